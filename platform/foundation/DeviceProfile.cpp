@@ -1,0 +1,347 @@
+#include "platform/foundation/DeviceProfile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/foundation/Log.h"
+
+namespace platform::foundation {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::uint64_t kMiB = 1024ull * 1024ull;
+
+struct State {
+    std::mutex mutex;
+    std::optional<DeviceProfile> profile;
+};
+
+State& state() {
+    static State value;
+    return value;
+}
+
+std::uint64_t hostMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+void fillMemory(DeviceProfile& profile) {
+    if (profile.physicalMemory == 0) profile.physicalMemory = DeviceProfile::defaultMemoryForModel(profile.hardwareModel);
+}
+
+// ---- Parsing of single values, shared by the file and the environment ----
+
+std::optional<long long> parseInteger(std::string_view text) {
+    const std::string s(text);
+    if (s.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    const std::string s(text);
+    if (s.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (errno != 0 || *end != '\0') return std::nullopt;
+    return value;
+}
+
+// "375x667@2"; without "@SCALE" the scale is 2.
+bool parseScreen(std::string_view text, DeviceProfile& profile) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    const auto at = text.find('@', x);
+    const auto width = parseNumber(text.substr(0, x));
+    const auto height = parseNumber(text.substr(x + 1, at == std::string_view::npos ? std::string_view::npos : at - x - 1));
+    std::optional<double> scale = 2.0;
+    if (at != std::string_view::npos) scale = parseNumber(text.substr(at + 1));
+    if (!width || !height || !scale || *width <= 0 || *height <= 0 || *scale <= 0) return false;
+    profile.screenWidth = static_cast<float>(*width);
+    profile.screenHeight = static_cast<float>(*height);
+    profile.screenScale = static_cast<float>(*scale);
+    return true;
+}
+
+// "back+flash,front", "none".
+std::optional<std::vector<CameraDevice>> parseCameras(std::string_view text) {
+    std::vector<CameraDevice> cameras;
+    if (text == "none") return cameras;
+    std::stringstream list{std::string(text)};
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        CameraDevice camera;
+        std::string position = item;
+        if (auto plus = item.find('+'); plus != std::string::npos) {
+            if (item.substr(plus + 1) != "flash") return std::nullopt;
+            camera.hasFlash = true;
+            position = item.substr(0, plus);
+        }
+        if (position == "back") camera.position = CameraDevice::Position::Back;
+        else if (position == "front") camera.position = CameraDevice::Position::Front;
+        else return std::nullopt;
+        cameras.push_back(camera);
+    }
+    if (cameras.empty()) return std::nullopt;
+    return cameras;
+}
+
+bool inRange(long long value, int low, int high) { return value >= low && value <= high; }
+
+// ---- The configuration file ----
+
+class FileReader {
+public:
+    FileReader(const json& root, DeviceProfile& profile) : root_(root), profile_(profile) {}
+
+    void read() {
+        text("deviceModel", profile_.hardwareModel);
+        text("systemName", profile_.systemName);
+        text("osVersion", profile_.systemVersion);
+        if (has("memory")) {
+            if (root_["memory"].is_number_unsigned()) profile_.physicalMemory = root_["memory"].get<std::uint64_t>();
+            else wrongType("memory");
+        }
+        screen();
+        number("statusBarHeight", profile_.statusBarHeight);
+        cameras();
+        if (has("carrierCountry")) {
+            const json& value = root_["carrierCountry"];
+            if (value.is_null()) profile_.carrierCountry.reset();
+            else if (value.is_string()) profile_.carrierCountry = value.get<std::string>();
+            else wrongType("carrierCountry");
+        }
+        flag("locationServicesEnabled", profile_.locationServicesEnabled);
+        status("locationAuthorization", 4, profile_.locationAuthorizationStatus);
+        status("locationAccessAnswer", 4, profile_.locationAccessAnswer);
+        status("cameraAuthorization", 3, profile_.cameraAuthorizationStatus);
+        flag("cameraAccessAnswer", profile_.cameraAccessAnswer);
+        status("photoLibraryAuthorization", 3, profile_.photoLibraryAuthorizationStatus);
+        status("photoLibraryAccessAnswer", 3, profile_.photoLibraryAccessAnswer);
+    }
+
+private:
+    bool has(const char* key) const { return root_.contains(key); }
+    void wrongType(const char* key) const {
+        log(std::string("DeviceProfile: ignoring \"") + key + "\" in " + DeviceProfile::configurationPath() +
+            ": unexpected value " + root_[key].dump());
+    }
+    void text(const char* key, std::string& out) const {
+        if (!has(key)) return;
+        if (root_[key].is_string()) out = root_[key].get<std::string>();
+        else wrongType(key);
+    }
+    void number(const char* key, float& out) const {
+        if (!has(key)) return;
+        if (root_[key].is_number() && root_[key].get<double>() >= 0) out = root_[key].get<float>();
+        else wrongType(key);
+    }
+    void flag(const char* key, bool& out) const {
+        if (!has(key)) return;
+        if (root_[key].is_boolean()) out = root_[key].get<bool>();
+        else wrongType(key);
+    }
+    void status(const char* key, int high, int& out) const {
+        if (!has(key)) return;
+        const json& value = root_[key];
+        if (value.is_number_integer() && inRange(value.get<long long>(), 0, high)) out = value.get<int>();
+        else wrongType(key);
+    }
+    void screen() const {
+        if (!has("screen")) return;
+        const json& value = root_["screen"];
+        if (value.is_string() && parseScreen(value.get<std::string>(), profile_)) return;
+        if (value.is_object() && value.contains("width") && value.contains("height") && value["width"].is_number() &&
+            value["height"].is_number() && value["width"].get<double>() > 0 && value["height"].get<double>() > 0) {
+            const double scale = value.contains("scale") && value["scale"].is_number() ? value["scale"].get<double>() : 2.0;
+            if (scale > 0) {
+                profile_.screenWidth = value["width"].get<float>();
+                profile_.screenHeight = value["height"].get<float>();
+                profile_.screenScale = static_cast<float>(scale);
+                return;
+            }
+        }
+        wrongType("screen");
+    }
+    void cameras() const {
+        if (!has("cameras")) return;
+        const json& value = root_["cameras"];
+        if (!value.is_array()) return wrongType("cameras");
+        std::vector<CameraDevice> list;
+        for (const json& item : value) {
+            if (!item.is_object() || !item.contains("position") || !item["position"].is_string()) return wrongType("cameras");
+            const std::string position = item["position"].get<std::string>();
+            CameraDevice camera;
+            if (position == "back") camera.position = CameraDevice::Position::Back;
+            else if (position == "front") camera.position = CameraDevice::Position::Front;
+            else return wrongType("cameras");
+            if (item.contains("flash")) {
+                if (!item["flash"].is_boolean()) return wrongType("cameras");
+                camera.hasFlash = item["flash"].get<bool>();
+            }
+            list.push_back(camera);
+        }
+        profile_.cameras = std::move(list);
+    }
+
+    const json& root_;
+    DeviceProfile& profile_;
+};
+
+void applyConfigurationFile(DeviceProfile& profile) {
+    const std::string path = DeviceProfile::configurationPath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;  // no file: the defaults stand
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const json root = json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded() || !root.is_object()) {
+        log("DeviceProfile: " + path + " is not a JSON object; using the default device");
+        return;
+    }
+    FileReader(root, profile).read();
+}
+
+// ---- The environment ----
+
+void applyEnvironment(DeviceProfile& profile) {
+    auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+    auto ignored = [](const char* name, const std::string& value) {
+        log(std::string("DeviceProfile: ignoring ") + name + "=\"" + value + "\"");
+    };
+    auto status = [&](const char* name, int high, int& out) {
+        if (auto value = variable(name)) {
+            auto number = parseInteger(*value);
+            if (number && inRange(*number, 0, high)) out = static_cast<int>(*number);
+            else ignored(name, *value);
+        }
+    };
+    auto flag = [&](const char* name, bool& out) {
+        if (auto value = variable(name)) {
+            if (*value == "0" || *value == "1") out = *value == "1";
+            else ignored(name, *value);
+        }
+    };
+
+    if (auto value = variable("SNAPORA_DEVICE_MODEL")) profile.hardwareModel = *value;
+    if (auto value = variable("SNAPORA_OS_VERSION")) profile.systemVersion = *value;
+    if (auto value = variable("SNAPORA_MEMORY")) {
+        auto number = parseInteger(*value);
+        if (number && *number > 0) profile.physicalMemory = static_cast<std::uint64_t>(*number);
+        else ignored("SNAPORA_MEMORY", *value);
+    }
+    if (auto value = variable("SNAPORA_SCREEN"); value && !parseScreen(*value, profile)) ignored("SNAPORA_SCREEN", *value);
+    if (auto value = variable("SNAPORA_STATUS_BAR_HEIGHT")) {
+        auto number = parseNumber(*value);
+        if (number && *number >= 0) profile.statusBarHeight = static_cast<float>(*number);
+        else ignored("SNAPORA_STATUS_BAR_HEIGHT", *value);
+    }
+    if (auto value = variable("SNAPORA_CAMERAS")) {
+        if (auto cameras = parseCameras(*value)) profile.cameras = std::move(*cameras);
+        else ignored("SNAPORA_CAMERAS", *value);
+    }
+    if (auto value = variable("SNAPORA_CARRIER_COUNTRY")) {
+        if (value->empty()) profile.carrierCountry.reset();
+        else profile.carrierCountry = *value;
+    }
+    flag("SNAPORA_LOCATION_SERVICES", profile.locationServicesEnabled);
+    status("SNAPORA_LOCATION_AUTH", 4, profile.locationAuthorizationStatus);
+    status("SNAPORA_LOCATION_ANSWER", 4, profile.locationAccessAnswer);
+    status("SNAPORA_CAMERA_AUTH", 3, profile.cameraAuthorizationStatus);
+    flag("SNAPORA_CAMERA_ANSWER", profile.cameraAccessAnswer);
+    status("SNAPORA_PHOTOS_AUTH", 3, profile.photoLibraryAuthorizationStatus);
+    status("SNAPORA_PHOTOS_ANSWER", 3, profile.photoLibraryAccessAnswer);
+}
+
+// The profile in force; the caller holds the state's lock.
+DeviceProfile& profileLocked(State& s) {
+    if (!s.profile) s.profile = DeviceProfile::load();
+    return *s.profile;
+}
+
+}  // namespace
+
+std::string DeviceProfile::configurationPath() {
+    if (const char* path = std::getenv("SNAPORA_CONFIG"); path && *path) return path;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::string(config) + "/snapora/config.json";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.config/snapora/config.json";
+}
+
+std::uint64_t DeviceProfile::defaultMemoryForModel(std::string_view model) {
+    struct Row {
+        std::string_view prefix;
+        std::uint64_t megabytes;
+    };
+    static constexpr Row kRows[] = {
+        {"iPhone1,", 128}, {"iPhone2,", 256}, {"iPhone3,", 512}, {"iPhone4,", 512},
+        {"iPhone5,", 1024}, {"iPhone6,", 1024}, {"iPhone7,", 1024},
+        {"iPod1,", 128}, {"iPod2,", 128}, {"iPod3,", 256}, {"iPod4,", 256}, {"iPod5,", 512},
+        {"iPad1,", 256}, {"iPad2,", 512}, {"iPad3,", 1024}, {"iPad4,", 1024},
+    };
+    for (const Row& row : kRows) {
+        if (model.starts_with(row.prefix)) return row.megabytes * kMiB;
+    }
+    return hostMemory();
+}
+
+DeviceProfile DeviceProfile::load() {
+    DeviceProfile profile;
+    applyConfigurationFile(profile);
+    applyEnvironment(profile);
+    fillMemory(profile);
+    return profile;
+}
+
+DeviceProfile DeviceProfile::current() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return profileLocked(s);
+}
+
+void DeviceProfile::update(const std::function<void(DeviceProfile&)>& change) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    change(profileLocked(s));
+}
+
+void DeviceProfile::overrideForTesting(DeviceProfile profile) {
+    fillMemory(profile);
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.profile = std::move(profile);
+}
+
+void DeviceProfile::resetForTesting() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.profile.reset();
+}
+
+bool DeviceProfile::hasCameraAt(CameraDevice::Position position) const {
+    for (const CameraDevice& camera : cameras) {
+        if (camera.position == position) return true;
+    }
+    return false;
+}
+
+}  // namespace platform::foundation

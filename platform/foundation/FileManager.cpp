@@ -1,0 +1,334 @@
+#include "platform/foundation/FileManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/PathUtilities.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::foundation {
+namespace {
+
+Date dateFromTimespec(const struct timespec& ts) {
+    return Date::withTimeIntervalSince1970(static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9);
+}
+
+struct timespec timespecFromDate(const Date& date) {
+    const double unix = date.timeIntervalSince1970();
+    struct timespec ts{};
+    ts.tv_sec = static_cast<time_t>(unix);
+    double fraction = unix - static_cast<double>(ts.tv_sec);
+    if (fraction < 0) {
+        ts.tv_sec -= 1;
+        fraction += 1;
+    }
+    ts.tv_nsec = static_cast<long>(fraction * 1e9);
+    return ts;
+}
+
+bool fail(Error* error, Error value) {
+    if (error) *error = std::move(value);
+    return false;
+}
+
+bool failErrno(Error* error, int errnoValue, const std::string& path, FileManager::Access access) {
+    return fail(error, FileManager::errorForErrno(errnoValue, path, access));
+}
+
+bool writeAll(int fd, const Data& data) {
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes the folder's entry of a just-renamed file durable as well.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool itemExists(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+FileManager& FileManager::defaultManager() {
+    static FileManager manager;
+    return manager;
+}
+
+Error FileManager::errorForErrno(int errnoValue, const std::string& path, Access access) {
+    std::int64_t code;
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+        code = access == Access::Read ? kFileReadNoSuchFileError : kFileNoSuchFileError;
+        break;
+    case EACCES:
+    case EPERM:
+        code = access == Access::Read ? kFileReadNoPermissionError : kFileWriteNoPermissionError;
+        break;
+    case EEXIST:
+    case ENOTEMPTY:
+        code = kFileWriteFileExistsError;
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        code = kFileWriteOutOfSpaceError;
+        break;
+    case EROFS:
+        code = kFileWriteVolumeReadOnlyError;
+        break;
+    default:
+        code = access == Access::Read ? kFileReadUnknownError : kFileWriteUnknownError;
+        break;
+    }
+    Dictionary underlying{{"domain", Value(kPOSIXErrorDomain)},
+                          {"code", Value(errnoValue)},
+                          {kLocalizedDescriptionKey, Value(std::string(std::strerror(errnoValue)))}};
+    Dictionary info{{kFilePathErrorKey, Value(path)},
+                    {kUnderlyingErrorKey, Value(std::move(underlying))},
+                    {kLocalizedDescriptionKey,
+                     Value("The operation couldn't be completed. (" + path + ": " + std::strerror(errnoValue) + ")")}};
+    return Error(kCocoaErrorDomain, code, std::move(info));
+}
+
+bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const {
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        if (isDirectory) *isDirectory = false;
+        return false;
+    }
+    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
+                                        Error* error) const {
+    if (path.empty()) return failErrno(error, ENOENT, path, Access::Write);
+    if (!withIntermediateDirectories) {
+        if (::mkdir(path.c_str(), 0755) != 0) return failErrno(error, errno, path, Access::Write);
+        return true;
+    }
+    bool isDirectory = false;
+    if (fileExistsAtPath(path, &isDirectory)) {
+        return isDirectory ? true : failErrno(error, EEXIST, path, Access::Write);
+    }
+    const std::string parent = stringByDeletingLastPathComponent(path);
+    if (!parent.empty() && parent != path && !createDirectoryAtPath(parent, true, error)) return false;
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return failErrno(error, errno, path, Access::Write);
+    return true;
+}
+
+bool FileManager::removeItemAtPath(const std::string& path, Error* error) const {
+    if (!itemExists(path)) return failErrno(error, ENOENT, path, Access::Write);
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) return failErrno(error, ec.value(), path, Access::Write);
+    return true;
+}
+
+bool FileManager::moveItemAtPath_toPath(const std::string& source, const std::string& target, Error* error) const {
+    if (!itemExists(source)) return failErrno(error, ENOENT, source, Access::Write);
+    if (itemExists(target)) return failErrno(error, EEXIST, target, Access::Write);
+    // renameat2 with RENAME_NOREPLACE would close the window between the test and the rename,
+    // but not every file system offers it; a link-then-unlink is not possible for folders.
+    if (::rename(source.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV) return failErrno(error, errno, target, Access::Write);
+    // Another file system: copy, then remove the source only once the copy is complete.
+    if (!copyItemAtPath_toPath(source, target, error)) return false;
+    return removeItemAtPath(source, error);
+}
+
+bool FileManager::copyItemAtPath_toPath(const std::string& source, const std::string& target, Error* error) const {
+    if (!itemExists(source)) return failErrno(error, ENOENT, source, Access::Write);
+    if (itemExists(target)) return failErrno(error, EEXIST, target, Access::Write);
+    std::error_code ec;
+    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        return failErrno(error, ec.value(), target, Access::Write);
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(const std::string& path,
+                                                                               Error* error) const {
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) {
+        failErrno(error, ec.value(), path, Access::Read);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        names.push_back(it->path().filename().string());
+    }
+    if (ec) {
+        failErrno(error, ec.value(), path, Access::Read);
+        return std::nullopt;
+    }
+    return names;
+}
+
+std::optional<Dictionary> FileManager::attributesOfItemAtPath(const std::string& path, Error* error) const {
+    struct statx sx{};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        failErrno(error, errno, path, Access::Read);
+        return std::nullopt;
+    }
+    const char* type = kFileTypeUnknown;
+    if (S_ISREG(sx.stx_mode)) type = kFileTypeRegular;
+    else if (S_ISDIR(sx.stx_mode)) type = kFileTypeDirectory;
+    else if (S_ISLNK(sx.stx_mode)) type = kFileTypeSymbolicLink;
+    Dictionary attributes{
+        {kFileSize, Value(static_cast<unsigned long long>(sx.stx_size))},
+        {kFileType, Value(type)},
+        {kFilePosixPermissions, Value(static_cast<int>(sx.stx_mode & 07777))},
+        {kFileModificationDate, Value(dateFromTimespec({static_cast<time_t>(sx.stx_mtime.tv_sec),
+                                                        static_cast<long>(sx.stx_mtime.tv_nsec)}))},
+    };
+    if (sx.stx_mask & STATX_BTIME) {
+        attributes.emplace(kFileCreationDate, Value(dateFromTimespec({static_cast<time_t>(sx.stx_btime.tv_sec),
+                                                                      static_cast<long>(sx.stx_btime.tv_nsec)})));
+    }
+    return attributes;
+}
+
+std::optional<Dictionary> FileManager::attributesOfFileSystemForPath(const std::string& path, Error* error) const {
+    struct statvfs vfs{};
+    if (::statvfs(path.c_str(), &vfs) != 0) {
+        failErrno(error, errno, path, Access::Read);
+        return std::nullopt;
+    }
+    const unsigned long long unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    return Dictionary{
+        {kFileSystemSize, Value(static_cast<unsigned long long>(vfs.f_blocks) * unit)},
+        {kFileSystemFreeSize, Value(static_cast<unsigned long long>(vfs.f_bavail) * unit)},
+    };
+}
+
+bool FileManager::setAttributes_ofItemAtPath(const Dictionary& attributes, const std::string& path,
+                                             Error* error) const {
+    if (!itemExists(path)) return failErrno(error, ENOENT, path, Access::Write);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    if (auto it = attributes.find(kFileAccessDate); it != attributes.end() && it->second.asDate()) {
+        times[0] = timespecFromDate(*it->second.asDate());
+    }
+    if (auto it = attributes.find(kFileModificationDate); it != attributes.end() && it->second.asDate()) {
+        times[1] = timespecFromDate(*it->second.asDate());
+    }
+    if ((times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) &&
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        return failErrno(error, errno, path, Access::Write);
+    }
+    if (auto it = attributes.find(kFilePosixPermissions); it != attributes.end() && it->second.isNumber()) {
+        if (::chmod(path.c_str(), static_cast<mode_t>(it->second.integerValue() & 07777)) != 0) {
+            return failErrno(error, errno, path, Access::Write);
+        }
+    }
+    return true;
+}
+
+std::optional<Data> FileManager::contentsAtPath(const std::string& path) const {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Data data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return data;
+}
+
+bool FileManager::createFileAtPath(const std::string& path, const Data* contents) const {
+    static const Data empty;
+    return writeDataAtomically(path, contents ? *contents : empty, nullptr);
+}
+
+bool FileManager::writeDataAtomically(const std::string& path, const Data& data, Error* error) const {
+    if (path.empty() || lastPathComponent(path) == "/") return failErrno(error, EISDIR, path, Access::Write);
+    bool isDirectory = false;
+    if (fileExistsAtPath(path, &isDirectory) && isDirectory) return failErrno(error, EISDIR, path, Access::Write);
+    std::string folder = stringByDeletingLastPathComponent(path);
+    // The temporary file sits beside the target so that the final rename stays on one file
+    // system; its name starts with a dot so folder listings of readers can skip it.
+    std::string temporary = stringByAppendingPathComponent(folder, "." + lastPathComponent(path) + ".XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return failErrno(error, errno, path, Access::Write);
+    auto abandon = [&](int errnoValue) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failErrno(error, errnoValue, path, Access::Write);
+    };
+    // A new file gets the usual permissions (mkstemp makes it owner-only); a replaced file keeps its own.
+    struct stat old{};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (::fchmod(fd, mode) != 0) return abandon(errno);
+    if (!writeAll(fd, data)) return abandon(errno);
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return failErrno(error, saved, path, Access::Write);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return failErrno(error, saved, path, Access::Write);
+    }
+    syncFolder(folder);
+    return true;
+}
+
+std::optional<std::string> FileManager::createUniqueTemporaryFile(const std::string& folder,
+                                                                  const std::string& prefix,
+                                                                  const std::string& suffix, Error* error) const {
+    std::string pattern = stringByAppendingPathComponent(folder, prefix + "XXXXXX" + suffix);
+    const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) {
+        failErrno(error, errno, pattern, Access::Write);
+        return std::nullopt;
+    }
+    ::close(fd);
+    return pattern;
+}
+
+}  // namespace platform::foundation

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+namespace platform::foundation {
+
+// Keys of the attribute dictionaries (the phone's own key texts).
+inline constexpr const char* kFileSize = "NSFileSize";                          // integer, bytes
+inline constexpr const char* kFileModificationDate = "NSFileModificationDate";  // Date
+inline constexpr const char* kFileCreationDate = "NSFileCreationDate";          // Date, when known
+inline constexpr const char* kFileType = "NSFileType";                          // one of the two below
+inline constexpr const char* kFileTypeRegular = "NSFileTypeRegular";
+inline constexpr const char* kFileTypeDirectory = "NSFileTypeDirectory";
+inline constexpr const char* kFileTypeSymbolicLink = "NSFileTypeSymbolicLink";
+inline constexpr const char* kFileTypeUnknown = "NSFileTypeUnknown";
+inline constexpr const char* kFilePosixPermissions = "NSFilePosixPermissions";  // integer
+// Not a key the phone writes: setAttributes_ofItemAtPath also accepts the access time here.
+inline constexpr const char* kFileAccessDate = "SnaporaFileAccessDate";  // Date
+inline constexpr const char* kFileSystemSize = "NSFileSystemSize";            // integer, bytes
+inline constexpr const char* kFileSystemFreeSize = "NSFileSystemFreeSize";    // integer, bytes
+
+// Error codes of the Cocoa domain that the file operations report; the POSIX error behind
+// one is in the user info under kUnderlyingErrorKey as {"domain", "code"}, and the path under
+// kFilePathErrorKey.
+inline constexpr std::int64_t kFileNoSuchFileError = 4;
+inline constexpr std::int64_t kFileReadUnknownError = 256;
+inline constexpr std::int64_t kFileReadNoPermissionError = 257;
+inline constexpr std::int64_t kFileReadNoSuchFileError = 260;
+inline constexpr std::int64_t kFileWriteUnknownError = 512;
+inline constexpr std::int64_t kFileWriteNoPermissionError = 513;
+inline constexpr std::int64_t kFileWriteFileExistsError = 516;
+inline constexpr std::int64_t kFileWriteOutOfSpaceError = 640;
+inline constexpr std::int64_t kFileWriteVolumeReadOnlyError = 642;
+
+// platform::foundation::FileManager: stands in for the phone's file manager.
+// Reproduced: existence and folder tests, folder creation with or without intermediate
+//   folders, removal of whole trees, move (never onto an existing item) and copy (files and
+//   trees), folder listings (names only, no "." or ".."), item and file-system attributes,
+//   whole-file reads and writes, atomic writes (a reader sees the old file or the new one,
+//   never a part), modification and access times, unique temporary files.
+// Left out: URLs, delegates, links, enumerators (no caller needs them).
+// Every call may come from any thread; failures are answered as Error values through the
+// optional out-parameter, never thrown.
+// Tests: tests/platform/foundation/FileManagerTest.cpp
+class FileManager {
+public:
+    // The one shared manager; it keeps no state.
+    static FileManager& defaultManager();
+
+    // YES when something exists at the path (links followed); isDirectory tells a folder.
+    bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
+
+    // Makes a folder. Without intermediate folders a missing parent fails (code 4) and an
+    // existing item fails (516); with them, an existing folder is success.
+    bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
+                               Error* error = nullptr) const;
+
+    // Removes a file or a whole folder tree. A missing item fails with code 4.
+    bool removeItemAtPath(const std::string& path, Error* error = nullptr) const;
+
+    // Renames within a file system, or copies then removes across file systems. Fails with
+    // 516 when anything exists at the target, and with 4 when the source is missing.
+    bool moveItemAtPath_toPath(const std::string& source, const std::string& target,
+                               Error* error = nullptr) const;
+
+    // Copies a file or a folder tree. Fails with 516 when the target exists.
+    bool copyItemAtPath_toPath(const std::string& source, const std::string& target,
+                               Error* error = nullptr) const;
+
+    // Names of the folder's items in no particular order; nullopt (code 260) when the folder
+    // cannot be read.
+    std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path,
+                                                                      Error* error = nullptr) const;
+
+    // kFileSize, kFileModificationDate, kFileType, kFilePosixPermissions, and kFileCreationDate
+    // where the file system records a birth time. Links are not followed.
+    std::optional<Dictionary> attributesOfItemAtPath(const std::string& path, Error* error = nullptr) const;
+
+    // kFileSystemSize and kFileSystemFreeSize (bytes available to this user) of the file
+    // system holding the path.
+    std::optional<Dictionary> attributesOfFileSystemForPath(const std::string& path,
+                                                            Error* error = nullptr) const;
+
+    // Sets kFileModificationDate and/or kFileAccessDate (the other time is kept) and
+    // kFilePosixPermissions. Unknown keys are ignored.
+    bool setAttributes_ofItemAtPath(const Dictionary& attributes, const std::string& path,
+                                    Error* error = nullptr) const;
+
+    // The whole file, or nullopt when it cannot be read (a folder, missing, no permission).
+    std::optional<Data> contentsAtPath(const std::string& path) const;
+
+    // Writes the file (replacing one that exists) with the contents, atomically; nullptr
+    // contents make an empty file. Answers NO on failure, as the phone does, without detail.
+    bool createFileAtPath(const std::string& path, const Data* contents) const;
+
+    // Writes the data to a temporary file in the same folder, flushes it to the disk and
+    // renames it over the path, so a reader sees either the old file or the new one. On
+    // failure the temporary file is removed and the old file is untouched.
+    bool writeDataAtomically(const std::string& path, const Data& data, Error* error = nullptr) const;
+
+    // Creates a new empty file "<prefix>XXXXXX<suffix>" in the folder with a unique name (made
+    // and opened in one step, so two callers never get the same file); answers its path.
+    std::optional<std::string> createUniqueTemporaryFile(const std::string& folder, const std::string& prefix,
+                                                         const std::string& suffix = {},
+                                                         Error* error = nullptr) const;
+
+    // The Cocoa error for a failed POSIX call on the path (used by the other file helpers).
+    enum class Access { Read, Write };
+    static Error errorForErrno(int errnoValue, const std::string& path, Access access);
+};
+
+}  // namespace platform::foundation

@@ -1,0 +1,74 @@
+#include "platform/foundation/Sandbox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+
+namespace platform::foundation {
+namespace {
+
+std::string homeFromEnvironment() {
+    if (const char* home = std::getenv("SNAPORA_HOME"); home && *home) return home;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::string(data) + "/snapora";
+    const char* user = std::getenv("HOME");
+    return std::string(user && *user ? user : "/tmp") + "/.local/share/snapora";
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+struct Registry {
+    std::mutex mutex;
+    // Every sandbox ever made stays alive, so references handed out before a reset never dangle.
+    std::vector<std::unique_ptr<Sandbox>> all;
+    Sandbox* current = nullptr;
+};
+
+Registry& registry() {
+    static Registry value;
+    return value;
+}
+
+}  // namespace
+
+Sandbox::Sandbox(std::string home)
+    : home_(withoutTrailingSlashes(std::move(home))),
+      documents_(home_ + "/Documents"),
+      caches_(home_ + "/Library/Caches"),
+      applicationSupport_(home_ + "/Library/Application Support"),
+      preferences_(home_ + "/Library/Preferences"),
+      tmp_(home_ + "/tmp") {}
+
+void Sandbox::createFolders() const {
+    for (const std::string* folder : {&documents_, &caches_, &applicationSupport_, &preferences_, &tmp_}) {
+        std::error_code error;
+        std::filesystem::create_directories(*folder, error);
+        if (error) log("Sandbox: cannot create " + *folder + ": " + error.message());
+    }
+}
+
+const Sandbox& Sandbox::current() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!r.current) {
+        r.all.push_back(std::make_unique<Sandbox>(homeFromEnvironment()));
+        r.current = r.all.back().get();
+        r.current->createFolders();
+    }
+    return *r.current;
+}
+
+void Sandbox::resetForTesting() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.current = nullptr;
+}
+
+}  // namespace platform::foundation

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PathUtilities.h"
+#include "platform/foundation/Sandbox.h"
+#include "support/TestSupport.h"
+
+using namespace platform::foundation;
+namespace fs = std::filesystem;
+using snapora::testing::makeTempDir;
+using snapora::testing::readFile;
+using snapora::testing::writeFile;
+
+namespace {
+
+FileManager& files() { return FileManager::defaultManager(); }
+
+Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
+
+std::vector<std::string> sortedNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(PathUtilitiesTest, FollowThePhoneRulesForSlashesAndHiddenFiles) {
+    using Fn = std::function<std::string(std::string_view)>;
+    const Fn last = [](std::string_view p) { return lastPathComponent(p); };
+    const Fn parent = [](std::string_view p) { return stringByDeletingLastPathComponent(p); };
+    const Fn extension = [](std::string_view p) { return pathExtension(p); };
+    const Fn stem = [](std::string_view p) { return stringByDeletingPathExtension(p); };
+    struct Row {
+        const char* name;
+        const Fn& fn;
+        const char* input;
+        const char* expected;
+    } rows[] = {
+        {"last of file", last, "/tmp/scratch.tiff", "scratch.tiff"},
+        {"last with trailing slash", last, "/tmp/", "tmp"},
+        {"last of doubled slashes", last, "scratch///", "scratch"},
+        {"last of root", last, "/", "/"},
+        {"last of empty", last, "", ""},
+        {"parent of file", parent, "/tmp/scratch.tiff", "/tmp"},
+        {"parent with trailing slash", parent, "/tmp/lock/", "/tmp"},
+        {"parent of top folder", parent, "/tmp", "/"},
+        {"parent of root", parent, "/", "/"},
+        {"parent of bare name", parent, "scratch.tiff", ""},
+        {"extension", extension, "/tmp/scratch.tiff", "tiff"},
+        {"last extension only", extension, "a.tar.gz", "gz"},
+        {"hidden file has none", extension, "/home/.profile", ""},
+        {"hidden file with one", extension, ".scratch.tiff", "tiff"},
+        {"dot in folder is not one", extension, "/a.b/c", ""},
+        {"folder with trailing slash", extension, "skin.bundle/", "bundle"},
+        {"stem of file", stem, "/tmp/scratch.tiff", "/tmp/scratch"},
+        {"stem keeps hidden file", stem, "/home/.profile", "/home/.profile"},
+        {"stem drops trailing slash", stem, "/tmp/", "/tmp"},
+        {"stem of root", stem, "/", "/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.fn(row.input), row.expected);
+    }
+}
+
+TEST(PathUtilitiesTest, AppendingJoinsWithOneSlashAndRefusesBadExtensions) {
+    EXPECT_EQ(stringByAppendingPathComponent("/tmp", "a.png"), "/tmp/a.png");
+    EXPECT_EQ(stringByAppendingPathComponent("/tmp/", "/a.png"), "/tmp/a.png");
+    EXPECT_EQ(stringByAppendingPathComponent("/", "a.png"), "/a.png");
+    EXPECT_EQ(stringByAppendingPathComponent("", "a.png"), "a.png");
+    EXPECT_EQ(stringByAppendingPathComponent("/tmp/", ""), "/tmp");
+    EXPECT_EQ(stringByAppendingPathExtension("/tmp/scratch.old", "tiff"), "/tmp/scratch.old.tiff");
+    EXPECT_EQ(stringByAppendingPathExtension("/tmp/", "tiff"), "/tmp.tiff");
+    EXPECT_EQ(stringByAppendingPathExtension("/", "tiff"), std::nullopt);
+    EXPECT_EQ(stringByAppendingPathExtension("", "tiff"), std::nullopt);
+    EXPECT_EQ(stringByAppendingPathExtension("a", "b/c"), std::nullopt);
+}
+
+TEST(PathUtilitiesTest, TildeExpandsToTheApplicationHome) {
+    const std::string home = Sandbox::current().home();
+    EXPECT_EQ(stringByExpandingTildeInPath("~"), home);
+    EXPECT_EQ(stringByExpandingTildeInPath("~/Documents/"), home + "/Documents");
+    EXPECT_EQ(stringByExpandingTildeInPath("~root/x"), "/root/x");
+    EXPECT_EQ(stringByExpandingTildeInPath("~no-such-user-here/x"), "~no-such-user-here/x");
+    EXPECT_EQ(stringByExpandingTildeInPath("/a/~b"), "/a/~b");
+}
+
+TEST(FileManagerTest, CreatingFoldersWithAndWithoutIntermediates) {
+    const fs::path root = makeTempDir("mkdir");
+    const std::string nested = (root / "a/b/c").string();
+    Error error;
+
+    EXPECT_FALSE(files().createDirectoryAtPath(nested, false, &error));
+    EXPECT_EQ(error.domain, kCocoaErrorDomain);
+    EXPECT_EQ(error.code, kFileNoSuchFileError);
+    EXPECT_EQ(error.userInfo[kFilePathErrorKey].stringValue(), nested);
+    EXPECT_EQ(error.userInfo[kUnderlyingErrorKey]["code"].integerValue(), ENOENT);
+    EXPECT_FALSE(fs::exists(root / "a"));
+
+    EXPECT_TRUE(files().createDirectoryAtPath(nested, true, &error));
+    bool isDirectory = false;
+    EXPECT_TRUE(files().fileExistsAtPath(nested, &isDirectory));
+    EXPECT_TRUE(isDirectory);
+    EXPECT_TRUE(files().createDirectoryAtPath(nested, true)) << "an existing folder is fine";
+
+    EXPECT_FALSE(files().createDirectoryAtPath(nested, false, &error));
+    EXPECT_EQ(error.code, kFileWriteFileExistsError);
+
+    writeFile(root / "file", "x");
+    EXPECT_FALSE(files().createDirectoryAtPath((root / "file").string(), true, &error)) << "a file is in the way";
+    EXPECT_FALSE(files().createDirectoryAtPath((root / "file/sub").string(), true, &error));
+    EXPECT_TRUE(files().fileExistsAtPath((root / "file").string(), &isDirectory));
+    EXPECT_FALSE(isDirectory);
+}
+
+TEST(FileManagerTest, MoveNeverReplacesAnExistingTarget) {
+    const fs::path root = makeTempDir("move");
+    writeFile(root / "source.txt", "source");
+    writeFile(root / "target.txt", "target");
+    Error error;
+
+    EXPECT_FALSE(files().moveItemAtPath_toPath((root / "source.txt").string(), (root / "target.txt").string(), &error));
+    EXPECT_EQ(error.code, kFileWriteFileExistsError);
+    EXPECT_EQ(readFile(root / "source.txt"), "source");
+    EXPECT_EQ(readFile(root / "target.txt"), "target");
+
+    // A folder moves with its contents.
+    writeFile(root / "folder/inner/file.txt", "inner");
+    EXPECT_TRUE(files().moveItemAtPath_toPath((root / "folder").string(), (root / "moved").string(), &error));
+    EXPECT_EQ(readFile(root / "moved/inner/file.txt"), "inner");
+    EXPECT_FALSE(fs::exists(root / "folder"));
+
+    EXPECT_FALSE(files().moveItemAtPath_toPath((root / "missing").string(), (root / "x").string(), &error));
+    EXPECT_EQ(error.code, kFileNoSuchFileError);
+}
+
+TEST(FileManagerTest, CopyRemoveAndListWholeTrees) {
+    const fs::path root = makeTempDir("tree");
+    writeFile(root / "src/a.txt", "a");
+    writeFile(root / "src/sub/b.txt", "b");
+    Error error;
+
+    ASSERT_TRUE(files().copyItemAtPath_toPath((root / "src").string(), (root / "copy").string(), &error));
+    EXPECT_EQ(readFile(root / "copy/sub/b.txt"), "b");
+    EXPECT_FALSE(files().copyItemAtPath_toPath((root / "src/a.txt").string(), (root / "copy/a.txt").string(), &error));
+    EXPECT_EQ(error.code, kFileWriteFileExistsError);
+
+    auto names = files().contentsOfDirectoryAtPath((root / "copy").string());
+    ASSERT_TRUE(names);
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{"a.txt", "sub"}));
+    EXPECT_FALSE(files().contentsOfDirectoryAtPath((root / "none").string(), &error));
+    EXPECT_EQ(error.code, kFileReadNoSuchFileError);
+
+    EXPECT_TRUE(files().removeItemAtPath((root / "src").string(), &error));
+    EXPECT_FALSE(fs::exists(root / "src"));
+    EXPECT_FALSE(files().removeItemAtPath((root / "src").string(), &error));
+    EXPECT_EQ(error.code, kFileNoSuchFileError);
+}
+
+TEST(FileManagerTest, AttributesReportSizeTimesAndFreeSpace) {
+    const fs::path root = makeTempDir("attributes");
+    const std::string path = (root / "file.bin").string();
+    ASSERT_TRUE(files().createFileAtPath(path, nullptr));
+    ASSERT_TRUE(files().writeDataAtomically(path, bytes("12345")));
+
+    const Date past = Date::withTimeIntervalSinceReferenceDate(400000000.5);
+    ASSERT_TRUE(files().setAttributes_ofItemAtPath({{kFileModificationDate, Value(past)}}, path));
+    auto attributes = files().attributesOfItemAtPath(path);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ((*attributes)[kFileSize].integerValue(), 5);
+    EXPECT_EQ((*attributes)[kFileType].stringValue(), kFileTypeRegular);
+    ASSERT_TRUE((*attributes)[kFileModificationDate].asDate());
+    EXPECT_DOUBLE_EQ((*attributes)[kFileModificationDate].asDate()->timeIntervalSinceReferenceDate(), 400000000.5);
+
+    Error error;
+    EXPECT_FALSE(files().attributesOfItemAtPath((root / "none").string(), &error));
+    EXPECT_EQ(error.code, kFileReadNoSuchFileError);
+    EXPECT_FALSE(files().setAttributes_ofItemAtPath({{kFileModificationDate, Value(past)}}, (root / "none").string()));
+
+    auto system = files().attributesOfFileSystemForPath(root.string());
+    ASSERT_TRUE(system);
+    EXPECT_GT((*system)[kFileSystemSize].integerValue(), 0);
+    EXPECT_LE((*system)[kFileSystemFreeSize].integerValue(), (*system)[kFileSystemSize].integerValue());
+}
+
+TEST(FileManagerTest, ReadingAnswersNothingForFoldersAndMissingFiles) {
+    const fs::path root = makeTempDir("read");
+    writeFile(root / "data", std::string("\0\1\2", 3));
+    EXPECT_EQ(files().contentsAtPath((root / "data").string()), (Data{0, 1, 2}));
+    EXPECT_EQ(files().contentsAtPath(root.string()), std::nullopt);
+    EXPECT_EQ(files().contentsAtPath((root / "none").string()), std::nullopt);
+}
+
+TEST(FileManagerTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind) {
+    const fs::path root = makeTempDir("atomic");
+    const std::string path = (root / "state.plist").string();
+    ASSERT_TRUE(files().writeDataAtomically(path, bytes("first")));
+    ASSERT_TRUE(files().writeDataAtomically(path, bytes("second, longer")));
+    EXPECT_EQ(readFile(path), "second, longer");
+    EXPECT_EQ(sortedNames(root), std::vector<std::string>{"state.plist"});
+
+    Error error;
+    EXPECT_FALSE(files().writeDataAtomically((root / "missing/state.plist").string(), bytes("x"), &error));
+    EXPECT_EQ(error.code, kFileNoSuchFileError);
+    EXPECT_FALSE(files().writeDataAtomically(root.string(), bytes("x"), &error)) << "a folder is not replaced";
+    EXPECT_TRUE(fs::is_directory(root));
+
+    // A read-only folder: the write fails, the old file is untouched and no temporary is left.
+    if (geteuid() != 0) {
+        fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(files().writeDataAtomically(path, bytes("third"), &error));
+        EXPECT_EQ(error.code, kFileWriteNoPermissionError);
+        fs::permissions(root, fs::perms::owner_all);
+        EXPECT_EQ(readFile(path), "second, longer");
+        EXPECT_EQ(sortedNames(root), std::vector<std::string>{"state.plist"});
+    }
+}
+
+TEST(FileManagerTest, ReadersNeverSeeAPartlyWrittenFile) {
+    const fs::path root = makeTempDir("readers");
+    const std::string path = (root / "big.dat").string();
+    const std::size_t size = 256 * 1024;
+    ASSERT_TRUE(files().writeDataAtomically(path, Data(size, 'a')));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            auto data = files().contentsAtPath(path);
+            if (!data) continue;
+            ++reads;
+            const bool uniform = data->size() == size && std::all_of(data->begin(), data->end(),
+                                                                     [&](std::uint8_t b) { return b == data->front(); });
+            if (!uniform) ++torn;
+        }
+    });
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(files().writeDataAtomically(path, Data(size, i % 2 ? 'b' : 'a')));
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(sortedNames(root), std::vector<std::string>{"big.dat"});
+}
+
+TEST(FileManagerTest, UniqueTemporaryFilesNeverCollide) {
+    const fs::path root = makeTempDir("unique");
+    std::set<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        auto path = files().createUniqueTemporaryFile(root.string(), "photo-", ".jpg");
+        ASSERT_TRUE(path);
+        EXPECT_TRUE(lastPathComponent(*path).starts_with("photo-"));
+        EXPECT_EQ(pathExtension(*path), "jpg");
+        EXPECT_TRUE(fs::is_regular_file(*path));
+        paths.insert(*path);
+    }
+    EXPECT_EQ(paths.size(), 20u);
+    Error error;
+    EXPECT_FALSE(files().createUniqueTemporaryFile((root / "none").string(), "x", "", &error));
+    EXPECT_EQ(error.domain, kCocoaErrorDomain);
+}
