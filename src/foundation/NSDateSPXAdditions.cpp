@@ -1,0 +1,104 @@
+#include "foundation/NSDateSPXAdditions.h"
+
+#include <mutex>
+
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/foundation/TimeZone.h"
+
+namespace NSDateSPXAdditions {
+
+using platform::foundation::CalendarUnit;
+using platform::foundation::DateComponents;
+using platform::foundation::Locale;
+using platform::foundation::TimeZone;
+
+namespace {
+
+constexpr const char* kServerTimeFormat = "yyyy-MM-dd'T'HH:mm:ssZ";
+constexpr const char* kDescriptionFormat = "MMM d, yyyy h:mm:ss a";
+constexpr const char* kDisplayTimeZone = "Asia/Tokyo";
+
+std::shared_ptr<Calendar> newGregorianCalendar() { return std::make_shared<Calendar>("gregorian"); }
+
+// Made once on first use, under a guard: dates are described on any thread.
+const DateFormatter& descriptionFormatter() {
+    static const auto formatter = [] {
+        auto made = std::make_unique<DateFormatter>();
+        made->setDateFormat(kDescriptionFormat);
+        made->setLocale(Locale::currentLocale());
+        made->setCalendar(*Calendar::currentCalendar());
+        made->setTimeZone(TimeZone::systemTimeZone());
+        return made;
+    }();
+    return *formatter;
+}
+
+// Replaces the platform's description of every date in the process, as the category does
+// when it is loaded.
+const bool kDescriptionInstalled = [] {
+    platform::foundation::setDateDescriber([](Date date) { return description(date); });
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<Calendar> sharedCalendar() {
+    static const std::shared_ptr<Calendar> calendar = newGregorianCalendar();
+    return calendar;
+}
+
+std::shared_ptr<DateFormatter> sharedDateFormatter() {
+    static const std::shared_ptr<DateFormatter> formatter = [] {
+        auto made = std::make_shared<DateFormatter>();
+        made->setCalendarIdentifier("gregorian");
+        made->setLocale(Locale("en_US_POSIX"));
+        made->setDateFormat(kServerTimeFormat);
+        made->setTimeZone(TimeZone::systemTimeZone());
+        return made;
+    }();
+    return formatter;
+}
+
+Date tomorrowMidnight(Date date) {
+    const auto calendar = newGregorianCalendar();
+    DateComponents day = calendar->components(CalendarUnit::Year | CalendarUnit::Month | CalendarUnit::Day, date);
+    day.hour = 23;
+    day.minute = 59;
+    day.second = 59;
+    // Components of an existing date always make a date again.
+    return calendar->dateFromComponents(day).value_or(date);
+}
+
+std::string stringWithFormat(Date date, std::string_view format) {
+    return stringWithFormat_localeIdentifier(date, format, Locale::currentLocale().localeIdentifier());
+}
+
+std::string stringWithFormat_localeIdentifier(Date date, std::string_view format, std::string_view localeIdentifier) {
+    DateFormatter formatter;
+    formatter.setLocale(Locale(localeIdentifier));
+    formatter.setDateFormat(format);
+    formatter.setTimeZone(*TimeZone::timeZoneWithName(kDisplayTimeZone));
+    formatter.setCalendar(*Calendar::currentCalendar());
+    return formatter.stringFromDate(date);
+}
+
+Date addDaysMidnight(Date date, long days) {
+    const Date endOfDay = tomorrowMidnight(date);
+    DateComponents offset;
+    offset.day = static_cast<int>(days);
+    return newGregorianCalendar()->dateByAddingComponents(offset, endOfDay).value_or(endOfDay);
+}
+
+std::string description(Date date) { return descriptionFormatter().stringFromDate(date); }
+
+std::optional<Date> dateWithDateString(std::string_view text) {
+    DateFormatter formatter;
+    formatter.setLocale(Locale("en_US"));
+    formatter.setDateFormat(kDescriptionFormat);
+    return formatter.dateFromString(text);
+}
+
+bool isEqualDayToDate(Date date, Date other) { return sharedCalendar()->isDateInSameDayAsDate(date, other); }
+
+}  // namespace NSDateSPXAdditions

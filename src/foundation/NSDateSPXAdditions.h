@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+
+// NSDateSPXAdditions: the app's date helpers. One shared Gregorian calendar and one shared
+// formatter for the server's time stamps, dates as text in Japan time, the end-of-day
+// arithmetic behind the expiry of downloaded sections and fonts, and the app's own
+// description of every date ("MMM d, yyyy h:mm:ss a" in the user's language), which "%@"
+// prints once this file is linked in.
+// The shared objects are made once, under a once-only guard, on whichever thread asks first.
+namespace NSDateSPXAdditions {
+
+using platform::foundation::Calendar;
+using platform::foundation::Date;
+using platform::foundation::DateFormatter;
+
+// Gregorian, the system's time zone; the same object for every caller.
+std::shared_ptr<Calendar> sharedCalendar();
+// Gregorian, locale "en_US_POSIX", format "yyyy-MM-dd'T'HH:mm:ssZ", the system's time zone.
+std::shared_ptr<DateFormatter> sharedDateFormatter();
+
+// 23:59:59 of the date's day in the Gregorian calendar and the system's time zone.
+Date tomorrowMidnight(Date date);
+
+// The date as text in the format, for the current locale, always in the "Asia/Tokyo" zone.
+std::string stringWithFormat(Date date, std::string_view format);
+std::string stringWithFormat_localeIdentifier(Date date, std::string_view format, std::string_view localeIdentifier);
+
+// 23:59:59 of the day that lies `days` days (may be negative) after the date's day.
+Date addDaysMidnight(Date date, long days);
+
+// "MMM d, yyyy h:mm:ss a" with the current locale, calendar and time zone.
+std::string description(Date date);
+
+// Reads the form "MMM d, yyyy h:mm:ss a" in the locale "en_US"; nullopt when it does not match.
+std::optional<Date> dateWithDateString(std::string_view text);
+// Whether both dates fall on the same day of the shared calendar.
+bool isEqualDayToDate(Date date, Date other);
+
+}  // namespace NSDateSPXAdditions

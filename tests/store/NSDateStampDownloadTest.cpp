@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/Calendar.h"
+#include "store/NSDateStampDownload.h"
+
+using platform::foundation::Calendar;
+using platform::foundation::Date;
+
+namespace {
+
+Date wallClock(int day, int hour, int minute, int second) {
+    return *Calendar("gregorian").dateFromComponents({.year = 2015, .month = 3, .day = day, .hour = hour, .minute = minute, .second = second});
+}
+
+}  // namespace
+
+TEST(NSDateStampDownloadTest, AnswersTheLastSecondOfTheDatesDayInTheDevicesZone) {
+    for (const char* zone : {"Asia/Tokyo", "Pacific/Honolulu"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        const Date lastSecond = wallClock(4, 23, 59, 59);
+        EXPECT_EQ(NSDateStampDownload::calculateTomorrowMidnight(wallClock(4, 0, 0, 0)), lastSecond);
+        EXPECT_EQ(NSDateStampDownload::calculateTomorrowMidnight(lastSecond), lastSecond);
+        EXPECT_EQ(NSDateStampDownload::calculateTomorrowMidnight(wallClock(4, 13, 14, 15)), lastSecond);
+    }
+}
+
+TEST(NSDateStampDownloadTest, AMissingDateAnswersTheDistantPast) {
+    EXPECT_EQ(NSDateStampDownload::calculateTomorrowMidnight(std::nullopt), Date::distantPast());
+}
