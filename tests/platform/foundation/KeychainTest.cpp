@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/foundation/Keychain.h"
+#include "support/TestSupport.h"
+
+using namespace platform::foundation;
+namespace fs = std::filesystem;
+
+namespace {
+
+Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
+
+Dictionary query(std::string_view account, std::string_view service = "com.example.snapora") {
+    return Dictionary{{kSecClass, kSecClassGenericPassword}, {kSecAttrService, service}, {kSecAttrAccount, account}};
+}
+
+Dictionary with(Dictionary base, std::string_view key, Value value) {
+    base[std::string(key)] = std::move(value);
+    return base;
+}
+
+// The data stored for the account, or nullopt with the status in `status`.
+std::optional<Data> storedData(std::string_view account, OSStatus* status = nullptr) {
+    Value result;
+    const OSStatus s = SecItemCopyMatching(with(query(account), kSecReturnData, true), &result);
+    if (status) *status = s;
+    if (s != errSecSuccess || !result.isData()) return std::nullopt;
+    return *result.asData();
+}
+
+}  // namespace
+
+TEST(KeychainTest, ItemLifecycleWithThePhonesStatusCodes) {
+    const auto item = with(with(query("UUID"), kSecValueData, bytes("first")), kSecAttrAccessible,
+                           kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly);
+    EXPECT_EQ(SecItemAdd(item), errSecSuccess);
+    EXPECT_EQ(SecItemAdd(with(item, kSecValueData, bytes("second"))), errSecDuplicateItem);
+    EXPECT_EQ(storedData("UUID"), bytes("first"));
+
+    // Another account or service is another item.
+    EXPECT_EQ(SecItemAdd(with(query("other"), kSecValueData, bytes("x"))), errSecSuccess);
+    EXPECT_EQ(SecItemAdd(with(query("UUID", "com.example.other"), kSecValueData, bytes("y"))), errSecSuccess);
+
+    EXPECT_EQ(SecItemUpdate(query("UUID"), Dictionary{{kSecValueData, bytes("changed")}}), errSecSuccess);
+    EXPECT_EQ(storedData("UUID"), bytes("changed"));
+    EXPECT_EQ(storedData("other"), bytes("x"));
+
+    EXPECT_EQ(SecItemDelete(query("UUID")), errSecSuccess);
+    OSStatus status = 0;
+    EXPECT_FALSE(storedData("UUID", &status));
+    EXPECT_EQ(status, errSecItemNotFound);
+    EXPECT_EQ(SecItemDelete(query("UUID")), errSecItemNotFound);
+    EXPECT_EQ(SecItemUpdate(query("UUID"), Dictionary{{kSecValueData, bytes("z")}}), errSecItemNotFound);
+}
+
+TEST(KeychainTest, QueriesMatchEveryAttributeTheyName) {
+    ASSERT_EQ(SecItemAdd(with(with(query("UUID"), kSecValueData, bytes("v")), kSecAttrAccessible,
+                              kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly)),
+              errSecSuccess);
+    Value result;
+    // A search naming another accessibility finds nothing; that is why callers take it out.
+    EXPECT_EQ(SecItemCopyMatching(with(query("UUID"), kSecAttrAccessible, kSecAttrAccessibleWhenUnlocked), &result),
+              errSecItemNotFound);
+    EXPECT_EQ(SecItemCopyMatching(with(query("UUID"), kSecAttrAccessible, kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly), &result),
+              errSecSuccess);
+    // The secret data in a query is not matched.
+    EXPECT_EQ(SecItemCopyMatching(with(query("UUID"), kSecValueData, bytes("not it")), nullptr), errSecSuccess);
+
+    // Answers shaped by the return keys.
+    ASSERT_EQ(SecItemCopyMatching(with(query("UUID"), kSecReturnAttributes, true), &result), errSecSuccess);
+    EXPECT_EQ(result[kSecAttrAccount].stringValue(), "UUID");
+    EXPECT_EQ(result[kSecAttrAccessible].stringValue(), kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly);
+    EXPECT_TRUE(result[kSecValueData].isNull());
+    EXPECT_TRUE(result[kSecAttrCreationDate].isDate());
+
+    ASSERT_EQ(SecItemAdd(with(query("second"), kSecValueData, bytes("w"))), errSecSuccess);
+    const Dictionary everyItem{{kSecClass, kSecClassGenericPassword}, {kSecAttrService, "com.example.snapora"},
+                               {kSecMatchLimit, kSecMatchLimitAll}, {kSecReturnData, true}, {kSecReturnAttributes, true}};
+    ASSERT_EQ(SecItemCopyMatching(everyItem, &result), errSecSuccess);
+    ASSERT_EQ(result.count(), 2u);
+    EXPECT_EQ(*result.at(1)[kSecValueData].asData(), bytes("w"));
+}
+
+TEST(KeychainTest, MalformedCallsChangeNothing) {
+    ASSERT_EQ(SecItemAdd(with(query("a"), kSecValueData, bytes("1"))), errSecSuccess);
+    ASSERT_EQ(SecItemAdd(with(query("b"), kSecValueData, bytes("2"))), errSecSuccess);
+    Dictionary noClass = query("c");
+    noClass.erase(kSecClass);
+    EXPECT_EQ(SecItemAdd(noClass), errSecParam);
+    EXPECT_EQ(SecItemAdd(with(query("c"), kSecValueData, "text is not data")), errSecParam);
+    EXPECT_EQ(SecItemAdd(with(query("c"), kSecAttrAccessible, "sometimes")), errSecParam);
+    EXPECT_EQ(SecItemAdd(with(query("c"), kSecAttrGeneric, Array{1})), errSecParam);
+    EXPECT_EQ(SecItemAdd(with(query("c"), kSecClass, "inet")), errSecUnimplemented);
+    EXPECT_EQ(SecItemUpdate(query("a"), Dictionary{{kSecClass, kSecClassGenericPassword}}), errSecParam);
+    // Renaming "a" to "b" would make two equal items.
+    EXPECT_EQ(SecItemUpdate(query("a"), Dictionary{{kSecAttrAccount, "b"}}), errSecDuplicateItem);
+    EXPECT_EQ(storedData("a"), bytes("1"));
+    EXPECT_EQ(storedData("b"), bytes("2"));
+    EXPECT_FALSE(storedData("c"));
+}
+
+TEST(KeychainTest, StoreLivesOutsideTheHomeAndIsPrivate) {
+    const std::string path = Keychain::storePath();
+    EXPECT_EQ(path, std::getenv("SNAPORA_KEYCHAIN"));
+    ASSERT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("kept"))), errSecSuccess);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Deleting the app's home, as a reinstall does, keeps the item.
+    fs::remove_all(snapora::testing::testHome());
+    EXPECT_EQ(storedData("UUID"), bytes("kept"));
+
+    // No temporary files are left beside the store.
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+
+    unsetenv("SNAPORA_KEYCHAIN");
+    setenv("XDG_DATA_HOME", "/var/xdg", 1);
+    EXPECT_EQ(Keychain::storePath(), "/var/xdg/snapora-keychain.plist");
+}
+
+TEST(KeychainTest, DamagedStoreIsSetAsideWithOneLogLine) {
+    const fs::path path = Keychain::storePath();
+    snapora::testing::writeFile(path, "this is not a property list");
+    snapora::testing::LogCapture log;
+    EXPECT_FALSE(storedData("UUID"));
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("damaged"));
+
+    int asideCount = 0;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+        if (entry.path().filename().string().starts_with(path.filename().string() + ".damaged-")) {
+            ++asideCount;
+            EXPECT_EQ(snapora::testing::readFile(entry.path()), "this is not a property list");
+        }
+    }
+    EXPECT_EQ(asideCount, 1);
+    EXPECT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("fresh"))), errSecSuccess);
+    EXPECT_EQ(storedData("UUID"), bytes("fresh"));
+}
+
+TEST(KeychainTest, UnreadableStoreFailsWithoutLosingIt) {
+    const fs::path path = Keychain::storePath();
+    fs::create_directories(path);  // a folder where the file should be cannot be read
+    OSStatus status = 0;
+    EXPECT_FALSE(storedData("UUID", &status));
+    EXPECT_EQ(status, errSecIO);
+    EXPECT_EQ(SecItemAdd(with(query("UUID"), kSecValueData, bytes("x"))), errSecIO);
+    EXPECT_TRUE(fs::is_directory(path));
+}
