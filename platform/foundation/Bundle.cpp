@@ -1,16 +1,16 @@
 #include "platform/foundation/Bundle.h"
 
-#include <plist/plist.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtilities.h"
+#include "platform/foundation/PropertyListSerialization.h"
 
 namespace platform::foundation {
 namespace {
@@ -90,68 +90,6 @@ std::optional<std::string> decodeText(std::string_view bytes) {
 
 // ---- Property lists ----
 
-Value valueFromPlist(plist_t node, int depth = 0) {
-    if (!node || depth > 512) return Value();
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return Value(b != 0);
-    }
-    case PLIST_UINT: {
-        std::uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return Value(static_cast<long long>(u));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return Value(d);
-    }
-    case PLIST_STRING: {
-        std::uint64_t length = 0;
-        const char* s = plist_get_string_ptr(node, &length);
-        return Value(std::string(s ? s : "", s ? length : 0));
-    }
-    case PLIST_DATA: {
-        std::uint64_t length = 0;
-        const char* p = plist_get_data_ptr(node, &length);
-        return Value(Data(p, p + (p ? length : 0)));
-    }
-    case PLIST_DATE: {
-        std::int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return Value(Date::withTimeIntervalSinceReferenceDate(sec + usec / 1e6));
-    }
-    case PLIST_ARRAY: {
-        Array array;
-        const std::uint32_t n = plist_array_get_size(node);
-        for (std::uint32_t i = 0; i < n; ++i) array.push_back(valueFromPlist(plist_array_get_item(node, i), depth + 1));
-        return Value(std::move(array));
-    }
-    case PLIST_DICT: {
-        Dictionary dictionary;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                std::free(key);
-                break;
-            }
-            if (key) dictionary.insert_or_assign(std::string(key), valueFromPlist(item, depth + 1));
-            std::free(key);
-        }
-        std::free(it);
-        return Value(std::move(dictionary));
-    }
-    default:
-        return Value();
-    }
-}
-
 bool looksLikePropertyList(std::string_view bytes) {
     if (bytes.starts_with("bplist")) return true;
     std::size_t i = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -160,13 +98,8 @@ bool looksLikePropertyList(std::string_view bytes) {
 }
 
 std::optional<Value> parsePropertyList(std::string_view bytes) {
-    if (bytes.size() > UINT32_MAX) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    if (!root) return std::nullopt;
-    Value value = valueFromPlist(root);
-    plist_free(root);
-    return value;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    return PropertyListSerialization::propertyListWithData(std::span<const std::uint8_t>(data, bytes.size()));
 }
 
 // ---- The text format of string tables ----

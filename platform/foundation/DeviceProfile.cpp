@@ -337,6 +337,22 @@ void DeviceProfile::resetForTesting() {
     s.profile.reset();
 }
 
+int DeviceProfile::requestCameraAccess() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    DeviceProfile& profile = profileLocked(s);
+    if (profile.cameraAuthorizationStatus == 0) profile.cameraAuthorizationStatus = profile.cameraAccessAnswer ? 3 : 2;
+    return profile.cameraAuthorizationStatus;
+}
+
+int DeviceProfile::requestPhotoLibraryAccess() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    DeviceProfile& profile = profileLocked(s);
+    if (profile.photoLibraryAuthorizationStatus == 0) profile.photoLibraryAuthorizationStatus = profile.photoLibraryAccessAnswer;
+    return profile.photoLibraryAuthorizationStatus;
+}
+
 bool DeviceProfile::hasCameraAt(CameraDevice::Position position) const {
     for (const CameraDevice& camera : cameras) {
         if (camera.position == position) return true;

@@ -85,6 +85,12 @@ struct DeviceProfile {
     // Forgets overrides and updates; the next current() reads the file and environment again.
     static void resetForTesting();
 
+    // The user answers a permission prompt: an undecided status (0) becomes the configured
+    // answer (camera: 3 allowed or 2 denied; photos: photoLibraryAccessAnswer) and stays so for
+    // the process. A decided status is left as it is. Answers the status afterwards.
+    static int requestCameraAccess();
+    static int requestPhotoLibraryAccess();
+
     // Defaults, then the configuration file, then the environment.
     static DeviceProfile load();
     // The memory a model had, or the host's memory for a model outside the table.

@@ -135,3 +135,20 @@ TEST_F(DeviceProfileTest, ModelsOutsideTheTableReportTheHostMemory) {
     EXPECT_EQ(DeviceProfile::defaultMemoryForModel("iPhone8,1"), host);
     EXPECT_EQ(DeviceProfile::defaultMemoryForModel("iPad4,4"), kGiB);
 }
+
+TEST_F(DeviceProfileTest, PromptsTurnAnUndecidedStatusIntoTheConfiguredAnswer) {
+    DeviceProfile phone;
+    phone.cameraAuthorizationStatus = 0;
+    phone.cameraAccessAnswer = false;
+    phone.photoLibraryAuthorizationStatus = 0;
+    phone.photoLibraryAccessAnswer = 3;
+    DeviceProfile::overrideForTesting(phone);
+    EXPECT_EQ(DeviceProfile::requestCameraAccess(), 2);
+    EXPECT_EQ(DeviceProfile::requestPhotoLibraryAccess(), 3);
+    EXPECT_EQ(DeviceProfile::current().cameraAuthorizationStatus, 2);
+
+    phone.cameraAuthorizationStatus = 1;  // restricted: a prompt changes nothing
+    phone.cameraAccessAnswer = true;
+    DeviceProfile::overrideForTesting(phone);
+    EXPECT_EQ(DeviceProfile::requestCameraAccess(), 1);
+}

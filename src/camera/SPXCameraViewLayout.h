@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+
+// SPXCameraViewLayout: frames, heights and offsets of the camera screen, computed from the
+// portrait screen size (SPXUtility::screenBoundsFixedToPortraitOrientation) on every call.
+// Everything is in points of the portrait screen; nothing is cached. Class-level operations
+// only; main thread.
+// Ratio codes: 0 = 1:1, 1 = 3:4, 2 = 9:16.
+// Tests: tests/camera/SPXCameraLayoutTest.cpp
+class SPXCameraViewLayout {
+public:
+    using CGFloat = platform::graphics::CGFloat;
+    using Rect = platform::graphics::Rect;
+
+    SPXCameraViewLayout() = delete;
+
+    // The bottom menu's height: the room under the 3:4 preview when it is above 54 points;
+    // 99.5 when it is exactly 54 (a 320 x 480 screen); otherwise half the room left by the 1:1
+    // preview (a 3:4 screen).
+    static CGFloat bottomMenuHeight();
+    // Screen height minus bottomMenuHeight.
+    static CGFloat bottomMenuOffsetY();
+    // (0, 0, screen width, 55): the top bar, its 35-point more button plus 20.
+    static Rect topMenuViewFrame();
+    // (0, bottomMenuOffsetY, screen width, bottomMenuHeight).
+    static Rect bottomMenuViewFrame();
+    // The preview of a ratio code: full width, centred vertically in the room above the bottom
+    // menu's background (or on the whole screen when the screen has less than 54 points to
+    // spare under a 3:4 preview). An unknown code is laid out as 3:4.
+    static Rect previewFrameWithCameraPreviewRatio(unsigned int ratio);
+};
