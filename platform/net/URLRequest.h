@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/HTTPHeaderFields.h"
+
+namespace platform::net {
+
+// The phone's cache policies, with its numbers.
+enum class URLRequestCachePolicy {
+    UseProtocolCachePolicy = 0,
+    ReloadIgnoringLocalCacheData = 1,
+    ReturnCacheDataElseLoad = 2,
+    ReturnCacheDataDontLoad = 3,
+};
+
+// platform::net::URLRequest: stands in for the phone's (mutable) URL request.
+// A value: the URL, the method ("GET" unless set), header fields (names without regard to
+// case), a body, a time-out in seconds (60 unless set: the longest the connection may stay
+// silent), a cache policy and the pipelining flag. Connections read it; nothing here sends.
+// Tests: tests/platform/net/URLConnectionTest.cpp
+class URLRequest {
+public:
+    static constexpr double kDefaultTimeoutInterval = 60.0;
+
+    explicit URLRequest(platform::foundation::URL url,
+                        URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
+                        double timeoutInterval = kDefaultTimeoutInterval)
+        : url_(std::move(url)), cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval) {}
+
+    const platform::foundation::URL& URL() const { return url_; }
+    void setURL(platform::foundation::URL url) { url_ = std::move(url); }
+
+    const std::string& HTTPMethod() const { return method_; }
+    void setHTTPMethod(std::string_view method) { method_ = method.empty() ? "GET" : std::string(method); }
+
+    const HTTPHeaderFields& allHTTPHeaderFields() const { return headers_; }
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view field) const;
+    // Replaces the field's value; an empty value removes the field.
+    void setValue_forHTTPHeaderField(std::string_view value, std::string_view field);
+    // Appends to an existing value with a comma, as HTTP joins repeated fields.
+    void addValue_forHTTPHeaderField(std::string_view value, std::string_view field);
+
+    const platform::foundation::Data& HTTPBody() const { return body_; }
+    void setHTTPBody(platform::foundation::Data body) { body_ = std::move(body); }
+
+    double timeoutInterval() const { return timeoutInterval_; }
+    void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+
+    URLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
+    void setCachePolicy(URLRequestCachePolicy policy) { cachePolicy_ = policy; }
+
+    bool HTTPShouldUsePipelining() const { return shouldUsePipelining_; }
+    void setHTTPShouldUsePipelining(bool flag) { shouldUsePipelining_ = flag; }
+
+private:
+    platform::foundation::URL url_;
+    std::string method_ = "GET";
+    HTTPHeaderFields headers_;
+    platform::foundation::Data body_;
+    URLRequestCachePolicy cachePolicy_;
+    double timeoutInterval_;
+    bool shouldUsePipelining_ = false;
+};
+
+}  // namespace platform::net

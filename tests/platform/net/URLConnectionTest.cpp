@@ -1,0 +1,229 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/net/URLConnection.h"
+
+using namespace platform::net;
+using platform::foundation::Data;
+using platform::foundation::Error;
+using platform::foundation::URL;
+
+namespace {
+
+// "compressed text " twenty times, gzip-compressed.
+const unsigned char kGzipBody[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x4b, 0xce, 0xcf, 0x2d,
+                                   0x28, 0x4a, 0x2d, 0x2e, 0x4e, 0x4d, 0x51, 0x28, 0x49, 0xad, 0x28, 0x51, 0x48, 0x1e,
+                                   0xe5, 0x93, 0xc4, 0x07, 0x00, 0xd6, 0x24, 0x13, 0xfd, 0x40, 0x01, 0x00, 0x00};
+
+std::string text(const Data& data) { return std::string(data.begin(), data.end()); }
+
+// A small HTTP server on 127.0.0.1 and a free port, started for each test and stopped after it.
+class URLConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-Served-By", "test");
+            res.set_content("hello", "text/plain; charset=\"UTF-8\"");
+        });
+        server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        server_.Get("/gzip", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) {
+                res.status = 406;
+                return;
+            }
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(std::string(reinterpret_cast<const char*>(kGzipBody), sizeof kGzipBody), "text/plain");
+        });
+        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("missing", "text/plain");
+        });
+        server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.method + " " + req.get_header_value("X-Token") + " " + req.body + "|" +
+                                req.get_header_value("X-Injected"),
+                            "application/octet-stream");
+        });
+        server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) sink.write("part", 4);
+                else sink.done();
+                return true;
+            });
+        });
+        server_.Get("/short", [](const httplib::Request&, httplib::Response& res) {
+            // Announces 100 bytes, sends 10, then drops the connection.
+            res.set_content_provider(100, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+                sink.write("0123456789", 10);
+                return false;
+            });
+        });
+        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 100 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            res.set_content("late", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void TearDown() override {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+
+    URLRequest request(const std::string& path) const {
+        return URLRequest(*URL::URLWithString("http://127.0.0.1:" + std::to_string(port_) + path));
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    int port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(URLConnectionTest, LoadAnswersBodyStatusAndHeaders) {
+    HTTPURLResponse response;
+    Error error;
+    URLRequest plain = request("/hello");
+    plain.setValue_forHTTPHeaderField("identity", "Accept-Encoding");  // the request's own field wins
+    const auto data = URLConnection::sendSynchronousRequest(plain, &response, &error);
+    ASSERT_TRUE(data) << error.localizedDescription();
+    EXPECT_EQ(text(*data), "hello");
+    EXPECT_EQ(response.statusCode(), 200);
+    EXPECT_EQ(response.expectedContentLength(), 5);
+    EXPECT_EQ(response.valueForHTTPHeaderField("x-served-by"), "test");
+    EXPECT_EQ(response.MIMEType(), "text/plain");
+    EXPECT_EQ(response.textEncodingName(), "utf-8");
+    EXPECT_EQ(response.URL()->path(), "/hello");
+}
+
+TEST_F(URLConnectionTest, RedirectsAreFollowedAndGzipIsDecoded) {
+    HTTPURLResponse response;
+    auto data = URLConnection::sendSynchronousRequest(request("/redirect"), &response, nullptr);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(text(*data), "hello");
+    EXPECT_EQ(response.statusCode(), 200);
+    EXPECT_EQ(response.URL()->path(), "/hello");
+
+    data = URLConnection::sendSynchronousRequest(request("/gzip"), &response, nullptr);
+    ASSERT_TRUE(data);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += "compressed text ";
+    EXPECT_EQ(text(*data), expected);
+    EXPECT_EQ(response.expectedContentLength(), -1);  // the decoded length was never announced
+
+    Error error;
+    EXPECT_FALSE(URLConnection::sendSynchronousRequest(request("/loop"), &response, &error));
+    EXPECT_EQ(error.code, kURLErrorHTTPTooManyRedirects);
+}
+
+TEST_F(URLConnectionTest, HTTPErrorStatusesAreAnswersNotFailures) {
+    HTTPURLResponse response;
+    Error error(platform::foundation::kCocoaErrorDomain, 42);
+    const auto data = URLConnection::sendSynchronousRequest(request("/missing"), &response, &error);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(text(*data), "missing");
+    EXPECT_EQ(response.statusCode(), 404);
+    EXPECT_EQ(error.code, 42);  // untouched on a completed load
+}
+
+TEST_F(URLConnectionTest, RequestCarriesMethodHeadersAndBody) {
+    URLRequest post = request("/echo");
+    post.setHTTPMethod("POST");
+    post.setValue_forHTTPHeaderField("abc", "X-Token");
+    post.setValue_forHTTPHeaderField("bad\r\nX-Injected: 1", "X-Other");  // never sent as is
+    const std::string body = "a=1&b=2";
+    post.setHTTPBody(Data(body.begin(), body.end()));
+    const auto data = URLConnection::sendSynchronousRequest(post, nullptr, nullptr);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(text(*data), "POST abc a=1&b=2|");
+
+    HTTPURLResponse response;
+    ASSERT_TRUE(URLConnection::sendSynchronousRequest(request("/chunked"), &response, nullptr));
+    EXPECT_EQ(response.expectedContentLength(), -1);
+}
+
+TEST_F(URLConnectionTest, FailuresAnswerThePhonesErrorCodes) {
+    HTTPURLResponse response;
+    Error error;
+
+    URLRequest slow = request("/slow");
+    slow.setTimeoutInterval(0.3);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(URLConnection::sendSynchronousRequest(slow, &response, &error));
+    EXPECT_EQ(error.domain, "NSURLErrorDomain");
+    EXPECT_EQ(error.code, kURLErrorTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+
+    EXPECT_FALSE(URLConnection::sendSynchronousRequest(request("/short"), &response, &error));
+    EXPECT_EQ(error.code, kURLErrorNetworkConnectionLost);
+
+    EXPECT_FALSE(URLConnection::sendSynchronousRequest(URLRequest(*URL::URLWithString("ftp://127.0.0.1/x")), &response, &error));
+    EXPECT_EQ(error.code, kURLErrorUnsupportedURL);
+    EXPECT_EQ(error.userInfo[kURLErrorFailingURLStringErrorKey].stringValue(), "ftp://127.0.0.1/x");
+
+    URLRequest cacheOnly = request("/hello");
+    cacheOnly.setCachePolicy(URLRequestCachePolicy::ReturnCacheDataDontLoad);
+    EXPECT_FALSE(URLConnection::sendSynchronousRequest(cacheOnly, &response, &error));
+    EXPECT_EQ(error.code, kURLErrorResourceUnavailable);
+
+    // Nothing listens on the port once the server is gone.
+    const URLRequest refused = request("/hello");
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+    thread_ = std::thread([] {});
+    EXPECT_FALSE(URLConnection::sendSynchronousRequest(refused, &response, &error));
+    EXPECT_EQ(error.code, kURLErrorCannotConnectToHost);
+    EXPECT_EQ(response.statusCode(), 0);
+}
+
+TEST(URLConnectionErrorTest, TransferFailuresMapToThePhonesCodes) {
+    struct Row {
+        CURLcode curl;
+        long systemErrno;
+        int expected;
+    };
+    const Row rows[] = {
+        {CURLE_OPERATION_TIMEDOUT, 0, kURLErrorTimedOut},
+        {CURLE_COULDNT_RESOLVE_HOST, 0, kURLErrorCannotFindHost},
+        {CURLE_COULDNT_CONNECT, ECONNREFUSED, kURLErrorCannotConnectToHost},
+        {CURLE_COULDNT_CONNECT, ENETUNREACH, kURLErrorNotConnectedToInternet},
+        {CURLE_RECV_ERROR, 0, kURLErrorNetworkConnectionLost},
+        {CURLE_GOT_NOTHING, 0, kURLErrorNetworkConnectionLost},
+        {CURLE_UNSUPPORTED_PROTOCOL, 0, kURLErrorUnsupportedURL},
+        {CURLE_PEER_FAILED_VERIFICATION, 0, kURLErrorServerCertificateUntrusted},
+        {CURLE_SSL_CONNECT_ERROR, 0, kURLErrorSecureConnectionFailed},
+        {CURLE_OUT_OF_MEMORY, 0, kURLErrorUnknown},
+    };
+    for (const auto& row : rows) {
+        const Error error = URLConnection::errorForTransferFailureForTesting(row.curl, row.systemErrno, "http://x/");
+        EXPECT_EQ(error.code, row.expected) << curl_easy_strerror(row.curl);
+        EXPECT_EQ(error.domain, "NSURLErrorDomain");
+        EXPECT_FALSE(error.localizedDescription().empty());
+    }
+}
+
+TEST(URLRequestTest, HeaderFieldsIgnoreCase) {
+    URLRequest request(*URL::URLWithString("http://h/"));
+    EXPECT_EQ(request.HTTPMethod(), "GET");
+    EXPECT_EQ(request.timeoutInterval(), 60.0);
+    request.setValue_forHTTPHeaderField("a", "Accept");
+    request.setValue_forHTTPHeaderField("b", "accept");
+    request.addValue_forHTTPHeaderField("c", "ACCEPT");
+    EXPECT_EQ(request.allHTTPHeaderFields().size(), 1u);
+    EXPECT_EQ(request.valueForHTTPHeaderField("Accept"), "b,c");
+    request.setValue_forHTTPHeaderField("", "Accept");
+    EXPECT_FALSE(request.valueForHTTPHeaderField("accept"));
+}
