@@ -490,6 +490,10 @@ std::optional<Value> PropertyListSerialization::propertyListWithContentsOfFile(c
         if (error) *error = FileManager::errorForErrno(errno, path, FileManager::Access::Read);
         return std::nullopt;
     }
+    if (S_ISDIR(info.st_mode)) {
+        if (error) *error = FileManager::errorForErrno(EISDIR, path, FileManager::Access::Read);
+        return std::nullopt;
+    }
     if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxInputSize) {
         if (error) *error = readError("file too large");
         return std::nullopt;
