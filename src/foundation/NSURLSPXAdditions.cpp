@@ -1,0 +1,79 @@
+#include "foundation/NSURLSPXAdditions.h"
+
+#include "foundation/NSStringSPXAdditions.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/net/URLConnection.h"
+
+namespace NSURLSPXAdditions {
+
+using platform::net::HTTPURLResponse;
+using platform::net::URLConnection;
+using platform::net::URLRequest;
+
+namespace {
+
+constexpr std::string_view kVomoCallbackMarker = "vomocallback";
+
+// One attempt of the fetch: the data only when it is whole.
+std::optional<Data> attempt(const URLRequest& request) {
+    HTTPURLResponse response;
+    platform::foundation::Error error;
+    auto data = URLConnection::sendSynchronousRequest(request, &response, &error);
+    if (!data || response.statusCode() != 200) return std::nullopt;
+    const std::int64_t expected = response.expectedContentLength();
+    if (expected <= 0 || data->empty() || static_cast<std::int64_t>(data->size()) != expected) return std::nullopt;
+    return data;
+}
+
+}  // namespace
+
+std::optional<QueryParameters> paramDict(const URL& url) {
+    const auto& query = url.query();
+    if (!query) return std::nullopt;
+    QueryParameters parameters;
+    for (const auto& component : platform::foundation::componentsSeparatedByString(*query, "&")) {
+        const auto parts = platform::foundation::componentsSeparatedByString(component, "=");
+        if (parts.size() < 2) continue;
+        parameters[parts[0]] = parts[1];
+    }
+    return parameters;
+}
+
+bool isCalledFromVomo(const URL& url) {
+    const auto& query = url.query();
+    return query && query->find(kVomoCallbackMarker) != std::string::npos;
+}
+
+std::string SPXRemoteImageKey(const URL& url, std::string_view scope) {
+    return std::string(scope) + "/" + url.absoluteString();
+}
+
+std::optional<Data> getAttachmentFileFromRemoteWithRetryCount(const URL& url, std::size_t retryCount) {
+    URLRequest request(url);
+    request.setHTTPShouldUsePipelining(true);
+    // retryCount + 1 attempts; the largest count wraps to none, as the unsigned sum does.
+    const std::size_t attempts = retryCount + 1;
+    for (std::size_t i = 0; i < attempts; ++i) {
+        if (auto data = attempt(request)) return data;
+    }
+    return std::nullopt;
+}
+
+std::optional<Data> getAttachmentFileFromRemote(const URL& url) { return getAttachmentFileFromRemoteWithRetryCount(url, 0); }
+
+std::optional<URL> URLWithStringOrNil(std::optional<std::string_view> text) {
+    if (!text || text->empty()) return std::nullopt;
+    return URL::URLWithString(*text);
+}
+
+std::optional<URL> URLWithUnescapedString(std::string_view text) {
+    return URL::URLWithString(platform::foundation::stringByAddingPercentEscapes(text));
+}
+
+std::optional<URL> URLWithStringIfNotNil(std::optional<std::string_view> text) {
+    if (!text || text->empty()) return std::nullopt;
+    if (auto url = URL::URLWithString(*text)) return url;
+    return URL::URLWithString(NSStringSPXAdditions::stringByAddingPercentEscapes(*text));
+}
+
+}  // namespace NSURLSPXAdditions
