@@ -1,0 +1,177 @@
+#include "platform/graphics/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+#include <pango/pangocairo.h>
+
+#include "platform/graphics/FontRegistry.h"
+
+namespace platform::graphics {
+
+namespace {
+
+struct Alias {
+    const char* name;        // the phone's PostScript name
+    const char* family;      // the phone's family name
+    const char* installed;   // the family drawn here
+    int weight;
+    bool italic;
+};
+
+constexpr Alias kAliases[] = {
+    {"HelveticaNeue", "Helvetica Neue", "DejaVu Sans", 400, false},
+    {"HelveticaNeue-Bold", "Helvetica Neue", "DejaVu Sans", 700, false},
+    {"HelveticaNeue-Medium", "Helvetica Neue", "DejaVu Sans", 700, false},
+    {"HelveticaNeue-Light", "Helvetica Neue", "DejaVu Sans", 200, false},
+    {"HelveticaNeue-Thin", "Helvetica Neue", "DejaVu Sans", 200, false},
+    {"HelveticaNeue-UltraLight", "Helvetica Neue", "DejaVu Sans", 200, false},
+    {"HelveticaNeue-Italic", "Helvetica Neue", "DejaVu Sans", 400, true},
+    {"HelveticaNeue-BoldItalic", "Helvetica Neue", "DejaVu Sans", 700, true},
+    {"Helvetica", "Helvetica", "DejaVu Sans", 400, false},
+    {"Helvetica-Bold", "Helvetica", "DejaVu Sans", 700, false},
+    {"Helvetica-Oblique", "Helvetica", "DejaVu Sans", 400, true},
+    {"Helvetica-BoldOblique", "Helvetica", "DejaVu Sans", 700, true},
+    {"ArialMT", "Arial", "DejaVu Sans", 400, false},
+    {"Arial-BoldMT", "Arial", "DejaVu Sans", 700, false},
+    {"Courier", "Courier", "DejaVu Sans Mono", 400, false},
+    {"Courier-Bold", "Courier", "DejaVu Sans Mono", 700, false},
+    {"CourierNewPSMT", "Courier New", "DejaVu Sans Mono", 400, false},
+    {"Times-Roman", "Times", "DejaVu Serif", 400, false},
+    {"Times-Bold", "Times", "DejaVu Serif", 700, false},
+    {"TimesNewRomanPSMT", "Times New Roman", "DejaVu Serif", 400, false},
+    {"Georgia", "Georgia", "DejaVu Serif", 400, false},
+    {"Georgia-Bold", "Georgia", "DejaVu Serif", 700, false},
+};
+
+// The family names accepted for the aliases above (the phone accepts family names too).
+const Alias* aliasFor(std::string_view name) {
+    for (const Alias& a : kAliases) {
+        if (name == a.name) return &a;
+    }
+    for (const Alias& a : kAliases) {
+        if (strcasecmp(std::string(name).c_str(), a.family) == 0 && a.weight == 400 && !a.italic) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+constexpr const char* kSystemFamily = ".Helvetica Neue Interface";
+
+}  // namespace
+
+Font::Font(Face face, CGFloat pointSize)
+    : fontName_(std::move(face.fontName)),
+      familyName_(std::move(face.familyName)),
+      renderFamily_(std::move(face.renderFamily)),
+      weight_(face.weight),
+      italic_(face.italic),
+      pointSize_(pointSize > 0 ? pointSize : 0) {
+    FontRegistry& registry = FontRegistry::shared();
+    auto guard = registry.lock();
+    PangoContext* context = registry.createContext();
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, renderFamily_.c_str());
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight_));
+    pango_font_description_set_style(desc, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(desc, std::max<double>(pointSize_, 0.01) * PANGO_SCALE);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
+    if (metrics) {
+        ascender_ = pango_font_metrics_get_ascent(metrics) / static_cast<CGFloat>(PANGO_SCALE);
+        descender_ = -pango_font_metrics_get_descent(metrics) / static_cast<CGFloat>(PANGO_SCALE);
+        CGFloat height = pango_font_metrics_get_height(metrics) / static_cast<CGFloat>(PANGO_SCALE);
+        leading_ = std::max<CGFloat>(0, height - ascender_ + descender_);
+        pango_font_metrics_unref(metrics);
+    }
+    // Cap and x heights from the ink of "H" and "x".
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, desc);
+    auto inkHeight = [&](const char* text) {
+        pango_layout_set_text(layout, text, -1);
+        PangoRectangle ink;
+        pango_layout_get_extents(layout, &ink, nullptr);
+        return ink.height / static_cast<CGFloat>(PANGO_SCALE);
+    };
+    capHeight_ = inkHeight("H");
+    xHeight_ = inkHeight("x");
+    g_object_unref(layout);
+    pango_font_description_free(desc);
+    g_object_unref(context);
+}
+
+std::shared_ptr<Font> Font::systemFontOfSize(CGFloat size) {
+    return std::make_shared<Font>(Face{".HelveticaNeueInterface-Regular", kSystemFamily, "DejaVu Sans", 400, false}, size);
+}
+
+std::shared_ptr<Font> Font::boldSystemFontOfSize(CGFloat size) {
+    return std::make_shared<Font>(Face{".HelveticaNeueInterface-MediumP4", kSystemFamily, "DejaVu Sans", 700, false},
+                                  size);
+}
+
+std::shared_ptr<Font> Font::fontWithName(std::string_view name, CGFloat size) {
+    if (name.empty()) return nullptr;
+    if (const Alias* alias = aliasFor(name)) {
+        return std::make_shared<Font>(Face{alias->name, alias->family, alias->installed, alias->weight, alias->italic},
+                                      size);
+    }
+    FontRegistry& registry = FontRegistry::shared();
+    std::string key(name);
+    if (auto face = registry.faceWithPostScriptName(key)) {
+        return std::make_shared<Font>(Face{face->postScriptName, face->family, face->family, face->weight, face->italic},
+                                      size);
+    }
+    std::vector<FontRegistry::Face> faces = registry.facesOfFamily(key);
+    if (faces.empty()) return nullptr;
+    // The family's regular face when it has one.
+    auto best = std::min_element(faces.begin(), faces.end(), [](const auto& a, const auto& b) {
+        auto score = [](const FontRegistry::Face& f) { return std::abs(f.weight - 400) + (f.italic ? 1000 : 0); };
+        return score(a) < score(b);
+    });
+    return std::make_shared<Font>(Face{best->postScriptName.empty() ? best->family : best->postScriptName,
+                                       best->family, best->family, best->weight, best->italic},
+                                  size);
+}
+
+std::shared_ptr<Font> Font::fontWithSize(CGFloat size) const {
+    return std::make_shared<Font>(Face{fontName_, familyName_, renderFamily_, weight_, italic_}, size);
+}
+
+std::vector<std::string> Font::familyNames() {
+    std::vector<std::string> names = FontRegistry::shared().familyNames();
+    for (const Alias& a : kAliases) {
+        if (std::find(names.begin(), names.end(), a.family) == names.end()) names.push_back(a.family);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Font::fontNamesForFamilyName(std::string_view family) {
+    std::vector<std::string> names;
+    for (const Alias& a : kAliases) {
+        if (family == a.family) names.push_back(a.name);
+    }
+    if (!names.empty()) return names;
+    for (const auto& face : FontRegistry::shared().facesOfFamily(std::string(family))) {
+        if (!face.postScriptName.empty() &&
+            std::find(names.begin(), names.end(), face.postScriptName) == names.end()) {
+            names.push_back(face.postScriptName);
+        }
+    }
+    return names;
+}
+
+std::optional<std::string> Font::registerFontFile(const std::string& path) {
+    return FontRegistry::shared().registerFile(path);
+}
+
+bool Font::unregisterFontFile(const std::string& path) { return FontRegistry::shared().unregisterFile(path); }
+
+std::optional<std::string> Font::postScriptNameOfFontFile(const std::string& path) {
+    auto faces = FontRegistry::facesInFile(path);
+    if (faces.empty() || faces.front().postScriptName.empty()) return std::nullopt;
+    return faces.front().postScriptName;
+}
+
+}  // namespace platform::graphics

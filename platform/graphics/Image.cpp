@@ -1,0 +1,344 @@
+#include "platform/graphics/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+
+namespace platform::graphics {
+
+namespace fs = std::filesystem;
+
+// ---- Orientation ---------------------------------------------------------------------------
+
+int exifOrientationFromImageOrientation(ImageOrientation orientation) {
+    static constexpr int kExif[] = {1, 3, 8, 6, 2, 4, 5, 7};
+    int index = static_cast<int>(orientation);
+    return index >= 0 && index < 8 ? kExif[index] : 1;
+}
+
+ImageOrientation imageOrientationFromExif(int exif) {
+    switch (exif) {
+    case 2: return ImageOrientation::UpMirrored;
+    case 3: return ImageOrientation::Down;
+    case 4: return ImageOrientation::DownMirrored;
+    case 5: return ImageOrientation::LeftMirrored;
+    case 6: return ImageOrientation::Right;
+    case 7: return ImageOrientation::RightMirrored;
+    case 8: return ImageOrientation::Left;
+    default: return ImageOrientation::Up;
+    }
+}
+
+bool isQuarterTurn(ImageOrientation orientation) {
+    switch (orientation) {
+    case ImageOrientation::Left:
+    case ImageOrientation::Right:
+    case ImageOrientation::LeftMirrored:
+    case ImageOrientation::RightMirrored:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The transform that turns a bitmap of the orientation upright inside a y-up box of the shown
+// size (w, h); the bitmap is then drawn into (0, 0, h, w) for quarter turns, else (0, 0, w, h).
+AffineTransform orientationTransform(ImageOrientation orientation, CGFloat w, CGFloat h) {
+    constexpr CGFloat kPi = 3.14159265358979323846f;
+    AffineTransform t = AffineTransform::identity();
+    switch (orientation) {
+    case ImageOrientation::Down:
+    case ImageOrientation::DownMirrored:
+        t = t.translatedBy(w, h).rotatedBy(kPi);
+        break;
+    case ImageOrientation::Left:
+    case ImageOrientation::LeftMirrored:
+        t = t.translatedBy(w, 0).rotatedBy(kPi / 2);
+        break;
+    case ImageOrientation::Right:
+    case ImageOrientation::RightMirrored:
+        t = t.translatedBy(0, h).rotatedBy(-kPi / 2);
+        break;
+    default:
+        break;
+    }
+    switch (orientation) {
+    case ImageOrientation::UpMirrored:
+    case ImageOrientation::DownMirrored:
+        t = t.translatedBy(w, 0).scaledBy(-1, 1);
+        break;
+    case ImageOrientation::LeftMirrored:
+    case ImageOrientation::RightMirrored:
+        t = t.translatedBy(h, 0).scaledBy(-1, 1);
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+// The stored pixel shown at (x, y) of an upright image of size (w, h), for each EXIF layout.
+void storedPixelFor(ImageOrientation o, int x, int y, int w, int h, int& u, int& v) {
+    switch (o) {
+    case ImageOrientation::Up: u = x; v = y; break;
+    case ImageOrientation::UpMirrored: u = w - 1 - x; v = y; break;
+    case ImageOrientation::Down: u = w - 1 - x; v = h - 1 - y; break;
+    case ImageOrientation::DownMirrored: u = x; v = h - 1 - y; break;
+    case ImageOrientation::LeftMirrored: u = y; v = x; break;
+    case ImageOrientation::Right: u = y; v = w - 1 - x; break;
+    case ImageOrientation::RightMirrored: u = h - 1 - y; v = w - 1 - x; break;
+    case ImageOrientation::Left: u = h - 1 - y; v = x; break;
+    }
+}
+
+CGFloat scaleFromFileName(const fs::path& path) {
+    std::string stem = path.stem().string();
+    if (stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
+    if (stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
+    return 1;
+}
+
+std::optional<foundation::Data> readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return foundation::Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::mutex gNamedMutex;
+std::unordered_map<std::string, std::shared_ptr<Image>> gNamedCache;
+
+// Candidate files for a named image: "@Nx" variants first for the screen's scale.
+std::vector<fs::path> namedCandidates(const fs::path& base) {
+    std::vector<fs::path> candidates;
+    std::string ext = base.extension().string();
+    std::string lowerExt = ext;
+    std::transform(lowerExt.begin(), lowerExt.end(), lowerExt.begin(), ::tolower);
+    bool knownExt = lowerExt == ".png" || lowerExt == ".jpg" || lowerExt == ".jpeg";
+    fs::path stemPath = knownExt ? base.parent_path() / base.stem() : base;
+    std::vector<std::string> exts = knownExt ? std::vector<std::string>{ext} : std::vector<std::string>{".png", ".jpg"};
+    std::string stem = stemPath.filename().string();
+    bool hasScaleSuffix = scaleFromFileName(fs::path(stem + ".x")) != 1;
+    int screen = static_cast<int>(std::lround(foundation::DeviceProfile::current().screenScale));
+    std::vector<std::string> suffixes;
+    if (hasScaleSuffix) {
+        suffixes = {""};
+    } else if (screen >= 3) {
+        suffixes = {"@3x", "@2x", ""};
+    } else if (screen == 2) {
+        suffixes = {"@2x", "", "@3x"};
+    } else {
+        suffixes = {"", "@2x", "@3x"};
+    }
+    for (const std::string& e : exts) {
+        for (const std::string& suffix : suffixes) {
+            candidates.push_back(stemPath.parent_path() / (stem + suffix + e));
+        }
+    }
+    return candidates;
+}
+
+}  // namespace
+
+// ---- Creation ------------------------------------------------------------------------------
+
+Image::Image(std::shared_ptr<const Bitmap> bitmap, CGFloat scale, ImageOrientation orientation)
+    : bitmap_(std::move(bitmap)), scale_(scale > 0 ? scale : 1), orientation_(orientation) {}
+
+std::shared_ptr<Image> Image::imageWithCGImage(std::shared_ptr<const Bitmap> bitmap, CGFloat scale,
+                                               ImageOrientation orientation) {
+    if (!bitmap) return nullptr;
+    return std::make_shared<Image>(std::move(bitmap), scale, orientation);
+}
+
+std::shared_ptr<Image> Image::imageWithData(const foundation::Data& data, CGFloat scale) {
+    if (JpegCodec::looksLikeJpeg(data.data(), data.size())) {
+        std::shared_ptr<Bitmap> bitmap = JpegCodec::decode(data.data(), data.size());
+        if (!bitmap) return nullptr;
+        int exif = ImageMetadata::orientation(data.data(), data.size());
+        return imageWithCGImage(std::move(bitmap), scale, imageOrientationFromExif(exif));
+    }
+    if (PngCodec::looksLikePng(data.data(), data.size())) {
+        return imageWithCGImage(PngCodec::decode(data.data(), data.size()), scale);
+    }
+    foundation::log("Image: data of " + std::to_string(data.size()) + " bytes is neither JPEG nor PNG");
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
+    std::optional<foundation::Data> bytes = readWholeFile(path);
+    if (!bytes) return nullptr;
+    return imageWithData(*bytes, scaleFromFileName(path));
+}
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
+    if (name.empty()) return nullptr;
+    std::string key(name);
+    {
+        std::lock_guard<std::mutex> lock(gNamedMutex);
+        auto it = gNamedCache.find(key);
+        if (it != gNamedCache.end()) return it->second;
+    }
+    fs::path base = key.front() == '/' ? fs::path(key) : fs::path(foundation::Bundle::mainBundle()->resourcePath()) / key;
+    std::shared_ptr<Image> image;
+    for (const fs::path& candidate : namedCandidates(base)) {
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec)) continue;
+        image = imageWithContentsOfFile(candidate.string());
+        break;
+    }
+    if (!image) return nullptr;
+    std::lock_guard<std::mutex> lock(gNamedMutex);
+    auto [it, inserted] = gNamedCache.emplace(key, image);
+    return it->second;
+}
+
+void Image::clearNamedImageCache() {
+    std::lock_guard<std::mutex> lock(gNamedMutex);
+    gNamedCache.clear();
+}
+
+// ---- Queries -------------------------------------------------------------------------------
+
+Size Image::size() const {
+    CGFloat w = bitmap_->width() / scale_;
+    CGFloat h = bitmap_->height() / scale_;
+    return isQuarterTurn(orientation_) ? Size{h, w} : Size{w, h};
+}
+
+std::shared_ptr<Image> Image::resizableImageWithCapInsets(const EdgeInsets& insets, ImageResizingMode mode) const {
+    auto copy = std::make_shared<Image>(bitmap_, scale_, orientation_);
+    copy->capInsets_ = insets;
+    copy->resizingMode_ = mode;
+    copy->resizable_ = true;
+    return copy;
+}
+
+std::shared_ptr<const Bitmap> Image::uprightBitmap() const {
+    if (orientation_ == ImageOrientation::Up) return bitmap_;
+    std::shared_ptr<const Bitmap> source = bitmap_->asARGB32();
+    bool quarter = isQuarterTurn(orientation_);
+    int w = quarter ? source->height() : source->width();
+    int h = quarter ? source->width() : source->height();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int u = 0, v = 0;
+            storedPixelFor(orientation_, x, y, w, h, u, v);
+            std::memcpy(&pixels[(static_cast<std::size_t>(y) * w + x) * 4],
+                        source->data() + source->bytesPerRow() * v + 4 * u, 4);
+        }
+    }
+    return Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void Image::drawInRect(const Rect& rect, BlendMode mode, CGFloat alpha) const {
+    std::shared_ptr<BitmapContext> context = getCurrentContext();
+    if (context) drawInRect(*context, rect, mode, alpha);
+}
+
+void Image::drawAtPoint(Point point, BlendMode mode, CGFloat alpha) const {
+    drawInRect(Rect(point, size()), mode, alpha);
+}
+
+void Image::drawInRect(BitmapContext& context, const Rect& rect, BlendMode mode, CGFloat alpha) const {
+    context.saveGState();
+    context.setBlendMode(mode);
+    context.setAlpha(alpha);
+    if (resizable_) {
+        drawNineSlice(context, rect.standardized());
+    } else {
+        drawOriented(context, rect.standardized());
+    }
+    context.restoreGState();
+}
+
+void Image::drawOriented(BitmapContext& context, const Rect& rect) const {
+    CGFloat w = rect.width(), h = rect.height();
+    context.saveGState();
+    // To a y-up box of the rectangle, then turn the stored bitmap upright inside it.
+    context.translateCTM(rect.minX(), rect.maxY());
+    context.scaleCTM(1, -1);
+    context.concatCTM(orientationTransform(orientation_, w, h));
+    context.drawImage(isQuarterTurn(orientation_) ? Rect(0, 0, h, w) : Rect(0, 0, w, h), *bitmap_);
+    context.restoreGState();
+}
+
+void Image::drawNineSlice(BitmapContext& context, const Rect& rect) const {
+    std::shared_ptr<const Bitmap> upright = uprightBitmap();
+    if (!upright) return;
+    Size points = size();
+    // Caps in points, shrunk together when the rectangle cannot hold both.
+    auto fit = [](CGFloat a, CGFloat b, CGFloat room) {
+        CGFloat sum = std::max<CGFloat>(0, a) + std::max<CGFloat>(0, b);
+        if (sum <= room || sum <= 0) return std::pair<CGFloat, CGFloat>{std::max<CGFloat>(0, a), std::max<CGFloat>(0, b)};
+        return std::pair<CGFloat, CGFloat>{std::max<CGFloat>(0, a) * room / sum, std::max<CGFloat>(0, b) * room / sum};
+    };
+    CGFloat left = std::min(capInsets_.left, points.width), right = std::min(capInsets_.right, points.width - left);
+    CGFloat top = std::min(capInsets_.top, points.height), bottom = std::min(capInsets_.bottom, points.height - top);
+    auto [dl, dr] = fit(left, right, rect.width());
+    auto [dt, db] = fit(top, bottom, rect.height());
+    CGFloat srcX[4] = {0, left * scale_, (points.width - right) * scale_, points.width * scale_};
+    CGFloat srcY[4] = {0, top * scale_, (points.height - bottom) * scale_, points.height * scale_};
+    CGFloat dstX[4] = {rect.minX(), rect.minX() + dl, rect.maxX() - dr, rect.maxX()};
+    CGFloat dstY[4] = {rect.minY(), rect.minY() + dt, rect.maxY() - db, rect.maxY()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            Rect src(srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]);
+            Rect dst(dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]);
+            if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) continue;
+            std::shared_ptr<Bitmap> piece = upright->croppedToRect(src);
+            if (!piece) continue;
+            bool corner = row != 1 && col != 1;
+            context.saveGState();
+            context.clipToRect(dst);
+            if (corner || resizingMode_ == ImageResizingMode::Stretch) {
+                context.translateCTM(dst.minX(), dst.maxY());
+                context.scaleCTM(1, -1);
+                context.drawImage(Rect(0, 0, dst.width(), dst.height()), *piece);
+            } else {
+                // Tiles at their own point size from the piece's top-left corner.
+                CGFloat tileW = piece->width() / scale_, tileH = piece->height() / scale_;
+                context.translateCTM(dst.minX(), dst.minY() + tileH);
+                context.scaleCTM(1, -1);
+                context.drawTiledImage(Rect(0, 0, tileW, tileH), *piece);
+            }
+            context.restoreGState();
+        }
+    }
+}
+
+// ---- Representations -----------------------------------------------------------------------
+
+std::optional<foundation::Data> imagePNGRepresentation(const Image& image) {
+    std::shared_ptr<const Bitmap> upright = image.uprightBitmap();
+    if (!upright) return std::nullopt;
+    return PngCodec::encode(*upright);
+}
+
+std::optional<foundation::Data> imageJPEGRepresentation(const Image& image, CGFloat quality) {
+    if (!image.CGImage()) return std::nullopt;
+    std::optional<foundation::Data> jpeg = JpegCodec::encode(*image.CGImage(), quality);
+    if (!jpeg || image.imageOrientation() == ImageOrientation::Up) return jpeg;
+    foundation::Dictionary properties{
+        {kImagePropertyOrientation, exifOrientationFromImageOrientation(image.imageOrientation())}};
+    return ImageMetadata::write(*jpeg, properties);
+}
+
+}  // namespace platform::graphics

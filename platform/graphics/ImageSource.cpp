@@ -1,0 +1,112 @@
+#include "platform/graphics/ImageSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+
+namespace platform::graphics {
+
+ImageSource::ImageSource(foundation::Data data, std::string type) : data_(std::move(data)), type_(std::move(type)) {}
+
+std::shared_ptr<ImageSource> ImageSource::createWithData(foundation::Data data) {
+    if (JpegCodec::looksLikeJpeg(data.data(), data.size())) {
+        return std::make_shared<ImageSource>(std::move(data), kUTTypeJPEG);
+    }
+    if (PngCodec::looksLikePng(data.data(), data.size())) {
+        return std::make_shared<ImageSource>(std::move(data), kUTTypePNG);
+    }
+    foundation::log("ImageSource: " + std::to_string(data.size()) + " bytes are not a JPEG or PNG image");
+    return nullptr;
+}
+
+std::shared_ptr<ImageSource> ImageSource::createWithFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        foundation::log("ImageSource: cannot open " + path.string());
+        return nullptr;
+    }
+    return createWithData(foundation::Data(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+std::shared_ptr<ImageSource> ImageSource::createWithReader(std::size_t totalSize, const Reader& reader) {
+    if (!reader || totalSize == 0) return nullptr;
+    foundation::Data data(totalSize);
+    std::size_t offset = 0;
+    while (offset < totalSize) {
+        long got = reader(data.data() + offset, offset, std::min<std::size_t>(totalSize - offset, 1 << 16));
+        if (got <= 0) break;
+        offset += static_cast<std::size_t>(got);
+    }
+    data.resize(offset);
+    return createWithData(std::move(data));
+}
+
+std::optional<foundation::Dictionary> ImageSource::copyProperties(std::size_t index) const {
+    if (index != 0) return std::nullopt;
+    return ImageMetadata::read(data_.data(), data_.size());
+}
+
+int ImageSource::orientation() const {
+    return type_ == kUTTypeJPEG ? ImageMetadata::orientation(data_.data(), data_.size()) : 1;
+}
+
+std::shared_ptr<Bitmap> ImageSource::createImage(std::size_t index) const {
+    if (index != 0) return nullptr;
+    if (type_ == kUTTypeJPEG) return JpegCodec::decode(data_.data(), data_.size());
+    return PngCodec::decode(data_.data(), data_.size());
+}
+
+std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const ThumbnailOptions& options) const {
+    if (index != 0) return nullptr;
+    int limit = std::max(0, options.maxPixelSize);
+    std::shared_ptr<Bitmap> bitmap = type_ == kUTTypeJPEG ? JpegCodec::decode(data_.data(), data_.size(), limit)
+                                                          : PngCodec::decode(data_.data(), data_.size());
+    if (!bitmap) return nullptr;
+    if (limit > 0) {
+        // The full image's size decides the thumbnail's, so a DCT-scaled decode ends at the
+        // same size as a full decode would.
+        int fullW = bitmap->width(), fullH = bitmap->height();
+        if (type_ == kUTTypeJPEG) {
+            if (auto info = JpegCodec::readInfo(data_.data(), data_.size())) {
+                fullW = info->width;
+                fullH = info->height;
+            }
+        }
+        int longSide = std::max(fullW, fullH);
+        if (longSide > limit) {
+            double k = double(limit) / longSide;
+            int w = std::max(1, static_cast<int>(std::lround(fullW * k)));
+            int h = std::max(1, static_cast<int>(std::lround(fullH * k)));
+            if (w != bitmap->width() || h != bitmap->height()) bitmap = resizeBitmap(*bitmap, w, h);
+            if (!bitmap) return nullptr;
+        }
+    }
+    if (options.createWithTransform) {
+        ImageOrientation o = imageOrientationFromExif(orientation());
+        if (o != ImageOrientation::Up) {
+            auto upright = Image::imageWithCGImage(bitmap, 1, o)->uprightBitmap();
+            return std::const_pointer_cast<Bitmap>(upright);
+        }
+    }
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> resizeBitmap(const Bitmap& bitmap, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto context = BitmapContext::create(width, height);
+    if (!context) return nullptr;
+    context->setInterpolationQuality(InterpolationQuality::High);
+    context->setBlendMode(BlendMode::Copy);
+    context->drawImage(Rect(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)), bitmap);
+    return context->makeImage();
+}
+
+}  // namespace platform::graphics

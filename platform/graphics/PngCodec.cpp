@@ -1,0 +1,201 @@
+#include "platform/graphics/PngCodec.h"
+
+#include <cstring>
+#include <string>
+
+#include <png.h>
+
+#include "platform/foundation/Log.h"
+
+namespace platform::graphics {
+
+namespace {
+
+// Everything the codec changes after setjmp lives here, outside the jumping frame.
+struct PngState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const std::uint8_t* input = nullptr;
+    std::size_t inputSize = 0;
+    std::size_t offset = 0;
+    std::string message;
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> output;
+    int width = 0;
+    int height = 0;
+    bool refusedSize = false;
+    bool hasAlpha = false;
+};
+
+void onError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngState*>(png_get_error_ptr(png));
+    if (s && s->message.empty()) s->message = message ? message : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+    if (s->offset + length > s->inputSize) png_error(png, "file is truncated");
+    std::memcpy(out, s->input + s->offset, length);
+    s->offset += length;
+}
+
+void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+    s->output.insert(s->output.end(), data, data + length);
+}
+
+void flushMemory(png_structp) {}
+
+// Reads the header and sets the transformations that give 8-bit BGRA rows.
+void readHeader(PngState& s) {
+    png_set_read_fn(s.png, &s, readFromMemory);
+    png_read_info(s.png, s.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(s.png, s.info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    s.width = static_cast<int>(w);
+    s.height = static_cast<int>(h);
+    s.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.png, s.info, PNG_INFO_tRNS);
+}
+
+bool runDecode(PngState& s, bool headerOnly) {
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    if (!s.png) return false;
+    s.info = png_create_info_struct(s.png);
+    if (!s.info || setjmp(png_jmpbuf(s.png))) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return false;
+    }
+    png_set_user_limits(s.png, 1u << 20, 1u << 20);
+    readHeader(s);
+    if (headerOnly) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return true;
+    }
+    if (!Bitmap::isAcceptableSize(s.width, s.height)) {
+        s.refusedSize = true;
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return false;
+    }
+    png_set_expand(s.png);
+    png_set_strip_16(s.png);
+    png_set_gray_to_rgb(s.png);
+    png_set_bgr(s.png);
+    png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    std::size_t stride = static_cast<std::size_t>(s.width) * 4;
+    if (png_get_rowbytes(s.png, s.info) != stride) png_error(s.png, "unexpected row layout");
+    s.pixels.resize(stride * static_cast<std::size_t>(s.height));
+    s.rows.resize(static_cast<std::size_t>(s.height));
+    for (int y = 0; y < s.height; ++y) s.rows[y] = s.pixels.data() + stride * y;
+    png_read_image(s.png, s.rows.data());
+    png_read_end(s.png, nullptr);
+    png_destroy_read_struct(&s.png, &s.info, nullptr);
+    return true;
+}
+
+bool runEncode(PngState& s, const Bitmap& bitmap, bool withAlpha) {
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    if (!s.png) return false;
+    s.info = png_create_info_struct(s.png);
+    if (!s.info || setjmp(png_jmpbuf(s.png))) {
+        png_destroy_write_struct(&s.png, &s.info);
+        return false;
+    }
+    png_set_write_fn(s.png, &s, writeToMemory, flushMemory);
+    bool grey = bitmap.format() == Bitmap::Format::Gray8;
+    int colorType = grey ? PNG_COLOR_TYPE_GRAY : (withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(bitmap.width()), static_cast<png_uint_32>(bitmap.height()),
+                 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+    if (!grey) {
+        png_set_bgr(s.png);
+        if (!withAlpha) png_set_filler(s.png, 0, PNG_FILLER_AFTER);
+    }
+    png_write_image(s.png, s.rows.data());
+    png_write_end(s.png, nullptr);
+    png_destroy_write_struct(&s.png, &s.info);
+    return true;
+}
+
+}  // namespace
+
+bool PngCodec::looksLikePng(const std::uint8_t* data, std::size_t size) {
+    return data && size >= 8 && png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0;
+}
+
+std::optional<PngCodec::Info> PngCodec::readInfo(const std::uint8_t* data, std::size_t size) {
+    if (!looksLikePng(data, size)) return std::nullopt;
+    auto s = std::make_unique<PngState>();
+    s->input = data;
+    s->inputSize = size;
+    if (!runDecode(*s, true)) return std::nullopt;
+    return Info{s->width, s->height, s->hasAlpha};
+}
+
+std::shared_ptr<Bitmap> PngCodec::decode(const std::uint8_t* data, std::size_t size) {
+    if (!looksLikePng(data, size)) {
+        foundation::log("PNG decode: not a PNG file");
+        return nullptr;
+    }
+    auto s = std::make_unique<PngState>();
+    s->input = data;
+    s->inputSize = size;
+    if (!runDecode(*s, false)) {
+        if (s->refusedSize) {
+            foundation::log("PNG decode: image too large (" + std::to_string(s->width) + " x " +
+                            std::to_string(s->height) + " pixels)");
+        } else {
+            foundation::log("PNG decode failed: " + s->message);
+        }
+        return nullptr;
+    }
+    // Rows arrive as straight BGRA; the bitmap layout is premultiplied.
+    if (s->hasAlpha) {
+        for (std::size_t i = 0; i < s->pixels.size(); i += 4) {
+            std::uint8_t a = s->pixels[i + 3];
+            if (a == 255) continue;
+            s->pixels[i] = premultiply(s->pixels[i], a);
+            s->pixels[i + 1] = premultiply(s->pixels[i + 1], a);
+            s->pixels[i + 2] = premultiply(s->pixels[i + 2], a);
+        }
+    }
+    return Bitmap::create(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
+}
+
+std::optional<std::vector<std::uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
+    if (bitmap.width() <= 0 || bitmap.height() <= 0) return std::nullopt;
+    auto s = std::make_unique<PngState>();
+    bool withAlpha = false;
+    std::size_t stride = bitmap.bytesPerRow();
+    if (bitmap.format() == Bitmap::Format::ARGB32) {
+        withAlpha = !bitmap.isOpaque();
+        // Straight (unpremultiplied) copy of the rows.
+        s->pixels.assign(bitmap.data(), bitmap.data() + bitmap.dataSize());
+        if (withAlpha) {
+            for (std::size_t i = 0; i < s->pixels.size(); i += 4) {
+                std::uint8_t a = s->pixels[i + 3];
+                if (a == 255) continue;
+                s->pixels[i] = unpremultiply(s->pixels[i], a);
+                s->pixels[i + 1] = unpremultiply(s->pixels[i + 1], a);
+                s->pixels[i + 2] = unpremultiply(s->pixels[i + 2], a);
+            }
+        }
+    } else {
+        s->pixels.assign(bitmap.data(), bitmap.data() + bitmap.dataSize());
+    }
+    s->rows.resize(static_cast<std::size_t>(bitmap.height()));
+    for (int y = 0; y < bitmap.height(); ++y) s->rows[y] = s->pixels.data() + stride * y;
+    if (!runEncode(*s, bitmap, withAlpha)) {
+        foundation::log("PNG encode failed: " + s->message);
+        return std::nullopt;
+    }
+    return std::move(s->output);
+}
+
+}  // namespace platform::graphics

@@ -1,0 +1,36 @@
+// platform::graphics::PngCodec: PNG decoding and encoding on libpng, the codec under ImageSource
+// and ImageDestination.
+// Reproduced: every PNG colour type and bit depth decodes to premultiplied ARGB32 (palette and
+//   transparency chunks expanded, 16-bit samples reduced, interlacing undone); encoding writes
+//   8-bit RGBA (RGB when every pixel is opaque, grey for grey bitmaps) with the alpha undone
+//   exactly, so premultiplied pixels survive an encode and decode unchanged.
+// Bad input: a corrupt, truncated or oversized file answers nullptr with one line in the
+//   system log; libpng's errors never end the process.
+// Tests: tests/platform/graphics/ImageFileTest.cpp
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+
+namespace platform::graphics {
+
+class PngCodec {
+public:
+    struct Info {
+        int width = 0;
+        int height = 0;
+        bool hasAlpha = false;
+    };
+
+    static bool looksLikePng(const std::uint8_t* data, std::size_t size);
+    static std::optional<Info> readInfo(const std::uint8_t* data, std::size_t size);
+    static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size);
+    static std::optional<std::vector<std::uint8_t>> encode(const Bitmap& bitmap);
+};
+
+}  // namespace platform::graphics

@@ -1,0 +1,318 @@
+#include "platform/graphics/StringDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/ImageContext.h"
+
+namespace platform::graphics {
+
+namespace {
+
+constexpr double kUnit = PANGO_SCALE;
+
+// The byte offset in UTF-8 text of a position counted in UTF-16 units.
+std::size_t utf8OffsetOfUtf16(std::string_view text, std::size_t units) {
+    std::size_t i = 0, counted = 0;
+    while (i < text.size() && counted < units) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        counted += len == 4 ? 2 : 1;
+        i = std::min(text.size(), i + len);
+    }
+    return i;
+}
+
+bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
+
+struct ByteRun {
+    std::size_t start, end;
+    Color color;
+};
+
+// One laid-out text: the Pango layout and which of its lines are shown.
+class Layout {
+public:
+    Layout(std::string_view text, CGFloat width, CGFloat height, unsigned options, const TextAttributes& attributes)
+        : text_(text), attributes_(attributes) {
+        FontRegistry& registry = FontRegistry::shared();
+        context_ = registry.createContext();
+        layout_ = pango_layout_new(context_);
+        std::shared_ptr<const Font> font = attributes.font ? attributes.font : Font::systemFontOfSize(12);
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, font->renderFamily().c_str());
+        pango_font_description_set_weight(desc, static_cast<PangoWeight>(font->weight()));
+        pango_font_description_set_style(desc, font->isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_absolute_size(desc, std::max<double>(font->pointSize(), 0.01) * kUnit);
+        pango_layout_set_font_description(layout_, desc);
+        pango_font_description_free(desc);
+        pointSize_ = font->pointSize();
+        pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+        pango_layout_set_spacing(layout_, static_cast<int>(attributes.lineSpacing * kUnit));
+        applyColorRuns();
+
+        bool fragmentOrigin = options & kStringDrawingUsesLineFragmentOrigin;
+        LineBreakMode mode = attributes.lineBreakMode;
+        bool truncating = mode == LineBreakMode::TruncatingHead || mode == LineBreakMode::TruncatingTail ||
+                          mode == LineBreakMode::TruncatingMiddle;
+        if (fragmentOrigin && limited(width) && mode != LineBreakMode::Clipping) {
+            pango_layout_set_width(layout_, static_cast<int>(width * kUnit));
+            pango_layout_set_wrap(layout_, mode == LineBreakMode::CharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+            if (truncating) {
+                pango_layout_set_ellipsize(layout_, mode == LineBreakMode::TruncatingHead     ? PANGO_ELLIPSIZE_START
+                                                    : mode == LineBreakMode::TruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                              : PANGO_ELLIPSIZE_END);
+            }
+        }
+        switch (attributes.alignment) {
+        case TextAlignment::Center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
+        case TextAlignment::Right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
+        case TextAlignment::Justified: pango_layout_set_justify(layout_, TRUE); break;
+        default: break;
+        }
+        if (!fragmentOrigin) baselineShift_ = -font->ascender();
+
+        // Lines that do not fit the height are left out; with truncation the last shown one
+        // ends in an ellipsis.
+        shownLines_ = pango_layout_get_line_count(layout_);
+        if (fragmentOrigin && limited(height)) {
+            int fitting = fittingLines(height);
+            bool truncateLast = (options & kStringDrawingTruncatesLastVisibleLine) || truncating;
+            if (fitting < shownLines_ && truncateLast && pango_layout_get_width(layout_) > 0) {
+                // Pango keeps n lines for a height from n to n + 1 line heights; aim between.
+                // (Measured before ellipsizing, which would make each paragraph one line.)
+                double limit = lineBottom(fitting - 1) + lineBottom(0) / 2;
+                pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+                pango_layout_set_height(layout_, static_cast<int>(limit * kUnit));
+                shownLines_ = std::min(fitting, pango_layout_get_line_count(layout_));
+            } else {
+                shownLines_ = fitting;
+            }
+        }
+    }
+
+    ~Layout() {
+        g_object_unref(layout_);
+        g_object_unref(context_);
+    }
+
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+
+    int shownLines() const { return shownLines_; }
+
+    // Origin (0, 0) at the first line's top left (or the baseline without line fragment origin).
+    Rect usedRect() const {
+        double widest = 0, bottom = 0;
+        PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+        for (int i = 0; i < shownLines_; ++i) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            widest = std::max(widest, logical.width / kUnit);
+            bottom = (logical.y + logical.height) / kUnit;
+            if (!pango_layout_iter_next_line(iter)) break;
+        }
+        pango_layout_iter_free(iter);
+        return Rect(0, baselineShift_, static_cast<CGFloat>(widest), static_cast<CGFloat>(bottom));
+    }
+
+    TextOutline outline(Point origin) const {
+        TextOutline result;
+        result.usedRect = usedRect();
+        result.lineCount = shownLines_;
+        cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        cairo_t* cr = cairo_create(scratch);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+        for (int i = 0; i < shownLines_; ++i) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            double baseline = pango_layout_iter_get_baseline(iter) / kUnit;
+            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+            double x = logical.x / kUnit;
+            for (GSList* node = line->runs; node; node = node->next) {
+                auto* run = static_cast<PangoGlyphItem*>(node->data);
+                cairo_new_path(cr);
+                cairo_move_to(cr, origin.x + x, origin.y + baselineShift_ + baseline);
+                pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+                x += pango_glyph_string_get_width(run->glyphs) / kUnit;
+                addPiece(result, cr, colorAt(static_cast<std::size_t>(run->item->offset)));
+            }
+            if (!pango_layout_iter_next_line(iter)) break;
+        }
+        pango_layout_iter_free(iter);
+        cairo_destroy(cr);
+        cairo_surface_destroy(scratch);
+        return result;
+    }
+
+    CGFloat pointSize() const { return pointSize_; }
+
+private:
+    double lineBottom(int index) const {
+        PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+        for (int i = 0; i < index && pango_layout_iter_next_line(iter); ++i) {
+        }
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        pango_layout_iter_free(iter);
+        return (logical.y + logical.height) / kUnit;
+    }
+
+    int fittingLines(double height) const {
+        int total = pango_layout_get_line_count(layout_);
+        int fitting = 0;
+        PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+        for (int i = 0; i < total; ++i) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            if ((logical.y + logical.height) / kUnit > height + 0.01) break;
+            ++fitting;
+            if (!pango_layout_iter_next_line(iter)) break;
+        }
+        pango_layout_iter_free(iter);
+        return std::max(1, fitting);
+    }
+
+    void applyColorRuns() {
+        Color base = attributes_.foregroundColor.value_or(Color::black());
+        PangoAttrList* list = pango_attr_list_new();
+        for (const TextColorRun& run : attributes_.colorRuns) {
+            std::size_t start = utf8OffsetOfUtf16(text_, run.location);
+            std::size_t end = utf8OffsetOfUtf16(text_, run.location + run.length);
+            if (end <= start) continue;
+            byteRuns_.push_back({start, end, run.color});
+            // A distinct attribute per run makes Pango split its runs at these boundaries.
+            PangoAttribute* attr = pango_attr_foreground_new(static_cast<guint16>(run.color.red() * 65535),
+                                                             static_cast<guint16>(run.color.green() * 65535),
+                                                             static_cast<guint16>(run.color.blue() * 65535));
+            attr->start_index = static_cast<guint>(start);
+            attr->end_index = static_cast<guint>(end);
+            pango_attr_list_insert(list, attr);
+        }
+        pango_layout_set_attributes(layout_, list);
+        pango_attr_list_unref(list);
+        baseColor_ = base;
+    }
+
+    Color colorAt(std::size_t byteOffset) const {
+        Color color = baseColor_;
+        for (const ByteRun& run : byteRuns_) {
+            if (byteOffset >= run.start && byteOffset < run.end) color = run.color;
+        }
+        return color;
+    }
+
+    static void addPiece(TextOutline& outline, cairo_t* cr, const Color& color) {
+        cairo_path_t* path = cairo_copy_path(cr);
+        Path converted;
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            cairo_path_data_t* d = &path->data[i];
+            auto pt = [&](int k) {
+                return Point{static_cast<CGFloat>(d[k].point.x), static_cast<CGFloat>(d[k].point.y)};
+            };
+            switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO: converted.moveTo(pt(1)); break;
+            case CAIRO_PATH_LINE_TO: converted.lineTo(pt(1)); break;
+            case CAIRO_PATH_CURVE_TO: converted.curveTo(pt(3), pt(1), pt(2)); break;
+            case CAIRO_PATH_CLOSE_PATH: converted.closePath(); break;
+            }
+        }
+        cairo_path_destroy(path);
+        if (converted.isEmpty()) return;
+        for (auto& piece : outline.pieces) {
+            if (piece.color == color) {
+                piece.path.appendPath(converted);
+                return;
+            }
+        }
+        outline.pieces.push_back({std::move(converted), color});
+    }
+
+    std::string text_;
+    TextAttributes attributes_;
+    PangoContext* context_ = nullptr;
+    PangoLayout* layout_ = nullptr;
+    std::vector<ByteRun> byteRuns_;
+    Color baseColor_;
+    CGFloat baselineShift_ = 0;
+    CGFloat pointSize_ = 12;
+    int shownLines_ = 0;
+};
+
+void drawOutline(BitmapContext& context, const TextOutline& outline, const TextAttributes& attributes,
+                 CGFloat pointSize) {
+    bool stroke = attributes.strokeWidth != 0;
+    bool fill = attributes.strokeWidth <= 0;
+    CGFloat strokeWidth = std::fabs(attributes.strokeWidth) / 100 * pointSize;
+    for (const TextOutline::Piece& piece : outline.pieces) {
+        context.saveGState();
+        if (fill) {
+            context.setFillColor(piece.color);
+            context.fillPath(piece.path, FillRule::NonZero);
+        }
+        if (stroke && strokeWidth > 0) {
+            Path edge = piece.path;
+            edge.setLineWidth(strokeWidth);
+            edge.setLineJoinStyle(LineJoin::Round);
+            context.setStrokeColor(attributes.strokeColor.value_or(piece.color));
+            context.strokePath(edge);
+        }
+        context.restoreGState();
+    }
+}
+
+}  // namespace
+
+Size StringDrawing::sizeWithAttributes(std::string_view text, const TextAttributes& attributes) {
+    auto guard = FontRegistry::shared().lock();
+    Layout layout(text, 0, 0, kStringDrawingUsesLineFragmentOrigin, attributes);
+    return layout.usedRect().size;
+}
+
+Rect StringDrawing::boundingRectWithSize(std::string_view text, Size size, unsigned options,
+                                         const TextAttributes& attributes) {
+    auto guard = FontRegistry::shared().lock();
+    Layout layout(text, size.width, size.height, options, attributes);
+    return layout.usedRect();
+}
+
+int StringDrawing::numberOfLines(std::string_view text, CGFloat width, const TextAttributes& attributes) {
+    auto guard = FontRegistry::shared().lock();
+    Layout layout(text, width, 0, kStringDrawingUsesLineFragmentOrigin, attributes);
+    return layout.shownLines();
+}
+
+TextOutline StringDrawing::outline(std::string_view text, const Rect& rect, unsigned options,
+                                   const TextAttributes& attributes) {
+    auto guard = FontRegistry::shared().lock();
+    Layout layout(text, rect.size.width, rect.size.height, options, attributes);
+    return layout.outline(rect.origin);
+}
+
+void StringDrawing::drawAtPoint(std::string_view text, Point point, const TextAttributes& attributes) {
+    drawWithRect(text, Rect(point, Size{0, 0}), kStringDrawingUsesLineFragmentOrigin, attributes);
+}
+
+void StringDrawing::drawInRect(std::string_view text, const Rect& rect, const TextAttributes& attributes) {
+    drawWithRect(text, rect, kStringDrawingUsesLineFragmentOrigin, attributes);
+}
+
+void StringDrawing::drawWithRect(std::string_view text, const Rect& rect, unsigned options,
+                                 const TextAttributes& attributes) {
+    std::shared_ptr<BitmapContext> context = getCurrentContext();
+    if (context) drawWithRect(*context, text, rect, options, attributes);
+}
+
+void StringDrawing::drawWithRect(BitmapContext& context, std::string_view text, const Rect& rect, unsigned options,
+                                 const TextAttributes& attributes) {
+    TextOutline shape = outline(text, rect, options, attributes);
+    CGFloat pointSize = attributes.font ? attributes.font->pointSize() : 12;
+    drawOutline(context, shape, attributes, pointSize);
+}
+
+}  // namespace platform::graphics

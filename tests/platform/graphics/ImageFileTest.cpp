@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Gradient.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDestination.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/ImageSource.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+#include "support/TestSupport.h"
+
+using namespace platform::graphics;
+using platform::foundation::Data;
+using platform::foundation::Dictionary;
+
+namespace {
+
+// Smooth colours with every alpha level, premultiplied as the layout requires.
+std::shared_ptr<Bitmap> translucentRamp(int w, int h) {
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t a = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+            px.push_back(premultiply(static_cast<std::uint8_t>(x * 255 / w), a));
+            px.push_back(premultiply(static_cast<std::uint8_t>(y * 255 / h), a));
+            px.push_back(premultiply(200, a));
+            px.push_back(a);
+        }
+    }
+    return Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(px));
+}
+
+std::shared_ptr<Bitmap> halves(int w, int h) {
+    auto ctx = BitmapContext::create(w, h);
+    ctx->setFillColor(Color::rgb(1, 0, 0));
+    ctx->fillRect(Rect(0, 0, w / 2.0f, static_cast<CGFloat>(h)));
+    ctx->setFillColor(Color::rgb(0, 0, 1));
+    ctx->fillRect(Rect(w / 2.0f, 0, w / 2.0f, static_cast<CGFloat>(h)));
+    return ctx->makeImage();
+}
+
+int maxChannelDifference(const Bitmap& a, const Bitmap& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            std::uint32_t p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+            for (int s : {0, 8, 16, 24}) worst = std::max(worst, std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF)));
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(ImageFileTest, PngRoundTripIsExactWithAlpha) {
+    auto ramp = translucentRamp(64, 16);
+    auto png = PngCodec::encode(*ramp);
+    ASSERT_TRUE(png);
+    auto back = PngCodec::decode(png->data(), png->size());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->copyData(), ramp->copyData());
+    auto info = PngCodec::readInfo(png->data(), png->size());
+    EXPECT_TRUE(info->hasAlpha);
+
+    // An opaque image is written without alpha and still reads back the same.
+    auto opaque = halves(8, 4);
+    auto rgb = PngCodec::encode(*opaque);
+    EXPECT_FALSE(PngCodec::readInfo(rgb->data(), rgb->size())->hasAlpha);
+    EXPECT_EQ(PngCodec::decode(rgb->data(), rgb->size())->copyData(), opaque->copyData());
+}
+
+TEST(ImageFileTest, JpegRoundTripStaysCloseAndQualityTradesSize) {
+    auto ctx = BitmapContext::create(64, 64);
+    auto gradient = Gradient::create({Color::rgb(1, 0.5f, 0), Color::rgb(0, 0.3f, 1)});
+    ctx->drawLinearGradient(*gradient, {0, 0}, {64, 64}, 3);
+    auto original = ctx->makeImage();
+    auto best = JpegCodec::encode(*original, 1);
+    auto poor = JpegCodec::encode(*original, 0.1f);
+    ASSERT_TRUE(best && poor);
+    EXPECT_LT(poor->size(), best->size());
+    auto decoded = JpegCodec::decode(best->data(), best->size());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_TRUE(decoded->isOpaque());
+    EXPECT_LE(maxChannelDifference(*decoded, *original), 4);  // quality 1 keeps full chroma
+    auto rough = JpegCodec::decode(poor->data(), poor->size());
+    EXPECT_GT(maxChannelDifference(*rough, *original), 4);
+}
+
+TEST(ImageFileTest, ThumbnailsDecodeAtAReducedScaleAndMeetTheLimit) {
+    auto big = JpegCodec::encode(*halves(2000, 1000), 0.9f);
+    ASSERT_TRUE(big);
+    // The codec's own scaling stops at the smallest eighth still at least the limit.
+    auto reduced = JpegCodec::decode(big->data(), big->size(), 300);
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_EQ(reduced->width(), 500);
+    EXPECT_EQ(reduced->height(), 250);
+
+    auto source = ImageSource::createWithData(*big);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->type(), kUTTypeJPEG);
+    auto thumbnail = source->createThumbnail(0, {300, true});
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width(), 300);
+    EXPECT_EQ(thumbnail->height(), 150);
+    EXPECT_EQ(thumbnail->pixelAt(40, 75) & 0xFFF0F0F0u, 0xFFF00000u);   // red, within JPEG noise
+    EXPECT_EQ(thumbnail->pixelAt(260, 75) & 0xFFF0F0F0u, 0xFF0000F0u);  // blue
+    // A limit above the size never enlarges.
+    auto full = source->createThumbnail(0, {5000, false});
+    EXPECT_EQ(full->width(), 2000);
+}
+
+TEST(ImageFileTest, DamagedOrOversizedFilesAreRefusedWithOneLogLine) {
+    auto jpeg = *JpegCodec::encode(*halves(64, 64), 0.8f);
+    auto png = *PngCodec::encode(*translucentRamp(32, 32));
+    Data truncatedJpeg(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+    Data truncatedPng(png.begin(), png.begin() + png.size() - 20);
+    Data badCrcPng = png;
+    badCrcPng[40] ^= 0xFF;  // inside the first data chunk
+    Data zeroWidthJpeg = jpeg;
+    for (std::size_t i = 2; i + 8 < zeroWidthJpeg.size(); ++i) {
+        if (zeroWidthJpeg[i] == 0xFF && (zeroWidthJpeg[i + 1] == 0xC0 || zeroWidthJpeg[i + 1] == 0xC2)) {
+            zeroWidthJpeg[i + 7] = 0;  // frame width
+            zeroWidthJpeg[i + 8] = 0;
+            break;
+        }
+    }
+    Data noise(500);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+
+    struct Row {
+        const char* name;
+        Data bytes;
+    } rows[] = {
+        {"truncated JPEG", truncatedJpeg}, {"JPEG of zero width", zeroWidthJpeg}, {"truncated PNG", truncatedPng},
+        {"PNG with a bad checksum", badCrcPng}, {"noise", noise},  {"nothing", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        snapora::testing::LogCapture log;
+        EXPECT_EQ(Image::imageWithData(row.bytes), nullptr);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+
+    // Beyond the pixel limit nothing is decoded.
+    const std::size_t limit = Bitmap::maxPixelCount();
+    Bitmap::setMaxPixelCount(32 * 32 - 1);
+    {
+        snapora::testing::LogCapture log;
+        EXPECT_EQ(Image::imageWithData(png), nullptr);
+        EXPECT_TRUE(log.contains("too large"));
+        EXPECT_EQ(ImageSource::createWithData(jpeg)->createImage(), nullptr);
+    }
+    Bitmap::setMaxPixelCount(limit);
+    EXPECT_NE(Image::imageWithData(png), nullptr);
+}
+
+TEST(ImageFileTest, DestinationFromASourceKeepsItsMetadataUnderTheNewProperties) {
+    auto first = ImageDestination::createWithData(kUTTypeJPEG);
+    first->addImage(halves(40, 20), {{"{TIFF}", Dictionary{{"Make", "Maker"}, {"Model", "One"}}},
+                                     {"{Exif}", Dictionary{{"DateTimeOriginal", "2015:07:01 10:00:00"}}}});
+    ASSERT_TRUE(first->finalize());
+    auto source = ImageSource::createWithData(first->data());
+
+    auto second = ImageDestination::createWithData(source->type());
+    second->addImageFromSource(*source, 0, {{"{TIFF}", Dictionary{{"Model", "Two"}, {"Software", "Snapora"}}}});
+    ASSERT_TRUE(second->finalize());
+    auto properties = ImageMetadata::read(second->data().data(), second->data().size());
+    ASSERT_TRUE(properties);
+    const auto& p = platform::foundation::Value(*properties);
+    EXPECT_EQ(p["{TIFF}"]["Make"].stringValue(), "Maker");
+    EXPECT_EQ(p["{TIFF}"]["Model"].stringValue(), "Two");
+    EXPECT_EQ(p["{TIFF}"]["Software"].stringValue(), "Snapora");
+    EXPECT_EQ(p["{Exif}"]["DateTimeOriginal"].stringValue(), "2015:07:01 10:00:00");
+    EXPECT_EQ(p["{Exif}"]["PixelXDimension"].integerValue(), 40);
+    EXPECT_EQ(p["PixelWidth"].integerValue(), 40);
+
+    EXPECT_EQ(ImageDestination::createWithData("public.tiff"), nullptr);
+    auto empty = ImageDestination::createWithData(kUTTypePNG);
+    EXPECT_FALSE(empty->finalize());
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/StringDrawing.h"
+#include "support/TestSupport.h"
+
+using namespace platform::graphics;
+
+namespace {
+
+TextAttributes withFont(std::shared_ptr<Font> font) {
+    TextAttributes attributes;
+    attributes.font = std::move(font);
+    return attributes;
+}
+
+constexpr const char* kSentence = "The quick brown fox jumps over the lazy dog and keeps running far away";
+
+// Counts pixels of a bitmap for which the predicate holds, inside a rectangle of pixels.
+template <class Pred>
+int countPixels(const Bitmap& bitmap, int x0, int y0, int x1, int y1, Pred pred) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += pred(bitmap.pixelAt(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(TextTest, OneLineSizeGrowsWithTextFontSizeAndWeight) {
+    auto regular = withFont(Font::systemFontOfSize(14));
+    Size a = StringDrawing::sizeWithAttributes("Snap", regular);
+    Size b = StringDrawing::sizeWithAttributes("Snapora", regular);
+    EXPECT_GT(a.width, 0);
+    EXPECT_GT(b.width, a.width);
+    EXPECT_FLOAT_EQ(a.height, b.height);
+    Size bigger = StringDrawing::sizeWithAttributes("Snap", withFont(Font::systemFontOfSize(28)));
+    EXPECT_NEAR(bigger.width, 2 * a.width, 0.1f * a.width);
+    EXPECT_GT(bigger.height, 1.8f * a.height);
+    EXPECT_GT(StringDrawing::sizeWithAttributes("Snap", withFont(Font::boldSystemFontOfSize(14))).width, a.width);
+    // A line break starts another line even when measuring "one line".
+    EXPECT_NEAR(StringDrawing::sizeWithAttributes("a\nb", regular).height, 2 * a.height, 0.5f);
+    EXPECT_EQ(StringDrawing::sizeWithAttributes("", regular).width, 0);
+}
+
+TEST(TextTest, BoundingBoxWrapsWithinTheWidthAndTruncatesToTheHeight) {
+    auto attributes = withFont(Font::systemFontOfSize(14));
+    const unsigned kFragment = kStringDrawingUsesLineFragmentOrigin;
+    CGFloat lineHeight = StringDrawing::sizeWithAttributes("x", attributes).height;
+    Rect oneLine = StringDrawing::boundingRectWithSize(kSentence, Size{1e9f, 1e9f}, kFragment, attributes);
+    Rect wrapped = StringDrawing::boundingRectWithSize(kSentence, Size{120, 1e9f}, kFragment, attributes);
+    EXPECT_LE(wrapped.size.width, 120);
+    EXPECT_GT(wrapped.size.height, 2.5f * lineHeight);
+    int lines = StringDrawing::numberOfLines(kSentence, 120, attributes);
+    EXPECT_NEAR(wrapped.size.height, lines * lineHeight, 0.5f);
+    EXPECT_GE(lines * 120, oneLine.size.width);
+
+    // A height for two lines keeps two, with or without the truncation option.
+    Rect twoLines = StringDrawing::boundingRectWithSize(kSentence, Size{120, 2.5f * lineHeight},
+                                                        kFragment | kStringDrawingTruncatesLastVisibleLine, attributes);
+    EXPECT_NEAR(twoLines.size.height, 2 * lineHeight, 0.5f);
+    Rect clipped = StringDrawing::boundingRectWithSize(kSentence, Size{120, 2.5f * lineHeight}, kFragment, attributes);
+    EXPECT_NEAR(clipped.size.height, 2 * lineHeight, 0.5f);
+
+    // A word longer than the width breaks inside the word.
+    Rect longWord = StringDrawing::boundingRectWithSize("Supercalifragilisticexpialidocious", Size{60, 1e9f},
+                                                        kFragment, attributes);
+    EXPECT_LE(longWord.size.width, 60);
+    EXPECT_GT(longWord.size.height, 1.5f * lineHeight);
+
+    // Without the line-fragment option the text is one line measured from its baseline.
+    Rect baseline = StringDrawing::boundingRectWithSize(kSentence, Size{120, 1e9f}, 0, attributes);
+    EXPECT_NEAR(baseline.size.width, oneLine.size.width, 0.5f);
+    EXPECT_LT(baseline.origin.y, 0);
+}
+
+TEST(TextTest, FontsByNameMapToInstalledFamilies) {
+    auto bold = Font::fontWithName("HelveticaNeue-Bold", 17);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(bold->isBold());
+    EXPECT_EQ(bold->familyName(), "Helvetica Neue");
+    EXPECT_EQ(bold->fontName(), "HelveticaNeue-Bold");
+    auto regular = Font::fontWithName("HelveticaNeue", 17);
+    ASSERT_NE(regular, nullptr);
+    EXPECT_FALSE(regular->isBold());
+    EXPECT_GT(regular->ascender(), 0);
+    EXPECT_LT(regular->descender(), 0);
+    EXPECT_NEAR(regular->lineHeight(), regular->ascender() - regular->descender() + regular->leading(), 1e-4f);
+    EXPECT_GT(regular->capHeight(), regular->xHeight());
+    EXPECT_NEAR(regular->fontWithSize(34)->lineHeight(), 2 * regular->lineHeight(), 0.1f * regular->lineHeight());
+
+    auto installed = Font::fontWithName("DejaVu Sans", 12);
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->familyName(), "DejaVu Sans");
+    auto byPostScript = Font::fontWithName("DejaVuSans-Bold", 12);
+    ASSERT_NE(byPostScript, nullptr);
+    EXPECT_TRUE(byPostScript->isBold());
+    EXPECT_EQ(Font::fontWithName("NoSuchFont-Regular", 12), nullptr);
+    EXPECT_EQ(Font::fontWithName("", 12), nullptr);
+
+    auto families = Font::familyNames();
+    EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
+    auto names = Font::fontNamesForFamilyName("Helvetica Neue");
+    EXPECT_NE(std::find(names.begin(), names.end(), "HelveticaNeue-Bold"), names.end());
+}
+
+TEST(TextTest, FontFilesRegisterOnceAndUnregister) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Font::postScriptNameOfFontFile(file), "DejaVuSerif");
+    snapora::testing::LogCapture log;
+    EXPECT_EQ(Font::registerFontFile(file), "DejaVu Serif");
+    EXPECT_EQ(Font::registerFontFile(file), std::nullopt);
+    EXPECT_NE(Font::fontWithName("DejaVuSerif", 12), nullptr);
+    EXPECT_TRUE(Font::unregisterFontFile(file));
+    EXPECT_FALSE(Font::unregisterFontFile(file));
+
+    auto notAFont = snapora::testing::makeTempDir("fonts") / "readme.ttf";
+    snapora::testing::writeFile(notAFont, "not a font");
+    EXPECT_EQ(Font::registerFontFile(notAFont.string()), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST(TextTest, DrawsFilledOutlinedAndColouredTextInsideItsRect) {
+    auto font = Font::systemFontOfSize(20);
+    auto draw = [&](const TextAttributes& attributes) {
+        ImageContextScope scope(Size{120, 40}, false, 1);
+        StringDrawing::drawInRect("HHHH", Rect(10, 10, 110, 30), attributes);
+        return scope.image()->CGImage();
+    };
+    auto isOpaqueBlack = [](std::uint32_t p) { return p == 0xFF000000u; };
+    auto any = [](std::uint32_t p) { return (p >> 24) != 0; };
+
+    auto filled = draw(withFont(font));
+    EXPECT_GT(countPixels(*filled, 10, 10, 120, 40, isOpaqueBlack), 40);
+    EXPECT_EQ(countPixels(*filled, 0, 0, 120, 9, any), 0);  // nothing above the rect
+    EXPECT_EQ(countPixels(*filled, 0, 0, 9, 40, any), 0);   // nothing left of it
+
+    // A positive stroke width strokes only: the letters' insides stay empty.
+    TextAttributes outlined = withFont(font);
+    outlined.strokeWidth = 15;  // 3 points
+    outlined.strokeColor = Color::rgb(0, 1, 0);
+    auto stroked = draw(outlined);
+    EXPECT_GT(countPixels(*stroked, 10, 10, 120, 40, [](std::uint32_t p) { return p == 0xFF00FF00u; }), 10);
+    EXPECT_EQ(countPixels(*stroked, 10, 10, 120, 40, isOpaqueBlack), 0);
+
+    // A colour run over the last two letters (UTF-16 range {2, 2}).
+    TextAttributes coloured = withFont(font);
+    coloured.colorRuns.push_back({2, 2, Color::rgb(1, 0, 0)});
+    auto runs = draw(coloured);
+    int split = 10 + static_cast<int>(StringDrawing::sizeWithAttributes("HH", withFont(font)).width);
+    auto isRed = [](std::uint32_t p) { return p == 0xFFFF0000u; };
+    EXPECT_EQ(countPixels(*runs, 0, 0, split - 1, 40, isRed), 0);
+    EXPECT_GT(countPixels(*runs, split, 0, 120, 40, isRed), 20);
+    EXPECT_GT(countPixels(*runs, 0, 0, split - 1, 40, isOpaqueBlack), 20);
+}
