@@ -120,7 +120,7 @@ cairo_filter_t cairoFilter(InterpolationQuality q) {
     case InterpolationQuality::None:
         return CAIRO_FILTER_NEAREST;
     case InterpolationQuality::Low:
-        return CAIRO_FILTER_FAST;
+        return CAIRO_FILTER_BILINEAR;
     default:
         return CAIRO_FILTER_GOOD;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -246,9 +247,9 @@ std::optional<std::string> textForValue(const Value& value, Kind kind) {
         long long major = value.at(0).integerValue();
         long long minor = value.at(1).integerValue();
         long long micro = value.at(2).integerValue();
-        char digits[5];
-        std::snprintf(digits, sizeof digits, "%02d%d%d", static_cast<int>(major % 100),
-                      static_cast<int>(minor % 10), static_cast<int>(micro % 10));
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%02d%d%d", static_cast<int>(std::llabs(major) % 100),
+                      static_cast<int>(std::llabs(minor) % 10), static_cast<int>(std::llabs(micro) % 10));
         std::string text;
         for (int i = 0; i < 4; ++i) {
             if (i) text += ' ';

@@ -103,7 +103,10 @@ std::shared_ptr<Bitmap> resizeBitmap(const Bitmap& bitmap, int width, int height
     if (width <= 0 || height <= 0) return nullptr;
     auto context = BitmapContext::create(width, height);
     if (!context) return nullptr;
-    context->setInterpolationQuality(InterpolationQuality::High);
+    // Bilinear sampling has no aliasing down to half size and is far quicker than the
+    // convolution filter, which is kept for stronger reductions.
+    bool mild = width * 2 >= bitmap.width() && height * 2 >= bitmap.height();
+    context->setInterpolationQuality(mild ? InterpolationQuality::Low : InterpolationQuality::High);
     context->setBlendMode(BlendMode::Copy);
     context->drawImage(Rect(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)), bitmap);
     return context->makeImage();
