@@ -1,0 +1,200 @@
+#include "foundation/SPXDataManager.h"
+
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/SPXDamagedFile.h"
+#include "foundation/TQJSON.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Codable.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtilities.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "share/SPXVomoNetworkManager.h"
+
+using platform::foundation::Bundle;
+using platform::foundation::Codable;
+using platform::foundation::Dictionary;
+using platform::foundation::Error;
+using platform::foundation::FileManager;
+using platform::foundation::KeyedArchiver;
+using platform::foundation::KeyedUnarchiver;
+using platform::foundation::Sandbox;
+using platform::foundation::UserDefaults;
+using platform::foundation::Value;
+
+namespace {
+
+constexpr const char* kStartStickerResource = "marlo_start_sticker";
+constexpr const char* kProfileArchive = "vomo_profile.ser";
+constexpr const char* kFriendsListArchive = "vomo_friends_list.ser";
+constexpr const char* kMarloFolder = "Marlo";
+constexpr const char* kModuleVersionKey = "_marlo_module_version";
+constexpr const char* kModuleVersion = "4";
+// The user defaults of the older store that clearAllData forgets.
+constexpr const char* kOlderStoreKeys[] = {
+    "_marlo_module_version", "_marlo_recent_stickers", "_marlo_flash_mode", "_marlo_timer_mode",
+    "_marlo_ratio_mode",     "QBOneTouchViewKey",      "QBGridViewKey",
+};
+
+std::mutex gSharedMutex;
+std::shared_ptr<SPXDataManager> gShared;
+
+std::string documentsPath(std::string_view fileName) {
+    return platform::foundation::stringByAppendingPathComponent(Sandbox::current().documents(), fileName);
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+bool saveArchive(const std::shared_ptr<Codable>& root, const char* fileName) {
+    if (!root) return false;
+    Error error;
+    if (KeyedArchiver::archiveRootObject_toFile(*root, documentsPath(fileName), &error)) return true;
+    platform::foundation::log(std::string("SPXDataManager: cannot write ") + fileName + ": " +
+                              error.localizedDescription());
+    return false;
+}
+
+// Reads an archive. When nothing can be read, `clearEtag` forgets the resource's ETag so that
+// the next request fetches it in full; a damaged file is also kept aside and logged once.
+template <class ClearEtag>
+std::shared_ptr<Codable> loadArchive(const char* fileName, ClearEtag clearEtag) {
+    const std::string path = documentsPath(fileName);
+    if (!FileManager::defaultManager().fileExistsAtPath(path)) {
+        clearEtag();
+        return nullptr;
+    }
+
+    Error error;
+    std::shared_ptr<Codable> object;
+    try {
+        object = KeyedUnarchiver::unarchiveObjectWithFile(path, &error);
+    } catch (const std::exception& exception) {
+        error = Error(platform::foundation::kCocoaErrorDomain, KeyedUnarchiver::kReadCorruptError,
+                      {{platform::foundation::kLocalizedDescriptionKey, exception.what()}});
+    }
+    if (object) return object;
+
+    const auto keptAs = SPXDamagedFile::keepAside(path);
+    platform::foundation::log(std::string("SPXDataManager: ") + fileName + " cannot be read (" +
+                              error.localizedDescription() + "); ETag cleared, " +
+                              (keptAs ? "damaged file kept as " + platform::foundation::lastPathComponent(*keptAs)
+                                      : std::string("damaged file left in place")));
+    clearEtag();
+    return nullptr;
+}
+
+}  // namespace
+
+// MARK: - One instance
+
+std::shared_ptr<SPXDataManager> SPXDataManager::sharedManager() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) gShared = std::shared_ptr<SPXDataManager>(new SPXDataManager());
+    return gShared;
+}
+
+std::shared_ptr<SPXDataManager> SPXDataManager::allocWithZone(void*) {
+    return sharedManager();
+}
+
+std::shared_ptr<SPXDataManager> SPXDataManager::copyWithZone(void*) {
+    return std::static_pointer_cast<SPXDataManager>(shared_from_this());
+}
+
+void SPXDataManager::resetForTesting() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.reset();
+}
+
+// MARK: - Bundle JSON
+
+std::optional<Dictionary> SPXDataManager::bundleJSONWithPath(const std::string& path) const {
+    const auto text = readText(path);
+    const auto object = TQJSONObjectFromString(text);
+    if (!object) return std::nullopt;
+    if (!object->isDictionary()) {
+        platform::foundation::log("SPXDataManager: " + platform::foundation::lastPathComponent(path) +
+                                  " holds no JSON object");
+        return std::nullopt;
+    }
+    return *object->asDictionary();
+}
+
+std::optional<Dictionary> SPXDataManager::bundleStickerJSON() {
+    std::lock_guard lock(catalogueMutex_);
+    // Kept once read with content; a failed or empty read is tried again next time.
+    if (!bundleStickerJSON_ || bundleStickerJSON_->empty()) {
+        const auto path = Bundle::mainBundle()->pathForResource(kStartStickerResource, "json");
+        if (!path) {
+            platform::foundation::log("SPXDataManager: the bundle has no marlo_start_sticker.json");
+            bundleStickerJSON_.reset();
+            return std::nullopt;
+        }
+        bundleStickerJSON_ = bundleJSONWithPath(*path);
+    }
+    return bundleStickerJSON_;
+}
+
+// MARK: - Messenger archives
+
+bool SPXDataManager::saveProfile(const std::shared_ptr<Codable>& profile) {
+    return saveArchive(profile, kProfileArchive);
+}
+
+bool SPXDataManager::saveFriendsList(const std::shared_ptr<Codable>& friendsList) {
+    return saveArchive(friendsList, kFriendsListArchive);
+}
+
+std::shared_ptr<Codable> SPXDataManager::loadProfile() {
+    return loadArchive(kProfileArchive, [] { SPXVomoNetworkManager::sharedManager()->setProfileEtag(std::nullopt); });
+}
+
+std::shared_ptr<Codable> SPXDataManager::loadFriendsList() {
+    return loadArchive(kFriendsListArchive,
+                       [] { SPXVomoNetworkManager::sharedManager()->setFriendsListEtag(std::nullopt); });
+}
+
+// MARK: - Older store housekeeping
+
+std::string SPXDataManager::directoryWithName_parentDirectory(std::string_view name, std::string_view parent) {
+    std::string path = platform::foundation::stringByAppendingPathComponent(parent, name);
+    if (!FileManager::defaultManager().fileExistsAtPath(path))
+        (void)FileManager::defaultManager().createDirectoryAtPath(path, true);
+    return path;
+}
+
+std::optional<std::string> SPXDataManager::bundleImagePathWithFilename(std::string_view filename) {
+    const std::string name = platform::foundation::stringByDeletingPathExtension(filename);
+    const std::string extension = platform::foundation::pathExtension(filename);
+    auto bundle = Bundle::mainBundle();
+    if (auto path = bundle->pathForResource(name, extension)) return path;
+    return bundle->pathForResource(name + "@2x", extension);
+}
+
+void SPXDataManager::install() {
+    auto& defaults = UserDefaults::standardUserDefaults();
+    if (!defaults.objectForKey(kModuleVersionKey)) defaults.setObject(Value(kModuleVersion), kModuleVersionKey);
+}
+
+void SPXDataManager::clearAllData() {
+    auto& files = FileManager::defaultManager();
+    const std::string folder = documentsPath(kMarloFolder);
+    for (const auto& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))
+        (void)files.removeItemAtPath(platform::foundation::stringByAppendingPathComponent(folder, name));
+
+    auto& defaults = UserDefaults::standardUserDefaults();
+    for (const char* key : kOlderStoreKeys) defaults.removeObjectForKey(key);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+namespace platform::foundation {
+class Codable;
+}
+
+// SPXDataManager: the process-wide keeper of local data:
+//   - the start sticker catalogue, the bundle resource "marlo_start_sticker" of type "json": an
+//     object whose "data" array holds sticker entries with an "id"; read on first use and kept;
+//   - the keyed archives of the messenger profile ("vomo_profile.ser") and friends list
+//     ("vomo_friends_list.ser") in Documents, replaced on every save;
+//   - the housekeeping of the older local store (its "Marlo" folders and user defaults).
+// An archive that cannot be read answers no object and clears the matching ETag of the
+// messenger network manager, so a stored ETag always has its archive on disk; a damaged archive
+// is also renamed aside with one log line, never overwritten unseen.
+// One instance per process; any thread.
+// Tests: tests/foundation/SPXDataManagerTest.cpp
+class SPXDataManager : public platform::foundation::Object {
+public:
+    // The one instance; allocation and copying answer it as well.
+    static std::shared_ptr<SPXDataManager> sharedManager();
+    static std::shared_ptr<SPXDataManager> allocWithZone(void* zone = nullptr);
+    std::shared_ptr<SPXDataManager> copyWithZone(void* zone = nullptr);
+    // Forgets the instance (and with it the kept catalogue).
+    static void resetForTesting();
+
+    // The JSON object in the file (read as UTF-8, strictly, then leniently) when it is a
+    // dictionary; nullopt for a missing or unreadable file, damaged JSON, or any other kind.
+    std::optional<platform::foundation::Dictionary> bundleJSONWithPath(const std::string& path) const;
+
+    // The start sticker catalogue, or nullopt when it cannot be read; a failed or empty read is
+    // tried again at the next call, a good one is kept for the life of the process.
+    std::optional<platform::foundation::Dictionary> bundleStickerJSON();
+
+    // Archive the messenger's root object, replacing the file; YES when it was written.
+    bool saveProfile(const std::shared_ptr<platform::foundation::Codable>& profile);
+    bool saveFriendsList(const std::shared_ptr<platform::foundation::Codable>& friendsList);
+    // The archived object, or nullptr when there is none or it cannot be read (the matching
+    // ETag is then cleared).
+    std::shared_ptr<platform::foundation::Codable> loadProfile();
+    std::shared_ptr<platform::foundation::Codable> loadFriendsList();
+
+    // Never set: nothing imports into the older store.
+    bool isImporting() const { return false; }
+
+    // Older store housekeeping, which the current app no longer calls.
+    // `parent`/`name`, created with intermediate folders when missing (errors ignored).
+    static std::string directoryWithName_parentDirectory(std::string_view name, std::string_view parent);
+    // An image of the main bundle by file name ("name.ext"), else its "name@2x.ext".
+    static std::optional<std::string> bundleImagePathWithFilename(std::string_view filename);
+    // Writes the module version "4" to the user defaults when none is stored.
+    void install();
+    // Empties the "Marlo" folder in Documents and removes the older store's user defaults.
+    void clearAllData();
+    bool isInstallRequired() const { return false; }
+    bool isUpgradeRequired() const { return false; }
+
+    SPXDataManager(const SPXDataManager&) = delete;
+    SPXDataManager& operator=(const SPXDataManager&) = delete;
+
+private:
+    SPXDataManager() = default;
+
+    mutable std::mutex catalogueMutex_;
+    std::optional<platform::foundation::Dictionary> bundleStickerJSON_;
+};
