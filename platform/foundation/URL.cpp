@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::string_view kUnreserved = "-._~";
 constexpr std::string_view kSubDelimiters = "!$&'()*+,;=";
-// What may stand in a path segment besides unreserved characters and escapes.
-constexpr std::string_view kPathExtras = "!$&'()*+,;=:@/";
 
 bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
