@@ -64,8 +64,8 @@ private:
 
     struct Extent {
         std::uint8_t type = 0;
-        std::uint64_t count = 0;  // elements of a container
-        std::size_t refsStart = 0;
+        std::uint64_t count = 0;  // elements of a container, characters of a string
+        std::size_t refsStart = 0;  // where a container's references or a string's characters start
     };
 
     std::uint64_t readBigEndian(std::size_t pos, unsigned width) const {
@@ -122,9 +122,12 @@ private:
             case 0x8: return fits(info + 1, 1) ? std::optional(extent) : std::nullopt;
             case 0x4:
             case 0x5:
-                return readLength() && fits(length, 1) ? std::optional(extent) : std::nullopt;
-            case 0x6:
-                return readLength() && fits(length, 2) ? std::optional(extent) : std::nullopt;
+            case 0x6: {
+                if (!readLength() || !fits(length, extent.type == 0x6 ? 2 : 1)) return std::nullopt;
+                extent.count = length;
+                extent.refsStart = static_cast<std::size_t>(start);
+                return extent;
+            }
             case 0xA:
             case 0xC:
             case 0xD: {
@@ -141,10 +144,25 @@ private:
 
     static bool isContainer(std::uint8_t type) { return type == 0xA || type == 0xC || type == 0xD; }
 
+    // Keys must be strings without a zero character: libplist cuts an ASCII key short at one
+    // and aborts on a UTF-16 key holding one.
+    std::optional<std::string> checkKey(std::uint64_t index) const {
+        auto key = extentOf(index);
+        if (!key || (key->type != 0x5 && key->type != 0x6)) return "dictionary key is not a string";
+        const std::size_t width = key->type == 0x6 ? 2 : 1;
+        for (std::uint64_t i = 0; i < key->count; ++i) {
+            if (readBigEndian(key->refsStart + i * width, static_cast<unsigned>(width)) == 0) {
+                return "dictionary key holds a zero character";
+            }
+        }
+        return std::nullopt;
+    }
+
     std::optional<std::string> walkFromTop() {
         std::vector<std::uint8_t> state(objectCount_, kUnvisited);
         std::vector<std::uint32_t> treeSize(objectCount_, 0);   // values in the expanded tree
         std::vector<std::uint16_t> depth(objectCount_, 0);      // container nesting below and at it
+        std::vector<std::uint8_t> keyChecked(objectCount_, 0);
         struct Frame {
             std::uint64_t index;
             Extent extent;
@@ -183,9 +201,9 @@ private:
             const std::uint64_t child = readBigEndian(frame.extent.refsStart + frame.next * refSize_, refSize_);
             const bool isKey = frame.extent.type == 0xD && frame.next < frame.extent.count;
             if (child >= objectCount_) return "reference out of range";
-            if (isKey) {
-                auto keyExtent = extentOf(child);
-                if (!keyExtent || (keyExtent->type != 0x5 && keyExtent->type != 0x6)) return "dictionary key is not a string";
+            if (isKey && !keyChecked[child]) {
+                if (auto problem = checkKey(child)) return problem;
+                keyChecked[child] = 1;  // each key is scanned once however often it is used
             }
             if (state[child] == kOpen) return "reference cycle";
             if (state[child] == kUnvisited) {

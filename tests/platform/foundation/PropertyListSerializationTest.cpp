@@ -214,6 +214,10 @@ TEST(PropertyListSerialization, HostileBinaryInputIsRefused) {
         {"reference out of range", binaryList({arrayObject({7})}, 0), false},
         {"top object out of range", binaryList({kIntegerOne}, 3), false},
         {"key that is not a string", binaryList({kIntegerOne, Data{0xD1, 0x00, 0x00, 0x00, 0x00}}, 1), false},
+        {"UTF-16 key holding a zero character",
+         binaryList({Data{0xD1, 0, 1, 0, 2}, Data{0x62, 0x51, 0x44, 0x00, 0x00}, kIntegerOne}, 0), false},
+        {"ASCII key holding a zero byte", binaryList({Data{0xD1, 0, 1, 0, 2}, Data{0x52, 'a', 0x00}, kIntegerOne}, 0), false},
+        {"UTF-16 key", binaryList({Data{0xD1, 0, 1, 0, 2}, Data{0x61, 0x51, 0x44}, kIntegerOne}, 0), true},
         {"string longer than the file", binaryList({Data{0x5F, 0x10, 0xFF, 'a'}}, 0), false},
         {"unknown object type", binaryList({Data{0x70}}, 0), false},
         {"header only", bytesOf("bplist00"), false},
@@ -223,7 +227,9 @@ TEST(PropertyListSerialization, HostileBinaryInputIsRefused) {
         Error error;
         auto value = PropertyListSerialization::propertyListWithData(c.bytes, nullptr, &error);
         EXPECT_EQ(value.has_value(), c.accepted) << error.userInfo["NSDebugDescription"].description();
-        if (!c.accepted) EXPECT_EQ(error.code, PropertyListSerialization::kReadCorruptError);
+        if (!c.accepted) {
+            EXPECT_EQ(error.code, PropertyListSerialization::kReadCorruptError);
+        }
     }
     auto shared = PropertyListSerialization::propertyListWithData(doublingList(3));
     ASSERT_TRUE(shared);
@@ -238,7 +244,9 @@ TEST(PropertyListSerialization, DamagedBytesNeverCrashTheReader) {
         for (std::size_t length = 0; length < original->size(); length += (original == &*xml ? 7 : 1)) {
             Data truncated(original->begin(), original->begin() + static_cast<std::ptrdiff_t>(length));
             auto value = PropertyListSerialization::propertyListWithData(truncated);
-            if (original == &*good) EXPECT_FALSE(value) << "binary prefix of " << length << " bytes";
+            if (original == &*good) {
+                EXPECT_FALSE(value) << "binary prefix of " << length << " bytes";
+            }
         }
     }
     for (std::size_t i = 0; i < good->size(); ++i) {

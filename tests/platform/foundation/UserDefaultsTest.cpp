@@ -61,8 +61,11 @@ TEST(UserDefaults, TypedReadsCoerceAsThePhoneDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.stored) ASSERT_TRUE(defaults().setObject(*c.stored, "key"));
-        else defaults().removeObjectForKey("key");
+        if (c.stored) {
+            ASSERT_TRUE(defaults().setObject(*c.stored, "key"));
+        } else {
+            defaults().removeObjectForKey("key");
+        }
         EXPECT_EQ(defaults().integerForKey("key"), c.integer);
         EXPECT_EQ(defaults().boolForKey("key"), c.flag);
         EXPECT_DOUBLE_EQ(defaults().doubleForKey("key"), c.real);
