@@ -10,6 +10,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/graphics/CodableColor.h"
 #include "support/TestSupport.h"
 
 using namespace platform::foundation;
@@ -285,4 +286,24 @@ TEST(KeyedArchive, DamagedOrMistypedArchivesGiveNoResult) {
         damaged[i] ^= 0x5A;
         (void)KeyedUnarchiver::unarchiveObjectWithData(damaged);  // must not crash or throw
     }
+}
+
+TEST(KeyedArchive, ColoursRoundTripAndDamagedColoursReadAsNothing) {
+    using platform::graphics::CodableColor;
+    using platform::graphics::Color;
+    for (const Color& color : {Color::whiteColor(), Color::clear(), Color::rgb(0.2f, 0.4f, 0.6f, 0.8f)}) {
+        SCOPED_TRACE(platform::graphics::toString(color));
+        EXPECT_EQ(CodableColor::colorWithArchivedData(CodableColor::archivedDataWithColor(color)), color);
+    }
+    auto archiveOf = [](const Codable& object) { return KeyedArchiver::archivedDataWithRootObject(object); };
+    const Dictionary complete{{"red", 1.0}, {"green", 0.5}, {"blue", 0.0}, {"alpha", 1.0}};
+    EXPECT_EQ(CodableColor::colorWithArchivedData(archiveOf(*raw(complete, "UIColor"))), Color::rgb(1, 0.5f, 0));
+    Dictionary noAlpha = complete;
+    noAlpha.erase("alpha");
+    Dictionary textRed = complete;
+    textRed["red"] = "red";
+    EXPECT_FALSE(CodableColor::colorWithArchivedData(archiveOf(*raw(noAlpha, "UIColor")))) << "missing component";
+    EXPECT_FALSE(CodableColor::colorWithArchivedData(archiveOf(*raw(textRed, "UIColor")))) << "mistyped component";
+    EXPECT_FALSE(CodableColor::colorWithArchivedData(archiveOf(*raw(complete, "TestNote")))) << "another class";
+    EXPECT_FALSE(CodableColor::colorWithArchivedData(Data{1, 2, 3}));
 }
