@@ -4,6 +4,7 @@
 #include <unicode/uloc.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -59,11 +60,29 @@ nlohmann::json configurationValue(const char* key) {
         if (base.empty()) base = environment("HOME") + "/.config";
         path = base + "/snapora/config.json";
     }
-    std::ifstream in(path);
-    if (!in) return nullptr;
-    auto json = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object() || !json.contains(key)) return nullptr;
-    return json[key];
+    // Formatters and calendars ask for the locale often: the parsed file is kept until its
+    // path, size or modification time changes.
+    static std::mutex cacheMutex;
+    static std::string cachedPath;
+    static std::filesystem::file_time_type cachedTime;
+    static std::uintmax_t cachedSize = 0;
+    static nlohmann::json cached;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return nullptr;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return nullptr;
+
+    std::lock_guard lock(cacheMutex);
+    if (path != cachedPath || time != cachedTime || size != cachedSize) {
+        std::ifstream in(path);
+        cached = in ? nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false) : nlohmann::json();
+        cachedPath = path;
+        cachedTime = time;
+        cachedSize = size;
+    }
+    if (!cached.is_object() || !cached.contains(key)) return nullptr;
+    return cached[key];
 }
 
 std::vector<std::string> configuredLanguages() {
