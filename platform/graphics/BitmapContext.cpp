@@ -240,9 +240,9 @@ void gaussianBlur(std::vector<float>& plane, int w, int h, double sigma) {
 
 // ---- Drawing state -------------------------------------------------------------------------
 
+// A colour, possibly a pattern colour.
 struct PaintSource {
     Color color = Color::black();
-    std::shared_ptr<const Image> pattern;
 };
 
 struct ShadowSpec {
@@ -531,16 +531,23 @@ void BitmapContext::Impl::renderShadow(const PixelRect& region, cairo_surface_t*
 
 Source BitmapContext::Impl::sourceFor(const PaintSource& paint) const {
     Source source;
-    if (!paint.pattern) {
-        const Color& k = paint.color;
+    const Color& k = paint.color;
+    if (!k.isPattern()) {
         source.pattern.reset(cairo_pattern_create_rgba(k.red(), k.green(), k.blue(), k.alpha()));
         source.solid = k;
         return source;
     }
-    std::shared_ptr<const Bitmap> tile = paint.pattern->uprightBitmap();
-    Size points = paint.pattern->size();
+    std::shared_ptr<const Bitmap> tile = k.patternImage()->uprightBitmap();
+    Size points = k.patternImage()->size();
     if (!tile || points.width <= 0 || points.height <= 0) return source;
     tile = tile->asARGB32();
+    if (k.alpha() < 1) {
+        // The pattern colour's own alpha fades every tile pixel.
+        std::vector<std::uint8_t> faded = tile->copyData();
+        for (std::uint8_t& byte : faded) byte = static_cast<std::uint8_t>(std::lround(byte * k.alpha()));
+        tile = Bitmap::create(tile->width(), tile->height(), Bitmap::Format::ARGB32, std::move(faded));
+        if (!tile) return source;
+    }
     SurfacePtr surface = surfaceForBitmap(*tile);
     source.pattern.reset(cairo_pattern_create_for_surface(surface.get()));
     source.keep = tile;
@@ -692,15 +699,15 @@ void BitmapContext::setAllowsAntialiasing(bool allows) { impl_->state.allowsAnti
 void BitmapContext::setBlendMode(BlendMode mode) { impl_->state.blend = mode; }
 BlendMode BitmapContext::blendMode() const { return impl_->state.blend; }
 void BitmapContext::setAlpha(CGFloat alpha) { impl_->state.alpha = std::clamp<CGFloat>(alpha, 0, 1); }
-void BitmapContext::setFillColor(const Color& color) { impl_->state.fill = {color, nullptr}; }
-void BitmapContext::setStrokeColor(const Color& color) { impl_->state.stroke = {color, nullptr}; }
+void BitmapContext::setFillColor(const Color& color) { impl_->state.fill = {color}; }
+void BitmapContext::setStrokeColor(const Color& color) { impl_->state.stroke = {color}; }
 
 void BitmapContext::setFillPattern(std::shared_ptr<const Image> tile) {
-    if (tile) impl_->state.fill = {Color::black(), std::move(tile)};
+    if (tile) setFillColor(Color::patternWithImage(std::move(tile)));
 }
 
 void BitmapContext::setStrokePattern(std::shared_ptr<const Image> tile) {
-    if (tile) impl_->state.stroke = {Color::black(), std::move(tile)};
+    if (tile) setStrokeColor(Color::patternWithImage(std::move(tile)));
 }
 
 void BitmapContext::setLineWidth(CGFloat width) { impl_->state.lineWidth = std::max<CGFloat>(0, width); }
@@ -892,7 +899,7 @@ void BitmapContext::clearRect(const Rect& rect) {
         impl_->state.blend = BlendMode::Copy;
         impl_->state.alpha = 1;
         impl_->state.shadow.reset();
-        impl_->state.fill = {Color::black(), nullptr};
+        impl_->state.fill = {Color::black()};
         fillRect(rect);
         restoreGState();
     }

@@ -146,9 +146,10 @@ public:
     void setBlendMode(BlendMode mode);
     BlendMode blendMode() const;
     void setAlpha(CGFloat alpha);
+    // Plain or pattern colours (a pattern colour tiles its image, see the note above).
     void setFillColor(const Color& color);
     void setStrokeColor(const Color& color);
-    // A pattern colour: the image tiled (see the note above); nullptr leaves the colour as it is.
+    // Shorthands for pattern colours of the image; nullptr leaves the colour as it is.
     void setFillPattern(std::shared_ptr<const Image> tile);
     void setStrokePattern(std::shared_ptr<const Image> tile);
     void setLineWidth(CGFloat width);

@@ -25,7 +25,48 @@ Color Color::rgb(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
     return c;
 }
 
-Color Color::white(CGFloat white, CGFloat alpha) { return rgb(white, white, white, alpha); }
+Color Color::white(CGFloat white, CGFloat alpha) {
+    Color c = rgb(white, white, white, alpha);
+    c.model_ = ColorSpaceModel::Monochrome;
+    return c;
+}
+
+Color Color::patternWithImage(std::shared_ptr<const Image> image) {
+    Color c;
+    if (!image) return c;
+    c.model_ = ColorSpaceModel::Pattern;
+    c.pattern_ = std::move(image);
+    return c;
+}
+
+std::vector<CGFloat> Color::components() const {
+    switch (model_) {
+        case ColorSpaceModel::Monochrome: return {red_, alpha_};
+        case ColorSpaceModel::Pattern: return {alpha_};
+        default: return {red_, green_, blue_, alpha_};
+    }
+}
+
+bool Color::getRed_green_blue_alpha(CGFloat* red, CGFloat* green, CGFloat* blue, CGFloat* alpha) const {
+    if (isPattern()) return false;
+    if (red) *red = red_;
+    if (green) *green = green_;
+    if (blue) *blue = blue_;
+    if (alpha) *alpha = alpha_;
+    return true;
+}
+
+bool Color::getWhite_alpha(CGFloat* white, CGFloat* alpha) const {
+    if (model_ != ColorSpaceModel::Monochrome) return false;
+    if (white) *white = red_;
+    if (alpha) *alpha = alpha_;
+    return true;
+}
+
+bool operator==(const Color& a, const Color& b) {
+    if (a.isPattern() || b.isPattern()) return a.pattern_ == b.pattern_ && a.alpha_ == b.alpha_;
+    return a.red_ == b.red_ && a.green_ == b.green_ && a.blue_ == b.blue_ && a.alpha_ == b.alpha_;
+}
 
 Color Color::hsb(CGFloat hue, CGFloat saturation, CGFloat brightness, CGFloat alpha) {
     double h = std::isfinite(hue) ? static_cast<double>(hue) : 0.0;
@@ -82,6 +123,11 @@ Color Color::withAlpha(CGFloat alpha) const {
 
 std::string toString(const Color& c) {
     char buffer[96];
+    if (c.isPattern()) {
+        std::snprintf(buffer, sizeof buffer, "pattern(%p, %.4g)", static_cast<const void*>(c.patternImage().get()),
+                      c.alpha());
+        return buffer;
+    }
     std::snprintf(buffer, sizeof buffer, "rgba(%.4g, %.4g, %.4g, %.4g)", c.red(), c.green(), c.blue(), c.alpha());
     return buffer;
 }
