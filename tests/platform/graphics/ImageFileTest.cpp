@@ -87,6 +87,16 @@ TEST(ImageFileTest, JpegRoundTripStaysCloseAndQualityTradesSize) {
     EXPECT_LE(maxChannelDifference(*decoded, *original), 4);  // quality 1 keeps full chroma
     auto rough = JpegCodec::decode(poor->data(), poor->size());
     EXPECT_GT(maxChannelDifference(*rough, *original), 4);
+
+    // A grey file decodes to opaque greys.
+    std::vector<std::uint8_t> levels(16 * 16, 90);
+    auto grey = JpegCodec::encode(*Bitmap::create(16, 16, Bitmap::Format::Gray8, levels), 1);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(JpegCodec::readInfo(grey->data(), grey->size())->components, 1);
+    auto greyDecoded = JpegCodec::decode(grey->data(), grey->size());
+    ASSERT_NE(greyDecoded, nullptr);
+    EXPECT_NEAR(static_cast<int>(greyDecoded->pixelAt(8, 8) & 0xFF), 90, 1);
+    EXPECT_EQ(greyDecoded->pixelAt(8, 8) >> 24, 0xFFu);
 }
 
 TEST(ImageFileTest, ThumbnailsDecodeAtAReducedScaleAndMeetTheLimit) {
