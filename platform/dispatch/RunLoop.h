@@ -69,7 +69,7 @@ public:
     bool runUntil(const std::function<bool()>& predicate, double timeout);
     // Serves work for duration seconds on the clock.
     void runFor(double duration);
-    // Serves work until the clock reads date (no turn at all when date has passed).
+    // Serves work until the clock reads date; a date already passed serves one turn.
     void runUntilDate(double date);
 
     // True when the calling thread is this loop's thread.
