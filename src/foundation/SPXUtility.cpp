@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "foundation/UIDeviceSPXAdditions.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StringCompare.h"
@@ -351,7 +354,31 @@ long cameraAuthStatus() {
     return DeviceProfile::current().cameraAuthorizationStatus;
 }
 
+long cameraAuthStatusWithRequest() {
+    const long status = cameraAuthStatus();
+    if (status == 0) {
+        // The platform asks the user and reports the answer later, on a queue of its own.
+        platform::dispatch::DispatchQueue::global()->async([] {
+            (void)DeviceProfile::requestCameraAccess();
+            platform::foundation::NotificationCenter::defaultCenter().post(
+                "kAVAuthorizationDeterminedVideoCheckNotification");
+        });
+    }
+    return status;
+}
+
 bool isAvaiableCamera() { return cameraAuthStatus() == 3; }
+
+bool isAvailableAccessPhotoAlbum() {
+    int status = DeviceProfile::current().photoLibraryAuthorizationStatus;
+    // The prompt that decides needs the main thread, so the main thread never waits for it: it
+    // answers NO now and asks again later. Other threads wait for the decision, as on the phone.
+    while (status == 0 && !platform::dispatch::isMainThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(666));
+        status = DeviceProfile::current().photoLibraryAuthorizationStatus;
+    }
+    return status == 3;
+}
 
 int locationAuthStatus() { return DeviceProfile::current().locationAuthorizationStatus; }
 bool isLocationServicesEnabled() { return DeviceProfile::current().locationServicesEnabled; }

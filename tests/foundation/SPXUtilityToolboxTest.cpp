@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "foundation/SPXUtility.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/TestSupport.h"
 
@@ -128,6 +131,44 @@ TEST(SPXUtilityToolboxTest, CameraStatusDependsOnSystemCameraAndPermission) {
         EXPECT_EQ(SPXUtility::cameraAuthStatus(), row.expected);
         EXPECT_EQ(SPXUtility::isAvaiableCamera(), row.expected == 3);
     }
+}
+
+TEST(SPXUtilityToolboxTest, AskingForTheCameraPostsTheAnswer) {
+    useProfile([](DeviceProfile& p) {
+        p.cameraAuthorizationStatus = 0;
+        p.cameraAccessAnswer = true;
+    });
+    std::atomic<int> posts{0};
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    auto token = center.addObserver("kAVAuthorizationDeterminedVideoCheckNotification", nullptr,
+                                    [&](const platform::foundation::Notification&) { ++posts; });
+
+    EXPECT_EQ(SPXUtility::cameraAuthStatusWithRequest(), 0) << "the answer comes later";
+    for (int i = 0; i < 500 && posts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(posts.load(), 1);
+    EXPECT_EQ(SPXUtility::cameraAuthStatus(), 3);
+
+    EXPECT_EQ(SPXUtility::cameraAuthStatusWithRequest(), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(posts.load(), 1) << "a decided status asks nothing";
+    token.reset();
+}
+
+TEST(SPXUtilityToolboxTest, PhotoAccessWaitsOffTheMainThreadOnly) {
+    useProfile([](DeviceProfile& p) { p.photoLibraryAuthorizationStatus = 2; });
+    EXPECT_FALSE(SPXUtility::isAvailableAccessPhotoAlbum());
+    useProfile([](DeviceProfile& p) { p.photoLibraryAuthorizationStatus = 3; });
+    EXPECT_TRUE(SPXUtility::isAvailableAccessPhotoAlbum());
+
+    useProfile([](DeviceProfile& p) { p.photoLibraryAuthorizationStatus = 0; });
+    ASSERT_TRUE(platform::dispatch::isMainThread());
+    EXPECT_FALSE(SPXUtility::isAvailableAccessPhotoAlbum()) << "the main thread does not wait";
+
+    auto answer = std::async(std::launch::async, [] { return SPXUtility::isAvailableAccessPhotoAlbum(); });
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "still undecided";
+    EXPECT_EQ(DeviceProfile::requestPhotoLibraryAccess(), 3);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
 }
 
 TEST(SPXUtilityToolboxTest, TemporaryFilesLiveInTheCachesFolder) {
