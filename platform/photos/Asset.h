@@ -1,0 +1,59 @@
+// platform::photos::Asset: stands in for the newer photo framework's asset (PHAsset): a snapshot
+// of one file of the folder library, taken when it was fetched.
+// Reproduced: the local identifier, media type (1 image, 2 video), pixel size as shown (0 x 0 for
+//   a file that cannot be read), creation and modification dates, location, favourite and
+//   hidden flags (always NO in a folder), and the class-level fetches: every asset, the assets
+//   of a collection, by local identifiers, and by assets-library URLs (the URL's id is the part
+//   of the local identifier before its first "/").
+// Tests: tests/platform/photos/PhotoLibraryTest.cpp
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoStore.h"
+
+namespace platform::photos {
+
+class AssetCollection;
+
+class Asset : public foundation::Object {
+public:
+    explicit Asset(AssetRecord record) : record_(std::move(record)) {}
+
+    const std::string& localIdentifier() const { return record_.localIdentifier; }
+    MediaType mediaType() const { return record_.mediaType; }
+    unsigned mediaSubtypes() const { return 0; }
+    int pixelWidth() const { return record_.pixelWidth(); }
+    int pixelHeight() const { return record_.pixelHeight(); }
+    foundation::Date creationDate() const { return record_.creationDate; }
+    std::optional<foundation::Date> modificationDate() const { return record_.modificationDate; }
+    std::optional<Location> location() const { return record_.location; }
+    bool isFavorite() const { return false; }
+    bool isHidden() const { return false; }
+    const AssetRecord& record() const { return record_; }
+
+    // Fetches from the shared library; options may be nullptr.
+    static std::shared_ptr<FetchResult<Asset>> fetchAssetsWithOptions(const FetchOptions* options);
+    static std::shared_ptr<FetchResult<Asset>> fetchAssetsInAssetCollection_options(const AssetCollection& collection,
+                                                                                    const FetchOptions* options);
+    static std::shared_ptr<FetchResult<Asset>> fetchAssetsWithLocalIdentifiers_options(
+        const std::vector<std::string>& identifiers, const FetchOptions* options);
+    static std::shared_ptr<FetchResult<Asset>> fetchAssetsWithALAssetURLs_options(const std::vector<foundation::URL>& urls,
+                                                                                  const FetchOptions* options);
+
+    // The same from a given store (the shared fetches call these).
+    static std::shared_ptr<FetchResult<Asset>> fetchFromRecords(std::vector<AssetRecord> records,
+                                                                const FetchOptions* options);
+
+private:
+    AssetRecord record_;
+};
+
+}  // namespace platform::photos

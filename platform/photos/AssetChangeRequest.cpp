@@ -1,0 +1,29 @@
+#include "platform/photos/AssetChangeRequest.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/photos/PhotoStore.h"
+
+namespace platform::photos {
+
+namespace {
+thread_local PendingChanges* tCurrentChanges = nullptr;
+}
+
+PendingChanges* currentPendingChanges() { return tCurrentChanges; }
+
+void setCurrentPendingChanges(PendingChanges* changes) { tCurrentChanges = changes; }
+
+std::shared_ptr<AssetChangeRequest> AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(
+    const foundation::URL& fileURL) {
+    PendingChanges* changes = currentPendingChanges();
+    if (!changes) {
+        foundation::log("Photo library: an asset creation request was made outside a change block");
+        return nullptr;
+    }
+    auto placeholder = std::make_shared<ObjectPlaceholder>(PhotoStore::newLocalIdentifier());
+    auto request = std::make_shared<AssetChangeRequest>(fileURL, std::move(placeholder));
+    changes->creations.push_back(request);
+    return request;
+}
+
+}  // namespace platform::photos

@@ -1,0 +1,50 @@
+// platform::photos::AssetChangeRequest: stands in for the newer photo framework's asset change
+// request (PHAssetChangeRequest) and the placeholder of an object it creates.
+// Reproduced: a creation request for an image file, made inside a change block of
+//   PhotoLibrary; its placeholder's local identifier is the identifier the asset will have once
+//   the change is committed. The file is read when the change is committed, not before.
+// Outside a change block the phone raises an exception; here the call logs one line and
+//   answers nullptr.
+// Tests: tests/platform/photos/PhotoLibraryTest.cpp
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/URL.h"
+
+namespace platform::photos {
+
+class ObjectPlaceholder {
+public:
+    explicit ObjectPlaceholder(std::string localIdentifier) : localIdentifier_(std::move(localIdentifier)) {}
+    const std::string& localIdentifier() const { return localIdentifier_; }
+
+private:
+    std::string localIdentifier_;
+};
+
+class AssetChangeRequest {
+public:
+    static std::shared_ptr<AssetChangeRequest> creationRequestForAssetFromImageAtFileURL(const foundation::URL& fileURL);
+
+    std::shared_ptr<ObjectPlaceholder> placeholderForCreatedAsset() const { return placeholder_; }
+    const foundation::URL& fileURL() const { return fileURL_; }
+
+    AssetChangeRequest(foundation::URL fileURL, std::shared_ptr<ObjectPlaceholder> placeholder)
+        : fileURL_(std::move(fileURL)), placeholder_(std::move(placeholder)) {}
+
+private:
+    foundation::URL fileURL_;
+    std::shared_ptr<ObjectPlaceholder> placeholder_;
+};
+
+// The change block running on this thread collects its requests here (used by PhotoLibrary).
+struct PendingChanges {
+    std::vector<std::shared_ptr<AssetChangeRequest>> creations;
+};
+PendingChanges* currentPendingChanges();
+void setCurrentPendingChanges(PendingChanges* changes);
+
+}  // namespace platform::photos

@@ -1,0 +1,47 @@
+// platform::photos::AssetsLibraryAsset: stands in for the older assets library's asset
+// (ALAsset), a snapshot of one file of the folder library.
+// Reproduced: the properties "ALAssetPropertyType" ("ALAssetTypePhoto", "ALAssetTypeVideo"),
+//   "ALAssetPropertyOrientation" (0-7, the image orientation of the file's EXIF orientation),
+//   "ALAssetPropertyDate", "ALAssetPropertyLocation" ({"latitude", "longitude", "altitude"}),
+//   "ALAssetPropertyAssetURL" and "ALAssetPropertyRepresentations" (the file's type); any other
+//   property is null. The default representation is the file itself.
+// Tests: tests/platform/photos/AssetsLibraryTest.cpp
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/photos/PhotoStore.h"
+
+namespace platform::photos {
+
+class AssetRepresentation;
+
+inline constexpr const char* kAssetPropertyType = "ALAssetPropertyType";
+inline constexpr const char* kAssetPropertyOrientation = "ALAssetPropertyOrientation";
+inline constexpr const char* kAssetPropertyDate = "ALAssetPropertyDate";
+inline constexpr const char* kAssetPropertyLocation = "ALAssetPropertyLocation";
+inline constexpr const char* kAssetPropertyAssetURL = "ALAssetPropertyAssetURL";
+inline constexpr const char* kAssetPropertyRepresentations = "ALAssetPropertyRepresentations";
+inline constexpr const char* kAssetTypePhoto = "ALAssetTypePhoto";
+inline constexpr const char* kAssetTypeVideo = "ALAssetTypeVideo";
+inline constexpr const char* kAssetTypeUnknown = "ALAssetTypeUnknown";
+
+class AssetsLibraryAsset : public foundation::Object {
+public:
+    AssetsLibraryAsset(std::shared_ptr<PhotoStore> store, AssetRecord record);
+
+    foundation::Value valueForProperty(std::string_view property) const;
+    std::shared_ptr<AssetRepresentation> defaultRepresentation() const;
+    foundation::URL assetURL() const;
+    const AssetRecord& record() const { return record_; }
+
+private:
+    std::shared_ptr<PhotoStore> store_;
+    AssetRecord record_;
+};
+
+}  // namespace platform::photos

@@ -1,0 +1,149 @@
+#include "platform/photos/PhotoLibrary.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/photos/AssetChangeRequest.h"
+
+namespace platform::photos {
+
+using foundation::Dictionary;
+using foundation::Error;
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<PhotoLibrary> gShared;
+
+// Sets the thread's pending changes for the length of a change block.
+class PendingChangesScope {
+public:
+    explicit PendingChangesScope(PendingChanges* changes) { setCurrentPendingChanges(changes); }
+    ~PendingChangesScope() { setCurrentPendingChanges(nullptr); }
+    PendingChangesScope(const PendingChangesScope&) = delete;
+    PendingChangesScope& operator=(const PendingChangesScope&) = delete;
+};
+
+// The files the creation requests name, read now that the change is being committed.
+std::optional<Error> collectImports(const PendingChanges& changes, std::vector<ImportItem>& items) {
+    for (const auto& request : changes.creations) {
+        const foundation::URL& url = request->fileURL();
+        std::string path = url.path();
+        auto data = url.isFileURL() ? foundation::FileManager::defaultManager().contentsAtPath(path) : std::nullopt;
+        if (!data) {
+            Error error(foundation::kCocoaErrorDomain, foundation::kFileReadNoSuchFileError,
+                        Dictionary{{foundation::kFilePathErrorKey, path},
+                                   {foundation::kLocalizedDescriptionKey, "The file to add cannot be read."}});
+            foundation::log("Photo library: cannot read " + url.absoluteString() + " to add it");
+            return error;
+        }
+        items.push_back(ImportItem{request->placeholderForCreatedAsset()->localIdentifier(), std::move(*data),
+                                   url.lastPathComponent()});
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Error> accessError(AuthorizationStatus status) {
+    switch (status) {
+    case AuthorizationStatus::Authorized:
+        return std::nullopt;
+    case AuthorizationStatus::Restricted:
+        return Error(kPhotosErrorDomain, kPhotosErrorAccessRestricted,
+                     Dictionary{{foundation::kLocalizedDescriptionKey, "Access to the photo library is restricted."}});
+    default:
+        return Error(kPhotosErrorDomain, kPhotosErrorAccessUserDenied,
+                     Dictionary{{foundation::kLocalizedDescriptionKey, "The user denied access to the photo library."}});
+    }
+}
+
+// Forwards the store's change notices to one observer of the library.
+class PhotoLibrary::ObserverAdapter : public StoreObserver {
+public:
+    explicit ObserverAdapter(std::weak_ptr<PhotoLibraryChangeObserver> target) : target_(std::move(target)) {}
+    void photoStoreDidChange(const StoreChange& change) override {
+        if (auto target = target_.lock()) target->photoLibraryDidChange(PhotoLibraryChange(change));
+    }
+
+private:
+    std::weak_ptr<PhotoLibraryChangeObserver> target_;
+};
+
+std::shared_ptr<PhotoLibrary> PhotoLibrary::sharedPhotoLibrary() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) gShared = std::make_shared<PhotoLibrary>(PhotoStore::shared());
+    return gShared;
+}
+
+void PhotoLibrary::resetForTesting() {
+    {
+        std::lock_guard lock(gSharedMutex);
+        gShared.reset();
+    }
+    PhotoStore::resetForTesting();
+}
+
+AuthorizationStatus PhotoLibrary::authorizationStatus() {
+    int status = foundation::DeviceProfile::current().photoLibraryAuthorizationStatus;
+    return status >= 0 && status <= 3 ? static_cast<AuthorizationStatus>(status) : AuthorizationStatus::Denied;
+}
+
+void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
+    dispatch::DispatchQueue::global()->async([handler = std::move(handler)] {
+        foundation::DeviceProfile::requestPhotoLibraryAccess();
+        if (handler) handler(authorizationStatus());
+    });
+}
+
+PhotoLibrary::PhotoLibrary(std::shared_ptr<PhotoStore> store) : store_(std::move(store)) {}
+
+void PhotoLibrary::performChanges_completionHandler(ChangeBlock changeBlock, CompletionHandler completionHandler) {
+    auto store = store_;
+    store->queue()->async([store, changeBlock = std::move(changeBlock), completionHandler = std::move(completionHandler)] {
+        auto finish = [&](const std::optional<Error>& error) {
+            if (completionHandler) completionHandler(!error.has_value(), error);
+        };
+        foundation::DeviceProfile::requestPhotoLibraryAccess();
+        if (auto denied = accessError(authorizationStatus())) {
+            foundation::log("Photo library: a change was refused: " + denied->localizedDescription());
+            return finish(denied);
+        }
+
+        PendingChanges changes;
+        {
+            PendingChangesScope scope(&changes);
+            if (changeBlock) changeBlock();
+        }
+        if (changes.creations.empty()) return finish(std::nullopt);
+
+        std::vector<ImportItem> items;
+        if (auto error = collectImports(changes, items)) return finish(error);
+        finish(store->importItems(items));
+    });
+}
+
+void PhotoLibrary::registerChangeObserver(const std::shared_ptr<PhotoLibraryChangeObserver>& observer) {
+    if (!observer) return;
+    auto adapter = std::make_shared<ObserverAdapter>(observer);
+    {
+        std::lock_guard lock(mutex_);
+        adapters_[observer.get()] = adapter;
+    }
+    store_->addObserver(adapter);
+}
+
+void PhotoLibrary::unregisterChangeObserver(const PhotoLibraryChangeObserver* observer) {
+    std::shared_ptr<ObserverAdapter> adapter;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = adapters_.find(observer);
+        if (it == adapters_.end()) return;
+        adapter = it->second;
+        adapters_.erase(it);
+    }
+    store_->removeObserver(adapter.get());
+}
+
+}  // namespace platform::photos

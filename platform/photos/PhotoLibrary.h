@@ -1,0 +1,94 @@
+// platform::photos::PhotoLibrary: stands in for the newer photo framework's photo library
+// (PHPhotoLibrary), over the folder library of PhotoStore.
+// Reproduced: the authorisation status 0-3 from the device profile and the request for it
+//   (the user's configured answer; the handler runs on a background queue); changes made in a
+//   change block (asset creation requests, see AssetChangeRequest.h) and committed together,
+//   all or nothing, after the block; the completion handler, called exactly once on the
+//   library's serial queue (the change block runs there too, before it) with success and the
+//   error; change observers told on a background queue after each committed change, whichever
+//   interface made it.
+// Access: an undecided status asks the user first (DeviceProfile::requestPhotoLibraryAccess);
+//   a denied (3311) or restricted (3310) library runs no change block and fails the change.
+// Left out: deletions, edits and the change details of fetch results (later callers).
+// Blocks on the library's queue must not wait for another change of the library.
+// Tests: tests/platform/photos/PhotoLibraryTest.cpp
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "platform/photos/PhotoStore.h"
+
+namespace platform::dispatch {
+class DispatchQueue;
+}
+
+namespace platform::photos {
+
+enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+
+// What one committed change did (the phone's change object).
+class PhotoLibraryChange {
+public:
+    explicit PhotoLibraryChange(StoreChange change) : change_(std::move(change)) {}
+    const std::vector<std::string>& insertedIdentifiers() const { return change_.inserted; }
+    const std::vector<std::string>& removedIdentifiers() const { return change_.removed; }
+    const std::vector<std::string>& changedIdentifiers() const { return change_.changed; }
+
+private:
+    StoreChange change_;
+};
+
+class PhotoLibraryChangeObserver {
+public:
+    virtual ~PhotoLibraryChangeObserver() = default;
+    virtual void photoLibraryDidChange(const PhotoLibraryChange& change) = 0;
+};
+
+class PhotoLibrary : public foundation::Object {
+public:
+    using ChangeBlock = std::function<void()>;
+    using CompletionHandler = std::function<void(bool success, const std::optional<foundation::Error>& error)>;
+
+    // The library over PhotoStore::shared().
+    static std::shared_ptr<PhotoLibrary> sharedPhotoLibrary();
+    // Forgets the shared library and the shared store.
+    static void resetForTesting();
+
+    static AuthorizationStatus authorizationStatus();
+    // Asks the user when undecided; the handler gets the status on a background queue.
+    static void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
+
+    explicit PhotoLibrary(std::shared_ptr<PhotoStore> store);
+
+    // Runs the change block on the library's queue, commits what it asked for, then calls the
+    // handler there. A change block that asks for nothing succeeds.
+    void performChanges_completionHandler(ChangeBlock changeBlock, CompletionHandler completionHandler);
+
+    // Observers are held weakly.
+    void registerChangeObserver(const std::shared_ptr<PhotoLibraryChangeObserver>& observer);
+    void unregisterChangeObserver(const PhotoLibraryChangeObserver* observer);
+
+    const std::shared_ptr<PhotoStore>& store() const { return store_; }
+    // The serial queue where change blocks and completion handlers run.
+    const std::shared_ptr<dispatch::DispatchQueue>& queue() const { return store_->queue(); }
+
+private:
+    class ObserverAdapter;
+
+    std::shared_ptr<PhotoStore> store_;
+    std::mutex mutex_;
+    std::map<const PhotoLibraryChangeObserver*, std::shared_ptr<ObserverAdapter>> adapters_;
+};
+
+// The error for a library the user or a restriction keeps closed; nullopt when authorised.
+std::optional<foundation::Error> accessError(AuthorizationStatus status);
+
+}  // namespace platform::photos

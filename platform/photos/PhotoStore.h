@@ -1,0 +1,176 @@
+// platform::photos::PhotoStore: the photo library kept as a plain folder, under both of the
+// phone's photo-library interfaces (PhotoLibrary and friends, AssetsLibrary and friends).
+//
+// The folder is SNAPORA_PHOTOS, or Pictures/ in the sandbox home. Every JPEG or PNG file in it
+// is a photo, every MOV, MP4 or M4V file a video; hidden files and folders (a leading ".") are
+// not looked at. A folder directly inside the library is an album holding the files anywhere
+// below it; the camera roll holds every asset. Identifiers ("<UUID>/L0/001") stay stable in the
+// index file ".snapora-library.plist" (a binary property list) in the library folder, which
+// also remembers each file's facts so that files are read again only when their size or time
+// changed. A damaged or missing index starts afresh with one log line; files keep their place.
+//
+// Facts of an asset come from the file: the pixel size and EXIF orientation, the creation date
+// from "{Exif}" DateTimeOriginal (else "{TIFF}" DateTime) in the device's time zone, else the
+// file's birth time, else its modification time; the location from "{GPS}". A file that cannot
+// be read as an image stays listed with a pixel size of 0 x 0 (callers treat it as unusable).
+//
+// Adding files (importItems) is all or nothing: each item is checked as a decodable image,
+// written to a hidden staging folder in the library, flushed, then linked into place under a
+// name no other file has (never replacing one), and only then entered in the index. A failure
+// (undecodable data, a folder that cannot be written, a full disk) removes everything staged,
+// leaves the library as it was, logs one line and answers the error. Observers hear of each
+// committed change on a background queue.
+//
+// The store's serial queue (queue()) is where both interfaces run their writes and deliver
+// their callbacks. Reads and imports themselves are thread-safe (one lock); a read rescans the
+// folder (names and times only) so files added by hand show up.
+// Left out: deleting and editing assets, favourites and hidden flags on disk (later callers).
+// Tests: tests/platform/photos/PhotoStoreTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+namespace platform::dispatch {
+class DispatchQueue;
+}
+
+namespace platform::photos {
+
+// The newer interface's error domain and the codes this library answers.
+inline constexpr const char* kPhotosErrorDomain = "PHPhotosErrorDomain";
+inline constexpr std::int64_t kPhotosErrorIdentifierNotFound = 3201;
+inline constexpr std::int64_t kPhotosErrorChangeNotSupported = 3300;
+inline constexpr std::int64_t kPhotosErrorInvalidResource = 3302;
+inline constexpr std::int64_t kPhotosErrorAccessRestricted = 3310;
+inline constexpr std::int64_t kPhotosErrorAccessUserDenied = 3311;
+
+enum class MediaType { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
+
+// A place in degrees (south and west negative) and metres above sea level.
+struct Location {
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    friend bool operator==(const Location&, const Location&) = default;
+};
+
+// What the library knows of one file.
+struct AssetRecord {
+    std::string localIdentifier;
+    std::string relativePath;     // inside the library folder, "/"-separated
+    std::string albumIdentifier;  // "" for a file at the library's top
+    MediaType mediaType = MediaType::Image;
+    int storedWidth = 0;  // pixels of the bitmap as stored, before the orientation
+    int storedHeight = 0;
+    int exifOrientation = 1;  // 1 to 8
+    std::string uti;          // "public.jpeg", "public.png", "com.apple.quicktime-movie", ...
+    std::uint64_t fileSize = 0;
+    foundation::Date creationDate;
+    std::optional<foundation::Date> modificationDate;
+    std::optional<Location> location;
+
+    // The size as shown: sides swapped for EXIF orientations 5 to 8.
+    int pixelWidth() const { return exifOrientation >= 5 ? storedHeight : storedWidth; }
+    int pixelHeight() const { return exifOrientation >= 5 ? storedWidth : storedHeight; }
+    // The identifier's part before the first "/" (the assets-library URL's id).
+    std::string shortIdentifier() const;
+    // The file name extension in upper case as the assets-library URL gives it ("JPG", "PNG").
+    std::string urlExtension() const;
+};
+
+struct AlbumRecord {
+    std::string localIdentifier;
+    std::string title;         // the folder's name
+    std::string relativePath;  // the folder, relative to the library
+};
+
+// One file to add to the library.
+struct ImportItem {
+    std::string localIdentifier;  // chosen ahead (a placeholder's); empty for a new one
+    foundation::Data data;        // the whole file
+    std::string fileName;         // the name wished for; empty gives "IMG_nnnn.<type>"
+};
+
+// Identifiers of the assets a committed change touched.
+struct StoreChange {
+    std::vector<std::string> inserted;
+    std::vector<std::string> removed;
+    std::vector<std::string> changed;
+};
+
+class StoreObserver {
+public:
+    virtual ~StoreObserver() = default;
+    virtual void photoStoreDidChange(const StoreChange& change) = 0;
+};
+
+class PhotoStore : public std::enable_shared_from_this<PhotoStore> {
+public:
+    static constexpr const char* kIndexFileName = ".snapora-library.plist";
+    static constexpr const char* kStagingFolderName = ".staging";
+
+    // The library of this process, at defaultRoot(), made on first use.
+    static std::shared_ptr<PhotoStore> shared();
+    // Forgets the shared store; the next shared() reads the environment again.
+    static void resetForTesting();
+    // SNAPORA_PHOTOS when set, else <sandbox home>/Pictures.
+    static std::filesystem::path defaultRoot();
+    // A new identifier of the library's form.
+    static std::string newLocalIdentifier();
+
+    explicit PhotoStore(std::filesystem::path root);
+    ~PhotoStore();
+    PhotoStore(const PhotoStore&) = delete;
+    PhotoStore& operator=(const PhotoStore&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    // The serial queue the interfaces write and call back on.
+    const std::shared_ptr<dispatch::DispatchQueue>& queue() const { return queue_; }
+
+    // Every asset, oldest first (creation date, then path).
+    std::vector<AssetRecord> assets();
+    std::vector<AlbumRecord> albums();
+    std::optional<AssetRecord> assetWithIdentifier(std::string_view localIdentifier);
+    std::optional<AlbumRecord> albumWithIdentifier(std::string_view localIdentifier);
+    // The asset whose identifier begins with this short identifier (the assets-library id).
+    std::optional<AssetRecord> assetWithShortIdentifier(std::string_view shortIdentifier);
+    std::filesystem::path fileOfAsset(const AssetRecord& record) const { return root_ / record.relativePath; }
+
+    // Adds the items, all or none; on success `added` receives their records in item order.
+    // Errors: kPhotosErrorDomain/kPhotosErrorInvalidResource for data that is no decodable
+    // image; the file error (kCocoaErrorDomain: 513 no permission, 640 out of space, ...) when
+    // the library folder cannot be written.
+    [[nodiscard]] std::optional<foundation::Error> importItems(const std::vector<ImportItem>& items,
+                                                               std::vector<AssetRecord>* added = nullptr);
+
+    // Observers are held weakly and told on a background queue.
+    void addObserver(const std::shared_ptr<StoreObserver>& observer);
+    void removeObserver(const StoreObserver* observer);
+
+private:
+    struct Index;
+
+    void scanLocked();
+    void loadIndexLocked();
+    void saveIndexLocked();
+    void notify(StoreChange change);
+
+    std::filesystem::path root_;
+    std::shared_ptr<dispatch::DispatchQueue> queue_;
+    std::mutex mutex_;
+    std::unique_ptr<Index> index_;
+    std::vector<std::weak_ptr<StoreObserver>> observers_;
+};
+
+}  // namespace platform::photos

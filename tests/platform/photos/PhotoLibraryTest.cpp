@@ -1,0 +1,257 @@
+#include "platform/photos/PhotoLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "PhotoFixtures.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/AssetChangeRequest.h"
+#include "platform/photos/AssetCollection.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/photos/ImageManager.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::photos;
+using namespace snapora::testing::photos;
+using platform::foundation::DeviceProfile;
+using platform::foundation::Error;
+using platform::foundation::URL;
+using snapora::testing::LogCapture;
+
+struct ChangeOutcome {
+    bool success = false;
+    std::optional<Error> error;
+    bool onLibraryQueue = false;
+};
+
+class PhotoLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override { DeviceProfile::resetForTesting(); }
+    void TearDown() override { DeviceProfile::resetForTesting(); }
+
+    void setPhotoAccess(int status, int answer = 3) {
+        DeviceProfile profile;
+        profile.photoLibraryAuthorizationStatus = status;
+        profile.photoLibraryAccessAnswer = answer;
+        DeviceProfile::overrideForTesting(profile);
+    }
+
+    // A photo file outside the library, as a writer stages it.
+    URL stagedFile(const std::string& name, const Data& data) {
+        fs::path path = snapora::testing::makeTempDir("staged") / name;
+        writeBytes(path, data);
+        return URL::fileURLWithPath(path.string());
+    }
+
+    // Runs the change and waits for its completion; counts completions until the queue is idle.
+    ChangeOutcome perform(const PhotoLibrary::ChangeBlock& block, int* completions = nullptr) {
+        auto library = PhotoLibrary::sharedPhotoLibrary();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        std::promise<ChangeOutcome> done;
+        auto future = done.get_future();
+        library->performChanges_completionHandler(block, [&, library, calls](bool success, const std::optional<Error>& error) {
+            if (++*calls == 1) done.set_value(ChangeOutcome{success, error, library->queue()->isCurrent()});
+        });
+        auto outcome = waitFor(future);
+        library->queue()->sync([] {});
+        if (completions) *completions = *calls;
+        return outcome.value_or(ChangeOutcome{});
+    }
+};
+
+TEST_F(PhotoLibraryTest, CreationRequestAddsTheFileUnderThePlaceholdersIdentifier) {
+    URL file = stagedFile("velmo20141231130509.JPG", makeJpeg(30, 20));
+    std::string placeholderId;
+    bool blockOnQueue = false;
+    int completions = 0;
+    auto outcome = perform(
+        [&] {
+            blockOnQueue = PhotoLibrary::sharedPhotoLibrary()->queue()->isCurrent();
+            auto request = AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(file);
+            placeholderId = request->placeholderForCreatedAsset()->localIdentifier();
+        },
+        &completions);
+
+    EXPECT_TRUE(outcome.success);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(outcome.onLibraryQueue);
+    EXPECT_TRUE(blockOnQueue);
+    EXPECT_EQ(completions, 1);
+    auto all = Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(all->count(), 1u);
+    EXPECT_EQ(all->firstObject()->localIdentifier(), placeholderId);
+    EXPECT_EQ(all->firstObject()->record().relativePath, "velmo20141231130509.JPG");
+    EXPECT_TRUE(fs::exists(file.path()));  // the library copies; the caller's file is its own
+}
+
+TEST_F(PhotoLibraryTest, RefusedOrFailedChangesAddNothing) {
+    struct Case {
+        const char* name;
+        int status;
+        int answer;
+        bool readableFile;
+        std::int64_t code;
+    } cases[] = {
+        {"access denied", 2, 3, true, kPhotosErrorAccessUserDenied},
+        {"access restricted", 1, 3, true, kPhotosErrorAccessRestricted},
+        {"undecided, user says no", 0, 2, true, kPhotosErrorAccessUserDenied},
+        {"file gone before the commit", 3, 3, false, platform::foundation::kFileReadNoSuchFileError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPhotoAccess(c.status, c.answer);
+        URL file = c.readableFile ? stagedFile("a.JPG", makeJpeg(8, 8)) : URL::fileURLWithPath("/nonexistent/a.JPG");
+        int completions = 0;
+        auto outcome = perform([&] { AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(file); }, &completions);
+        EXPECT_FALSE(outcome.success);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, c.code);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 0u);
+    }
+}
+
+TEST_F(PhotoLibraryTest, UndecidedAccessTakesTheUsersAnswer) {
+    setPhotoAccess(0, 3);
+    EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::NotDetermined);
+    std::promise<std::pair<AuthorizationStatus, bool>> answered;
+    auto future = answered.get_future();
+    PhotoLibrary::requestAuthorization(
+        [&](AuthorizationStatus status) { answered.set_value({status, platform::dispatch::isMainThread()}); });
+    auto answer = waitFor(future);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->first, AuthorizationStatus::Authorized);
+    EXPECT_FALSE(answer->second);
+    EXPECT_EQ(PhotoLibrary::authorizationStatus(), AuthorizationStatus::Authorized);
+}
+
+TEST_F(PhotoLibraryTest, CreationRequestOutsideAChangeBlockIsRefused) {
+    LogCapture log;
+    EXPECT_EQ(AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(URL::fileURLWithPath("/tmp/x.JPG")), nullptr);
+    EXPECT_TRUE(log.contains("outside a change block"));
+}
+
+TEST_F(PhotoLibraryTest, FetchesFindAssetsByCollectionIdentifierAndAssetURL) {
+    fs::path root = PhotoLibrary::sharedPhotoLibrary()->store()->root();
+    writeBytes(root / "Holidays" / "beach.jpg", makeJpeg(10, 10, shotProperties("2012:01:01 00:00:00", 0, 0)));
+    writeBytes(root / "home.jpg", makeJpeg(10, 10, shotProperties("2013:01:01 00:00:00", 0, 0)));
+    writeBytes(root / "clip.mov", Data{0, 0, 0, 20});
+
+    auto smart = AssetCollection::fetchAssetCollectionsWithType_subtype_options(AssetCollectionType::SmartAlbum,
+                                                                                 kAssetCollectionSubtypeAny, nullptr);
+    ASSERT_EQ(smart->count(), 1u);
+    EXPECT_EQ(smart->firstObject()->estimatedAssetCount(), 3);
+    auto albums = AssetCollection::fetchAssetCollectionsWithType_subtype_options(
+        AssetCollectionType::Album, kAssetCollectionSubtypeAlbumRegular, nullptr);
+    ASSERT_EQ(albums->count(), 1u);
+    EXPECT_EQ(albums->firstObject()->localizedTitle(), "Holidays");
+    auto again = AssetCollection::fetchAssetCollectionsWithLocalIdentifiers_options(
+        {albums->firstObject()->localIdentifier()}, nullptr);
+    ASSERT_EQ(again->count(), 1u);
+
+    auto inAlbum = Asset::fetchAssetsInAssetCollection_options(*albums->firstObject(), nullptr);
+    ASSERT_EQ(inAlbum->count(), 1u);
+    EXPECT_EQ(inAlbum->firstObject()->record().relativePath, "Holidays/beach.jpg");
+
+    FetchOptions photosNewestFirst;
+    photosNewestFirst.predicate = [](const Asset& a) { return a.mediaType() == MediaType::Image; };
+    photosNewestFirst.sortByCreationDateAscending = false;
+    auto photos = Asset::fetchAssetsInAssetCollection_options(*smart->firstObject(), &photosNewestFirst);
+    ASSERT_EQ(photos->count(), 2u);
+    EXPECT_EQ(photos->firstObject()->record().relativePath, "home.jpg");
+    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->countOfAssetsWithMediaType(MediaType::Video), 1u);
+
+    // The assets-library URL of an asset finds the same asset through both interfaces.
+    auto home = photos->firstObject();
+    URL assetURL = AssetsLibrary::assetURLForRecord(home->record());
+    EXPECT_EQ(assetURL.absoluteString(),
+              "assets-library://asset/asset.JPG?id=" + home->localIdentifier().substr(0, home->localIdentifier().find('/')) +
+                  "&ext=JPG");
+    auto byURL = Asset::fetchAssetsWithALAssetURLs_options({assetURL}, nullptr);
+    ASSERT_EQ(byURL->count(), 1u);
+    EXPECT_EQ(byURL->indexOfObject(*home), 0u);
+    EXPECT_EQ(Asset::fetchAssetsWithLocalIdentifiers_options({home->localIdentifier()}, nullptr)->count(), 1u);
+}
+
+TEST_F(PhotoLibraryTest, ImageRequestsFitOrFillTheTargetAndKeepTheOrientation) {
+    fs::path root = PhotoLibrary::sharedPhotoLibrary()->store()->root();
+    writeBytes(root / "turned.jpg", makeJpeg(400, 200, {{"Orientation", 6}}));  // shown 200 x 400
+    auto asset = Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->pixelWidth(), 200);
+
+    struct Case {
+        const char* name;
+        platform::graphics::Size target;
+        ImageContentMode mode;
+        int shownWidth, shownHeight;
+    } cases[] = {
+        {"fit", {100, 100}, ImageContentMode::AspectFit, 50, 100},
+        {"fill", {100, 100}, ImageContentMode::AspectFill, 100, 200},
+        {"never enlarged", {1000, 1000}, ImageContentMode::AspectFit, 200, 400},
+        {"maximum size", kImageManagerMaximumSize, ImageContentMode::AspectFit, 200, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<platform::graphics::Image> image;
+        platform::foundation::Dictionary info;
+        ImageRequestOptions sync;
+        sync.synchronous = true;
+        ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
+            *asset, c.target, c.mode, sync, [&](auto result, const auto& resultInfo) {
+                image = result;
+                info = resultInfo;
+            });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->imageOrientation(), platform::graphics::ImageOrientation::Right);
+        EXPECT_EQ(image->size().width, c.shownWidth);
+        EXPECT_EQ(image->size().height, c.shownHeight);
+        EXPECT_EQ(platform::foundation::Value(info)[kImageFileOrientationKey].integerValue(), 6);
+    }
+
+    // Asynchronous answers come once, on the main queue.
+    std::atomic<int> calls = 0;
+    bool onMain = false;
+    ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
+        *asset, {50, 50}, ImageContentMode::AspectFit, {}, [&](auto, const auto&) {
+            ++calls;
+            onMain = platform::dispatch::isMainThread();
+        });
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return calls > 0; }, 10));
+    EXPECT_TRUE(onMain);
+    platform::dispatch::RunLoop::main().runFor(0.05);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PhotoLibraryTest, ObserversHearOfCommittedChanges) {
+    struct Observer : PhotoLibraryChangeObserver {
+        std::promise<std::vector<std::string>> inserted;
+        void photoLibraryDidChange(const PhotoLibraryChange& change) override {
+            inserted.set_value(change.insertedIdentifiers());
+        }
+    };
+    auto observer = std::make_shared<Observer>();
+    auto library = PhotoLibrary::sharedPhotoLibrary();
+    library->registerChangeObserver(observer);
+    auto future = observer->inserted.get_future();
+    std::string id;
+    URL file = stagedFile("x.JPG", makeJpeg(8, 8));
+    perform([&] {
+        id = AssetChangeRequest::creationRequestForAssetFromImageAtFileURL(file)->placeholderForCreatedAsset()->localIdentifier();
+    });
+    auto heard = waitFor(future);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, std::vector<std::string>{id});
+    library->unregisterChangeObserver(observer.get());
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "platform/photos/PhotoStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <future>
+
+#include "PhotoFixtures.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/FileManager.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::photos;
+using namespace snapora::testing::photos;
+using platform::foundation::Data;
+using platform::foundation::Error;
+using snapora::testing::LogCapture;
+using snapora::testing::makeTempDir;
+
+class PhotoStoreTest : public ::testing::Test {
+protected:
+    fs::path root = makeTempDir("library");
+    std::shared_ptr<PhotoStore> store = std::make_shared<PhotoStore>(root);
+
+    // The library's visible files (no index, nothing staged).
+    std::vector<std::string> visibleFiles() const {
+        auto names = filesBelow(root);
+        std::erase_if(names, [](const std::string& n) { return n.front() == '.'; });
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(PhotoStoreTest, ImportedPhotoLandsOnceWithItsIdentifierAndFacts) {
+    Data photo = makeJpeg(40, 30, shotProperties("2014:12:31 13:05:09", 35.5, -139.25));
+    std::vector<AssetRecord> added;
+    ASSERT_FALSE(store->importItems({ImportItem{"FIXED-ID/L0/001", photo, "velmo20141231130509.JPG"}}, &added));
+
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].localIdentifier, "FIXED-ID/L0/001");
+    EXPECT_EQ(visibleFiles(), std::vector<std::string>{"velmo20141231130509.JPG"});
+    EXPECT_EQ(snapora::testing::readFile(root / "velmo20141231130509.JPG"), std::string(photo.begin(), photo.end()));
+    EXPECT_TRUE(filesBelow(root / PhotoStore::kStagingFolderName).empty());
+
+    auto assets = store->assets();
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0].localIdentifier, "FIXED-ID/L0/001");
+    EXPECT_EQ(assets[0].pixelWidth(), 40);
+    EXPECT_EQ(assets[0].pixelHeight(), 30);
+    EXPECT_EQ(assets[0].uti, "public.jpeg");
+    ASSERT_TRUE(assets[0].location);
+    EXPECT_NEAR(assets[0].location->latitude, 35.5, 1e-6);
+    EXPECT_NEAR(assets[0].location->longitude, -139.25, 1e-6);
+
+    // A later process finds the same identifier in the index.
+    PhotoStore again(root);
+    ASSERT_EQ(again.assets().size(), 1u);
+    EXPECT_EQ(again.assets()[0].localIdentifier, "FIXED-ID/L0/001");
+}
+
+TEST_F(PhotoStoreTest, FolderContentsBecomeAssetsAndAlbums) {
+    writeBytes(root / "new.jpg", makeJpeg(20, 10, shotProperties("2013:05:01 10:00:00", 1, 2)));
+    writeBytes(root / "Trip" / "day1" / "old.JPG", makeJpeg(20, 10, shotProperties("2012:05:01 10:00:00", 1, 2)));
+    writeBytes(root / "turned.jpg",
+               makeJpeg(20, 10, {{"Orientation", 6}, {"{Exif}", Dictionary{{"DateTimeOriginal", "2013:06:01 10:00:00"}}}}));
+    writeBytes(root / ".hidden" / "secret.jpg", makeJpeg(8, 8));
+    writeBytes(root / "notes.txt", Data{'h', 'i'});
+    writeBytes(root / "broken.jpg", Data{0xFF, 0xD8, 0xFF, 0x00, 0x01});
+
+    auto assets = store->assets();
+    std::vector<std::string> paths;
+    for (const auto& a : assets) paths.push_back(a.relativePath);
+    // Oldest first by the EXIF date; the unreadable file has only its file time (now).
+    EXPECT_EQ(paths, (std::vector<std::string>{"Trip/day1/old.JPG", "new.jpg", "turned.jpg", "broken.jpg"}));
+    EXPECT_EQ(assets[2].pixelWidth(), 10);  // EXIF orientation 6: shown a quarter turned
+    EXPECT_EQ(assets[2].pixelHeight(), 20);
+    EXPECT_EQ(assets[3].pixelWidth(), 0);
+
+    auto albums = store->albums();
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_EQ(albums[0].title, "Trip");
+    EXPECT_EQ(assets[0].albumIdentifier, albums[0].localIdentifier);
+    EXPECT_EQ(assets[1].albumIdentifier, "");
+
+    // A file removed by hand leaves the library; the others keep their identifiers.
+    std::string kept = assets[1].localIdentifier;
+    fs::remove(root / "broken.jpg");
+    auto after = store->assets();
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(store->assetWithIdentifier(kept)->relativePath, "new.jpg");
+}
+
+TEST_F(PhotoStoreTest, ImportsNeverReplaceAFileOfTheSameName) {
+    Data existing = makeJpeg(10, 10);
+    writeBytes(root / "a.JPG", existing);
+    std::vector<AssetRecord> added;
+    ASSERT_FALSE(store->importItems({ImportItem{"", makeJpeg(12, 12), "a.JPG"}, ImportItem{"", makeJpeg(14, 14), "a.JPG"},
+                                     ImportItem{"", makeJpeg(16, 16), ""}, ImportItem{"", makeJpeg(16, 16), "b.txt"}},
+                                    &added));
+    EXPECT_EQ(visibleFiles(), (std::vector<std::string>{"IMG_0001.JPG", "a-2.JPG", "a-3.JPG", "a.JPG", "b.txt.JPG"}));
+    EXPECT_EQ(snapora::testing::readFile(root / "a.JPG"), std::string(existing.begin(), existing.end()));
+    EXPECT_EQ(store->assets().size(), 5u);
+}
+
+TEST_F(PhotoStoreTest, FailedImportsLeaveTheLibraryAsItWas) {
+    Data good = makeJpeg(10, 10);
+    Data truncatedHeader(good.begin(), good.begin() + 20);
+    fs::path blocker = makeTempDir("blocker") / "file";
+    writeBytes(blocker, Data{1});
+
+    struct Case {
+        const char* name;
+        fs::path root;
+        std::vector<ImportItem> items;
+        std::string domain;
+    } cases[] = {
+        {"bytes that are no image", root, {ImportItem{"", good, "ok.JPG"}, ImportItem{"", Data{'n', 'o'}, "x.JPG"}},
+         kPhotosErrorDomain},
+        {"a JPEG cut inside its header", root, {ImportItem{"", truncatedHeader, "x.JPG"}}, kPhotosErrorDomain},
+        {"a library folder below a file", blocker / "Pictures", {ImportItem{"", good, "x.JPG"}},
+         platform::foundation::kCocoaErrorDomain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoStore library(c.root);
+        LogCapture log;
+        auto error = library.importItems(c.items);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, c.domain);
+        auto lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("Photo library") != std::string::npos; }),
+                  1);
+        EXPECT_TRUE(library.assets().empty());
+        EXPECT_TRUE(filesBelow(c.root / PhotoStore::kStagingFolderName).empty());
+    }
+    EXPECT_TRUE(visibleFiles().empty());
+}
+
+TEST_F(PhotoStoreTest, AFullDiskLeavesNoHalfWrittenFile) {
+    Data photo = makeJpeg(400, 400);
+    ASSERT_GT(photo.size(), 3000u);
+    // File-size limit of this test process: writes beyond it fail as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto error = store->importItems({ImportItem{"", photo, "big.JPG"}});
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, platform::foundation::kCocoaErrorDomain);
+    EXPECT_TRUE(visibleFiles().empty());
+    EXPECT_TRUE(filesBelow(root / PhotoStore::kStagingFolderName).empty());
+}
+
+TEST_F(PhotoStoreTest, ADamagedIndexStartsAfreshAndKeepsTheFiles) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    std::string before = store->assets().at(0).localIdentifier;
+    snapora::testing::writeFile(root / PhotoStore::kIndexFileName, "bplist00 not really");
+
+    LogCapture log;
+    PhotoStore reopened(root);
+    auto assets = reopened.assets();
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_NE(assets[0].localIdentifier, before);
+    EXPECT_TRUE(log.contains("damaged"));
+    // The rebuilt index is good again.
+    EXPECT_EQ(PhotoStore(root).assets().at(0).localIdentifier, assets[0].localIdentifier);
+}
+
+TEST_F(PhotoStoreTest, ObserversHearOfInsertionsOnABackgroundThread) {
+    struct Observer : StoreObserver {
+        std::promise<std::pair<StoreChange, bool>> heard;
+        void photoStoreDidChange(const StoreChange& change) override {
+            heard.set_value({change, platform::dispatch::isMainThread()});
+        }
+    };
+    auto observer = std::make_shared<Observer>();
+    store->addObserver(observer);
+    auto future = observer->heard.get_future();
+    std::vector<AssetRecord> added;
+    ASSERT_FALSE(store->importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added));
+
+    auto heard = waitFor(future);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->first.inserted, std::vector<std::string>{added[0].localIdentifier});
+    EXPECT_FALSE(heard->second);
+}
+
+}  // namespace
