@@ -369,6 +369,9 @@ bool RunLoop::Impl::fireNextDueTimer(std::uint64_t passId) {
 }
 
 RunLoop::Impl::RunEnd RunLoop::Impl::runCore(const Limits& limits) {
+    // A queue block that runs its thread's loop is waiting, not working: the loop must be free
+    // to move a manual clock.
+    WorkTracker::WaitScope waiting;
     ++depth;
     struct DepthGuard {
         std::atomic<int>& depth;

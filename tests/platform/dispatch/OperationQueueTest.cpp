@@ -11,6 +11,7 @@
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "support/TestSupport.h"
 
 using namespace platform::dispatch;
 
@@ -145,6 +146,7 @@ TEST(OperationQueueTest, CancelAllStopsPollingWorkAndSkipsWaitingWork) {
 }
 
 TEST(OperationQueueTest, AnOperationRunsOnceAndOnOneQueueOnly) {
+    snapora::testing::LogCapture log;
     OperationQueue first, second;
     std::atomic<int> runs{0};
     auto operation = BlockOperation::make([&] { ++runs; });
@@ -155,6 +157,8 @@ TEST(OperationQueueTest, AnOperationRunsOnceAndOnOneQueueOnly) {
     ASSERT_TRUE(first.waitUntilAllOperationsAreFinished(kPatience));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(second.operationCount(), 0u);
+    EXPECT_TRUE(log.contains("already queued or started"));
+    EXPECT_TRUE(log.contains("already started"));
 }
 
 TEST(OperationQueueTest, MainQueueRunsOperationsOnTheMainLoop) {

@@ -271,6 +271,21 @@ TEST_F(RunLoopTest, OtherThreadsHaveTheirOwnLoop) {
     EXPECT_EQ(&RunLoop::current(), &RunLoop::main());
 }
 
+TEST_F(RunLoopTest, QueueBlockRunningItsOwnLoopDoesNotHoldTheClock) {
+    // A block on a dedicated-thread queue waits by running its thread's loop in small steps
+    // (as an offline writer does) for a flag set by a main-loop timer.
+    auto queue = DispatchQueue::createSerial("test.writer", /*dedicatedThread=*/true);
+    std::atomic<bool> ready{false}, finished{false};
+    Timer::scheduledTimer(0.5, false, [&] { ready = true; });
+    queue->async([&] {
+        while (!ready) RunLoop::current().runFor(0.1);
+        finished = true;
+    });
+    const double realStart = realNow();
+    EXPECT_TRUE(loop.runUntil([&] { return finished.load(); }, 5.0));
+    EXPECT_LT(realNow() - realStart, 0.3);  // a block counted as working would cost 0.1 s a step
+}
+
 TEST(RunLoopSystemClockTest, TimersFireInRealTime) {
     Clock::resetForTesting();
     RunLoop::resetForTesting();
