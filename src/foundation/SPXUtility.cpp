@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -269,6 +270,11 @@ bool isAvailableALAssetFullResolutionImage(Size size) {
 }
 
 bool isCameraSupport() { return !DeviceProfile::current().cameras.empty(); }
+
+bool isDefaultStartModeHome() {
+    const std::string country = SPXSettings::countryCode();
+    return country == "jp" || country == "th" || country == "tw";
+}
 
 // ---- OS version tests ----
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIDeviceSPXAdditions.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -227,4 +228,19 @@ TEST(SPXUtilityDeviceTest, MemoryReportHasItsFixedShape) {
     EXPECT_GT(UIDeviceSPXAdditions::availableMemory(), 0.0);
     EXPECT_EQ(UIDeviceSPXAdditions::getSysInfo(5), DeviceProfile::current().physicalMemory);
     EXPECT_EQ(UIDeviceSPXAdditions::getSysInfo(99), 0u);
+}
+
+TEST(SPXUtilityDeviceTest, HomeIsTheStartModeInJapanThailandAndTaiwan) {
+    struct Row {
+        std::optional<std::string> carrier;
+        bool home;
+    } rows[] = {{"jp", true}, {"TH", true}, {"tw", true}, {"kr", false}, {"us", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(*row.carrier);
+        DeviceProfile profile;
+        profile.carrierCountry = row.carrier;
+        DeviceProfile::overrideForTesting(profile);
+        SPXSettings::resetForTesting();
+        EXPECT_EQ(SPXUtility::isDefaultStartModeHome(), row.home);
+    }
 }
