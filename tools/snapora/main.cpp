@@ -1,1 +1,28 @@
-int main() { return 0; }
+// The snapora executable. Its one command today is the scripted tour, which runs every
+// stage the system can show and writes screenshots, saved files and a summary.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tour.h"
+
+namespace {
+int usage() {
+    std::fprintf(stderr, "usage: snapora tour --out DIR [--stage NAME]...\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] != "tour") return usage();
+    std::string out;
+    std::vector<std::string> only;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
+        else if (args[i] == "--stage" && i + 1 < args.size()) only.push_back(args[++i]);
+        else return usage();
+    }
+    if (out.empty()) return usage();
+    return snapora::tour::runTour(out, only);
+}

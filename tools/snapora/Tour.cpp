@@ -1,0 +1,62 @@
+#include "Tour.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+
+#include "platform/foundation/JSONSerialization.h"
+
+namespace snapora::tour {
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+std::vector<Stage> allStages() {
+    return {
+        {"sandbox", stageSandbox},
+    };
+}
+
+int runTour(const std::filesystem::path& outDir, const std::vector<std::string>& only) {
+    std::filesystem::create_directories(outDir);
+    // The tour's app data lives in the output folder unless the caller chose a home.
+    if (!std::getenv("SNAPORA_HOME")) setenv("SNAPORA_HOME", (outDir / "home").c_str(), 1);
+    if (!std::getenv("SNAPORA_KEYCHAIN")) setenv("SNAPORA_KEYCHAIN", (outDir / "keychain.plist").c_str(), 1);
+
+    Array stages;
+    bool allOk = true;
+    for (const auto& stage : allStages()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), stage.name) == only.end()) continue;
+        StageReport report;
+        bool ok = false;
+        auto started = std::chrono::steady_clock::now();
+        try {
+            ok = stage.run(outDir, report);
+        } catch (const std::exception& e) {
+            report.message = std::string("exception: ") + e.what();
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        allOk = allOk && ok;
+        std::printf("tour: %-12s %s (%.2f s)%s%s\n", stage.name.c_str(), ok ? "ok" : "FAILED", seconds,
+                    report.message.empty() ? "" : ": ", report.message.c_str());
+
+        Array screenshots(report.screenshots.begin(), report.screenshots.end());
+        Array files(report.files.begin(), report.files.end());
+        Dictionary entry{{"name", stage.name},          {"succeeded", ok},
+                         {"seconds", seconds},          {"screenshots", std::move(screenshots)},
+                         {"files", std::move(files)},   {"figures", std::move(report.figures)}};
+        if (!report.message.empty()) entry.emplace("message", report.message);
+        stages.emplace_back(std::move(entry));
+    }
+
+    Dictionary summary{{"succeeded", allOk}, {"stages", std::move(stages)}};
+    std::ofstream(outDir / "summary.json")
+        << platform::foundation::JSONSerialization::stringWithValue(Value(std::move(summary)), true).value_or("{}")
+        << "\n";
+    return allOk ? 0 : 1;
+}
+
+}  // namespace snapora::tour

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace snapora::tour {
+
+// What one stage of the scripted tour reports: the files it wrote (relative to the output
+// folder) and its figures, which go into summary.json.
+struct StageReport {
+    std::vector<std::string> screenshots;
+    std::vector<std::string> files;
+    platform::foundation::Dictionary figures;
+    std::string message;  // why the stage failed, when it did
+};
+
+struct Stage {
+    std::string name;
+    // Answers whether the stage succeeded. It may throw; the tour then counts it as failed.
+    std::function<bool(const std::filesystem::path& outDir, StageReport& report)> run;
+};
+
+// Every stage, in the order the tour runs them.
+std::vector<Stage> allStages();
+
+// Runs the stages (all, or only those named) and writes outDir/summary.json.
+// Answers the process exit status: 0 when every stage succeeded.
+int runTour(const std::filesystem::path& outDir, const std::vector<std::string>& only);
+
+// The stages, one function per file.
+bool stageSandbox(const std::filesystem::path& outDir, StageReport& report);
+
+}  // namespace snapora::tour
