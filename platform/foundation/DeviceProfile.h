@@ -78,7 +78,8 @@ struct DeviceProfile {
 
     // The profile in force (defaults, file, environment, updates, test override).
     static DeviceProfile current();
-    // Changes the profile in force for the rest of the process (or until a reset).
+    // Changes the profile in force for the rest of the process (or until a reset). The change
+    // runs under the profile's lock and must not call back into DeviceProfile.
     static void update(const std::function<void(DeviceProfile&)>& change);
     // Replaces the profile in force; a physicalMemory of 0 is filled in from the model.
     static void overrideForTesting(DeviceProfile profile);

@@ -19,6 +19,7 @@
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StringCompare.h"
+#include "platform/photos/AssetsLibrary.h"
 
 using platform::foundation::DeviceProfile;
 using platform::foundation::FileManager;
@@ -376,12 +377,12 @@ long cameraAuthStatusWithRequest() {
 bool isAvaiableCamera() { return cameraAuthStatus() == 3; }
 
 bool isAvailableAccessPhotoAlbum() {
-    int status = DeviceProfile::current().photoLibraryAuthorizationStatus;
+    int status = platform::photos::AssetsLibrary::authorizationStatus();
     // The prompt that decides needs the main thread, so the main thread never waits for it: it
     // answers NO now and asks again later. Other threads wait for the decision, as on the phone.
     while (status == 0 && !platform::dispatch::isMainThread()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(666));
-        status = DeviceProfile::current().photoLibraryAuthorizationStatus;
+        status = platform::photos::AssetsLibrary::authorizationStatus();
     }
     return status == 3;
 }
