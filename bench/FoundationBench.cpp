@@ -50,7 +50,7 @@ BENCHMARK(BM_LocalizedStringLookup);
 void BM_StringTableLookup_Reference(benchmark::State& state) {
     prepareHome();
     auto english = platform::foundation::Bundle::bundleWithPath(
-        platform::foundation::Bundle::mainBundle().resourcePath() + "/snaporacore.bundle/strings/en.lproj");
+        platform::foundation::Bundle::mainBundle()->resourcePath() + "/snaporacore.bundle/strings/en.lproj");
     for (auto _ : state) benchmark::DoNotOptimize(english->localizedStringForKey("Network Error", "", ""));
 }
 BENCHMARK(BM_StringTableLookup_Reference);
