@@ -17,6 +17,7 @@ using platform::foundation::Value;
 std::vector<Stage> allStages() {
     return {
         {"sandbox", stageSandbox},
+        {"photo-save", stagePhotoSave},
     };
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+class SPXAssetWriter;
+
+// SPXAssetWriterDelegate: told the identifier of each saved photo, once per save, before the
+// save's completion runs, on the photo library's queue. The identifier is nullopt when the
+// older library failed.
+class SPXAssetWriterDelegate {
+public:
+    virtual ~SPXAssetWriterDelegate() = default;
+    virtual void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>& writer,
+                                                       const std::optional<std::string>& identifier) = 0;
+};
+
+// SPXAssetWriter: puts one finished photo (encoded image data and a metadata dictionary) into the
+// device's photo library and reports the new item's identifier. The camera and the editor each
+// keep one, made with assetWriterWitDelegate, which picks the kind for the running system:
+// SPXPHAssetWriter (the newer photo framework, OS 8 and later) or SPXALAssetWriter (the older
+// assets library). The base class itself saves nothing.
+//
+// The rule callers rely on: for every save of a concrete writer, the completion (when given) is
+// called exactly once, on the photo library's serial queue, with the identifier or the error.
+// Several saves may be in flight at once; the writer keeps no state between them. The delegate is
+// held weakly; a writer dropped while a save is in flight tells no delegate, but the completion
+// still runs.
+// Tests: tests/foundation/SPXAssetWriterTest.cpp
+class SPXAssetWriter : public platform::foundation::Object {
+public:
+    using Data = platform::foundation::Data;
+    using Dictionary = platform::foundation::Dictionary;
+    using Error = platform::foundation::Error;
+    using Completion =
+        std::function<void(const std::optional<std::string>& identifier, const std::optional<Error>& error)>;
+
+    // A new writer of the kind for the system's version (isOSVersionOverIOS8), delegate set.
+    static std::shared_ptr<SPXAssetWriter> assetWriterWitDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
+
+    // Saves asynchronously and returns at once. photoKey is the caller's and is not used; a
+    // nil metadata dictionary saves the data's own properties.
+    virtual void savePhotoData_metaData_photoKey_completion(const Data& photoData,
+                                                            const std::optional<Dictionary>& metaData,
+                                                            const std::optional<std::string>& photoKey,
+                                                            Completion completion);
+
+    std::shared_ptr<SPXAssetWriterDelegate> delegate() const;
+    void setDelegate(const std::shared_ptr<SPXAssetWriterDelegate>& delegate);
+
+protected:
+    // Sends the identifier to the delegate of the writer behind weakWriter, if both still live.
+    static void tellDelegate(const std::weak_ptr<platform::foundation::Object>& weakWriter,
+                             const std::optional<std::string>& identifier);
+
+private:
+    mutable std::mutex mutex_;
+    std::weak_ptr<SPXAssetWriterDelegate> delegate_;
+};

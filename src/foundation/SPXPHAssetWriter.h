@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/SPXAssetWriter.h"
+
+// SPXPHAssetWriter: the photo writer of the newer photo framework. It re-encodes the photo in
+// its own type with the metadata merged in (the data's own properties under the given ones),
+// stages it as "velmo<yyyyMMddHHmmss>.JPG" in the Caches folder "velmo" (device locale and time
+// zone), and asks the photo library to create an item from that file; the item's placeholder
+// identifier goes to the delegate from inside the change and to the completion afterwards,
+// with the library's error (a refused change still carries the placeholder identifier).
+//
+// Staged files: a name already taken in the same second gets a counter ("velmo<time>-1.JPG"),
+// so a file still being imported is never overwritten; a staged file is deleted once the
+// library holds its copy, and kept when the library refused it, so the photo is not lost.
+// Failures before the library is asked: data that is no decodable image completes with
+// PHPhotosErrorDomain 3302; a staging file that cannot be written completes with
+// NSCocoaErrorDomain 512 and no user information; neither tells the delegate.
+// Tests: tests/foundation/SPXAssetWriterTest.cpp
+class SPXPHAssetWriter : public SPXAssetWriter {
+public:
+    void savePhotoData_metaData_photoKey_completion(const Data& photoData, const std::optional<Dictionary>& metaData,
+                                                    const std::optional<std::string>& photoKey,
+                                                    Completion completion) override;
+
+    // The staging folder: <Caches>/velmo.
+    static std::string stagingFolder();
+};

@@ -1,0 +1,270 @@
+#include "foundation/SPXAssetWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+
+#include "../platform/photos/PhotoFixtures.h"
+#include "foundation/SPXALAssetWriter.h"
+#include "foundation/SPXAlbumManager.h"
+#include "foundation/SPXPHAssetWriter.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace snapora::testing::photos;
+using platform::foundation::DeviceProfile;
+using platform::foundation::Error;
+using platform::photos::PhotoLibrary;
+
+struct Recorder : SPXAssetWriterDelegate {
+    std::mutex mutex;
+    std::vector<std::optional<std::string>> identifiers;
+    void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>&,
+                                               const std::optional<std::string>& identifier) override {
+        std::lock_guard lock(mutex);
+        identifiers.push_back(identifier);
+    }
+};
+
+struct SaveOutcome {
+    std::optional<std::string> identifier;
+    std::optional<Error> error;
+    bool onLibraryQueue = false;
+    int delegateCallsBefore = 0;
+    int completions = 0;
+};
+
+class SPXAssetWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override { useSystem("8.4"); }
+    void TearDown() override {
+        DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+
+    void useSystem(const std::string& version) {
+        DeviceProfile profile;
+        profile.systemVersion = version;
+        DeviceProfile::overrideForTesting(profile);
+        SPXUtility::resetForTesting();
+    }
+
+    fs::path libraryRoot() const { return PhotoLibrary::sharedPhotoLibrary()->store()->root(); }
+    std::vector<std::string> libraryPhotos() const {
+        auto names = filesBelow(libraryRoot());
+        std::erase_if(names, [](const std::string& n) { return n.front() == '.'; });
+        return names;
+    }
+
+    // Saves and waits for the completion; afterwards lets the library's queue run dry, so a
+    // second completion would have been counted.
+    SaveOutcome save(const std::shared_ptr<SPXAssetWriter>& writer, const Data& data,
+                     const std::optional<Dictionary>& metadata, const std::shared_ptr<Recorder>& recorder = nullptr) {
+        auto outcome = std::make_shared<SaveOutcome>();
+        auto queue = PhotoLibrary::sharedPhotoLibrary()->queue();
+        std::promise<void> done;
+        auto future = done.get_future();
+        writer->savePhotoData_metaData_photoKey_completion(
+            data, metadata, "key", [&, outcome, queue, recorder](const auto& identifier, const auto& error) {
+                if (++outcome->completions > 1) return;
+                outcome->identifier = identifier;
+                outcome->error = error;
+                outcome->onLibraryQueue = queue->isCurrent();
+                if (recorder) {
+                    std::lock_guard lock(recorder->mutex);
+                    outcome->delegateCallsBefore = static_cast<int>(recorder->identifiers.size());
+                }
+                done.set_value();
+            });
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        queue->sync([] {});
+        return *outcome;
+    }
+};
+
+TEST_F(SPXAssetWriterTest, SavedPhotoLandsOnceAndExiftoolReadsItsMetadata) {
+    auto recorder = std::make_shared<Recorder>();
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(recorder);
+    ASSERT_TRUE(std::dynamic_pointer_cast<SPXPHAssetWriter>(writer));
+
+    Dictionary metadata{{"{Exif}", Dictionary{{"DateTimeOriginal", "2014:12:31 13:05:09"},
+                                              {"DateTimeDigitized", "2014:12:31 13:05:09"}}},
+                        {"{TIFF}", Dictionary{{"Make", "Apple"},
+                                              {"Software", "velmo " + SPXSettings::getCurrentBundleShortVersion()},
+                                              {"DateTime", "2014:12:31 13:05:09"}}},
+                        {"{GPS}", Dictionary{{"Latitude", 35.6586}, {"LatitudeRef", "N"},
+                                             {"Longitude", 139.7454}, {"LongitudeRef", "E"}}}};
+    auto outcome = save(writer, makeJpeg(120, 80), metadata, recorder);
+
+    ASSERT_TRUE(outcome.identifier);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(outcome.onLibraryQueue);
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(outcome.delegateCallsBefore, 1);
+    EXPECT_EQ(recorder->identifiers, (std::vector<std::optional<std::string>>{outcome.identifier}));
+
+    auto photos = libraryPhotos();
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_TRUE(photos[0].starts_with("velmo")) << photos[0];
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(assets->count(), 1u);
+    EXPECT_EQ(assets->firstObject()->localIdentifier(), *outcome.identifier);
+    // The library holds its copy; the staged file is gone.
+    EXPECT_TRUE(filesBelow(SPXPHAssetWriter::stagingFolder()).empty());
+
+    auto read = snapora::testing::runCommand("exiftool -s -s -s -n -DateTimeOriginal -CreateDate -Software "
+                                             "-GPSLatitude -GPSLongitude '" + (libraryRoot() / photos[0]).string() + "'");
+    ASSERT_EQ(read.status, 0);
+    EXPECT_EQ(read.output, "2014:12:31 13:05:09\n2014:12:31 13:05:09\nvelmo " +
+                               SPXSettings::getCurrentBundleShortVersion() + "\n35.6586\n139.7454\n");
+}
+
+TEST_F(SPXAssetWriterTest, NilMetadataKeepsTheDatasOwnProperties) {
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    auto outcome = save(writer, makeJpeg(40, 20, {{"Orientation", 6}}), std::nullopt);
+    ASSERT_FALSE(outcome.error);
+    auto asset = platform::photos::Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->record().exifOrientation, 6);
+    EXPECT_EQ(asset->pixelWidth(), 20);
+}
+
+TEST_F(SPXAssetWriterTest, SavesWithinOneSecondKeepTheirOwnStagedFiles) {
+    auto recorder = std::make_shared<Recorder>();
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(recorder);
+    // Hold the library's queue so that no staged file is taken before all are written.
+    auto queue = PhotoLibrary::sharedPhotoLibrary()->queue();
+    queue->suspend();
+    std::atomic<int> completions = 0;
+    std::vector<std::string> identifiers(4);
+    for (int i = 0; i < 4; ++i) {
+        writer->savePhotoData_metaData_photoKey_completion(makeJpeg(16 + i, 16), std::nullopt, std::nullopt,
+                                                           [&, i](const auto& identifier, const auto&) {
+                                                               identifiers[i] = identifier.value_or("");
+                                                               ++completions;
+                                                           });
+    }
+    EXPECT_EQ(filesBelow(SPXPHAssetWriter::stagingFolder()).size(), 4u);
+    queue->resume();
+    queue->sync([] {});
+
+    EXPECT_EQ(completions, 4);
+    EXPECT_EQ(libraryPhotos().size(), 4u);
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    std::set<int> widths;
+    for (const auto& a : *assets) widths.insert(a->pixelWidth());
+    EXPECT_EQ(widths, (std::set<int>{16, 17, 18, 19}));
+    EXPECT_EQ(std::set<std::string>(identifiers.begin(), identifiers.end()).size(), 4u);
+}
+
+TEST_F(SPXAssetWriterTest, FailuresCompleteOnceWithoutTheDelegate) {
+    // The staging folder's place is taken by a file, so nothing can be staged.
+    fs::path velmo = SPXPHAssetWriter::stagingFolder();
+    snapora::testing::writeFile(velmo, "not a folder");
+    struct Case {
+        const char* name;
+        Data data;
+        std::string domain;
+        std::int64_t code;
+    } cases[] = {
+        {"staging cannot be written", makeJpeg(8, 8), platform::foundation::kCocoaErrorDomain, 512},
+        {"data that is no image", Data{'j', 'u', 'n', 'k'}, platform::photos::kPhotosErrorDomain,
+         platform::photos::kPhotosErrorInvalidResource},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = std::make_shared<Recorder>();
+        auto outcome = save(SPXAssetWriter::assetWriterWitDelegate(recorder), c.data, Dictionary{}, recorder);
+        EXPECT_FALSE(outcome.identifier);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->domain, c.domain);
+        EXPECT_EQ(outcome.error->code, c.code);
+        EXPECT_EQ(outcome.completions, 1);
+        EXPECT_TRUE(outcome.onLibraryQueue);
+        EXPECT_TRUE(recorder->identifiers.empty());
+    }
+    EXPECT_TRUE(libraryPhotos().empty());
+}
+
+TEST_F(SPXAssetWriterTest, ARefusedImportKeepsThePlaceholderTheErrorAndTheStagedFile) {
+    // The library's folder cannot exist: its parent is a file.
+    fs::path blocker = snapora::testing::makeTempDir("blocker") / "file";
+    snapora::testing::writeFile(blocker, "x");
+    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
+    PhotoLibrary::resetForTesting();
+
+    auto recorder = std::make_shared<Recorder>();
+    auto outcome = save(SPXAssetWriter::assetWriterWitDelegate(recorder), makeJpeg(8, 8), std::nullopt, recorder);
+    unsetenv("SNAPORA_PHOTOS");
+    ASSERT_TRUE(outcome.error);
+    ASSERT_TRUE(outcome.identifier);
+    EXPECT_EQ(recorder->identifiers, (std::vector<std::optional<std::string>>{outcome.identifier}));
+    EXPECT_EQ(filesBelow(SPXPHAssetWriter::stagingFolder()).size(), 1u);
+}
+
+TEST_F(SPXAssetWriterTest, AWriterOrDelegateGoneStillCompletes) {
+    auto recorder = std::make_shared<Recorder>();
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(recorder);
+    std::weak_ptr<Recorder> gone;
+    {
+        auto shortLived = std::make_shared<Recorder>();
+        writer->setDelegate(shortLived);
+        gone = shortLived;
+    }
+    EXPECT_FALSE(save(writer, makeJpeg(8, 8), std::nullopt).error);
+
+    // The writer itself dropped while the save is in flight: no delegate hears, the completion runs.
+    writer->setDelegate(recorder);
+    std::promise<bool> done;
+    auto future = done.get_future();
+    auto queue = PhotoLibrary::sharedPhotoLibrary()->queue();
+    queue->suspend();
+    writer->savePhotoData_metaData_photoKey_completion(makeJpeg(8, 8), std::nullopt, std::nullopt,
+                                                       [&](const auto& id, const auto&) { done.set_value(id.has_value()); });
+    writer.reset();
+    queue->resume();
+    EXPECT_EQ(waitFor(future), true);
+    EXPECT_TRUE(recorder->identifiers.empty());
+}
+
+TEST_F(SPXAssetWriterTest, BelowOS8TheAssetsLibraryWritesWithoutStaging) {
+    useSystem("7.1");
+    auto recorder = std::make_shared<Recorder>();
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(recorder);
+    ASSERT_TRUE(std::dynamic_pointer_cast<SPXALAssetWriter>(writer));
+    auto outcome = save(writer, makeJpeg(30, 20), Dictionary{{"{Exif}", Dictionary{{"DateTimeOriginal", "2013:01:02 03:04:05"}}}},
+                        recorder);
+
+    ASSERT_TRUE(outcome.identifier);
+    EXPECT_TRUE(outcome.identifier->starts_with("assets-library://asset/asset.JPG?id=")) << *outcome.identifier;
+    EXPECT_FALSE(outcome.error);
+    EXPECT_TRUE(outcome.onLibraryQueue);
+    EXPECT_EQ(outcome.delegateCallsBefore, 1);
+    EXPECT_FALSE(fs::exists(SPXPHAssetWriter::stagingFolder()));
+    auto asset = platform::photos::Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(outcome.identifier->find(asset->localIdentifier().substr(0, asset->localIdentifier().find('/'))),
+              std::string("assets-library://asset/asset.JPG?id=").size());
+
+    // A failure of the older library reaches delegate and completion with no identifier.
+    DeviceProfile profile = DeviceProfile::current();
+    profile.photoLibraryAuthorizationStatus = 2;
+    DeviceProfile::overrideForTesting(profile);
+    auto refused = save(writer, makeJpeg(8, 8), std::nullopt, recorder);
+    EXPECT_FALSE(refused.identifier);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(recorder->identifiers.back(), std::nullopt);
+}
+
+}  // namespace
