@@ -271,6 +271,7 @@ struct PhotoStore::Index {
     std::int64_t nextNumber = 1;
     bool loaded = false;
     bool dirty = false;
+    bool writeFailureLogged = false;  // a read-only library says so once, not on every read
 };
 
 void PhotoStore::loadIndexLocked() {
@@ -309,10 +310,15 @@ void PhotoStore::saveIndexLocked() {
     auto bytes = foundation::PropertyListSerialization::dataWithPropertyList(list, foundation::PropertyListFormat::Binary);
     foundation::Error error;
     if (!bytes || !FileManager::defaultManager().writeDataAtomically((root_ / kIndexFileName).string(), *bytes, &error)) {
-        foundation::log("Photo library: cannot write the index in " + root_.string() + ": " + error.localizedDescription());
+        if (!index_->writeFailureLogged) {
+            foundation::log("Photo library: cannot write the index in " + root_.string() + ": " +
+                            error.localizedDescription());
+        }
+        index_->writeFailureLogged = true;
         return;
     }
     index_->dirty = false;
+    index_->writeFailureLogged = false;
 }
 
 void PhotoStore::scanLocked() {
