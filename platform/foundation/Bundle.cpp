@@ -395,6 +395,21 @@ std::optional<std::string> Bundle::tablePath(const std::string& name) const {
 
 const Bundle::Table& Bundle::tableNamed(const std::string& name) const {
     static const Table kEmpty;
+    const bool isLanguageFolder = pathExtension(path_) == "lproj";
+    if (isLanguageFolder) {
+        std::lock_guard lock(mutex_);
+        if (auto it = tablesByName_.find(name); it != tablesByName_.end()) return *it->second;
+    }
+    const Table& table = loadTableNamed(name);
+    if (isLanguageFolder) {
+        std::lock_guard lock(mutex_);
+        tablesByName_.emplace(name, &table);
+    }
+    return table;
+}
+
+const Bundle::Table& Bundle::loadTableNamed(const std::string& name) const {
+    static const Table kEmpty;
     const std::optional<std::string> path = tablePath(name);
     if (!path) return kEmpty;
     std::lock_guard lock(mutex_);

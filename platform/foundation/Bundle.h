@@ -75,11 +75,15 @@ public:
 private:
     using Table = StringsTable;
     const Table& tableNamed(const std::string& name) const;
+    const Table& loadTableNamed(const std::string& name) const;
     std::optional<std::string> tablePath(const std::string& name) const;
 
     std::string path_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, Table, std::less<>> tables_;
+    // A language folder's tables by name: its table paths never depend on the preferred
+    // languages, so a lookup there needs no file-system call once the table is read.
+    mutable std::map<std::string, const Table*, std::less<>> tablesByName_;
     mutable std::optional<Dictionary> info_;
 };
 

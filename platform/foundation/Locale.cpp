@@ -1,5 +1,7 @@
 #include "platform/foundation/Locale.h"
 
+#include "platform/foundation/DeviceProfile.h"
+
 #include <unicode/locid.h>
 #include <unicode/uloc.h>
 
@@ -54,32 +56,17 @@ bool isUnsetPOSIXName(std::string_view name) {
 // The configuration file's value for a key, or null when there is no file, it is not JSON,
 // or the key is missing. A broken configuration must not stop the app, so errors are quiet.
 nlohmann::json configurationValue(const char* key) {
-    std::string path = environment("SNAPORA_CONFIG");
-    if (path.empty()) {
-        std::string base = environment("XDG_CONFIG_HOME");
-        if (base.empty()) base = environment("HOME") + "/.config";
-        path = base + "/snapora/config.json";
-    }
-    // Formatters and calendars ask for the locale often: the parsed file is kept until its
-    // path, size or modification time changes.
+    // Formatters and calendars ask for the locale often: the file named by the configuration
+    // path is parsed once, and again only when the path changes (as tests do).
+    const std::string path = DeviceProfile::configurationPath();
     static std::mutex cacheMutex;
-    static std::string cachedPath;
-    static std::filesystem::file_time_type cachedTime;
-    static std::uintmax_t cachedSize = 0;
+    static std::optional<std::string> cachedPath;
     static nlohmann::json cached;
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(path, error);
-    if (error) return nullptr;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return nullptr;
-
     std::lock_guard lock(cacheMutex);
-    if (path != cachedPath || time != cachedTime || size != cachedSize) {
+    if (path != cachedPath) {
         std::ifstream in(path);
         cached = in ? nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false) : nlohmann::json();
         cachedPath = path;
-        cachedTime = time;
-        cachedSize = size;
     }
     if (!cached.is_object() || !cached.contains(key)) return nullptr;
     return cached[key];

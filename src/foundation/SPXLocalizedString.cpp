@@ -1,5 +1,6 @@
 #include "foundation/SPXLocalizedString.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -14,10 +15,28 @@ namespace {
 
 constexpr const char* kEnglishCode = "en";
 
+// The strings folders opened so far, by folder name (nullptr for a language without one).
+// The resources never change while the app runs, so a lookup costs no file-system call
+// after the first one for its language.
+struct OpenedFolders {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Bundle>, std::less<>> byCode;
+};
+
+OpenedFolders& openedFolders() {
+    static OpenedFolders value;
+    return value;
+}
+
 std::shared_ptr<Bundle> stringsBundleForCode(const std::string& code) {
+    OpenedFolders& opened = openedFolders();
+    std::lock_guard lock(opened.mutex);
+    if (auto it = opened.byCode.find(code); it != opened.byCode.end()) return it->second;
     const std::string relative = "snaporacore.bundle/strings/" + code + ".lproj";
-    return Bundle::bundleWithPath(
+    auto bundle = Bundle::bundleWithPath(
         platform::foundation::stringByAppendingPathComponent(Bundle::mainBundle()->resourcePath(), relative));
+    opened.byCode.emplace(code, bundle);
+    return bundle;
 }
 
 // The English strings, opened at the first fallback and kept for the process.
@@ -65,6 +84,11 @@ std::string SPXLocalizedString(std::string_view key, std::string_view comment) {
 }
 
 void SPXLocalizedStringResetForTesting() {
+    {
+        OpenedFolders& opened = openedFolders();
+        std::lock_guard lock(opened.mutex);
+        opened.byCode.clear();
+    }
     EnglishBundle& e = englishState();
     std::lock_guard lock(e.mutex);
     e.opened = false;
