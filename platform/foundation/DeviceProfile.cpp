@@ -132,6 +132,14 @@ public:
         flag("cameraAccessAnswer", profile_.cameraAccessAnswer);
         status("photoLibraryAuthorization", 3, profile_.photoLibraryAuthorizationStatus);
         status("photoLibraryAccessAnswer", 3, profile_.photoLibraryAccessAnswer);
+        if (has("maxTextureSize")) {
+            const json& value = root_["maxTextureSize"];
+            if (value.is_number_integer() && value.get<long long>() > 0 && value.get<long long>() <= 1 << 20) {
+                profile_.maxTextureSize = value.get<int>();
+            } else {
+                wrongType("maxTextureSize");
+            }
+        }
     }
 
 private:
@@ -261,6 +269,11 @@ void applyEnvironment(DeviceProfile& profile) {
     if (auto value = variable("SNAPORA_CARRIER_COUNTRY")) {
         if (value->empty()) profile.carrierCountry.reset();
         else profile.carrierCountry = *value;
+    }
+    if (auto value = variable("SNAPORA_MAX_TEXTURE_SIZE")) {
+        auto number = parseInteger(*value);
+        if (number && *number > 0 && *number <= 1 << 20) profile.maxTextureSize = static_cast<int>(*number);
+        else ignored("SNAPORA_MAX_TEXTURE_SIZE", *value);
     }
     flag("SNAPORA_LOCATION_SERVICES", profile.locationServicesEnabled);
     status("SNAPORA_LOCATION_AUTH", 4, profile.locationAuthorizationStatus);

@@ -39,7 +39,8 @@ struct CameraDevice {
 //      "cameras" [{"position": "back"|"front", "flash": bool}], "carrierCountry" text or null,
 //      "locationServicesEnabled" bool, "locationAuthorization" 0-4, "locationAccessAnswer" 0-4,
 //      "cameraAuthorization" 0-3, "cameraAccessAnswer" bool,
-//      "photoLibraryAuthorization" 0-3, "photoLibraryAccessAnswer" 0-3.
+//      "photoLibraryAuthorization" 0-3, "photoLibraryAccessAnswer" 0-3,
+//      "maxTextureSize" pixels (the GPU's largest texture side; the driver's own limit caps it).
 //    (Other keys, such as the locale's "languages", belong to other readers and are ignored.)
 // 2. Environment variables (a value that cannot be read is ignored with one log line):
 //      SNAPORA_DEVICE_MODEL       hardware model, e.g. "iPhone5,2"; "" means it cannot be read
@@ -53,6 +54,7 @@ struct CameraDevice {
 //      SNAPORA_LOCATION_AUTH, SNAPORA_CAMERA_AUTH, SNAPORA_PHOTOS_AUTH   status numbers
 //      SNAPORA_CAMERA_ANSWER      "0" or "1": the user's answer when camera access is asked
 //      SNAPORA_PHOTOS_ANSWER, SNAPORA_LOCATION_ANSWER                    status numbers
+//      SNAPORA_MAX_TEXTURE_SIZE   the GPU's largest texture side in pixels, e.g. "2048"
 // 3. update(): changes made while the process runs (a permission the user just answered).
 // 4. overrideForTesting(): a whole profile set by a test.
 // Thread-safe; current() answers a copy.
@@ -75,6 +77,7 @@ struct DeviceProfile {
     bool cameraAccessAnswer = true;           // YES: the user allows the camera when asked
     int photoLibraryAuthorizationStatus = 3;  // 0 undecided, 1 restricted, 2 denied, 3 authorised
     int photoLibraryAccessAnswer = 3;
+    int maxTextureSize = 4096;  // the GPU's largest texture side in pixels (a phone's of the time)
 
     // The profile in force (defaults, file, environment, updates, test override).
     static DeviceProfile current();
