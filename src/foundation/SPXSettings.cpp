@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "camera/SPXCameraUtils.h"
-#include "foundation/SPXSettingsUUID.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -443,7 +442,6 @@ void SPXSettings::setDeviceTokenStatus(const std::optional<std::string>& value) 
     setDirectString(kDeviceTokenStatusKey, value);
 }
 
-std::string SPXSettings::getUUID() { return SPXSettingsUUID::getUUID(); }
 
 // ---- Launch ---------------------------------------------------------------------------------
 

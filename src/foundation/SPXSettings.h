@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
 
@@ -123,8 +124,25 @@ public:
     static std::optional<std::string> deviceTokenStatus();
     static void setDeviceTokenStatus(const std::optional<std::string>& value);
 
-    // The application UUID (kept in the keychain, copied in the user defaults).
+    // ---- Application UUID (SPXSettings+UUID.cpp) -------------------------------------------
+
+    // The application UUID: the keychain item when it exists, else the user-defaults copy
+    // "keyAppUUID" (made and synchronised when absent), written to the keychain again.
     static std::string getUUID();
+    static std::optional<std::string> getUUIDFromKeyChain();
+    static void setUUIDToKeyChain(std::string_view uuid);
+    // Keychain queries: class generic password, service = the bundle identifier.
+    static Dictionary queryDictionaryForUUID();
+    static Dictionary queryDictionaryWithKey(std::string_view account);
+    // Adds the item, or updates its data when it exists already.
+    static platform::foundation::OSStatus saveToKeychainData_forQuery(const platform::foundation::Data& data,
+                                                                      const Dictionary& query);
+    static std::optional<platform::foundation::Data> dataFromKeychainForQuery(const Dictionary& query);
+    static platform::foundation::OSStatus deleteFromKeychainWithQuery(const Dictionary& query);
+    // The keychain service text: the main bundle's identifier.
+    static std::string keychainService();
+    static constexpr const char* kAppUUIDDefaultsKey = "keyAppUUID";
+    static constexpr const char* kUUIDAccount = "UUID";
 
     // ---- Launch ----------------------------------------------------------------------------
 

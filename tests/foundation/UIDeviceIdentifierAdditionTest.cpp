@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "foundation/NSStringMD5Addition.h"
-#include "foundation/SPXSettingsUUID.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,13 +17,13 @@ constexpr const char* kKeychainUUID = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
 constexpr const char* kKeychainIdentifier = "c199e4f4eed5309b824eca68fd918c78";  // MD5 of kKeychainUUID
 
 void putKeychainUUID(std::string_view uuid) {
-    Dictionary item = SPXSettingsUUID::queryDictionaryForUUID();
+    Dictionary item = SPXSettings::queryDictionaryForUUID();
     item[kSecValueData] = Data(uuid.begin(), uuid.end());
     ASSERT_EQ(SecItemAdd(item), errSecSuccess);
 }
 
 std::optional<std::string> defaultsUUID() {
-    return UserDefaults::standardUserDefaults().stringForKey(SPXSettingsUUID::kAppUUIDDefaultsKey);
+    return UserDefaults::standardUserDefaults().stringForKey(SPXSettings::kAppUUIDDefaultsKey);
 }
 
 // As a reinstall leaves it: the app's preferences gone, the keychain kept.
@@ -49,11 +49,11 @@ TEST(UIDeviceIdentifierAdditionTest, FirstLaunchMakesAndKeepsOneUUID) {
     const auto stored = defaultsUUID();
     ASSERT_TRUE(stored);
     EXPECT_TRUE(std::regex_match(*stored, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
-    EXPECT_EQ(SPXSettingsUUID::getUUIDFromKeyChain(), stored);
+    EXPECT_EQ(SPXSettings::getUUIDFromKeyChain(), stored);
     EXPECT_EQ(NSStringMD5Addition::stringFromMD5(*stored), identifier);
 
     // The item is the generic password of this app, for this device only.
-    Dictionary query = SPXSettingsUUID::queryDictionaryForUUID();
+    Dictionary query = SPXSettings::queryDictionaryForUUID();
     query[kSecReturnAttributes] = true;
     Value attributes;
     ASSERT_EQ(SecItemCopyMatching(query, &attributes), errSecSuccess);
@@ -69,41 +69,41 @@ TEST(UIDeviceIdentifierAdditionTest, FirstLaunchMakesAndKeepsOneUUID) {
 
 TEST(UIDeviceIdentifierAdditionTest, KeychainWinsAndTheUserDefaultsAreLeftAlone) {
     putKeychainUUID(kKeychainUUID);
-    UserDefaults::standardUserDefaults().setObject("11111111-2222-4333-8444-555555555555", SPXSettingsUUID::kAppUUIDDefaultsKey);
+    UserDefaults::standardUserDefaults().setObject("11111111-2222-4333-8444-555555555555", SPXSettings::kAppUUIDDefaultsKey);
     EXPECT_EQ(UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier(), kKeychainIdentifier);
     EXPECT_EQ(defaultsUUID(), "11111111-2222-4333-8444-555555555555");
 }
 
 TEST(UIDeviceIdentifierAdditionTest, UserDefaultsCopyIsWrittenBackToAnEmptyKeychain) {
-    UserDefaults::standardUserDefaults().setObject(kKeychainUUID, SPXSettingsUUID::kAppUUIDDefaultsKey);
-    EXPECT_FALSE(SPXSettingsUUID::getUUIDFromKeyChain());
+    UserDefaults::standardUserDefaults().setObject(kKeychainUUID, SPXSettings::kAppUUIDDefaultsKey);
+    EXPECT_FALSE(SPXSettings::getUUIDFromKeyChain());
     EXPECT_EQ(UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier(), kKeychainIdentifier);
-    EXPECT_EQ(SPXSettingsUUID::getUUIDFromKeyChain(), kKeychainUUID);
+    EXPECT_EQ(SPXSettings::getUUIDFromKeyChain(), kKeychainUUID);
 }
 
 TEST(UIDeviceIdentifierAdditionTest, UnreadableKeychainFallsBackAndRetriesLater) {
     const std::filesystem::path store = Keychain::storePath();
     std::filesystem::create_directories(store);  // a folder in the store's place cannot be read
-    UserDefaults::standardUserDefaults().setObject(kKeychainUUID, SPXSettingsUUID::kAppUUIDDefaultsKey);
+    UserDefaults::standardUserDefaults().setObject(kKeychainUUID, SPXSettings::kAppUUIDDefaultsKey);
     EXPECT_EQ(UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier(), kKeychainIdentifier);
 
     // Once the keychain works again, the next call stores the UUID there.
     std::filesystem::remove(store);
-    EXPECT_FALSE(SPXSettingsUUID::getUUIDFromKeyChain());
+    EXPECT_FALSE(SPXSettings::getUUIDFromKeyChain());
     EXPECT_EQ(UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier(), kKeychainIdentifier);
-    EXPECT_EQ(SPXSettingsUUID::getUUIDFromKeyChain(), kKeychainUUID);
+    EXPECT_EQ(SPXSettings::getUUIDFromKeyChain(), kKeychainUUID);
 }
 
 TEST(SPXSettingsUUIDTest, SavingReplacesDataAndSearchesIgnoreAccessibility) {
-    Dictionary query = SPXSettingsUUID::queryDictionaryWithKey("token");
+    Dictionary query = SPXSettings::queryDictionaryWithKey("token");
     query[kSecAttrAccessible] = kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly;
-    EXPECT_EQ(SPXSettingsUUID::saveToKeychainData_forQuery(Data{1, 2}, query), errSecSuccess);
+    EXPECT_EQ(SPXSettings::saveToKeychainData_forQuery(Data{1, 2}, query), errSecSuccess);
     // Another accessibility in the query still finds and updates the one item.
     query[kSecAttrAccessible] = kSecAttrAccessibleWhenUnlocked;
-    EXPECT_EQ(SPXSettingsUUID::saveToKeychainData_forQuery(Data{3}, query), errSecSuccess);
-    EXPECT_EQ(SPXSettingsUUID::dataFromKeychainForQuery(query), Data{3});
+    EXPECT_EQ(SPXSettings::saveToKeychainData_forQuery(Data{3}, query), errSecSuccess);
+    EXPECT_EQ(SPXSettings::dataFromKeychainForQuery(query), Data{3});
     EXPECT_EQ(query[kSecAttrAccessible].stringValue(), kSecAttrAccessibleWhenUnlocked);  // the caller's query is kept
 
-    EXPECT_EQ(SPXSettingsUUID::deleteFromKeychainWithQuery(query), errSecSuccess);
-    EXPECT_FALSE(SPXSettingsUUID::dataFromKeychainForQuery(query));
+    EXPECT_EQ(SPXSettings::deleteFromKeychainWithQuery(query), errSecSuccess);
+    EXPECT_FALSE(SPXSettings::dataFromKeychainForQuery(query));
 }
