@@ -9,7 +9,7 @@
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
 
-namespace SPXUtility::TempImage {
+namespace SPXUtility {
 
 using platform::foundation::FileManager;
 using platform::foundation::log;
@@ -102,4 +102,4 @@ void createHomeBackgroundThumbnailImage(const ImagePtr& image) {
     replaceHomeBackground(image, homeBackgroundThumbnailImageFullPath());
 }
 
-}  // namespace SPXUtility::TempImage
+}  // namespace SPXUtility

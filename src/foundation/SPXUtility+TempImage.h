@@ -15,7 +15,7 @@
 // an older image under the same name, so a stale image is never read back in its place.
 // The operations keep no state and may be called from any thread.
 // Tests: tests/foundation/SPXUtilityTempImageTest.cpp
-namespace SPXUtility::TempImage {
+namespace SPXUtility {
 
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
@@ -38,4 +38,4 @@ void createHomeBackgroundImage(const ImagePtr& image);
 void createHomeBackgroundFilteredImage(const ImagePtr& image);
 void createHomeBackgroundThumbnailImage(const ImagePtr& image);
 
-}  // namespace SPXUtility::TempImage
+}  // namespace SPXUtility

@@ -152,7 +152,6 @@ bool below(std::string_view version) { return compareVersion(version) < 0; }
 constexpr const char* kSourceImageFolder = "saveSourceImage";
 constexpr const char* kEditSourceImageFolder = "editSourceImage";
 constexpr const char* kBeautyTempFolder = "beautyTemp";
-constexpr const char* kTrashFolder = "tempTrash";
 constexpr const char* kHomeBackgroundFile = "Tumbo.dat";
 
 std::string inCaches(std::string_view relative) {
@@ -429,15 +428,6 @@ std::string editSourceImageFullPath() {
 
 std::string beautySourceImageFullPath(long index) {
     return inCaches(std::string(kBeautyTempFolder) + "/beautyTempImage" + std::to_string(index) + ".dat");
-}
-
-void moveTempBeautyImageToTrash() {
-    FileManager& files = FileManager::defaultManager();
-    const std::string beauty = inCaches(kBeautyTempFolder);
-    if (!files.fileExistsAtPath(beauty)) return;
-    if (!files.createDirectoryAtPath(inCaches(kTrashFolder), true)) return;
-    const double now = platform::foundation::Date::now().timeIntervalSinceReferenceDate();
-    (void)files.moveItemAtPath_toPath(beauty, inCaches(std::string(kTrashFolder) + "/beautyTrash" + timeStamp(now)));
 }
 
 std::string homeBackgroundImageFullPath() { return inDocuments(std::string("HomeBackground/") + kHomeBackgroundFile); }

@@ -163,8 +163,6 @@ std::string sourceImageFullPath();
 std::string editSourceImageFullPath();
 // Caches/beautyTemp/beautyTempImage<index>.dat
 std::string beautySourceImageFullPath(long index);
-// Moves Caches/beautyTemp into Caches/tempTrash/beautyTrash<seconds since 2001>; errors ignored.
-void moveTempBeautyImageToTrash();
 // Documents/HomeBackground/Tumbo.dat, .../HomeBackgroundFiltered/..., .../HomeBackgroundThumbnail/...
 std::string homeBackgroundImageFullPath();
 std::string homeBackgroundFilteredImageFullPath();

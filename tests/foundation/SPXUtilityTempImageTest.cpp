@@ -11,7 +11,7 @@
 #include "platform/graphics/ImageMetadata.h"
 #include "support/TestSupport.h"
 
-using namespace SPXUtility::TempImage;
+using namespace SPXUtility;
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
 using platform::graphics::ImageOrientation;

@@ -191,33 +191,6 @@ TEST(SPXUtilityToolboxTest, TemporaryFilesLiveInTheCachesFolder) {
     EXPECT_EQ(names.size(), 5u);
 }
 
-TEST(SPXUtilityToolboxTest, BeautyImagesMoveToTheTrash) {
-    SPXUtility::moveTempBeautyImageToTrash();
-    EXPECT_FALSE(fs::exists(caches() / "tempTrash")) << "nothing to move, nothing made";
-
-    writeFile(caches() / "beautyTemp/beautyTempImage0.dat", "image");
-    SPXUtility::moveTempBeautyImageToTrash();
-    EXPECT_FALSE(fs::exists(caches() / "beautyTemp"));
-    std::vector<fs::path> trash;
-    for (const auto& entry : fs::directory_iterator(caches() / "tempTrash")) trash.push_back(entry.path());
-    ASSERT_EQ(trash.size(), 1u);
-    EXPECT_TRUE(trash[0].filename().string().starts_with("beautyTrash"));
-    EXPECT_EQ(readFile(trash[0] / "beautyTempImage0.dat"), "image");
-}
-
-TEST(SPXUtilityToolboxTest, ATakenTrashNameLeavesTheBeautyFolderInPlace) {
-    // Occupy the trash names of the next seconds, as an earlier move in the same second would.
-    const double now = platform::foundation::Date::now().timeIntervalSinceReferenceDate();
-    for (int s = -1; s < 30; ++s) {
-        char name[64];
-        std::snprintf(name, sizeof name, "beautyTrash%.0f", std::round(now) + s);
-        writeFile(caches() / "tempTrash" / name / "earlier.dat", "earlier");
-    }
-    writeFile(caches() / "beautyTemp/beautyTempImage1.dat", "current");
-    SPXUtility::moveTempBeautyImageToTrash();
-    EXPECT_EQ(readFile(caches() / "beautyTemp/beautyTempImage1.dat"), "current");
-}
-
 TEST(SPXUtilityToolboxTest, HomeBackgroundRemovalTakesTheFolder) {
     writeFile(SPXUtility::homeBackgroundImageFullPath(), "jpeg");
     writeFile(SPXUtility::homeBackgroundThumbnailImageFullPath(), "jpeg");
