@@ -28,7 +28,7 @@ Describer& describerState() {
 enum class Length { None, Char, Short, Long, LongLong, LongDouble };
 
 // One parsed conversion of the format.
-struct Spec {
+struct Field {
     std::string flags;
     std::optional<int> width;
     std::optional<int> precision;
@@ -74,13 +74,13 @@ std::size_t countCharacters(std::string_view text) {
     return count;
 }
 
-// Pads a text to the spec's width by characters (not bytes), on the left unless '-' is set.
-void appendPadded(std::string& out, std::string_view text, const Spec& spec) {
-    if (spec.precision) text = text.substr(0, prefixBytes(text, static_cast<std::size_t>(*spec.precision)));
+// Pads a text to the field's width by characters (not bytes), on the left unless '-' is set.
+void appendPadded(std::string& out, std::string_view text, const Field& field) {
+    if (field.precision) text = text.substr(0, prefixBytes(text, static_cast<std::size_t>(*field.precision)));
     const std::size_t length = countCharacters(text);
-    const std::size_t width = spec.width ? static_cast<std::size_t>(*spec.width) : 0;
+    const std::size_t width = field.width ? static_cast<std::size_t>(*field.width) : 0;
     const std::size_t padding = width > length ? width - length : 0;
-    const bool left = spec.flags.find('-') != std::string::npos;
+    const bool left = field.flags.find('-') != std::string::npos;
     if (!left) out.append(padding, ' ');
     out.append(text);
     if (left) out.append(padding, ' ');
@@ -88,10 +88,10 @@ void appendPadded(std::string& out, std::string_view text, const Spec& spec) {
 
 // Formats one number through the C library with a format made only of checked parts.
 template <class T>
-void appendNumber(std::string& out, const Spec& spec, const char* lengthModifier, char conversion, T value) {
-    std::string format = "%" + spec.flags;
-    if (spec.width) format += std::to_string(*spec.width);
-    if (spec.precision) format += "." + std::to_string(*spec.precision);
+void appendNumber(std::string& out, const Field& field, const char* lengthModifier, char conversion, T value) {
+    std::string format = "%" + field.flags;
+    if (field.width) format += std::to_string(*field.width);
+    if (field.precision) format += "." + std::to_string(*field.precision);
     format += lengthModifier;
     format += conversion;
     char small[64];
@@ -238,7 +238,7 @@ std::string stringWithFormatArguments(std::string_view format, const std::vector
             continue;
         }
         const std::size_t start = i++;
-        Spec spec;
+        Field field;
 
         // An explicit argument position: "%2$@".
         std::optional<std::size_t> position;
@@ -270,40 +270,40 @@ std::string stringWithFormatArguments(std::string_view format, const std::vector
         while (i < format.size() && std::string_view("-+ #0'").find(format[i]) != std::string_view::npos) {
             // The grouping flag is accepted and ignored; the C library's would follow the
             // process locale, not the phone's.
-            if (format[i] != '\'' && spec.flags.find(format[i]) == std::string::npos) spec.flags += format[i];
+            if (format[i] != '\'' && field.flags.find(format[i]) == std::string::npos) field.flags += format[i];
             ++i;
         }
         if (i < format.size() && format[i] == '*') {
             ++i;
             std::int64_t w = starArgument();
             if (w < 0) {
-                if (spec.flags.find('-') == std::string::npos) spec.flags += '-';
+                if (field.flags.find('-') == std::string::npos) field.flags += '-';
                 w = -w;
             }
-            spec.width = static_cast<int>(std::min<std::int64_t>(w, kMaxFieldWidth));
+            field.width = static_cast<int>(std::min<std::int64_t>(w, kMaxFieldWidth));
         } else if (i < format.size() && isDigit(format[i])) {
-            spec.width = static_cast<int>(std::min<long long>(readNumber(i), kMaxFieldWidth));
+            field.width = static_cast<int>(std::min<long long>(readNumber(i), kMaxFieldWidth));
         }
         if (i < format.size() && format[i] == '.') {
             ++i;
             if (i < format.size() && format[i] == '*') {
                 ++i;
                 const std::int64_t p = starArgument();
-                if (p >= 0) spec.precision = static_cast<int>(std::min<std::int64_t>(p, kMaxFieldWidth));
+                if (p >= 0) field.precision = static_cast<int>(std::min<std::int64_t>(p, kMaxFieldWidth));
             } else {
-                spec.precision = static_cast<int>(std::min<long long>(readNumber(i), kMaxFieldWidth));
+                field.precision = static_cast<int>(std::min<long long>(readNumber(i), kMaxFieldWidth));
             }
         }
         while (i < format.size()) {
             const char m = format[i];
             if (m == 'h') {
-                spec.length = spec.length == Length::Short ? Length::Char : Length::Short;
+                field.length = field.length == Length::Short ? Length::Char : Length::Short;
             } else if (m == 'l') {
-                spec.length = spec.length == Length::Long ? Length::LongLong : Length::Long;
+                field.length = field.length == Length::Long ? Length::LongLong : Length::Long;
             } else if (m == 'q' || m == 'j' || m == 'z' || m == 't') {
-                spec.length = Length::LongLong;
+                field.length = Length::LongLong;
             } else if (m == 'L') {
-                spec.length = Length::LongDouble;
+                field.length = Length::LongDouble;
             } else {
                 break;
             }
@@ -314,56 +314,56 @@ std::string stringWithFormatArguments(std::string_view format, const std::vector
             out.append(format.substr(start));
             break;
         }
-        spec.conversion = format[i++];
+        field.conversion = format[i++];
 
-        switch (spec.conversion) {
+        switch (field.conversion) {
             case '%': out += '%'; break;
             case '@': {
                 const Value* v = takeArgument();
-                appendPadded(out, v ? objectDescription(*v) : "(null)", spec);
+                appendPadded(out, v ? objectDescription(*v) : "(null)", field);
                 break;
             }
             case 's':
             case 'S': {
                 const Value* v = takeArgument();
-                appendPadded(out, v && !v->isNull() ? objectDescription(*v) : "(null)", spec);
+                appendPadded(out, v && !v->isNull() ? objectDescription(*v) : "(null)", field);
                 break;
             }
             case 'c':
             case 'C': {
                 std::string character;
                 appendUTF8(character, characterArgument(takeArgument()));
-                Spec padding = spec;
+                Field padding = field;
                 padding.precision.reset();
                 appendPadded(out, character, padding);
                 break;
             }
             case 'd':
             case 'i': {
-                spec.flags.erase(std::remove(spec.flags.begin(), spec.flags.end(), '#'), spec.flags.end());
-                appendNumber(out, spec, "ll", 'd', static_cast<long long>(signedArgument(takeArgument(), spec.length)));
+                field.flags.erase(std::remove(field.flags.begin(), field.flags.end(), '#'), field.flags.end());
+                appendNumber(out, field, "ll", 'd', static_cast<long long>(signedArgument(takeArgument(), field.length)));
                 break;
             }
             case 'u':
             case 'x':
             case 'X':
             case 'o': {
-                spec.flags.erase(std::remove_if(spec.flags.begin(), spec.flags.end(), [](char f) { return f == '+' || f == ' '; }),
-                                 spec.flags.end());
-                appendNumber(out, spec, "ll", spec.conversion,
-                             static_cast<unsigned long long>(unsignedArgument(takeArgument(), spec.length)));
+                field.flags.erase(std::remove_if(field.flags.begin(), field.flags.end(), [](char f) { return f == '+' || f == ' '; }),
+                                 field.flags.end());
+                appendNumber(out, field, "ll", field.conversion,
+                             static_cast<unsigned long long>(unsignedArgument(takeArgument(), field.length)));
                 break;
             }
             case 'D':
             case 'U':
             case 'O': {
                 // The old long forms: %D is %ld, %U is %lu, %O is %lo.
-                const char plain = static_cast<char>(spec.conversion - 'A' + 'a');
+                const char plain = static_cast<char>(field.conversion - 'A' + 'a');
                 const Value* v = takeArgument();
                 if (plain == 'd') {
-                    appendNumber(out, spec, "ll", 'd', static_cast<long long>(signedArgument(v, Length::Long)));
+                    appendNumber(out, field, "ll", 'd', static_cast<long long>(signedArgument(v, Length::Long)));
                 } else {
-                    appendNumber(out, spec, "ll", plain, static_cast<unsigned long long>(unsignedArgument(v, Length::Long)));
+                    appendNumber(out, field, "ll", plain, static_cast<unsigned long long>(unsignedArgument(v, Length::Long)));
                 }
                 break;
             }
@@ -376,12 +376,12 @@ std::string stringWithFormatArguments(std::string_view format, const std::vector
             case 'a':
             case 'A': {
                 const Value* v = takeArgument();
-                appendNumber(out, spec, "", spec.conversion, v ? v->doubleValue() : 0.0);
+                appendNumber(out, field, "", field.conversion, v ? v->doubleValue() : 0.0);
                 break;
             }
             case 'p': {
                 const Value* v = takeArgument();
-                Spec hex = spec;
+                Field hex = field;
                 hex.flags += '#';
                 appendNumber(out, hex, "ll", 'x', static_cast<unsigned long long>(v ? v->integerValue() : 0));
                 break;
