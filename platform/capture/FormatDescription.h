@@ -1,0 +1,48 @@
+// platform::capture::FormatDescription: stands in for the phone's media format description
+// (CMFormatDescription, CMVideoFormatDescription): the media type, the codec or pixel format
+// code, the frame dimensions and the clean aperture.
+// The clean aperture is the whole frame (the stand-in's sensors crop nothing), so
+// cleanAperture() answers (0, 0, width, height) whichever origin the caller asks for.
+// Value type. Tests: tests/platform/capture/CaptureSessionTest.cpp (clean aperture)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics/Geometry.h"
+
+namespace platform::capture {
+
+// Media types (AVMediaType...), as the phone spells them.
+inline constexpr const char* kAVMediaTypeVideo = "vide";
+inline constexpr const char* kAVMediaTypeAudio = "soun";
+inline constexpr const char* kAVMediaTypeMetadataObject = "mobj";
+
+// The JPEG codec type ('jpeg', kCMVideoCodecType_JPEG).
+inline constexpr std::uint32_t kCMVideoCodecType_JPEG = 0x6A706567;
+
+struct FormatDescription {
+    std::string mediaType;
+    // The pixel format code of raw frames, or the codec type of encoded ones (kCMVideoCodecType_JPEG).
+    std::uint32_t mediaSubType = 0;
+    int width = 0;
+    int height = 0;
+
+    static FormatDescription video(std::uint32_t subType, int width, int height) {
+        return FormatDescription{kAVMediaTypeVideo, subType, width, height};
+    }
+
+    // CMVideoFormatDescriptionGetDimensions.
+    graphics::Size dimensions() const {
+        return {static_cast<graphics::CGFloat>(width), static_cast<graphics::CGFloat>(height)};
+    }
+    // CMVideoFormatDescriptionGetCleanAperture.
+    graphics::Rect cleanAperture(bool originIsAtTopLeft = true) const {
+        (void)originIsAtTopLeft;
+        return {0, 0, static_cast<graphics::CGFloat>(width), static_cast<graphics::CGFloat>(height)};
+    }
+
+    friend bool operator==(const FormatDescription&, const FormatDescription&) = default;
+};
+
+}  // namespace platform::capture
