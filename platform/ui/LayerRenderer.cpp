@@ -1,0 +1,582 @@
+#include "platform/ui/LayerRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Path.h"
+
+namespace platform::ui {
+
+using graphics::AffineTransform;
+using graphics::Bitmap;
+using graphics::BitmapContext;
+using graphics::Path;
+
+namespace {
+
+constexpr int kMaxDepth = 512;
+// Offscreen pictures of projected sublayers are limited to this many pixels a side.
+constexpr double kMaxProjectedSide = 4096;
+
+// Restores the context's graphics state when it goes out of scope.
+class GStateScope {
+public:
+    explicit GStateScope(BitmapContext& context) : context_(context) { context_.saveGState(); }
+    ~GStateScope() { context_.restoreGState(); }
+    GStateScope(const GStateScope&) = delete;
+    GStateScope& operator=(const GStateScope&) = delete;
+
+private:
+    BitmapContext& context_;
+};
+
+bool finiteRect(const Rect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+bool drawableBounds(const Rect& r) { return finiteRect(r) && !r.isEmpty(); }
+
+bool visibleColor(const std::optional<Color>& c) { return c && (c->isPattern() || c->alpha() > 0); }
+
+// 3 x 3 projective map in row-vector form (see Layer.cpp's flattening).
+struct Projective {
+    double m[3][3];
+
+    static Projective from(const Transform3D& t) {
+        return {{{t.m11, t.m12, t.m14}, {t.m21, t.m22, t.m24}, {t.m41, t.m42, t.m44}}};
+    }
+    static Projective from(const AffineTransform& a) { return {{{a.a, a.b, 0}, {a.c, a.d, 0}, {a.tx, a.ty, 1}}}; }
+    Projective then(const Projective& n) const {
+        Projective r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                double s = 0;
+                for (int k = 0; k < 3; ++k) s += m[i][k] * n.m[k][j];
+                r.m[i][j] = s;
+            }
+        return r;
+    }
+    // No perspective, and in front of the eye (w > 0; the phone clips what lies behind).
+    bool isAffine() const { return std::fabs(m[0][2]) < 1e-9 && std::fabs(m[1][2]) < 1e-9 && m[2][2] > 1e-12; }
+    AffineTransform affine() const {
+        double w = m[2][2];
+        return {static_cast<CGFloat>(m[0][0] / w), static_cast<CGFloat>(m[0][1] / w), static_cast<CGFloat>(m[1][0] / w),
+                static_cast<CGFloat>(m[1][1] / w), static_cast<CGFloat>(m[2][0] / w), static_cast<CGFloat>(m[2][1] / w)};
+    }
+    bool invert(Projective& out) const {
+        const auto& a = m;
+        double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
+        out.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+        out.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+        out.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+        out.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+        out.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+        out.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+        out.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+        out.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+        out.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+        return true;
+    }
+    // Maps a point; false when it lands at or behind the eye (w <= 0).
+    bool apply(double x, double y, double& ox, double& oy) const {
+        double X = x * m[0][0] + y * m[1][0] + m[2][0];
+        double Y = x * m[0][1] + y * m[1][1] + m[2][1];
+        double W = x * m[0][2] + y * m[1][2] + m[2][2];
+        if (!(W > 1e-9)) return false;
+        ox = X / W;
+        oy = Y / W;
+        return true;
+    }
+};
+
+std::array<Point, 4> cornersOf(const Rect& r) {
+    return {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.maxX(), r.maxY()},
+            Point{r.minX(), r.maxY()}};
+}
+
+Rect boxOf(const std::array<Point, 4>& c) {
+    CGFloat minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (Point p : c) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return Rect::infinite();
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Rect mapRect(const Rect& r, const AffineTransform& t) {
+    if (r.isInfinite()) return r;
+    std::array<Point, 4> c = cornersOf(r);
+    for (Point& p : c) p = t.apply(p);
+    return boxOf(c);
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.isNull() || a.isEmpty()) return b;
+    if (b.isNull() || b.isEmpty()) return a;
+    return a.unionWith(b);
+}
+
+// Sizes of three box blurs whose sum approximates a Gaussian of sigma.
+std::array<int, 3> boxesForGauss(double sigma) {
+    double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    int upper = lower + 2;
+    double mIdeal = (12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4);
+    int m = static_cast<int>(std::lround(mIdeal));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < 3; ++i) sizes[i] = i < m ? lower : upper;
+    return sizes;
+}
+
+// One box blur of radius r along rows (horizontal) of a w x h plane.
+void boxBlurRows(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        const float* in = &src[static_cast<std::size_t>(y) * w];
+        float* out = &dst[static_cast<std::size_t>(y) * w];
+        float acc = 0;
+        for (int x = -r; x <= r; ++x) acc += (x >= 0 && x < w) ? in[x] : 0;
+        for (int x = 0; x < w; ++x) {
+            out[x] = acc * scale;
+            int add = x + r + 1, sub = x - r;
+            acc += (add < w ? in[add] : 0) - (sub >= 0 ? in[sub] : 0);
+        }
+    }
+}
+
+void transpose(const std::vector<float>& src, std::vector<float>& dst, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) dst[static_cast<std::size_t>(x) * h + y] = src[static_cast<std::size_t>(y) * w + x];
+}
+
+void gaussianBlur(std::vector<float>& plane, int w, int h, double sigma) {
+    if (!(sigma > 0.3)) return;
+    std::vector<float> tmp(plane.size());
+    for (int box : boxesForGauss(sigma)) {
+        int r = (box - 1) / 2;
+        if (r <= 0) continue;
+        boxBlurRows(plane, tmp, w, h, r);
+        transpose(tmp, plane, w, h);
+        boxBlurRows(plane, tmp, h, w, r);
+        transpose(tmp, plane, h, w);
+    }
+}
+
+// Draws, in the context's device space, the shadow of an alpha picture placed at deviceRect:
+// the alpha blurred by sigma device pixels, offset, in the colour at the given opacity.
+void drawAlphaShadow(BitmapContext& context, const Bitmap& alphaSource, const Rect& deviceRect, graphics::Size offset,
+                     double sigma, const Color& color, float opacity) {
+    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const int w = alphaSource.width() + 2 * margin, h = alphaSource.height() + 2 * margin;
+    if (!Bitmap::isAcceptableSize(w, h)) return;
+    std::vector<float> plane(static_cast<std::size_t>(w) * h, 0.0f);
+    for (int y = 0; y < alphaSource.height(); ++y)
+        for (int x = 0; x < alphaSource.width(); ++x)
+            plane[static_cast<std::size_t>(y + margin) * w + x + margin] =
+                static_cast<float>(alphaSource.pixelAt(x, y) >> 24) / 255.0f;
+    gaussianBlur(plane, w, h, sigma);
+
+    const double alpha = std::clamp<double>(color.alpha() * opacity, 0, 1);
+    const double r = color.red(), g = color.green(), b = color.blue();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        double a = std::clamp<double>(plane[i], 0, 1) * alpha;
+        pixels[i * 4 + 0] = static_cast<std::uint8_t>(std::lround(b * a * 255));
+        pixels[i * 4 + 1] = static_cast<std::uint8_t>(std::lround(g * a * 255));
+        pixels[i * 4 + 2] = static_cast<std::uint8_t>(std::lround(r * a * 255));
+        pixels[i * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
+    }
+    std::shared_ptr<Bitmap> shadow = Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    if (!shadow) return;
+    context.drawImage(Rect(deviceRect.origin.x - margin + offset.width, deviceRect.origin.y - margin + offset.height,
+                           static_cast<CGFloat>(w), static_cast<CGFloat>(h)),
+                      *shadow);
+}
+
+// A premultiplied BGRA sample of a bitmap at a fractional pixel position (bilinear, transparent
+// outside).
+void sampleBilinear(const Bitmap& bitmap, double u, double v, double out[4]) {
+    const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    const std::uint8_t* data = bitmap.data();
+    const std::size_t stride = bitmap.bytesPerRow();
+    for (int c = 0; c < 4; ++c) out[c] = 0;
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            int x = x0 + dx, y = y0 + dy;
+            if (x < 0 || y < 0 || x >= bitmap.width() || y >= bitmap.height()) continue;
+            double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+            const std::uint8_t* p = data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+            for (int c = 0; c < 4; ++c) out[c] += weight * p[c];
+        }
+}
+
+// The context's device space as its user space (undone by the caller's state scope).
+void enterDeviceSpace(BitmapContext& context) { context.concatCTM(context.getCTM().inverted()); }
+
+}  // namespace
+
+// ---- Shapes ----
+
+Path LayerRenderer::boundsShape(const Layer& layer) {
+    Rect b = layer.bounds().standardized();
+    CGFloat r = std::min({layer.cornerRadius(), b.width() / 2, b.height() / 2});
+    if (r > 0 && std::isfinite(r)) return Path::withRoundedRect(b, r);
+    return Path::withRect(b);
+}
+
+Rect LayerRenderer::contentsDestination(const Layer& layer) {
+    const Rect b = layer.bounds().standardized();
+    const auto& bitmap = layer.contents();
+    if (!bitmap) return Rect::null();
+    Rect unit = layer.contentsRect().standardized().intersection(Rect(0, 0, 1, 1));
+    if (unit.isNull()) return Rect::null();
+    const CGFloat scale = layer.contentsScale() > 0 ? layer.contentsScale() : 1;
+    const CGFloat nw = unit.width() * static_cast<CGFloat>(bitmap->width()) / scale;
+    const CGFloat nh = unit.height() * static_cast<CGFloat>(bitmap->height()) / scale;
+    if (!(nw > 0) || !(nh > 0)) return Rect::null();
+    auto place = [&](CGFloat w, CGFloat h, CGFloat fx, CGFloat fy) {
+        return Rect(b.minX() + (b.width() - w) * fx, b.minY() + (b.height() - h) * fy, w, h);
+    };
+    switch (layer.contentsGravity()) {
+        case ContentsGravity::Resize: return b;
+        case ContentsGravity::ResizeAspect: {
+            CGFloat s = std::min(b.width() / nw, b.height() / nh);
+            return place(nw * s, nh * s, 0.5f, 0.5f);
+        }
+        case ContentsGravity::ResizeAspectFill: {
+            CGFloat s = std::max(b.width() / nw, b.height() / nh);
+            return place(nw * s, nh * s, 0.5f, 0.5f);
+        }
+        case ContentsGravity::Center: return place(nw, nh, 0.5f, 0.5f);
+        case ContentsGravity::Top: return place(nw, nh, 0.5f, 0);
+        case ContentsGravity::Bottom: return place(nw, nh, 0.5f, 1);
+        case ContentsGravity::Left: return place(nw, nh, 0, 0.5f);
+        case ContentsGravity::Right: return place(nw, nh, 1, 0.5f);
+        case ContentsGravity::TopLeft: return place(nw, nh, 0, 0);
+        case ContentsGravity::TopRight: return place(nw, nh, 1, 0);
+        case ContentsGravity::BottomLeft: return place(nw, nh, 0, 1);
+        case ContentsGravity::BottomRight: return place(nw, nh, 1, 1);
+    }
+    return b;
+}
+
+// ---- Entry ----
+
+void LayerRenderer::drawRoot(BitmapContext& context, const Node& node) {
+    LayerRenderer renderer(context);
+    GStateScope scope(context);
+    renderer.drawNode(context, node, 0);
+}
+
+// ---- Extents ----
+
+Rect LayerRenderer::extent(const Node& node, int depth) const {
+    const Layer& layer = *node.layer;
+    const Rect bounds = layer.bounds().standardized();
+    Rect area = drawableBounds(bounds) ? bounds : Rect::null();
+    if (layer.contents() && drawableBounds(bounds)) area = unite(area, contentsDestination(layer));
+    area = unite(area, layer.drawingExtent());
+    if (!layer.masksToBounds() && depth < kMaxDepth) {
+        for (const Node& child : node.sublayers) {
+            Transform3D placement = child.layer->transformInSuperlayer(layer.sublayerTransform(), layer.anchorInBounds());
+            if (!placement.isFinite()) continue;
+            Projective p = Projective::from(placement);
+            if (!p.isAffine()) return Rect::infinite();
+            Rect childArea = extent(child, depth + 1);
+            if (childArea.isInfinite()) return childArea;
+            area = unite(area, mapRect(childArea, p.affine()));
+        }
+    } else if (layer.masksToBounds()) {
+        area = drawableBounds(bounds) ? bounds : Rect::null();
+    }
+    const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
+    if (shadow && !area.isNull()) {
+        Rect source = layer.shadowPath() ? layer.shadowPath()->boundingBox() : area;
+        CGFloat grow = std::fabs(layer.shadowRadius()) * 2 + 1;
+        Rect cast = source.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-grow, -grow);
+        if (finiteRect(cast)) area = unite(area, cast);
+    }
+    return area;
+}
+
+Rect LayerRenderer::deviceRectFor(BitmapContext& context, const Rect& userRect) const {
+    const AffineTransform ctm = context.getCTM();
+    Rect device = Rect(0, 0, static_cast<CGFloat>(context.width()), static_cast<CGFloat>(context.height()));
+    Rect clip = mapRect(context.getClipBoundingBox(), ctm);
+    if (!clip.isInfinite()) device = device.intersection(clip.insetBy(-1, -1));
+    if (!userRect.isInfinite()) {
+        if (userRect.isNull()) return Rect::null();
+        device = device.intersection(mapRect(userRect, ctm).insetBy(-2, -2));
+    }
+    if (device.isNull() || device.isEmpty()) return Rect::null();
+    Rect whole = device.integral().intersection(
+        Rect(0, 0, static_cast<CGFloat>(context.width()), static_cast<CGFloat>(context.height())));
+    return whole.isNull() || whole.isEmpty() ? Rect::null() : whole;
+}
+
+// ---- Layers ----
+
+void LayerRenderer::drawNode(BitmapContext& context, const Node& node, int depth) {
+    const Layer& layer = *node.layer;
+    const float opacity = layer.opacity();
+    if (layer.isHidden() || !(opacity > 0)) return;
+    const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
+
+    // Only one kind of paint and nothing below: the opacity can go straight on the paint.
+    int pieces = 0;
+    if (visibleColor(layer.backgroundColor())) ++pieces;
+    if (layer.contents()) ++pieces;
+    if (layer.borderWidth() > 0 && visibleColor(layer.borderColor())) ++pieces;
+    // Own drawing may paint several overlapping things (a fill and its stroke).
+    if (layer.drawsContent()) pieces += 2;
+    const bool onePiece = node.sublayers.empty() && pieces <= 1;
+
+    if (node.mask || (shadow && !layer.shadowPath()) || (opacity < 1 && !onePiece)) {
+        drawGrouped(context, node, depth);
+        return;
+    }
+    GStateScope scope(context);
+    if (shadow) drawPathShadow(context, layer, opacity);
+    if (opacity < 1) context.setAlpha(opacity);
+    drawContent(context, node, depth);
+}
+
+void LayerRenderer::drawGrouped(BitmapContext& context, const Node& node, int depth) {
+    const Layer& layer = *node.layer;
+    Rect area = extent(node, depth);
+    if (node.mask) {
+        Transform3D placement = node.mask->layer->transformInSuperlayer(Transform3D::identity(), {});
+        Projective p = Projective::from(placement);
+        if (placement.isFinite() && p.isAffine()) {
+            Rect maskArea = extent(*node.mask, depth + 1);
+            if (!maskArea.isInfinite()) area = area.isInfinite() ? mapRect(maskArea, p.affine()) : area.intersection(mapRect(maskArea, p.affine()));
+        }
+    }
+    const Rect device = deviceRectFor(context, area);
+    if (device.isNull()) return;
+    const int w = static_cast<int>(device.width()), h = static_cast<int>(device.height());
+    const AffineTransform ctm = context.getCTM();
+    const AffineTransform groupCTM = ctm.concat(AffineTransform::makeTranslation(-device.minX(), -device.minY()));
+
+    std::shared_ptr<BitmapContext> group = BitmapContext::create(w, h);
+    if (!group) return;
+    group->concatCTM(groupCTM);
+    group->setInterpolationQuality(context.interpolationQuality());
+    drawContent(*group, node, depth);
+
+    if (node.mask) {
+        std::shared_ptr<BitmapContext> maskContext = BitmapContext::create(w, h);
+        if (!maskContext) return;
+        maskContext->concatCTM(groupCTM);
+        drawPlaced(*maskContext, *node.mask, node.mask->layer->transformInSuperlayer(Transform3D::identity(), {}),
+                   depth + 1);
+        std::shared_ptr<Bitmap> maskImage = maskContext->makeImage();
+        GStateScope scope(*group);
+        enterDeviceSpace(*group);
+        group->setBlendMode(graphics::BlendMode::DestinationIn);
+        if (maskImage) group->drawImage(Rect(0, 0, static_cast<CGFloat>(w), static_cast<CGFloat>(h)), *maskImage);
+    }
+    std::shared_ptr<Bitmap> image = group->makeImage();
+    if (!image) return;
+
+    const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
+    if (shadow && layer.shadowPath()) drawPathShadow(context, layer, layer.opacity());
+    GStateScope scope(context);
+    enterDeviceSpace(context);
+    if (shadow && !layer.shadowPath()) {
+        graphics::Size offset = ctm.apply(layer.shadowOffset());
+        double sigma = layer.shadowRadius() * std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c)) / 2;
+        GStateScope shadowScope(context);
+        context.setAlpha(layer.opacity());
+        drawAlphaShadow(context, *image, device, offset, sigma, *layer.shadowColor(), layer.shadowOpacity());
+    }
+    context.setAlpha(layer.opacity());
+    context.drawImage(device, *image);
+}
+
+void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, float opacity) {
+    const Path& path = *layer.shadowPath();
+    const AffineTransform ctm = context.getCTM();
+    const CGFloat grow = std::fabs(layer.shadowRadius()) * 2 + 2;
+    // Where the shadow lands, then where its source lies (before the offset).
+    Rect cast = path.boundingBox().offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-grow, -grow);
+    Rect castDevice = deviceRectFor(context, cast);
+    if (castDevice.isNull()) return;
+    const graphics::Size offset = ctm.apply(layer.shadowOffset());
+    Rect source = castDevice.offsetBy(-offset.width, -offset.height).integral();
+    const int w = static_cast<int>(source.width()), h = static_cast<int>(source.height());
+    std::shared_ptr<BitmapContext> alpha = BitmapContext::create(w, h);
+    if (!alpha) return;
+    alpha->concatCTM(ctm.concat(AffineTransform::makeTranslation(-source.minX(), -source.minY())));
+    alpha->setFillColor(Color::black());
+    alpha->fillPath(path, graphics::FillRule::NonZero);
+    std::shared_ptr<Bitmap> image = alpha->makeImage();
+    if (!image) return;
+    double sigma = layer.shadowRadius() * std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c)) / 2;
+    GStateScope scope(context);
+    enterDeviceSpace(context);
+    context.setAlpha(opacity);
+    drawAlphaShadow(context, *image, source, offset, sigma, *layer.shadowColor(), layer.shadowOpacity());
+}
+
+void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int depth) {
+    const Layer& layer = *node.layer;
+    const Rect bounds = layer.bounds().standardized();
+    const bool drawable = drawableBounds(bounds);
+    {
+        GStateScope scope(context);
+        if (layer.edgeAntialiasingMask() == 0) context.setShouldAntialias(false);
+        if (drawable && visibleColor(layer.backgroundColor())) {
+            context.setFillColor(*layer.backgroundColor());
+            context.fillPath(boundsShape(layer), graphics::FillRule::NonZero);
+        }
+        if (layer.masksToBounds()) {
+            if (!drawable) return;
+            context.beginPath();
+            context.addPath(boundsShape(layer));
+            context.clip();
+        }
+        if (drawable && layer.contents()) drawContents(context, layer);
+        if (layer.drawsContent() && (drawable || !layer.clipsDrawingToBounds())) {
+            GStateScope drawScope(context);
+            if (layer.clipsDrawingToBounds()) context.clipToRect(bounds);
+            layer.drawInContext(context);
+        }
+        for (const Node& child : node.sublayers)
+            drawPlaced(context, child, child.layer->transformInSuperlayer(layer.sublayerTransform(), layer.anchorInBounds()),
+                       depth + 1);
+    }
+    if (drawable) drawBorder(context, layer);
+}
+
+void LayerRenderer::drawPlaced(BitmapContext& context, const Node& node, const Transform3D& placement, int depth) {
+    if (depth > kMaxDepth) {
+        if (!depthLogged_) foundation::log("LayerRenderer: layer tree deeper than 512 levels; the rest is not drawn");
+        depthLogged_ = true;
+        return;
+    }
+    if (!placement.isFinite()) return;
+    Projective p = Projective::from(placement);
+    if (!p.isAffine()) {
+        drawProjected(context, node, placement, depth);
+        return;
+    }
+    AffineTransform t = p.affine();
+    double det = static_cast<double>(t.a) * t.d - static_cast<double>(t.b) * t.c;
+    if (!(std::fabs(det) > 1e-12)) return;
+    GStateScope scope(context);
+    context.concatCTM(t);
+    drawNode(context, node, depth);
+}
+
+void LayerRenderer::drawProjected(BitmapContext& context, const Node& node, const Transform3D& placement, int depth) {
+    const Layer& layer = *node.layer;
+    if (layer.isHidden() || !(layer.opacity() > 0)) return;
+    Rect area = extent(node, depth);
+    if (area.isInfinite() || area.isNull()) area = layer.bounds().standardized();
+    if (!drawableBounds(area)) return;
+
+    // Where the flat picture lands in device space.
+    const AffineTransform ctm = context.getCTM();
+    const Projective toDevice = Projective::from(placement).then(Projective::from(ctm));
+    std::array<Point, 4> landing{};
+    std::array<Point, 4> source = cornersOf(area);
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        if (!toDevice.apply(source[static_cast<std::size_t>(i)].x, source[static_cast<std::size_t>(i)].y, x, y))
+            return;  // part of it lies behind the eye
+        landing[static_cast<std::size_t>(i)] = {static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
+    }
+    Rect landed = boxOf(landing);
+    Rect device = Rect(0, 0, static_cast<CGFloat>(context.width()), static_cast<CGFloat>(context.height()))
+                      .intersection(mapRect(context.getClipBoundingBox(), ctm))
+                      .intersection(landed.insetBy(-1, -1));
+    if (device.isNull() || device.isEmpty()) return;
+    device = device.integral();
+
+    // The flat picture, at about the resolution it will be shown at.
+    double scale = std::sqrt((landed.width() * landed.height()) / (area.width() * area.height()));
+    scale = std::clamp(scale, 0.01, kMaxProjectedSide / std::max(area.width(), area.height()));
+    const int pw = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
+    const int ph = std::max(1, static_cast<int>(std::ceil(area.height() * scale)));
+    std::shared_ptr<BitmapContext> flat = BitmapContext::create(pw, ph);
+    if (!flat) return;
+    flat->concatCTM(AffineTransform{static_cast<CGFloat>(scale), 0, 0, static_cast<CGFloat>(-scale),
+                                    static_cast<CGFloat>(-area.minX() * scale), static_cast<CGFloat>(area.maxY() * scale)});
+    flat->setInterpolationQuality(context.interpolationQuality());
+    drawNode(*flat, node, depth);
+    std::shared_ptr<Bitmap> picture = flat->makeImage();
+    Projective fromDevice;
+    if (!picture || !toDevice.invert(fromDevice)) return;
+
+    // Resample: each device pixel centre back through the projection into the picture.
+    const int w = static_cast<int>(device.width()), h = static_cast<int>(device.height());
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4, 0);
+    for (int row = 0; row < h; ++row) {
+        const double dy = device.minY() + (h - 1 - row) + 0.5;
+        for (int col = 0; col < w; ++col) {
+            const double dx = device.minX() + col + 0.5;
+            double x, y;
+            if (!fromDevice.apply(dx, dy, x, y)) continue;
+            double sample[4];
+            sampleBilinear(*picture, (x - area.minX()) * scale - 0.5, (y - area.minY()) * scale - 0.5, sample);
+            std::uint8_t* out = &pixels[(static_cast<std::size_t>(row) * w + col) * 4];
+            for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>(std::clamp(std::lround(sample[c]), 0L, 255L));
+        }
+    }
+    std::shared_ptr<Bitmap> warped = Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    if (!warped) return;
+    GStateScope scope(context);
+    enterDeviceSpace(context);
+    context.drawImage(device, *warped);
+}
+
+void LayerRenderer::drawContents(BitmapContext& context, const Layer& layer) {
+    const Bitmap& bitmap = *layer.contents();
+    const Rect destination = contentsDestination(layer);
+    if (destination.isNull() || destination.isEmpty() || !finiteRect(destination)) return;
+    const Rect unit = layer.contentsRect().standardized().intersection(Rect(0, 0, 1, 1));
+    GStateScope scope(context);
+    // Contents rows run top-down in the y-down bounds space.
+    context.translateCTM(destination.minX(), destination.maxY());
+    context.scaleCTM(1, -1);
+    const Rect target(0, 0, destination.width(), destination.height());
+    if (unit == Rect(0, 0, 1, 1)) {
+        context.drawImage(target, bitmap);
+    } else {
+        const CGFloat bw = static_cast<CGFloat>(bitmap.width()), bh = static_cast<CGFloat>(bitmap.height());
+        context.drawImage(target, bitmap, Rect(unit.minX() * bw, unit.minY() * bh, unit.width() * bw, unit.height() * bh));
+    }
+}
+
+void LayerRenderer::drawBorder(BitmapContext& context, const Layer& layer) {
+    const CGFloat width = layer.borderWidth();
+    if (!(width > 0) || !visibleColor(layer.borderColor())) return;
+    const Rect bounds = layer.bounds().standardized();
+    Path ring = boundsShape(layer);
+    Rect inner = bounds.insetBy(width, width);
+    if (!inner.isNull() && !inner.isEmpty()) {
+        CGFloat radius = std::max<CGFloat>(0, std::min(layer.cornerRadius(), std::min(bounds.width(), bounds.height()) / 2) - width);
+        ring.appendPath(radius > 0 ? Path::withRoundedRect(inner, radius) : Path::withRect(inner));
+    }
+    GStateScope scope(context);
+    if (layer.edgeAntialiasingMask() == 0) context.setShouldAntialias(false);
+    context.setFillColor(*layer.borderColor());
+    context.fillPath(ring, graphics::FillRule::EvenOdd);
+}
+
+}  // namespace platform::ui

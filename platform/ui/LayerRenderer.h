@@ -1,0 +1,56 @@
+// platform::ui::LayerRenderer: draws the nodes of a RenderSnapshot into a bitmap context (the
+// drawing half of renderInContext). See RenderSnapshot.h for the order and the rules; this class
+// holds the steps: placing a sublayer (affine or through a projection), the offscreen groups for
+// opacity, masks and shadows, contents with their gravity, borders and corner clipping.
+// Stateless apart from one renderer per render() call; any thread.
+// Tests: tests/platform/ui/LayerRenderTest.cpp, RenderReferenceTest.cpp
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/RenderSnapshot.h"
+
+namespace platform::graphics {
+class BitmapContext;
+class Bitmap;
+class Path;
+}
+
+namespace platform::ui {
+
+class LayerRenderer {
+public:
+    // Draws node (and its subtree) in the context's current space.
+    static void drawRoot(graphics::BitmapContext& context, const RenderSnapshot::Node& node);
+
+    // The rectangle a layer's contents are drawn into, in its bounds space, for its gravity.
+    static graphics::Rect contentsDestination(const Layer& layer);
+    // The outline of the layer's bounds with its corner radius (the radius limited to half the
+    // shorter side).
+    static graphics::Path boundsShape(const Layer& layer);
+
+private:
+    using Node = RenderSnapshot::Node;
+
+    explicit LayerRenderer(graphics::BitmapContext& context) : context_(context) {}
+
+    void drawNode(graphics::BitmapContext& context, const Node& node, int depth);
+    void drawContent(graphics::BitmapContext& context, const Node& node, int depth);
+    void drawPlaced(graphics::BitmapContext& context, const Node& node, const Transform3D& placement, int depth);
+    void drawProjected(graphics::BitmapContext& context, const Node& node, const Transform3D& placement, int depth);
+    void drawContents(graphics::BitmapContext& context, const Layer& layer);
+    void drawBorder(graphics::BitmapContext& context, const Layer& layer);
+    void drawGrouped(graphics::BitmapContext& context, const Node& node, int depth);
+    void drawPathShadow(graphics::BitmapContext& context, const Layer& layer, float opacity);
+
+    // The area the node and its subtree may paint, in its bounds space (shadows included);
+    // Rect::infinite() when it cannot be bounded (a projected sublayer).
+    graphics::Rect extent(const Node& node, int depth) const;
+    // A user-space rectangle of the context as whole device pixels, cut to the clip and the
+    // bitmap; empty when nothing of it can show.
+    graphics::Rect deviceRectFor(graphics::BitmapContext& context, const graphics::Rect& userRect) const;
+
+    graphics::BitmapContext& context_;
+    bool depthLogged_ = false;
+};
+
+}  // namespace platform::ui
