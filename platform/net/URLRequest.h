@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include "platform/net/HTTPHeaderFields.h"
 
 namespace platform::net {
+
+class InputStream;
 
 // The phone's cache policies, with its numbers.
 enum class URLRequestCachePolicy {
@@ -20,8 +23,13 @@ enum class URLRequestCachePolicy {
 
 // platform::net::URLRequest: stands in for the phone's (mutable) URL request.
 // A value: the URL, the method ("GET" unless set), header fields (names without regard to
-// case), a body, a time-out in seconds (60 unless set: the longest the connection may stay
-// silent), a cache policy and the pipelining flag. Connections read it; nothing here sends.
+// case), a body (bytes, or a stream that is read while sending; setting one clears the other),
+// a time-out in seconds (60 unless set: the longest the connection may stay silent), a cache
+// policy, cookie handling (on unless switched off: stored cookies are sent and answered ones
+// stored), the cellular-access flag (YES unless set; a connection refuses to start with
+// kURLErrorNotConnectedToInternet when only the cellular network is reachable and the flag is
+// NO) and the pipelining flag. Copies share a body stream. Connections read it; nothing here
+// sends.
 // Tests: tests/platform/net/URLConnectionTest.cpp
 class URLRequest {
 public:
@@ -46,7 +54,20 @@ public:
     void addValue_forHTTPHeaderField(std::string_view value, std::string_view field);
 
     const platform::foundation::Data& HTTPBody() const { return body_; }
-    void setHTTPBody(platform::foundation::Data body) { body_ = std::move(body); }
+    void setHTTPBody(platform::foundation::Data body) {
+        body_ = std::move(body);
+        bodyStream_.reset();
+    }
+    const std::shared_ptr<InputStream>& HTTPBodyStream() const { return bodyStream_; }
+    void setHTTPBodyStream(std::shared_ptr<InputStream> stream) {
+        bodyStream_ = std::move(stream);
+        body_.clear();
+    }
+
+    bool HTTPShouldHandleCookies() const { return shouldHandleCookies_; }
+    void setHTTPShouldHandleCookies(bool flag) { shouldHandleCookies_ = flag; }
+    bool allowsCellularAccess() const { return allowsCellularAccess_; }
+    void setAllowsCellularAccess(bool flag) { allowsCellularAccess_ = flag; }
 
     double timeoutInterval() const { return timeoutInterval_; }
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
@@ -62,9 +83,12 @@ private:
     std::string method_ = "GET";
     HTTPHeaderFields headers_;
     platform::foundation::Data body_;
+    std::shared_ptr<InputStream> bodyStream_;
     URLRequestCachePolicy cachePolicy_;
     double timeoutInterval_;
     bool shouldUsePipelining_ = false;
+    bool shouldHandleCookies_ = true;
+    bool allowsCellularAccess_ = true;
 };
 
 }  // namespace platform::net

@@ -1,13 +1,20 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
+#include "support/TestSupport.h"
 
 using namespace platform::net;
 using platform::foundation::Data;
@@ -226,4 +233,77 @@ TEST(URLRequestTest, HeaderFieldsIgnoreCase) {
     EXPECT_EQ(request.valueForHTTPHeaderField("Accept"), "b,c");
     request.setValue_forHTTPHeaderField("", "Accept");
     EXPECT_FALSE(request.valueForHTTPHeaderField("accept"));
+}
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1, valid from yesterday to tomorrow (made here rather
+// than kept as a file, so it never expires and never depends on the machine's clock).
+bool writeSelfSignedCertificate(const std::string& certificatePath, const std::string& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    if (!key || !certificate) return false;
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -86400);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    X509_sign(certificate, key, EVP_sha256());
+    FILE* certificateFile = std::fopen(certificatePath.c_str(), "w");
+    FILE* keyFile = std::fopen(keyPath.c_str(), "w");
+    const bool written = certificateFile && keyFile && PEM_write_X509(certificateFile, certificate) &&
+                         PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr);
+    if (certificateFile) std::fclose(certificateFile);
+    if (keyFile) std::fclose(keyFile);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return written;
+}
+
+}  // namespace
+
+TEST(URLConnectionHTTPSTest, CertificatesAndHostNamesAreAlwaysChecked) {
+    const auto folder = snapora::testing::makeTempDir("tls");
+    const std::string certificate = (folder / "cert.pem").string();
+    const std::string key = (folder / "key.pem").string();
+    ASSERT_TRUE(writeSelfSignedCertificate(certificate, key));
+    httplib::SSLServer server(certificate.c_str(), key.c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto load = [&](const std::string& host, Error& error) {
+        const URLRequest request(*URL::URLWithString("https://" + host + ":" + std::to_string(port) + "/secure"));
+        return URLConnection::sendSynchronousRequest(request, nullptr, &error);
+    };
+    Error error;
+    EXPECT_FALSE(load("127.0.0.1", error));  // not signed by an authority this machine trusts
+    EXPECT_EQ(error.code, kURLErrorServerCertificateUntrusted);
+
+    setenv("SNAPORA_CA_BUNDLE", certificate.c_str(), 1);
+    platform::net::ServerConfiguration::resetForTesting();
+    const auto data = load("127.0.0.1", error);
+    ASSERT_TRUE(data) << error.localizedDescription();
+    EXPECT_EQ(text(*data), "secure");
+    EXPECT_FALSE(load("localhost", error));  // trusted, but not for this name
+    EXPECT_EQ(error.code, kURLErrorServerCertificateUntrusted);
+    unsetenv("SNAPORA_CA_BUNDLE");
+    platform::net::ServerConfiguration::resetForTesting();
+
+    server.stop();
+    thread.join();
 }

@@ -1,0 +1,211 @@
+#include "platform/net/HTTPCookieStorage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace platform::net {
+
+using platform::foundation::Date;
+using platform::foundation::Dictionary;
+using platform::foundation::FileManager;
+using platform::foundation::URL;
+using json = nlohmann::json;
+
+struct HTTPCookieStorage::State {
+    mutable std::mutex mutex;
+    bool loaded = false;
+    std::vector<HTTPCookie> cookies;
+    HTTPCookieAcceptPolicy policy = HTTPCookieAcceptPolicy::Always;
+};
+
+namespace {
+
+// File form of one lasting cookie; dates as seconds since 1970.
+json cookieToJSON(const HTTPCookie& cookie) {
+    return json{{"name", cookie.name()},
+                {"value", cookie.value()},
+                {"domain", cookie.domain()},
+                {"path", cookie.path()},
+                {"expires", cookie.expiresDate()->timeIntervalSince1970()},
+                {"secure", cookie.isSecure()},
+                {"httpOnly", cookie.isHTTPOnly()}};
+}
+
+std::optional<HTTPCookie> cookieFromJSON(const json& item) {
+    if (!item.is_object()) return std::nullopt;
+    auto text = [&](const char* key) { return item.contains(key) && item[key].is_string() ? item[key].get<std::string>() : std::string(); };
+    if (!item.contains("expires") || !item["expires"].is_number()) return std::nullopt;
+    Dictionary properties{{kHTTPCookieName, text("name")},
+                          {kHTTPCookieValue, text("value")},
+                          {kHTTPCookieDomain, text("domain")},
+                          {kHTTPCookiePath, text("path")},
+                          {kHTTPCookieExpires, Date::withTimeIntervalSince1970(item["expires"].get<double>())}};
+    if (item.value("secure", false)) properties[kHTTPCookieSecure] = "TRUE";
+    if (item.value("httpOnly", false)) properties[kHTTPCookieHTTPOnly] = "TRUE";
+    return HTTPCookie::cookieWithProperties(properties);
+}
+
+void loadLocked(HTTPCookieStorage::State& state) {
+    if (state.loaded) return;
+    state.loaded = true;
+    state.cookies.clear();
+    const std::string path = HTTPCookieStorage::storagePath();
+    const auto data = FileManager::defaultManager().contentsAtPath(path);
+    if (!data) return;
+    const json root = json::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
+    if (!root.is_array()) {
+        platform::foundation::log("HTTPCookieStorage: " + path + " is damaged; starting without cookies");
+        return;
+    }
+    const Date now = Date::now();
+    for (const json& item : root) {
+        if (auto cookie = cookieFromJSON(item); cookie && !cookie->isExpiredAt(now)) state.cookies.push_back(std::move(*cookie));
+    }
+}
+
+void saveLocked(const HTTPCookieStorage::State& state) {
+    json root = json::array();
+    const Date now = Date::now();
+    for (const HTTPCookie& cookie : state.cookies) {
+        if (!cookie.isSessionOnly() && !cookie.isExpiredAt(now)) root.push_back(cookieToJSON(cookie));
+    }
+    const std::string path = HTTPCookieStorage::storagePath();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    FileManager& files = FileManager::defaultManager();
+    files.createDirectoryAtPath(folder, true);
+    const std::string text = root.dump();
+    platform::foundation::Error error;
+    if (!files.writeDataAtomically(path, platform::foundation::Data(text.begin(), text.end()), &error)) {
+        platform::foundation::log("HTTPCookieStorage: cannot write " + path + ": " + error.localizedDescription());
+    }
+}
+
+// Stores one cookie; answers whether a lasting cookie changed (so the file must be written).
+bool setLocked(HTTPCookieStorage::State& state, const HTTPCookie& cookie) {
+    bool lastingChanged = !cookie.isSessionOnly();
+    auto same = std::find_if(state.cookies.begin(), state.cookies.end(), [&](const HTTPCookie& c) { return c.isSameCookieAs(cookie); });
+    if (same != state.cookies.end()) {
+        lastingChanged = lastingChanged || !same->isSessionOnly();
+        state.cookies.erase(same);
+    }
+    if (!cookie.isExpiredAt(Date::now())) state.cookies.push_back(cookie);
+    return lastingChanged;
+}
+
+}  // namespace
+
+HTTPCookieStorage::HTTPCookieStorage() : state_(std::make_unique<State>()) {}
+HTTPCookieStorage::~HTTPCookieStorage() = default;
+
+HTTPCookieStorage& HTTPCookieStorage::sharedHTTPCookieStorage() {
+    static HTTPCookieStorage* storage = new HTTPCookieStorage();
+    return *storage;
+}
+
+std::string HTTPCookieStorage::storagePath() {
+    return platform::foundation::Sandbox::current().home() + "/Library/Cookies/Cookies.json";
+}
+
+void HTTPCookieStorage::resetForTesting() {
+    State& state = *sharedHTTPCookieStorage().state_;
+    std::lock_guard lock(state.mutex);
+    state.loaded = false;
+    state.cookies.clear();
+    state.policy = HTTPCookieAcceptPolicy::Always;
+}
+
+std::vector<HTTPCookie> HTTPCookieStorage::cookies() const {
+    std::lock_guard lock(state_->mutex);
+    loadLocked(*state_);
+    const Date now = Date::now();
+    std::vector<HTTPCookie> result;
+    for (const HTTPCookie& cookie : state_->cookies) {
+        if (!cookie.isExpiredAt(now)) result.push_back(cookie);
+    }
+    return result;
+}
+
+std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url) const {
+    std::lock_guard lock(state_->mutex);
+    loadLocked(*state_);
+    const Date now = Date::now();
+    std::vector<HTTPCookie> result;
+    for (const HTTPCookie& cookie : state_->cookies) {
+        if (cookie.matchesURL(url, now)) result.push_back(cookie);
+    }
+    // Longer paths first; among equal paths, the order in which they were stored.
+    std::stable_sort(result.begin(), result.end(),
+                     [](const HTTPCookie& a, const HTTPCookie& b) { return a.path().size() > b.path().size(); });
+    return result;
+}
+
+void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
+    std::lock_guard lock(state_->mutex);
+    loadLocked(*state_);
+    if (state_->policy == HTTPCookieAcceptPolicy::Never) return;
+    if (setLocked(*state_, cookie)) saveLocked(*state_);
+}
+
+void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
+    std::lock_guard lock(state_->mutex);
+    loadLocked(*state_);
+    auto same = std::find_if(state_->cookies.begin(), state_->cookies.end(), [&](const HTTPCookie& c) { return c.isSameCookieAs(cookie); });
+    if (same == state_->cookies.end()) return;
+    const bool lasting = !same->isSessionOnly();
+    state_->cookies.erase(same);
+    if (lasting) saveLocked(*state_);
+}
+
+void HTTPCookieStorage::setCookies_forURL_mainDocumentURL(const std::vector<HTTPCookie>& cookies, const URL& url,
+                                                          const std::optional<URL>& mainDocumentURL) {
+    std::lock_guard lock(state_->mutex);
+    loadLocked(*state_);
+    if (state_->policy == HTTPCookieAcceptPolicy::Never) return;
+    bool changed = false;
+    for (const HTTPCookie& cookie : cookies) {
+        if (state_->policy == HTTPCookieAcceptPolicy::OnlyFromMainDocumentDomain && mainDocumentURL) {
+            // The cookie must be one the main document's host could receive.
+            std::string mainHost = mainDocumentURL->host().value_or("");
+            for (auto& c : mainHost) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string& domain = cookie.domain();
+            const bool fits = domain.starts_with('.') ? (mainHost == domain.substr(1) || mainHost.ends_with(domain))
+                                                      : mainHost == domain;
+            if (!fits) continue;
+        }
+        changed = setLocked(*state_, cookie) || changed;
+    }
+    if (changed) saveLocked(*state_);
+}
+
+std::size_t HTTPCookieStorage::deleteCookiesForDomain(std::string_view domain) {
+    std::lock_guard lock(state_->mutex);
+    loadLocked(*state_);
+    bool lasting = false;
+    const std::size_t before = state_->cookies.size();
+    std::erase_if(state_->cookies, [&](const HTTPCookie& cookie) {
+        if (cookie.domain() != domain) return false;
+        lasting = lasting || !cookie.isSessionOnly();
+        return true;
+    });
+    if (lasting) saveLocked(*state_);
+    return before - state_->cookies.size();
+}
+
+HTTPCookieAcceptPolicy HTTPCookieStorage::cookieAcceptPolicy() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->policy;
+}
+
+void HTTPCookieStorage::setCookieAcceptPolicy(HTTPCookieAcceptPolicy policy) {
+    std::lock_guard lock(state_->mutex);
+    state_->policy = policy;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,109 @@
+#include "platform/net/ServerConfiguration.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/URL.h"
+
+namespace platform::net {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::mutex gMutex;
+std::optional<ServerConfiguration> gCurrent;
+
+enum class Kind { URL, Text };
+
+// One configurable value: its file key, its environment variable and where it goes.
+struct Entry {
+    const char* key;
+    const char* variable;
+    Kind kind;
+    void (*assign)(ServerConfiguration&, std::string);
+};
+
+const Entry kEntries[] = {
+    {"contentServer", "SNAPORA_CONTENT_SERVER", Kind::URL, [](ServerConfiguration& c, std::string v) { c.contentServer = std::move(v); }},
+    {"logServer", "SNAPORA_LOG_SERVER", Kind::URL, [](ServerConfiguration& c, std::string v) { c.logServer = std::move(v); }},
+    {"resourceBase", "SNAPORA_RESOURCE_BASE", Kind::URL, [](ServerConfiguration& c, std::string v) { c.resourceBase = std::move(v); }},
+    {"previousResourceBase", "SNAPORA_PREVIOUS_RESOURCE_BASE", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.previousResourceBase = std::move(v); }},
+    {"secureContentServer", "SNAPORA_SECURE_CONTENT_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.secureContentServer = std::move(v); }},
+    {"helpSite", "SNAPORA_HELP_SITE", Kind::URL, [](ServerConfiguration& c, std::string v) { c.helpSite = std::move(v); }},
+    {"cookieDomain", "SNAPORA_COOKIE_DOMAIN", Kind::Text, [](ServerConfiguration& c, std::string v) { c.cookieDomain = std::move(v); }},
+    {"caBundle", "SNAPORA_CA_BUNDLE", Kind::Text, [](ServerConfiguration& c, std::string v) { c.caBundle = std::move(v); }},
+};
+
+// Applies a value after checking it; answers false (and logs) when it is refused.
+void apply(const Entry& entry, std::string value, ServerConfiguration& configuration, const std::string& source) {
+    if (entry.kind == Kind::URL) {
+        while (!value.empty() && value.back() == '/') value.pop_back();
+        const auto url = platform::foundation::URL::URLWithString(value);
+        std::string scheme = url && url->scheme() ? *url->scheme() : std::string();
+        for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!url || (scheme != "http" && scheme != "https") || !url->host() || url->host()->empty()) {
+            platform::foundation::log("ServerConfiguration: ignoring " + std::string(entry.key) + " \"" + value + "\" from " +
+                                      source + ": not an http or https URL");
+            return;
+        }
+    } else if (value.empty()) {
+        return;
+    }
+    entry.assign(configuration, std::move(value));
+}
+
+void applyConfigurationFile(ServerConfiguration& configuration) {
+    const std::string path = platform::foundation::DeviceProfile::configurationPath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const json root = json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    if (!root.is_object()) return;  // the device profile already reports a damaged file
+    for (const Entry& entry : kEntries) {
+        if (!root.contains(entry.key)) continue;
+        if (!root[entry.key].is_string()) {
+            platform::foundation::log("ServerConfiguration: ignoring \"" + std::string(entry.key) + "\" in " + path + ": not a text");
+            continue;
+        }
+        apply(entry, root[entry.key].get<std::string>(), configuration, path);
+    }
+}
+
+}  // namespace
+
+ServerConfiguration ServerConfiguration::load() {
+    ServerConfiguration configuration;
+    applyConfigurationFile(configuration);
+    for (const Entry& entry : kEntries) {
+        if (const char* value = std::getenv(entry.variable)) apply(entry, value, configuration, entry.variable);
+    }
+    return configuration;
+}
+
+ServerConfiguration ServerConfiguration::current() {
+    std::lock_guard lock(gMutex);
+    if (!gCurrent) gCurrent = load();
+    return *gCurrent;
+}
+
+void ServerConfiguration::overrideForTesting(ServerConfiguration configuration) {
+    std::lock_guard lock(gMutex);
+    gCurrent = std::move(configuration);
+}
+
+void ServerConfiguration::resetForTesting() {
+    std::lock_guard lock(gMutex);
+    gCurrent.reset();
+}
+
+}  // namespace platform::net

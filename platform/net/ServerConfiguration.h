@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::net {
+
+// platform::net::ServerConfiguration: the addresses of the servers the system talks to, so that
+// by default nothing leaves this machine. The maker's servers are stand-ins started on 127.0.0.1
+// (tools/content-server); the defaults name fixed local ports, and tests and the tour point the
+// values at the servers they start.
+//
+// Each value can be changed, later sources winning:
+// 1. The JSON file at SNAPORA_CONFIG (see foundation::DeviceProfile), keys:
+//      "contentServer", "logServer", "resourceBase", "previousResourceBase",
+//      "secureContentServer", "helpSite", "cookieDomain", "caBundle" (texts).
+// 2. Environment variables:
+//      SNAPORA_CONTENT_SERVER          API server, plain HTTP, scheme and host[:port], no path
+//      SNAPORA_LOG_SERVER              log server, the same form
+//      SNAPORA_RESOURCE_BASE           resource base: scheme, host and folder, no trailing "/"
+//      SNAPORA_PREVIOUS_RESOURCE_BASE  the older resource base the caches treat as the same
+//      SNAPORA_SECURE_CONTENT_SERVER   API server over HTTPS (base of the block-style client)
+//      SNAPORA_HELP_SITE               help web site, scheme and host
+//      SNAPORA_COOKIE_DOMAIN           the servers' cookie domain
+//      SNAPORA_CA_BUNDLE               a PEM file of the certificate authorities HTTPS trusts in
+//                                      place of the system's (for local test servers); checks of
+//                                      the certificate and the host name stay on whatever it says
+// 3. overrideForTesting().
+// A URL value that is not an http or https URL is ignored with one log line. Trailing "/" are
+// dropped. Thread-safe; current() answers a copy read once and kept until resetForTesting().
+// Tests: tests/platform/net/ServerConfigurationTest.cpp
+struct ServerConfiguration {
+    std::string contentServer = "http://127.0.0.1:8181";
+    std::string logServer = "http://127.0.0.1:8182";
+    std::string resourceBase = "http://127.0.0.1:8181/res";
+    std::string previousResourceBase = "http://localhost:8181/res";
+    std::string secureContentServer = "https://127.0.0.1:443";
+    std::string helpSite = "http://127.0.0.1:8181";
+    std::string cookieDomain = "127.0.0.1";
+    std::optional<std::string> caBundle;
+
+    static ServerConfiguration current();
+    // Defaults, then the configuration file, then the environment.
+    static ServerConfiguration load();
+    static void overrideForTesting(ServerConfiguration configuration);
+    // Forgets the kept copy and any override; the next current() reads file and environment again.
+    static void resetForTesting();
+};
+
+}  // namespace platform::net

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/net/HTTPCookieStorage.h"
+#include "platform/net/URLConnection.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
+
+using namespace platform::net;
+using platform::foundation::Date;
+using platform::foundation::URL;
+using platform::foundation::Error;
+using snapora::testing::TestContentServer;
+
+namespace {
+
+URL url(const std::string& text) { return *URL::URLWithString(text); }
+
+std::optional<std::string> sentCookieHeader(TestContentServer& server, const std::string& path) {
+    server->clearLog();
+    Error error;
+    const auto data = URLConnection::sendSynchronousRequest(URLRequest(url(server.url(path))), nullptr, &error);
+    EXPECT_TRUE(data) << error.localizedDescription();
+    const auto log = server->requestsForPath(path);
+    if (log.size() != 1) {
+        ADD_FAILURE() << "expected one request for " << path;
+        return std::nullopt;
+    }
+    return log[0].header("Cookie");
+}
+
+}  // namespace
+
+TEST(HTTPCookieTest, SetCookieLinesFollowTheMatchingRules) {
+    const URL origin = url("http://www.example.com/shop/cart");
+    const auto cookies = HTTPCookie::cookiesWithSetCookieLines(
+        {"plain=1", "wide=2; Domain=.example.com; Path=/", "foreign=3; Domain=other.com", "secure=4; Secure; Max-Age=60",
+         "gone=5; Max-Age=0", "noequals", "dated=6; Expires=Wed, 21 Oct 2099 07:28:00 GMT"},
+        origin);
+    ASSERT_EQ(cookies.size(), 5u);  // the foreign domain and the line without "=" are dropped
+
+    struct Row {
+        const char* name;
+        const char* url;
+        bool sent;
+    };
+    const Row rows[] = {
+        {"plain", "http://www.example.com/shop/other", true},  // default path "/shop"
+        {"plain", "http://www.example.com/shopping", false},   // "/shop" is not a prefix of a segment
+        {"plain", "http://shop.example.com/shop/x", false},    // host-only
+        {"wide", "http://shop.example.com/", true},
+        {"wide", "http://example.com/", true},
+        {"wide", "http://badexample.com/", false},
+        {"secure", "http://www.example.com/shop/", false},
+        {"secure", "https://www.example.com/shop/a", true},
+        {"gone", "http://www.example.com/shop/a", false},
+    };
+    const Date now = Date::now();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + row.url);
+        const auto found = std::find_if(cookies.begin(), cookies.end(), [&](const HTTPCookie& c) { return c.name() == row.name; });
+        ASSERT_NE(found, cookies.end());
+        EXPECT_EQ(found->matchesURL(url(row.url), now), row.sent);
+    }
+    const auto dated = std::find_if(cookies.begin(), cookies.end(), [](const HTTPCookie& c) { return c.name() == "dated"; });
+    ASSERT_TRUE(dated->expiresDate());
+    EXPECT_EQ(dated->expiresDate()->timeIntervalSince1970(), 4096250880.0);
+    EXPECT_FALSE(dated->isSessionOnly());
+    EXPECT_TRUE(cookies[0].isSessionOnly());
+    EXPECT_EQ(cookies[1].domain(), ".example.com");
+    EXPECT_EQ(cookies[0].domain(), "www.example.com");
+
+    // Fields joined with commas, as header dictionaries hold them, split back into cookies.
+    HTTPHeaderFields joined{{"Set-Cookie", "a=1; Expires=Wed, 21 Oct 2099 07:28:00 GMT, b=2; Path=/"}};
+    const auto split = HTTPCookie::cookiesWithResponseHeaderFields_forURL(joined, origin);
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_EQ(split[0].name(), "a");
+    EXPECT_TRUE(split[0].expiresDate());
+    EXPECT_EQ(split[1].name(), "b");
+    EXPECT_EQ(HTTPCookie::requestHeaderFieldsWithCookies(split).at("Cookie"), "a=1; b=2");
+}
+
+TEST(HTTPCookieStorageTest, CookiesTravelBetweenResponsesAndRequestsAndLastingOnesSurviveAReset) {
+    TestContentServer server;
+    server->setContent("/login", "{}");
+    server->setContent("/next", "{}");
+    server->setHeaders("/login", {{"Set-Cookie", "session=abc; Path=/"}, {"Set-Cookie", "remember=xyz; Max-Age=3600; Path=/"}});
+
+    EXPECT_FALSE(sentCookieHeader(server, "/login"));
+    EXPECT_EQ(sentCookieHeader(server, "/next"), "session=abc; remember=xyz");
+    EXPECT_TRUE(std::filesystem::exists(HTTPCookieStorage::storagePath()));
+
+    // A restart keeps the cookie with an expiry and forgets the session one.
+    HTTPCookieStorage::resetForTesting();
+    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+    ASSERT_EQ(storage.cookies().size(), 1u);
+    EXPECT_EQ(storage.cookies()[0].name(), "remember");
+    EXPECT_EQ(sentCookieHeader(server, "/next"), "remember=xyz");
+
+    // A request may keep cookies out.
+    URLRequest bare(url(server.url("/next")));
+    bare.setHTTPShouldHandleCookies(false);
+    server->clearLog();
+    ASSERT_TRUE(URLConnection::sendSynchronousRequest(bare, nullptr, nullptr));
+    EXPECT_FALSE(server->requests()[0].header("Cookie"));
+
+    // Deleting the domain's cookies removes them from memory and from the file.
+    EXPECT_EQ(storage.deleteCookiesForDomain("127.0.0.1"), 1u);
+    HTTPCookieStorage::resetForTesting();
+    EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty());
+    EXPECT_FALSE(sentCookieHeader(server, "/next"));
+}
+
+TEST(HTTPCookieStorageTest, PolicyAndReplacementRules) {
+    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+    const auto make = [](const char* value, int maxAge) {
+        return *HTTPCookie::cookieWithProperties({{kHTTPCookieName, "id"},
+                                                  {kHTTPCookieValue, value},
+                                                  {kHTTPCookieDomain, ".example.com"},
+                                                  {kHTTPCookiePath, "/"},
+                                                  {kHTTPCookieMaximumAge, maxAge}});
+    };
+    storage.setCookie(make("1", 600));
+    storage.setCookie(make("2", 600));
+    ASSERT_EQ(storage.cookies().size(), 1u);
+    EXPECT_EQ(storage.cookies()[0].value(), "2");
+    storage.setCookie(make("3", -1));  // an expired cookie only deletes
+    EXPECT_TRUE(storage.cookies().empty());
+
+    storage.setCookieAcceptPolicy(HTTPCookieAcceptPolicy::Never);
+    storage.setCookie(make("4", 600));
+    EXPECT_TRUE(storage.cookies().empty());
+
+    storage.setCookieAcceptPolicy(HTTPCookieAcceptPolicy::OnlyFromMainDocumentDomain);
+    storage.setCookies_forURL_mainDocumentURL({make("5", 600)}, url("http://a.example.com/"), url("http://other.org/"));
+    EXPECT_TRUE(storage.cookies().empty());
+    storage.setCookies_forURL_mainDocumentURL({make("6", 600)}, url("http://a.example.com/"), url("http://www.example.com/"));
+    EXPECT_EQ(storage.cookies().size(), 1u);
+
+    EXPECT_FALSE(HTTPCookie::cookieWithProperties({{kHTTPCookieName, "x"}, {kHTTPCookieValue, "1"}}));  // no domain
+    EXPECT_FALSE(HTTPCookie::cookieWithProperties({{kHTTPCookieName, "a;b"}, {kHTTPCookieValue, "1"}, {kHTTPCookieDomain, "h"}}));
+}
+
+TEST(HTTPCookieStorageTest, ADamagedFileStartsEmpty) {
+    snapora::testing::writeFile(HTTPCookieStorage::storagePath(), "{not json");
+    snapora::testing::LogCapture log;
+    HTTPCookieStorage::resetForTesting();
+    EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty());
+    EXPECT_TRUE(log.contains("damaged"));
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/URL.h"
+#include "platform/net/ServerConfiguration.h"
+#include "support/TestSupport.h"
+
+using platform::net::ServerConfiguration;
+
+TEST(ServerConfigurationTest, DefaultsStayOnThisMachine) {
+    const ServerConfiguration configuration = ServerConfiguration::current();
+    for (const std::string& text : {configuration.contentServer, configuration.logServer, configuration.resourceBase,
+                                    configuration.previousResourceBase, configuration.secureContentServer, configuration.helpSite}) {
+        SCOPED_TRACE(text);
+        const auto url = platform::foundation::URL::URLWithString(text);
+        ASSERT_TRUE(url);
+        const std::string host = url->host().value_or("");
+        EXPECT_TRUE(host == "127.0.0.1" || host == "localhost");
+        EXPECT_NE(text.back(), '/');
+    }
+    EXPECT_NE(configuration.resourceBase, configuration.previousResourceBase);
+    EXPECT_EQ(platform::foundation::URL::URLWithString(configuration.secureContentServer)->port(), 443);
+}
+
+TEST(ServerConfigurationTest, FileThenEnvironmentOverrideTheDefaults) {
+    const auto folder = snapora::testing::makeTempDir("config");
+    const auto file = folder / "config.json";
+    snapora::testing::writeFile(file, R"({"contentServer": "http://10.0.0.1:9000/", "logServer": "ftp://nope",
+                                         "resourceBase": 7, "cookieDomain": "example.test"})");
+    setenv("SNAPORA_CONFIG", file.c_str(), 1);
+    setenv("SNAPORA_RESOURCE_BASE", "http://127.0.0.1:9001/res/", 1);
+    snapora::testing::LogCapture log;
+    const ServerConfiguration configuration = ServerConfiguration::load();
+    EXPECT_EQ(configuration.contentServer, "http://10.0.0.1:9000");        // trailing "/" dropped
+    EXPECT_EQ(configuration.logServer, ServerConfiguration().logServer);   // not http: refused
+    EXPECT_EQ(configuration.resourceBase, "http://127.0.0.1:9001/res");    // environment wins
+    EXPECT_EQ(configuration.cookieDomain, "example.test");
+    EXPECT_TRUE(log.contains("logServer"));
+    EXPECT_TRUE(log.contains("resourceBase"));
+    unsetenv("SNAPORA_RESOURCE_BASE");
+
+    // current() keeps its copy until a reset.
+    const std::string before = ServerConfiguration::current().contentServer;
+    setenv("SNAPORA_CONTENT_SERVER", "http://127.0.0.1:1", 1);
+    EXPECT_EQ(ServerConfiguration::current().contentServer, before);
+    ServerConfiguration::resetForTesting();
+    EXPECT_EQ(ServerConfiguration::current().contentServer, "http://127.0.0.1:1");
+    unsetenv("SNAPORA_CONTENT_SERVER");
+}
