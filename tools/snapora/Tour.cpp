@@ -18,6 +18,7 @@ std::vector<Stage> allStages() {
     return {
         {"sandbox", stageSandbox},
         {"photo-save", stagePhotoSave},
+        {"layers", stageLayers},
     };
 }
 

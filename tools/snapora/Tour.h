@@ -34,5 +34,6 @@ int runTour(const std::filesystem::path& outDir, const std::vector<std::string>&
 // The stages, one function per file.
 bool stageSandbox(const std::filesystem::path& outDir, StageReport& report);
 bool stagePhotoSave(const std::filesystem::path& outDir, StageReport& report);
+bool stageLayers(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
