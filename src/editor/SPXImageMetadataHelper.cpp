@@ -2,6 +2,7 @@
 
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "platform/capture/SampleBuffer.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/graphics/Image.h"
@@ -102,6 +103,13 @@ Dictionary SPXImageMetadataHelper::extractImageMetadataFromDictionary(const Dict
     tiff[kTIFFDateTime] = now;
     result[kTIFF] = tiff;
     return result;
+}
+
+Dictionary SPXImageMetadataHelper::extractImageMetadataFromSampleBuffer(
+    const std::shared_ptr<const platform::capture::SampleBuffer>& sampleBuffer) const {
+    Dictionary propagated;
+    if (sampleBuffer) propagated = sampleBuffer->copyDictionaryOfAttachments(platform::gl::AttachmentMode::ShouldPropagate);
+    return extractImageMetadataFromDictionary(propagated);
 }
 
 unsigned long SPXImageMetadataHelper::metaDataOrientationWithImageOrientation(long orientation) const {

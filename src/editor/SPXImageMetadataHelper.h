@@ -14,6 +14,9 @@ class DateFormatter;
 namespace platform::graphics {
 class Image;
 }
+namespace platform::capture {
+class SampleBuffer;
+}
 
 // The kind of photo a metadata dictionary is made for.
 enum SPXImageMetadataType : long {
@@ -35,8 +38,7 @@ enum SPXImageMetadataType : long {
 //
 // Thread-safe: the kept metadata is guarded, since the router fills it from a library callback
 // while the editor may already read it on its save queue.
-// Left out: the camera sample-buffer variant (no capture layer yet) and the location-manager
-// delegate, which the phone's class declares but never answers.
+// Left out: the location-manager delegate, which the phone's class declares but never answers.
 // Tests: tests/editor/SPXImageMetadataHelperTest.cpp
 class SPXImageMetadataHelper : public platform::foundation::Object {
 public:
@@ -58,6 +60,10 @@ public:
     // A capture's metadata restamped for saving: EXIF original and digitised dates now, the
     // current place when shot-location saving is on and a place is known, a new TIFF dictionary.
     Dictionary extractImageMetadataFromDictionary(const Dictionary& metadata) const;
+    // The sample buffer's attachments marked to propagate, restamped the same way (a missing
+    // buffer counts as one without attachments).
+    Dictionary extractImageMetadataFromSampleBuffer(
+        const std::shared_ptr<const platform::capture::SampleBuffer>& sampleBuffer) const;
     // The image orientation 0-7 as its EXIF number (1, 3, 8, 6, 2, 4, 5, 7); 1 for other values.
     unsigned long metaDataOrientationWithImageOrientation(long orientation) const;
     // The metadata for saving the image as a photo of the given type; nullopt for no image.

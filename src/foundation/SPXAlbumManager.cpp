@@ -112,6 +112,12 @@ SPXAlbumManager::Dictionary SPXAlbumManager::imageMetaDataFromOriginalImageMetaD
     return helper ? helper->imageMetaDataFromOriginalImageMetaData() : Dictionary{};
 }
 
+SPXAlbumManager::Dictionary SPXAlbumManager::extractImageMetadataFromSampleBuffer(
+    const std::shared_ptr<const platform::capture::SampleBuffer>& sampleBuffer) {
+    auto helper = imageMetadataHelper();
+    return helper ? helper->extractImageMetadataFromSampleBuffer(sampleBuffer) : Dictionary{};
+}
+
 void SPXAlbumManager::applicationDidEnterBackground(const platform::foundation::Notification&) {
     auto shared = getSharedInstance();
     if (!shared->isSaving() || shared->bgTaskID() != kInvalidBackgroundTask) return;

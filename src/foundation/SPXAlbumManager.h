@@ -8,6 +8,9 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+namespace platform::capture {
+class SampleBuffer;
+}
 namespace platform::photos {
 class AssetsLibrary;
 }
@@ -39,7 +42,7 @@ public:
 // in use sets isSaving, so no task is ever begun.
 // Left out: the older save road, its resize helpers and the category's save operations (no
 // screen calls them; they need the decoration preloader), the never-set camera-manager delegate
-// and picker controller, and the sample-buffer forward (no capture layer yet).
+// and picker controller.
 // Tests: tests/foundation/SPXAlbumManagerTest.cpp
 class SPXAlbumManager : public platform::foundation::Object {
 public:
@@ -74,6 +77,7 @@ public:
     void initializeImageMetadata();
     void extractImageMetadataFromMetadata(const std::optional<Dictionary>& metadata);
     Dictionary imageMetaDataFromOriginalImageMetaData();
+    Dictionary extractImageMetadataFromSampleBuffer(const std::shared_ptr<const platform::capture::SampleBuffer>& sampleBuffer);
 
     void applicationDidEnterBackground(const platform::foundation::Notification& notification);
     // Ends the running background task, if any, and marks none as running.

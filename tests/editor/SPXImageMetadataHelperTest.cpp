@@ -6,6 +6,7 @@
 
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "platform/capture/SampleBuffer.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Locale.h"
@@ -121,6 +122,19 @@ TEST_F(SPXImageMetadataHelperTest, RestampingRenewsDatesAndDeviceAndKeepsTheRest
     SPXSettings::setShotLocationSaveMode_isSync(true, false);
     SPXSettings::setCurrentLocationInfo(kHereGPS);
     EXPECT_EQ(Value(helper->imageMetaDataFromOriginalImageMetaData())["{GPS}"], Value(kHereGPS));
+}
+
+TEST_F(SPXImageMetadataHelperTest, SampleBuffersGiveOnlyTheirPropagatedAttachments) {
+    using namespace platform::capture;
+    auto buffer = SampleBuffer::createWithoutData(FormatDescription::video(kCMVideoCodecType_JPEG, 8, 8), {});
+    ASSERT_TRUE(buffer);
+    buffer->setAttachment("{Exif}", Value(Dictionary{{"FNumber", 2.4}}), platform::gl::AttachmentMode::ShouldPropagate);
+    buffer->setAttachment("Private", Value(1), platform::gl::AttachmentMode::ShouldNotPropagate);
+    Value m(helper->extractImageMetadataFromSampleBuffer(buffer));
+    EXPECT_EQ(m["{Exif}"]["FNumber"].doubleValue(), 2.4);
+    EXPECT_LT(secondsFromNow(m["{Exif}"]["DateTimeOriginal"]), 5);
+    EXPECT_TRUE(m["Private"].isNull());
+    EXPECT_EQ(m["{TIFF}"]["Make"].stringValue(), "Apple");
 }
 
 TEST_F(SPXImageMetadataHelperTest, KeptMetadataIsReplacedAndCleared) {
