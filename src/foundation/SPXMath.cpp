@@ -51,6 +51,24 @@ Point SPXMath::pointOfIntersection_line2(const std::vector<Point>& line1, const 
     return {(b2 * c1 - b1 * c2) / det, (a1 * c2 - a2 * c1) / det};
 }
 
+Point SPXMath::transformPoint_transform_centerPoint(Point p, const platform::ui::Transform3D& t, Point centre) {
+    const double sx = std::sqrt(static_cast<double>(t.m11) * t.m11 + static_cast<double>(t.m12) * t.m12 +
+                                static_cast<double>(t.m13) * t.m13);
+    const double sy = std::sqrt(static_cast<double>(t.m21) * t.m21 + static_cast<double>(t.m22) * t.m22 +
+                                static_cast<double>(t.m23) * t.m23);
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return p;
+    const double angle = std::atan2(static_cast<double>(t.m12), static_cast<double>(t.m11));
+    const double cx = centre.x, cy = centre.y;
+    // Scale about the centre first...
+    const double x1 = (p.x - cx) * sx + cx;
+    const double y1 = (p.y - cy) * sy + cy;
+    // ...then rotate about it (row vectors: x' = cos*x - sin*y, y' = sin*x + cos*y).
+    const double cosine = std::cos(angle), sine = std::sin(angle);
+    const double x2 = cosine * (x1 - cx) - sine * (y1 - cy) + cx;
+    const double y2 = sine * (x1 - cx) + cosine * (y1 - cy) + cy;
+    return {static_cast<CGFloat>(x2), static_cast<CGFloat>(y2)};
+}
+
 Point SPXIntersectionPoint(Point p1, Point p2, Point p3, Point p4) {
     const CGFloat d = (p1.x - p2.x) * (p3.y - p4.y) - (p1.y - p2.y) * (p3.x - p4.x);
     if (d == 0) {
@@ -63,6 +81,18 @@ Point SPXIntersectionPoint(Point p1, Point p2, Point p3, Point p4) {
 }
 
 bool SPXIsValidPoint(Point point) { return !std::isnan(point.x) && !std::isnan(point.y); }
+
+bool SPXTransform3DEqualRounded(const platform::ui::Transform3D& a, const platform::ui::Transform3D& b) {
+    using T = platform::ui::Transform3D;
+    static constexpr CGFloat T::*kComponents[16] = {&T::m11, &T::m12, &T::m13, &T::m14, &T::m21, &T::m22,
+                                                    &T::m23, &T::m24, &T::m31, &T::m32, &T::m33, &T::m34,
+                                                    &T::m41, &T::m42, &T::m43, &T::m44};
+    for (auto component : kComponents) {
+        // std::round rounds halves away from zero.
+        if (std::round(a.*component * 1000) != std::round(b.*component * 1000)) return false;
+    }
+    return true;
+}
 
 CGFloat SPXVector3Length(CGFloat x, CGFloat y, CGFloat z) { return std::sqrt(x * x + y * y + z * z); }
 

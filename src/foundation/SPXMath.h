@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Transform3D.h"
 
 // SPXMath: the 2-D geometry of the stage, the crop, sticker, collage and beauty canvases and the
 // camera layout, as class-level operations; beside it, small free functions for vectors, line
@@ -42,6 +43,11 @@ public:
     // Intersection of the infinite lines through line1[0], line1[1] and line2[0], line2[1];
     // (-1, -1) when they are parallel or a line has fewer than two points.
     static CGPoint pointOfIntersection_line2(const std::vector<CGPoint>& line1, const std::vector<CGPoint>& line2);
+    // p scaled and then rotated about centre as the layer transform scales and rotates in the
+    // plane (scale x = |row 1|, scale y = |row 2|, angle = atan2(m12, m11)); the transform's
+    // translation is not applied. A scale that is not a finite number leaves p unchanged.
+    static CGPoint transformPoint_transform_centerPoint(CGPoint p, const platform::ui::Transform3D& transform,
+                                                       CGPoint centre);
 };
 
 // Intersection of the infinite lines through p1, p2 and through p3, p4; both coordinates are
@@ -50,6 +56,9 @@ platform::graphics::Point SPXIntersectionPoint(platform::graphics::Point p1, pla
                                                platform::graphics::Point p3, platform::graphics::Point p4);
 // YES when neither coordinate is not-a-number.
 bool SPXIsValidPoint(platform::graphics::Point point);
+// YES when all 16 components (m11 to m44) agree once multiplied by 1000 and rounded half away
+// from zero; stops at the first difference.
+bool SPXTransform3DEqualRounded(const platform::ui::Transform3D& a, const platform::ui::Transform3D& b);
 platform::graphics::CGFloat SPXVector3Length(platform::graphics::CGFloat x, platform::graphics::CGFloat y,
                                              platform::graphics::CGFloat z);
 // YES when |a - b| < 0.001 (the difference taken as larger minus smaller, compared in double).

@@ -4,10 +4,12 @@
 #include <limits>
 
 #include "foundation/SPXMath.h"
+#include "platform/ui/Transform3D.h"
 
 using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
+using platform::ui::Transform3D;
 
 TEST(SPXMathTest, MaxSizeInSizeKeepsTheRatioInsideTheBox) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -101,4 +103,67 @@ TEST(SPXMathTest, TolerantComparisonsAndVectorHelpers) {
     EXPECT_FLOAT_EQ(unit.x, 0.6f);
     EXPECT_FLOAT_EQ(unit.y, 0.8f);
     EXPECT_EQ(SPXVector2Dot({1, 2}, {3, 4}), 11);
+}
+
+TEST(SPXMathTest, TransformPointAppliesScaleThenRotationAboutTheCentre) {
+    Transform3D scaleBy2;
+    scaleBy2.m11 = 2;
+    scaleBy2.m22 = 2;
+    scaleBy2.m41 = 50;  // translation is ignored
+    Transform3D quarterTurn;  // rotation by pi/2 about z: rows (cos, sin), (-sin, cos)
+    quarterTurn.m11 = 0;
+    quarterTurn.m12 = 1;
+    quarterTurn.m21 = -1;
+    quarterTurn.m22 = 0;
+    Transform3D scaleThenTurn = quarterTurn;  // scale (2, 3) then the quarter turn
+    scaleThenTurn.m12 = 2;
+    scaleThenTurn.m21 = -3;
+    Transform3D broken;
+    broken.m11 = std::numeric_limits<float>::infinity();
+
+    struct Row {
+        const char* note;
+        Transform3D transform;
+        Point point, centre, expected;
+    } rows[] = {
+        {"identity", Transform3D(), {3, 4}, {1, 1}, {3, 4}},
+        {"scale by 2 about the origin", scaleBy2, {1, 1}, {0, 0}, {2, 2}},
+        {"scale by 2 about (1, 1) keeps the centre", scaleBy2, {1, 1}, {1, 1}, {1, 1}},
+        {"quarter turn about the origin", quarterTurn, {1, 0}, {0, 0}, {0, 1}},
+        {"quarter turn about (1, 1)", quarterTurn, {2, 1}, {1, 1}, {1, 2}},
+        {"scale first, then turn", scaleThenTurn, {1, 1}, {0, 0}, {-3, 2}},
+        {"infinite scale leaves the point", broken, {3, 4}, {0, 0}, {3, 4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        const Point result = SPXMath::transformPoint_transform_centerPoint(row.point, row.transform, row.centre);
+        EXPECT_NEAR(result.x, row.expected.x, 1e-5f);
+        EXPECT_NEAR(result.y, row.expected.y, 1e-5f);
+    }
+}
+
+TEST(SPXMathTest, RoundedTransformEqualityComparesThousandths) {
+    struct Row {
+        const char* note;
+        float a, b;
+        bool equal;
+    } rows[] = {
+        {"below half a thousandth", 0.0004f, 0.0f, true},
+        {"above half a thousandth", 0.0006f, 0.0f, false},
+        {"negative side rounds away from zero too", -0.0006f, 0.0f, false},
+        {"same thousandth", 1.2344f, 1.2341f, true},
+    };
+    using T = Transform3D;
+    float T::*const components[] = {&T::m11, &T::m12, &T::m13, &T::m14, &T::m21, &T::m22, &T::m23, &T::m24,
+                                     &T::m31, &T::m32, &T::m33, &T::m34, &T::m41, &T::m42, &T::m43, &T::m44};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        for (int index = 0; index < 16; ++index) {
+            Transform3D a, b;
+            a.*components[index] = row.a;
+            b.*components[index] = row.b;
+            EXPECT_EQ(SPXTransform3DEqualRounded(a, b), row.equal) << "component " << index;
+            EXPECT_EQ(SPXTransform3DEqualRounded(b, a), row.equal) << "component " << index;
+        }
+    }
 }
