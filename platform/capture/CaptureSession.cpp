@@ -390,8 +390,7 @@ void CaptureSession::tick(std::uint64_t generation, double slot) {
     if (!interrupted) {
         if (auto size = device->videoDimensionsForSessionPreset(preset)) {
             const double sceneTime = slot - start;
-            auto scene = source->renderScene(sceneTime, size->height, size->width);
-            auto sensor = scene ? FrameSource::sensorFrameFromScene(*scene) : nullptr;
+            auto sensor = source->renderSensorFrame(sceneTime, size->width, size->height);
             if (!sensor) {
                 failRunning(captureError(kAVErrorUnknown, "The camera's frame source gave no frame"));
                 return;

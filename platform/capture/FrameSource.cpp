@@ -1,5 +1,6 @@
 #include "platform/capture/FrameSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,10 +13,15 @@ FrameSource::~FrameSource() = default;
 
 std::optional<std::vector<FaceRecord>> FrameSource::facesAt(double) const { return std::nullopt; }
 
-std::shared_ptr<const graphics::Bitmap> FrameSource::renderStill(double sceneTime, int sensorWidth, int sensorHeight) {
+std::shared_ptr<const graphics::Bitmap> FrameSource::renderSensorFrame(double sceneTime, int sensorWidth,
+                                                                       int sensorHeight) {
     auto scene = renderScene(sceneTime, sensorHeight, sensorWidth);
     if (!scene) return nullptr;
     return sensorFrameFromScene(*scene);
+}
+
+std::shared_ptr<const graphics::Bitmap> FrameSource::renderStill(double sceneTime, int sensorWidth, int sensorHeight) {
+    return renderSensorFrame(sceneTime, sensorWidth, sensorHeight);
 }
 
 void FrameSource::attachSink(const std::shared_ptr<FrameSink>&) {}
@@ -33,10 +39,18 @@ std::shared_ptr<graphics::Bitmap> FrameSource::sensorFrameFromScene(const graphi
     const auto* in = reinterpret_cast<const std::uint32_t*>(scene->data());
     const std::size_t inStride = scene->bytesPerRow() / 4;
     auto* out = reinterpret_cast<std::uint32_t*>(pixels.data());
-    for (int by = 0; by < height; ++by) {
-        const int sx = scene->width() - 1 - by;
-        std::uint32_t* row = out + static_cast<std::size_t>(by) * width;
-        for (int bx = 0; bx < width; ++bx) row[bx] = in[static_cast<std::size_t>(bx) * inStride + sx];
+    // In tiles, so that the column-wise reads stay in the cache.
+    constexpr int kTile = 32;
+    for (int tileY = 0; tileY < height; tileY += kTile) {
+        for (int tileX = 0; tileX < width; tileX += kTile) {
+            for (int by = tileY; by < std::min(tileY + kTile, height); ++by) {
+                const int sx = scene->width() - 1 - by;
+                std::uint32_t* row = out + static_cast<std::size_t>(by) * width;
+                for (int bx = tileX; bx < std::min(tileX + kTile, width); ++bx) {
+                    row[bx] = in[static_cast<std::size_t>(bx) * inStride + sx];
+                }
+            }
+        }
     }
     return graphics::Bitmap::create(width, height, graphics::Bitmap::Format::ARGB32, std::move(pixels));
 }

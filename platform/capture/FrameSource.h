@@ -84,11 +84,16 @@ public:
     // height pixels. nullptr when it cannot be drawn; the session then reports a runtime error.
     virtual std::shared_ptr<const graphics::Bitmap> renderScene(double sceneTime, int width, int height) = 0;
 
+    // The scene at that time as the camera delivers it: turned for the sensor, sensorWidth x
+    // sensorHeight (landscape). The default turns renderScene's picture; sources may draw it
+    // turned directly (cheaper, as this runs for every frame).
+    virtual std::shared_ptr<const graphics::Bitmap> renderSensorFrame(double sceneTime, int sensorWidth, int sensorHeight);
+
     // The faces in the scene at that time; nullopt when the source knows nothing of faces.
     virtual std::optional<std::vector<FaceRecord>> facesAt(double sceneTime) const;
 
     // The frame a still photo records, in the sensor's orientation and size (landscape). The
-    // default draws the scene at the turned size and turns it.
+    // default is renderSensorFrame.
     virtual std::shared_ptr<const graphics::Bitmap> renderStill(double sceneTime, int sensorWidth, int sensorHeight);
 
     // Pushed sources: a session starts or stops using the source.

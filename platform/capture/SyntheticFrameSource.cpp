@@ -1,14 +1,14 @@
 #include "platform/capture/SyntheticFrameSource.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <numbers>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Color.h"
-#include "platform/graphics/Font.h"
-#include "platform/graphics/StringDrawing.h"
 
 namespace platform::capture {
 
@@ -66,11 +66,20 @@ std::optional<std::vector<FaceRecord>> SyntheticFrameSource::facesAt(double scen
     return std::vector<FaceRecord>{face};
 }
 
-// The parts that never move, drawn once per size.
-std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::card(int width, int height) {
+// The parts that never move, drawn once per size (and way up).
+std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::card(int width, int height, bool turned) {
     {
         std::lock_guard lock(mutex_);
-        if (auto it = cards_.find({width, height}); it != cards_.end()) return it->second;
+        if (auto it = cards_.find({width, height, turned}); it != cards_.end()) return it->second;
+    }
+    if (turned) {
+        auto upright = card(width, height, false);
+        std::shared_ptr<const graphics::Bitmap> bitmap = upright ? sensorFrameFromScene(*upright) : nullptr;
+        if (!bitmap) return nullptr;
+        std::lock_guard lock(mutex_);
+        if (cards_.size() >= kMaxCachedCards) cards_.clear();
+        cards_[{width, height, turned}] = bitmap;
+        return bitmap;
     }
     auto context = graphics::BitmapContext::createImageContext(
         graphics::Size{static_cast<CGFloat>(width), static_cast<CGFloat>(height)}, true, 1);
@@ -97,54 +106,97 @@ std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::card(int width, in
     context->closePath();
     context->fillPath();
 
-    // The camera's name near the bottom edge.
-    graphics::TextAttributes text;
-    text.font = graphics::Font::boldSystemFontOfSize(std::max<CGFloat>(6, h / 24));
-    text.foregroundColor = Color::whiteColor();
-    text.alignment = graphics::TextAlignment::Center;
-    graphics::StringDrawing::drawWithRect(*context, camera_ == Camera::Back ? "BACK CAMERA" : "FRONT CAMERA",
-                                          Rect(w * 0.3f, h * 0.88f, w * 0.4f, h * 0.1f),
-                                          graphics::kStringDrawingUsesLineFragmentOrigin, text);
+    // The camera's mark near the bottom edge: one white square for the back camera, two for
+    // the front one.
+    const CGFloat mark = std::max<CGFloat>(1, std::round(w / 24));
+    const int marks = camera_ == Camera::Back ? 1 : 2;
+    const CGFloat markLeft = std::round(w / 2 - (marks * mark + (marks - 1) * mark) / 2);
+    for (int i = 0; i < marks; ++i) context->fillRect(Rect(markLeft + 2 * i * mark, std::round(h * 0.9f), mark, mark));
 
     std::shared_ptr<const graphics::Bitmap> bitmap = context->makeImage();
     std::lock_guard lock(mutex_);
     if (cards_.size() >= kMaxCachedCards) cards_.clear();
-    cards_[{width, height}] = bitmap;
+    cards_[{width, height, turned}] = bitmap;
     return bitmap;
 }
 
-std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::renderScene(double sceneTime, int width, int height) {
-    auto base = card(width, height);
-    if (!base) return nullptr;
-    auto context = graphics::BitmapContext::createImageContext(
-        graphics::Size{static_cast<CGFloat>(width), static_cast<CGFloat>(height)}, true, 1);
-    if (!context) return nullptr;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(context->data() + y * context->bytesPerRow(), base->data() + y * base->bytesPerRow(),
-                    static_cast<std::size_t>(width) * 4);
+namespace {
+
+// Plain pixel painting for the moving parts: a Cairo context per frame costs more than the whole
+// frame should (frames come thirty times a second). Shapes are given in scene pixels; a turned
+// canvas holds the sensor frame and places them where the turn puts them (scene column x shows on
+// sensor row sceneWidth - 1 - x, scene row y on sensor column y). Colours are 0xAARRGGBB words,
+// the layout Bitmap keeps in memory.
+struct Canvas {
+    std::uint32_t* pixels;
+    int width;   // of the pixels held
+    int height;
+    bool turned;
+    int sceneWidth;
+
+    void fillRect(int x0, int y0, int x1, int y1, std::uint32_t colour) {
+        if (turned) {
+            const int tx0 = y0, tx1 = y1, ty0 = sceneWidth - x1, ty1 = sceneWidth - x0;
+            x0 = tx0, x1 = tx1, y0 = ty0, y1 = ty1;
+        }
+        x0 = std::clamp(x0, 0, width), x1 = std::clamp(x1, 0, width);
+        y0 = std::clamp(y0, 0, height), y1 = std::clamp(y1, 0, height);
+        for (int y = y0; y < y1; ++y) std::fill(pixels + y * width + x0, pixels + y * width + x1, colour);
     }
-    context->markDirty();
-    const CGFloat w = static_cast<CGFloat>(width), h = static_cast<CGFloat>(height);
+    // The pixels whose centres lie inside the ellipse inscribed in rect (scene pixels).
+    void fillEllipse(Rect rect, std::uint32_t colour) {
+        if (turned) {
+            rect = Rect(rect.origin.y, sceneWidth - rect.origin.x - rect.size.width, rect.size.height, rect.size.width);
+        }
+        const double cx = rect.origin.x + rect.size.width / 2.0, cy = rect.origin.y + rect.size.height / 2.0;
+        const double rx = rect.size.width / 2.0, ry = rect.size.height / 2.0;
+        if (rx <= 0 || ry <= 0) return;
+        for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y) {
+            const double t = (y + 0.5 - cy) / ry;
+            if (t <= -1 || t >= 1 || y < 0 || y >= height) continue;
+            const double half = rx * std::sqrt(1 - t * t);
+            const int x0 = std::clamp(static_cast<int>(std::lround(cx - half)), 0, width);
+            const int x1 = std::clamp(static_cast<int>(std::lround(cx + half)), 0, width);
+            std::fill(pixels + y * width + x0, pixels + y * width + x1, colour);
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::renderScene(double sceneTime, int width, int height) {
+    return draw(sceneTime, width, height, false);
+}
+
+std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::renderSensorFrame(double sceneTime, int sensorWidth,
+                                                                                int sensorHeight) {
+    return draw(sceneTime, sensorHeight, sensorWidth, true);
+}
+
+std::shared_ptr<const graphics::Bitmap> SyntheticFrameSource::draw(double sceneTime, int width, int height, bool turned) {
+    auto base = card(width, height, turned);
+    if (!base) return nullptr;
+    std::vector<std::uint8_t> bytes = base->copyData();
+    Canvas canvas{reinterpret_cast<std::uint32_t*>(bytes.data()), base->width(), base->height(), turned, width};
+    const double w = width, h = height;
 
     // The bar sweeping through the middle band.
     const double phase = std::fmod(sceneTime, kBarPeriod) / kBarPeriod;
-    const CGFloat barWidth = std::max<CGFloat>(1, std::round(w / 40));
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(Rect(std::round(static_cast<CGFloat>(phase) * (w - barWidth)), std::round(h * 0.46f), barWidth,
-                           std::round(h * 0.08f)));
+    const int barWidth = std::max(1, static_cast<int>(std::lround(w / 40)));
+    const int barX = static_cast<int>(std::lround(phase * (w - barWidth)));
+    canvas.fillRect(barX, static_cast<int>(std::lround(h * 0.46)), barX + barWidth, static_cast<int>(std::lround(h * 0.54)),
+                    0xFFFFFFFF);
 
     if (showsFace()) {
         const Rect face = faceRect(sceneTime);
         const Rect pixels(face.origin.x * w, face.origin.y * h, face.size.width * w, face.size.height * h);
-        context->setFillColor(Color::rgb(0.92f, 0.76f, 0.63f));
-        context->fillEllipseInRect(pixels);
-        context->setFillColor(Color::rgb(0.2f, 0.15f, 0.1f));
+        canvas.fillEllipse(pixels, 0xFFEBC2A1);
         const CGFloat eye = pixels.size.width * 0.12f;
         const CGFloat eyeY = pixels.origin.y + pixels.size.height * 0.35f;
-        context->fillEllipseInRect(Rect(pixels.origin.x + pixels.size.width * 0.28f, eyeY, eye, eye));
-        context->fillEllipseInRect(Rect(pixels.origin.x + pixels.size.width * 0.60f, eyeY, eye, eye));
+        canvas.fillEllipse(Rect(pixels.origin.x + pixels.size.width * 0.28f, eyeY, eye, eye), 0xFF33261A);
+        canvas.fillEllipse(Rect(pixels.origin.x + pixels.size.width * 0.60f, eyeY, eye, eye), 0xFF33261A);
     }
-    return context->makeImage();
+    return graphics::Bitmap::create(base->width(), base->height(), graphics::Bitmap::Format::ARGB32, std::move(bytes));
 }
 
 }  // namespace platform::capture

@@ -34,47 +34,72 @@ Range rangeFor(gl::PixelFormat format) {
 
 std::uint8_t toByte(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
-// Luma of one pixel from its B, G, R bytes.
-double lumaOf(const std::uint8_t* bgr, const Weights& w) {
-    return (w.kr * bgr[2] + w.kg() * bgr[1] + w.kb * bgr[0]) / 255.0;
+// Rounds a code value known to be near 0..255 (float arithmetic: this runs per pixel).
+inline std::uint8_t toCode(float value) {
+    const int rounded = static_cast<int>(value + 0.5f);
+    return static_cast<std::uint8_t>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
 }
 
-void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Weights& w, const Range& range) {
+// Coefficients that turn B, G, R bytes straight into code values.
+struct Encoder {
+    float yB, yG, yR, yOffset;
+    float cbB, cbG, cbR;
+    float crB, crG, crR;
+
+    Encoder(const Weights& w, const Range& range) {
+        const float lumaGain = static_cast<float>(range.lumaScale / 255.0);
+        yR = static_cast<float>(w.kr) * lumaGain;
+        yG = static_cast<float>(w.kg()) * lumaGain;
+        yB = static_cast<float>(w.kb) * lumaGain;
+        yOffset = static_cast<float>(range.lumaOffset);
+        // Cb = (B - Y) / (2 (1 - Kb)), Cr = (R - Y) / (2 (1 - Kr)), scaled to the range's chroma.
+        const double cbGain = range.chromaScale / 255.0 / (2.0 * (1.0 - w.kb));
+        const double crGain = range.chromaScale / 255.0 / (2.0 * (1.0 - w.kr));
+        cbB = static_cast<float>((1.0 - w.kb) * cbGain);
+        cbG = static_cast<float>(-w.kg() * cbGain);
+        cbR = static_cast<float>(-w.kr * cbGain);
+        crB = static_cast<float>(-w.kb * crGain);
+        crG = static_cast<float>(-w.kg() * crGain);
+        crR = static_cast<float>((1.0 - w.kr) * crGain);
+    }
+};
+
+void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
     std::uint8_t* plane = buffer.baseAddressOfPlane(0);
     const std::size_t stride = buffer.bytesPerRowOfPlane(0);
     for (int y = 0; y < bitmap.height(); ++y) {
-        const std::uint8_t* row = bitmap.data() + y * bitmap.bytesPerRow();
+        const std::uint8_t* px = bitmap.data() + y * bitmap.bytesPerRow();
         std::uint8_t* out = plane + y * stride;
-        for (int x = 0; x < bitmap.width(); ++x) {
-            out[x] = toByte(range.lumaOffset + range.lumaScale * lumaOf(row + 4 * x, w));
+        for (int x = 0; x < bitmap.width(); ++x, px += 4) {
+            out[x] = toCode(e.yOffset + e.yB * px[0] + e.yG * px[1] + e.yR * px[2]);
         }
     }
 }
 
 // Each chroma sample is taken from the mean colour of its 2 x 2 block.
-void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Weights& w, const Range& range) {
+void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
     std::uint8_t* plane = buffer.baseAddressOfPlane(1);
     const std::size_t stride = buffer.bytesPerRowOfPlane(1);
     const int chromaWidth = buffer.widthOfPlane(1);
     const int chromaHeight = buffer.heightOfPlane(1);
     for (int cy = 0; cy < chromaHeight; ++cy) {
         std::uint8_t* out = plane + cy * stride;
+        const int y0 = 2 * cy, y1 = std::min(2 * cy + 2, bitmap.height());
         for (int cx = 0; cx < chromaWidth; ++cx) {
-            double sum[3] = {0, 0, 0};
-            int count = 0;
-            for (int y = 2 * cy; y < std::min(2 * cy + 2, bitmap.height()); ++y) {
-                const std::uint8_t* row = bitmap.data() + y * bitmap.bytesPerRow();
-                for (int x = 2 * cx; x < std::min(2 * cx + 2, bitmap.width()); ++x) {
-                    for (int c = 0; c < 3; ++c) sum[c] += row[4 * x + c];
-                    ++count;
+            const int x0 = 2 * cx, x1 = std::min(2 * cx + 2, bitmap.width());
+            int sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* px = bitmap.data() + y * bitmap.bytesPerRow() + 4 * x0;
+                for (int x = x0; x < x1; ++x, px += 4) {
+                    sum[0] += px[0];
+                    sum[1] += px[1];
+                    sum[2] += px[2];
                 }
             }
-            const double b = sum[0] / count / 255.0, g = sum[1] / count / 255.0, r = sum[2] / count / 255.0;
-            const double luma = w.kr * r + w.kg() * g + w.kb * b;
-            const double cb = (b - luma) / (2.0 * (1.0 - w.kb));
-            const double cr = (r - luma) / (2.0 * (1.0 - w.kr));
-            out[2 * cx] = toByte(128.0 + range.chromaScale * cb);
-            out[2 * cx + 1] = toByte(128.0 + range.chromaScale * cr);
+            const float n = static_cast<float>((y1 - y0) * (x1 - x0));
+            const float b = sum[0] / n, g = sum[1] / n, r = sum[2] / n;
+            out[2 * cx] = toCode(128.0f + e.cbB * b + e.cbG * g + e.cbR * r);
+            out[2 * cx + 1] = toCode(128.0f + e.crB * b + e.crG * g + e.crR * r);
         }
     }
 }
@@ -113,10 +138,9 @@ std::shared_ptr<gl::PixelBuffer> YCbCrConverter::pixelBufferFromBitmap(const gra
 
     auto buffer = gl::PixelBuffer::create(bitmap->width(), bitmap->height(), format);
     if (!buffer) return nullptr;
-    const Weights weights = weightsFor(matrix.value_or(YCbCrMatrix::ITU_R_601_4));
-    const Range range = rangeFor(format);
-    encodeLuma(*bitmap, *buffer, weights, range);
-    encodeChroma(*bitmap, *buffer, weights, range);
+    const Encoder encoder(weightsFor(matrix.value_or(YCbCrMatrix::ITU_R_601_4)), rangeFor(format));
+    encodeLuma(*bitmap, *buffer, encoder);
+    encodeChroma(*bitmap, *buffer, encoder);
     attachColourTags(*buffer, matrix);
     return buffer;
 }

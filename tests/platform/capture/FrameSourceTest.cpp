@@ -47,6 +47,24 @@ TEST(FrameSourceTest, CamerasDeliverTheSceneTurnedForTheSensor) {
     }
 }
 
+// The synthetic camera draws its frames turned at once; they match the scene turned afterwards,
+// but for the edge pixels of the oval face, whose rows are filled across the other axis.
+TEST(FrameSourceTest, SyntheticSensorFramesAreTheSceneTurned) {
+    SyntheticFrameSource source;
+    for (double time : {0.0, 0.75, 1.6}) {
+        SCOPED_TRACE(time);
+        auto direct = source.renderSensorFrame(time, 160, 120);
+        auto turned = FrameSource::sensorFrameFromScene(*source.renderScene(time, 120, 160));
+        ASSERT_EQ(direct->width(), 160);
+        ASSERT_EQ(direct->height(), 120);
+        int differing = 0;
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 160; ++x) differing += direct->pixelAt(x, y) != turned->pixelAt(x, y);
+        }
+        EXPECT_LT(differing, 40) << "the face's outline at most";
+    }
+}
+
 // A folder shows its readable photos in name order, each for its time, scaled to cover the
 // frame; unreadable files are skipped with a log line.
 TEST(FrameSourceTest, PhotoFolderShowsItsPhotosInTurn) {
