@@ -26,6 +26,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/MediaTimingFunction.h"
 
 namespace platform::ui {
@@ -35,16 +36,6 @@ class Layer;
 
 // The phone's fill modes (kCAFillModeRemoved, ...Forwards, ...Backwards, ...Both).
 enum class FillMode { Removed, Forwards, Backwards, Both };
-
-class AnimationDelegate {
-public:
-    virtual ~AnimationDelegate() = default;
-    virtual void animationDidStart(const std::shared_ptr<Animation>& animation) { (void)animation; }
-    virtual void animationDidStop_finished(const std::shared_ptr<Animation>& animation, bool finished) {
-        (void)animation;
-        (void)finished;
-    }
-};
 
 class Animation : public foundation::Object {
 public:

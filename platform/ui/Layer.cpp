@@ -454,7 +454,7 @@ std::shared_ptr<Layer> Layer::hitTest(Point point) {
     });
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (auto hit = (*it)->hitTest(local)) return hit;
-    if (containsPoint(local)) return std::static_pointer_cast<Layer>(shared_from_this());
+    if (containsPoint(local)) return std::static_pointer_cast<Layer>(weak_from_this().lock());
     return nullptr;
 }
 
@@ -543,6 +543,11 @@ void Layer::detachFromSuperlayer() {
 
 void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
     if (!layer || !acceptsAsSublayer(*layer)) return;
+    std::shared_ptr<Layer> self = std::static_pointer_cast<Layer>(weak_from_this().lock());
+    if (!self) {
+        foundation::log("Layer: a layer not made with Layer::layer() cannot hold sublayers; refused");
+        return;
+    }
     markTreeChanged();
     std::shared_ptr<Layer> keep = layer;
     std::lock_guard<std::recursive_mutex> guard(treeMutex());
@@ -556,7 +561,7 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
     keep->detachFromSuperlayer();
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
-    keep->superlayer_ = std::static_pointer_cast<Layer>(shared_from_this());
+    keep->superlayer_ = self;
     keep->addedInGeneration_ = Transaction::currentGeneration();
 }
 
@@ -586,7 +591,7 @@ void Layer::replaceSublayer_with(const std::shared_ptr<Layer>& oldLayer, const s
 void Layer::removeFromSuperlayer() {
     if (superlayer_.expired()) return;
     markTreeChanged();
-    std::shared_ptr<Layer> keep = std::static_pointer_cast<Layer>(shared_from_this());
+    std::shared_ptr<Layer> keep = std::static_pointer_cast<Layer>(weak_from_this().lock());
     std::lock_guard<std::recursive_mutex> guard(treeMutex());
     detachFromSuperlayer();
 }

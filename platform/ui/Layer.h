@@ -65,6 +65,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/AnimationValue.h"
+#include "platform/ui/LayerDelegate.h"
 #include "platform/ui/Transform3D.h"
 
 namespace platform::graphics {
@@ -110,27 +111,6 @@ enum LayerEdge : unsigned {
 // Which values a render or snapshot reads: the model (offscreen composition) or the
 // presentation (what the screen shows while animations run).
 enum class LayerValues { Model, Presentation };
-
-// A layer's delegate: the owner of a layer that draws it, lays it out or decides its actions (the
-// views are the delegates of their layers). Held weakly by the layer.
-class LayerDelegate {
-public:
-    virtual ~LayerDelegate() = default;
-    // Draws the layer's content in its bounds space. Called at render time on the rendering
-    // thread, with a copy of the layer that holds its values at the time the render began.
-    virtual void drawLayer_inContext(const Layer& layer, graphics::BitmapContext& context) {
-        (void)layer;
-        (void)context;
-    }
-    virtual void layoutSublayersOfLayer(Layer& layer) { (void)layer; }
-    // nullopt: no answer, the layer looks further. A value: that action, nullptr being the null
-    // action that switches the implicit animation off.
-    virtual std::optional<std::shared_ptr<Animation>> actionForLayer_forKey(Layer& layer, std::string_view key) {
-        (void)layer;
-        (void)key;
-        return std::nullopt;
-    }
-};
 
 class Layer : public foundation::Object {
 public:

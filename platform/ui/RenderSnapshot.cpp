@@ -13,6 +13,14 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
+// Holds the layer-tree lock for the whole copy, so no write lands half-way through it.
+struct TreeLock {
+    TreeLock() { Layer::lockTree(); }
+    ~TreeLock() { Layer::unlockTree(); }
+    TreeLock(const TreeLock&) = delete;
+    TreeLock& operator=(const TreeLock&) = delete;
+};
+
 struct Builder {
     LayerValues values;
     std::size_t count = 0;
@@ -52,15 +60,11 @@ std::shared_ptr<const RenderSnapshot> RenderSnapshot::capture(const Layer& root,
     // Animations are driven on the main thread; elsewhere the model is what is consistent.
     if (values == LayerValues::Presentation && !dispatch::isMainThread()) values = LayerValues::Model;
     Builder builder{values};
-    Layer::lockTree();
+    TreeLock lock;
     std::shared_ptr<const Layer> copy = builder.copyOf(root);
-    std::shared_ptr<const RenderSnapshot> snapshot;
-    if (!copy->isHidden()) {
-        Node node = builder.build(root, std::move(copy), 0);
-        snapshot = std::make_shared<RenderSnapshot>(std::move(node), builder.count);
-    }
-    Layer::unlockTree();
-    return snapshot;
+    if (copy->isHidden()) return nullptr;
+    Node node = builder.build(root, std::move(copy), 0);
+    return std::make_shared<RenderSnapshot>(std::move(node), builder.count);
 }
 
 void RenderSnapshot::render(graphics::BitmapContext& context) const { LayerRenderer::drawRoot(context, root_); }

@@ -49,10 +49,17 @@ void popFrame() {
     frame.completion->committed();
 }
 
+// The innermost transaction, opening the implicit one on the main thread. Off the main thread,
+// settings made outside any begin/commit go to a scratch frame: they could only matter to
+// implicit actions, which do not run there.
 Frame& topFrame() {
     Transaction::noteChange();
     ThreadState& s = state();
-    if (s.frames.empty()) pushFrame(false);  // off the main thread: an unbalanced frame is harmless
+    if (s.frames.empty()) {
+        thread_local Frame scratch;
+        scratch = Frame{};
+        return scratch;
+    }
     return s.frames.back();
 }
 

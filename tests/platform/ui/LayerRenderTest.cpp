@@ -13,6 +13,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Transaction.h"
+#include "support/TestSupport.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::BitmapContext;
@@ -367,4 +368,23 @@ TEST_F(LayerRenderTest, ModelAndPresentationRendersDiffer) {
     EXPECT_TRUE(colorNear(*model, 50, 5, kClear, 0));
     EXPECT_TRUE(colorNear(*presentation, 50, 5, kRed, 0));
     EXPECT_TRUE(colorNear(*presentation, 5, 5, kClear, 0));
+}
+
+TEST_F(LayerRenderTest, VeryDeepTreesAreCutInsteadOfExhaustingTheStack) {
+    auto root = box(Rect(0, 0, 20, 20), Color::rgb(1, 0, 0));
+    auto parent = root;
+    for (int i = 0; i < 5000; ++i) {
+        auto child = box(Rect(0, 0, 20, 20), Color::rgb(0, 0, 1));
+        parent->addSublayer(child);
+        parent = child;
+    }
+    snapora::testing::LogCapture log;
+    auto snapshot = platform::ui::RenderSnapshot::capture(*root);
+    EXPECT_EQ(snapshot->layerCount(), 513u);
+    EXPECT_EQ(log.lines().size(), 1u);
+    auto context = BitmapContext::createImageContext({20, 20}, false, 1);
+    snapshot->render(*context);
+    EXPECT_TRUE(colorNear(*context->makeImage(), 10, 10, kBlue, 0));
+    // Geometry questions on the deepest layer walk the whole chain without recursion.
+    EXPECT_EQ(parent->convertPoint_toLayer({3, 4}, root.get()), (Point{3, 4}));
 }
