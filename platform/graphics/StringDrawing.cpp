@@ -125,7 +125,9 @@ public:
         TextOutline result;
         result.usedRect = usedRect();
         result.lineCount = shownLines_;
-        cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+        // An unbounded surface: cairo leaves out glyphs that fall outside a bounded target, and
+        // the outline must hold every glyph wherever the text stands.
+        cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
         cairo_t* cr = cairo_create(scratch);
         PangoLayoutIter* iter = pango_layout_get_iter(layout_);
         for (int i = 0; i < shownLines_; ++i) {

@@ -159,3 +159,19 @@ TEST(TextTest, DrawsFilledOutlinedAndColouredTextInsideItsRect) {
     EXPECT_GT(countPixels(*runs, split, 0, 120, 40, isRed), 20);
     EXPECT_GT(countPixels(*runs, 0, 0, split - 1, 40, isOpaqueBlack), 20);
 }
+
+TEST(TextTest, TextFarFromTheOriginIsDrawnWhole) {
+    // Glyphs lie hundreds of points from the context's origin: every one must land.
+    auto attributes = withFont(Font::systemFontOfSize(20));
+    ImageContextScope scope(Size{480, 320}, false, 1);
+    StringDrawing::drawInRect("HHHH", Rect(300, 260, 170, 40), attributes);
+    StringDrawing::drawAtPoint("H", Point{10, 280}, attributes);
+    auto bitmap = scope.image()->CGImage();
+    auto isOpaqueBlack = [](std::uint32_t p) { return p == 0xFF000000u; };
+    const int letterWidth = static_cast<int>(StringDrawing::sizeWithAttributes("H", attributes).width);
+    for (int letter = 0; letter < 4; ++letter) {
+        const int x0 = 300 + letter * letterWidth;
+        EXPECT_GT(countPixels(*bitmap, x0, 260, x0 + letterWidth, 300, isOpaqueBlack), 10) << "letter " << letter;
+    }
+    EXPECT_GT(countPixels(*bitmap, 10, 280, 10 + letterWidth, 320, isOpaqueBlack), 10);
+}
