@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -10,7 +13,6 @@
 #include "platform/capture/CaptureDeviceInput.h"
 #include "platform/capture/CaptureError.h"
 #include "platform/dispatch/Clock.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/TestSupport.h"
@@ -147,26 +149,40 @@ TEST_F(CaptureDeviceTest, FrameDurationsSetTheRateAndRestoreTheDefault) {
     EXPECT_EQ(back->activeVideoMaxFrameDuration(), MediaTime::make(1, 30));
 }
 
-// An auto mode starts an adjustment that reports YES, then NO after 0.3 s of the clock.
+// An auto mode starts an adjustment that reports YES at once, then NO after 0.3 s of the clock
+// (on a background queue).
 TEST_F(CaptureDeviceTest, AdjustingFocusReportsYesThenNo) {
-    platform::dispatch::Clock::setClock(std::make_shared<platform::dispatch::ManualClock>());
+    auto clock = std::make_shared<platform::dispatch::ManualClock>();
+    platform::dispatch::Clock::setClock(clock);
     auto back = camera(CaptureDevicePosition::Back);
+    std::mutex mutex;
+    std::condition_variable changed;
     std::vector<bool> changes;
     auto token = back->addObserverForKeyPath("adjustingFocus", [&](const platform::foundation::Dictionary& change) {
+        std::lock_guard lock(mutex);
         changes.push_back(platform::foundation::Value(change)[kKeyValueChangeNewKey].boolValue());
+        changed.notify_all();
     });
+    auto changesSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return changes;
+    };
 
     ASSERT_FALSE(back->lockForConfiguration());
     back->setFocusPointOfInterest({0.2f, 0.8f});
     back->setFocusMode(CaptureFocusMode::AutoFocus);
     back->unlockForConfiguration();
-    EXPECT_EQ(changes, std::vector<bool>{true});
+    EXPECT_EQ(changesSoFar(), std::vector<bool>{true});
     EXPECT_TRUE(back->isAdjustingFocus());
 
-    platform::dispatch::RunLoop::main().runFor(0.2);
-    EXPECT_TRUE(back->isAdjustingFocus());
-    platform::dispatch::RunLoop::main().runFor(0.2);
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    clock->advance(0.2);
+    EXPECT_TRUE(back->isAdjustingFocus()) << "not yet due";
+    clock->advance(0.2);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return changes.size() == 2; }));
+        EXPECT_FALSE(changes[1]);
+    }
     EXPECT_FALSE(back->isAdjustingFocus());
     EXPECT_EQ(back->focusPointOfInterest().x, 0.2f);
     platform::dispatch::Clock::resetForTesting();

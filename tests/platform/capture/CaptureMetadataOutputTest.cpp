@@ -10,7 +10,6 @@
 #include "platform/capture/StepFrameSource.h"
 #include "platform/capture/SyntheticFrameSource.h"
 #include "platform/dispatch/Clock.h"
-#include "platform/dispatch/RunLoop.h"
 #include "support/TestSupport.h"
 
 using namespace capture_test;
@@ -66,7 +65,7 @@ TEST(CaptureMetadataOutputTest, SyntheticFaceIsReportedWithTheFrame) {
     {
         FaceRig rig;
         rig.session->startRunning();
-        platform::dispatch::RunLoop::main().runFor(0.01);
+        rig.session->captureQueue()->sync([] {});  // the first frame, at the start; the clock stands still
         rig.session->stopRunning();
         rig.flush();
 

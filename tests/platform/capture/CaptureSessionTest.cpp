@@ -11,7 +11,6 @@
 #include "platform/capture/StepFrameSource.h"
 #include "platform/capture/SyntheticFrameSource.h"
 #include "platform/dispatch/Clock.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/TestSupport.h"
 
@@ -200,7 +199,15 @@ TEST(CaptureSessionTest, FramesFollowTheCamerasFrameRateOnTheClock) {
         rig.camera->unlockForConfiguration();
         const double start = platform::dispatch::Clock::now();
         rig.session->startRunning();
-        platform::dispatch::RunLoop::main().runFor(0.51);
+        // Moving the clock hands due frames to the capture queue; waiting for both queues after
+        // each step lets every due frame be made and taken (a delegate that keeps up) before time
+        // moves on.
+        for (int step = 0; step < 51; ++step) {
+            rig.session->captureQueue()->sync([] {});
+            rig.flush();
+            clock->advance(0.01);
+        }
+        rig.session->captureQueue()->sync([] {});
         rig.session->stopRunning();
         rig.flush();
 
