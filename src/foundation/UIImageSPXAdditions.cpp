@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "foundation/SPXMath.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorColorSpaces.h"
 #include "platform/foundation/Bundle.h"
@@ -92,15 +93,6 @@ AffineTransform orientationTransform(ImageOrientation orientation, CGFloat w, CG
         default: break;
     }
     return t;
-}
-
-// The largest size of ratio inside box (width / height); the box itself when the ratios agree
-// or cannot be compared.
-Size maxSizeInSize(Size box, CGFloat ratio) {
-    const CGFloat boxRatio = box.width / box.height;
-    if (boxRatio > ratio) return {box.height * ratio, box.height};
-    if (boxRatio < ratio) return {box.width, box.width / ratio};
-    return box;
 }
 
 // The image drawn upright filling an image context (size; scale).
@@ -289,10 +281,10 @@ ImagePtr resizeImageFitInEditView(const ImagePtr& image) {
     const Size size = image->size();
     const CGFloat s = image->scale();
     const CGFloat ratio = size.width / size.height;
-    Size fitted = maxSizeInSize({1280 / screen, 1280 / screen}, ratio);
+    Size fitted = SPXMath::maxSizeInSize_innerRatio({1280 / screen, 1280 / screen}, ratio);
     if (!(size.width * s > fitted.width * screen)) {
         if (std::max(size.width * s, size.height * s) >= 640) return image;
-        fitted = maxSizeInSize({640 / screen, 640 / screen}, ratio);
+        fitted = SPXMath::maxSizeInSize_innerRatio({640 / screen, 640 / screen}, ratio);
     }
     return redraw(image, fitted, screen);
 }
