@@ -337,15 +337,15 @@ void LayerRenderer::drawNode(BitmapContext& context, const Node& node, int depth
     const bool shadow = layer.shadowOpacity() > 0 && visibleColor(layer.shadowColor());
 
     // Only one kind of paint and nothing below: the opacity can go straight on the paint.
-    int pieces = 0;
-    if (visibleColor(layer.backgroundColor())) ++pieces;
-    if (layer.contents()) ++pieces;
-    if (layer.borderWidth() > 0 && visibleColor(layer.borderColor())) ++pieces;
+    int paints = 0;
+    if (visibleColor(layer.backgroundColor())) ++paints;
+    if (layer.contents()) ++paints;
+    if (layer.borderWidth() > 0 && visibleColor(layer.borderColor())) ++paints;
     // Own drawing may paint several overlapping things (a fill and its stroke).
-    if (layer.drawsContent()) pieces += 2;
-    const bool onePiece = node.sublayers.empty() && pieces <= 1;
+    if (layer.drawsContent()) paints += 2;
+    const bool onePaint = node.sublayers.empty() && paints <= 1;
 
-    if (node.mask || (shadow && !layer.shadowPath()) || (opacity < 1 && !onePiece)) {
+    if (node.mask || (shadow && !layer.shadowPath()) || (opacity < 1 && !onePaint)) {
         drawGrouped(context, node, depth);
         return;
     }
