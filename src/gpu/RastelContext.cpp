@@ -94,6 +94,7 @@ const std::vector<std::string>& extensionList() {
 // ---- Queue functions ----
 
 void RastelRunOnContextQueueSync(const std::shared_ptr<RastelContext>& context, const RastelContext::Block& block) {
+    if (!context) return;  // no context, no queue to run on
     const auto& queue = context->contextQueue();
     if (queue->isCurrent()) {
         block();
@@ -103,6 +104,7 @@ void RastelRunOnContextQueueSync(const std::shared_ptr<RastelContext>& context, 
 }
 
 void RastelRunOnContextQueueAsync(const std::shared_ptr<RastelContext>& context, RastelContext::Block block) {
+    if (!context) return;
     const auto& queue = context->contextQueue();
     if (queue->isCurrent()) {
         block();

@@ -117,7 +117,7 @@ private:
 
 // The queue functions. Each runs block on the queue: at once when the caller already runs on
 // that queue (the Async forms too), otherwise by a synchronous dispatch (Sync: returns after the
-// block ran) or an asynchronous one (Async: returns at once).
+// block ran) or an asynchronous one (Async: returns at once). A null context runs nothing.
 void RastelRunOnProcessingQueueSync(const RastelContext::Block& block);
 void RastelRunOnProcessingQueueAsync(RastelContext::Block block);
 void RastelRunOnContextQueueSync(const std::shared_ptr<RastelContext>& context, const RastelContext::Block& block);

@@ -50,16 +50,17 @@ protected:
 
 }  // namespace
 
-// Colours come back exactly: every output pixel samples an input texel at its centre, so linear
-// filtering adds nothing; a difference of 1 is allowed for the driver's rounding.
-TEST_F(RastelFilterTest, PassThroughReturnsTheInputPixels) {
+// Every output pixel samples an input texel at its centre, so linear filtering adds nothing:
+// pass-through gives the bytes back exactly. The rotations allow a difference of 1, for
+// coordinates that land a rounding step off a texel centre.
+TEST_F(RastelFilterTest, PassThroughReturnsTheInputBytesExactly) {
     auto card = makeTestCard(7, 5);
     auto source = RastelMake<TestImageSource>(card);
     auto filter = RastelMake<RastelFilter>();
     source->addTarget(filter);
     auto image = captureFrame(*filter, *source);
     ASSERT_TRUE(image);
-    EXPECT_LE(maxDifference(*image, *card), 1);
+    EXPECT_EQ(maxDifference(*image, *card), 0);
 }
 
 TEST_F(RastelFilterTest, EachRotationCodeSamplesWhereItsTableSays) {
