@@ -194,18 +194,23 @@ void CaptureSession::configurationChanged(std::unique_lock<std::mutex>& lock) {
     applyConfiguration();
 }
 
-// The camera takes the preset's format; a running session moves to a camera that changed.
+// The camera takes the preset's format when the preset or the camera changed (and only then, as
+// that resets its frame durations); a running session moves to a camera that changed.
 void CaptureSession::applyConfiguration() {
     std::shared_ptr<CaptureDevice> device;
     std::string preset;
+    bool applyPreset;
     bool switchCamera;
     {
         std::lock_guard lock(mutex_);
         device = videoDeviceLocked();
         preset = preset_;
+        applyPreset = device && (device != presetDevice_ || preset != appliedPreset_);
+        presetDevice_ = device;
+        appliedPreset_ = preset;
         switchCamera = running_ && device != activeDevice_;
     }
-    if (device) device->applySessionPreset(preset);
+    if (applyPreset) device->applySessionPreset(preset);
     if (switchCamera) restartCapture();
 }
 

@@ -6,7 +6,8 @@
 //   one line (the phone raises);
 // - presets (see CaptureDevice.h; the default is "High"): a preset the camera cannot deliver,
 //   such as a size preset of zero pixels, is refused with one log line and the old one stays;
-//   the camera's active format follows the preset when the configuration is committed;
+//   the camera's active format follows the preset when the configuration is committed (and its
+//   frame durations return to their defaults) whenever the preset or the camera changed;
 // - beginConfiguration / commitConfiguration (changes take effect at the outermost commit;
 //   outside them at once), startRunning / stopRunning (synchronous), isRunning, isInterrupted;
 // - notifications on the default centre, object: the session: did-start-running and
@@ -142,6 +143,9 @@ private:
     // Bumped by every start, stop and switch; ticks of an older generation end.
     std::uint64_t generation_ = 0;
     double startTime_ = 0;
+    // The camera and preset last applied to it.
+    std::shared_ptr<CaptureDevice> presetDevice_;
+    std::string appliedPreset_;
     std::shared_ptr<CaptureDevice> activeDevice_;
     std::shared_ptr<FrameSource> activeSource_;
     foundation::ObserverToken sourceObservation_;

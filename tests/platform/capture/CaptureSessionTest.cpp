@@ -242,7 +242,15 @@ TEST(CaptureSessionTest, PresetsSetTheFrameSizeAndBadOnesAreRefused) {
         EXPECT_EQ(log.lines().size(), 1u);
     }
 
+    // Frame durations survive other configuration changes; a new preset restores the defaults.
+    ASSERT_FALSE(rig.camera->lockForConfiguration());
+    rig.camera->setActiveVideoMinFrameDuration(MediaTime::make(1, 15));
+    rig.camera->unlockForConfiguration();
+    rig.session->addOutput(std::make_shared<CaptureStillImageOutput>());
+    EXPECT_EQ(rig.camera->activeVideoMinFrameDuration(), MediaTime::make(1, 15));
+
     rig.session->setSessionPreset(kAVCaptureSessionPresetPhoto);
+    EXPECT_EQ(rig.camera->activeVideoMinFrameDuration(), MediaTime::make(1, 30));
     EXPECT_EQ(rig.camera->activeFormat().dimensions, (PixelDimensions{3264, 2448}));
     EXPECT_EQ(*rig.session->videoDimensions(), (PixelDimensions{1280, 960}));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,12 @@ struct StillRig : CameraRig {
                 ++calls;
             });
     }
+    // Keeps the capture queue busy until the answer's release is called, so requests wait there.
+    std::function<void()> holdCaptureQueue() {
+        auto gate = std::make_shared<std::promise<void>>();
+        session->captureQueue()->async([done = gate->get_future().share()] { done.wait(); });
+        return [gate] { gate->set_value(); };
+    }
     void flushStill() {
         session->captureQueue()->sync([] {});
         still->callbackQueue()->sync([] {});
@@ -55,8 +63,10 @@ TEST(CaptureStillImageOutputTest, StillAnswersOnceWithExif) {
 
     StillRig::Answer answer;
     std::atomic<int> calls = 0;
+    auto release = rig.holdCaptureQueue();
     rig.request(answer, calls);
     EXPECT_TRUE(rig.still->isCapturingStillImage());
+    release();
     rig.flushStill();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(rig.still->isCapturingStillImage());
@@ -99,8 +109,10 @@ TEST(CaptureStillImageOutputTest, OneStillAtATimeAndOnlyWhileRunning) {
     EXPECT_EQ(first.error->code, kAVErrorSessionNotRunning);
 
     rig.session->startRunning();
+    auto release = rig.holdCaptureQueue();
     rig.request(first, calls);
     rig.request(second, calls);
+    release();
     rig.flushStill();
     rig.request(third, calls);
     rig.flushStill();
