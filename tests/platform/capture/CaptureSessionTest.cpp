@@ -78,6 +78,20 @@ TEST(CaptureSessionTest, StepModeDeliversExactlyTheFramesHandedOver) {
     EXPECT_EQ(frames[3]->presentationTimeStamp(), MediaTime::make(103, 30));
 }
 
+// A camera given another source while its session runs switches to it at once.
+TEST(CaptureSessionTest, ChangingTheSourceWhileRunningTakesEffectAtOnce) {
+    CameraRig rig;
+    rig.session->startRunning();
+    auto step = std::make_shared<StepFrameSource>();
+    rig.camera->setFrameSource(step);
+    rig.session->captureQueue()->sync([] {});  // a synthetic frame on its way finishes first
+    rig.flush();
+    EXPECT_EQ(step->deliverFrame(solid(0xFF000001)), FrameDelivery::Delivered);
+    rig.camera->setFrameSource(nullptr);
+    EXPECT_EQ(step->deliverFrame(solid(0xFF000002)), FrameDelivery::NotRunning);
+    EXPECT_TRUE(rig.session->isRunning());
+}
+
 // While the delegate still works on a frame, new frames are dropped and reported as late; with
 // late frames kept they wait their turn instead.
 TEST(CaptureSessionTest, SlowDelegateLosesLateFramesUnlessTheyAreKept) {
