@@ -15,6 +15,10 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/StringDrawing.h"
 
 namespace snapora::tour {
 
@@ -68,6 +72,45 @@ Dictionary readEveryOption() {
     Dictionary values;
     for (const auto& [key, read] : options) values.emplace(key, read());
     return values;
+}
+
+// A screen-sized card of what the stage found: the identifier and every option, so the
+// summary has a picture to look at.
+bool writeSettingsCard(const std::filesystem::path& path, const std::string& identifier, const Dictionary& options) {
+    using namespace platform::graphics;
+    const Size screen{320, 568};
+    ImageContextScope scope(screen, true, 2);
+    auto context = scope.context();
+    if (!context) return false;
+    context->setFillColor(Color::whiteColor());
+    context->fillRect(Rect(0, 0, screen.width, screen.height));
+    context->setFillColor(Color::rgb(0.13f, 0.59f, 0.95f));
+    context->fillRect(Rect(0, 0, screen.width, 64));
+
+    TextAttributes title;
+    title.font = Font::boldSystemFontOfSize(17);
+    title.foregroundColor = Color::whiteColor();
+    StringDrawing::drawAtPoint("Settings store", Point{12, 20}, title);
+    TextAttributes small;
+    small.font = Font::systemFontOfSize(9);
+    small.foregroundColor = Color::whiteColor();
+    StringDrawing::drawAtPoint("device " + identifier, Point{12, 44}, small);
+
+    TextAttributes line;
+    line.font = Font::systemFontOfSize(10);
+    line.foregroundColor = Color::rgb(0.2f, 0.2f, 0.2f);
+    CGFloat y = 72;
+    for (const auto& [key, value] : options) {
+        StringDrawing::drawAtPoint(key, Point{12, y}, line);
+        StringDrawing::drawAtPoint(value.stringValue(), Point{236, y}, line);
+        y += 13.5f;
+    }
+    auto image = scope.image();
+    auto png = image ? imagePNGRepresentation(*image) : std::nullopt;
+    if (!png) return false;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                static_cast<std::streamsize>(png->size()));
+    return true;
 }
 
 }  // namespace
@@ -127,6 +170,7 @@ bool stageSandbox(const std::filesystem::path& outDir, StageReport& report) {
     std::ofstream(outDir / "sandbox-settings.json")
         << platform::foundation::JSONSerialization::stringWithValue(Value(snapshot), true).value_or("{}") << "\n";
     report.files.push_back("sandbox-settings.json");
+    if (writeSettingsCard(outDir / "sandbox.png", identifier, options)) report.screenshots.push_back("sandbox.png");
 
     report.figures = Dictionary{{"options", static_cast<std::int64_t>(options.size())},
                                 {"launchDefaultsWritten", wroteDefaults},
