@@ -66,6 +66,15 @@ public:
     std::shared_ptr<platform::graphics::Image> imageFromCurrentFramebuffer();
     std::shared_ptr<platform::graphics::Image> imageFromCurrentFramebufferWithOrientation(
         platform::graphics::ImageOrientation imageOrientation);
+    // Filters one still image through this stage (a temporary still source feeds it one frame)
+    // and answers the result; nullptr for no image or a stage that takes no input.
+    std::shared_ptr<const platform::graphics::Bitmap> newCGImageByFilteringCGImage(
+        const std::shared_ptr<const platform::graphics::Bitmap>& imageToFilter);
+    std::shared_ptr<const platform::graphics::Bitmap> newCGImageByFilteringImage(
+        const std::shared_ptr<platform::graphics::Image>& imageToFilter);
+    // The same, with the input's scale and orientation.
+    std::shared_ptr<platform::graphics::Image> imageByFilteringImage(
+        const std::shared_ptr<platform::graphics::Image>& imageToFilter);
     // Where imageFromCurrentFramebuffer reads the device orientation (the phone's numbers: 0
     // unknown, 1 portrait, 2 upside down, 3 landscape left, 4 landscape right, 5 face up, 6 face
     // down); unset, the orientation is unknown.
