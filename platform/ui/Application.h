@@ -47,6 +47,7 @@ namespace platform::ui {
 
 class ApplicationDelegate;
 class Event;
+class Touch;
 class Window;
 
 // The phone's notification names and launch-option keys.
@@ -207,6 +208,7 @@ private:
         std::function<void()> handler;
     };
     void post(const char* name);
+    void routeNewTouch(const std::shared_ptr<Touch>& touch, Event* event);
     void scheduleBackgroundExpiry();
     void cancelBackgroundExpiry();
 
@@ -227,6 +229,7 @@ private:
     double backgroundDeadline_ = 0;
     std::set<std::string> schemes_;
     std::vector<std::string> opened_;
+    std::vector<std::shared_ptr<Touch>> routed_;  // touches of the sequences under way
     std::shared_ptr<dispatch::Timer> expiryTimer_;
 };
 

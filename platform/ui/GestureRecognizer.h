@@ -13,8 +13,9 @@
 //    it fails);
 // 2. recognisers it must wait for (requireGestureRecognizerToFail, and the dynamic requirements of
 //    the delegate and the subclass hooks) that still take part in the sequence: it stays possible
-//    until they fail (then it proceeds) or recognise (then it fails). Two recognisers that wait
-//    for each other do not lock: the one that asked first goes ahead;
+//    until they fail (then it proceeds) or recognise (then it fails). Requirements on recognisers
+//    that take no part in the sequence are met. Two recognisers that wait for each other do not
+//    lock: the one that asked first goes ahead and the other fails;
 // 3. it goes ahead; every other recogniser of the same touches that is not allowed to recognise
 //    simultaneously (the delegates of either side), and that it can prevent
 //    (canPreventGestureRecognizer / canBePreventedByGestureRecognizer), fails when possible and is
@@ -48,6 +49,7 @@ namespace platform::ui {
 class Event;
 class Touch;
 class View;
+class Window;
 
 using graphics::CGFloat;
 using graphics::Point;
@@ -145,6 +147,7 @@ public:
     bool holdsTouch(const Touch* touch) const;
     // Sends the pending actions.
     void flushActions();
+    bool hasPendingActions() const { return !pendingActions_.empty(); }
     // Resets when final and without touches, or when forced.
     void resetIfDone(bool force = false);
     // Fails or cancels now (disabling, removal, a prevented gesture).
@@ -174,11 +177,11 @@ private:
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::weak_ptr<GestureRecognizer>> requirements_;
     std::vector<std::shared_ptr<Touch>> touches_;
-    Point lastLocation_;
+    Point lastLocation_;  // in lastWindow_'s space, for locationInView once the touches are gone
+    std::weak_ptr<Window> lastWindow_;
     GestureRecognizerState state_ = GestureRecognizerState::Possible;
     std::optional<GestureRecognizerState> waitingState_;
     std::vector<GestureRecognizerState> pendingActions_;
-    std::uint64_t waitSince_ = 0;
     bool enabled_ = true;
     bool tracking_ = false;
     bool cancelsTouchesInView_ = true;

@@ -32,6 +32,7 @@ private:
 
     double startAngle_ = 0;  // angle at which rotation reads base_
     double lastAngle_ = 0;   // unwrapped
+    double lastRaw_ = 0;     // as atan2 answers it
     CGFloat base_ = 0;
     CGFloat rotation_ = 0;
     CGFloat velocity_ = 0;

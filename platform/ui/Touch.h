@@ -49,6 +49,8 @@ public:
     void setTimestamp(double timestamp) { timestamp_ = timestamp; }
     void setTapCount(int count) { tapCount_ = count; }
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+    // Hands the touch to another window, its location converted through the screen.
+    void setWindow(std::shared_ptr<Window> window);
     // Moves the touch to a point of its window's space; the old location becomes the previous one.
     void moveTo(Point windowLocation);
     Point windowLocation() const { return location_; }

@@ -8,9 +8,10 @@
 // keeps its subviews alive; a subview keeps its superview weakly.
 // Geometry (points): frame is in the superview's space; bounds is the view's own space (its
 // origin shifts the content, as scroll views do); center is the layer's position; transform is
-// the layer's affine transform about the centre. Setting the frame with a non-identity transform
-// keeps the transform and sets the centre and the bounds size from the frame (undefined on the
-// phone; this is what it does in practice).
+// the layer's affine transform about the centre. Setting the frame of a turned or scaled view
+// (undefined on the phone) treats the frame as the outer box: the centre moves to its middle and,
+// for scales and quarter turns, the bounds size becomes the one whose transformed box it is
+// (other turns keep the bounds size).
 // Hit testing: hitTest_withEvent skips a view that is hidden, has interaction off, an alpha below
 // 0.01, or is being animated without the allow-user-interaction option; otherwise it asks
 // pointInside_withEvent (bounds, half-open) and then the subviews front to back. Both are virtual
@@ -321,6 +322,7 @@ private:
 
     void attachLayerDelegate() const;
     void adoptSubview(const std::shared_ptr<View>& view);
+    void placeSubview(const std::shared_ptr<View>& view, const std::function<void()>& placeLayer);
     void detachFromSuperview();
     void notifyWindowChange(const std::shared_ptr<Window>& oldWindow, const std::shared_ptr<Window>& newWindow,
                             bool after);

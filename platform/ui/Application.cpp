@@ -1,0 +1,376 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/NetworkActivityIndicator.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+
+const std::set<std::string>& defaultSchemes() {
+    static const std::set<std::string> schemes{"http", "https", "itms-apps", "itms-appss", "itms",
+                                               "mailto", "tel", "sms", "app-settings"};
+    return schemes;
+}
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::map<std::string, Application::DelegateFactory>& delegateClasses() {
+    static std::map<std::string, Application::DelegateFactory> classes;
+    return classes;
+}
+
+}  // namespace
+
+Application::Application() : schemes_(defaultSchemes()) {}
+
+Application::~Application() = default;
+
+std::shared_ptr<Application> Application::shared() {
+    // Never destroyed: windows and views may still ask for it while the process exits.
+    static auto* application = new std::shared_ptr<Application>(std::make_shared<Application>());
+    return *application;
+}
+
+Application& Application::sharedApplication() { return *shared(); }
+
+void Application::registerDelegateClass(const std::string& name, DelegateFactory factory) {
+    delegateClasses()[name] = std::move(factory);
+}
+
+// ---- Windows ----
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> result;
+    for (const auto& weak : windows_)
+        if (auto window = weak.lock()) result.push_back(window);
+    return result;
+}
+
+void Application::registerWindow(const std::shared_ptr<Window>& window) {
+    if (!window) return;
+    for (const auto& weak : windows_)
+        if (weak.lock() == window) return windowOrderChanged(window.get());
+    windows_.push_back(window);
+    windowOrderChanged(window.get());
+}
+
+void Application::windowOrderChanged(const Window* window) {
+    // Take the window out, then put it after every window of its level or below.
+    auto it = std::find_if(windows_.begin(), windows_.end(),
+                           [&](const std::weak_ptr<Window>& weak) { return weak.lock().get() == window; });
+    if (it == windows_.end()) return;
+    std::weak_ptr<Window> entry = *it;
+    windows_.erase(it);
+    auto place = std::find_if(windows_.begin(), windows_.end(), [&](const std::weak_ptr<Window>& weak) {
+        auto other = weak.lock();
+        return other && other->windowLevel() > window->windowLevel();
+    });
+    windows_.insert(place, entry);
+}
+
+void Application::windowDidBecomeKey(const std::shared_ptr<Window>& window) {
+    auto old = keyWindow_.lock();
+    if (old == window) return;
+    keyWindow_ = window;
+    if (old) old->resignKeyWindow();
+    if (window) window->becomeKeyWindow();
+}
+
+void Application::unregisterWindow(const Window* window) {
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [&](const std::weak_ptr<Window>& weak) {
+                                      auto locked = weak.lock();
+                                      return !locked || locked.get() == window;
+                                  }),
+                   windows_.end());
+}
+
+// ---- Events ----
+
+void Application::sendEvent(Event* event) {
+    if (!event) return;
+    TouchSet touches = event->allTouches();
+    std::vector<std::shared_ptr<Window>> targets;
+    for (const auto& touch : touches) {
+        if (touch->phase() == TouchPhase::Began &&
+            std::find(routed_.begin(), routed_.end(), touch) == routed_.end()) {
+            routed_.push_back(touch);
+            routeNewTouch(touch, event);
+        }
+        if (auto window = touch->view() ? touch->window() : nullptr)
+            if (std::find(targets.begin(), targets.end(), window) == targets.end()) targets.push_back(window);
+    }
+    for (const auto& window : targets) window->sendEvent(event);
+    for (const auto& touch : touches)
+        if (touch->phase() == TouchPhase::Ended || touch->phase() == TouchPhase::Cancelled)
+            routed_.erase(std::remove(routed_.begin(), routed_.end(), touch), routed_.end());
+}
+
+void Application::routeNewTouch(const std::shared_ptr<Touch>& touch, Event* event) {
+    // New touches wait while interaction events are ignored; sequences under way go on.
+    if (isIgnoringInteractionEvents()) return;
+    Point screen = touch->window() ? touch->window()->convertPoint_toWindow(touch->windowLocation(), nullptr)
+                                   : touch->windowLocation();
+    auto list = windows();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const auto& window = *it;
+        if (window->isHidden() || !window->isUserInteractionEnabled()) continue;
+        Point local = window->convertPoint_fromWindow(screen, nullptr);
+        auto hit = window->hitTest_withEvent(local, event);
+        if (!hit) continue;
+        // Exclusive touch: such a view takes no touch while another is down, and no touch
+        // starts elsewhere while it holds one.
+        bool blocked = false;
+        for (const auto& other : routed_) {
+            if (other == touch || !other->view()) continue;
+            if (hit->isExclusiveTouch() || other->view()->isExclusiveTouch()) blocked = true;
+        }
+        if (blocked) return;
+        touch->setWindow(window);
+        touch->setView(hit);
+        return;
+    }
+}
+
+void Application::beginIgnoringInteractionEvents() { ++ignoreCount_; }
+
+void Application::endIgnoringInteractionEvents() {
+    if (ignoreCount_ == 0) {
+        foundation::log("Application: endIgnoringInteractionEvents without a matching begin is ignored");
+        return;
+    }
+    --ignoreCount_;
+}
+
+// ---- Status bar ----
+
+void Application::setStatusBarStyle_animated(StatusBarStyle style, bool animated) {
+    (void)animated;
+    statusBarStyle_ = style;
+}
+
+void Application::setStatusBarHidden_withAnimation(bool hidden, StatusBarAnimation animation) {
+    statusBarHidden_ = hidden;
+    lastStatusBarAnimation_ = animation;
+}
+
+graphics::Rect Application::statusBarFrame() const {
+    if (statusBarHidden_) return graphics::Rect::zero();
+    foundation::DeviceProfile profile = foundation::DeviceProfile::current();
+    return {0, 0, profile.screenWidth, profile.statusBarHeight};
+}
+
+bool Application::isNetworkActivityIndicatorVisible() const {
+    return net::NetworkActivityIndicator::isNetworkActivityIndicatorVisible();
+}
+
+void Application::setNetworkActivityIndicatorVisible(bool visible) {
+    net::NetworkActivityIndicator::setNetworkActivityIndicatorVisible(visible);
+}
+
+unsigned Application::supportedInterfaceOrientationsForWindow(const Window* window) const {
+    (void)window;
+    return supportedOrientations_;
+}
+
+// ---- Background tasks ----
+
+BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+    return beginBackgroundTaskWithName_expirationHandler("", std::move(handler));
+}
+
+BackgroundTaskIdentifier Application::beginBackgroundTaskWithName_expirationHandler(const std::string& name,
+                                                                                   std::function<void()> handler) {
+    BackgroundTaskIdentifier identifier = nextTask_++;
+    tasks_[identifier] = Task{name, std::move(handler)};
+    return identifier;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) { tasks_.erase(identifier); }
+
+double Application::backgroundTimeRemaining() const {
+    if (state_ != ApplicationState::Background) return DBL_MAX;
+    return std::max(0.0, backgroundDeadline_ - dispatch::Clock::now());
+}
+
+void Application::expireBackgroundTasks() {
+    // Each open task's handler runs once; a handler may end its task (or others) as it runs.
+    std::vector<BackgroundTaskIdentifier> open;
+    for (const auto& [identifier, task] : tasks_) open.push_back(identifier);
+    for (BackgroundTaskIdentifier identifier : open) {
+        auto it = tasks_.find(identifier);
+        if (it == tasks_.end()) continue;
+        std::function<void()> handler = std::move(it->second.handler);
+        tasks_.erase(it);
+        if (handler) handler();
+    }
+}
+
+void Application::scheduleBackgroundExpiry() {
+    cancelBackgroundExpiry();
+    backgroundDeadline_ = dispatch::Clock::now() + kBackgroundTaskAllowance;
+    std::weak_ptr<Application> weak = shared();
+    expiryTimer_ = dispatch::Timer::create(kBackgroundTaskAllowance, false, [weak] {
+        if (auto app = weak.lock()) app->expireBackgroundTasks();
+    });
+    dispatch::RunLoop::main().addTimer(expiryTimer_);
+}
+
+void Application::cancelBackgroundExpiry() {
+    if (expiryTimer_) expiryTimer_->invalidate();
+    expiryTimer_.reset();
+}
+
+// ---- URLs ----
+
+bool Application::canOpenURL(const foundation::URL& url) const {
+    const auto& scheme = url.scheme();
+    return scheme && schemes_.count(lowercase(*scheme)) > 0;
+}
+
+bool Application::openURL(const foundation::URL& url) {
+    if (!canOpenURL(url)) return false;
+    opened_.push_back(url.absoluteString());
+    return true;
+}
+
+void Application::installURLScheme(const std::string& scheme) { schemes_.insert(lowercase(scheme)); }
+
+void Application::uninstallURLScheme(const std::string& scheme) { schemes_.erase(lowercase(scheme)); }
+
+bool Application::receiveURL(const foundation::URL& url, const std::string& sourceApplication,
+                             const foundation::Value& annotation) {
+    auto delegate = delegate_;
+    if (!delegate) return false;
+    if (delegate->answersOpenURLWithSourceApplication())
+        return delegate->application_openURL_sourceApplication_annotation(*this, url, sourceApplication, annotation);
+    return delegate->application_handleOpenURL(*this, url);
+}
+
+// ---- Life cycle ----
+
+void Application::post(const char* name) {
+    foundation::NotificationCenter::defaultCenter().post(foundation::Notification::withObject(name, shared()));
+}
+
+void Application::launchWithOptions(const foundation::Dictionary& options) {
+    auto delegate = delegate_;
+    state_ = ApplicationState::Inactive;
+    if (delegate) delegate->application_willFinishLaunchingWithOptions(*this, options);
+    if (delegate) delegate->application_didFinishLaunchingWithOptions(*this, options);
+    foundation::NotificationCenter::defaultCenter().post(
+        foundation::Notification::withObject(kUIApplicationDidFinishLaunchingNotification, shared(), options));
+    auto it = options.find(kUIApplicationLaunchOptionsURLKey);
+    if (it != options.end()) {
+        if (auto url = foundation::URL::URLWithString(it->second.stringValue())) {
+            auto source = options.find(kUIApplicationLaunchOptionsSourceApplicationKey);
+            receiveURL(*url, source != options.end() ? source->second.stringValue() : std::string());
+        }
+    }
+    simulateDidBecomeActive();
+}
+
+void Application::simulateWillResignActive() {
+    if (state_ != ApplicationState::Active) return;
+    state_ = ApplicationState::Inactive;
+    if (auto delegate = delegate_) delegate->applicationWillResignActive(*this);
+    post(kUIApplicationWillResignActiveNotification);
+}
+
+void Application::simulateDidBecomeActive() {
+    state_ = ApplicationState::Active;
+    if (auto delegate = delegate_) delegate->applicationDidBecomeActive(*this);
+    post(kUIApplicationDidBecomeActiveNotification);
+}
+
+void Application::simulateEnterBackground() {
+    if (state_ == ApplicationState::Background) return;
+    simulateWillResignActive();
+    state_ = ApplicationState::Background;
+    scheduleBackgroundExpiry();
+    if (auto delegate = delegate_) delegate->applicationDidEnterBackground(*this);
+    post(kUIApplicationDidEnterBackgroundNotification);
+}
+
+void Application::simulateEnterForeground(const std::optional<foundation::URL>& url,
+                                          const std::string& sourceApplication) {
+    if (state_ == ApplicationState::Background) {
+        state_ = ApplicationState::Inactive;
+        cancelBackgroundExpiry();
+        if (auto delegate = delegate_) delegate->applicationWillEnterForeground(*this);
+        post(kUIApplicationWillEnterForegroundNotification);
+    }
+    if (url) receiveURL(*url, sourceApplication);
+    simulateDidBecomeActive();
+}
+
+void Application::simulateMemoryWarning() {
+    if (auto delegate = delegate_) delegate->applicationDidReceiveMemoryWarning(*this);
+    post(kUIApplicationDidReceiveMemoryWarningNotification);
+}
+
+void Application::simulateSignificantTimeChange() {
+    if (auto delegate = delegate_) delegate->applicationSignificantTimeChange(*this);
+    post(kUIApplicationSignificantTimeChangeNotification);
+}
+
+void Application::simulateTerminate() {
+    if (auto delegate = delegate_) delegate->applicationWillTerminate(*this);
+    post(kUIApplicationWillTerminateNotification);
+}
+
+void Application::resetForTesting() {
+    cancelBackgroundExpiry();
+    delegate_.reset();
+    windows_.clear();
+    keyWindow_.reset();
+    routed_.clear();
+    ignoreCount_ = 0;
+    statusBarStyle_ = StatusBarStyle::Default;
+    statusBarHidden_ = false;
+    lastStatusBarAnimation_ = StatusBarAnimation::None;
+    statusBarOrientation_ = InterfaceOrientation::Portrait;
+    state_ = ApplicationState::Inactive;
+    badgeNumber_ = 0;
+    idleTimerDisabled_ = false;
+    supportedOrientations_ = kInterfaceOrientationMaskAllButUpsideDown;
+    tasks_.clear();
+    nextTask_ = 1;
+    backgroundDeadline_ = 0;
+    schemes_ = defaultSchemes();
+    opened_.clear();
+}
+
+int ApplicationMain(int argc, char** argv, const std::string& delegateClassName) {
+    (void)argc;
+    (void)argv;
+    auto it = delegateClasses().find(delegateClassName);
+    if (it == delegateClasses().end() || !it->second) {
+        foundation::log("ApplicationMain: no application delegate class named " + delegateClassName);
+        return 1;
+    }
+    Application& application = Application::sharedApplication();
+    application.setDelegate(it->second());
+    application.launchWithOptions({});
+    dispatch::RunLoop::main().run();
+    return 0;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,318 @@
+#include "platform/ui/GestureRecognizer.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/GestureEnvironment.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+
+bool isFinal(GestureRecognizerState state) {
+    return state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled ||
+           state == GestureRecognizerState::Failed;
+}
+
+bool isUnderWay(GestureRecognizerState state) {
+    return state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed;
+}
+
+bool isEmpty(const std::weak_ptr<foundation::Object>& weak) {
+    std::weak_ptr<foundation::Object> none;
+    return !weak.owner_before(none) && !none.owner_before(weak);
+}
+
+}  // namespace
+
+GestureRecognizer::GestureRecognizer() = default;
+
+GestureRecognizer::GestureRecognizer(std::weak_ptr<foundation::Object> target, std::string selector, Action action) {
+    addTarget_action(std::move(target), std::move(selector), std::move(action));
+}
+
+GestureRecognizer::~GestureRecognizer() = default;
+
+// ---- Targets ----
+
+void GestureRecognizer::addTarget_action(std::weak_ptr<foundation::Object> target, std::string selector,
+                                         Action action) {
+    bool hasTarget = !isEmpty(target);
+    targets_.push_back(Target{std::move(target), hasTarget, std::move(selector), std::move(action)});
+}
+
+void GestureRecognizer::removeTarget_action(const foundation::Object* target, const std::string& selector) {
+    targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
+                                  [&](const Target& t) {
+                                      bool targetMatches = !target || t.target.lock().get() == target;
+                                      bool selectorMatches = selector.empty() || t.selector == selector;
+                                      return targetMatches && selectorMatches;
+                                  }),
+                   targets_.end());
+}
+
+// ---- State ----
+
+void GestureRecognizer::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!enabled) cancelOrFail();
+}
+
+void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
+    if (!other || other.get() == this) return;
+    for (const auto& weak : requirements_)
+        if (weak.lock() == other) return;
+    requirements_.push_back(other);
+}
+
+void GestureRecognizer::setState(GestureRecognizerState state) {
+    using S = GestureRecognizerState;
+    switch (state_) {
+        case S::Possible:
+            if (state == S::Began || state == S::Ended) {
+                leavePossible(state);
+            } else if (state == S::Failed || state == S::Cancelled) {
+                waitingState_.reset();
+                applyState(S::Failed);
+            } else if (state == S::Changed && !waitingState_) {
+                foundation::log("GestureRecognizer: a gesture cannot change before it began");
+            }
+            return;
+        case S::Began:
+        case S::Changed:
+            if (state == S::Changed || state == S::Ended || state == S::Cancelled) {
+                applyState(state);
+            } else if (state == S::Failed) {
+                foundation::log("GestureRecognizer: a gesture under way is cancelled, not failed");
+                applyState(S::Cancelled);
+            }
+            return;
+        default:
+            if (state != state_)
+                foundation::log("GestureRecognizer: a finished gesture moves only when it resets");
+            return;
+    }
+}
+
+bool GestureRecognizer::shouldBegin() {
+    if (auto delegate = delegate_.lock())
+        if (!delegate->gestureRecognizerShouldBegin(*this)) return false;
+    if (auto view = view_.lock())
+        if (!view->gestureRecognizerShouldBegin(*this)) return false;
+    return true;
+}
+
+void GestureRecognizer::leavePossible(GestureRecognizerState wanted) {
+    using S = GestureRecognizerState;
+    auto& environment = GestureEnvironment::shared();
+    if (!shouldBegin()) {
+        waitingState_.reset();
+        applyState(S::Failed);
+        return;
+    }
+    auto sharing = environment.recognizersSharingTouchesWith(*this);
+    // A gesture already under way on the same touches may keep this one out.
+    for (const auto& other : sharing) {
+        bool recognized = isUnderWay(other->state()) || (other->state() == S::Ended && other->isTracking());
+        if (!recognized || allowsSimultaneousRecognitionWith(*other)) continue;
+        if (other->canPreventGestureRecognizer(*this) && canBePreventedByGestureRecognizer(*other)) {
+            waitingState_.reset();
+            applyState(S::Failed);
+            return;
+        }
+    }
+    // Failure requirements: explicit ones and those the hooks add for recognisers of these touches.
+    std::vector<std::shared_ptr<GestureRecognizer>> candidates;
+    for (const auto& weak : requirements_)
+        if (auto r = weak.lock()) candidates.push_back(r);
+    for (const auto& other : sharing)
+        if (std::find(candidates.begin(), candidates.end(), other) == candidates.end()) candidates.push_back(other);
+    for (const auto& required : candidates) {
+        if (!mustWaitFor(*required)) continue;
+        S st = required->state();
+        if (isUnderWay(st) || (st == S::Ended && required->isTracking())) {
+            waitingState_.reset();
+            applyState(S::Failed);
+            return;
+        }
+        if (st != S::Possible || !required->isTracking() || !required->isEnabled()) continue;
+        if (required->isWaitingForFailure() && required->mustWaitFor(*this)) {
+            // Each waits for the other: the one that asked first goes ahead.
+            waitingState_.reset();
+            applyState(S::Failed);
+            return;
+        }
+        waitingState_ = wanted;
+        return;
+    }
+    waitingState_.reset();
+    applyState(wanted);
+}
+
+void GestureRecognizer::requirementChanged() {
+    if (!waitingState_) return;
+    GestureRecognizerState wanted = *waitingState_;
+    waitingState_.reset();
+    leavePossible(wanted);
+}
+
+void GestureRecognizer::applyState(GestureRecognizerState state) {
+    using S = GestureRecognizerState;
+    auto keep = shared_from_this();
+    S previous = state_;
+    state_ = state;
+    if (state != S::Failed) pendingActions_.push_back(state);
+    auto& environment = GestureEnvironment::shared();
+    if (previous == S::Possible && (state == S::Began || state == S::Ended)) environment.recognizerDidRecognize(*this);
+    if (state == S::Failed || state == S::Cancelled) environment.recognizerDidFinishWithoutRecognizing(*this);
+    if (!environment.isDelivering()) {
+        flushActions();
+        environment.settle();
+        resetIfDone();
+    }
+}
+
+bool GestureRecognizer::mustWaitFor(GestureRecognizer& other) {
+    if (&other == this) return false;
+    for (const auto& weak : requirements_)
+        if (weak.lock().get() == &other) return true;
+    if (shouldRequireFailureOfGestureRecognizer(other) || other.shouldBeRequiredToFailByGestureRecognizer(*this))
+        return true;
+    if (auto delegate = delegate_.lock())
+        if (delegate->gestureRecognizer_shouldRequireFailureOfGestureRecognizer(*this, other)) return true;
+    if (auto delegate = other.delegate())
+        if (delegate->gestureRecognizer_shouldBeRequiredToFailByGestureRecognizer(other, *this)) return true;
+    return false;
+}
+
+bool GestureRecognizer::allowsSimultaneousRecognitionWith(GestureRecognizer& other) {
+    if (auto delegate = delegate_.lock())
+        if (delegate->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other)) return true;
+    if (auto delegate = other.delegate())
+        if (delegate->gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(other, *this)) return true;
+    return false;
+}
+
+void GestureRecognizer::flushActions() {
+    if (pendingActions_.empty()) return;
+    auto keep = shared_from_this();
+    auto states = std::move(pendingActions_);
+    pendingActions_.clear();
+    for (GestureRecognizerState state : states) {
+        // Each action reads the state it was sent for.
+        GestureRecognizerState current = state_;
+        state_ = state;
+        auto targets = targets_;
+        for (const auto& target : targets) {
+            if (target.hasTarget && target.target.expired()) continue;
+            if (target.action) target.action(*this);
+        }
+        if (state_ == state) state_ = current;
+    }
+}
+
+// ---- Touches ----
+
+void GestureRecognizer::receiveTouch(const std::shared_ptr<Touch>& touch) {
+    if (!touch || holdsTouch(touch.get())) return;
+    touches_.push_back(touch);
+    tracking_ = true;
+    lastWindow_ = touch->window();
+    lastLocation_ = touch->windowLocation();
+}
+
+void GestureRecognizer::forgetTouch(const Touch* touch) {
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const auto& t) { return t.get() == touch; });
+    if (it == touches_.end()) return;
+    lastLocation_ = locationInView(nullptr);
+    if ((*it)->window()) lastWindow_ = (*it)->window();
+    touches_.erase(it);
+}
+
+bool GestureRecognizer::holdsTouch(const Touch* touch) const {
+    return std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) { return t.get() == touch; });
+}
+
+void GestureRecognizer::ignoreTouch_forEvent(const std::shared_ptr<Touch>& touch, Event* event) {
+    (void)event;
+    if (!touch) return;
+    forgetTouch(touch.get());
+    touch->removeGestureRecognizer(this);
+}
+
+Point GestureRecognizer::locationInView(const View* view) const {
+    if (touches_.empty()) {
+        auto window = lastWindow_.lock();
+        if (!view) return lastLocation_;
+        return view->convertPoint_fromView(lastLocation_, window.get());
+    }
+    CGFloat x = 0, y = 0;
+    for (const auto& touch : touches_) {
+        Point p = touch->locationInView(view);
+        x += p.x;
+        y += p.y;
+    }
+    auto n = static_cast<CGFloat>(touches_.size());
+    return {x / n, y / n};
+}
+
+Point GestureRecognizer::locationOfTouch_inView(std::size_t index, const View* view) const {
+    if (index >= touches_.size()) {
+        foundation::log("GestureRecognizer: locationOfTouch:inView: index beyond the touches");
+        return locationInView(view);
+    }
+    return touches_[index]->locationInView(view);
+}
+
+void GestureRecognizer::touchesCancelled_withEvent(const TouchSet& touches, Event* event) {
+    (void)touches;
+    (void)event;
+    if (isUnderWay(state_))
+        setState(GestureRecognizerState::Cancelled);
+    else if (state_ == GestureRecognizerState::Possible)
+        setState(GestureRecognizerState::Failed);
+}
+
+// ---- Life cycle ----
+
+void GestureRecognizer::attachToView(const std::shared_ptr<View>& view) { view_ = view; }
+
+void GestureRecognizer::detachFromView() {
+    auto old = view_.lock();
+    if (!old) return;
+    view_.reset();
+    cancelOrFail();
+    auto keep = std::static_pointer_cast<GestureRecognizer>(shared_from_this());
+    old->removeGestureRecognizer(keep);
+}
+
+void GestureRecognizer::cancelOrFail() {
+    using S = GestureRecognizerState;
+    auto keep = shared_from_this();
+    waitingState_.reset();
+    auto touches = std::move(touches_);
+    touches_.clear();
+    for (const auto& touch : touches) touch->removeGestureRecognizer(this);
+    if (isUnderWay(state_))
+        applyState(S::Cancelled);
+    else if (state_ == S::Possible && tracking_)
+        applyState(S::Failed);
+    if (!GestureEnvironment::shared().isDelivering()) resetIfDone();
+}
+
+void GestureRecognizer::resetIfDone(bool force) {
+    bool done = isFinal(state_) && touches_.empty() && pendingActions_.empty();
+    if (!done && !force) return;
+    for (const auto& touch : touches_) touch->removeGestureRecognizer(this);
+    touches_.clear();
+    state_ = GestureRecognizerState::Possible;
+    waitingState_.reset();
+    tracking_ = false;
+    reset();
+}
+
+}  // namespace platform::ui

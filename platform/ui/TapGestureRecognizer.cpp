@@ -1,0 +1,77 @@
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <cmath>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
+
+namespace platform::ui {
+
+namespace {
+CGFloat distanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+TapGestureRecognizer::~TapGestureRecognizer() { stopTimer(); }
+
+void TapGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event* event) {
+    (void)event;
+    stopTimer();
+    touchesInTap_ += touches.size();
+    if (touchesInTap_ > touchesRequired_) {
+        setState(GestureRecognizerState::Failed);
+        return;
+    }
+    tapStart_ = locationInView(nullptr);
+    if (tapsDone_ == 0) {
+        firstTap_ = tapStart_;
+    } else if (distanceBetween(tapStart_, firstTap_) > kTapDistance) {
+        setState(GestureRecognizerState::Failed);
+    }
+}
+
+void TapGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Event* event) {
+    (void)touches;
+    (void)event;
+    if (distanceBetween(locationInView(nullptr), tapStart_) > kAllowableMovement)
+        setState(GestureRecognizerState::Failed);
+}
+
+void TapGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
+    (void)event;
+    if (numberOfTouches() > touches.size()) return;  // fingers still down
+    if (touchesInTap_ != touchesRequired_) {
+        setState(GestureRecognizerState::Failed);
+        return;
+    }
+    ++tapsDone_;
+    touchesInTap_ = 0;
+    if (tapsDone_ >= tapsRequired_)
+        setState(GestureRecognizerState::Recognized);
+    else
+        startWaitingForNextTap();
+}
+
+void TapGestureRecognizer::startWaitingForNextTap() {
+    stopTimer();
+    auto weak = weak_from_this();
+    timer_ = dispatch::Timer::create(kMaximumTapInterval, false, [weak] {
+        if (auto self = std::static_pointer_cast<TapGestureRecognizer>(weak.lock())) {
+            self->timer_.reset();
+            self->setState(GestureRecognizerState::Failed);
+        }
+    });
+    dispatch::RunLoop::main().addTimer(timer_);
+}
+
+void TapGestureRecognizer::stopTimer() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void TapGestureRecognizer::reset() {
+    stopTimer();
+    tapsDone_ = 0;
+    touchesInTap_ = 0;
+}
+
+}  // namespace platform::ui
