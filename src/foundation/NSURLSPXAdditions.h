@@ -38,6 +38,10 @@ std::string SPXRemoteImageKey(const URL& url, std::string_view scope);
 std::optional<Data> getAttachmentFileFromRemoteWithRetryCount(const URL& url, std::size_t retryCount);
 // The same with no retry.
 std::optional<Data> getAttachmentFileFromRemote(const URL& url);
+// The fetch, then the body stored in TQDiskCache under the URL and the scope (nil: "default";
+// nothing is stored in an unregistered scope). The body is answered whether or not it was stored.
+std::optional<Data> getAttachmentFileFromRemoteWithRetryCount_diskCacheScope(const URL& url, std::size_t retryCount,
+                                                                             const std::optional<std::string>& scope);
 
 // A URL from a non-empty text; nullopt otherwise or when the text is no valid URL.
 std::optional<URL> URLWithStringOrNil(std::optional<std::string_view> text);

@@ -1,0 +1,142 @@
+#include "net/SPXRemoteImage.h"
+
+#include <algorithm>
+#include <map>
+
+#include "foundation/NSURLSPXAdditions.h"
+#include "net/TQDiskCache.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/ServerConfiguration.h"
+
+using platform::foundation::log;
+
+namespace {
+
+std::mutex gRegistryMutex;
+std::map<std::string, std::weak_ptr<SPXRemoteImage>, std::less<>> gRegistry;
+
+std::string scopeForURL(const platform::foundation::URL& url) {
+    const std::string base = platform::net::ServerConfiguration::current().resourceBase;
+    const bool isResource = !base.empty() && url.absoluteString().find(base) != std::string::npos;
+    return isResource ? SPXRemoteImage::kResourceScope : SPXRemoteImage::kRegistryScope;
+}
+
+}  // namespace
+
+SPXRemoteImage::SPXRemoteImage(URL url, std::optional<std::string> errorImageName, Postprocessor postprocessor,
+                               Priority priority)
+    : mURL_(std::move(url)),
+      mScope_(scopeForURL(mURL_)),
+      mErrorImageName_(std::move(errorImageName)),
+      mPostprocessor_(std::move(postprocessor)),
+      mPriority_(priority) {}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageFor(const URL& url, std::optional<std::string> errorImageName,
+                                                         Postprocessor postprocessor, Priority priority) {
+    const std::string key = NSURLSPXAdditions::SPXRemoteImageKey(url, kRegistryScope);
+    std::lock_guard lock(gRegistryMutex);
+    if (auto existing = gRegistry[key].lock()) return existing;
+    auto image = std::make_shared<SPXRemoteImage>(url, std::move(errorImageName), std::move(postprocessor), priority);
+    image->mImage_ = TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(url, image->mScope_);
+    gRegistry[key] = image;
+    return image;
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL(const URL& url) {
+    return imageFor(url, std::nullopt, nullptr, Priority::Normal);
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL_withPriority(const URL& url, Priority priority) {
+    return imageFor(url, std::nullopt, nullptr, priority);
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL_errorImageName(const URL& url,
+                                                                            std::optional<std::string> errorImageName) {
+    return imageFor(url, std::move(errorImageName), nullptr, Priority::Normal);
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL_errorImageName_postprocessor(
+    const URL& url, std::optional<std::string> errorImageName, Postprocessor postprocessor) {
+    return imageFor(url, std::move(errorImageName), std::move(postprocessor), Priority::Normal);
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL_resizeType(const URL& url, const std::string&) {
+    return imageWithURL(url);
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL_resizeType_errorImageName(
+    const URL& url, const std::string&, std::optional<std::string> errorImageName) {
+    return imageWithURL_errorImageName(url, std::move(errorImageName));
+}
+
+std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL_resizeType_errorImageName_postprocessor(
+    const URL& url, const std::string&, std::optional<std::string> errorImageName, Postprocessor postprocessor) {
+    return imageWithURL_errorImageName_postprocessor(url, std::move(errorImageName), std::move(postprocessor));
+}
+
+void SPXRemoteImage::addObserver(const std::shared_ptr<platform::foundation::Object>& observer) {
+    if (!observer) return;
+    std::lock_guard lock(mutex_);
+    mObservers_.push_back(observer);
+}
+
+void SPXRemoteImage::removeObserver(const std::shared_ptr<platform::foundation::Object>& observer) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(mObservers_, [&](const auto& weak) {
+        const auto held = weak.lock();
+        return !held || held == observer;
+    });
+}
+
+void SPXRemoteImage::keepConnection() {
+    std::lock_guard lock(mutex_);
+    mKeepConnection_ = true;
+}
+
+bool SPXRemoteImage::keepsConnection() const {
+    std::lock_guard lock(mutex_);
+    return mKeepConnection_;
+}
+
+SPXRemoteImage::ImagePtr SPXRemoteImage::image() const {
+    std::lock_guard lock(mutex_);
+    return mImage_;
+}
+
+std::optional<SPXRemoteImage::Error> SPXRemoteImage::error() const {
+    std::lock_guard lock(mutex_);
+    return mError_;
+}
+
+SPXRemoteImage::ImagePtr SPXRemoteImage::errorImage() const {
+    if (!mErrorImageName_) return nullptr;
+    auto image = platform::graphics::Image::imageNamed(*mErrorImageName_);
+    return mPostprocessor_ ? mPostprocessor_(image) : image;
+}
+
+void SPXRemoteImage::operation_data_error(const std::shared_ptr<platform::foundation::Object>&,
+                                          const std::optional<Data>& data, const std::optional<Error>& error) {
+    ImagePtr image;
+    std::optional<Error> failure = error;
+    if (error) {
+        log("SPXRemoteImage operation error (" + error->localizedDescription() + ") for url (" +
+            mURL_.absoluteString() + ")");
+    } else {
+        if (data) image = platform::graphics::Image::imageWithData(*data);
+        if (image) {
+            if (mPostprocessor_) image = mPostprocessor_(image);
+            TQDiskCache::sharedDiskCache()->setData_forRemoteURL_scope(data, mURL_, mScope_);
+        } else {
+            log("No Image Data for url (" + mURL_.absoluteString() + ")");
+            failure = Error(kErrorDomain, kErrorNoImage);
+        }
+    }
+    if (!image) image = errorImage();
+    {
+        std::lock_guard lock(mutex_);
+        mImage_ = image;
+        mError_ = failure;
+    }
+    callbackObservers();
+}
