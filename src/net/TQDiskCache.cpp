@@ -218,19 +218,17 @@ bool TQDiskCache::moveToTemporaryFolder(const std::string& path, std::string* fa
 
 void TQDiskCache::emptyScope(const Scope& scope) {
     const std::string name = scopeName(scope);
-    if (!isValidScope(name)) return;
     const std::string scopePath = pathForScope(name);
+    bool moved = true;
     if (FileManager::defaultManager().fileExistsAtPath(scopePath)) {
         std::string failure;
-        if (!moveToTemporaryFolder(scopePath, &failure)) {
-            log(methodName("emptyScope:") + " mv error: " + failure);
-            return;
-        }
+        moved = moveToTemporaryFolder(scopePath, &failure);
+        if (!moved) log(methodName("emptyScope:") + " mv error: " + failure);
     }
     std::vector<std::string> nested;
     {
         std::lock_guard lock(scopesMutex_);
-        scopes_.erase(name);
+        if (moved) scopes_.erase(name);
         for (const auto& other : scopes_) {
             if (other.size() > name.size() && other.compare(0, name.size() + 1, name + "/") == 0) nested.push_back(other);
         }

@@ -106,13 +106,13 @@ public:
     // The URL's file decoded as an image (scale 1), or nullptr; times touched as for data.
     ImagePtr imageForRemoteURL_scope(const std::optional<URL>& url, const Scope& scope);
 
-    // Empties a registered scope by renaming its whole folder into the sandbox's tmp folder under
-    // the current time in seconds since 1970 ("<seconds>", or "<seconds>-<n>" when that name is
-    // taken, so emptying twice in one second works), then registers the scope again with fresh
-    // buckets. A failed move logs "%s mv error: %@" and leaves the scope and its files as they
-    // were. A scope whose folder has vanished is simply registered again. Registered scopes
-    // nested in the emptied one get their buckets back too. The moved folder is left to the
-    // clean-up of tmp.
+    // Empties a scope by renaming its whole folder into the sandbox's tmp folder under the
+    // current time in seconds since 1970 ("<seconds>", or "<seconds>-<n>" when that name is
+    // taken, so emptying twice in one second works), then registers the scope again (addScope),
+    // so that afterwards it exists, registered and empty, with its buckets. A failed move logs
+    // "%s mv error: %@" and leaves a registered scope and its files as they were. A scope whose
+    // folder has vanished is simply made again. Registered scopes nested in the emptied one get
+    // their buckets back too. The moved folder is left to the clean-up of tmp.
     void emptyScope(const Scope& scope);
 
     const std::string& cacheDirectory() const { return cacheDir_; }
