@@ -124,6 +124,14 @@ bool GestureEnvironment::blocksBegan(const Record& record) const {
     return false;
 }
 
+bool GestureEnvironment::viewHoldsOtherTouch(const Touch& touch) const {
+    for (const auto& [other, record] : records_)
+        if (other != &touch && !record.finished && !record.viewCancelled && record.touch->view() == touch.view() &&
+            (record.viewBegan || record.heldBegan))
+            return true;
+    return false;
+}
+
 bool GestureEnvironment::blocksEnded(const Record& record) const {
     for (const auto& weak : record.recognizers)
         if (auto r = weak.lock())
@@ -146,7 +154,10 @@ void GestureEnvironment::deliverToViews(const TouchSet& touches, Event& event) {
         }
         switch (touch->phase()) {
             case TouchPhase::Began:
-                if (blocksBegan(*record)) {
+                if (!touch->view()->isMultipleTouchEnabled() && viewHoldsOtherTouch(*touch)) {
+                    // A view that takes one finger at a time does not hear of the others.
+                    record->viewCancelled = true;
+                } else if (blocksBegan(*record)) {
                     record->heldBegan = true;
                 } else {
                     record->viewBegan = true;

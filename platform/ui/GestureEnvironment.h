@@ -7,6 +7,7 @@
 // first, each view's recognisers in the order they were added), then the views get the touches
 // they may have (touchesBegan/Moved/Ended/Cancelled grouped per view), then the recognisers'
 // actions are sent, then finished recognisers reset and held-back touches are released.
+// A view with multipleTouchEnabled NO hears of one finger at a time (the recognisers see them all).
 // A view that left the touch's window while touched gets touchesCancelled once and nothing more;
 // recognisers whose view left the window are cancelled (or fail).
 // Main thread only. Tests: tests/platform/ui/TouchDeliveryTest.cpp, GestureArbitrationTest.cpp
@@ -68,6 +69,7 @@ private:
     void cancelInViews(const std::vector<Record*>& records, Event* event);
     bool blocksBegan(const Record& record) const;
     bool blocksEnded(const Record& record) const;
+    bool viewHoldsOtherTouch(const Touch& touch) const;
     void releaseHeld();
     void dropFinished();
     void checkDetachedRecognizers(Window& window);

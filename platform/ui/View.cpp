@@ -21,14 +21,19 @@ namespace {
 // null action: the view records the change for an animation block itself.
 thread_local const View* changingView = nullptr;
 
-// One layout pass for every window on the loop's next turn, however many views ask.
-bool layoutPassPosted = false;
+// One layout pass for every window on the loop's next turn, however many views ask. The posted
+// task holds the token, so a pass dropped with the loop's work (tests reset it) can be posted again.
+std::weak_ptr<int>& pendingLayoutPass() {
+    static std::weak_ptr<int> token;
+    return token;
+}
 
 void postLayoutPass() {
-    if (layoutPassPosted || !dispatch::isMainThread()) return;
-    layoutPassPosted = true;
-    dispatch::RunLoop::main().post([] {
-        layoutPassPosted = false;
+    if (!pendingLayoutPass().expired() || !dispatch::isMainThread()) return;
+    auto token = std::make_shared<int>(0);
+    pendingLayoutPass() = token;
+    dispatch::RunLoop::main().post([token] {
+        pendingLayoutPass().reset();
         for (const auto& window : Application::sharedApplication().windows()) window->layoutIfNeeded();
     });
 }

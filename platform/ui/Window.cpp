@@ -100,6 +100,10 @@ void Window::sendEvent(Event* event) {
 }
 
 std::shared_ptr<graphics::Image> Window::snapshotImage(CGFloat scale) {
+    if (isHidden()) {
+        foundation::log("Window: a hidden window has no picture");
+        return nullptr;
+    }
     layoutIfNeeded();
     Screenshot::Options options;
     options.scale = scale;
@@ -108,6 +112,8 @@ std::shared_ptr<graphics::Image> Window::snapshotImage(CGFloat scale) {
 }
 
 std::optional<foundation::Error> Window::writeScreenshotPNG(const std::string& path, CGFloat scale) {
+    if (isHidden())
+        return foundation::Error("SnaporaUIErrorDomain", 1, {{"NSLocalizedDescription", "the window is hidden"}});
     layoutIfNeeded();
     Screenshot::Options options;
     options.scale = scale;

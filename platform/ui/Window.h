@@ -78,7 +78,8 @@ public:
 
     // ---- Screenshots ----
     // The window as the screen shows it (presentation values), at the screen's scale by default;
-    // layout is brought up to date first. nullptr when it cannot be drawn.
+    // layout is brought up to date first. nullptr (an error) for a hidden window or one that cannot
+    // be drawn.
     std::shared_ptr<graphics::Image> snapshotImage(CGFloat scale = 0);
     // The same written as a PNG file; nullopt on success, otherwise the error.
     std::optional<foundation::Error> writeScreenshotPNG(const std::string& path, CGFloat scale = 0);
