@@ -1,0 +1,306 @@
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ImageContext.h"
+
+namespace platform::ui {
+
+using graphics::StringDrawing;
+using graphics::TextAttributes;
+
+namespace {
+
+constexpr CGFloat kDefaultFontSize = 17;
+// A disabled label draws its text at this share of the colour's alpha.
+constexpr CGFloat kDisabledAlpha = 0.44f;
+
+bool isTruncating(LineBreakMode mode) {
+    return mode == LineBreakMode::TruncatingHead || mode == LineBreakMode::TruncatingMiddle ||
+           mode == LineBreakMode::TruncatingTail;
+}
+
+std::string_view firstLine(std::string_view text) {
+    std::size_t end = text.find('\n');
+    return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+Size ceilSize(Size size) { return {std::ceil(size.width), std::ceil(size.height)}; }
+
+}  // namespace
+
+// How the text lies in a given size: its used size, what to draw and the limits to draw it with.
+struct Label::TextBox {
+    Size size;
+    std::string_view text;
+    TextAttributes attributes;
+    unsigned options = graphics::kStringDrawingUsesLineFragmentOrigin;
+    CGFloat drawHeight = 0;     // 0: no height limit
+    bool unwrapped = false;     // one line at its natural width, placed by the label
+    int lines = 0;
+    CGFloat ascender = 0;
+};
+
+Label::Label() : Label(Rect()) {}
+
+Label::Label(const Rect& frame) : View(frame), font_(Font::systemFontOfSize(kDefaultFontSize)) {
+    View::setUserInteractionEnabled(false);
+    View::setContentMode(ContentMode::Redraw);
+}
+
+Label::~Label() = default;
+
+// ---- Properties ----
+
+void Label::setText(std::string text) {
+    text_ = std::move(text);
+    colorRuns_.clear();
+    textChanged();
+}
+
+void Label::setAttributedText(std::string text, std::vector<TextColorRun> colorRuns) {
+    text_ = std::move(text);
+    colorRuns_ = std::move(colorRuns);
+    textChanged();
+}
+
+void Label::setFont(std::shared_ptr<const Font> font) {
+    font_ = font ? std::move(font) : Font::systemFontOfSize(kDefaultFontSize);
+    textChanged();
+}
+
+void Label::setTextColor(std::optional<Color> color) {
+    textColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines) {
+    numberOfLines_ = std::max(lines, 0);
+    textChanged();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode) {
+    lineBreakMode_ = mode;
+    textChanged();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSize_ = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(CGFloat factor) {
+    minimumScaleFactor_ = std::clamp<CGFloat>(std::isfinite(factor) ? factor : 0, 0, 1);
+    setNeedsDisplay();
+}
+
+void Label::setBaselineAdjustment(BaselineAdjustment adjustment) {
+    baselineAdjustment_ = adjustment;
+    setNeedsDisplay();
+}
+
+void Label::setShadowColor(std::optional<Color> color) {
+    shadowColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void Label::setShadowOffset(Size offset) {
+    shadowOffset_ = offset;
+    setNeedsDisplay();
+}
+
+void Label::setHighlightedTextColor(std::optional<Color> color) {
+    highlightedTextColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void Label::setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+
+void Label::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    setNeedsDisplay();
+}
+
+void Label::textChanged() {
+    setNeedsDisplay();
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+// ---- Layout ----
+
+TextAttributes Label::textAttributes(std::shared_ptr<const Font> font) const {
+    TextAttributes attributes;
+    attributes.font = std::move(font);
+    Color color = textColor_.value_or(Color::black());
+    if (highlighted_ && highlightedTextColor_) color = *highlightedTextColor_;
+    if (!enabled_) color = color.withAlpha(color.alpha() * kDisabledAlpha);
+    attributes.foregroundColor = color;
+    attributes.alignment = alignment_;
+    attributes.lineBreakMode = lineBreakMode_;
+    attributes.colorRuns = colorRuns_;
+    return attributes;
+}
+
+Label::TextBox Label::layoutText(Size limit, int lines, const std::shared_ptr<const Font>& font) const {
+    TextBox box;
+    box.attributes = textAttributes(font);
+    box.ascender = font->ascender();
+    if (text_.empty()) return box;
+
+    if (lines == 1) {
+        // One line: the first line of the text, at its natural width when it fits, else cut to
+        // the width by the line-break mode (wrapping modes keep the first wrapped line).
+        box.text = firstLine(text_);
+        TextAttributes natural = box.attributes;
+        natural.lineBreakMode = LineBreakMode::Clipping;
+        Size size = StringDrawing::sizeWithAttributes(box.text, natural);
+        box.lines = 1;
+        if (limit.width <= 0 || size.width <= limit.width + 0.01f || lineBreakMode_ == LineBreakMode::Clipping) {
+            box.unwrapped = true;
+            box.attributes = natural;
+            box.size = {limit.width > 0 ? std::min(size.width, limit.width) : size.width, size.height};
+        } else {
+            box.size = {limit.width, size.height};
+            box.drawHeight = size.height * 1.5f;
+        }
+        return box;
+    }
+
+    // Several lines: wrapped by words (or characters); a truncating mode truncates the last line
+    // that is shown at its tail.
+    box.text = text_;
+    const bool truncating = isTruncating(lineBreakMode_);
+    box.attributes.lineBreakMode =
+        lineBreakMode_ == LineBreakMode::CharWrapping ? LineBreakMode::CharWrapping : LineBreakMode::WordWrapping;
+    const CGFloat width = limit.width > 0 ? limit.width : 0;
+    Rect full = StringDrawing::boundingRectWithSize(box.text, {width, 0}, box.options, box.attributes);
+    int total = std::max(1, StringDrawing::numberOfLines(box.text, width, box.attributes));
+    CGFloat lineHeight = full.size.height / static_cast<CGFloat>(total);
+    int shown = total;
+    if (lines > 0) shown = std::min(shown, lines);
+    if (limit.height > 0 && lineHeight > 0) {
+        shown = std::min(shown, std::max(1, static_cast<int>(std::floor((limit.height + 0.01f) / lineHeight))));
+    }
+    box.lines = shown;
+    if (shown == total) {
+        box.size = full.size;
+        return box;
+    }
+    box.drawHeight = lineHeight * (static_cast<CGFloat>(shown) + 0.5f);
+    if (truncating) box.options |= graphics::kStringDrawingTruncatesLastVisibleLine;
+    box.size = StringDrawing::boundingRectWithSize(box.text, {width, box.drawHeight}, box.options, box.attributes).size;
+    return box;
+}
+
+std::shared_ptr<const Font> Label::fontFitting(Size size) const {
+    if (!adjustsFontSize_ || text_.empty() || size.width <= 0 || minimumScaleFactor_ <= 0 ||
+        minimumScaleFactor_ >= 1) {
+        return font_;
+    }
+    TextAttributes attributes = textAttributes(font_);
+    attributes.lineBreakMode = LineBreakMode::Clipping;
+    const std::string_view line = firstLine(text_);
+    auto fits = [&](const std::shared_ptr<const Font>& font) {
+        attributes.font = font;
+        if (numberOfLines_ == 1) return StringDrawing::sizeWithAttributes(line, attributes).width <= size.width + 0.01f;
+        TextAttributes wrapped = attributes;
+        wrapped.lineBreakMode = LineBreakMode::WordWrapping;
+        Rect used = StringDrawing::boundingRectWithSize(text_, {size.width, 0},
+                                                        graphics::kStringDrawingUsesLineFragmentOrigin, wrapped);
+        int lines = StringDrawing::numberOfLines(text_, size.width, wrapped);
+        bool linesFit = numberOfLines_ == 0 || lines <= numberOfLines_;
+        bool heightFits = size.height <= 0 || used.size.height <= size.height + 0.01f;
+        return linesFit && heightFits;
+    };
+    if (fits(font_)) return font_;
+
+    const CGFloat pointSize = font_->pointSize();
+    const CGFloat smallest = pointSize * minimumScaleFactor_;
+    const CGFloat step = std::max<CGFloat>(0.25f, pointSize / 64);
+    CGFloat start = pointSize - step;
+    if (numberOfLines_ == 1) {
+        // Widths scale almost linearly with the size: start just above the proportional guess.
+        attributes.font = font_;
+        CGFloat natural = StringDrawing::sizeWithAttributes(line, attributes).width;
+        if (natural > 0) start = std::min(start, pointSize * size.width / natural + step);
+    }
+    for (CGFloat candidate = start; candidate > smallest; candidate -= step) {
+        auto font = font_->fontWithSize(candidate);
+        if (fits(font)) return font;
+    }
+    return font_->fontWithSize(smallest);
+}
+
+std::shared_ptr<const Font> Label::fittedFont() const { return fontFitting(bounds().size); }
+
+int Label::displayedLineCount() const {
+    Rect b = bounds();
+    return layoutText(b.size, numberOfLines_, fontFitting(b.size)).lines;
+}
+
+Rect Label::textRectForBounds_limitedToNumberOfLines(const Rect& bounds, int lines) const {
+    TextBox box = layoutText(bounds.size, lines, fontFitting(bounds.size));
+    return Rect(bounds.origin, ceilSize(box.size));
+}
+
+Size Label::sizeThatFits(Size size) const {
+    if (text_.empty()) return {0, 0};
+    Size limit{numberOfLines_ == 1 ? 0 : std::max<CGFloat>(size.width, 0), 0};
+    return ceilSize(layoutText(limit, numberOfLines_, font_).size);
+}
+
+// ---- Drawing ----
+
+void Label::drawRect(const Rect& rect) {
+    (void)rect;
+    drawTextInRect(bounds());
+}
+
+void Label::drawTextInRect(const Rect& rect) {
+    if (text_.empty()) return;
+    auto font = fontFitting(rect.size);
+    TextBox box = layoutText(rect.size, numberOfLines_, font);
+
+    // Vertically centred; shrunk single-line text keeps its baseline (or top) where the full-size
+    // text would have it when the baseline adjustment asks for that.
+    CGFloat y = rect.origin.y + (rect.size.height - box.size.height) / 2;
+    if (font != font_ && numberOfLines_ == 1 && baselineAdjustment_ != BaselineAdjustment::AlignCenters) {
+        TextBox full = layoutText({0, 0}, 1, font_);
+        CGFloat fullTop = rect.origin.y + (rect.size.height - full.size.height) / 2;
+        y = baselineAdjustment_ == BaselineAdjustment::AlignBaselines ? fullTop + full.ascender - box.ascender
+                                                                        : fullTop;
+    }
+
+    Rect target;
+    if (box.unwrapped) {
+        CGFloat x = rect.origin.x;
+        if (alignment_ == TextAlignment::Center) x += (rect.size.width - box.size.width) / 2;
+        if (alignment_ == TextAlignment::Right) x += rect.size.width - box.size.width;
+        target = Rect(x, y, 0, 0);
+    } else {
+        target = Rect(rect.origin.x, y, rect.size.width, box.drawHeight);
+    }
+
+    auto context = graphics::getCurrentContext();
+    if (!context) return;
+    if (shadowColor_) {
+        TextAttributes shadow = box.attributes;
+        shadow.foregroundColor = *shadowColor_;
+        shadow.colorRuns.clear();
+        StringDrawing::drawWithRect(*context, box.text, target.offsetBy(shadowOffset_.width, shadowOffset_.height),
+                                    box.options, shadow);
+    }
+    StringDrawing::drawWithRect(*context, box.text, target, box.options, box.attributes);
+}
+
+}  // namespace platform::ui
