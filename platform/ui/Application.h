@@ -22,7 +22,7 @@
 // - ApplicationMain: makes the delegate from a registered class name, launches and runs the main
 //   run loop.
 // Left out: remote-notification registration (platform/system), shortcut items, state restoration.
-// Main thread only; state resets with resetForTesting(). Tests: tests/platform/ui/ApplicationTest.cpp
+// Main thread only; state resets with resetForTesting(). Tests: tests/platform/ui/WindowTest.cpp
 #pragma once
 
 #include <cstdint>

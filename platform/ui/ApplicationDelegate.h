@@ -3,7 +3,7 @@
 // transitions and remote notifications. Every method is optional; the defaults do nothing and
 // answer NO (or nil).
 // The application keeps its delegate (ApplicationMain makes it from a registered class name).
-// Called on the main thread. Tests: tests/platform/ui/ApplicationTest.cpp
+// Called on the main thread. Tests: tests/platform/ui/WindowTest.cpp
 #pragma once
 
 #include <memory>

@@ -7,7 +7,7 @@
 // animations proceed as they would between real touches. After the last event the loop turns
 // once more, so actions and completions posted by the sequence have run.
 // Lower-level calls (touchDown, touchMove, touchUp, touchCancel) build any other sequence.
-// Main thread only. Tests: tests/platform/ui/EventInjectorTest.cpp
+// Main thread only. Tests: tests/platform/ui/TouchDeliveryTest.cpp, GestureArbitrationTest.cpp, WindowTest.cpp
 #pragma once
 
 #include <memory>

@@ -101,8 +101,23 @@ void GestureRecognizer::setState(GestureRecognizerState state) {
 bool GestureRecognizer::shouldBegin() {
     if (auto delegate = delegate_.lock())
         if (!delegate->gestureRecognizerShouldBegin(*this)) return false;
-    if (auto view = view_.lock())
-        if (!view->gestureRecognizerShouldBegin(*this)) return false;
+    // The views the touches landed in are asked, and their ancestors up to the recogniser's view,
+    // so that a control can keep its superviews' recognisers from taking its own gestures.
+    auto own = view_.lock();
+    std::vector<View*> asked;
+    auto ask = [&](View* v) {
+        if (std::find(asked.begin(), asked.end(), v) != asked.end()) return true;
+        asked.push_back(v);
+        return v->gestureRecognizerShouldBegin(*this);
+    };
+    auto views = touchedViews_;
+    for (const auto& weak : views) {
+        for (auto v = weak.lock(); v; v = v->superview()) {
+            if (!ask(v.get())) return false;
+            if (v == own) break;
+        }
+    }
+    if (own && !ask(own.get())) return false;
     return true;
 }
 
@@ -221,6 +236,11 @@ void GestureRecognizer::receiveTouch(const std::shared_ptr<Touch>& touch) {
     if (!touch || holdsTouch(touch.get())) return;
     touches_.push_back(touch);
     tracking_ = true;
+    if (auto view = touch->view()) {
+        bool known = false;
+        for (const auto& weak : touchedViews_) known = known || weak.lock() == view;
+        if (!known) touchedViews_.push_back(view);
+    }
     lastWindow_ = touch->window();
     lastLocation_ = touch->windowLocation();
 }
@@ -312,6 +332,7 @@ void GestureRecognizer::resetIfDone(bool force) {
     state_ = GestureRecognizerState::Possible;
     waitingState_.reset();
     tracking_ = false;
+    touchedViews_.clear();
     reset();
 }
 

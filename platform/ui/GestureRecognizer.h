@@ -9,8 +9,8 @@
 // views). A recogniser in a final state is reset to possible once its touches have all ended.
 //
 // Arbitration, when a recogniser leaves the possible state (began or recognised):
-// 1. the delegate's gestureRecognizerShouldBegin and the view's gestureRecognizerShouldBegin (NO:
-//    it fails);
+// 1. the delegate's gestureRecognizerShouldBegin, then View::gestureRecognizerShouldBegin of the
+//    views the touches landed in and their ancestors up to the recogniser's view (NO: it fails);
 // 2. recognisers it must wait for (requireGestureRecognizerToFail, and the dynamic requirements of
 //    the delegate and the subclass hooks) that still take part in the sequence: it stays possible
 //    until they fail (then it proceeds) or recognise (then it fails). Requirements on recognisers
@@ -177,6 +177,7 @@ private:
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::weak_ptr<GestureRecognizer>> requirements_;
     std::vector<std::shared_ptr<Touch>> touches_;
+    std::vector<std::weak_ptr<View>> touchedViews_;  // where this sequence's touches landed
     Point lastLocation_;  // in lastWindow_'s space, for locationInView once the touches are gone
     std::weak_ptr<Window> lastWindow_;
     GestureRecognizerState state_ = GestureRecognizerState::Possible;

@@ -238,7 +238,9 @@ public:
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
-    // Asked before a recogniser attached to this view (or an ancestor) begins; YES by default.
+    // Asked before a recogniser leaves the possible state when the touches landed in this view or
+    // one of its subviews, and the recogniser is on this view or an ancestor; NO makes it fail.
+    // YES by default (controls answer NO for their superviews' taps, as the phone's do).
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
         (void)recognizer;
         return true;

@@ -229,3 +229,23 @@ TEST_F(GestureArbitrationTest, RecognisersThatWaitForEachOtherDoNotLock) {
     EventInjector::tap({60, 60});
     EXPECT_EQ(linesOf(*log, "first").size(), 2u) << "both reset for the next sequence";
 }
+
+TEST_F(GestureArbitrationTest, AControlKeepsItsSuperviewsTapsFromItsOwnTouches) {
+    class ButtonLike : public TouchLogView {
+    public:
+        using TouchLogView::TouchLogView;
+        bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override {
+            return !(dynamic_cast<TapGestureRecognizer*>(&recognizer) && recognizer.view().get() != this);
+        }
+    };
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    logActions(*tap, "tap", log);
+    stage->addGestureRecognizer(tap);
+    auto button = std::make_shared<ButtonLike>("button", Rect{100, 100, 80, 40}, log);
+    stage->addSubview(button);
+    EventInjector::tap({120, 120});
+    EXPECT_EQ(*log, (Lines{"button began 1", "button ended 1"}));
+    log->clear();
+    EventInjector::tap({20, 20});
+    EXPECT_EQ(linesOf(*log, "tap"), Lines{"tap 3"});
+}

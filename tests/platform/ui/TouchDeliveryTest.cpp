@@ -132,6 +132,14 @@ TEST_F(TouchDeliveryTest, AViewRemovedWhileTouchedHearsOnceAndTheAppStaysRespons
     EXPECT_EQ(*log, (std::vector<std::string>{"canvas began 1", "canvas ended 1"}));
 }
 
+TEST_F(TouchDeliveryTest, TouchesOutsideEveryWindowGoNowhere) {
+    window->setFrame({0, 100, 320, 468});
+    EventInjector::tap({10, -50});  // above the window, on no window at all
+    EXPECT_TRUE(log->empty());
+    EventInjector::tap({10, 10});
+    EXPECT_EQ(*log, (std::vector<std::string>{"canvas began 1", "canvas ended 1"}));
+}
+
 TEST_F(TouchDeliveryTest, ExclusiveTouchKeepsOtherFingersOut) {
     auto button = std::make_shared<TouchLogView>("button", Rect{200, 200, 60, 60}, log);
     button->setExclusiveTouch(true);
