@@ -132,12 +132,14 @@ public:
                                         const std::shared_ptr<GLProgram>& shaderProgram);
 
     // ---- Restoration ----
-    // Stores block under the location (replacing an earlier one) and runs it now.
-    void setAndExecuteUniformStateCallbackAtIndex_forProgram_toBlock(GLint uniform,
+    // Stores block under the location (replacing an earlier one) and runs it now. Filters with
+    // more than one program keep one store per program.
+    virtual void setAndExecuteUniformStateCallbackAtIndex_forProgram_toBlock(GLint uniform,
                                                                      const std::shared_ptr<GLProgram>& shaderProgram,
                                                                      std::function<void()> uniformStateBlock);
-    // Runs every stored block (the argument is not used).
-    void setUniformsForProgramAtIndex(GLuint programIndex);
+    // Runs every stored block (the argument is not used here; multi-pass filters pick the pass's
+    // store by it).
+    virtual void setUniformsForProgramAtIndex(GLuint programIndex);
 
     // ---- Other ----
     void setBackgroundColorRed_green_blue_alpha(GLfloat redComponent, GLfloat greenComponent, GLfloat blueComponent,
