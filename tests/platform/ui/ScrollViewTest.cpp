@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "ViewTestSupport.h"
+
+using platform::graphics::EdgeInsets;
+using platform::graphics::Size;
+using platform::ui::Button;
+using platform::ui::EventInjector;
+using platform::ui::PanGestureRecognizer;
+using platform::ui::PinchGestureRecognizer;
+using platform::ui::ScrollView;
+using platform::ui::ScrollViewDelegate;
+using platform::ui::Touch;
+using platform::ui::View;
+using viewtest::Point;
+using viewtest::Rect;
+using viewtest::TouchLogView;
+using viewtest::UITest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Writes one line per delegate call (scrolls are counted, not logged) and gives a zoom view.
+class Recorder : public ScrollViewDelegate {
+public:
+    Lines calls;
+    int scrolls = 0;
+    int zooms = 0;
+    float endScale = 0;
+    std::shared_ptr<View> zoomView;
+
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewDidZoom(ScrollView&) override { ++zooms; }
+    void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("willBeginDragging"); }
+    void scrollViewWillEndDragging_withVelocity_targetContentOffset(ScrollView&, Point, Point*) override {
+        calls.push_back("willEndDragging");
+    }
+    void scrollViewDidEndDragging_willDecelerate(ScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "didEndDragging decelerate" : "didEndDragging");
+    }
+    void scrollViewWillBeginDecelerating(ScrollView&) override { calls.push_back("willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("didEndScrollingAnimation"); }
+    std::optional<std::shared_ptr<View>> viewForZoomingInScrollView(ScrollView&) override { return zoomView; }
+    void scrollViewWillBeginZooming_withView(ScrollView&, View*) override { calls.push_back("willBeginZooming"); }
+    void scrollViewDidEndZooming_withView_atScale(ScrollView&, View* view, float scale) override {
+        calls.push_back(view == zoomView.get() ? "didEndZooming" : "didEndZooming without the zoom view");
+        endScale = scale;
+    }
+};
+
+class ScrollViewTest : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+        scroll->setDelegate(recorder);
+        window->addSubview(scroll);
+    }
+
+    // A flick: the finger moves `step` points per frame for `frames` frames and lifts at once.
+    void flick(Point from, Point step, int frames) {
+        auto touches = EventInjector::touchDown({from});
+        Point at = from;
+        for (int i = 0; i < frames; ++i) {
+            EventInjector::wait(EventInjector::kFrameInterval);
+            at = {at.x + step.x, at.y + step.y};
+            EventInjector::touchMove(touches, {at});
+        }
+        EventInjector::touchUp(touches);
+    }
+
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ScrollView> scroll;
+};
+
+TEST_F(ScrollViewTest, OwnPanAndPinchRecognisersAreAmongTheGestureRecognisers) {
+    int pans = 0;
+    int pinches = 0;
+    for (const auto& recognizer : scroll->gestureRecognizers()) {
+        pans += dynamic_cast<PanGestureRecognizer*>(recognizer.get()) != nullptr;
+        pinches += dynamic_cast<PinchGestureRecognizer*>(recognizer.get()) != nullptr;
+    }
+    EXPECT_EQ(pans, 1);
+    EXPECT_EQ(pinches, 1);
+    EXPECT_EQ(scroll->panGestureRecognizer()->view(), scroll);
+}
+
+TEST_F(ScrollViewTest, PagingSettlesOnAWholePageAfterADrag) {
+    struct Case {
+        const char* name;
+        float distance;  // leftwards, in points
+        int frames;      // of the movement
+        bool rest;       // the finger rests before it lifts (no throw)
+        float page;
+    } cases[] = {
+        {"a long resting drag turns the page", 200, 12, true, 320},
+        {"a short resting drag springs back", 60, 12, true, 0},
+        {"a short quick throw turns the page", 60, 4, false, 320},
+    };
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({960, 480});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset_animated({0, 0}, false);
+        recorder->calls.clear();
+        auto touches = EventInjector::touchDown({{260, 200}});
+        for (int i = 1; i <= c.frames; ++i) {
+            EventInjector::wait(EventInjector::kFrameInterval);
+            EventInjector::touchMove(touches, {{260 - c.distance * i / c.frames, 200}});
+        }
+        if (c.rest) EventInjector::wait(0.3);
+        EventInjector::touchUp(touches);
+        run(3);
+        EXPECT_EQ(scroll->contentOffset(), (Point{c.page, 0}));
+        EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_EQ(recorder->calls, (Lines{"willBeginDragging", "willEndDragging", "didEndDragging decelerate",
+                                          "willBeginDecelerating", "didEndDecelerating"}));
+    }
+}
+
+TEST_F(ScrollViewTest, AFlickDeceleratesAndComesToRest) {
+    scroll->setContentSize({320, 20000});
+    flick({160, 400}, {0, -20}, 8);
+    EXPECT_TRUE(scroll->isDecelerating());
+    const float atLift = scroll->contentOffset().y;
+    // The content glides on, ever slower, and stops by itself.
+    std::vector<float> steps;
+    float last = atLift;
+    for (int i = 0; i < 300 && scroll->isDecelerating(); ++i) {
+        run(0.05);
+        steps.push_back(scroll->contentOffset().y - last);
+        last = scroll->contentOffset().y;
+    }
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_GT(last, atLift + 100);
+    ASSERT_GT(steps.size(), 4u);
+    EXPECT_GT(steps.front(), steps[steps.size() / 2]);
+    for (float step : steps) EXPECT_GE(step, 0);
+    run(1);
+    EXPECT_EQ(scroll->contentOffset().y, last);
+    EXPECT_EQ(recorder->calls.back(), "didEndDecelerating");
+
+    // A flick towards a near edge stops exactly at it.
+    scroll->setContentSize({320, 600});
+    scroll->setContentOffset_animated({0, 0}, false);
+    flick({160, 400}, {0, -20}, 8);
+    run(5);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 120}));
+}
+
+TEST_F(ScrollViewTest, ATouchStopsTheGlideWhereItIs) {
+    scroll->setContentSize({320, 20000});
+    flick({160, 400}, {0, -20}, 8);
+    run(0.2);
+    ASSERT_TRUE(scroll->isDecelerating());
+    auto touches = EventInjector::touchDown({{160, 300}});
+    const Point stopped = scroll->contentOffset();
+    EXPECT_FALSE(scroll->isDecelerating());
+    EventInjector::wait(0.5);
+    EventInjector::touchUp(touches);
+    run(1);
+    EXPECT_EQ(scroll->contentOffset(), stopped);
+}
+
+TEST_F(ScrollViewTest, PinchZoomsAroundTheFingersAndSpringsBackIntoTheLimits) {
+    struct Case {
+        const char* name;
+        float startDistance;
+        float endDistance;
+        float scale;
+    } cases[] = {
+        {"within the limits", 100, 200, 2},
+        {"beyond the maximum", 50, 400, 4},
+        {"below the minimum", 200, 50, 1},
+    };
+    recorder->zoomView = std::make_shared<View>(Rect{0, 0, 320, 480});
+    scroll->addSubview(recorder->zoomView);
+    scroll->setContentSize({320, 480});
+    scroll->setMinimumZoomScale(1);
+    scroll->setMaximumZoomScale(4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setZoomScale(1);
+        recorder->calls.clear();
+        float largest = 0;
+        recorder->zooms = 0;
+        auto touches = EventInjector::touchDown({{160 - c.startDistance / 2, 240}, {160 + c.startDistance / 2, 240}});
+        for (int i = 1; i <= 10; ++i) {
+            const float d = c.startDistance + (c.endDistance - c.startDistance) * i / 10;
+            EventInjector::wait(EventInjector::kFrameInterval);
+            EventInjector::touchMove(touches, {{160 - d / 2, 240}, {160 + d / 2, 240}});
+            largest = std::max(largest, scroll->zoomScale());
+        }
+        EventInjector::touchUp(touches);
+        run(1);
+        EXPECT_GT(recorder->zooms, 0);
+        EXPECT_NEAR(scroll->zoomScale(), c.scale, 1e-4);
+        EXPECT_NEAR(recorder->endScale, c.scale, 1e-4);
+        EXPECT_EQ(recorder->calls.front(), "willBeginZooming");
+        EXPECT_EQ(recorder->calls.back(), "didEndZooming");
+        // The zoom view scales; the content follows its size.
+        EXPECT_NEAR(recorder->zoomView->frame().width(), 320 * c.scale, 0.01);
+        EXPECT_NEAR(scroll->contentSize().height, 480 * c.scale, 0.01);
+        if (c.scale == 4) {
+            EXPECT_GT(largest, 4.0f);  // bounced beyond before springing back
+        }
+    }
+    // Zooming in at the centre keeps the point under the fingers in place.
+    scroll->setZoomScale(1);
+    EventInjector::pinch({160, 240}, 100, 200);
+    run(1);
+    EXPECT_NEAR(scroll->contentOffset().x, 160, 0.5);
+    EXPECT_NEAR(scroll->contentOffset().y, 240, 0.5);
+}
+
+TEST_F(ScrollViewTest, ProgrammaticZoomTargetsTheRectangleWithinTheContent) {
+    // A 320 x 408 canvas zoomed to the rectangle around (100, 100) at scale 2.
+    scroll->setFrame({0, 0, 320, 408});
+    recorder->zoomView = std::make_shared<View>(Rect{0, 0, 320, 408});
+    scroll->addSubview(recorder->zoomView);
+    scroll->setContentSize({320, 408});
+    scroll->setMaximumZoomScale(4);
+    scroll->zoomToRect_animated({20, -2, 160, 204}, false);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 2);
+    EXPECT_EQ(scroll->contentOffset(), (Point{40, 0}));  // -4 clamped to the top
+    EXPECT_TRUE(recorder->calls.empty());                 // no end-of-zoom report without animation
+
+    scroll->setZoomScale_animated(8, true);
+    run(0.1);
+    EXPECT_TRUE(recorder->calls.empty());
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 4);  // clamped to the maximum
+    EXPECT_EQ(recorder->calls, (Lines{"didEndZooming"}));
+    EXPECT_FLOAT_EQ(recorder->endScale, 4);
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetReportsEachStepAndItsEnd) {
+    scroll->setContentSize({320, 2000});
+    scroll->setContentOffset_animated({0, 500}, true);
+    run(0.1);
+    const float midway = scroll->contentOffset().y;
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 500);
+    run(0.5);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 500}));
+    EXPECT_GT(recorder->scrolls, 5);
+    EXPECT_EQ(recorder->calls, (Lines{"didEndScrollingAnimation"}));
+}
+
+// Answers YES for every view, as a scroll view whose drags may start on buttons does.
+class OverlyScrollView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    bool touchesShouldCancelInContentView(View&) override { return true; }
+};
+
+TEST_F(ScrollViewTest, ADragOnContentScrollsUnlessTheTouchedControlKeepsIt) {
+    struct Case {
+        const char* name;
+        bool onButton;
+        bool overly;
+        bool scrolls;
+    } cases[] = {
+        {"plain content view", false, false, true},
+        {"button keeps its touch", true, false, false},
+        {"overridden rule takes the button's touch", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = std::make_shared<std::vector<std::string>>();
+        std::shared_ptr<ScrollView> view = c.overly ? std::make_shared<OverlyScrollView>(Rect{0, 0, 320, 480})
+                                                    : std::make_shared<ScrollView>(Rect{0, 0, 320, 480});
+        window->addSubview(view);
+        view->setContentSize({320, 2000});
+        view->setDelaysContentTouches(false);
+        std::shared_ptr<View> content;
+        if (c.onButton) {
+            content = std::make_shared<Button>(Rect{0, 100, 320, 200});
+        } else {
+            content = std::make_shared<TouchLogView>("content", Rect{0, 100, 320, 200}, log);
+        }
+        view->addSubview(content);
+        EventInjector::drag({160, 250}, {160, 150});
+        run(3);
+        EXPECT_EQ(view->contentOffset().y > 0, c.scrolls);
+        if (!c.onButton) {
+            ASSERT_FALSE(log->empty());
+            EXPECT_EQ(log->back(), "content cancelled 1");  // the scroll took the touch
+        }
+        view->removeFromSuperview();
+    }
+}
+
+TEST_F(ScrollViewTest, DelayedContentTouchesNeverReachTheContentOfAQuickDrag) {
+    auto log = std::make_shared<std::vector<std::string>>();
+    scroll->setContentSize({320, 2000});
+    scroll->addSubview(std::make_shared<TouchLogView>("content", Rect{0, 0, 320, 2000}, log));
+    EventInjector::drag({160, 300}, {160, 100}, 0.1);
+    run(3);
+    EXPECT_GT(scroll->contentOffset().y, 0);
+    EXPECT_TRUE(log->empty());
+    // A touch that stays still reaches the content after the delay.
+    auto touches = EventInjector::touchDown({{160, 300}});
+    EventInjector::wait(ScrollView::kContentTouchDelay / 2);
+    EXPECT_TRUE(log->empty());
+    EventInjector::wait(ScrollView::kContentTouchDelay);
+    EXPECT_EQ(*log, (std::vector<std::string>{"content began 1"}));
+    EventInjector::touchUp(touches);
+}
+
+}  // namespace
