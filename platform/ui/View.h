@@ -278,6 +278,17 @@ public:
                                                                       const std::shared_ptr<View>& toView,
                                                                       double duration, unsigned options,
                                                                       Completion completion);
+    // Keyframe animations: changes made in animations animate over the whole duration (linearly);
+    // each addKeyframe... call inside animates its changes over its part of the duration (start and
+    // length as fractions of it). The options are the phone's keyframe options (their low bits
+    // match the view animation options: 2 allows user interaction).
+    static void animateKeyframesWithDuration_delay_options_animations_completion(double duration, double delay,
+                                                                                unsigned options,
+                                                                                Animations animations,
+                                                                                Completion completion);
+    static void addKeyframeWithRelativeStartTime_relativeDuration_animations(double frameStartTime,
+                                                                            double frameDuration,
+                                                                            Animations animations);
     // Runs changes with no animation, even inside a block.
     static void performWithoutAnimation(const Animations& actions);
     static void setAnimationsEnabled(bool enabled);

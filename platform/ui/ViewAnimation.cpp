@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -135,7 +136,33 @@ Block makeBlock(const ViewAnimation::Parameters& parameters) {
     return block;
 }
 
-// Turns the recorded changes into animations and hands the completion to the group.
+// Turns a block's recorded changes into animations counted by its group. Keyframes give their
+// animations keys of their own (so one keyframe does not replace another of the same property)
+// and only the first keyframe of a property shows its start value before it begins.
+void addAnimations(Block& block, const std::string& keySuffix, std::set<std::string>* animatedBefore) {
+    const auto& p = block.parameters;
+    if (p.duration <= 0 || !animationsEnabled()) return;
+    auto group = block.group;
+    for (const auto& change : block.changes) {
+        auto layer = change.layer.lock();
+        if (!layer) continue;
+        AnimationValue to = layer->valueForKeyPath(change.keyPath);
+        if (to == change.from) continue;
+        auto animation = makeAnimation(p, *layer, change.keyPath);
+        animation->setFromValue(change.from);
+        animation->setToValue(to);
+        animation->setDelegate(group);
+        if (animatedBefore) {
+            std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(layer.get())) + change.keyPath;
+            if (!animatedBefore->insert(id).second) animation->setFillMode(FillMode::Removed);
+        }
+        ++group->pending;
+        layer->addAnimation_forKey(animation, change.keyPath + keySuffix);
+        if (View* view = View::viewForLayer(*layer)) blockInteraction(block, *view);
+    }
+}
+
+// Adds the block's animations and hands the completion to its group.
 void commitBlock(Block block, View::Completion completion) {
     auto group = block.group;
     group->completion = std::move(completion);
@@ -144,22 +171,21 @@ void commitBlock(Block block, View::Completion completion) {
     group->identifier = p.identifier;
     group->context = p.context;
     group->delay = p.delay;
-    if (p.duration > 0 && animationsEnabled()) {
-        for (const auto& change : block.changes) {
-            auto layer = change.layer.lock();
-            if (!layer) continue;
-            AnimationValue to = layer->valueForKeyPath(change.keyPath);
-            if (to == change.from) continue;
-            auto animation = makeAnimation(p, *layer, change.keyPath);
-            animation->setFromValue(change.from);
-            animation->setToValue(to);
-            animation->setDelegate(group);
-            ++group->pending;
-            layer->addAnimation_forKey(animation, change.keyPath);
-            if (View* view = View::viewForLayer(*layer)) blockInteraction(block, *view);
-        }
-    }
+    addAnimations(block, "", nullptr);
     group->commit();
+}
+
+// The keyframe block being collected (animateKeyframesWithDuration), with the properties its
+// keyframes have animated so far.
+struct KeyframeState {
+    std::size_t depth = 0;  // openBlocks() size while its animations run
+    std::set<std::string> animated;
+    int count = 0;
+};
+
+std::vector<KeyframeState>& keyframeStates() {
+    static std::vector<KeyframeState> states;
+    return states;
 }
 
 }  // namespace
@@ -303,6 +329,7 @@ void ViewAnimation::addContentTransition(View& view, const Parameters& parameter
 
 void ViewAnimation::resetForTesting() {
     openBlocks().clear();
+    keyframeStates().clear();
     liveGroups().clear();
     animationsEnabled() = true;
 }
@@ -375,6 +402,46 @@ void View::transitionFromView_toView_duration_options_completion(const std::shar
             if (fromView) fromView->removeFromSuperview();
         },
         std::move(completion));
+}
+
+void View::animateKeyframesWithDuration_delay_options_animations_completion(double duration, double delay,
+                                                                           unsigned options, Animations animations,
+                                                                           Completion completion) {
+    ViewAnimation::Parameters parameters;
+    parameters.duration = duration;
+    parameters.delay = delay;
+    // The keyframe options share the low bits with the view animation options; their curve is linear.
+    parameters.options = (options & 0x3FFu) | kViewAnimationOptionCurveLinear;
+    parameters.beginFromCurrentState = (options & kViewAnimationOptionBeginFromCurrentState) != 0;
+    openBlocks().push_back(makeBlock(parameters));
+    keyframeStates().push_back(KeyframeState{openBlocks().size(), {}, 0});
+    if (animations) animations();
+    keyframeStates().pop_back();
+    Block finished = std::move(openBlocks().back());
+    openBlocks().pop_back();
+    commitBlock(std::move(finished), std::move(completion));
+}
+
+void View::addKeyframeWithRelativeStartTime_relativeDuration_animations(double frameStartTime,
+                                                                       double frameDuration,
+                                                                       Animations animations) {
+    if (keyframeStates().empty() || keyframeStates().back().depth != openBlocks().size()) {
+        foundation::log("View: a keyframe outside a keyframe animation runs without animating");
+        ViewAnimation::performWithoutAnimation(animations);
+        return;
+    }
+    KeyframeState& state = keyframeStates().back();
+    Block& outer = openBlocks().back();
+    Block frame;
+    frame.parameters = outer.parameters;
+    frame.parameters.delay = outer.parameters.delay + std::clamp(frameStartTime, 0.0, 1.0) * outer.parameters.duration;
+    frame.parameters.duration = std::clamp(frameDuration, 0.0, 1.0) * outer.parameters.duration;
+    frame.group = outer.group;
+    openBlocks().push_back(std::move(frame));
+    if (animations) animations();
+    Block done = std::move(openBlocks().back());
+    openBlocks().pop_back();
+    addAnimations(done, "#keyframe" + std::to_string(++state.count), &state.animated);
 }
 
 void View::performWithoutAnimation(const Animations& actions) { ViewAnimation::performWithoutAnimation(actions); }

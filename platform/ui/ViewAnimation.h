@@ -15,6 +15,8 @@
 //   finished YES when all ran to their end, NO when one was removed or replaced by a later
 //   animation of the same property; a block that changed nothing (or ran with a duration of 0,
 //   or with animations disabled) completes on the loop's next turn, after the delay, with YES;
+// - keyframe blocks: each keyframe's changes animate over its share of the duration, linearly;
+//   a property changed by several keyframes goes through each value in turn;
 // - transitions of a view's content (cross-dissolve; flips and curls drawn as a cross-dissolve)
 //   fade a picture of the old content out over the new.
 // Main thread only. Tests: tests/platform/ui/ViewAnimationTest.cpp

@@ -148,3 +148,23 @@ TEST_F(ViewAnimationTest, OldStyleBlockReportsItsIdentifier) {
     EXPECT_EQ(stops, std::vector<std::string>{"goToDirectCamera yes ctx"});
     EXPECT_EQ(window->layer()->sublayers().size(), 1u) << "the transition's picture is gone";
 }
+
+TEST_F(ViewAnimationTest, KeyframesRunInTurnAndCompleteOnce) {
+    View::animateKeyframesWithDuration_delay_options_animations_completion(
+        1.0, 0, platform::ui::kViewAnimationOptionAllowUserInteraction,
+        [&] {
+            View::addKeyframeWithRelativeStartTime_relativeDuration_animations(0, 0.5, [&] { view->setAlpha(0.5f); });
+            View::addKeyframeWithRelativeStartTime_relativeDuration_animations(0.5, 0.5, [&] { view->setAlpha(0); });
+            view->setCenter({150, 150});  // outside any keyframe: the whole second
+        },
+        record());
+    run(0.25);
+    EXPECT_NEAR(shownOpacity(), 0.75, 0.01);
+    EXPECT_NEAR(shownPosition().x, 75, 0.5);
+    run(0.5);
+    EXPECT_NEAR(shownOpacity(), 0.25, 0.01);
+    EXPECT_TRUE(completions.empty());
+    run(0.3);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_NEAR(shownOpacity(), 0, 1e-6);
+}
