@@ -13,6 +13,7 @@
 #include "gpu/RastelLookupFilter.h"
 #include "gpu/RastelSmoothToonFilter.h"
 #include "gpu/RastelThreeInputFilter.h"
+#include "gpu/RastelTwoInputCrossTextureSamplingFilter.h"
 #include "gpu/RastelToonFilter.h"
 #include "gpu/RasteliOSBlurFilter.h"
 
@@ -244,6 +245,35 @@ TEST_F(RastelMultiInputFiltersTest, TwoCircleFocusIsSharpInsideEitherCircle) {
     EXPECT_FALSE(isSharp(0, 0));
     EXPECT_FALSE(isSharp(1, 1));
     EXPECT_NEAR(pixelOf(*output, 0, 0).r, 128, 40);
+}
+
+TEST_F(RastelMultiInputFiltersTest, CrossSamplingReachesTheEdgeNeighboursOfBothInputs) {
+    const char* shader = R"(
+        varying highp vec2 leftTextureCoordinate;
+        varying highp vec2 bottomTextureCoordinate2;
+        uniform sampler2D inputImageTexture;
+        uniform sampler2D inputImageTexture2;
+        void main() {
+            gl_FragColor = vec4(texture2D(inputImageTexture, leftTextureCoordinate).r,
+                                texture2D(inputImageTexture2, bottomTextureCoordinate2).g, 0.0, 1.0);
+        }
+    )";
+    auto filter = RastelMake<RastelTwoInputCrossTextureSamplingFilter>(shader);
+    auto firstCard = makeTestCard(6, 5);
+    auto secondCard = bitmapOf(6, 5, [](int x, int y) { return std::array<int, 4>{0, 20 + 40 * y + x, 0, 255}; });
+    auto a = RastelMake<TestImageSource>(firstCard);
+    auto b = RastelMake<TestImageSource>(secondCard);
+    a->addTarget(filter);
+    b->addTarget(filter);
+    const auto output = captureFrom(*filter, {a.get(), b.get()});
+    ASSERT_TRUE(output);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const Pixel out = pixelOf(*output, x, y);
+            EXPECT_EQ(out.r, pixelOf(*firstCard, std::max(x - 1, 0), y).r) << x << "," << y;
+            EXPECT_EQ(out.g, pixelOf(*secondCard, x, std::min(y + 1, 4)).g) << x << "," << y;
+        }
+    }
 }
 
 // ---- Three inputs ----

@@ -11,6 +11,7 @@
 #include "gpu/RastelSharpenFilter.h"
 #include "gpu/RastelToonFilter.h"
 #include "gpu/RastelTwoPassFilter.h"
+#include "support/TestSupport.h"
 
 using namespace gputest;
 
@@ -91,6 +92,22 @@ TEST_F(RastelSamplingFiltersTest, EachPassReplaysItsOwnProgramsUniforms) {
             EXPECT_NEAR(out.g, std::min(255.0, in.g * 0.5 + 63.75), 1.0) << x << "," << y;
         }
     }
+}
+
+TEST_F(RastelSamplingFiltersTest, ASecondPassThatFailsToLinkIsLoggedAndFramesStillFlow) {
+    snapora::testing::LogCapture log;
+    auto filter = RastelMake<RastelTwoPassFilter>(kScalePass, "void main() { this is not a shader }");
+    EXPECT_TRUE(filter->program());
+    EXPECT_FALSE(filter->secondProgram());
+    EXPECT_TRUE(log.contains("Program link log"));
+    EXPECT_TRUE(log.contains("Fragment shader compile log"));
+
+    // The second pass draws nothing: the frame arrives, opaque black.
+    const auto image = render(filter, makeTestCard(4, 3));
+    ASSERT_TRUE(image);
+    const Pixel p = pixelOf(*image, 1, 1);
+    EXPECT_EQ(p.r + p.g + p.b, 0);
+    EXPECT_EQ(p.a, 255);
 }
 
 TEST_F(RastelSamplingFiltersTest, ConvolutionRowsWeighTheNeighboursAboveCentreAndBelow) {
