@@ -35,8 +35,10 @@ public:
     virtual void main() {}
 
     // Marks the operation cancelled; running work stops when it next polls. A cancelled
-    // operation that has not started finishes without running main().
-    void cancel();
+    // operation that has not started finishes without running main(). Subclasses that hold
+    // work elsewhere (a connection) override it to stop that work too, calling this first;
+    // cancelAllOperations reaches the override.
+    virtual void cancel();
     bool isCancelled() const { return cancelled_.load(); }
     bool isExecuting() const;
     bool isFinished() const;
