@@ -130,6 +130,26 @@ TEST_F(CollectionViewTest, FlowLayoutFillsLinesAndStacksSections) {
     EXPECT_FLOAT_EQ(collection->contentSize().height, 480);
 }
 
+TEST_F(CollectionViewTest, FlowHeadersPinnedToTheVisibleTopWhileTheirSectionShows) {
+    items->sections = {named("a", 30), named("b", 30)};
+    layout->setHeaderReferenceSize({0, 30});
+    layout->setSectionHeadersPinToVisibleBounds(true);
+    collection->reloadData();
+    // Section 0: header 0-30, items 35 to 1025, inset to 1030.
+    struct Case {
+        float offset;
+        float header0;
+    } cases[] = {{0, 0}, {500, 500}, {1010, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        collection->setContentOffset({0, c.offset});
+        auto header = collection->supplementaryViewForElementKind_atIndexPath(kCollectionElementKindSectionHeader, {0, 0});
+        ASSERT_TRUE(header);
+        EXPECT_FLOAT_EQ(header->frame().minY(), c.header0);
+        EXPECT_EQ(collection->hitTest_withEvent({160, c.header0 + 20}, nullptr), header);
+    }
+}
+
 TEST_F(CollectionViewTest, BatchUpdateMovesSurvivingCellsAndCompletes) {
     items->sections = {named("a", 6)};
     collection->reloadData();

@@ -171,6 +171,18 @@ TEST_F(ScrollViewTest, ATouchStopsTheGlideWhereItIs) {
     EventInjector::touchUp(touches);
     run(1);
     EXPECT_EQ(scroll->contentOffset(), stopped);
+
+    // Setting the offset without animation stops a glide too (and reports no end of it).
+    flick({160, 400}, {0, -20}, 8);
+    run(0.2);
+    ASSERT_TRUE(scroll->isDecelerating());
+    recorder->calls.clear();
+    scroll->setContentOffset_animated(scroll->contentOffset(), false);
+    const Point held = scroll->contentOffset();
+    run(2);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(scroll->contentOffset(), held);
+    EXPECT_TRUE(recorder->calls.empty());
 }
 
 TEST_F(ScrollViewTest, PinchZoomsAroundTheFingersAndSpringsBackIntoTheLimits) {
@@ -256,6 +268,15 @@ TEST_F(ScrollViewTest, AnimatedOffsetReportsEachStepAndItsEnd) {
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 500}));
     EXPECT_GT(recorder->scrolls, 5);
     EXPECT_EQ(recorder->calls, (Lines{"didEndScrollingAnimation"}));
+
+    // A tap on the status bar brings the top of the content back, unless scrolls-to-top is off.
+    scroll->setContentInset({20, 0, 0, 0});
+    scroll->setScrollsToTop(false);
+    EXPECT_FALSE(scroll->performScrollToTop());
+    scroll->setScrollsToTop(true);
+    EXPECT_TRUE(scroll->performScrollToTop());
+    run(0.5);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -20}));
 }
 
 // Answers YES for every view, as a scroll view whose drags may start on buttons does.

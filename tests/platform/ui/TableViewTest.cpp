@@ -315,6 +315,29 @@ TEST_F(TableViewTest, PlainHeadersStayPinnedWhileTheirSectionShows) {
     }
 }
 
+TEST_F(TableViewTest, ATableTurnedAQuarterRunsItsRowsAcrossTheScreen) {
+    // 80 x 320 turned by -90 degrees about its centre fills (0, 100, 320, 80) on screen.
+    table->removeFromSuperview();
+    table = std::make_shared<TableView>(Rect{120, -20, 80, 320});
+    table->setTransform(platform::graphics::AffineTransform::makeRotation(-static_cast<float>(M_PI) / 2));
+    table->setDataSource(rows);
+    table->setDelegate(selections);
+    window->addSubview(table);
+    rows->names = names(30);
+    table->reloadData();
+    EXPECT_NEAR(table->frame().minX(), 0, 1e-3);
+    EXPECT_NEAR(table->frame().minY(), 100, 1e-3);
+    EXPECT_NEAR(table->frame().width(), 320, 1e-3);
+    // Row 2 spans x 88 to 132 on screen.
+    EventInjector::tap({110, 140});
+    EXPECT_EQ(selections->calls, (Lines{"willSelect 2", "didSelect 2"}));
+    // A leftward drag moves the strip forward.
+    EventInjector::drag({300, 140}, {100, 140});
+    run(5);
+    EXPECT_GT(table->contentOffset().y, 190);
+    EXPECT_EQ(table->contentOffset().x, 0);
+}
+
 TEST(IndexPathChangesTest, MapsPositionsAcrossDeletionsInsertionsAndMoves) {
     IndexPathChanges changes;
     changes.deletedSections = {1};
