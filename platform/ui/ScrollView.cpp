@@ -49,22 +49,24 @@ CGFloat rubberBand(CGFloat raw, CGFloat low, CGFloat high) {
 // when the scroll view does not delay; a drag makes it recognise, which drops the held touches.
 class ScrollViewTouchDelayRecognizer final : public GestureRecognizer {
 public:
-    explicit ScrollViewTouchDelayRecognizer(ScrollView* owner) : owner_(owner) {
+    ScrollViewTouchDelayRecognizer() {
         setCancelsTouchesInView(false);
         setDelaysTouchesBegan(true);
     }
+    void setOwner(std::weak_ptr<ScrollView> owner) { owner_ = std::move(owner); }
     ~ScrollViewTouchDelayRecognizer() override { cancelTimer(); }
 
     void touchesBegan_withEvent(const TouchSet& touches, Event* event) override {
         (void)event;
-        if (!sequenceStarted_) {
+        auto owner = owner_.lock();
+        if (!sequenceStarted_ && owner) {
             sequenceStarted_ = true;
-            owner_->noteTouchDown();
+            owner->noteTouchDown();
         }
         if (state() != GestureRecognizerState::Possible) return;
-        bool delay = owner_->delaysContentTouches();
+        bool delay = owner && owner->delaysContentTouches();
         for (const auto& touch : touches)
-            if (touch->view() && !owner_->touchesShouldBeDelayedInContentView(*touch->view())) delay = false;
+            if (owner && touch->view() && !owner->touchesShouldBeDelayedInContentView(*touch->view())) delay = false;
         if (!delay) {
             letTouchesThrough();
             return;
@@ -92,7 +94,7 @@ public:
         cancelTimer();
         if (sequenceStarted_) {
             sequenceStarted_ = false;
-            owner_->noteTouchesEnded();
+            if (auto owner = owner_.lock()) owner->noteTouchesEnded();
         }
     }
     // A drag took the touches: the content never sees the held ones.
@@ -108,7 +110,7 @@ public:
 private:
     void letTouchesThrough() {
         cancelTimer();
-        owner_->noteContentTouchesDelivered();
+        if (auto owner = owner_.lock()) owner->noteContentTouchesDelivered();
         setState(GestureRecognizerState::Failed);
     }
     void cancelTimer() {
@@ -116,7 +118,7 @@ private:
         timer_.reset();
     }
 
-    ScrollView* owner_;  // owns this recogniser
+    std::weak_ptr<ScrollView> owner_;  // the scroll view that owns this recogniser
     std::shared_ptr<dispatch::Timer> timer_;
     bool sequenceStarted_ = false;
 };
@@ -138,7 +140,7 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
     pan_ = std::make_shared<PanGestureRecognizer>();
     pinch_ = std::make_shared<PinchGestureRecognizer>();
-    touchDelay_ = std::make_shared<ScrollViewTouchDelayRecognizer>(this);
+    touchDelay_ = std::make_shared<ScrollViewTouchDelayRecognizer>();
 }
 
 ScrollView::~ScrollView() {
@@ -154,6 +156,7 @@ void ScrollView::ensureRecognizers() {
     recognizersAttached_ = true;
     std::weak_ptr<ScrollView> weak = self;
     std::weak_ptr<GestureRecognizerDelegate> delegate = std::static_pointer_cast<GestureRecognizerDelegate>(self);
+    static_cast<ScrollViewTouchDelayRecognizer&>(*touchDelay_).setOwner(weak);
     pan_->setDelegate(delegate);
     pinch_->setDelegate(delegate);
     pan_->addTarget_action(weak, "handlePan:", [weak](GestureRecognizer& recognizer) {

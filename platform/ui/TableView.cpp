@@ -18,9 +18,10 @@ const char* const kMoveRowSelector = "tableView:moveRowAtIndexPath:toIndexPath:"
 
 // The default header or footer: the title in a grey band (plain) or as grey text (grouped).
 std::shared_ptr<View> makeTitleView(const std::string& title, TableViewStyle style, bool header) {
-    auto band = std::make_shared<View>();
+    // Made at a nominal size: the label keeps its margins as the table resizes the band.
+    auto band = std::make_shared<View>(Rect(0, 0, 320, TableView::kDefaultSectionHeaderHeight));
     if (style == TableViewStyle::Plain) band->setBackgroundColor(Color::white(0.97f));
-    auto label = std::make_shared<Label>(Rect(15, 0, 0, 0));
+    auto label = std::make_shared<Label>(Rect(15, 0, 290, TableView::kDefaultSectionHeaderHeight));
     label->setText(title);
     label->setFont(graphics::Font::boldSystemFontOfSize(header ? 14 : 13));
     label->setTextColor(style == TableViewStyle::Plain ? Color::white(0.2f)
