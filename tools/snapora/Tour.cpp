@@ -19,6 +19,7 @@ std::vector<Stage> allStages() {
         {"sandbox", stageSandbox},
         {"photo-save", stagePhotoSave},
         {"layers", stageLayers},
+        {"content", stageContent},
     };
 }
 

@@ -35,5 +35,6 @@ int runTour(const std::filesystem::path& outDir, const std::vector<std::string>&
 bool stageSandbox(const std::filesystem::path& outDir, StageReport& report);
 bool stagePhotoSave(const std::filesystem::path& outDir, StageReport& report);
 bool stageLayers(const std::filesystem::path& outDir, StageReport& report);
+bool stageContent(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
