@@ -4,7 +4,9 @@
 #include <map>
 
 #include "foundation/NSURLSPXAdditions.h"
+#include "net/SPXURLConnectionOperation.h"
 #include "net/TQDiskCache.h"
+#include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/ServerConfiguration.h"
@@ -40,7 +42,38 @@ std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageFor(const URL& url, std::op
     auto image = std::make_shared<SPXRemoteImage>(url, std::move(errorImageName), std::move(postprocessor), priority);
     image->mImage_ = TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(url, image->mScope_);
     gRegistry[key] = image;
+    if (!image->mImage_) image->startDownload();
     return image;
+}
+
+std::shared_ptr<platform::dispatch::OperationQueue> SPXRemoteImage::downloadQueue() {
+    static const auto queue = [] {
+        auto made = std::make_shared<platform::dispatch::OperationQueue>();
+        made->setMaxConcurrentOperationCount(kMaxConcurrentDownloads);
+        made->setName("SPXRemoteImage");
+        return made;
+    }();
+    return queue;
+}
+
+void SPXRemoteImage::startDownload() {
+    auto operation = std::make_shared<SPXURLConnectionOperation>();
+    operation->setRequest(platform::net::URLRequest(mURL_));
+    operation->setDelegate(weak_from_this());
+    operation->setSelector({"operation:data:error:", [](platform::foundation::Object& delegate,
+                                                        SPXURLConnectionOperation& finished,
+                                                        const std::optional<platform::foundation::Value>& result,
+                                                        const std::optional<Error>& error) {
+                                std::optional<Data> data;
+                                if (const auto* bytes = result ? result->asData() : nullptr) data = *bytes;
+                                static_cast<SPXRemoteImage&>(delegate).operation_data_error(&finished, data, error);
+                            }});
+    operation->setQueuePriority(mPriority_);
+    {
+        std::lock_guard lock(mutex_);
+        mOperation_ = operation;
+    }
+    downloadQueue()->addOperation(operation);
 }
 
 std::shared_ptr<SPXRemoteImage> SPXRemoteImage::imageWithURL(const URL& url) {
@@ -115,8 +148,8 @@ SPXRemoteImage::ImagePtr SPXRemoteImage::errorImage() const {
     return mPostprocessor_ ? mPostprocessor_(image) : image;
 }
 
-void SPXRemoteImage::operation_data_error(const std::shared_ptr<platform::foundation::Object>&,
-                                          const std::optional<Data>& data, const std::optional<Error>& error) {
+void SPXRemoteImage::operation_data_error(SPXURLConnectionOperation*, const std::optional<Data>& data,
+                                          const std::optional<Error>& error) {
     ImagePtr image;
     std::optional<Error> failure = error;
     if (error) {
@@ -137,6 +170,7 @@ void SPXRemoteImage::operation_data_error(const std::shared_ptr<platform::founda
         std::lock_guard lock(mutex_);
         mImage_ = image;
         mError_ = failure;
+        mOperation_.reset();
     }
     callbackObservers();
 }

@@ -13,25 +13,30 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
+namespace platform::dispatch {
+class OperationQueue;
+}
 namespace platform::graphics {
 class Image;
 }
+class SPXURLConnectionOperation;
 
 // SPXRemoteImage: a shared image by URL of an earlier design, kept beside TQURLImage; nothing in
 // the system makes one. One object per URL while anyone holds it (a process-wide table under the
 // key "Images/<URL>"). Its TQDiskCache scope is "TQURLImage/Stamp" when the URL contains the
 // resource base URL, otherwise "Images" (a scope nothing registers, so such images are never read
-// from or stored in the cache). A new object starts with the cached image when there is one.
+// from or stored in the cache). A new object starts with the cached image when there is one, and
+// otherwise downloads the URL with an SPXURLConnectionOperation (this object as delegate) at the
+// requested priority on a shared queue of at most 3 downloads.
 //
-// The result of a download arrives through operation_data_error: a decodable image (after the
-// postprocessor) becomes the image and its bytes are stored in the cache; otherwise the image
-// named by the error image name (after the postprocessor) takes its place, with the transport
-// error or SPXRemoteImageErrorDomain 1, and one log line. Observers are kept but never told
-// anything (as in the design this mirrors, callbackObservers does nothing).
-// Not built: starting the download itself, which needs the URL connection operation of the
-// content-server client; the priority is kept for it. No image-proxy hosts are configured, so
-// the resize type of the "resizeType" variants leaves every URL as it is.
-// Thread-safe.
+// The result arrives through operation_data_error, on the download's thread: a decodable image
+// (after the postprocessor) becomes the image and its bytes are stored in the cache; otherwise
+// (no data, a 404, bytes that are no image, a transport error) the image named by the error image
+// name (after the postprocessor) takes its place, with the transport error or
+// SPXRemoteImageErrorDomain 1, and one log line. Observers are kept but never told anything (as
+// in the design this mirrors, callbackObservers does nothing): read image() and error().
+// No image-proxy hosts are configured, so the resize type of the "resizeType" variants leaves
+// every URL as it is. Thread-safe.
 // Tests: tests/net/SPXRemoteImageTest.cpp
 class SPXRemoteImage : public platform::foundation::Object {
 public:
@@ -46,6 +51,7 @@ public:
     static constexpr int kErrorNoImage = 1;
     static constexpr const char* kRegistryScope = "Images";
     static constexpr const char* kResourceScope = "TQURLImage/Stamp";
+    static constexpr int kMaxConcurrentDownloads = 3;
 
     static std::shared_ptr<SPXRemoteImage> imageWithURL(const URL& url);
     static std::shared_ptr<SPXRemoteImage> imageWithURL_withPriority(const URL& url, Priority priority);
@@ -72,12 +78,13 @@ public:
     Priority priority() const { return mPriority_; }
 
     // The download's result (operation, body or nothing, error or nothing).
-    void operation_data_error(const std::shared_ptr<platform::foundation::Object>& operation,
-                              const std::optional<Data>& data, const std::optional<Error>& error);
+    void operation_data_error(SPXURLConnectionOperation* operation, const std::optional<Data>& data,
+                              const std::optional<Error>& error);
     // Both do nothing.
     void callbackObservers() {}
-    void operation_didReceiveDataProgress(const std::shared_ptr<platform::foundation::Object>& operation,
-                                          float progress) {}
+    void operation_didReceiveDataProgress(SPXURLConnectionOperation* operation, float progress) {}
+
+    static std::shared_ptr<platform::dispatch::OperationQueue> downloadQueue();
 
     SPXRemoteImage(URL url, std::optional<std::string> errorImageName, Postprocessor postprocessor,
                    Priority priority);
@@ -86,6 +93,7 @@ private:
     static std::shared_ptr<SPXRemoteImage> imageFor(const URL& url, std::optional<std::string> errorImageName,
                                                     Postprocessor postprocessor, Priority priority);
     ImagePtr errorImage() const;
+    void startDownload();
 
     const URL mURL_;
     const std::string mScope_;
@@ -98,4 +106,5 @@ private:
     std::optional<Error> mError_;
     std::vector<std::weak_ptr<platform::foundation::Object>> mObservers_;
     bool mKeepConnection_ = false;
+    std::shared_ptr<SPXURLConnectionOperation> mOperation_;
 };

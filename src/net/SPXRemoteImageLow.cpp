@@ -5,6 +5,7 @@
 #include "foundation/NSURLSPXAdditions.h"
 #include "net/SPXDiskCache.h"
 #include "net/SPXRemoteImage.h"
+#include "net/SPXURLConnectionOperation.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
@@ -39,10 +40,31 @@ std::shared_ptr<SPXRemoteImageLow> SPXRemoteImageLow::preLoadImageWithURL(const 
 }
 
 std::shared_ptr<SPXRemoteImageLow> SPXRemoteImageLow::setPreloadURL_withPriority(const URL& url, Priority priority) {
-    std::lock_guard lock(gRegistryMutex);
-    auto& entry = gRegistry[registryKey(url)];
-    if (!entry) entry = std::make_shared<SPXRemoteImageLow>(url, priority);
-    return entry;
+    std::shared_ptr<SPXRemoteImageLow> preload;
+    {
+        std::lock_guard lock(gRegistryMutex);
+        auto& entry = gRegistry[registryKey(url)];
+        if (entry) return entry;
+        preload = entry = std::make_shared<SPXRemoteImageLow>(url, priority);
+    }
+    preload->startDownload();
+    return preload;
+}
+
+void SPXRemoteImageLow::startDownload() {
+    auto operation = std::make_shared<SPXURLConnectionOperation>();
+    operation->setRequest(platform::net::URLRequest(mURL_));
+    operation->setDelegate(weak_from_this());
+    operation->setSelector({"operation:data:error:", [](platform::foundation::Object& delegate,
+                                                        SPXURLConnectionOperation& finished,
+                                                        const std::optional<platform::foundation::Value>& result,
+                                                        const std::optional<Error>& error) {
+                                std::optional<Data> data;
+                                if (const auto* bytes = result ? result->asData() : nullptr) data = *bytes;
+                                static_cast<SPXRemoteImageLow&>(delegate).operation_data_error(&finished, data, error);
+                            }});
+    operation->setQueuePriority(mPriority_);
+    preloadQueue()->addOperation(operation);
 }
 
 void SPXRemoteImageLow::suspendPreloadQueue(bool suspend) { preloadQueue()->setSuspended(suspend); }
@@ -81,8 +103,8 @@ std::optional<SPXRemoteImageLow::Error> SPXRemoteImageLow::error() const {
     return mError_;
 }
 
-void SPXRemoteImageLow::operation_data_error(const std::shared_ptr<platform::foundation::Object>&,
-                                             const std::optional<Data>& data, const std::optional<Error>& error) {
+void SPXRemoteImageLow::operation_data_error(SPXURLConnectionOperation*, const std::optional<Data>& data,
+                                             const std::optional<Error>& error) {
     ImagePtr image;
     std::optional<Error> failure = error;
     if (error) {

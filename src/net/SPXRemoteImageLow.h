@@ -19,6 +19,7 @@ namespace platform::graphics {
 class Image;
 }
 class SPXRemoteImageLow;
+class SPXURLConnectionOperation;
 
 // What an observer of a preload image would be told (nothing ever is: see SPXRemoteImageLow).
 class SPXRemoteImageLowObserving {
@@ -33,14 +34,11 @@ public:
 
 // SPXRemoteImageLow: a background preload image of an earlier design; nothing in the system
 // makes one. A process-wide table holds each preload (key "Images/<URL>") until its download
-// has finished; downloads would run on a shared queue of at most 2 at once, low priority (-4)
-// unless told otherwise. A finished download that decodes as an image is stored in SPXDiskCache,
-// scope "Images" (registered first); failures keep the transport error or
+// has finished; downloads are SPXURLConnectionOperations on a shared queue of at most 2 at once,
+// low priority (-4) unless told otherwise. A finished download that decodes as an image is
+// stored in SPXDiskCache, scope "Images" (registered first); failures keep the transport error or
 // SPXRemoteImageErrorDomain 1, with the log lines of SPXRemoteImage. Observers are kept but never
-// told anything (callbackObservers does nothing).
-// Not built: adding the download to the queue, which needs the URL connection operation of the
-// content-server client.
-// Thread-safe.
+// told anything (callbackObservers does nothing). Thread-safe.
 // Tests: tests/net/SPXRemoteImageTest.cpp
 class SPXRemoteImageLow : public platform::foundation::Object {
 public:
@@ -73,15 +71,16 @@ public:
     std::optional<Error> error() const;
 
     // The download's result: stores a good image, then leaves the table.
-    void operation_data_error(const std::shared_ptr<platform::foundation::Object>& operation,
-                              const std::optional<Data>& data, const std::optional<Error>& error);
+    void operation_data_error(SPXURLConnectionOperation* operation, const std::optional<Data>& data,
+                              const std::optional<Error>& error);
     void callbackObservers() {}
-    void operation_didReceiveDataProgress(const std::shared_ptr<platform::foundation::Object>& operation,
-                                          float progress) {}
+    void operation_didReceiveDataProgress(SPXURLConnectionOperation* operation, float progress) {}
 
     SPXRemoteImageLow(URL url, Priority priority);
 
 private:
+    void startDownload();
+
     const URL mURL_;
     const Priority mPriority_;
 
