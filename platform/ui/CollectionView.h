@@ -95,7 +95,7 @@ public:
         const std::string& kind, const std::string& identifier, const IndexPath& indexPath);
 
     // ---- Data ----
-    void reloadData();
+    virtual void reloadData();
     // The counts last loaded from the data source.
     std::int64_t numberOfSections();
     std::int64_t numberOfItemsInSection(std::int64_t section);
@@ -126,9 +126,9 @@ public:
     std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
     // nullopt deselects every item; selecting one (single selection) deselects the others. No
     // delegate calls; position none does not scroll.
-    void selectItemAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
+    virtual void selectItemAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
                                                        unsigned position);
-    void deselectItemAtIndexPath_animated(const IndexPath& indexPath, bool animated);
+    virtual void deselectItemAtIndexPath_animated(const IndexPath& indexPath, bool animated);
 
     // ---- Batch updates ----
     void performBatchUpdates_completion(const std::function<void()>& updates, Completion completion);

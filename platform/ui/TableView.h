@@ -108,7 +108,8 @@ public:
 
     // ---- Data ----
     // Forgets every row and asks the data source again; the cells on screen go to the reuse pool.
-    void reloadData();
+    // Virtual: lists override it to do their own work around the reload.
+    virtual void reloadData();
     std::int64_t numberOfSections();
     std::int64_t numberOfRowsInSection(std::int64_t section);
 
@@ -142,7 +143,7 @@ public:
 
     // ---- Scrolling ----
     // Answers NO and scrolls nowhere when the row does not exist.
-    bool scrollToRowAtIndexPath_atScrollPosition_animated(const IndexPath& indexPath, TableViewScrollPosition position,
+    virtual bool scrollToRowAtIndexPath_atScrollPosition_animated(const IndexPath& indexPath, TableViewScrollPosition position,
                                                           bool animated);
 
     // ---- Selection ----
@@ -157,9 +158,9 @@ public:
     std::vector<IndexPath> indexPathsForSelectedRows() const;
     // nullopt deselects every row. Selecting a row (single selection) deselects the others.
     // Scroll position none does not scroll. No delegate calls.
-    void selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
+    virtual void selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
                                                       TableViewScrollPosition position);
-    void deselectRowAtIndexPath_animated(const IndexPath& indexPath, bool animated);
+    virtual void deselectRowAtIndexPath_animated(const IndexPath& indexPath, bool animated);
 
     // ---- Updates ----
     void beginUpdates();
