@@ -168,6 +168,8 @@ TEST_F(SPXClientOperationTest, EveryHTTPAnswerReachesTheHandlerDecodedOrAsNothin
     server_->setMode("/page", ResponseMode::HTMLBody);
     server_->setMode("/list", ResponseMode::ArrayBody);
     server_->setContent("/cut", "{\"result\":{\"a\":");
+    server_->setContent("/long", "{\"result\":{\"a\":1}}");
+    server_->setMode("/long", ResponseMode::LongBody);
     server_->setETag("/tagged", "\"v1\"");
     server_->setContent("/tagged", "{\"result\":{}}");
 
@@ -186,6 +188,7 @@ TEST_F(SPXClientOperationTest, EveryHTTPAnswerReachesTheHandlerDecodedOrAsNothin
         {"array", requestFor("/list"), 200, [](const Value& v) { return v.isArray(); }},
         {"HTML page", requestFor("/page"), 200, nullptr},
         {"malformed JSON", requestFor("/cut"), 200, nullptr},
+        {"body longer than announced (cut at the announced length)", requestFor("/long"), 200, nullptr},
         {"empty 304", conditional, 304, nullptr},
     };
     for (const auto& row : rows) {
