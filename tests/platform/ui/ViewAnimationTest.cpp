@@ -63,6 +63,17 @@ TEST_F(ViewAnimationTest, AnimationRemovedOrReplacedBeforeItsEndFinishesNo) {
     View::animateWithDuration_animations_completion(0.3, [&] { view->setCenter({50, 50}); }, record());
     run(0.5);
     EXPECT_EQ(completions, (std::vector<bool>{false, true}));
+
+    // A view that goes away half way.
+    completions.clear();
+    auto doomed = std::make_shared<View>(Rect{0, 0, 10, 10});
+    window->addSubview(doomed);
+    View::animateWithDuration_animations_completion(0.3, [&] { doomed->setAlpha(0); }, record());
+    run(0.1);
+    doomed->removeFromSuperview();
+    doomed.reset();
+    run(0.5);
+    EXPECT_EQ(completions, std::vector<bool>{false});
 }
 
 TEST_F(ViewAnimationTest, BlockWithoutChangesCompletesOnALaterTurn) {
