@@ -4,12 +4,12 @@
 #include <map>
 
 #include "foundation/NSURLSPXAdditions.h"
+#include "net/SPXClient.h"
 #include "net/SPXURLConnectionOperation.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
-#include "platform/net/ServerConfiguration.h"
 
 using platform::foundation::log;
 
@@ -19,7 +19,7 @@ std::mutex gRegistryMutex;
 std::map<std::string, std::weak_ptr<SPXRemoteImage>, std::less<>> gRegistry;
 
 std::string scopeForURL(const platform::foundation::URL& url) {
-    const std::string base = platform::net::ServerConfiguration::current().resourceBase;
+    const std::string base = SPXClient::getBaseResURL();
     const bool isResource = !base.empty() && url.absoluteString().find(base) != std::string::npos;
     return isResource ? SPXRemoteImage::kResourceScope : SPXRemoteImage::kRegistryScope;
 }

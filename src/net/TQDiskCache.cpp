@@ -1,19 +1,15 @@
 #include "net/TQDiskCache.h"
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
+#include "net/SPXClient.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/Image.h"
-#include "platform/net/ServerConfiguration.h"
 
 using platform::foundation::Error;
 using platform::foundation::FileManager;
@@ -29,12 +25,11 @@ std::shared_ptr<TQDiskCache> gShared;
 // The cache key of a URL text: the first occurrence of the resource base (else of the previous
 // one) and the character after it become "http://".
 std::string cacheKeyForURLText(std::string_view text) {
-    const auto configuration = platform::net::ServerConfiguration::current();
-    for (const std::string* base : {&configuration.resourceBase, &configuration.previousResourceBase}) {
-        if (base->empty()) continue;
-        const std::size_t at = text.find(*base);
+    for (const std::string& base : {SPXClient::getBaseResURL(), SPXClient::getPrevBaseResURL()}) {
+        if (base.empty()) continue;
+        const std::size_t at = text.find(base);
         if (at == std::string_view::npos) continue;
-        const std::size_t end = std::min(text.size(), at + base->size() + 1);
+        const std::size_t end = std::min(text.size(), at + base.size() + 1);
         std::string key(text.substr(0, at));
         key += "http://";
         key += text.substr(end);

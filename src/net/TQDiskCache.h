@@ -35,8 +35,8 @@ class Image;
 //   resource base URL (else of the previous resource base URL) and the one character after it
 //   replaced by "http://", so one item file has one name whichever resource host served it. A
 //   text that ends with the base itself has the base alone replaced.
-// The resource base URLs come from platform::net::ServerConfiguration ("resourceBase" and
-// "previousResourceBase"), read at each path computation.
+// The resource base URLs are SPXClient::getBaseResURL and getPrevBaseResURL (configuration: see
+// platform::net::ServerConfiguration), read at each path computation.
 //
 // Scopes: "default" is registered at creation, and so is every folder found directly in the
 // cache folder (without creating buckets: writes into such a scope fail until it is emptied).
