@@ -18,7 +18,9 @@
 // - a disabled control does not track: its touches travel on along the responder chain;
 // - the phone's rule that a control's own default action wins over a one-tap recogniser of a view
 //   above it (buttons, switches, page controls) and that a slider's thumb drag wins over a pan or
-//   swipe of a view above it (see recognizerConflictsWithDefaultAction).
+//   swipe of a view above it (see recognizerConflictsWithDefaultAction): such a recogniser may not
+//   begin, and fails as soon as the control starts tracking the touch;
+// - a control removed from its window while it tracks finishes the sequence without harm.
 // Left out: nil-targeted actions sent along the responder chain (every caller names its target),
 //   menu and editing events other than the text ones the text field sends.
 // Main thread only. Tests: tests/platform/ui/ControlTest.cpp

@@ -134,6 +134,28 @@ TEST_F(ControlTest, ActionThatReleasesTheControlFinishesSafely) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(ControlTest, ControlRemovedWhileTouchedFinishesTheSequence) {
+    logEvents(*button, log);
+    auto touches = EventInjector::touchDown({{140, 220}});
+    button->removeFromSuperview();
+    EventInjector::touchMove(touches, {{150, 230}});
+    EventInjector::touchUp(touches);
+    run(0.01);
+    // One ending, whichever the touch delivery gives a removed view (a cancel or a touch up).
+    EXPECT_EQ(log->front(), "down");
+    int endings = 0;
+    for (const auto& line : *log) endings += line == "cancel" || line == "upInside" || line == "upOutside";
+    EXPECT_EQ(endings, 1);
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_FALSE(button->isTracking());
+
+    // Back in the window, it takes the next touch as usual.
+    window->addSubview(button);
+    log->clear();
+    EventInjector::tap({140, 220});
+    EXPECT_EQ(*log, (std::vector<std::string>{"down", "upInside"}));
+}
+
 TEST_F(ControlTest, DisabledControlPassesTouchesOnAndSendsNothing) {
     auto touchLog = std::make_shared<std::vector<std::string>>();
     auto parent = std::make_shared<viewtest::TouchLogView>("parent", Rect(0, 100, 320, 300), touchLog);
