@@ -202,6 +202,11 @@ void ActionSheet::showFromRect_inView_animated(const Rect& rect, const std::shar
         });
 }
 
+void ActionSheet::showFromBarButtonItem_animated(const std::shared_ptr<BarButtonItem>& item, bool animated) {
+    (void)item;
+    showFromRect_inView_animated(Rect(), nullptr, animated);
+}
+
 void ActionSheet::dismissWithClickedButtonIndex_animated(int buttonIndex, bool animated) {
     if (dismissing_ || !AlertOverlayWindow::isPresentedOrQueued(this)) return;
     dismissing_ = true;

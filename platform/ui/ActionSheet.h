@@ -6,16 +6,17 @@
 //   last (cancelButtonIndex and destructiveButtonIndex -1 when not given); addButtonWithTitle
 //   answers the new index; both indices can be set afterwards (the system adds its own
 //   "Cancel" and points the cancel index at it);
-// - showInView and showFromRect_inView_animated show the sheet over a dimmed screen (the view only
-//   says which screen; one dialog at a time, others wait); willPresent / didPresent as alerts;
+// - showInView, showFromRect_inView_animated and showFromBarButtonItem_animated show the sheet
+//   over a dimmed screen (the view or item only says which screen; one dialog at a time, others
+//   wait); willPresent / didPresent as alerts;
 // - a tap on a button: actionSheet_clickedButtonAtIndex, then the dismissal with that index;
 //   dismissWithClickedButtonIndex_animated: willDismiss, then didDismiss when the sheet is gone;
 //   a second dismissal does nothing;
 // - the look (the phone's of the time): a rounded group holding the title (small, grey, centred)
 //   and the buttons in index order (destructive in red), the cancel button in a group of its own
 //   below, 8 points from the screen's edges; only the title is shown, as on the phone.
-// Left out: showing from tab bars, toolbars and bar button items (those platform classes do not
-//   exist here; callers show in a view). Main thread only.
+// Left out: showing from tab bars and toolbars (no such platform classes; callers show in a
+//   view). Main thread only.
 // Tests: tests/platform/ui/ActionSheetTest.cpp
 #pragma once
 
@@ -29,6 +30,7 @@
 namespace platform::ui {
 
 class ActionSheetDelegate;
+class BarButtonItem;
 class Button;
 class Label;
 
@@ -68,6 +70,7 @@ public:
     // ---- Showing ----
     virtual void showInView(const std::shared_ptr<View>& view);
     virtual void showFromRect_inView_animated(const Rect& rect, const std::shared_ptr<View>& view, bool animated);
+    virtual void showFromBarButtonItem_animated(const std::shared_ptr<BarButtonItem>& item, bool animated);
     virtual void dismissWithClickedButtonIndex_animated(int buttonIndex, bool animated);
     bool isVisible() const;
 

@@ -80,7 +80,7 @@ TEST_F(ActionSheetTest, SheetWithOnlyCancel) {
     EXPECT_EQ(sheet->numberOfButtons(), 1);
     EXPECT_EQ(sheet->cancelButtonIndex(), 0);
     EXPECT_EQ(sheet->firstOtherButtonIndex(), -1);
-    sheet->showInView(window);
+    sheet->showFromBarButtonItem_animated(nullptr, true);
     EXPECT_FLOAT_EQ(sheet->frame().height(), ActionSheet::kButtonHeight + ActionSheet::kMargin);
     sheet->dismissWithClickedButtonIndex_animated(0, false);
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"didDismiss 0"});
