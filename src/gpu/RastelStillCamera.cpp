@@ -255,9 +255,8 @@ void RastelStillCamera::capturePhotoAsPNGProcessedUpToFilter_withOrientation_wit
 void RastelStillCamera::capturePhotoAsSampleBufferWithCompletionHandler(
     std::function<void(const std::shared_ptr<SampleBuffer>&, const std::optional<Error>&)> block) {
     platform::foundation::log(
-        "If you want to use the method capturePhotoAsSampleBufferWithCompletionHandler:, you must comment out the line in "
-        "RastelStillCamera.cpp in the method initWithSessionPreset:cameraPosition: which sets the output settings of the "
-        "still image output to a pixel format");
+        "RastelStillCamera: capturePhotoAsSampleBufferWithCompletionHandler: is not available while the still image "
+        "output delivers pixel buffers");
 }
 
 // ---- Metadata ----

@@ -31,7 +31,8 @@ void RastelCreateResizedSampleBuffer(const std::shared_ptr<platform::gl::PixelBu
 // frame arriving in between never takes its place). Photos larger than the largest texture are
 // scaled down first (NV12 photos are converted to BGRA for that).
 //
-// Threads: a capture call waits on the caller's thread while a live frame renders; the photo's
+// Threads: a capture call waits on the caller's thread while a live frame renders (so it must not
+// be made on the processing queue, which that frame needs); the photo's
 // completion, the handler and the caller's block run on the still output's callback queue, after
 // the live camera has been released again. Only one capture is outstanding at a time: a second one
 // waits for the first, and gets -11830 if the output still reports a photo in progress.

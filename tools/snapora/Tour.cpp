@@ -20,6 +20,7 @@ std::vector<Stage> allStages() {
         {"photo-save", stagePhotoSave},
         {"layers", stageLayers},
         {"content", stageContent},
+        {"gpu", stageGpu},
     };
 }
 

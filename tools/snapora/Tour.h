@@ -36,5 +36,6 @@ bool stageSandbox(const std::filesystem::path& outDir, StageReport& report);
 bool stagePhotoSave(const std::filesystem::path& outDir, StageReport& report);
 bool stageLayers(const std::filesystem::path& outDir, StageReport& report);
 bool stageContent(const std::filesystem::path& outDir, StageReport& report);
+bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
