@@ -1,0 +1,192 @@
+// Navigation controller: stack operations with the appearance, containment and delegate calls in
+// order, animated changes on the manual clock, the back button, a hidden or replaced bar.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "ViewTestSupport.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace {
+
+using platform::ui::NavigationBar;
+using platform::ui::NavigationController;
+using platform::ui::View;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::ViewController;
+using Log = std::shared_ptr<std::vector<std::string>>;
+using Lines = std::vector<std::string>;
+
+class Screen : public ViewController {
+public:
+    Screen(std::string name, Log log) : name_(std::move(name)), log_(std::move(log)) { setTitle(name_); }
+    void viewDidLoad() override { log_->push_back(name_ + " load"); }
+    void viewWillAppear(bool animated) override { note("willAppear", animated); }
+    void viewDidAppear(bool animated) override { note("didAppear", animated); }
+    void viewWillDisappear(bool animated) override { note("willDisappear", animated); }
+    void viewDidDisappear(bool animated) override { note("didDisappear", animated); }
+    void willMoveToParentViewController(const std::shared_ptr<ViewController>& parent) override {
+        log_->push_back(name_ + " willMove " + (parent ? "in" : "out"));
+    }
+    void didMoveToParentViewController(const std::shared_ptr<ViewController>& parent) override {
+        log_->push_back(name_ + " didMove " + (parent ? "in" : "out"));
+    }
+
+private:
+    void note(const char* what, bool animated) { log_->push_back(name_ + " " + what + (animated ? " animated" : "")); }
+    std::string name_;
+    Log log_;
+};
+
+class ShowDelegate : public platform::ui::NavigationControllerDelegate {
+public:
+    explicit ShowDelegate(Log log) : log_(std::move(log)) {}
+    void navigationController_willShowViewController_animated(NavigationController&,
+                                                              const std::shared_ptr<ViewController>& shown,
+                                                              bool) override {
+        log_->push_back("delegate willShow " + shown->title());
+    }
+    void navigationController_didShowViewController_animated(NavigationController&,
+                                                             const std::shared_ptr<ViewController>& shown,
+                                                             bool) override {
+        log_->push_back("delegate didShow " + shown->title());
+    }
+
+private:
+    Log log_;
+};
+
+class NavigationControllerTest : public viewtest::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        root = screen("R");
+        navigation = NavigationController::initWithRootViewController(root);
+        navigation->setDelegate(delegate);
+        window->setRootViewController(navigation);
+        log->clear();
+    }
+    std::shared_ptr<Screen> screen(const std::string& name) { return std::make_shared<Screen>(name, log); }
+    Lines take() {
+        auto lines = *log;
+        log->clear();
+        return lines;
+    }
+
+    Log log = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<ShowDelegate> delegate = std::make_shared<ShowDelegate>(log);
+    std::shared_ptr<Screen> root;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+TEST_F(NavigationControllerTest, AnimatedPushAndPopCallEveryoneInOrderOnTheClock) {
+    auto second = screen("S");
+    navigation->pushViewController_animated(second, true);
+    EXPECT_EQ(take(), (Lines{"S willMove in", "delegate willShow S", "R willDisappear animated", "S load",
+                             "S willAppear animated"}));
+    EXPECT_TRUE(navigation->isInTransition());
+    EXPECT_EQ(navigation->topViewController(), second);
+    EXPECT_EQ(second->navigationController(), navigation);
+    run(0.2);
+    EXPECT_TRUE(take().empty());
+    run(0.3);
+    EXPECT_EQ(take(), (Lines{"R didDisappear animated", "S didAppear animated", "S didMove in", "delegate didShow S"}));
+    EXPECT_EQ(root->view()->superview(), nullptr);
+    const Rect content = second->view()->frame();
+    EXPECT_EQ(content.origin.y, 20 + NavigationBar::kHeight);
+    EXPECT_EQ(content.size.height, window->bounds().size.height - content.origin.y);
+    EXPECT_EQ(navigation->navigationBar()->topItem(), second->navigationItem());
+    EXPECT_EQ(navigation->navigationBar()->backItem(), root->navigationItem());
+
+    EXPECT_EQ(navigation->popViewControllerAnimated(true), second);
+    EXPECT_EQ(take(), (Lines{"S willMove out", "delegate willShow R", "S willDisappear animated",
+                             "R willAppear animated"}));
+    run(0.5);
+    EXPECT_EQ(take(), (Lines{"S didDisappear animated", "R didAppear animated", "S didMove out", "delegate didShow R"}));
+    EXPECT_EQ(second->parentViewController(), nullptr);
+    EXPECT_EQ(second->navigationController(), nullptr);
+    EXPECT_EQ(navigation->viewControllers(), (NavigationController::Stack{root}));
+    EXPECT_EQ(navigation->popViewControllerAnimated(true), nullptr);
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(NavigationControllerTest, StackOperationsWithoutAnimation) {
+    auto a = screen("A"), b = screen("B"), c = screen("C");
+    navigation->setViewControllers_animated({root, a, b}, false);
+    EXPECT_EQ(navigation->topViewController(), b);
+    EXPECT_EQ(a->parentViewController(), navigation);
+    EXPECT_FALSE(a->isViewLoaded());  // never shown
+    take();
+
+    // Pushing what is already on the stack is refused.
+    {
+        snapora::testing::LogCapture capture;
+        navigation->pushViewController_animated(a, false);
+        EXPECT_EQ(navigation->viewControllers().size(), 3u);
+        EXPECT_TRUE(capture.contains("ignored"));
+    }
+    navigation->pushViewController_animated(c, false);
+    take();
+    auto popped = navigation->popToRootViewControllerAnimated(false);
+    EXPECT_EQ(popped, (NavigationController::Stack{a, b, c}));
+    EXPECT_EQ(take(), (Lines{"A willMove out", "B willMove out", "C willMove out", "delegate willShow R",
+                             "C willDisappear", "R willAppear", "C didDisappear", "R didAppear", "A didMove out",
+                             "B didMove out", "C didMove out", "delegate didShow R"}));
+    EXPECT_TRUE(navigation->popToRootViewControllerAnimated(false).empty());
+    EXPECT_EQ(navigation->navigationBar()->items().size(), 1u);
+    EXPECT_EQ(navigation->childViewControllers().size(), 1u);
+}
+
+TEST_F(NavigationControllerTest, PushDuringAnAnimatedPushWaitsForIt) {
+    auto a = screen("A"), b = screen("B");
+    navigation->pushViewController_animated(a, true);
+    navigation->pushViewController_animated(b, true);
+    EXPECT_EQ(navigation->topViewController(), a);
+    run(1.0);
+    EXPECT_EQ(navigation->viewControllers(), (NavigationController::Stack{root, a, b}));
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->view()->superview(), navigation->view());
+    EXPECT_EQ(a->view()->superview(), nullptr);
+}
+
+TEST_F(NavigationControllerTest, BackButtonTapPopsTheTopController) {
+    navigation->pushViewController_animated(screen("Next"), false);
+    auto back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->titleForState(platform::ui::kControlStateNormal), "< R");
+    const Rect frame = back->convertRect_toView(back->bounds(), nullptr);
+    platform::ui::EventInjector::tap(Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
+    run(0.5);
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(navigation->navigationBar()->backButton(), nullptr);
+
+    // A hidden back button, or a left item, leaves no back button.
+    auto next = screen("Next2");
+    next->navigationItem()->setHidesBackButton(true);
+    navigation->pushViewController_animated(next, false);
+    EXPECT_EQ(navigation->navigationBar()->backButton(), nullptr);
+}
+
+TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeViewAndACustomBarTakesItsPlace) {
+    navigation->setNavigationBarHidden_animated(true, true);
+    run(0.5);
+    EXPECT_TRUE(navigation->navigationBar()->isHidden());
+    EXPECT_EQ(root->view()->frame(), navigation->view()->bounds());
+
+    navigation->setNavigationBarHidden(false);
+    auto custom = std::make_shared<NavigationBar>();
+    auto old = navigation->navigationBar();
+    navigation->installNavigationBar(custom);
+    EXPECT_EQ(navigation->navigationBar(), custom);
+    EXPECT_EQ(old->superview(), nullptr);
+    EXPECT_EQ(custom->superview(), navigation->view());
+    EXPECT_EQ(custom->topItem(), root->navigationItem());
+    EXPECT_EQ(custom->frame(), (Rect{0, 20, window->bounds().size.width, NavigationBar::kHeight}));
+    EXPECT_EQ(root->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+}
+
+}  // namespace

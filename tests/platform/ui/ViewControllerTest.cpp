@@ -1,0 +1,215 @@
+// View controllers: loading the root view, appearance calls in order, containment, modal
+// presentation and dismissal on the manual clock, orientations.
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "ViewTestSupport.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewController.h"
+
+namespace {
+
+using platform::ui::InterfaceOrientation;
+using platform::ui::View;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::ViewController;
+using Log = std::shared_ptr<std::vector<std::string>>;
+
+// Writes its view and appearance calls into a shared log, prefixed by its name.
+class LoggingController : public ViewController {
+public:
+    LoggingController(std::string name, Log log) : name_(std::move(name)), log_(std::move(log)) {}
+    void loadView() override {
+        log_->push_back(name_ + " loadView");
+        auto view = std::make_shared<View>(Rect{0, 0, 10, 10});
+        view->setTag(77);
+        setView(view);
+    }
+    void viewDidLoad() override { log_->push_back(name_ + " viewDidLoad"); }
+    void viewWillAppear(bool) override { log_->push_back(name_ + " willAppear"); }
+    void viewDidAppear(bool) override { log_->push_back(name_ + " didAppear"); }
+    void viewWillDisappear(bool) override { log_->push_back(name_ + " willDisappear"); }
+    void viewDidDisappear(bool) override { log_->push_back(name_ + " didDisappear"); }
+    void willMoveToParentViewController(const std::shared_ptr<ViewController>& parent) override {
+        log_->push_back(name_ + " willMove " + (parent ? "in" : "out"));
+    }
+    void didMoveToParentViewController(const std::shared_ptr<ViewController>& parent) override {
+        log_->push_back(name_ + " didMove " + (parent ? "in" : "out"));
+    }
+
+private:
+    std::string name_;
+    Log log_;
+};
+
+class PortraitController : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() override { return platform::ui::kInterfaceOrientationMaskPortrait; }
+    int rotations = 0;
+    void didRotateFromInterfaceOrientation(InterfaceOrientation) override { ++rotations; }
+};
+
+class ViewControllerTest : public viewtest::UITest {
+protected:
+    Log log = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<LoggingController> make(const std::string& name) {
+        return std::make_shared<LoggingController>(name, log);
+    }
+    std::vector<std::string> take() {
+        auto lines = *log;
+        log->clear();
+        return lines;
+    }
+};
+
+TEST_F(ViewControllerTest, LoadsItsOwnViewOnceAndAppearsAsTheWindowRoot) {
+    auto a = make("A");
+    EXPECT_FALSE(a->isViewLoaded());
+    window->setRootViewController(a);
+    EXPECT_EQ(take(), (std::vector<std::string>{"A loadView", "A viewDidLoad", "A willAppear", "A didAppear"}));
+    EXPECT_EQ(a->view()->tag(), 77);
+    EXPECT_EQ(a->view()->superview(), window);
+    EXPECT_EQ(a->view()->frame(), window->bounds());
+    EXPECT_EQ(a->view()->nextResponder(), a);
+    EXPECT_TRUE(a->isVisible());
+    a->view();
+    EXPECT_TRUE(take().empty());
+
+    auto b = make("B");
+    window->setRootViewController(b);
+    EXPECT_EQ(take(), (std::vector<std::string>{"A willDisappear", "A didDisappear", "B loadView", "B viewDidLoad",
+                                                "B willAppear", "B didAppear"}));
+    EXPECT_EQ(a->view()->superview(), nullptr);
+}
+
+TEST_F(ViewControllerTest, AnimatedPresentationAndDismissalRunInOrderOnTheClock) {
+    auto a = make("A");
+    window->setRootViewController(a);
+    take();
+    auto b = make("B");
+    int presented = 0, dismissed = 0;
+    a->presentViewController_animated_completion(b, true, [&] { ++presented; });
+    EXPECT_EQ(take(), (std::vector<std::string>{"B loadView", "B viewDidLoad", "A willDisappear", "B willAppear"}));
+    EXPECT_TRUE(b->isBeingPresented());
+    EXPECT_EQ(a->presentedViewController(), b);
+    EXPECT_EQ(b->presentingViewController(), a);
+    run(0.2);
+    EXPECT_EQ(presented, 0);
+    EXPECT_GT(b->view()->layer()->presentationLayer()->position().y, b->view()->center().y);
+    run(0.3);
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(take(), (std::vector<std::string>{"A didDisappear", "B didAppear"}));
+    EXPECT_EQ(b->view()->superview(), window);
+    EXPECT_EQ(b->view()->frame(), window->bounds());
+    EXPECT_EQ(a->view()->superview(), nullptr);
+
+    // Asked from the presented controller itself; a second dismissal while the first runs waits.
+    b->dismissViewControllerAnimated_completion(true, [&] { ++dismissed; });
+    b->dismissViewControllerAnimated_completion(true, [&] { dismissed += 10; });
+    EXPECT_EQ(take(), (std::vector<std::string>{"B willDisappear", "A willAppear"}));
+    EXPECT_TRUE(b->isBeingDismissed());
+    EXPECT_EQ(a->view()->superview(), window);
+    run(0.5);
+    EXPECT_EQ(take(), (std::vector<std::string>{"B didDisappear", "A didAppear"}));
+    EXPECT_EQ(dismissed, 11);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(b->presentingViewController(), nullptr);
+    EXPECT_EQ(b->view()->superview(), nullptr);
+    EXPECT_FALSE(b->isBeingDismissed());
+
+    // Nothing left to dismiss: only the completion runs, on the next turn.
+    a->dismissViewControllerAnimated_completion(false, [&] { dismissed += 100; });
+    EXPECT_EQ(dismissed, 11);
+    run(0.01);
+    EXPECT_EQ(dismissed, 111);
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(ViewControllerTest, DismissingAPresenterRemovesTheWholeChainAndPresentingTwiceIsRefused) {
+    auto a = make("A"), b = make("B"), c = make("C"), d = make("D");
+    window->setRootViewController(a);
+    a->presentViewController_animated_completion(b, false);
+    b->presentViewController_animated_completion(c, false);
+    EXPECT_EQ(a->topPresentedViewController(), c);
+    take();
+    {
+        snapora::testing::LogCapture capture;
+        bool ran = false;
+        a->presentViewController_animated_completion(d, false, [&] { ran = true; });
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(capture.contains("already presenting"));
+        EXPECT_EQ(a->presentedViewController(), b);
+    }
+    bool done = false;
+    a->dismissViewControllerAnimated_completion(false, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(take(), (std::vector<std::string>{"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}));
+    EXPECT_EQ(b->view()->superview(), nullptr);
+    EXPECT_EQ(c->view()->superview(), nullptr);
+    EXPECT_EQ(b->presentedViewController(), nullptr);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<View>>{a->view()}));
+
+    // A controller whose view is in no window cannot present.
+    snapora::testing::LogCapture capture;
+    d->presentViewController_animated_completion(make("E"), false);
+    EXPECT_EQ(d->presentedViewController(), nullptr);
+    EXPECT_TRUE(capture.contains("not in a window"));
+}
+
+TEST_F(ViewControllerTest, ChildrenGetContainmentAndTheirParentsAppearanceCalls) {
+    auto parent = make("P"), child = make("C");
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    child->didMoveToParentViewController(parent);
+    EXPECT_EQ(child->parentViewController(), parent);
+    EXPECT_EQ(parent->childViewControllers().size(), 1u);
+    take();
+    window->setRootViewController(parent);
+    EXPECT_EQ(take(), (std::vector<std::string>{"P willAppear", "C willAppear", "P didAppear", "C didAppear"}));
+
+    child->willMoveToParentViewController(nullptr);
+    child->view()->removeFromSuperview();
+    child->removeFromParentViewController();
+    EXPECT_EQ(take(), (std::vector<std::string>{"C willMove out", "C didMove out"}));
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    EXPECT_TRUE(parent->childViewControllers().empty());
+    child->removeFromParentViewController();
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(ViewControllerTest, PresentationFromAChildIsMadeByItsTopAncestor) {
+    auto parent = make("P"), child = make("C"), modal = make("M");
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    window->setRootViewController(parent);
+    child->presentViewController_animated_completion(modal, false);
+    EXPECT_EQ(parent->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), parent);
+    EXPECT_EQ(child->presentingViewController(), nullptr);
+    child->dismissViewControllerAnimated_completion(false);
+    EXPECT_EQ(parent->presentedViewController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, OrientationsFollowTheSupportedMask) {
+    auto any = std::make_shared<ViewController>();
+    EXPECT_TRUE(any->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(any->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::PortraitUpsideDown));
+    auto portrait = std::make_shared<PortraitController>();
+    EXPECT_FALSE(portrait->rotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    EXPECT_EQ(portrait->interfaceOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(portrait->rotations, 0);
+    EXPECT_TRUE(any->rotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    EXPECT_EQ(any->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+}
+
+TEST_F(ViewControllerTest, TitleReachesTheNavigationItem) {
+    auto controller = std::make_shared<ViewController>();
+    controller->setTitle("Home");
+    EXPECT_EQ(controller->navigationItem()->title(), "Home");
+    controller->setTitle("Shop");
+    EXPECT_EQ(controller->navigationItem()->title(), "Shop");
+}
+
+}  // namespace
