@@ -21,6 +21,7 @@ std::vector<Stage> allStages() {
         {"layers", stageLayers},
         {"content", stageContent},
         {"gpu", stageGpu},
+        {"stats", stageStats},
     };
 }
 

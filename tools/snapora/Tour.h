@@ -37,5 +37,6 @@ bool stagePhotoSave(const std::filesystem::path& outDir, StageReport& report);
 bool stageLayers(const std::filesystem::path& outDir, StageReport& report);
 bool stageContent(const std::filesystem::path& outDir, StageReport& report);
 bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
+bool stageStats(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
