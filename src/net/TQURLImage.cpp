@@ -220,10 +220,14 @@ void TQURLImage::removeObserver(const std::shared_ptr<TQURLImageObserving>& obse
         return;
     }
     mObservers.erase(it);
-    if (hasObservers()) return;
+    pruneReleasedObservers();
+}
+
+void TQURLImage::pruneReleasedObservers() {
+    std::erase_if(mObservers, [](const auto& weak) { return weak.expired(); });
+    if (!mObservers.empty() || !mObserverHold) return;
     // The last observer left: keep this object alive to the end of the step, then let it go.
     auto self = std::static_pointer_cast<TQURLImage>(shared_from_this());
-    mObservers.clear();
     if (mOperation) {
         mOperation->cancel();
         mOperation.reset();

@@ -97,6 +97,9 @@ public:
     // When the last observer leaves, the running download is cancelled and the completion block
     // dropped. Removing one not registered logs "Not Observing" and changes nothing.
     void removeObserver(const std::shared_ptr<TQURLImageObserving>& observer);
+    // Drops observers that were released without removing themselves (a view's destructor calls
+    // it), with the same consequences as removing the last one.
+    void pruneReleasedObservers();
     // Keeps the object alive until its running download ends; nothing when already kept or when
     // the download is not executing yet.
     void keepConnection();

@@ -7,7 +7,9 @@
 
 #include "net/TQDiskCache.h"
 #include "net/TQURLImage.h"
+#include "net/TQURLImageButton.h"
 #include "net/TQURLImageObserving.h"
+#include "net/TQURLImageView.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -205,4 +207,62 @@ TEST_F(TQURLImageTest, LastObserverLeavingCancelsTheDownloadAndReleasesTheObject
     RunLoop::main().runFor(0.2);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(observer->reports, 0);
+}
+
+TEST_F(TQURLImageTest, ButtonShowsPlaceholderThenTheImageOrTheErrorLook) {
+    const auto placeholder = Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(1, 1, 0xFFFFFFFF));
+    const auto errorColor = platform::graphics::Color::rgb(1, 0, 0);
+    server_->setMode("/res/b.png", ResponseMode::NotFoundJSON);
+    struct Row {
+        const char* path;
+        bool fails;
+    };
+    for (const Row row : {Row{"/res/a.png", false}, Row{"/res/b.png", true}}) {
+        SCOPED_TRACE(row.path);
+        auto button = std::make_shared<TQURLImageButton>(platform::ui::Rect(0, 0, 40, 40));
+        button->setErrorBackgroundColor(errorColor);
+        button->setShowIndicator(true);
+        auto urlImage = TQURLImage::imageWithURL(url(row.path));
+        button->setURLImage_placeholderImage(urlImage, placeholder);
+        EXPECT_EQ(button->imageForState(platform::ui::kControlStateNormal), placeholder);
+        EXPECT_TRUE(button->indicator()->isAnimating());
+        urlImage.reset();  // the button's observation keeps the URL image alive
+        ASSERT_TRUE(waitFor([&] { return !button->indicator()->isAnimating(); }));
+        if (row.fails) {
+            EXPECT_EQ(button->imageForState(platform::ui::kControlStateNormal), placeholder);
+            EXPECT_EQ(button->backgroundColor(), errorColor);
+            EXPECT_EQ(button->contentMode(), platform::ui::ContentMode::Center);
+        } else {
+            ASSERT_TRUE(button->URLImage());
+            EXPECT_EQ(button->imageForState(platform::ui::kControlStateNormal), button->URLImage()->image());
+            EXPECT_FALSE(button->backgroundColor());
+            EXPECT_EQ(button->contentMode(), platform::ui::ContentMode::ScaleToFill);
+        }
+    }
+}
+
+TEST_F(TQURLImageTest, ViewSetDirectlyToAnotherImageIgnoresItsFormerURLImage) {
+    snapora::tools::ModeSettings slow;
+    slow.mode = ResponseMode::Delay;
+    slow.delayMs = 300;
+    server_->setMode("/res/a.png", slow);
+    const auto own = Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(3, 3, 0xFF0000FF));
+    auto view = std::make_shared<TQURLImageView>(platform::ui::Rect(0, 0, 40, 40));
+    auto urlImage = TQURLImage::imageWithURL(url("/res/a.png"));
+    auto observer = std::make_shared<Observer>();  // keeps the download going after the view leaves
+    urlImage->addObserver(observer);
+    view->setURLImage(urlImage);
+    view->setImage(own);
+    EXPECT_FALSE(view->URLImage());
+    ASSERT_TRUE(waitFor([&] { return observer->reports == 1; }));
+    EXPECT_EQ(view->image(), own);
+
+    // Released while observing: the URL image is let go with it.
+    auto other = TQURLImage::imageWithURL(url("/res/b.png"));
+    std::weak_ptr<TQURLImage> weakOther = other;
+    view->setURLImage(other);
+    other.reset();
+    EXPECT_FALSE(weakOther.expired());
+    view.reset();
+    EXPECT_TRUE(weakOther.expired());
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "net/TQURLImageObserving.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+
+class TQURLImage;
+
+// TQURLImageView: the image view twin of TQURLImageButton. It shows a TQURLImage, with a
+// placeholder until the image is loaded and an optional activity indicator centred in its bounds
+// meanwhile; it observes the one URL image it shows (and keeps its download alive). A failed image
+// is shown on `errorBackgroundColor`, centred; otherwise scaled to fill with no background.
+// Setting another image directly detaches the view from its URL image (call setImage on the
+// TQURLImageView itself: the base's method is not virtual). Main thread only.
+// Tests: tests/net/TQURLImageTest.cpp
+class TQURLImageView : public platform::ui::ImageView, public TQURLImageObserving {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    // Answers whether to show the newly loaded image.
+    using UpdateCallback = std::function<bool(TQURLImageView& view, const ImagePtr& image)>;
+
+    TQURLImageView() = default;
+    explicit TQURLImageView(const platform::ui::Rect& frame) : platform::ui::ImageView(frame) {}
+    ~TQURLImageView() override;
+
+    void setURLImage_placeholderImage(const std::shared_ptr<TQURLImage>& urlImage, ImagePtr placeholder);
+    void setURLImage(const std::shared_ptr<TQURLImage>& urlImage) { setURLImage_placeholderImage(urlImage, nullptr); }
+    const std::shared_ptr<TQURLImage>& URLImage() const { return mURLImage; }
+    void setUpdateCallback(UpdateCallback callback) { mUpdateCallback = std::move(callback); }
+    std::optional<platform::graphics::Color> errorBackgroundColor() const { return mErrorBackgroundColor; }
+    void setErrorBackgroundColor(std::optional<platform::graphics::Color> color) { mErrorBackgroundColor = color; }
+    void setShowIndicator_indicatorStyle(bool show, platform::ui::ActivityIndicatorViewStyle style);
+    void setShowIndicator(bool show) { setShowIndicator_indicatorStyle(show, platform::ui::ActivityIndicatorViewStyle::White); }
+    const std::shared_ptr<platform::ui::ActivityIndicatorView>& indicator() const { return mIndicator; }
+    // Also detaches from the URL image when the image is not the URL image's.
+    void setImage(ImagePtr image);
+
+    void URLImage_didLoadImage_error(const std::shared_ptr<TQURLImage>& urlImage, const ImagePtr& image,
+                                     const std::optional<platform::foundation::Error>& error) override;
+    void layoutSubviews() override;
+
+private:
+    void detach();
+    void applyLook(bool failed);
+    void setIndicatorVisible(bool visible);
+
+    std::shared_ptr<TQURLImage> mURLImage;
+    UpdateCallback mUpdateCallback;
+    std::optional<platform::graphics::Color> mErrorBackgroundColor;
+    std::shared_ptr<platform::ui::ActivityIndicatorView> mIndicator;
+};
