@@ -10,8 +10,10 @@
 
 #include "net/TQBackgroundTask.h"
 #include "net/TQNetworkActivity.h"
+#include "net/TQURLConnection.h"
 #include "net/TQURLConnectionOperation.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkActivityIndicator.h"
@@ -193,4 +195,72 @@ TEST_F(TQURLConnectionOperationTest, BackgroundTaskRunsItsBlockOnEndAndEndsOnRel
     released.reset();
     EXPECT_EQ(application.openBackgroundTaskCountForTesting(), before);
     EXPECT_EQ(calls, 1) << "a task ended by its release does not run the block";
+}
+
+namespace {
+
+struct ConnectionResult : platform::foundation::Object {
+    int calls = 0;
+    std::optional<platform::foundation::Data> data;
+    std::optional<platform::foundation::Error> error;
+};
+
+TQURLConnectionSelector recordInto() {
+    return [](platform::foundation::Object& delegate, TQURLConnection&, const auto& data, const auto& error) {
+        auto& result = static_cast<ConnectionResult&>(delegate);
+        ++result.calls;
+        result.data = data;
+        result.error = error;
+    };
+}
+
+}  // namespace
+
+TEST_F(TQURLConnectionOperationTest, OlderConnectionReportsOnceOnTheMainLoopAndNothingWhenCancelled) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    TQNetworkActivity::resetForTesting();
+    server_->setMode("/gone", ResponseMode::Drop);
+    struct Row {
+        const char* path;
+        bool succeeds;
+    };
+    for (const Row row : {Row{"/file.bin", true}, Row{"/gone", false}}) {
+        SCOPED_TRACE(row.path);
+        auto result = std::make_shared<ConnectionResult>();
+        auto connection = std::make_shared<TQURLConnection>();
+        connection->setRequest(URLRequest(*URL::URLWithString(server_.url(row.path))));
+        connection->setDelegate(result);
+        connection->setSelector(recordInto());
+        std::weak_ptr<TQURLConnection> weak = connection;
+        connection->start();
+        EXPECT_TRUE(connection->isExecuting());
+        EXPECT_EQ(TQNetworkActivity::countForTesting(), 1);
+        connection.reset();  // it keeps itself alive while executing
+        ASSERT_TRUE(loop.runUntil([&] { return result->calls > 0; }, 10));
+        EXPECT_EQ(result->calls, 1);
+        EXPECT_EQ(result->data.has_value(), row.succeeds);
+        EXPECT_EQ(result->error.has_value(), !row.succeeds);
+        if (row.succeeds) EXPECT_EQ(std::string(result->data->begin(), result->data->end()), "0123456789");
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(TQNetworkActivity::countForTesting(), 0);
+    }
+
+    ModeSettings slow;
+    slow.mode = ResponseMode::Delay;
+    slow.delayMs = 500;
+    server_->setMode("/file.bin", slow);
+    auto result = std::make_shared<ConnectionResult>();
+    auto connection = std::make_shared<TQURLConnection>();
+    connection->setRequest(URLRequest(*URL::URLWithString(server_.url("/file.bin"))));
+    connection->setDelegate(result);
+    connection->setSelector(recordInto());
+    connection->start();
+    connection->cancel();
+    EXPECT_TRUE(connection->isExecuting()) << "it stops on the next turn of the main loop";
+    loop.runFor(0.05);
+    EXPECT_TRUE(connection->isFinished());
+    EXPECT_FALSE(connection->isExecuting());
+    loop.runFor(0.8);
+    EXPECT_EQ(result->calls, 0);
+    EXPECT_EQ(TQNetworkActivity::countForTesting(), 0);
 }
