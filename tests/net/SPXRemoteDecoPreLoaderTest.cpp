@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/SPXReachability.h"
+#include "net/SPXRemoteDeco.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
@@ -248,4 +249,25 @@ TEST_F(SPXRemoteDecoPreLoaderTest, SharedObjectAndItsPool) {
     EXPECT_EQ(preloader_->objectFromPool("http://x/b.png"), nullptr);
     preloader_->emptyPool();
     EXPECT_EQ(preloader_->objectFromPool("http://x/a.png"), nullptr);
+}
+
+TEST_F(SPXRemoteDecoPreLoaderTest, OlderPreloaderStoresOnceAndHoldsWhileSuspended) {
+    const URL url = file("older.png");
+    SPXRemoteDeco::suspendPreloadQueue(true);
+    SPXRemoteDeco::preLoadImageWithURL_withScope(url, kScope);
+    SPXRemoteDeco::preLoadImageWithURL_withScope(url, kScope);  // already pending: nothing more
+    EXPECT_EQ(SPXRemoteDeco::pendingCountForTesting(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(server_->requests().empty());
+    SPXRemoteDeco::suspendPreloadQueue(false);
+    ASSERT_TRUE(waitUntil([] { return SPXRemoteDeco::pendingCountForTesting() == 0; }));
+    EXPECT_TRUE(cached(url));
+    EXPECT_EQ(server_->requests().size(), 1u);
+
+    const URL missing = file("missing.png");
+    server_->setMode("/res/missing.png", ResponseMode::NotFoundJSON);
+    SPXRemoteDeco::preLoadImageWithURL_withScope(missing, kScope);
+    ASSERT_TRUE(waitUntil([] { return SPXRemoteDeco::pendingCountForTesting() == 0; }));
+    EXPECT_FALSE(cached(missing));
+    SPXRemoteDeco::resetForTesting();
 }
