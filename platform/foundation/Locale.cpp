@@ -4,6 +4,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/uloc.h>
+#include <unicode/unistr.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +238,15 @@ std::optional<std::string> Locale::scriptCode() const {
     std::string script = icu::Locale(identifier_.c_str()).getScript();
     if (script.empty()) return std::nullopt;
     return script;
+}
+
+std::string Locale::displayNameForLocaleIdentifier(std::string_view identifier) const {
+    if (identifier.empty()) return {};
+    icu::UnicodeString name;
+    icu::Locale(std::string(identifier).c_str()).getDisplayName(icu::Locale(identifier_.c_str()), name);
+    std::string text;
+    name.toUTF8String(text);
+    return text;
 }
 
 }  // namespace platform::foundation

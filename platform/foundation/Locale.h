@@ -49,6 +49,9 @@ public:
     std::optional<std::string> countryCode() const;
     // "Hant" for "zh_Hant_TW"; nullopt when no script is named.
     std::optional<std::string> scriptCode() const;
+    // The name of the locale `identifier` in this locale's language ("English (United States)"
+    // for "en_US" in an English locale, "anglais (États-Unis)" in a French one); "" for "".
+    std::string displayNameForLocaleIdentifier(std::string_view identifier) const;
 
     friend bool operator==(const Locale& a, const Locale& b) { return a.identifier_ == b.identifier_; }
 

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/system/CrashCapture.h"
+#include "platform/system/CrashReport.h"
+#include "support/TestSupport.h"
+
+using platform::foundation::Data;
+using platform::system::CrashCapture;
+using platform::system::CrashReport;
+
+namespace {
+
+enum class Crash { NullWrite, UncaughtException };
+
+// Runs a child process that enables capture, leaves a crash-time file and crashes; answers the
+// child's wait status.
+int crashInChild(Crash crash, const std::string& crashTimePath = {}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        auto& capture = CrashCapture::sharedReporter();
+        if (!capture.enableCrashReporterAndReturnError()) ::_exit(3);
+        if (!crashTimePath.empty()) capture.setCrashTimeFile(crashTimePath, Data{'q', 'u', 'e', 'u', 'e'});
+        if (crash == Crash::NullWrite) {
+            volatile int* volatile target = reinterpret_cast<int*>(0x10);
+            *target = 1;
+        } else {
+            // Thrown outside the test framework's reach: a thread's uncaught exception.
+            std::thread([] { throw std::runtime_error("the disk is full"); }).join();
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+CrashReport loadOldestReport() {
+    const auto data = CrashCapture::sharedReporter().loadPendingCrashReportDataAndReturnError();
+    EXPECT_TRUE(data);
+    platform::foundation::Error error;
+    const auto report = data ? CrashReport::reportWithData(*data, &error) : std::nullopt;
+    EXPECT_TRUE(report) << error.localizedDescription();
+    return report.value_or(CrashReport{});
+}
+
+const platform::system::CrashThreadInfo* crashedThread(const CrashReport& report) {
+    for (const auto& thread : report.threads) {
+        if (thread.crashed) return &thread;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(CrashCaptureTest, AFaultLeavesAReportAndTheCrashTimeFileAndEndsTheProcessBySignal) {
+    const std::string queuePath = (snapora::testing::makeTempDir("crash") / "queue").string();
+    const int status = crashInChild(Crash::NullWrite, queuePath);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(snapora::testing::readFile(queuePath), "queue");
+
+    auto& capture = CrashCapture::sharedReporter();
+    ASSERT_EQ(capture.pendingCrashReportCount(), 1u);
+    const CrashReport report = loadOldestReport();
+    EXPECT_EQ(report.signalInfo.name, "SIGSEGV");
+    EXPECT_EQ(report.signalInfo.code, "SEGV_MAPERR");
+    EXPECT_EQ(report.signalInfo.address, 0x10u);
+    EXPECT_FALSE(report.hasExceptionInfo());
+    ASSERT_TRUE(report.processInfo);
+    EXPECT_EQ(report.processInfo->parentProcessID, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(report.applicationInfo.applicationIdentifier, "com.snapora.app");
+    ASSERT_TRUE(report.machineInfo);
+    EXPECT_EQ(report.machineInfo->modelName, "iPhone7,2");
+
+    // The crashed thread starts at the faulting instruction, which lies in this test program.
+    const auto* thread = crashedThread(report);
+    ASSERT_TRUE(thread);
+    ASSERT_FALSE(thread->stackFrames.empty());
+    ASSERT_FALSE(thread->registers.empty());
+    const auto* image = report.imageForAddress(thread->stackFrames[0].instructionPointer);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->imageName, report.processInfo->processPath);
+    EXPECT_TRUE(image->imageUUID && !image->imageUUID->empty());
+    ASSERT_TRUE(image->codeType);
+    EXPECT_EQ(image->codeType->typeEncoding, 1u);
+
+    EXPECT_TRUE(capture.purgePendingCrashReport());
+    EXPECT_FALSE(capture.hasPendingCrashReport());
+}
+
+TEST(CrashCaptureTest, AnUncaughtExceptionIsReportedWithItsNameReasonAndFrames) {
+    const int status = crashInChild(Crash::UncaughtException);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const CrashReport report = loadOldestReport();
+    EXPECT_EQ(report.signalInfo.name, "SIGABRT");
+    ASSERT_TRUE(report.exceptionInfo);
+    EXPECT_EQ(report.exceptionInfo->exceptionName, "std::runtime_error");
+    EXPECT_EQ(report.exceptionInfo->exceptionReason, "the disk is full");
+    EXPECT_FALSE(report.exceptionInfo->stackFrames.empty());
+}
+
+TEST(CrashCaptureTest, ACrashWhileAReportIsPendingKeepsBothOldestFirst) {
+    ASSERT_TRUE(WIFSIGNALED(crashInChild(Crash::UncaughtException)));
+    ASSERT_TRUE(WIFSIGNALED(crashInChild(Crash::NullWrite)));
+    auto& capture = CrashCapture::sharedReporter();
+    ASSERT_EQ(capture.pendingCrashReportCount(), 2u);
+    EXPECT_EQ(loadOldestReport().signalInfo.name, "SIGABRT");
+    capture.purgePendingCrashReport();
+    EXPECT_EQ(loadOldestReport().signalInfo.name, "SIGSEGV");
+
+    ASSERT_TRUE(capture.enableCrashReporterAndReturnError());
+    EXPECT_TRUE(capture.crashedLastLaunch());
+    CrashCapture::resetForTesting();
+}
+
+TEST(CrashCaptureTest, LiveReportDescribesThisProcess) {
+    const auto data = CrashCapture::sharedReporter().generateLiveReportAndReturnError();
+    ASSERT_TRUE(data);
+    const auto report = CrashReport::reportWithData(*data);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->signalInfo.name, "SIGTRAP");
+    EXPECT_EQ(report->processInfo->processID, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(report->threads.front().threadNumber, 0);
+    EXPECT_FALSE(CrashCapture::sharedReporter().hasPendingCrashReport());  // live reports are not stored
+    bool foundSelf = false;
+    for (const auto& image : report->images) foundSelf |= image.imageName == report->processInfo->processPath;
+    EXPECT_TRUE(foundSelf);
+}
+
+TEST(CrashReportTest, StoredFormRoundTripsAndDamageIsRefused) {
+    CrashReport report;
+    report.systemInfo = {1, 1, "8.4", std::nullopt, platform::foundation::Date::withTimeIntervalSince1970(1.5e9)};
+    report.applicationInfo = {"com.snapora.app", "1.0.0"};
+    report.signalInfo = {"SIGBUS", "BUS_ADRERR", 0xdead};
+    report.threads = {{0, true, {{0x10}, {0x20}}, {{"rip", 0x10}}}};
+    report.images = {{std::nullopt, 0x1000, 0x100, "/bin/x", std::nullopt}};
+    const Data stored = report.encodedData();
+    const auto decoded = CrashReport::reportWithData(stored);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->encodedData(), stored);
+    EXPECT_FALSE(decoded->machineInfo);
+    EXPECT_FALSE(decoded->systemInfo.operatingSystemBuild);
+    EXPECT_EQ(decoded->imageForAddress(0x10ff), &decoded->images[0]);
+    EXPECT_EQ(decoded->imageForAddress(0x1100), nullptr);
+
+    for (const Data& damaged : {Data(stored.begin(), stored.begin() + stored.size() / 2), Data{'n', 'o', 'p', 'e'}, Data{}}) {
+        platform::foundation::Error error;
+        EXPECT_FALSE(CrashReport::reportWithData(damaged, &error));
+        EXPECT_FALSE(error.localizedDescription().empty());
+    }
+}
