@@ -29,6 +29,8 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame), tintColor_(kDefau
     shadowView_ = std::make_shared<ImageView>(Rect{0, frame.size.height, frame.size.width, 1});
     shadowView_->setBackgroundColor(kHairline);
     shadowView_->setUserInteractionEnabled(false);
+    backgroundView_ = std::make_shared<ImageView>(Rect{0, 0, frame.size.width, frame.size.height});
+    backgroundView_->setUserInteractionEnabled(false);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(graphics::Font::boldSystemFontOfSize(17));
     titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
@@ -46,6 +48,7 @@ void NavigationBar::setBackgroundImage_forBarMetrics(std::shared_ptr<graphics::I
     if (image) backgroundImages_[metrics] = std::move(image);
     else backgroundImages_.erase(metrics);
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 void NavigationBar::setShadowImage(std::shared_ptr<graphics::Image> image) {
@@ -228,28 +231,35 @@ void NavigationBar::rebuildItemViews() {
 
 Size NavigationBar::sizeThatFits(Size size) const { return Size{size.width, kHeight}; }
 
+std::shared_ptr<graphics::Image> NavigationBar::currentBackgroundImage() const {
+    auto image = backgroundImageForBarMetrics(bounds().size.height <= 40 ? BarMetrics::Compact : BarMetrics::Default);
+    return image ? image : backgroundImageForBarMetrics(BarMetrics::Default);
+}
+
 void NavigationBar::drawRect(const Rect& rect) {
     (void)rect;
-    const Rect box = bounds();
-    auto image = backgroundImageForBarMetrics(box.size.height <= 40 ? BarMetrics::Compact : BarMetrics::Default);
-    if (!image) image = backgroundImageForBarMetrics(BarMetrics::Default);
-    if (image) {
-        image->drawInRect(box);
-        return;
-    }
+    if (currentBackgroundImage()) return;  // the background view shows it
     auto context = graphics::getCurrentContext();
     if (!context) return;
     Color fill = barTintColor_ ? *barTintColor_
                                : (barStyle_ == BarStyle::Default ? Color::white(0.97) : Color::white(0.07));
     if (translucent_) fill = fill.withAlpha(fill.alpha() * 0.85);
     context->setFillColor(fill);
-    context->fillRect(box);
+    context->fillRect(bounds());
 }
 
 void NavigationBar::layoutSubviews() {
     const Rect box = bounds();
     const CGFloat width = box.size.width;
     const CGFloat height = box.size.height;
+
+    // The background image, behind everything.
+    auto image = currentBackgroundImage();
+    backgroundView_->setImage(image);
+    backgroundView_->setHidden(image == nullptr);
+    backgroundView_->setFrame(box);
+    if (backgroundView_->superview().get() != this) insertSubview_atIndex(backgroundView_, 0);
+    else sendSubviewToBack(backgroundView_);
 
     // Shadow line under the bottom edge.
     if (shadowImage_) {

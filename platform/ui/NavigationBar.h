@@ -1,10 +1,11 @@
 // platform::ui::NavigationBar: stands in for the phone's navigation bar (UINavigationBar): the
 // 44-point strip at the top of a navigation controller that shows the top navigation item (title
 // or title view, bar button items) and a back button to the item below it.
-// Look: drawRect fills the bounds with the background image for the bar's metrics (compact when
-//   the bar is at most 40 points high, falling back to the default image), else with the bar tint
-//   colour (white by default, black for the black styles), made 85% opaque while translucent. A
-//   subclass whose drawRect draws nothing leaves the bar clear. Under the bar's bottom edge lies a
+// Look: a background view at the back shows the background image for the bar's metrics (compact
+//   when the bar is at most 40 points high, falling back to the default image); without an image
+//   drawRect fills the bounds with the bar tint colour (white by default, black for the black
+//   styles), made 85% opaque while translucent. A subclass whose drawRect draws nothing shows only
+//   its background image and background colour. Under the bar's bottom edge lies a
 //   shadow line: the shadow image when one is set (an empty image hides it), else a 1-point grey
 //   hairline.
 // Layout (layoutSubviews, virtual so subclasses can move item views afterwards): left items from
@@ -98,11 +99,13 @@ private:
     void rebuildItemViews();
     std::vector<ItemView> makeItemViews(const std::vector<std::shared_ptr<BarButtonItem>>& items);
     void watchTopItem();
+    std::shared_ptr<graphics::Image> currentBackgroundImage() const;
     void backTapped();
 
     std::map<BarMetrics, std::shared_ptr<graphics::Image>> backgroundImages_;
     std::shared_ptr<graphics::Image> shadowImage_;
     std::shared_ptr<ImageView> shadowView_;
+    std::shared_ptr<ImageView> backgroundView_;
     std::optional<Color> barTintColor_;
     std::optional<Color> titleColor_;
     Color tintColor_;

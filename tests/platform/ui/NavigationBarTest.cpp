@@ -1,5 +1,6 @@
 // Navigation bar and items: item layout with custom views and fixed spaces, titled items that
-// call their action, background images per bar metrics, a bar that draws nothing, shadow line.
+// call their action, background images per bar metrics, a bar that draws nothing but its image,
+// shadow line.
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
@@ -122,10 +123,12 @@ TEST_F(NavigationBarTest, SubclassThatDrawsNothingAndTheShadowLine) {
     bar->setFrame(Rect{0, 0, 40, 44});
     bar->setBarTintColor(Color::rgb(0, 1, 0));
     EXPECT_TRUE(uitest::isBlank(*renderBar(bar)));
+    bar->setBackgroundImage_forBarMetrics(solid(Color::rgb(1, 0, 0), {4, 4}), BarMetrics::Default);
+    EXPECT_TRUE(uitest::colorNear(*renderBar(bar), 20, 20, {255, 0, 0, 255}, 2));
 
     // The hairline sits just under the bar; a shadow image replaces it; an empty one hides it.
     bar->layoutIfNeeded();
-    auto line = bar->subviews().at(0);
+    auto line = bar->subviews().at(1);
     EXPECT_EQ(line->frame(), (Rect{0, 44, 40, 1}));
     EXPECT_FALSE(line->isHidden());
     bar->setShadowImage(solid(Color::rgb(1, 0, 0), {1, 2}));
