@@ -233,6 +233,8 @@ void TQURLImage::pruneReleasedObservers() {
         mOperation.reset();
     }
     mCompletionBlock = nullptr;
+    // The cancelled download never reports, so its keepConnection hold ends here with it.
+    mKeepConnection.reset();
     mObserverHold.reset();
 }
 

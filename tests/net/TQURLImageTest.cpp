@@ -257,12 +257,32 @@ TEST_F(TQURLImageTest, ViewSetDirectlyToAnotherImageIgnoresItsFormerURLImage) {
     ASSERT_TRUE(waitFor([&] { return observer->reports == 1; }));
     EXPECT_EQ(view->image(), own);
 
-    // Released while observing: the URL image is let go with it.
+    // Released while observing: the URL image is let go with it once its kept download ends.
     auto other = TQURLImage::imageWithURL(url("/res/b.png"));
     std::weak_ptr<TQURLImage> weakOther = other;
     view->setURLImage(other);
     other.reset();
     EXPECT_FALSE(weakOther.expired());
     view.reset();
-    EXPECT_TRUE(weakOther.expired());
+    EXPECT_TRUE(waitFor([&] { return weakOther.expired(); }));
+}
+
+TEST_F(TQURLImageTest, FailedLoadWaitsForTheRetryTimerBeforeReporting) {
+    snapora::tools::ModeSettings onceMissing;
+    onceMissing.mode = ResponseMode::NotFoundJSON;
+    onceMissing.times = 1;
+    server_->setMode("/res/a.png", onceMissing);
+    TQURLImage::setRetryInterval(0.2);
+    int status = -1;
+    auto image = TQURLImage::imageWithURL_retry_completion_scope(url("/res/a.png"), 1,
+                                                                 [&](const auto&, int value) { status = value; },
+                                                                 std::nullopt);
+    auto observer = std::make_shared<Observer>();
+    image->addObserver(observer);
+    ASSERT_TRUE(waitFor([&] { return observer->reports == 1; }));
+    EXPECT_EQ(server_->requestsForPath("/res/a.png").size(), 2u) << "the failure was retried, not reported";
+    EXPECT_EQ(status, TQURLImage::kStatusDownloaded);
+    EXPECT_TRUE(observer->lastImage);
+    EXPECT_FALSE(image->error());
+    image->removeObserver(observer);
 }
