@@ -100,7 +100,12 @@ std::shared_ptr<TapsyTracker> TapsyTracker::sharedInstance() {
     std::lock_guard<std::mutex> guard(gSharedMutex);
     if (!gShared) {
         gShared = std::make_shared<TapsyTracker>();
-        gShared->restoreClickArray();
+        // The saved queue is read on the record queue, ahead of any click, so the first tap of
+        // a screen never waits for the file.
+        std::weak_ptr<TapsyTracker> weak = gShared;
+        gShared->recordQueue_->async([weak] {
+            if (auto self = weak.lock()) self->restoreClickArray();
+        });
     }
     return gShared;
 }

@@ -38,7 +38,8 @@ class URLRequest;
 // - an entry that can never form a URL (read from a damaged file) is dropped instead of
 //   blocking the queue forever; words of a damaged file that are not UTF-8 are skipped;
 // - the area id and action are escaped as a URL needs (identity for the app's vocabulary);
-// - an area id shorter than three characters keeps its text under an edit mode.
+// - an area id shorter than three characters keeps its text under an edit mode;
+// - the saved queue is restored on the record queue instead of the first caller's thread.
 // Collector hosts: SNAPORA_CLICK_SERVER and SNAPORA_PAGE_VIEW_SERVER (alpha phase:
 // SNAPORA_CLICK_SERVER_ALPHA, SNAPORA_PAGE_VIEW_SERVER_ALPHA), else the configured log server.
 // Tests: tests/stats/TapsyTrackerTest.cpp
@@ -55,6 +56,8 @@ public:
     using OptionalText = std::optional<std::string>;
 
     // ---- Class-level operations (any thread; they never block) ----
+    // The one tracker; the first call makes it and queues the restore of the saved queue ahead
+    // of every click.
     static std::shared_ptr<TapsyTracker> sharedInstance();
     static void didClickWithAreaId_action(const OptionalText& areaId, const OptionalText& action);
     static void didClickWithAreaId_action_documentId(const OptionalText& areaId, const OptionalText& action,
