@@ -22,6 +22,7 @@ std::vector<Stage> allStages() {
         {"content", stageContent},
         {"gpu", stageGpu},
         {"stats", stageStats},
+        {"views", stageViews},
     };
 }
 

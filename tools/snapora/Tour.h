@@ -38,5 +38,6 @@ bool stageLayers(const std::filesystem::path& outDir, StageReport& report);
 bool stageContent(const std::filesystem::path& outDir, StageReport& report);
 bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 bool stageStats(const std::filesystem::path& outDir, StageReport& report);
+bool stageViews(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour

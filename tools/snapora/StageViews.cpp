@@ -1,0 +1,287 @@
+// Tour stage "views": a small two-screen app in a navigation controller, tapped through with the
+// event injector on a manual clock. A list of styles (a scrolling table under a bar with a
+// button) is scrolled by a drag; a tap on a row pushes its detail screen (labels, buttons, the
+// back button); a button there shows an alert whose OK is tapped; the back button pops. Each
+// step is saved as a 640 x 1136 screenshot.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tour.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertViewDelegate.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::dispatch::Clock;
+using platform::dispatch::ManualClock;
+using platform::dispatch::RunLoop;
+using platform::graphics::Color;
+using platform::graphics::Font;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::EventInjector;
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+using namespace platform::ui;
+
+namespace {
+
+const std::vector<std::string> kStyles = {"Natural", "Vivid",  "Film",   "Mono",  "Sepia",  "Pastel", "Neon",
+                                          "Sunset",  "Ocean",  "Forest", "Noir",  "Bloom",  "Retro",  "Frost",
+                                          "Amber",   "Candy",  "Dusk",   "Ember", "Glow",   "Haze"};
+
+struct Progress {
+    int selectedRow = -1;
+    int alertButton = -1;
+    int aboutTaps = 0;
+};
+
+class DetailController : public ViewController, public AlertViewDelegate {
+public:
+    DetailController(std::string style, std::shared_ptr<Progress> progress)
+        : style_(std::move(style)), progress_(std::move(progress)) {
+        setTitle(style_);
+    }
+
+    void viewDidLoad() override {
+        auto root = view();
+        root->setBackgroundColor(Color::white(0.95));
+        auto swatch = std::make_shared<View>(Rect{20, 24, 280, 160});
+        swatch->setBackgroundColor(Color::hsb(static_cast<double>(style_.size() % 7) / 7.0, 0.55, 0.9));
+        swatch->layer()->setCornerRadius(12);
+        root->addSubview(swatch);
+        addLabel(Rect{20, 200, 280, 30}, style_ + " style", Font::boldSystemFontOfSize(22), Color::black());
+        addLabel(Rect{20, 235, 280, 44}, "Tap the button to try it on the current photo.", Font::systemFontOfSize(15),
+                 Color::white(0.35))
+            ->setNumberOfLines(2);
+        button = std::make_shared<Button>();
+        button->setFrame(Rect{60, 300, 200, 44});
+        button->setBackgroundColor(Color::rgb(0, 0.478, 1));
+        button->layer()->setCornerRadius(8);
+        button->setTitle_forState("Apply style", kControlStateNormal);
+        button->setTitleColor_forState(Color::white(1), kControlStateNormal);
+        button->setTitleColor_forState(Color::white(1, 0.5), kControlStateHighlighted);
+        std::weak_ptr<DetailController> weakSelf = std::static_pointer_cast<DetailController>(shared_from_this());
+        button->addTarget_action_forControlEvents(
+            {}, "applyTapped",
+            [weakSelf](Control&, Event*) {
+                if (auto self = weakSelf.lock()) self->showAlert();
+            },
+            kControlEventTouchUpInside);
+        root->addSubview(button);
+    }
+
+    void showAlert() {
+        auto alert = std::make_shared<AlertView>();
+        alert->initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+            "Apply " + style_ + "?", "The style replaces the one on your photo.",
+            std::static_pointer_cast<DetailController>(shared_from_this()), "Cancel", {"OK"});
+        alert->show();
+        alert_ = alert;
+    }
+
+    void alertView_clickedButtonAtIndex(AlertView&, int buttonIndex) override { progress_->alertButton = buttonIndex; }
+
+    std::shared_ptr<Button> button;
+    std::shared_ptr<AlertView> alert_;
+
+private:
+    std::shared_ptr<Label> addLabel(const Rect& frame, const std::string& text, std::shared_ptr<Font> font, Color color) {
+        auto label = std::make_shared<Label>(frame);
+        label->setText(text);
+        label->setFont(std::move(font));
+        label->setTextColor(color);
+        view()->addSubview(label);
+        return label;
+    }
+
+    std::string style_;
+    std::shared_ptr<Progress> progress_;
+};
+
+class ListController : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit ListController(std::shared_ptr<Progress> progress) : progress_(std::move(progress)) { setTitle("Styles"); }
+
+    void loadView() override {
+        table = std::make_shared<TableView>(Rect{0, 0, 320, 504});
+        table->setRowHeight(56);
+        setView(table);
+    }
+
+    void viewDidLoad() override {
+        auto self = std::static_pointer_cast<ListController>(shared_from_this());
+        table->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+        table->setDelegate(std::static_pointer_cast<TableViewDelegate>(self));
+        auto progress = progress_;
+        navigationItem()->setRightBarButtonItem(BarButtonItem::itemWithTitle(
+            "About", BarButtonItemStyle::Plain, [progress](BarButtonItem&) { ++progress->aboutTaps; }));
+    }
+
+    std::int64_t tableView_numberOfRowsInSection(TableView&, std::int64_t) override {
+        return static_cast<std::int64_t>(kStyles.size());
+    }
+
+    std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView& tableView,
+                                                                   const IndexPath& indexPath) override {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("StyleCell");
+        if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "StyleCell");
+        const auto& name = kStyles[static_cast<std::size_t>(indexPath.row())];
+        cell->textLabel()->setText(name);
+        cell->detailTextLabel()->setText("Style " + std::to_string(indexPath.row() + 1) + " of " +
+                                         std::to_string(kStyles.size()));
+        cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+
+    void tableView_didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override {
+        tableView.deselectRowAtIndexPath_animated(indexPath, true);
+        progress_->selectedRow = static_cast<int>(indexPath.row());
+        detail = std::make_shared<DetailController>(kStyles[static_cast<std::size_t>(indexPath.row())], progress_);
+        navigationController()->pushViewController_animated(detail, true);
+    }
+
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<DetailController> detail;
+
+private:
+    std::shared_ptr<Progress> progress_;
+};
+
+class ClockScope {
+public:
+    explicit ClockScope(std::shared_ptr<Clock> clock) : previous_(Clock::shared()) { Clock::setClock(std::move(clock)); }
+    ~ClockScope() { Clock::setClock(previous_); }
+    ClockScope(const ClockScope&) = delete;
+    ClockScope& operator=(const ClockScope&) = delete;
+
+private:
+    std::shared_ptr<Clock> previous_;
+};
+
+Point centreInWindow(const std::shared_ptr<View>& view) {
+    const Rect frame = view->convertRect_toView(view->bounds(), nullptr);
+    return Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
+
+}  // namespace
+
+bool stageViews(const fs::path& outDir, StageReport& report) {
+    ClockScope clockScope(std::make_shared<ManualClock>(2000.0));
+    RunLoop& loop = RunLoop::main();
+    auto progress = std::make_shared<Progress>();
+
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Color::white(1));
+    auto list = std::make_shared<ListController>(progress);
+    auto navigation = NavigationController::initWithRootViewController(list);
+    navigation->navigationBar()->setTranslucent(false);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    loop.runFor(0.1);
+
+    // The screen as the user sees it: every shown window (alerts have their own) by level.
+    auto shoot = [&](const std::string& name) {
+        auto screen = platform::graphics::BitmapContext::createImageContext({320, 568}, true, 2);
+        if (!screen) return false;
+        for (const auto& shown : Application::sharedApplication().windows()) {
+            if (shown->isHidden()) continue;
+            shown->layoutIfNeeded();
+            platform::ui::Screenshot::Options options;
+            options.size = shown->bounds().size;
+            options.scale = 2;
+            if (auto image = platform::ui::Screenshot::imageOfLayer(*shown->layer(), options)) {
+                image->drawInRect(*screen, shown->frame());
+            }
+        }
+        auto bitmap = screen->makeImage();
+        auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
+        std::FILE* file = png ? std::fopen((outDir / name).c_str(), "wb") : nullptr;
+        const bool written = file && std::fwrite(png->data(), 1, png->size(), file) == png->size();
+        if (file) std::fclose(file);
+        if (!written) {
+            report.message = name + ": could not be written";
+            return false;
+        }
+        report.screenshots.push_back(name);
+        return true;
+    };
+    if (!shoot("views-list.png")) return false;
+
+    // The bar's button, then a drag up the list.
+    auto about = navigation->navigationBar()->rightItemViews().at(0);
+    EventInjector::tap(centreInWindow(about), window);
+    EventInjector::drag(Point{160, 450}, Point{160, 250}, 0.3, window);
+    loop.runFor(2.0);
+    const double scrolled = list->table->contentOffset().y;
+    if (!shoot("views-list-scrolled.png")) return false;
+
+    // A tap on the first fully visible row pushes its detail screen.
+    const auto visible = list->table->indexPathsForVisibleRows();
+    if (visible.size() < 2) {
+        report.message = "no rows visible";
+        return false;
+    }
+    const IndexPath target = visible[1];
+    const Rect rowRect = list->table->convertRect_toView(list->table->rectForRowAtIndexPath(target), nullptr);
+    EventInjector::tap(Point{rowRect.origin.x + 100, rowRect.origin.y + rowRect.size.height / 2}, window);
+    loop.runFor(0.6);
+    auto detail = list->detail;
+    const bool pushed = detail && navigation->topViewController() == detail && detail->isVisible();
+    if (!shoot("views-detail.png")) return false;
+
+    // The detail's button shows an alert; OK closes it.
+    if (detail) EventInjector::tap(centreInWindow(detail->button), window);
+    loop.runFor(0.5);
+    if (!shoot("views-alert.png")) return false;
+    auto alert = detail ? detail->alert_ : nullptr;
+    if (alert && alert->buttonAtIndex(1)) EventInjector::tap(centreInWindow(alert->buttonAtIndex(1)));
+    loop.runFor(0.5);
+
+    // Back to the list.
+    if (auto back = navigation->navigationBar()->backButton()) EventInjector::tap(centreInWindow(back), window);
+    loop.runFor(0.6);
+    const bool poppedBack = navigation->topViewController() == list && list->isVisible();
+    if (!shoot("views-back.png")) return false;
+
+    report.figures = {{"aboutTaps", progress->aboutTaps},
+                      {"listOffsetAfterDrag", scrolled},
+                      {"selectedRow", progress->selectedRow},
+                      {"pushed", pushed},
+                      {"alertButton", progress->alertButton},
+                      {"poppedBack", poppedBack}};
+    const bool ok = progress->aboutTaps == 1 && scrolled > 50 && progress->selectedRow == target.row() && pushed &&
+                    progress->alertButton == 1 && poppedBack;
+    if (!ok) report.message = "the taps did not reach every step";
+    window->setHidden(true);
+    return ok;
+}
+
+}  // namespace snapora::tour
