@@ -3,16 +3,20 @@
 // page view answers with an "NNB" browser id that the launch click then carries), counts its
 // own taps through the tracker while the network is away (they wait in the queue file), and
 // once the network is back one more tap drains the queue, oldest first. A card shows what the
-// collector received.
+// collector received. The log client then sends one event about the stage to the project's log
+// collector, started in this process.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tour.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
@@ -20,9 +24,12 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/ServerConfiguration.h"
+#include "stats/QuorLog.h"
 #include "stats/TapsyTracker.h"
 #include "tools/content-server/ContentServer.h"
+#include "tools/log-collector/LogCollector.h"
 
 namespace snapora::tour {
 
@@ -74,8 +81,47 @@ std::size_t fileLineCount(const std::string& path) {
     return count;
 }
 
+// What the log collector received of the stage's one log event.
+struct LogEventOutcome {
+    bool delivered = false;
+    std::string method;
+    std::string level;
+    std::size_t fieldCount = 0;
+};
+
+// Starts the log client against an in-process collector, logs one INFO event with the stage's
+// figures and waits for the collector to record it.
+LogEventOutcome sendLogEvent(const std::string& message) {
+    LogEventOutcome outcome;
+    snapora::tools::LogCollector collector;
+    if (!collector.start()) return outcome;
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+    const bool started = QuorLog::init_onPort_ofProjectName_withProjectVersion_forUserId(
+        std::string("127.0.0.1"), collector.port(), std::string("snapora_ios_REAL"), std::string("1.0.0"),
+        std::optional<std::string>("tour"));
+    if (started) {
+        QuorLog::info_withMessage(std::string("TOUR"), message);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWait));
+        while (collector.events().empty() && std::chrono::steady_clock::now() < deadline) {
+            platform::dispatch::RunLoop::main().runFor(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const auto& event : collector.events()) {
+            if (event.event.body != message) continue;
+            outcome.delivered = true;
+            outcome.method = event.method;
+            outcome.level = event.field("logLevel").value_or("");
+            outcome.fieldCount = event.event.fields.size();
+        }
+    }
+    QuorLog::resetForTesting();
+    platform::net::Reachability::setOverrideStatus(std::nullopt);
+    collector.stop();
+    return outcome;
+}
+
 bool writeStatsCard(const fs::path& path, const std::string& server, const std::string& nnb,
-                    std::size_t queuedOffline, const std::vector<Received>& received) {
+                    std::size_t queuedOffline, const std::vector<Received>& received, const LogEventOutcome& log) {
     using namespace platform::graphics;
     const Size screen{320, 568};
     ImageContextScope scope(screen, true, 2);
@@ -111,8 +157,13 @@ bool writeStatsCard(const fs::path& path, const std::string& server, const std::
         StringDrawing::drawAtPoint(entry.cookie.empty() ? std::string("no cookie") : entry.cookie, Point{190, y + 1},
                                    cookie);
         y += 14;
-        if (y > screen.height - 14) break;
+        if (y > screen.height - 40) break;
     }
+    y += 12;
+    const std::string logLine = log.delivered ? "log collector: " + log.method + " " + log.level + ", " +
+                                                    std::to_string(log.fieldCount) + " fields"
+                                              : std::string("log collector: nothing received");
+    StringDrawing::drawAtPoint(logLine, Point{12, y}, line);
     auto image = scope.image();
     auto png = image ? imagePNGRepresentation(*image) : std::nullopt;
     if (!png) return false;
@@ -182,7 +233,11 @@ bool stageStats(const fs::path& outDir, StageReport& report) {
         received.push_back(std::move(entry));
     }
 
-    if (writeStatsCard(outDir / "stats.png", server.baseURL(), nnb, queuedOffline, received))
+    // ---- One log event with the figures, to the log collector ----
+    const LogEventOutcome log = sendLogEvent("clicks accepted: " + std::to_string(clicksAccepted) +
+                                             ", queued offline: " + std::to_string(queuedOffline));
+
+    if (writeStatsCard(outDir / "stats.png", server.baseURL(), nnb, queuedOffline, received, log))
         report.screenshots.push_back("stats.png");
     report.figures = Dictionary{{"collector", server.baseURL()},
                                 {"browserId", nnb},
@@ -192,7 +247,10 @@ bool stageStats(const fs::path& outDir, StageReport& report) {
                                 {"queueFileLinesWhileOffline", static_cast<std::int64_t>(fileLinesOffline)},
                                 {"sentWhileOffline", static_cast<std::int64_t>(sentWhileOffline)},
                                 {"leftQueued", static_cast<std::int64_t>(leftQueued)},
-                                {"clickAreas", labels}};
+                                {"clickAreas", labels},
+                                {"logEventDelivered", log.delivered},
+                                {"logEventMethod", log.method},
+                                {"logEventFields", static_cast<std::int64_t>(log.fieldCount)}};
 
     // ---- Verdict ----
     const std::vector<std::string> expected = {"bas.launch",         "hom_mem.gotocamera", "cmr_tap.shutterbutton",
@@ -208,6 +266,8 @@ bool stageStats(const fs::path& outDir, StageReport& report) {
     else if (got != expected || clicksAccepted != expected.size() || leftQueued != 0)
         report.message = "the collector received " + std::to_string(got.size()) + " clicks, " +
                          std::to_string(leftQueued) + " left queued";
+    else if (!log.delivered || log.method != "ackedAppend" || log.level != "INFO")
+        report.message = "the log event did not reach the collector";
     return report.message.empty();
 }
 
