@@ -222,7 +222,9 @@ void RastelFilter::setInputFramebuffer_atIndex(std::shared_ptr<RastelFramebuffer
     // One replaced before it was drawn is released, not leaked.
     unlockFirstInputFramebuffer();
     firstInputFramebuffer = std::move(newInputFramebuffer);
-    if (firstInputFramebuffer) {
+    // A still image's framebuffer counts no locks: recording one would make a later unlock take
+    // a lock that belongs to whoever uses the framebuffer after it returns to the cache.
+    if (firstInputFramebuffer && !firstInputFramebuffer->isReferenceCountingDisabled()) {
         firstInputFramebuffer->lock();
         firstInputFramebufferLocked = true;
     }
