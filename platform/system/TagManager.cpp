@@ -49,7 +49,8 @@ std::vector<platform::foundation::Dictionary> TagManager::dataLayerEvents() cons
 }
 
 void TagManager::dispatchWithCompletionHandler(std::function<void(int result)> completion) {
-    platform::dispatch::DispatchQueue::global()->async([this, completion = std::move(completion)] {
+    // Answered in a later turn of the main run loop, never inside the caller's call.
+    platform::dispatch::DispatchQueue::main()->async([this, completion = std::move(completion)] {
         int result = kDispatchNoData;
         {
             std::lock_guard<std::mutex> guard(mutex_);

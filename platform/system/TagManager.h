@@ -58,7 +58,7 @@ public:
     void dataLayerPush(const platform::foundation::Dictionary& event);
     std::vector<platform::foundation::Dictionary> dataLayerEvents() const;
 
-    // Sends one batch of pending hits, then answers on a background thread.
+    // Sends one batch of pending hits, then answers in a later turn of the main run loop.
     void dispatchWithCompletionHandler(std::function<void(int result)> completion);
     std::size_t pendingHitCount() const;
     std::vector<platform::foundation::Dictionary> dispatchedHits() const;

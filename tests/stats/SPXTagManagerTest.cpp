@@ -12,7 +12,15 @@ using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using platform::system::TagManager;
 
-TEST(SPXTagManagerTest, OpensTheContainerAndPushesScreenViewsAtOnce) {
+class SPXTagManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SPXTagManager::resetForTesting();
+        TagManager::resetForTesting();
+    }
+};
+
+TEST_F(SPXTagManagerTest, OpensTheContainerAndPushesScreenViewsAtOnce) {
     auto manager = SPXTagManager::sharedManager();
     EXPECT_EQ(SPXTagManager::sharedManager(), manager);
     EXPECT_EQ(TagManager::instance().logLevel(), 4);
@@ -25,7 +33,7 @@ TEST(SPXTagManagerTest, OpensTheContainerAndPushesScreenViewsAtOnce) {
     EXPECT_EQ(manager->container()->containerId(), SPXTagManager::kDefaultContainerId);
 }
 
-TEST(SPXTagManagerTest, BackgroundSendDispatchesUntilNothingIsLeftAndRunsOnlyOnce) {
+TEST_F(SPXTagManagerTest, BackgroundSendDispatchesUntilNothingIsLeftAndRunsOnlyOnce) {
     auto manager = SPXTagManager::sharedManager();
     for (int n = 0; n < 45; ++n) manager->pushScreenViewWithName("screen" + std::to_string(n));
     auto& application = platform::ui::Application::sharedApplication();
@@ -47,7 +55,7 @@ TEST(SPXTagManagerTest, BackgroundSendDispatchesUntilNothingIsLeftAndRunsOnlyOnc
     EXPECT_EQ(hits.back().at("screenName"), Value("screen44"));
 }
 
-TEST(SPXTagManagerTest, AnExpiredBackgroundTaskEndsTheSend) {
+TEST_F(SPXTagManagerTest, AnExpiredBackgroundTaskEndsTheSend) {
     auto manager = SPXTagManager::sharedManager();
     manager->sendHitsInBackground();
     ASSERT_NE(manager->bgTask(), platform::ui::kBackgroundTaskInvalid);
