@@ -20,6 +20,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/StringCompare.h"
 #include "platform/photos/AssetsLibrary.h"
+#include "platform/ui/Application.h"
 
 using platform::foundation::DeviceProfile;
 using platform::foundation::FileManager;
@@ -308,6 +309,8 @@ Size screenSizeInPixel() {
 bool isHighResolutionScreen() { return DeviceProfile::current().screenScale > 1; }
 
 CGFloat statusBarHeight() {
+    // A hidden bar takes no room: screens laid out below it start at the top.
+    if (platform::ui::Application::sharedApplication().isStatusBarHidden()) return 0;
     const DeviceProfile profile = DeviceProfile::current();
     // The bar's frame spans the screen's width; h is its smaller side (0 when hidden).
     const CGFloat h = profile.statusBarHeight > 0 ? std::min(profile.statusBarHeight, profile.screenWidth) : 0;

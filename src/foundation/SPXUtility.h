@@ -115,7 +115,7 @@ CGFloat screenHeight();
 platform::graphics::Size screenSizeInPixel();
 bool isHighResolutionScreen();
 // 20 for a normal status bar on iOS 7 and later, 0 for the 40-point in-call bar, 40 for a
-// hidden one; before iOS 7 the same minus 20.
+// device without one; before iOS 7 the same minus 20. 0 while the application hides the bar.
 CGFloat statusBarHeight();
 
 // ---- Orientation ----

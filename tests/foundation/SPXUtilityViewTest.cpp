@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/SPXUtility+View.h"
+#include "foundation/SPXUtility.h"
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewTestSupport.h"
@@ -69,6 +70,14 @@ TEST_F(SPXUtilityViewTest, RotationAnimatesAndKeepsTheEndTransform) {
     run(0.3);
     EXPECT_TRUE(layer->animationKeys().empty());
     EXPECT_EQ(layer->presentationLayer()->transform(), start.concat(turn));
+}
+
+TEST_F(SPXUtilityViewTest, HiddenStatusBarHasNoHeight) {
+    EXPECT_EQ(SPXUtility::statusBarHeight(), 20);
+    platform::ui::Application::sharedApplication().setStatusBarHidden(true);
+    EXPECT_EQ(SPXUtility::statusBarHeight(), 0);
+    platform::ui::Application::sharedApplication().setStatusBarHidden(false);
+    EXPECT_EQ(SPXUtility::statusBarHeight(), 20);
 }
 
 TEST_F(SPXUtilityViewTest, TransformComparisonTruncatesToTwoDecimals) {
