@@ -54,6 +54,11 @@ std::shared_ptr<View> ViewController::view() {
     if (!view_) {
         loadView();
         if (!view_) setView(std::make_shared<View>(Screen::mainScreen()->bounds()));
+        std::weak_ptr<ViewController> weakSelf = self();
+        memoryWarning_ = foundation::NotificationCenter::defaultCenter().addObserver(
+            kUIApplicationDidReceiveMemoryWarningNotification, nullptr, [weakSelf](const foundation::Notification&) {
+                if (auto controller = weakSelf.lock()) controller->didReceiveMemoryWarning();
+            });
         viewDidLoad();
     }
     return view_;

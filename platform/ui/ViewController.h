@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/View.h"
@@ -36,6 +37,16 @@ namespace platform::ui {
 
 class NavigationController;
 class NavigationItem;
+
+// The phone's rectangle edges (UIRectEdge), for edgesForExtendedLayout.
+enum RectEdge : unsigned {
+    kRectEdgeNone = 0,
+    kRectEdgeTop = 1u << 0,
+    kRectEdgeLeft = 1u << 1,
+    kRectEdgeBottom = 1u << 2,
+    kRectEdgeRight = 1u << 3,
+    kRectEdgeAll = 15,
+};
 
 // The phone's modal transition styles (UIModalTransitionStyle).
 enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2, PartialCurl = 3 };
@@ -66,6 +77,7 @@ public:
     virtual void viewDidAppear(bool animated) { (void)animated; }
     virtual void viewWillDisappear(bool animated) { (void)animated; }
     virtual void viewDidDisappear(bool animated) { (void)animated; }
+    // Called on the application's memory-warning notice once the view has loaded.
     virtual void didReceiveMemoryWarning() {}
     // Starts (will-) and ends (did-) an appearance or disappearance; see the file comment.
     void beginAppearanceTransition(bool isAppearing, bool animated);
@@ -97,6 +109,10 @@ public:
     std::shared_ptr<ViewController> presentingViewController() const;
     ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
     void setModalTransitionStyle(ModalTransitionStyle style) { transitionStyle_ = style; }
+    // Kept for the screens that set it; this platform lays a navigation controller's content out
+    // below its bar whatever it holds.
+    unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
+    void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
 
@@ -151,7 +167,9 @@ private:
     std::weak_ptr<ViewController> presenting_;
     std::shared_ptr<NavigationItem> navigationItem_;
     std::vector<std::function<void()>> afterTransition_;  // asked for while busy_
+    foundation::ObserverToken memoryWarning_;
     ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
+    unsigned edgesForExtendedLayout_ = kRectEdgeAll;
     InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
     Appearance appearance_ = Appearance::Disappeared;
     bool lastTransitionAnimated_ = false;

@@ -204,6 +204,19 @@ TEST_F(ViewControllerTest, OrientationsFollowTheSupportedMask) {
     EXPECT_EQ(any->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
 }
 
+TEST_F(ViewControllerTest, MemoryWarningsReachLoadedControllers) {
+    class Counting : public ViewController {
+    public:
+        int warnings = 0;
+        void didReceiveMemoryWarning() override { ++warnings; }
+    };
+    auto loaded = std::make_shared<Counting>(), unloaded = std::make_shared<Counting>();
+    loaded->loadViewIfNeeded();
+    platform::ui::Application::sharedApplication().simulateMemoryWarning();
+    EXPECT_EQ(loaded->warnings, 1);
+    EXPECT_EQ(unloaded->warnings, 0);
+}
+
 TEST_F(ViewControllerTest, TitleReachesTheNavigationItem) {
     auto controller = std::make_shared<ViewController>();
     controller->setTitle("Home");
