@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,5 +27,9 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
     }
-    return result;
+    // Queue and GL threads are detached and may still be finishing a block while the process
+    // ends; leaving without static destruction keeps a test that passed from crashing in the
+    // teardown of libraries those threads still use.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
