@@ -44,6 +44,10 @@ constexpr const char* kWarn = "[WARN][QUOR2-init] ";
 struct SharedState {
     std::recursive_mutex globalLock;
     std::optional<std::map<std::string, std::shared_ptr<QuorLogInstance>>> registry;
+    // The queue and the monitor are reached from under local_resource_lock (a log call's common
+    // fields, a session start), so they sit behind a lock of their own that is taken last and
+    // never held while taking another: reading them never takes global_resource_lock.
+    std::mutex leafLock;
     std::shared_ptr<QuorBlockQueue> queue;
     std::shared_ptr<Reachability> reachability;
     std::optional<std::string> networkText;
@@ -227,7 +231,10 @@ bool QuorLog::init_ofServer_onPort_byProtocol_ofProjectName_withProjectVersion_f
             log(std::string(kWarn) + "failed because can't get the network information.");
             return false;
         }
-        state.reachability = monitor;
+        {
+            std::lock_guard leaf(state.leafLock);
+            state.reachability = monitor;
+        }
         if (!monitor->startNotifier()) {
             log(std::string(kWarn) + "failed because can't start network monitor object.");
             return false;
@@ -315,16 +322,20 @@ std::shared_ptr<QuorLogInstance> QuorLog::getInstance(const Text& nickName) { re
 
 std::shared_ptr<QuorBlockQueue> QuorLog::getBlockQueue() {
     SharedState& state = shared();
-    std::lock_guard lock(state.globalLock);
+    std::lock_guard lock(state.leafLock);
     if (!state.queue) state.queue = std::make_shared<QuorBlockQueue>();
     return state.queue;
 }
 
 std::shared_ptr<Reachability> QuorLog::getReachability() {
     SharedState& state = shared();
-    std::lock_guard lock(state.globalLock);
-    if (!state.reachability) log(std::string(kWarn) + "failed because can't get the network information.");
-    return state.reachability;
+    std::shared_ptr<Reachability> monitor;
+    {
+        std::lock_guard lock(state.leafLock);
+        monitor = state.reachability;
+    }
+    if (!monitor) log(std::string(kWarn) + "failed because can't get the network information.");
+    return monitor;
 }
 
 bool QuorLog::isReachable() { return shared().reachable.load(); }
@@ -642,7 +653,7 @@ void QuorLog::reachabilityChanged(const Notification& notification) {
 void QuorLog::applicationWillEnterForeground(const Notification&) {
     std::shared_ptr<QuorBlockQueue> queue;
     {
-        std::lock_guard lock(global_resource_lock());
+        std::lock_guard lock(shared().leafLock);
         queue = shared().queue;
     }
     if (queue) queue->loadFromFile();
@@ -651,7 +662,7 @@ void QuorLog::applicationWillEnterForeground(const Notification&) {
 void QuorLog::applicationDidEnterBackground(const Notification&) {
     std::shared_ptr<QuorBlockQueue> queue;
     {
-        std::lock_guard lock(global_resource_lock());
+        std::lock_guard lock(shared().leafLock);
         queue = shared().queue;
     }
     if (queue) queue->saveToFile();
@@ -699,11 +710,10 @@ std::string QuorLog::generateUUID() { return QuorLogInstance::newUUIDText(); }
 void QuorLog::resetForTesting() {
     SharedState& state = shared();
     std::shared_ptr<QuorBlockQueue> queue;
+    std::shared_ptr<Reachability> monitor;
     {
         std::lock_guard lock(state.globalLock);
         state.registry.reset();
-        if (state.reachability) state.reachability->stopNotifier();
-        state.reachability.reset();
         state.networkText.reset();
         state.foregroundObserver.reset();
         state.backgroundObserver.reset();
@@ -712,8 +722,11 @@ void QuorLog::resetForTesting() {
         state.crashBlock = nullptr;
         state.crashReportingTried = false;
         state.crashReportingEnabled = false;
+        std::lock_guard leaf(state.leafLock);
+        monitor = std::move(state.reachability);
         queue = state.queue;
     }
+    if (monitor) monitor->stopNotifier();
     setReachable(false);
     if (queue) {
         queue->setContentsObserver(nullptr);
