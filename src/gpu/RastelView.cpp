@@ -8,7 +8,7 @@
 #include "gpu/RastelContext.h"
 #include "gpu/RastelFilter.h"
 #include "gpu/RastelFramebuffer.h"
-#include "platform/capture/AspectRatioGeometry.h"
+#include "platform/capture/RectFitting.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/GLContext.h"

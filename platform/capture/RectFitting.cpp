@@ -1,4 +1,4 @@
-#include "platform/capture/AspectRatioGeometry.h"
+#include "platform/capture/RectFitting.h"
 
 #include <algorithm>
 #include <cmath>

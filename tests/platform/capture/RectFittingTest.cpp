@@ -1,4 +1,4 @@
-#include "platform/capture/AspectRatioGeometry.h"
+#include "platform/capture/RectFitting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ using platform::capture::AVMakeRectWithAspectRatioInsideRect;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 
-TEST(AspectRatioGeometryTest, TheLargestRectOfTheRatioSitsCentredInTheBounds) {
+TEST(RectFittingTest, TheLargestRectOfTheRatioSitsCentredInTheBounds) {
     struct Row {
         const char* note;
         Size ratio;
