@@ -1,0 +1,285 @@
+#include "skin/SPXSkinManager.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "net/TQDiskCache.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PathUtilities.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace SPXSkinManager {
+
+namespace {
+
+using platform::graphics::Rect;
+using platform::graphics::Size;
+
+// The process-wide state behind the namespace.
+struct Instance {
+    std::shared_ptr<SPXSkinStyleModel> styleModel;
+    bool useCache = true;
+};
+
+std::mutex& instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<Instance>& instanceSlot() {
+    static std::shared_ptr<Instance> slot;
+    return slot;
+}
+
+void applySkinType(Instance& instance, std::uint32_t type) {
+    if (instance.styleModel && instance.styleModel->skinType() == type) return;
+    instance.styleModel = SPXSkinStyleModel::skinStyleModelWithSkinType(type);
+}
+
+Instance& instance() {
+    std::lock_guard lock(instanceMutex());
+    auto& slot = instanceSlot();
+    if (!slot) {
+        slot = std::make_shared<Instance>();
+        TQDiskCache::sharedDiskCache()->addScope(std::string("Skin"));
+        slot->useCache = true;
+        auto stored = SPXSettings::getSkinColorSetting();
+        applySkinType(*slot, stored < 0 ? 0u : static_cast<std::uint32_t>(stored));
+    }
+    return *slot;
+}
+
+bool isZero(Size size) { return size.width == 0 && size.height == 0; }
+
+bool hasResource(const std::string& name, const std::string& type) {
+    auto bundle = platform::foundation::Bundle::mainBundle();
+    return bundle && bundle->pathForResource(name, type).has_value();
+}
+
+std::string skinName(const std::string& base, const std::string& postfix) {
+    return "skin.bundle/" + base + "_skin_" + postfix;
+}
+
+bool isWide375Screen() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width == 375.0; }
+
+}  // namespace
+
+// ---- The current skin ----
+
+void changeSkin(std::uint32_t type) { applySkinType(instance(), type); }
+std::shared_ptr<SPXSkinStyleModel> skinStyleModel() { return instance().styleModel; }
+std::uint32_t skinType() { return instance().styleModel->skinType(); }
+std::string skinFilePostFixPrimary() { return instance().styleModel->skinFilePostFixPrimary(); }
+std::string skinFilePostFixSecondary() { return instance().styleModel->skinFilePostFixSecondary(); }
+SPXSkinStyleModel::ColorDictionary colorDictionary() { return instance().styleModel->colorDictionary(); }
+SPXSkinStyleModel::FontDictionary fontDictionary() { return instance().styleModel->fontDictionary(); }
+bool isUseCache() { return instance().useCache; }
+void setIsUseCache(bool useCache) { instance().useCache = useCache; }
+
+void resetForTesting() {
+    std::lock_guard lock(instanceMutex());
+    instanceSlot().reset();
+}
+
+// ---- Images by name ----
+
+ImagePtr classicImageWithName(std::optional<std::string_view> name) {
+    if (!name) return nullptr;
+    return UIImageSPXAdditions::imageWithRetinaNamedForCamera("classic.bundle/" + std::string(*name));
+}
+
+ImagePtr noCacheClassicImageWithName(std::optional<std::string_view> name) {
+    if (!name) return nullptr;
+    return UIImageSPXAdditions::imageWithRetinaFileForCamera("classic.bundle/" + std::string(*name));
+}
+
+std::optional<std::string> classicImagePathWithName(std::optional<std::string_view> name) {
+    if (!name) return std::nullopt;
+    auto bundle = platform::foundation::Bundle::mainBundle();
+    if (!bundle) return std::nullopt;
+    return bundle->pathForResource("classic.bundle/" + std::string(*name), "");
+}
+
+ImagePtr imgForSkinWithName(std::optional<std::string_view> name) {
+    if (!name) return nullptr;
+    namespace pf = platform::foundation;
+    const std::string last = pf::lastPathComponent(*name);
+    const std::string base = pf::stringByDeletingPathExtension(last);
+    std::string type = pf::pathExtension(last);
+    if (type.empty()) type = "png";
+
+    std::string primary = skinName(base, skinFilePostFixPrimary());
+    if (isWide375Screen()) primary += "-w375";
+    if (hasResource(primary + "@2x", type)) return UIImageSPXAdditions::imageWithRetinaNamedForCamera(primary);
+
+    const std::string secondary = skinName(base, skinFilePostFixSecondary());
+    if (hasResource(secondary + "@3x", type) || hasResource(secondary + "@2x", type))
+        return UIImageSPXAdditions::imageWithRetinaNamedForCamera(secondary);
+
+    return UIImageSPXAdditions::imageWithRetinaNamedForCamera("skin.bundle/" + base);
+}
+
+ImagePtr imgWithName(std::optional<std::string_view> name) { return name ? imgForSkinWithName(name) : nullptr; }
+
+// ---- Values of requests ----
+
+std::optional<Color> colorFromColorKey(std::uint32_t colorKey) {
+    const auto& colors = instance().styleModel->colorDictionary();
+    auto found = colors.find(colorKey);
+    if (found == colors.end()) return std::nullopt;
+    return found->second;
+}
+
+FontPtr fontFromFontKey(std::uint32_t fontKey) {
+    const auto& fonts = instance().styleModel->fontDictionary();
+    auto found = fonts.find(fontKey);
+    return found == fonts.end() ? nullptr : found->second;
+}
+
+std::optional<Color> getColorWithSkinModel_skinStyleModel(const SPXSkinModelPtr& model,
+                                                          const std::shared_ptr<SPXSkinStyleModel>& styleModel) {
+    if (!model || !styleModel) return std::nullopt;
+    const auto& colors = styleModel->colorDictionary();
+    auto found = colors.find(model->skinColor());
+    if (found == colors.end()) return std::nullopt;
+    Color color = found->second;
+    if (model->imageAlpha() != 1.0f) color = color.withAlpha(model->imageAlpha());
+    return color;
+}
+
+std::optional<Color> getColorWithSkinModel(const SPXSkinModelPtr& model) {
+    return getColorWithSkinModel_skinStyleModel(model, instance().styleModel);
+}
+
+FontPtr getFontWithSkinModel(const SPXSkinModelPtr& model) {
+    return model ? fontFromFontKey(model->skinFont()) : nullptr;
+}
+
+ImagePtr alphaAppliedColorImage_skinModel(const ImagePtr& image, const SPXSkinModelPtr& model) {
+    if (!model) return image;
+    if (model->skinColor() != 0) {
+        auto color = colorFromColorKey(model->skinColor());
+        if (!color) return nullptr;
+        if (model->imageAlpha() != 1.0f) color = color->withAlpha(model->imageAlpha());
+        return UIImageSPXAdditions::imageWithOverlayColor(image, color);
+    }
+    if (model->imageAlpha() == 1.0f) return image;
+    return UIImageSPXAdditions::imageByApplyingAlpha(image, model->imageAlpha());
+}
+
+ImagePtr getImageWithLayerSkinModel(const SPXSkinModelPtr& model) {
+    if (!model) return nullptr;
+    const auto& layers = model->getLayerModels();
+    if (!layers) return imgForSkinWithName(model->imageName());
+    if (layers->empty()) return nullptr;
+    const std::string parent = model->imageName().value_or("(null)");
+    ImagePtr result;
+    bool opened = false;
+    for (std::size_t index = 0; index < layers->size(); ++index) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "_layer%02lu", static_cast<unsigned long>(index));
+        ImagePtr layerImage = imgForSkinWithName(parent + suffix);
+        if (index == 0) {
+            Size size = layerImage ? layerImage->size() : Size{};
+            platform::graphics::beginImageContextWithOptions(size, false, platform::ui::Screen::mainScreen()->scale());
+            opened = true;
+        }
+        ImagePtr tinted = alphaAppliedColorImage_skinModel(layerImage, (*layers)[index]);
+        if (tinted) tinted->drawAtPoint({0, 0});
+    }
+    if (opened) {
+        result = platform::graphics::getImageFromCurrentImageContext();
+        platform::graphics::endImageContext();
+    }
+    return result;
+}
+
+ImagePtr getImageWithSkinModel(const SPXSkinModelPtr& model) {
+    if (!model) return nullptr;
+    if (model->image()) return model->image();
+    ImagePtr image = alphaAppliedColorImage_skinModel(getImageWithLayerSkinModel(model), model);
+    if (image && model->getCapInsets() != platform::graphics::EdgeInsets{})
+        image = image->resizableImageWithCapInsets(model->getCapInsets());
+    if (image && !isZero(model->imageResize()))
+        image = UIImageSPXAdditions::resize_drawRect(image, model->imageResize(), model->imageDrawRect());
+    return image;
+}
+
+ImagePtr compatibleImageWithSkinModel(const SPXSkinModelPtr& model) {
+    if (!model) return nullptr;
+    if (model->image()) return model->image();
+    if (isWide375Screen()) {
+        ImagePtr image = alphaAppliedColorImage_skinModel(getImageWithLayerSkinModel(model), model);
+        if (image && !isZero(model->imageResize())) image = UIImageSPXAdditions::resize(image, model->imageResize());
+        if (image && model->getCapInsets() != platform::graphics::EdgeInsets{})
+            image = image->resizableImageWithCapInsets(model->getCapInsets());
+        return image;
+    }
+    model->setImageResize(Size{});
+    return getImageWithSkinModel(model);
+}
+
+// ---- Applying ----
+
+void setImage_model(const std::shared_ptr<platform::ui::View>& target, const SPXSkinModelPtr& model) {
+    if (!target || !model) return;
+    if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(target)) {
+        if (model->applyDestination() == SPXSkinImageDestinationImage)
+            button->setImage_forState(getImageWithSkinModel(model), model->controlState());
+        else if (model->applyDestination() == SPXSkinImageDestinationBackground)
+            button->setBackgroundImage_forState(getImageWithSkinModel(model), model->controlState());
+        return;
+    }
+    if (auto imageView = std::dynamic_pointer_cast<platform::ui::ImageView>(target))
+        imageView->setImage(getImageWithSkinModel(model));
+}
+
+void setColor_model(const std::shared_ptr<platform::ui::View>& target, const SPXSkinModelPtr& model) {
+    if (!target || !model) return;
+    target->setBackgroundColor(getColorWithSkinModel(model));
+}
+
+void setColor_model(const std::shared_ptr<platform::ui::Layer>& target, const SPXSkinModelPtr& model) {
+    if (!target || !model) return;
+    target->setBackgroundColor(getColorWithSkinModel(model));
+}
+
+void setFont_model(const std::shared_ptr<platform::ui::View>& target, const SPXSkinModelPtr& model) {
+    if (!target || !model) return;
+    if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(target)) {
+        if (auto font = getFontWithSkinModel(model)) button->titleLabel()->setFont(font);
+        if (model->skinColor() != 0) button->setTitleColor_forState(getColorWithSkinModel(model), model->controlState());
+        return;
+    }
+    if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(target)) {
+        if (auto font = getFontWithSkinModel(model)) label->setFont(font);
+        if (model->skinColor() != 0) label->setTextColor(getColorWithSkinModel(model));
+    }
+}
+
+void set_model(const std::shared_ptr<platform::ui::View>& target, const SPXSkinModelPtr& model) {
+    if (!target || !model) return;
+    switch (model->skinModelType()) {
+        case SPXSkinModelTypeImageName:
+        case SPXSkinModelTypeImage: setImage_model(target, model); break;
+        case SPXSkinModelTypeColor: setColor_model(target, model); break;
+        case SPXSkinModelTypeFont: setFont_model(target, model); break;
+        default: break;
+    }
+}
+
+void set_model(const std::shared_ptr<platform::ui::Layer>& target, const SPXSkinModelPtr& model) {
+    if (!target || !model) return;
+    if (model->skinModelType() == SPXSkinModelTypeColor) setColor_model(target, model);
+}
+
+}  // namespace SPXSkinManager
