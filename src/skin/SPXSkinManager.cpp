@@ -27,6 +27,9 @@ using platform::graphics::Size;
 // The process-wide state behind the namespace.
 struct Instance {
     std::shared_ptr<SPXSkinStyleModel> styleModel;
+    // The number last switched to. A number without a skin of its own builds a model that
+    // reports skin 0, so the model's own number cannot tell whether a switch is needed.
+    std::optional<std::uint32_t> requestedType;
     bool useCache = true;
 };
 
@@ -41,8 +44,9 @@ std::shared_ptr<Instance>& instanceSlot() {
 }
 
 void applySkinType(Instance& instance, std::uint32_t type) {
-    if (instance.styleModel && instance.styleModel->skinType() == type) return;
+    if (instance.styleModel && instance.requestedType == type) return;
     instance.styleModel = SPXSkinStyleModel::skinStyleModelWithSkinType(type);
+    instance.requestedType = type;
 }
 
 Instance& instance() {

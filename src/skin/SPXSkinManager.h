@@ -40,7 +40,9 @@ using platform::graphics::Color;
 
 // ---- The current skin ----
 
-// Switches to the skin; the same number as the current skin keeps the current model object.
+// Switches to the skin; the number last switched to keeps the current model object. A number
+// without a skin of its own gives the common colours only, and a later switch to skin 0 still
+// loads skin 0's palette.
 void changeSkin(std::uint32_t skinType);
 std::shared_ptr<SPXSkinStyleModel> skinStyleModel();
 std::uint32_t skinType();

@@ -128,6 +128,17 @@ TEST_F(SPXSkinManagerTest, ImageLookupFollowsTheNamingOrderOn320And375PointScree
     EXPECT_EQ(SPXSkinManager::imgWithName(std::nullopt), nullptr);
 }
 
+TEST_F(SPXSkinManagerTest, ClassicImagesAreAddressedUnderTheirBundle) {
+    useFixtureBundle([](const std::filesystem::path& root) { writePng(root / "classic.bundle" / "brush" / "dot@2x.png", 6, 6); });
+    EXPECT_EQ(pointSize(SPXSkinManager::classicImageWithName("brush/dot.png")), (Size{3, 3}));
+    EXPECT_EQ(pointSize(SPXSkinManager::noCacheClassicImageWithName("brush/dot.png")), (Size{3, 3}));
+    EXPECT_EQ(SPXSkinManager::classicImagePathWithName("brush/dot@2x.png"),
+              (platform::foundation::Bundle::mainBundle()->resourcePath() + "/classic.bundle/brush/dot@2x.png"));
+    EXPECT_EQ(SPXSkinManager::classicImageWithName(std::nullopt), nullptr);
+    EXPECT_EQ(SPXSkinManager::classicImagePathWithName(std::nullopt), std::nullopt);
+    EXPECT_EQ(SPXSkinManager::classicImageWithName("brush/none.png"), nullptr);
+}
+
 TEST_F(SPXSkinManagerTest, TintFillsTheOpaqueShapeWithTheKeyColourAndKeepsTheOutsideClear) {
     useFixtureBundle([](const std::filesystem::path& root) {
         writePng(root / "skin.bundle" / "shape_skin_flat@2x.png", 10, 10, 2, 2, 8, 8);
@@ -184,6 +195,11 @@ TEST_F(SPXSkinManagerTest, ChangeSkinSwitchesThePaletteAndKeepsTheModelForTheSam
         ASSERT_TRUE(view->backgroundColor());
         EXPECT_EQ(*view->backgroundColor(), expected.withAlpha(0.5));
     }
+    // A number without a skin leaves the palette keys empty; skin 0 afterwards restores them.
+    SPXSkinManager::changeSkin(99);
+    EXPECT_EQ(SPXSkinManager::colorFromColorKey(10), std::nullopt);
+    SPXSkinManager::changeSkin(0);
+    EXPECT_EQ(SPXSkinManager::colorFromColorKey(10), SPXSkinStyleModel::skinStyleModelWithSkinType(0)->colorDictionary().at(10));
     EXPECT_NE(SPXSkinStyleModel::skinStyleModelWithSkinType(0)->colorDictionary().at(10),
               SPXSkinStyleModel::skinStyleModelWithSkinType(3)->colorDictionary().at(10));
 }
