@@ -12,6 +12,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -176,6 +177,11 @@ TEST_F(SPXSkinManagerTest, LayersAreComposedInOrderAtTheSizeOfTheFirstLayer) {
     EXPECT_EQ(SPXSkinManager::getImageWithLayerSkinModel(SPXSkinModel::skinModelWithImageName("stack")->layerModels(
                   std::vector<SPXSkinModelPtr>{})),
               nullptr);
+    // Without a first layer file the composition is empty: no image, and no context left open.
+    EXPECT_EQ(SPXSkinManager::getImageWithLayerSkinModel(SPXSkinModel::skinModelWithImageName("none")->layerModels(
+                  std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModel()})),
+              nullptr);
+    EXPECT_EQ(platform::graphics::getCurrentContext(), nullptr);
 }
 
 TEST_F(SPXSkinManagerTest, ChangeSkinSwitchesThePaletteAndKeepsTheModelForTheSameSkin) {
