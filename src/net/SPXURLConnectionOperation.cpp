@@ -4,16 +4,12 @@
 #include <utility>
 
 #include "net/SPXNetworkActivity.h"
-#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/dispatch/Timer.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
 
-using platform::dispatch::Clock;
 using platform::dispatch::RunLoop;
-using platform::dispatch::Timer;
 using platform::foundation::Data;
 using platform::foundation::Error;
 using platform::foundation::Notification;
@@ -86,7 +82,7 @@ void SPXURLConnectionOperation::main() {
 
     // The exchange is over (finished, failed, timed out or cancelled).
     mState.store(0);
-    if (auto timer = takeTimer()) timer->invalidate();
+    mInactivity.cancel();
     if (mConnection) {
         mConnection->cancel();
         mConnection.reset();
@@ -169,36 +165,16 @@ void SPXURLConnectionOperation::resumeConnection() {
     mState.store(2);
 }
 
-void SPXURLConnectionOperation::scheduleTimer() {
-    auto weak = std::weak_ptr<SPXURLConnectionOperation>(
-        std::static_pointer_cast<SPXURLConnectionOperation>(shared_from_this()));
-    auto timer = Timer::create(mTimeoutInterval, false, [weak] {
+std::function<void()> SPXURLConnectionOperation::timerCallback() {
+    auto weak = std::weak_ptr<SPXURLConnectionOperation>(std::static_pointer_cast<SPXURLConnectionOperation>(shared_from_this()));
+    return [weak] {
         if (auto self = weak.lock()) self->timerFired();
-    });
-    std::shared_ptr<Timer> previous;
-    {
-        std::lock_guard lock(mMutex);
-        previous = std::exchange(mTimer, timer);
-    }
-    if (previous) previous->invalidate();
-    RunLoop::current().addTimer(timer);
+    };
 }
 
-std::shared_ptr<Timer> SPXURLConnectionOperation::takeTimer() {
-    std::lock_guard lock(mMutex);
-    return std::exchange(mTimer, nullptr);
-}
+void SPXURLConnectionOperation::scheduleTimer() { mInactivity.start(mTimeoutInterval, timerCallback()); }
 
-void SPXURLConnectionOperation::resetTimer() {
-    if (mTimeoutInterval <= 0) return;
-    std::shared_ptr<Timer> timer;
-    {
-        std::lock_guard lock(mMutex);
-        timer = mTimer;
-    }
-    if (timer && timer->isValid()) timer->setFireDate(Clock::now() + mTimeoutInterval);
-    else scheduleTimer();
-}
+void SPXURLConnectionOperation::resetTimer() { mInactivity.restart(mTimeoutInterval, timerCallback()); }
 
 void SPXURLConnectionOperation::timerFired() {
     if (mState.load() != 2) return;
@@ -287,7 +263,7 @@ void SPXURLConnectionOperation::didFinishLoading() {
 // ---- Application state -----------------------------------------------------------------------
 
 void SPXURLConnectionOperation::applicationDidEnterBackground(const Notification&) {
-    if (auto timer = takeTimer()) timer->invalidate();
+    mInactivity.cancel();
     performOnOperationThread([](SPXURLConnectionOperation& self) { self.suspendConnection(); });
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "net/SPXInactivityTimer.h"
 #include "platform/dispatch/Operation.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -176,10 +177,10 @@ protected:
 private:
     void startConnection();
     void scheduleTimer();
-    std::shared_ptr<platform::dispatch::Timer> takeTimer();
+    std::function<void()> timerCallback();
 
     std::weak_ptr<platform::dispatch::RunLoop> mThread;  // guarded by mMutex
-    std::shared_ptr<platform::dispatch::Timer> mTimer;  // guarded by mMutex
+    SPXInactivityTimer mInactivity;
     std::shared_ptr<platform::net::URLConnection> mConnection;
     std::optional<platform::net::URLRequest> mRequest;
     std::optional<platform::net::HTTPURLResponse> mResponse;  // guarded by mMutex

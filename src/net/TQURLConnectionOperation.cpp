@@ -8,9 +8,7 @@
 
 #include "foundation/NSBundleMireloAdditions.h"
 #include "net/TQBackgroundTask.h"
-#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/dispatch/Timer.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Sandbox.h"
@@ -19,9 +17,7 @@
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
 
-using platform::dispatch::Clock;
 using platform::dispatch::RunLoop;
-using platform::dispatch::Timer;
 using platform::foundation::Data;
 using platform::foundation::Error;
 using platform::foundation::Notification;
@@ -163,7 +159,7 @@ void TQURLConnectionOperation::main() {
     }
 
     mState.store(0);
-    if (auto timer = takeTimer()) timer->invalidate();
+    mInactivity.cancel();
     if (mConnection) {
         mConnection->cancel();
         mConnection.reset();
@@ -274,36 +270,16 @@ void TQURLConnectionOperation::resumeConnection() {
     mState.store(2);
 }
 
-void TQURLConnectionOperation::scheduleTimer() {
-    auto weak = std::weak_ptr<TQURLConnectionOperation>(
-        std::static_pointer_cast<TQURLConnectionOperation>(shared_from_this()));
-    auto timer = Timer::create(mTimeoutInterval, false, [weak] {
+std::function<void()> TQURLConnectionOperation::timerCallback() {
+    auto weak = std::weak_ptr<TQURLConnectionOperation>(std::static_pointer_cast<TQURLConnectionOperation>(shared_from_this()));
+    return [weak] {
         if (auto self = weak.lock()) self->timerFired();
-    });
-    std::shared_ptr<Timer> previous;
-    {
-        std::lock_guard lock(mMutex);
-        previous = std::exchange(mTimer, timer);
-    }
-    if (previous) previous->invalidate();
-    RunLoop::current().addTimer(timer);
+    };
 }
 
-std::shared_ptr<Timer> TQURLConnectionOperation::takeTimer() {
-    std::lock_guard lock(mMutex);
-    return std::exchange(mTimer, nullptr);
-}
+void TQURLConnectionOperation::scheduleTimer() { mInactivity.start(mTimeoutInterval, timerCallback()); }
 
-void TQURLConnectionOperation::resetTimer() {
-    if (mTimeoutInterval <= 0) return;
-    std::shared_ptr<Timer> timer;
-    {
-        std::lock_guard lock(mMutex);
-        timer = mTimer;
-    }
-    if (timer && timer->isValid()) timer->setFireDate(Clock::now() + mTimeoutInterval);
-    else scheduleTimer();
-}
+void TQURLConnectionOperation::resetTimer() { mInactivity.restart(mTimeoutInterval, timerCallback()); }
 
 void TQURLConnectionOperation::timerFired() {
     if (mState.load() != 2) return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "net/SPXInactivityTimer.h"
 #include "platform/dispatch/Operation.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -152,14 +153,14 @@ protected:
 private:
     void startConnection();
     void scheduleTimer();
-    std::shared_ptr<platform::dispatch::Timer> takeTimer();
+    std::function<void()> timerCallback();
     // Runs `step` on the operation's thread without waiting; nothing when that thread is gone.
     void performOnOperationThread(std::function<void(TQURLConnectionOperation&)> step);
     void closeTempFile();
     void removeTempFile();
 
     std::weak_ptr<platform::dispatch::RunLoop> mThread;  // guarded by mMutex
-    std::shared_ptr<platform::dispatch::Timer> mTimer;   // guarded by mMutex
+    SPXInactivityTimer mInactivity;
     std::shared_ptr<platform::net::URLConnection> mConnection;
     std::optional<platform::net::URLRequest> mRequest;
     std::optional<platform::net::HTTPURLResponse> mResponse;  // guarded by mMutex
