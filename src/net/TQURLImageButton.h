@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "net/TQURLImageIndicator.h"
 #include "net/TQURLImageObserving.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -36,7 +37,7 @@ public:
     void setErrorBackgroundColor(std::optional<platform::graphics::Color> color) { mErrorBackgroundColor = color; }
     void setShowIndicator_indicatorStyle(bool show, platform::ui::ActivityIndicatorViewStyle style);
     void setShowIndicator(bool show) { setShowIndicator_indicatorStyle(show, platform::ui::ActivityIndicatorViewStyle::White); }
-    const std::shared_ptr<platform::ui::ActivityIndicatorView>& indicator() const { return mIndicator; }
+    const std::shared_ptr<platform::ui::ActivityIndicatorView>& indicator() const { return mIndicator.view(); }
     // Also detaches from the URL image when the image is not the URL image's.
     void setImage_forState(ImagePtr image, unsigned state);
 
@@ -52,5 +53,5 @@ private:
     std::shared_ptr<TQURLImage> mURLImage;
     UpdateCallback mUpdateCallback;
     std::optional<platform::graphics::Color> mErrorBackgroundColor;
-    std::shared_ptr<platform::ui::ActivityIndicatorView> mIndicator;
+    TQURLImageIndicator mIndicator;
 };

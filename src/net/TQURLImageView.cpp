@@ -56,34 +56,11 @@ void TQURLImageView::applyLook(bool failed) {
 }
 
 void TQURLImageView::setShowIndicator_indicatorStyle(bool show, platform::ui::ActivityIndicatorViewStyle style) {
-    if (!show) {
-        if (mIndicator) {
-            mIndicator->stopAnimating();
-            mIndicator->removeFromSuperview();
-            mIndicator.reset();
-        }
-        return;
-    }
-    if (!mIndicator) {
-        mIndicator = std::make_shared<platform::ui::ActivityIndicatorView>(style);
-        addSubview(mIndicator);
-    }
-    mIndicator->setActivityIndicatorViewStyle(style);
-    setNeedsLayout();
+    mIndicator.setShown(*this, show, style);
 }
 
-void TQURLImageView::setIndicatorVisible(bool visible) {
-    if (!mIndicator) return;
-    if (visible) {
-        mIndicator->setHidden(false);
-        mIndicator->startAnimating();
-        mIndicator->setCenter({bounds().midX(), bounds().midY()});
-    } else {
-        mIndicator->stopAnimating();
-        mIndicator->setHidden(true);
-    }
-}
+void TQURLImageView::setIndicatorVisible(bool visible) { mIndicator.setVisible(*this, visible); }
 
 void TQURLImageView::layoutSubviews() {
-    if (mIndicator) mIndicator->setCenter({bounds().midX(), bounds().midY()});
+    mIndicator.layout(*this);
 }
