@@ -1,0 +1,850 @@
+#include "Glyphs.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace skinart {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+    Box inset(double d) const { return {x + d, y + d, w - 2 * d, h - 2 * d}; }
+    double cx() const { return x + w / 2; }
+    double cy() const { return y + h / 2; }
+    double shorter() const { return std::min(w, h); }
+    // The largest square centred in the box.
+    Box square() const {
+        const double s = shorter();
+        return {cx() - s / 2, cy() - s / 2, s, s};
+    }
+};
+
+struct Rgba {
+    double r = 1, g = 1, b = 1, a = 1;
+};
+
+std::optional<Rgba> parseColour(const std::string& text) {
+    unsigned value = 0;
+    char tail = 0;
+    if (text.size() == 7 && std::sscanf(text.c_str(), "#%6x%c", &value, &tail) == 1)
+        return Rgba{((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0, 1};
+    if (text.size() == 9 && std::sscanf(text.c_str(), "#%8x%c", &value, &tail) == 1)
+        return Rgba{((value >> 24) & 255) / 255.0, ((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0,
+                    (value & 255) / 255.0};
+    return std::nullopt;
+}
+
+void setColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+// Everything a drawing needs besides the canvas.
+struct Pen {
+    cairo_t* cr;
+    const Row& row;
+    std::string role;
+    int frame;
+    Rgba ink;            // the main colour
+    std::string error;   // set by a drawing that cannot handle its argument
+};
+
+// ---- Path helpers -------------------------------------------------------------------------
+
+// A rectangle with a separate radius per corner (top-left, top-right, bottom-right, bottom-left).
+void cornerRect(cairo_t* cr, Box b, double tl, double tr, double br, double bl) {
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, b.x + tl, b.y);
+    cairo_line_to(cr, b.x + b.w - tr, b.y);
+    if (tr > 0) cairo_arc(cr, b.x + b.w - tr, b.y + tr, tr, -kPi / 2, 0);
+    cairo_line_to(cr, b.x + b.w, b.y + b.h - br);
+    if (br > 0) cairo_arc(cr, b.x + b.w - br, b.y + b.h - br, br, 0, kPi / 2);
+    cairo_line_to(cr, b.x + bl, b.y + b.h);
+    if (bl > 0) cairo_arc(cr, b.x + bl, b.y + b.h - bl, bl, kPi / 2, kPi);
+    cairo_line_to(cr, b.x, b.y + tl);
+    if (tl > 0) cairo_arc(cr, b.x + tl, b.y + tl, tl, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+void roundedRect(cairo_t* cr, Box b, double r) {
+    r = std::min(r, b.shorter() / 2);
+    cornerRect(cr, b, r, r, r, r);
+}
+
+void circle(cairo_t* cr, double cx, double cy, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+}
+
+double number(const Row& row, const std::string& key, double fallback) {
+    if (!row.hasOption(key)) return fallback;
+    try {
+        return std::stod(row.option(key));
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// ---- Shapes -------------------------------------------------------------------------------
+
+// Builds the path of a shape glyph in b; false when the glyph is not a shape. Open edges run
+// 2 points past the canvas (see Glyphs.h).
+bool shapePath(Pen& pen, const std::string& glyph, Box b) {
+    cairo_t* cr = pen.cr;
+    const std::string& arg = pen.row.argument;
+    const double past = 2;
+    const double r = number(pen.row, "r", b.shorter() / 4);
+    if (glyph == "rect") {
+        cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    } else if (glyph == "rounded-rect") {
+        roundedRect(cr, b, r);
+    } else if (glyph == "pill") {
+        roundedRect(cr, b, b.shorter() / 2);
+    } else if (glyph == "circle") {
+        circle(cr, b.cx(), b.cy(), b.shorter() / 2);
+    } else if (glyph == "popup") {
+        if (arg == "top") cornerRect(cr, {b.x, b.y, b.w, b.h + past}, r, r, 0, 0);
+        else if (arg == "bottom") cornerRect(cr, {b.x, b.y - past, b.w, b.h + past}, 0, 0, r, r);
+        else if (arg == "bottom-left") cornerRect(cr, {b.x, b.y - past, b.w + past, b.h + past}, 0, 0, 0, r);
+        else if (arg == "bottom-right") cornerRect(cr, {b.x - past, b.y - past, b.w + past, b.h + past}, 0, 0, r, 0);
+        else pen.error = "popup needs top, bottom, bottom-left or bottom-right";
+    } else if (glyph == "tab") {
+        if (arg == "left") cornerRect(cr, b, r, 0, 0, r);
+        else if (arg == "right") cornerRect(cr, b, 0, r, r, 0);
+        else pen.error = "tab needs left or right";
+    } else if (glyph == "tab-top") {
+        cornerRect(cr, {b.x, b.y, b.w, b.h + past}, r, r, 0, 0);
+    } else if (glyph == "strip-tab") {
+        // A strip along the bottom with a raised tab at one end (the tab of the close button).
+        const double tabWidth = number(pen.row, "tab", 60);
+        const double stripTop = b.y + b.h * 0.45;
+        const bool right = arg != "left";
+        if (arg != "left" && arg != "right") pen.error = "strip-tab needs left or right";
+        const double tabLeft = right ? b.x + b.w - tabWidth - 3 : b.x + 3;
+        const double tabRight = tabLeft + tabWidth;
+        const double tr = std::min(r, tabWidth / 2);
+        cairo_move_to(cr, b.x, b.y + b.h + past);
+        cairo_line_to(cr, b.x, stripTop);
+        cairo_line_to(cr, tabLeft, stripTop);
+        cairo_arc(cr, tabLeft + tr, b.y + tr, tr, kPi, 3 * kPi / 2);
+        cairo_arc(cr, tabRight - tr, b.y + tr, tr, 3 * kPi / 2, 2 * kPi);
+        cairo_line_to(cr, tabRight, stripTop);
+        cairo_line_to(cr, b.x + b.w, stripTop);
+        cairo_line_to(cr, b.x + b.w, b.y + b.h + past);
+        cairo_close_path(cr);
+    } else if (glyph == "pointer") {
+        // A triangle whose base joins the body it points away from.
+        if (arg == "up") {
+            cairo_move_to(cr, b.x, b.y + b.h);
+            cairo_line_to(cr, b.cx(), b.y);
+            cairo_line_to(cr, b.x + b.w, b.y + b.h);
+            cairo_line_to(cr, b.x + b.w, b.y + b.h + past);
+            cairo_line_to(cr, b.x, b.y + b.h + past);
+        } else if (arg == "down") {
+            cairo_move_to(cr, b.x, b.y);
+            cairo_line_to(cr, b.cx(), b.y + b.h);
+            cairo_line_to(cr, b.x + b.w, b.y);
+            cairo_line_to(cr, b.x + b.w, b.y - past);
+            cairo_line_to(cr, b.x, b.y - past);
+        } else if (arg == "left") {
+            cairo_move_to(cr, b.x + b.w, b.y);
+            cairo_line_to(cr, b.x, b.cy());
+            cairo_line_to(cr, b.x + b.w, b.y + b.h);
+            cairo_line_to(cr, b.x + b.w + past, b.y + b.h);
+            cairo_line_to(cr, b.x + b.w + past, b.y);
+        } else if (arg == "right") {
+            cairo_move_to(cr, b.x, b.y);
+            cairo_line_to(cr, b.x + b.w, b.cy());
+            cairo_line_to(cr, b.x, b.y + b.h);
+            cairo_line_to(cr, b.x - past, b.y + b.h);
+            cairo_line_to(cr, b.x - past, b.y);
+        } else {
+            pen.error = "pointer needs up, down, left or right";
+        }
+        cairo_close_path(cr);
+    } else if (glyph == "pin" || glyph == "pin-body" || glyph == "pin-center") {
+        // The value pin: a rounded body over the upper 80 % and a pointer below it.
+        const double bodyBottom = b.y + b.h * 0.8;
+        const double half = std::min(7.0, b.w / 4);
+        const double br = std::min(r, (bodyBottom - b.y) / 2);
+        if (glyph == "pin-body") {
+            roundedRect(cr, {b.x, b.y, b.w, bodyBottom - b.y}, br);
+        } else if (glyph == "pin-center") {
+            cairo_move_to(cr, b.cx() - half - past, bodyBottom - past);
+            cairo_line_to(cr, b.cx() - half, bodyBottom);
+            cairo_line_to(cr, b.cx(), b.y + b.h);
+            cairo_line_to(cr, b.cx() + half, bodyBottom);
+            cairo_line_to(cr, b.cx() + half + past, bodyBottom - past);
+            cairo_close_path(cr);
+        } else {
+            cairo_move_to(cr, b.x + br, b.y);
+            cairo_arc(cr, b.x + b.w - br, b.y + br, br, -kPi / 2, 0);
+            cairo_arc(cr, b.x + b.w - br, bodyBottom - br, br, 0, kPi / 2);
+            cairo_line_to(cr, b.cx() + half, bodyBottom);
+            cairo_line_to(cr, b.cx(), b.y + b.h);
+            cairo_line_to(cr, b.cx() - half, bodyBottom);
+            cairo_arc(cr, b.x + br, bodyBottom - br, br, kPi / 2, kPi);
+            cairo_arc(cr, b.x + br, b.y + br, br, kPi, 3 * kPi / 2);
+            cairo_close_path(cr);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void drawShape(Pen& pen, Box canvas) {
+    cairo_t* cr = pen.cr;
+    setColour(cr, pen.ink);
+    const double border = number(pen.row, "border", 1);
+    if (pen.role == "whole" && pen.row.hasOption("ring")) {
+        // The edge only: the stroke is clipped to the shape so its width lies inside.
+        cairo_save(cr);
+        cairo_clip_preserve(cr);
+        cairo_set_line_width(cr, 2 * number(pen.row, "ring", 1));
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    } else if (pen.role == "edge") {
+        cairo_save(cr);
+        cairo_clip_preserve(cr);
+        cairo_set_line_width(cr, 2 * border);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    } else if (pen.role == "whole" || pen.role == "outline") {
+        cairo_fill(cr);
+    } else if (pen.role == "fill") {
+        // The shape less its border: fill, then clear a band along the inside of the edge.
+        cairo_fill_preserve(cr);
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_set_line_width(cr, 2 * border);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    } else {
+        cairo_new_path(cr);
+        pen.error = "shapes take the roles outline, fill and edge, not \"" + pen.role + "\"";
+    }
+    (void)canvas;
+}
+
+// ---- Icons on a unit square ---------------------------------------------------------------
+
+// Icon drawings use coordinates 0..1 on the square they are given.
+struct Icon {
+    cairo_t* cr;
+    double weight;  // line width in units of the square
+
+    void line(std::initializer_list<std::pair<double, double>> points) const {
+        bool first = true;
+        for (const auto& [x, y] : points) {
+            if (first) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
+            first = false;
+        }
+        stroke();
+    }
+    void polygon(std::initializer_list<std::pair<double, double>> points) const {
+        bool first = true;
+        for (const auto& [x, y] : points) {
+            if (first) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
+            first = false;
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    void stroke(double scale = 1) const {
+        cairo_set_line_width(cr, weight * scale);
+        cairo_stroke(cr);
+    }
+    void ring(double cx, double cy, double r, double scale = 1) const {
+        circle(cr, cx, cy, r);
+        stroke(scale);
+    }
+    void dot(double cx, double cy, double r) const {
+        circle(cr, cx, cy, r);
+        cairo_fill(cr);
+    }
+    void frame(double x, double y, double w, double h, double r = 0.06, double scale = 1) const {
+        roundedRect(cr, {x, y, w, h}, r);
+        stroke(scale);
+    }
+    void block(double x, double y, double w, double h, double r = 0.06) const {
+        roundedRect(cr, {x, y, w, h}, r);
+        cairo_fill(cr);
+    }
+    // Erases what follows (the gaps of a slash, holes, letters cut out of a fill).
+    template <typename F>
+    void erase(F&& draw) const {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        draw();
+        cairo_restore(cr);
+    }
+    // The "off" slash: a clear band with a line in it.
+    void slash() const {
+        erase([&] {
+            cairo_move_to(cr, 0.14, 0.14);
+            cairo_line_to(cr, 0.86, 0.86);
+            stroke(3);
+        });
+        cairo_move_to(cr, 0.14, 0.14);
+        cairo_line_to(cr, 0.86, 0.86);
+        stroke();
+    }
+    // Bold text centred at (cx, cy) with the given cap height in units.
+    void text(const std::string& words, double cx, double cy, double size, bool outline = false) const {
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, size);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, words.c_str(), &extents);
+        cairo_move_to(cr, cx - extents.width / 2 - extents.x_bearing, cy - extents.height / 2 - extents.y_bearing);
+        cairo_text_path(cr, words.c_str());
+        if (outline) stroke(0.6);
+        else cairo_fill(cr);
+    }
+    void arrowHead(double x, double y, double angle, double size = 0.16) const {
+        cairo_move_to(cr, x + size * std::cos(angle + 2.5), y + size * std::sin(angle + 2.5));
+        cairo_line_to(cr, x, y);
+        cairo_line_to(cr, x + size * std::cos(angle - 2.5), y + size * std::sin(angle - 2.5));
+        stroke();
+    }
+    void picture(double x, double y, double w, double h) const {
+        frame(x, y, w, h);
+        cairo_move_to(cr, x + w * 0.1, y + h * 0.88);
+        cairo_line_to(cr, x + w * 0.36, y + h * 0.45);
+        cairo_line_to(cr, x + w * 0.56, y + h * 0.72);
+        cairo_line_to(cr, x + w * 0.7, y + h * 0.56);
+        cairo_line_to(cr, x + w * 0.9, y + h * 0.88);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        dot(x + w * 0.74, y + h * 0.28, std::min(w, h) * 0.1);
+    }
+    void camera() const {
+        frame(0.1, 0.3, 0.8, 0.52, 0.1);
+        block(0.34, 0.17, 0.32, 0.16, 0.04);
+        ring(0.5, 0.56, 0.15);
+    }
+    void house() const {
+        line({{0.12, 0.5}, {0.5, 0.16}, {0.88, 0.5}});
+        line({{0.24, 0.42}, {0.24, 0.84}, {0.76, 0.84}, {0.76, 0.42}});
+        block(0.42, 0.6, 0.16, 0.24, 0.02);
+    }
+    void bolt(double dx = 0) const {
+        polygon({{0.58 + dx, 0.08}, {0.26 + dx, 0.56}, {0.47 + dx, 0.56}, {0.4 + dx, 0.92}, {0.74 + dx, 0.42},
+                 {0.53 + dx, 0.42}, {0.62 + dx, 0.08}});
+    }
+    void letterA(double cx, double cy, double size, bool outline) const {
+        text("A", cx, cy, size, outline);
+    }
+};
+
+using IconDraw = std::function<void(const Icon&, Pen&)>;
+
+const std::map<std::string, IconDraw>& icons() {
+    static const std::map<std::string, IconDraw> table = {
+        {"close", [](const Icon& i, Pen&) { i.line({{0.24, 0.24}, {0.76, 0.76}}); i.line({{0.76, 0.24}, {0.24, 0.76}}); }},
+        {"check", [](const Icon& i, Pen&) { i.line({{0.2, 0.52}, {0.42, 0.73}, {0.8, 0.3}}); }},
+        {"exclam", [](const Icon& i, Pen&) { i.line({{0.5, 0.2}, {0.5, 0.6}}); i.dot(0.5, 0.79, 0.065); }},
+        {"more", [](const Icon& i, Pen&) { for (double x : {0.24, 0.5, 0.76}) i.dot(x, 0.5, 0.075); }},
+        {"plus", [](const Icon& i, Pen&) { i.line({{0.5, 0.2}, {0.5, 0.8}}); i.line({{0.2, 0.5}, {0.8, 0.5}}); }},
+        {"chevron", [](const Icon& i, Pen& pen) {
+             const std::string& a = pen.row.argument;
+             if (a == "left") i.line({{0.62, 0.18}, {0.32, 0.5}, {0.62, 0.82}});
+             else if (a == "right") i.line({{0.38, 0.18}, {0.68, 0.5}, {0.38, 0.82}});
+             else if (a == "up") i.line({{0.18, 0.64}, {0.5, 0.34}, {0.82, 0.64}});
+             else if (a == "down") i.line({{0.18, 0.36}, {0.5, 0.66}, {0.82, 0.36}});
+             else pen.error = "chevron needs left, right, up or down";
+         }},
+        {"download", [](const Icon& i, Pen&) {
+             i.line({{0.5, 0.16}, {0.5, 0.64}});
+             i.line({{0.28, 0.44}, {0.5, 0.66}, {0.72, 0.44}});
+             i.line({{0.2, 0.72}, {0.2, 0.84}, {0.8, 0.84}, {0.8, 0.72}});
+         }},
+        {"camera", [](const Icon& i, Pen&) { i.camera(); }},
+        {"shutter", [](const Icon& i, Pen&) { i.ring(0.5, 0.5, 0.4); i.dot(0.5, 0.5, 0.27); }},
+        {"home", [](const Icon& i, Pen&) { i.house(); }},
+        {"palette", [](const Icon& i, Pen&) {
+             i.dot(0.5, 0.5, 0.4);
+             i.erase([&] {
+                 i.dot(0.34, 0.36, 0.07);
+                 i.dot(0.56, 0.28, 0.07);
+                 i.dot(0.7, 0.46, 0.07);
+                 i.dot(0.56, 0.72, 0.11);
+             });
+         }},
+        {"flip", [](const Icon& i, Pen&) {
+             i.polygon({{0.42, 0.24}, {0.42, 0.78}, {0.1, 0.78}});
+             i.line({{0.58, 0.24}, {0.58, 0.78}, {0.9, 0.78}, {0.58, 0.24}});
+             const double dashes[] = {0.06, 0.05};
+             cairo_set_dash(i.cr, dashes, 2, 0);
+             i.line({{0.5, 0.08}, {0.5, 0.92}});
+             cairo_set_dash(i.cr, nullptr, 0, 0);
+         }},
+        {"layout", [](const Icon& i, Pen&) {
+             i.frame(0.14, 0.14, 0.72, 0.72);
+             i.line({{0.5, 0.14}, {0.5, 0.86}});
+             i.line({{0.5, 0.5}, {0.86, 0.5}});
+         }},
+        {"frame", [](const Icon& i, Pen&) { i.frame(0.12, 0.12, 0.76, 0.76, 0.04, 1.6); i.frame(0.32, 0.32, 0.36, 0.36, 0.02, 0.7); }},
+        {"dimmed-frame", [](const Icon& i, Pen&) {
+             const double dashes[] = {0.08, 0.06};
+             cairo_set_dash(i.cr, dashes, 2, 0);
+             i.frame(0.1, 0.1, 0.8, 0.8, 0.04);
+             cairo_set_dash(i.cr, nullptr, 0, 0);
+             i.block(0.28, 0.28, 0.44, 0.44, 0.04);
+         }},
+        {"picture", [](const Icon& i, Pen&) { i.picture(0.12, 0.2, 0.76, 0.6); }},
+        {"picture-off", [](const Icon& i, Pen&) { i.picture(0.12, 0.2, 0.76, 0.6); i.slash(); }},
+        {"album", [](const Icon& i, Pen&) {
+             i.line({{0.22, 0.18}, {0.86, 0.18}, {0.86, 0.66}});
+             i.picture(0.12, 0.3, 0.62, 0.52);
+         }},
+        {"brush", [](const Icon& i, Pen&) {
+             i.line({{0.82, 0.16}, {0.46, 0.54}});
+             cairo_move_to(i.cr, 0.42, 0.52);
+             cairo_curve_to(i.cr, 0.2, 0.5, 0.3, 0.78, 0.12, 0.86);
+             cairo_curve_to(i.cr, 0.42, 0.9, 0.56, 0.74, 0.48, 0.58);
+             cairo_close_path(i.cr);
+             cairo_fill(i.cr);
+         }},
+        {"magnifier", [](const Icon& i, Pen&) { i.ring(0.44, 0.44, 0.25); i.line({{0.62, 0.62}, {0.84, 0.84}}); }},
+        {"info", [](const Icon& i, Pen&) { i.ring(0.5, 0.5, 0.4); i.dot(0.5, 0.31, 0.06); i.line({{0.5, 0.46}, {0.5, 0.72}}); }},
+        {"tap", [](const Icon& i, Pen&) {
+             i.dot(0.5, 0.5, 0.13);
+             i.ring(0.5, 0.5, 0.27);
+             cairo_arc(i.cr, 0.5, 0.5, 0.42, kPi * 1.15, kPi * 1.85);
+             i.stroke();
+         }},
+        {"layers", [](const Icon& i, Pen&) {
+             i.block(0.3, 0.3, 0.56, 0.56);
+             i.erase([&] { i.block(0.14, 0.14, 0.56, 0.56); });
+             i.frame(0.14, 0.14, 0.56, 0.56);
+         }},
+        {"shuffle", [](const Icon& i, Pen&) {
+             i.line({{0.12, 0.3}, {0.36, 0.3}, {0.6, 0.7}, {0.86, 0.7}});
+             i.line({{0.12, 0.7}, {0.36, 0.7}, {0.6, 0.3}, {0.86, 0.3}});
+             i.arrowHead(0.86, 0.3, 0);
+             i.arrowHead(0.86, 0.7, 0);
+         }},
+        {"lines", [](const Icon& i, Pen&) {
+             for (double y : {0.28, 0.5, 0.72}) i.line({{0.16, y}, {0.6, y}});
+             i.line({{0.78, 0.22}, {0.78, 0.78}});
+             i.arrowHead(0.78, 0.22, -kPi / 2, 0.12);
+             i.arrowHead(0.78, 0.78, kPi / 2, 0.12);
+         }},
+        {"scale-arrows", [](const Icon& i, Pen&) {
+             i.line({{0.26, 0.74}, {0.74, 0.26}});
+             i.arrowHead(0.74, 0.26, -kPi / 4, 0.2);
+             i.arrowHead(0.26, 0.74, 3 * kPi / 4, 0.2);
+         }},
+        {"grid", [](const Icon& i, Pen&) {
+             i.frame(0.14, 0.14, 0.72, 0.72);
+             for (double t : {0.38, 0.62}) {
+                 i.line({{t, 0.14}, {t, 0.86}});
+                 i.line({{0.14, t}, {0.86, t}});
+             }
+         }},
+        {"ratio", [](const Icon& i, Pen& pen) {
+             const std::string& a = pen.row.argument;
+             if (a == "1x1") i.frame(0.2, 0.2, 0.6, 0.6);
+             else if (a == "3x4") i.frame(0.25, 0.16, 0.5, 0.68);
+             else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
+             else pen.error = "ratio needs 1x1, 3x4 or full";
+         }},
+        {"bolt", [](const Icon& i, Pen& pen) {
+             const std::string& a = pen.row.argument;
+             if (a == "on" || a.empty()) i.bolt();
+             else if (a == "off") { i.bolt(); i.slash(); }
+             else if (a == "auto") { i.bolt(-0.1); i.text("A", 0.8, 0.76, 0.34); }
+             else if (a == "torch") {
+                 i.polygon({{0.26, 0.14}, {0.74, 0.14}, {0.64, 0.42}, {0.36, 0.42}});
+                 i.block(0.38, 0.46, 0.24, 0.44, 0.04);
+                 i.erase([&] { i.dot(0.5, 0.6, 0.05); });
+             } else pen.error = "bolt needs on, off, auto or torch";
+         }},
+        {"clock", [](const Icon& i, Pen& pen) {
+             const std::string& a = pen.row.argument;
+             i.ring(0.5, 0.54, 0.36);
+             i.line({{0.42, 0.08}, {0.58, 0.08}});
+             if (a == "off" || a.empty()) {
+                 i.line({{0.5, 0.54}, {0.5, 0.34}});
+                 i.line({{0.5, 0.54}, {0.64, 0.54}});
+                 if (a == "off") i.slash();
+             } else {
+                 i.text(a, 0.5, 0.55, a.size() > 1 ? 0.3 : 0.38);
+             }
+         }},
+        {"mute", [](const Icon& i, Pen&) {
+             i.polygon({{0.12, 0.38}, {0.28, 0.38}, {0.5, 0.18}, {0.5, 0.82}, {0.28, 0.62}, {0.12, 0.62}});
+             i.line({{0.62, 0.38}, {0.86, 0.62}});
+             i.line({{0.86, 0.38}, {0.62, 0.62}});
+         }},
+        {"blur", [](const Icon& i, Pen& pen) {
+             const std::string& a = pen.row.argument;
+             const double dashes[] = {0.07, 0.06};
+             if (a == "circle" || a == "off") {
+                 cairo_set_dash(i.cr, dashes, 2, 0);
+                 i.ring(0.5, 0.5, 0.38);
+                 cairo_set_dash(i.cr, nullptr, 0, 0);
+                 i.dot(0.5, 0.5, 0.16);
+                 if (a == "off") i.slash();
+             } else if (a == "horizon") {
+                 i.block(0.1, 0.4, 0.8, 0.2, 0.03);
+                 cairo_set_dash(i.cr, dashes, 2, 0);
+                 i.line({{0.1, 0.24}, {0.9, 0.24}});
+                 i.line({{0.1, 0.76}, {0.9, 0.76}});
+                 cairo_set_dash(i.cr, nullptr, 0, 0);
+             } else if (a == "selfie") {
+                 i.dot(0.5, 0.38, 0.14);
+                 cairo_arc(i.cr, 0.5, 0.86, 0.26, kPi, 2 * kPi);
+                 cairo_close_path(i.cr);
+                 cairo_fill(i.cr);
+                 cairo_set_dash(i.cr, dashes, 2, 0);
+                 i.ring(0.5, 0.5, 0.44, 0.7);
+                 cairo_set_dash(i.cr, nullptr, 0, 0);
+             } else pen.error = "blur needs circle, horizon, selfie or off";
+         }},
+        {"vignette", [](const Icon& i, Pen&) {
+             i.block(0.1, 0.2, 0.8, 0.6, 0.06);
+             i.erase([&] {
+                 cairo_save(i.cr);
+                 cairo_translate(i.cr, 0.5, 0.5);
+                 cairo_scale(i.cr, 1.0, 0.66);
+                 circle(i.cr, 0, 0, 0.3);
+                 cairo_fill(i.cr);
+                 cairo_restore(i.cr);
+             });
+         }},
+        {"frame-remove", [](const Icon& i, Pen&) {
+             i.frame(0.1, 0.1, 0.64, 0.64, 0.04, 1.4);
+             i.erase([&] { i.dot(0.74, 0.74, 0.24); });
+             i.dot(0.74, 0.74, 0.18);
+             i.erase([&] { i.line({{0.64, 0.74}, {0.84, 0.74}}); });
+         }},
+        {"text-effect", [](const Icon& i, Pen& pen) {
+             // The fill-colour toggle: a letter on a rounded tile, in four states.
+             const std::string& a = pen.row.argument;
+             const bool stroked = pen.row.hasOption("stroked");
+             if (a == "normal") {
+                 i.frame(0.1, 0.1, 0.8, 0.8, 0.16);
+                 i.letterA(0.5, 0.52, 0.52, stroked);
+             } else if (a == "pressed" || a == "selected") {
+                 const double inset = a == "selected" ? 0.18 : 0.06;
+                 i.block(inset, inset, 1 - 2 * inset, 1 - 2 * inset, 0.14);
+                 i.erase([&] { i.letterA(0.5, 0.52, a == "selected" ? 0.4 : 0.52, stroked); });
+                 if (a == "selected") i.frame(0.06, 0.06, 0.88, 0.88, 0.18, 0.8);
+             } else if (a == "outline") {
+                 i.frame(0.06, 0.06, 0.88, 0.88, 0.18, 0.6);
+             } else pen.error = "text-effect needs normal, pressed, selected or outline";
+         }},
+        {"knob", [](const Icon& i, Pen&) { i.dot(0.5, 0.5, 0.5); }},
+    };
+    return table;
+}
+
+// Swatches of the colour histories fill their whole (wide) canvas.
+bool drawSwatch(Pen& pen, Box b) {
+    cairo_t* cr = pen.cr;
+    const std::string& a = pen.row.argument;
+    const double lw = 1.5;
+    setColour(cr, pen.ink);
+    auto tile = [&](double inset, double width) {
+        roundedRect(cr, b.inset(inset + width / 2), 3);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    };
+    const bool twoLines = pen.row.hasOption("stroked");
+    if (a == "normal") tile(1, lw);
+    else if (a == "pressed") tile(0.5, 3);
+    else if (a == "selected") { tile(0, 2.5); tile(4, 1); }
+    else if (a == "outline") tile(1, 1);
+    else if (a == "none") {
+        tile(1, lw);
+        cairo_move_to(cr, b.x + 6, b.y + b.h - 5);
+        cairo_line_to(cr, b.x + b.w - 6, b.y + 5);
+        cairo_set_line_width(cr, lw);
+        cairo_stroke(cr);
+    } else {
+        pen.error = "swatch needs normal, pressed, selected, outline or none";
+        return false;
+    }
+    if (twoLines && a != "none") tile(5.5, 1);
+    return true;
+}
+
+// ---- Untinted drawings --------------------------------------------------------------------
+
+void checker(cairo_t* cr, Box b, double cell) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+    for (int row = 0; row * cell < b.h; ++row) {
+        for (int col = row % 2; col * cell < b.w; col += 2) cairo_rectangle(cr, b.x + col * cell, b.y + row * cell, cell, cell);
+    }
+    cairo_fill(cr);
+}
+
+// The hue and saturation wheel: hue 0 at the right, growing counter-clockwise on screen,
+// saturation the distance from the centre, brightness 1.
+void hueWheel(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const double cx = width / 2.0, cy = height / 2.0, radius = std::min(width, height) / 2.0;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double coverage = std::clamp(radius - distance + 0.5, 0.0, 1.0);
+            if (coverage <= 0) {
+                row[x] = 0;
+                continue;
+            }
+            double turn = std::atan2(dy, dx) / (2 * kPi);
+            if (turn < 0) turn += 1;
+            const double hue = std::fmod(1 - turn, 1.0) * 6;
+            const double saturation = std::min(distance / radius, 1.0);
+            const double f = hue - std::floor(hue);
+            const double p = 1 - saturation, q = 1 - saturation * f, t = 1 - saturation * (1 - f);
+            double r = 1, g = 1, b = 1;
+            switch (static_cast<int>(hue) % 6) {
+                case 0: r = 1; g = t; b = p; break;
+                case 1: r = q; g = 1; b = p; break;
+                case 2: r = p; g = 1; b = t; break;
+                case 3: r = p; g = q; b = 1; break;
+                case 4: r = t; g = p; b = 1; break;
+                default: r = 1; g = p; b = q; break;
+            }
+            auto channel = [&](double v) { return static_cast<uint32_t>(std::lround(v * coverage * 255)); };
+            row[x] = (channel(1) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
+    cairo_t* cr = pen.cr;
+    const std::string& glyph = pen.row.glyph;
+    const Box sq = b.square();
+    auto unit = [&](const Box& box, const std::function<void(const Icon&)>& draw, double weight = 0.08) {
+        cairo_save(cr);
+        cairo_translate(cr, box.x, box.y);
+        cairo_scale(cr, box.w, box.h);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        draw(Icon{cr, weight});
+        cairo_restore(cr);
+    };
+    const Rgba grey{0.72, 0.72, 0.74, 1};
+    if (glyph == "success" || glyph == "error") {
+        const Rgba disc = glyph == "success" ? Rgba{0.2, 0.74, 0.38, 1} : Rgba{0.9, 0.26, 0.22, 1};
+        unit(sq, [&](const Icon& i) {
+            setColour(cr, disc);
+            i.dot(0.5, 0.5, 0.48);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            if (glyph == "success") i.line({{0.28, 0.52}, {0.44, 0.68}, {0.74, 0.36}});
+            else { i.line({{0.5, 0.24}, {0.5, 0.58}}); i.dot(0.5, 0.74, 0.055); }
+        }, 0.09);
+    } else if (glyph == "empty-stamps") {
+        unit(sq, [&](const Icon& i) {
+            setColour(cr, grey);
+            const double dashes[] = {0.06, 0.04};
+            cairo_set_dash(cr, dashes, 2, 0);
+            i.frame(0.08, 0.08, 0.84, 0.84, 0.12, 0.5);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            i.ring(0.5, 0.5, 0.26, 0.6);
+            i.dot(0.41, 0.44, 0.035);
+            i.dot(0.59, 0.44, 0.035);
+            cairo_arc(cr, 0.5, 0.52, 0.13, 0.2 * kPi, 0.8 * kPi);
+            i.stroke(0.5);
+        });
+    } else if (glyph == "empty-shop") {
+        unit(sq, [&](const Icon& i) {
+            setColour(cr, grey);
+            i.block(0.18, 0.34, 0.64, 0.54, 0.06);
+            cairo_arc(cr, 0.5, 0.34, 0.16, kPi, 2 * kPi);
+            i.stroke(0.7);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            i.dot(0.41, 0.52, 0.035);
+            i.dot(0.59, 0.52, 0.035);
+            cairo_arc(cr, 0.5, 0.74, 0.1, 1.2 * kPi, 1.8 * kPi);
+            i.stroke(0.5);
+        });
+    } else if (glyph == "hue-wheel") {
+        hueWheel(surface);
+    } else if (glyph == "wheel-pointer") {
+        unit(sq, [&](const Icon& i) {
+            cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.8);
+            i.ring(0.5, 0.5, 0.36, 2.2);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            i.ring(0.5, 0.5, 0.36, 1.1);
+        });
+    } else if (glyph == "fail-face") {
+        // One frame of the face-not-found animation: a face and a scanning bar moving down.
+        const int first = std::max(1, static_cast<int>(number(pen.row, "frames", 8)));
+        const double phase = pen.frame < 0 ? 0 : static_cast<double>((pen.frame - 1) % first) / first;
+        unit(sq, [&](const Icon& i) {
+            cairo_set_source_rgb(cr, 0.96, 0.82, 0.7);
+            i.dot(0.5, 0.5, 0.36);
+            cairo_set_source_rgb(cr, 0.35, 0.25, 0.2);
+            i.dot(0.38, 0.44, 0.04);
+            i.dot(0.62, 0.44, 0.04);
+            cairo_arc(cr, 0.5, 0.74, 0.12, 1.2 * kPi, 1.8 * kPi);
+            i.stroke(0.5);
+            cairo_set_source_rgba(cr, 0.95, 0.3, 0.45, 0.85);
+            i.block(0.08, 0.12 + 0.7 * phase, 0.84, 0.06, 0.03);
+        });
+    } else if (glyph == "speech-empty") {
+        unit(sq, [&](const Icon& i) {
+            setColour(cr, grey);
+            i.block(0.1, 0.16, 0.8, 0.56, 0.16);
+            i.polygon({{0.3, 0.66}, {0.26, 0.86}, {0.48, 0.7}});
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
+        });
+    } else if (glyph == "button") {
+        const std::string& a = pen.row.argument;
+        if (a != "normal" && a != "pressed") {
+            pen.error = "button needs normal or pressed";
+            return false;
+        }
+        const Rgba fill = parseColour(pen.row.option("colour", "#2cb34a")).value_or(Rgba{0.17, 0.7, 0.29, 1});
+        const double shade = a == "pressed" ? 0.75 : 1;
+        cairo_set_source_rgba(cr, fill.r * shade, fill.g * shade, fill.b * shade, 1);
+        roundedRect(cr, b, number(pen.row, "r", 4));
+        cairo_fill(cr);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool isBlank(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x)
+            if (row[x] >> 24) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool drawOutput(const Row& row, const OutputFile& file, const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(row.line) + " (" + row.name + "): " + why;
+        return false;
+    };
+    const int width = static_cast<int>(std::lround(file.size.width * file.scale));
+    const int height = static_cast<int>(std::lround(file.size.height * file.scale));
+    if (width <= 0 || height <= 0) return fail("empty size");
+
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
+    cairo_t* cr = context.get();
+    cairo_scale(cr, file.scale, file.scale);
+
+    Pen pen{cr, row, file.layer >= 0 ? row.layers[static_cast<size_t>(file.layer)] : "whole", file.frame, Rgba{}, {}};
+    const std::string layerColour = file.layer >= 0 ? row.option("colour" + std::to_string(file.layer)) : std::string();
+    const std::string colour = layerColour.empty() ? row.option("colour") : layerColour;
+    if (!colour.empty()) {
+        auto parsed = parseColour(colour);
+        if (!parsed) return fail("colour must be #RRGGBB or #RRGGBBAA, not \"" + colour + "\"");
+        pen.ink = *parsed;
+    }
+    const Box canvas{0, 0, file.size.width, file.size.height};
+
+    bool drawn = false;
+    if (row.kind == Kind::Classic) {
+        drawn = drawClassic(pen, canvas, surface.get());
+    } else if (shapePath(pen, row.glyph, canvas)) {
+        if (pen.error.empty()) drawShape(pen, canvas);
+        drawn = true;
+    } else if (row.glyph == "swatch") {
+        drawn = drawSwatch(pen, canvas);
+    } else if (row.glyph == "checker") {
+        cairo_save(cr);
+        roundedRect(cr, canvas, number(row, "r", 0));
+        cairo_clip(cr);
+        checker(cr, canvas, number(row, "cell", 4));
+        cairo_restore(cr);
+        drawn = true;
+    } else if (row.glyph == "gradient") {
+        // Transparent at the start edge, opaque at the end edge ("down": top to bottom).
+        const std::string& a = row.argument;
+        cairo_pattern_t* gradient = a == "right" ? cairo_pattern_create_linear(0, 0, canvas.w, 0)
+                                                 : cairo_pattern_create_linear(0, 0, 0, canvas.h);
+        if (a != "down" && a != "right") pen.error = "gradient needs down or right";
+        cairo_pattern_add_color_stop_rgba(gradient, 0, pen.ink.r, pen.ink.g, pen.ink.b, 0);
+        cairo_pattern_add_color_stop_rgba(gradient, 1, pen.ink.r, pen.ink.g, pen.ink.b, pen.ink.a);
+        cairo_set_source(cr, gradient);
+        cairo_paint(cr);
+        cairo_pattern_destroy(gradient);
+        drawn = true;
+    } else if (row.glyph == "badge") {
+        // A coloured new mark with white letters; without letters a plain dot.
+        setColour(cr, pen.ink);
+        roundedRect(cr, canvas, canvas.shorter() / 2);
+        cairo_fill(cr);
+        if (!row.argument.empty()) {
+            cairo_save(cr);
+            cairo_translate(cr, 0, 0);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            Icon{cr, 1}.text(row.argument, canvas.cx(), canvas.cy(), canvas.h * 0.62);
+            cairo_restore(cr);
+        }
+        drawn = true;
+    } else if (auto found = icons().find(row.glyph); found != icons().end()) {
+        if (pen.role != "whole" && pen.role != "disc" && pen.role != "mark")
+            return fail("icons take the roles disc and mark, not \"" + pen.role + "\"");
+        setColour(cr, pen.ink);
+        if (pen.role == "disc") {
+            circle(cr, canvas.cx(), canvas.cy(), canvas.shorter() / 2);
+            cairo_fill(cr);
+        } else {
+            Box square = canvas.square();
+            if (pen.role == "mark") square = square.inset(square.w * number(row, "mark-inset", 0.22));
+            const double weight = number(row, "weight", square.w <= 16 ? 0.11 : 0.085);
+            cairo_save(cr);
+            cairo_translate(cr, square.x, square.y);
+            cairo_scale(cr, square.w, square.h);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            Icon icon{cr, weight};
+            if (row.option("enclose") == "ring") {
+                icon.ring(0.5, 0.5, 0.45, 0.8);
+                cairo_translate(cr, 0.5, 0.5);
+                cairo_scale(cr, 0.66, 0.66);
+                cairo_translate(cr, -0.5, -0.5);
+            }
+            found->second(icon, pen);
+            cairo_restore(cr);
+        }
+        drawn = true;
+    }
+    if (!drawn) return fail("unknown glyph \"" + row.glyph + "\"");
+    if (!pen.error.empty()) return fail(pen.error);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return fail(cairo_status_to_string(cairo_status(cr)));
+    if (isBlank(surface.get())) return fail("the drawing came out blank");
+    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), path.c_str());
+    if (written != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(written));
+    return true;
+}
+
+}  // namespace skinart

@@ -1,0 +1,118 @@
+#include "ResourceAssembly.h"
+
+#include <map>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace skinart {
+namespace {
+
+const std::set<std::string> kMergedBundles = {"skin.bundle", "classic.bundle"};
+
+// Every regular file under folder (following links), keyed by its path relative to root.
+void collectFiles(const fs::path& folder, const fs::path& root, std::map<std::string, fs::path>& into, bool keepExisting,
+                  std::vector<std::string>* shadowed) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string relative = fs::relative(it->path(), root, ec).generic_string();
+        if (keepExisting && into.count(relative)) {
+            if (shadowed) shadowed->push_back(relative);
+            continue;
+        }
+        into[relative] = fs::absolute(it->path());
+    }
+}
+
+// Removes any link among the folders between out and path, so that a folder made below never
+// lands inside the tree that a link points to.
+bool makeRealFolders(const fs::path& out, const fs::path& relativeFolder, std::string* error) {
+    fs::path current = out;
+    std::error_code ec;
+    for (const auto& part : relativeFolder) {
+        current /= part;
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (fs::is_symlink(status) || (fs::exists(status) && !fs::is_directory(status))) fs::remove(current, ec);
+        if (!fs::is_directory(fs::symlink_status(current, ec))) {
+            fs::create_directory(current, ec);
+            if (ec) {
+                if (error) *error = "cannot make " + current.string() + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool assembleResources(const fs::path& sourceFolder, const fs::path& generatedFolder, const fs::path& outFolder,
+                       AssemblyResult* result, std::string* error) {
+    // Link targets are compared as written, so every path is made absolute and plain first.
+    const fs::path source = fs::absolute(sourceFolder).lexically_normal();
+    const fs::path generated = fs::absolute(generatedFolder).lexically_normal();
+    fs::path out = fs::absolute(outFolder).lexically_normal();
+    if (!out.has_filename()) out = out.parent_path();
+    AssemblyResult local;
+    AssemblyResult& report = result ? *result : local;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        if (error) *error = "no resources folder at " + source.string();
+        return false;
+    }
+
+    // What the root should hold: relative path -> link target.
+    std::map<std::string, fs::path> wanted;
+    for (const auto& entry : fs::directory_iterator(source, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (kMergedBundles.count(name) && entry.is_directory(ec)) collectFiles(entry.path(), source, wanted, false, nullptr);
+        else wanted[name] = fs::absolute(entry.path());
+    }
+    for (const auto& bundle : kMergedBundles) collectFiles(generated / bundle, generated, wanted, true, &report.shadowed);
+
+    if (!makeRealFolders(out.parent_path(), out.filename(), error)) return false;
+
+    // Remove what is no longer wanted: stray files, links to other targets, folders nothing needs.
+    std::set<std::string> wantedFolders;
+    for (const auto& [relative, target] : wanted) {
+        for (fs::path folder = fs::path(relative).parent_path(); !folder.empty(); folder = folder.parent_path())
+            wantedFolders.insert(folder.generic_string());
+    }
+    std::vector<fs::path> stale;
+    for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string relative = fs::relative(it->path(), out, ec).generic_string();
+        const bool isLink = it->is_symlink(ec);
+        if (!isLink && it->is_directory(ec)) {
+            if (!wantedFolders.count(relative)) {
+                stale.push_back(it->path());
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        auto found = wanted.find(relative);
+        if (found == wanted.end() || !isLink || fs::read_symlink(it->path(), ec) != found->second) stale.push_back(it->path());
+    }
+    for (const auto& path : stale) {
+        report.removed += fs::remove_all(path, ec) > 0 ? 1 : 0;
+    }
+
+    for (const auto& [relative, target] : wanted) {
+        const fs::path link = out / relative;
+        if (fs::is_symlink(fs::symlink_status(link, ec)) && fs::read_symlink(link, ec) == target) continue;
+        if (!makeRealFolders(out, fs::path(relative).parent_path(), error)) return false;
+        fs::remove_all(link, ec);
+        fs::create_symlink(target, link, ec);
+        if (ec) {
+            if (error) *error = "cannot link " + link.string() + ": " + ec.message();
+            return false;
+        }
+        ++report.linked;
+    }
+    return true;
+}
+
+}  // namespace skinart
