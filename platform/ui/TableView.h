@@ -81,7 +81,9 @@ public:
 
     // ---- Data source and delegate ----
     std::shared_ptr<TableViewDataSource> dataSource() const { return dataSource_.lock(); }
-    void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
+    // Virtual: a table that is its own data source (a sideways table) keeps the given one and
+    // forwards to it.
+    virtual void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
     std::shared_ptr<TableViewDelegate> delegate() const { return tableDelegate_.lock(); }
     // Also the scroll view delegate.
     void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
