@@ -42,7 +42,7 @@ public:
     const std::shared_ptr<ImageView>& centerImageView() const { return centerImageView_; }
 
     const std::shared_ptr<Image>& pinImage() const { return pinImage_; }
-    // Sets the balloon's image at once (nullptr keeps the balloon's current image).
+    // Sets the balloon's image at once (nullptr leaves the balloon without an image).
     void setPinImage(std::shared_ptr<Image> image);
     const std::shared_ptr<Image>& pinResizableImage() const { return pinResizableImage_; }
     // Taken by the stretchable background when it is made (not after).
