@@ -19,7 +19,7 @@ void collectFiles(const fs::path& folder, const fs::path& root, std::map<std::st
     for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        const std::string relative = fs::relative(it->path(), root, ec).generic_string();
+        const std::string relative = it->path().lexically_relative(root).generic_string();
         if (keepExisting && into.count(relative)) {
             if (shadowed) shadowed->push_back(relative);
             continue;
@@ -74,6 +74,7 @@ bool assembleResources(const fs::path& sourceFolder, const fs::path& generatedFo
     }
     for (const auto& bundle : kMergedBundles) collectFiles(generated / bundle, generated, wanted, true, &report.shadowed);
 
+    fs::create_directories(out.parent_path(), ec);
     if (!makeRealFolders(out.parent_path(), out.filename(), error)) return false;
 
     // Remove what is no longer wanted: stray files, links to other targets, folders nothing needs.
@@ -84,7 +85,7 @@ bool assembleResources(const fs::path& sourceFolder, const fs::path& generatedFo
     }
     std::vector<fs::path> stale;
     for (auto it = fs::recursive_directory_iterator(out, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string relative = fs::relative(it->path(), out, ec).generic_string();
+        const std::string relative = it->path().lexically_relative(out).generic_string();
         const bool isLink = it->is_symlink(ec);
         if (!isLink && it->is_directory(ec)) {
             if (!wantedFolders.count(relative)) {

@@ -1,0 +1,297 @@
+// The artwork drawn at build time (tools/skin-art) and the assembled resources folder: every
+// table row produced its files under the names the skin manager looks up, the files are real
+// drawings of the right size, layered images have every layer, and lookups through the skin
+// manager find them in the folder the tests run against.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ArtTable.h"
+#include "foundation/SPXLocalizedString.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace snapora::testing;
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+
+namespace {
+
+const std::vector<skinart::Row>& tableRows() {
+    static const std::vector<skinart::Row> rows = [] {
+        std::string error;
+        auto read = skinart::readTableFile(SKIN_ART_TABLE, &error);
+        EXPECT_TRUE(read) << error;
+        return read ? *read : std::vector<skinart::Row>{};
+    }();
+    return rows;
+}
+
+std::shared_ptr<const Bitmap> bitmapAt(const fs::path& path) {
+    auto image = Image::imageWithContentsOfFile(path.string());
+    return image ? image->uprightBitmap() : nullptr;
+}
+
+std::uint32_t alphaOf(std::uint32_t pixel) { return pixel >> 24; }
+
+struct Coverage {
+    int visible = 0;      // alpha above 0
+    int clear = 0;        // alpha 0
+    int offWhite = 0;     // visible pixels whose colour is not white (premultiplied: r = g = b = a)
+};
+
+Coverage coverageOf(const Bitmap& bitmap) {
+    Coverage coverage;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const std::uint32_t pixel = bitmap.pixelAt(x, y);
+            const std::uint32_t a = alphaOf(pixel), r = (pixel >> 16) & 255, g = (pixel >> 8) & 255, b = pixel & 255;
+            if (a > 0) ++coverage.visible;
+            if (a == 0) ++coverage.clear;
+            if (a > 0 && (r + 2 < a || g + 2 < a || b + 2 < a)) ++coverage.offWhite;
+        }
+    }
+    return coverage;
+}
+
+void useScreenWidth(float width) {
+    auto profile = platform::foundation::DeviceProfile::current();
+    profile.screenWidth = width;
+    profile.screenHeight = width == 375 ? 667 : 568;
+    profile.screenScale = 2;
+    platform::foundation::DeviceProfile::overrideForTesting(profile);
+}
+
+}  // namespace
+
+// ---- The table and its file names -------------------------------------------------------------
+
+TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
+    std::istringstream table(
+        "end_close\tskin\t24x24\tclose\n"
+        "tooltip_body\tskin\t36x40\trounded-rect\toutline,fill\tinsets=18,18,19,16\n"
+        "take_top_more_grid\tskin\t30x30\tgrid\t-\tw375=34x34\n"
+        "list_new02\tskin\t8x8\tbadge\t-\tplain;colour=#ff3b30\n"
+        "success.png\tclassic\t60x60\tsuccess\n"
+        "beauty/anim_%02lu.png\tclassic\t10x10\tfail-face\t-\tseq=9-10\n");
+    std::string error;
+    auto rows = skinart::readTable(table, &error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->size(), 6u);
+
+    auto paths = [](const skinart::Row& row) {
+        std::vector<std::string> names;
+        for (const auto& file : skinart::outputsOf(row, "flat")) names.push_back(file.path);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(paths((*rows)[0]), (Names{"skin.bundle/end_close_skin_flat@2x.png", "skin.bundle/end_close_skin_flat@3x.png"}));
+    EXPECT_EQ(paths((*rows)[1]), (Names{"skin.bundle/tooltip_body_layer00_skin_flat@2x.png",
+                                        "skin.bundle/tooltip_body_layer00_skin_flat@3x.png",
+                                        "skin.bundle/tooltip_body_layer01_skin_flat@2x.png",
+                                        "skin.bundle/tooltip_body_layer01_skin_flat@3x.png"}));
+    EXPECT_EQ(paths((*rows)[2]), (Names{"skin.bundle/take_top_more_grid_skin_flat@2x.png",
+                                        "skin.bundle/take_top_more_grid_skin_flat@3x.png",
+                                        "skin.bundle/take_top_more_grid_skin_flat-w375@2x.png"}));
+    EXPECT_EQ(paths((*rows)[3]), (Names{"skin.bundle/list_new02@2x.png", "skin.bundle/list_new02@3x.png"}));
+    EXPECT_EQ(paths((*rows)[4]), (Names{"classic.bundle/success@2x.png", "classic.bundle/success@3x.png"}));
+    EXPECT_EQ(paths((*rows)[5]), (Names{"classic.bundle/beauty/anim_09@2x.png", "classic.bundle/beauty/anim_09@3x.png",
+                                        "classic.bundle/beauty/anim_10@2x.png", "classic.bundle/beauty/anim_10@3x.png"}));
+    // The wide variant has its own size.
+    EXPECT_EQ(skinart::outputsOf((*rows)[2], "flat")[2].size.width, 34);
+}
+
+TEST(ArtworkTable, MalformedRowsAreRefusedWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"a\tskin\t24\tclose\n", "line 1: size"},
+        {"# c\n\na\tpaint\t4x4\tclose\n", "line 3: kind"},
+        {"a\tskin\t4x4\n", "line 1: expected 4 to 6"},
+        {"a\tskin\t4x4\tclose\na\tskin\t4x4\tcheck\n", "line 2: \"a\" is already on line 1"},
+        {"a_%02lu\tclassic\t4x4\tsuccess\n", "line 1: a numbered name needs seq"},
+        {"a_%02lu\tclassic\t4x4\tsuccess\t-\tseq=5-2\n", "line 1: a numbered name needs seq"},
+        {"a\tclassic\t4x4\tsuccess\toutline,fill\n", "line 1: classic images have no layers"},
+        {"a\tskin\t4x4\tclose\t-\tw375=big\n", "line 1: w375"},
+        {"a\tskin\t0x4\tclose\n", "line 1: size"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream table(c.text);
+        std::string error;
+        EXPECT_FALSE(skinart::readTable(table, &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.text << " gave: " << error;
+    }
+}
+
+// ---- The drawn files in the assembled folder -------------------------------------------------
+
+TEST(ArtworkFiles, EveryRowHasEveryFileAtItsSizeAndNothingElseWasDrawn) {
+    const fs::path root = resourcesPath();
+    std::set<std::string> fromTable;
+    for (const auto& row : tableRows()) {
+        for (const auto& file : skinart::outputsOf(row, "flat")) {
+            fromTable.insert(file.path);
+            auto bitmap = bitmapAt(root / file.path);
+            ASSERT_TRUE(bitmap) << file.path << " (row " << row.name << ") is missing from " << root;
+            EXPECT_EQ(bitmap->width(), static_cast<int>(std::lround(file.size.width * file.scale))) << file.path;
+            EXPECT_EQ(bitmap->height(), static_cast<int>(std::lround(file.size.height * file.scale))) << file.path;
+        }
+    }
+    // The generator's record matches the table: no stray files from rows since removed.
+    std::set<std::string> drawn;
+    std::istringstream manifest(readFile(fs::path(SKIN_ART_OUTPUT) / "manifest.tsv"));
+    for (std::string line; std::getline(manifest, line);) drawn.insert(line.substr(0, line.find('\t')));
+    EXPECT_EQ(drawn, fromTable);
+    for (const char* bundle : {"skin.bundle", "classic.bundle"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(SKIN_ART_OUTPUT) / bundle)) {
+            if (!entry.is_regular_file()) continue;
+            EXPECT_TRUE(fromTable.count(entry.path().lexically_relative(SKIN_ART_OUTPUT).generic_string())) << entry.path();
+        }
+    }
+}
+
+TEST(ArtworkFiles, SkinImagesAreWhiteShapesOnClearAndClassicImagesAreNotBlank) {
+    // Glyphs that fill their whole canvas on purpose (a stretchable plain rectangle, the
+    // transparency checkerboard, a fade) have no clear pixel.
+    const std::set<std::string> fillsCanvas = {"rect", "checker", "gradient"};
+    for (const auto& row : tableRows()) {
+        for (const auto& file : skinart::outputsOf(row, "flat")) {
+            if (file.scale != 2) continue;
+            auto bitmap = bitmapAt(resourcesPath() / file.path);
+            ASSERT_TRUE(bitmap) << file.path;
+            ASSERT_TRUE(bitmap->hasAlpha()) << file.path;
+            const Coverage coverage = coverageOf(*bitmap);
+            EXPECT_GT(coverage.visible, bitmap->width() * bitmap->height() / 50) << file.path << " is (nearly) blank";
+            if (row.kind == skinart::Kind::Classic) continue;
+            if (!fillsCanvas.count(row.glyph)) {
+                EXPECT_GT(coverage.clear, 0) << file.path << " is a filled square";
+            }
+            // Tinting keeps only the alpha; untinted skin images (new marks) carry a colour option.
+            const bool coloured = row.hasOption("colour") || row.hasOption("colour" + std::to_string(file.layer)) ||
+                                  row.glyph == "checker";
+            if (!coloured) {
+                EXPECT_EQ(coverage.offWhite, 0) << file.path << " is not white";
+            }
+        }
+    }
+}
+
+TEST(ArtworkFiles, StretchableImagesAreLargerThanTheirCapInsets) {
+    int checked = 0;
+    for (const auto& row : tableRows()) {
+        if (!row.hasOption("insets")) continue;
+        double top = 0, left = 0, bottom = 0, right = 0;
+        ASSERT_EQ(std::sscanf(row.option("insets").c_str(), "%lf,%lf,%lf,%lf", &top, &left, &bottom, &right), 4) << row.name;
+        EXPECT_GE(row.size.width, left + right + 1) << row.name;
+        EXPECT_GE(row.size.height, top + bottom + 1) << row.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
+
+TEST(ArtworkFiles, LayeredShapesDrawTheFillInsideTheOutline) {
+    int layered = 0;
+    for (const auto& row : tableRows()) {
+        if (row.layers.size() != 2 || row.layers[0] != "outline" || row.layers[1] != "fill") continue;
+        const fs::path skin = resourcesPath() / "skin.bundle";
+        auto outline = bitmapAt(skin / (row.name + "_layer00_skin_flat@2x.png"));
+        auto fill = bitmapAt(skin / (row.name + "_layer01_skin_flat@2x.png"));
+        ASSERT_TRUE(outline && fill) << row.name;
+        EXPECT_FALSE(fs::exists(skin / (row.name + "_layer02_skin_flat@2x.png"))) << row.name;
+        ASSERT_EQ(outline->width(), fill->width());
+        int fillOutside = 0;
+        int borderOnly = 0;
+        for (int y = 0; y < fill->height(); ++y) {
+            for (int x = 0; x < fill->width(); ++x) {
+                const std::uint32_t under = alphaOf(outline->pixelAt(x, y)), over = alphaOf(fill->pixelAt(x, y));
+                if (over > under + 8) ++fillOutside;
+                if (under > 200 && over == 0) ++borderOnly;
+            }
+        }
+        EXPECT_EQ(fillOutside, 0) << row.name << ": the fill spills past the outline";
+        EXPECT_GT(borderOnly, 0) << row.name << ": no border shows around the fill";
+        ++layered;
+    }
+    EXPECT_GE(layered, 10);
+}
+
+// ---- Lookups through the skin manager ---------------------------------------------------------
+
+class ArtworkLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The folder the test main points at: the build's assembled resources.
+        setenv("SNAPORA_RESOURCES", SNAPORA_TEST_RESOURCES, 1);
+        platform::foundation::Bundle::resetForTesting();
+        SPXLocalizedStringResetForTesting();
+        Image::clearNamedImageCache();
+        useScreenWidth(320);
+        SPXSkinManager::resetForTesting();
+    }
+};
+
+TEST_F(ArtworkLookup, SkinAndClassicNamesResolveInTheAssembledFolder) {
+    const struct {
+        const char* name;
+        float screenWidth;
+        float width, height;
+    } cases[] = {
+        {"end_close", 320, 24, 24},
+        {"titlebar_icon_back.png", 320, 24, 24},
+        {"take_top_more_grid", 320, 30, 30},
+        {"take_top_more_grid", 375, 34, 34},        // the -w375 variant
+        {"tooltip_picker_top_layer01", 320, 15, 10},
+        {"list_new01", 375, 16, 16},                // plain name only: the last step of the lookup
+    };
+    for (const auto& c : cases) {
+        useScreenWidth(c.screenWidth);
+        Image::clearNamedImageCache();
+        auto image = SPXSkinManager::imgForSkinWithName(std::string(c.name));
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->size().width, c.width) << c.name << " at " << c.screenWidth;
+        EXPECT_EQ(image->size().height, c.height) << c.name << " at " << c.screenWidth;
+        EXPECT_EQ(image->scale(), 2) << c.name;
+    }
+    EXPECT_FALSE(SPXSkinManager::imgForSkinWithName(std::string("no_such_artwork")));
+
+    auto success = SPXSkinManager::classicImageWithName(std::string("success.png"));
+    ASSERT_TRUE(success);
+    EXPECT_EQ(success->size().width, 60);
+    EXPECT_TRUE(SPXSkinManager::classicImageWithName(std::string("beauty/beauty_fail_mode_animation_03.png")));
+    EXPECT_TRUE(SPXSkinManager::noCacheClassicImageWithName(std::string("text_color_picker.png")));
+    // The source resources stay reachable beside the drawings.
+    EXPECT_TRUE(fs::exists(resourcesPath() / "skin.bundle" / "skin_palettes.json"));
+    EXPECT_TRUE(fs::exists(resourcesPath() / "Info.plist"));
+}
+
+TEST_F(ArtworkLookup, LayeredRequestComposesEveryLayerTinted) {
+    // Layer 0 in colour 67 (red in every skin), layer 1 in colour 8 (white): a red frame around
+    // a white body, the size of the layer files.
+    auto model = SPXSkinModel::skinModelWithImageName(std::string("smarttooltip_body"))
+                     ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(67),
+                                                                 SPXSkinModel::skinModelWithColorKey(8)});
+    auto image = SPXSkinManager::getImageWithSkinModel(model);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 36);
+    EXPECT_EQ(image->size().height, 36);
+    auto bitmap = image->uprightBitmap();
+    const int middle = bitmap->height() / 2;
+    EXPECT_EQ(bitmap->pixelAt(bitmap->width() / 2, middle), 0xFFFFFFFFu);  // the fill, white
+    EXPECT_EQ(bitmap->pixelAt(0, middle), 0xFFFF0000u);                    // the border, red
+}
