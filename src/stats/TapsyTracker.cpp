@@ -26,6 +26,7 @@
 #include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
+#include "ui/SPXActivityHUD.h"
 
 using platform::foundation::Data;
 using platform::foundation::Dictionary;
@@ -505,7 +506,8 @@ void TapsyTracker::restoreClickArray() {
 }
 
 void TapsyTracker::dismissHUD() {
-    // The app has no shared activity indicator of its own to hide here, and never calls this.
+    // Hides the application's shared activity indicator and the network activity indicator.
+    SPXActivityHUD::dismiss();
 }
 
 // ---- Properties ----
