@@ -42,6 +42,7 @@ class SPXCategoryEmptyViewTest : public viewtest::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
+        saved_ = snapora::testing::resourcesPath();
         const auto real = snapora::testing::resourcesPath();
         const auto root = snapora::testing::makeTempDir("resources");
         std::filesystem::copy(real / "snaporacore.bundle", root / "snaporacore.bundle",
@@ -56,13 +57,14 @@ protected:
         SPXSkinManager::resetForTesting();
     }
     void TearDown() override {
-        setenv("SNAPORA_RESOURCES", snapora::testing::resourcesPath().c_str(), 1);
+        setenv("SNAPORA_RESOURCES", saved_.c_str(), 1);
         platform::foundation::Bundle::resetForTesting();
         SPXLocalizedStringResetForTesting();
         Image::clearNamedImageCache();
         SPXSkinManager::resetForTesting();
         UITest::TearDown();
     }
+    std::filesystem::path saved_;
 };
 
 TEST_F(SPXCategoryEmptyViewTest, WithoutATypeItShowsNeitherPictureNorMessage) {
