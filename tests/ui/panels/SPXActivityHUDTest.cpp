@@ -225,6 +225,13 @@ TEST_F(SPXActivityHUDTest, WithoutMaskTouchesReachTheViewsBelow) {
     run(0.2);
     platform::ui::EventInjector::tap(Point{160, 284}, window);  // on the HUD itself
     EXPECT_EQ(*taps, 1);
+
+    // A mask asked for while the HUD is already shown goes under the HUD and takes the touches.
+    SPXActivityHUD::showInView_status_networkIndicator_posY_maskType(screen, "Busy", true, -1, 1);
+    ASSERT_TRUE(hud()->maskView());
+    EXPECT_EQ(screen->subviews().back(), hud());
+    platform::ui::EventInjector::tap(Point{160, 20}, window);
+    EXPECT_EQ(*taps, 1);
 }
 
 TEST_F(SPXActivityHUDTest, NilViewMeansTheRootControllersViewElseTheKeyWindow) {
