@@ -1,7 +1,14 @@
 // Building or re-skinning a screen applies about a hundred skin requests: tinted button and icon
 // images (some of two layers), background colours and fonts. The manager keeps no image cache of
-// its own, so every request loads, tints, composes and resizes anew. Measured: one pass of 100
-// requests on a typical screen's views right after a skin change (the skin alternates).
+// its own, so every request loads, tints, composes and resizes anew. Measured, right after a skin
+// change (the skin alternates):
+// - BM_ApplyCommonBindingsAfterSkinChange: a typical screen restyled through the common bindings
+//   (navigation bar, title, back/close/done buttons, table and category backgrounds, category
+//   tabs, section headers with hairlines, fold icons and menus, pin sliders, a bottom popup, an
+//   alert panel and a tooltip): 100 looks;
+// - BM_ApplyScreenBindingsAfterSkinChange, the reference: 100 bare requests of the same kinds
+//   applied directly, so the ratio shows what the bindings add (image composition of squares
+//   and bars, hairline reuse, pin images).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,9 +28,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Slider.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
+#include "ui/SPXPinSlider.h"
 
 namespace {
 
@@ -57,6 +68,15 @@ void prepareResources() {
     for (const char* name : {"icon_skin_flat@2x.png", "bg_skin_flat@2x.png", "btn_layer00_skin_flat@2x.png",
                              "btn_layer01_skin_flat@2x.png"})
         writeIcon(root / "skin.bundle" / name);
+    // The artwork the common bindings of the measured screen ask for, under its plain names.
+    for (const char* name : {"titlebar_icon_back", "end_close", "list_section_icon_fold", "list_section_more", "slider_bg_fill",
+                             "filter_manual_icon_close", "filter_manual_bg03", "alert_bg", "alert_icon_check",
+                             "list_new01", "tab_stamp", "tab_frame", "tab_brush", "tab_text"})
+        writeIcon(root / "skin.bundle" / (std::string(name) + "@2x.png"));
+    for (const char* name : {"filter_manual_thumb", "filter_manual_slider_pin", "filter_manual_slider_pin_01",
+                             "filter_manual_slider_pin_02", "filter_manual_btn", "filter_manual_bg00", "filter_manual_bg01",
+                             "smarttooltip_body"})
+        for (const char* layer : {"_layer00@2x.png", "_layer01@2x.png"}) writeIcon(root / "skin.bundle" / (std::string(name) + layer));
     setenv("SNAPORA_RESOURCES", root.c_str(), 1);
     if (!std::getenv("SNAPORA_HOME")) setenv("SNAPORA_HOME", (root / "home").c_str(), 1);
     platform::foundation::Bundle::resetForTesting();
@@ -102,6 +122,97 @@ void BM_ApplyScreenBindingsAfterSkinChange(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_ApplyScreenBindingsAfterSkinChange)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyCommonBindingsAfterSkinChange(benchmark::State& state) {
+    prepareResources();
+    using platform::graphics::Rect;
+    using platform::ui::Button;
+    using platform::ui::ButtonType;
+    auto button = [](const Rect& frame) {
+        auto made = Button::buttonWithType(ButtonType::Custom);
+        made->setFrame(frame);
+        return made;
+    };
+    auto bar = std::make_shared<platform::ui::NavigationBar>(Rect(0, 0, 320, 44));
+    auto title = std::make_shared<platform::ui::Label>(Rect(60, 0, 200, 44));
+    auto back = button(Rect(0, 0, 44, 44));
+    auto close = button(Rect(276, 0, 44, 44));
+    auto done = button(Rect(220, 0, 56, 44));
+    auto table = std::make_shared<platform::ui::View>(Rect(0, 44, 320, 400));
+    auto category = std::make_shared<platform::ui::View>(Rect(0, 44, 320, 40));
+    const char* tabNames[] = {"tab_stamp", "tab_frame", "tab_brush", "tab_text"};
+    std::vector<std::shared_ptr<Button>> tabs;
+    for (int i = 0; i < 4; ++i) tabs.push_back(button(Rect(80.0f * i, 44, 80, 40)));
+    struct Section {
+        std::shared_ptr<Button> header, menu;
+        std::shared_ptr<platform::ui::Label> label;
+        std::shared_ptr<platform::ui::ImageView> fold;
+    };
+    std::vector<Section> sections;
+    for (int i = 0; i < 6; ++i)
+        sections.push_back({button(Rect(0, 84.0f + 50 * i, 320, 40)), button(Rect(276, 0, 44, 40)),
+                            std::make_shared<platform::ui::Label>(), std::make_shared<platform::ui::ImageView>()});
+    std::vector<std::shared_ptr<SPXPinSlider>> sliders = {SPXPinSlider::create(Rect(20, 0, 280, 30)),
+                                                         SPXPinSlider::create(Rect(20, 40, 280, 30))};
+    auto outsideLeft = button(Rect(10, 0, 80, 30));
+    auto outsideRight = button(Rect(230, 0, 80, 30));
+    auto popupClose = button(Rect(140, 0, 40, 30));
+    auto popupTop = std::make_shared<platform::ui::ImageView>(Rect(0, 30, 320, 10));
+    auto popupBody = std::make_shared<platform::ui::ImageView>(Rect(0, 40, 320, 100));
+    auto sliderLabel = std::make_shared<platform::ui::Label>();
+    auto alertBackground = std::make_shared<platform::ui::ImageView>(Rect(60, 200, 200, 100));
+    auto alertIcon = std::make_shared<platform::ui::ImageView>();
+    auto alertLabel = std::make_shared<platform::ui::Label>();
+    auto tooltipBody = std::make_shared<platform::ui::ImageView>();
+    auto tooltipText = std::make_shared<platform::ui::Label>();
+
+    std::uint32_t skin = 0;
+    std::size_t headerViews = 0;
+    for (auto _ : state) {
+        skin = skin == 0 ? 3 : 0;
+        SPXSkinManager::changeSkin(skin);
+        // 100 looks: navigation 11, table and tabs 14, sections 6 x 7, sliders 2 x 6, popup 16,
+        // alert and tooltip 5.
+        SPXSkinManager::setCommonNavigationTitleBar(bar);
+        SPXSkinManager::setCommonNavigationTitleLabel(title);
+        SPXSkinManager::setCommonNavigationButtonBack(back);
+        SPXSkinManager::setCommonNavigationButtonCloseX(close);
+        SPXSkinManager::setCommonNavigationStringButtonHighlight(done);
+        SPXSkinManager::setCommonTableViewBackground(table);
+        SPXSkinManager::setCommonTableViewCategoryBackground(category);
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            SPXSkinManager::setCommonTableViewCategoryButton_imageName(tabs[i], std::string(tabNames[i]));
+        for (const auto& section : sections) {
+            SPXSkinManager::setCommonButtonSectionHeaderBackground(section.header);
+            SPXSkinManager::setCommonSectionHeaderLabel(section.label);
+            SPXSkinManager::setCommonSectionFoldIcon_isFolded(section.fold, false);
+            SPXSkinManager::setCommonButtonSectionMenu(section.menu);
+        }
+        for (const auto& slider : sliders) {
+            SPXSkinManager::setSliderTrackImage(slider);
+            SPXSkinManager::setSliderThumbWithSlider(slider);
+        }
+        SPXSkinManager::setCommonBottomPopupOutsideButtonBackground(outsideLeft);
+        SPXSkinManager::setCommonBottomPopupOutsideButtonBackground_alpha(outsideRight, 0.95f);
+        SPXSkinManager::setCommonBottomPopupBGClose(popupClose);
+        SPXSkinManager::setCommonBottomPopupBGCloseIcon(popupClose);
+        SPXSkinManager::setCommonBottomPopupBGTop(popupTop);
+        SPXSkinManager::setCommonBottomPopupBGBody(popupBody);
+        SPXSkinManager::setCommonBottomPopupSliderLabel(sliderLabel);
+        SPXSkinManager::setCommonAlertBG(alertBackground);
+        SPXSkinManager::setCommonAlertIconCheck(alertIcon);
+        SPXSkinManager::setCommonAlertLabel(alertLabel);
+        SPXSkinManager::setCommonTooltipSmartBody(tooltipBody);
+        SPXSkinManager::setCommonTooltipSmartText(tooltipText);
+        benchmark::DoNotOptimize(back->imageForState(0));
+        if (headerViews == 0) headerViews = sections.front().header->subviews().size();
+    }
+    if (!back->imageForState(0) || !sliders.front()->thumbImageForState(0) || !tabs.front()->backgroundImageForState(4))
+        state.SkipWithError("the skin images were not found");
+    if (sections.front().header->subviews().size() != headerViews) state.SkipWithError("restyling added views");
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_ApplyCommonBindingsAfterSkinChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -116,6 +116,8 @@ protected:
         SPXSkinManager::changeSkin(0);
     }
 
+    void TearDown() override { useScreen(2); }
+
     // A skin bundle of plain, untinted shapes under the names the bindings ask for. Layered images
     // have a full first layer and a second layer covering only the middle, so a pixel at the
     // edge shows layer 0 and one at the centre layer 1.
