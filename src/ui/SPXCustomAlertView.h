@@ -28,6 +28,7 @@ class Label;
 // Styles colour the right button's text of a two-button alert: 0 colour key 57 (as the left
 // button), 1 colour key 10, 2 colour key 67 (red, for deleting or discarding); any other value
 // behaves as 0.
+// A nil or empty title means no title (the message moves up); a nil message is 0 high.
 // Main thread only. Tests: tests/ui/panels/SPXCustomAlertViewTest.cpp
 class SPXCustomAlertView : public platform::ui::View {
 public:
