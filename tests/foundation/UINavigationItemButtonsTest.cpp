@@ -119,6 +119,28 @@ TEST_F(UINavigationItemButtonsTest, EachButtonTakesItsSideSizeTitleAndTouchRule)
     }
 }
 
+TEST_F(UINavigationItemButtonsTest, TheBackButtonIsReadBackPastTheSpacerOnEverySystemVersion) {
+    const struct {
+        const char* version;
+        std::size_t items;  // the spacer comes first from 7.0 on
+    } versions[] = {{"8.4", 2}, {"7.1", 2}, {"7.0", 2}, {"6.1", 1}};
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.version);
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.systemVersion = v.version;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        SPXUtility::resetForTesting();
+        NavigationItem navigationItem("T");
+        auto back = items::addLeftBackButtonWithTarget_action(navigationItem, {}, "back:", {});
+        ASSERT_EQ(navigationItem.leftBarButtonItems().size(), v.items);
+        auto item = items::compatibleLeftItem(navigationItem);
+        ASSERT_TRUE(item);
+        EXPECT_NE(item->systemItem(), platform::ui::BarButtonSystemItem::FixedSpace);
+        ASSERT_TRUE(item->customView());
+        EXPECT_EQ(back->superview(), item->customView());
+    }
+}
+
 TEST_F(UINavigationItemButtonsTest, DoneNextAndMoreNudgeTheirTitleAndCloseXKeepsItsTag) {
     NavigationItem navigationItem("T");
     for (const auto& add : {Adder(items::addRightDoneButtonWithTarget_action), Adder(items::addRightNextButtonWithTarget_action),
