@@ -104,6 +104,10 @@ TEST_F(SPXPinSliderTest, PopupIsMadeInvisibleBehindTheThumb) {
     EXPECT_EQ(popup->sliderPin()->frame(), Rect(0, -4, 41, 35));
     EXPECT_EQ(popup->textLabel()->frame(), Rect(0, 3, 41, 23));
     EXPECT_EQ(popup->textLabel()->superview(), std::static_pointer_cast<View>(popup->sliderPin()));
+    // The skin's pin font: bold 12 points, centred.
+    EXPECT_EQ(popup->textLabel()->font()->pointSize(), 12);
+    EXPECT_TRUE(popup->textLabel()->font()->isBold());
+    EXPECT_EQ(popup->textLabel()->textAlignment(), platform::graphics::TextAlignment::Center);
     EXPECT_EQ(slider->autoDismissDelay(), 0);
     EXPECT_EQ(slider->sliderStyle(), 0);
 }
