@@ -51,8 +51,8 @@ void SPXStrokeLabel::drawRect(const Rect& rect) {
     SavedGState saved(*context);
     context->setFillColor(*attributes.foregroundColor);
     if (strokeColor_) context->setStrokeColor(*strokeColor_);
-    for (const auto& piece : outline.pieces) {
-        context->addPath(piece.path);
+    for (const auto& glyphs : outline.pieces) {
+        context->addPath(glyphs.path);
         context->drawPath(strokeColor_ ? platform::graphics::PathDrawingMode::FillStroke
                                        : platform::graphics::PathDrawingMode::Fill);
     }
