@@ -137,6 +137,15 @@ protected:
         writePng(skin / "list_section_icon_unfold@2x.png", 12, 12);  // 6 points
         writePng(skin / "list_section_icon_fold@2x.png", 20, 20);    // 10 points
         writePng(skin / "alert_icon_check@2x.png", 40, 40);
+        for (const char* name : {"titlebar_tabbtn_left_normal", "titlebar_tabbtn_left_select", "camera_album_btn", "end_close",
+                                 "stamp_icon_line_change", "text_color_effect_normal", "text_color_effect_outline",
+                                 "text_color_effect_pressed", "text_color_effect_selected", "text_color_effect2_normal",
+                                 "text_color_effect2_outline", "text_color_effect2_pressed", "text_color_effect2_selected",
+                                 "text_color_history_effect2_normal", "text_color_history_effect2_outline",
+                                 "text_color_history_effect2_pressed", "text_color_history_effect2_selected",
+                                 "text_color_history_effect_none", "filter_manual_icon_ok", "draw_popup_close_layer00",
+                                 "draw_popup_close_layer01"})
+            writePng(skin / (std::string(name) + "@2x.png"), 60, 60);
         writePng(skin / "list_icon_down_layer00@2x.png", 20, 20);
         writePng(skin / "list_icon_down_layer01@2x.png", 20, 20, 5, 5, 15, 15);
         setenv("SNAPORA_RESOURCES", root.c_str(), 1);
@@ -182,6 +191,75 @@ TEST_F(SPXSkinManagerCommonTest, OutsideButtonLayerZeroNeverExceedsNinetyPerCent
     EXPECT_EQ(button->titleColorForState(kHighlighted), SPXSkinManager::colorFromColorKey(57)->withAlpha(0.5f));
     EXPECT_EQ(button->titleColorForState(kSelected), SPXSkinManager::colorFromColorKey(10));
     EXPECT_EQ(button->titleLabel()->font()->pointSize(), SPXSkinManager::fontFromFontKey(11)->pointSize());
+}
+
+// The looks of the per-state button bindings: each state and destination takes its own tint and
+// alpha, and the colour popups clear their backgrounds first.
+TEST_F(SPXSkinManagerCommonTest, ButtonBindingsGiveEachStateItsOwnLook) {
+    using Binding = void (*)(const SPXSkinManager::ButtonPtr&);
+    constexpr bool bg = true, img = false;
+    struct Case {
+        const char* name;
+        Binding binding;
+        unsigned state;
+        bool background;
+        std::uint32_t key;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"stamp tab", SPXSkinManager::setShopStampButtonFrame, kNormal, bg, 34, 1},
+        {"stamp tab", SPXSkinManager::setShopStampButtonFrame, kSelected, bg, 57, 1},
+        {"picker done", SPXSkinManager::setShopStampPickerViewButtonDone, kNormal, bg, 10, 1},
+        {"picker done", SPXSkinManager::setShopStampPickerViewButtonDone, kHighlighted, bg, 10, 0.5f},
+        {"picker done", SPXSkinManager::setShopStampPickerViewButtonDone, kDisabled, bg, 14, 1},
+        {"picker cancel", SPXSkinManager::setShopStampPickerViewButtonCancel, kHighlighted, bg, 57, 0.5f},
+        {"close X", SPXSkinManager::setCommonNavigationButtonCloseX, kNormal, img, 57, 1},
+        {"close X", SPXSkinManager::setCommonNavigationButtonCloseX, kHighlighted, img, 57, 0.5f},
+        {"close X", SPXSkinManager::setCommonNavigationButtonCloseX, kDisabled, img, 66, 1},
+        {"list edit", SPXSkinManager::setShopButtonListEdit, kDisabled, img, 66, 1},
+        {"fill outline", SPXSkinManager::setCommonColorPopupButtonFillColorOutline, kNormal, bg, 30, 1},
+        {"fill outline", SPXSkinManager::setCommonColorPopupButtonFillColorOutline, kHighlighted, bg, 33, 1},
+        {"fill outline", SPXSkinManager::setCommonColorPopupButtonFillColorOutline, 5, bg, 33, 1},
+        {"fill outline", SPXSkinManager::setCommonColorPopupButtonFillColorOutline, kNormal, img, 33, 1},
+        {"fill outline", SPXSkinManager::setCommonColorPopupButtonFillColorOutline, kHighlighted, img, 30, 1},
+        {"fill outline", SPXSkinManager::setCommonColorPopupButtonFillColorOutline, kSelected, img, 57, 1},
+        {"stroke", SPXSkinManager::setCommonColorPopupButtonStrokeColor, kSelected, bg, 30, 1},
+        {"stroke outline", SPXSkinManager::setCommonColorPopupButtonStrokeColorOutline, kSelected, bg, 33, 1},
+        {"stroke outline", SPXSkinManager::setCommonColorPopupButtonStrokeColorOutline, kHighlighted, img, 33, 1},
+        {"stroke history white", SPXSkinManager::setCommonColorPickerButtonStrokeHistoryColorWhite, kHighlighted, bg, 30, 1},
+        {"stroke history white", SPXSkinManager::setCommonColorPickerButtonStrokeHistoryColorWhite, kSelected, bg, 33, 1},
+        {"stroke history white", SPXSkinManager::setCommonColorPickerButtonStrokeHistoryColorWhite, kHighlighted, img, 33, 1},
+        {"fill history none", SPXSkinManager::setCommonColorPickerButtonFillHistoryNone, kDisabled, img, 33, 1},
+        {"confirm icon", SPXSkinManager::setCommonBottomPopupBGCloseIconChanged, kHighlighted, img, 10, 1},
+        {"tooltip close", SPXSkinManager::setCommonTooltipSmartClose, kNormal, bg, 57, 1},
+        {"tooltip close", SPXSkinManager::setCommonTooltipSmartClose, kNormal, img, 30, 1},
+        {"tooltip close", SPXSkinManager::setCommonTooltipSmartClose, kHighlighted, img, 30, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " state " + std::to_string(c.state) + (c.background ? " background" : " image"));
+        auto button = makeButton();
+        c.binding(button);
+        auto image = c.background ? button->backgroundImageForState(c.state) : button->imageForState(c.state);
+        ASSERT_TRUE(image);
+        const Color color = *SPXSkinManager::colorFromColorKey(c.key);
+        // Pixels are premultiplied.
+        EXPECT_TRUE(pixelIs(pixel(image, 30, 30), Color::rgb(color.red() * c.alpha, color.green() * c.alpha,
+                                                              color.blue() * c.alpha, c.alpha)));
+    }
+
+    // The plain fill toggle clears the backgrounds an earlier look left.
+    auto toggle = makeButton();
+    SPXSkinManager::setCommonColorPopupButtonFillColorOutline(toggle);
+    SPXSkinManager::setCommonColorPopupButtonFillColor(toggle);
+    for (unsigned state : {kNormal, kHighlighted, 5u, kSelected}) EXPECT_EQ(toggle->backgroundImageForState(state), nullptr);
+    EXPECT_TRUE(pixelIs(pixel(toggle->imageForState(kSelected), 30, 30), *SPXSkinManager::colorFromColorKey(57)));
+
+    // Tab titles: font 16 in colour 57, 31 when selected.
+    auto tab = makeButton();
+    SPXSkinManager::setShopStampButtonFrame(tab);
+    EXPECT_EQ(tab->titleColorForState(kNormal), SPXSkinManager::colorFromColorKey(57));
+    EXPECT_EQ(tab->titleColorForState(kSelected), SPXSkinManager::colorFromColorKey(31));
+    EXPECT_EQ(tab->backgroundImageForState(kNormal)->capInsets(), (platform::graphics::EdgeInsets{5, 10, 5, 10}));
 }
 
 TEST_F(SPXSkinManagerCommonTest, OtherBottomPopupsUseTheGivenAlphaUnchanged) {
