@@ -139,6 +139,31 @@ TEST(ArtworkTable, MalformedRowsAreRefusedWithTheirLine) {
     }
 }
 
+TEST(ArtworkTool, RefusesRowsItCannotDrawAndLeavesNoRecordOfSuccess) {
+    const struct {
+        const char* row;
+        const char* reason;
+    } cases[] = {
+        {"a\tskin\t24x24\tsquiggle", "unknown glyph \"squiggle\""},
+        {"a\tskin\t24x24\tchevron:sideways", "chevron needs"},
+        {"a\tskin\t24x24\tclose\toutline,fill", "icons take the roles disc and mark"},
+        {"a\tskin\t4x4\trounded-rect\toutline,fill\tborder=2", "border must be"},  // no fill would be left
+        {"a\tskin\t4x40\tgradient:down\t-\tcolour=#ffffff00", "came out blank"},
+        {"a\tskin\t24x24\tbadge\t-\tcolour=red", "colour must be"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = makeTempDir("art");
+        writeFile(folder / "table.tsv", std::string("ok\tskin\t8x8\tdot\n") + c.row + "\n");
+        const auto result = runCommand(std::string(SKIN_ART_TOOL) + " generate " + (folder / "table.tsv").string() + " " +
+                                       (folder / "out").string() + " flat 2>&1");
+        EXPECT_NE(result.status, 0) << c.row;
+        EXPECT_NE(result.output.find("line 2 (a): "), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+        // Without the manifest the build draws again next time instead of keeping half a set.
+        EXPECT_FALSE(fs::exists(folder / "out" / "manifest.tsv")) << c.row;
+    }
+}
+
 // ---- The drawn files in the assembled folder -------------------------------------------------
 
 TEST(ArtworkFiles, EveryRowHasEveryFileAtItsSizeAndNothingElseWasDrawn) {

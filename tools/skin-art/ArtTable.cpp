@@ -9,12 +9,12 @@ namespace skinart {
 namespace {
 
 std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
-    std::string piece;
+    std::vector<std::string> fields;
+    std::string field;
     std::istringstream stream(text);
-    while (std::getline(stream, piece, separator)) pieces.push_back(piece);
-    if (!text.empty() && text.back() == separator) pieces.emplace_back();
-    return pieces;
+    while (std::getline(stream, field, separator)) fields.push_back(field);
+    if (!text.empty() && text.back() == separator) fields.emplace_back();
+    return fields;
 }
 
 std::string trim(const std::string& text) {

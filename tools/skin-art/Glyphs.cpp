@@ -202,6 +202,12 @@ void drawShape(Pen& pen, Box canvas) {
     cairo_t* cr = pen.cr;
     setColour(cr, pen.ink);
     const double border = number(pen.row, "border", 1);
+    if ((pen.role == "fill" || pen.role == "edge") && (!(border > 0) || border * 2 >= canvas.shorter())) {
+        // Wider borders leave stray islands inside the clearing stroke instead of nothing.
+        cairo_new_path(cr);
+        pen.error = "border must be above 0 and below half the shorter side";
+        return;
+    }
     if (pen.role == "whole" && pen.row.hasOption("ring")) {
         // The edge only: the stroke is clipped to the shape so its width lies inside.
         cairo_save(cr);
@@ -229,7 +235,6 @@ void drawShape(Pen& pen, Box canvas) {
         cairo_new_path(cr);
         pen.error = "shapes take the roles outline, fill and edge, not \"" + pen.role + "\"";
     }
-    (void)canvas;
 }
 
 // ---- Icons on a unit square ---------------------------------------------------------------
@@ -543,7 +548,7 @@ const std::map<std::string, IconDraw>& icons() {
                  i.frame(0.06, 0.06, 0.88, 0.88, 0.18, 0.6);
              } else pen.error = "text-effect needs normal, pressed, selected or outline";
          }},
-        {"knob", [](const Icon& i, Pen&) { i.dot(0.5, 0.5, 0.5); }},
+        {"dot", [](const Icon& i, Pen&) { i.dot(0.5, 0.5, 0.5); }},
     };
     return table;
 }

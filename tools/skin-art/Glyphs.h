@@ -14,7 +14,7 @@
 //   pin-body, pin-center): role "outline" fills the whole shape, role "fill" the shape less a
 //   border of option "border" points (default 1), so layer 0 shows as the frame around layer 1;
 //   role "edge" is that border alone.
-//   Edges that join another piece (the base of a pointer, the open side of a popup half) are
+//   Edges that join another shape (the base of a pointer, the open side of a popup half) are
 //   drawn past the canvas so the border never runs along them. Option "r" sets corner radii,
 //   option "ring" (points) strokes the shape's edge instead of filling it.
 // - icons (close, check, camera, bolt:auto, clock:3, ...): drawn on a unit square fitted into the
