@@ -154,6 +154,7 @@ TEST(ArtworkTool, RefusesRowsItCannotDrawAndLeavesNoRecordOfSuccess) {
     for (const auto& c : cases) {
         const fs::path folder = makeTempDir("art");
         writeFile(folder / "table.tsv", std::string("ok\tskin\t8x8\tdot\n") + c.row + "\n");
+        writeFile(folder / "out" / "manifest.tsv", "ok@2x.png\tok\n");  // from an earlier, good run
         const auto result = runCommand(std::string(SKIN_ART_TOOL) + " generate " + (folder / "table.tsv").string() + " " +
                                        (folder / "out").string() + " flat 2>&1");
         EXPECT_NE(result.status, 0) << c.row;

@@ -29,9 +29,11 @@ int generate(const std::string& tablePath, const fs::path& output, const std::st
         return 1;
     }
     std::error_code ec;
-    for (const char* bundle : {"skin.bundle", "classic.bundle"}) fs::remove_all(output / bundle, ec);
     const fs::path manifestPath = output / "manifest.tsv";
     const fs::path pending = output / "manifest.tsv.part";
+    // The old record goes first: a run that fails half-way must not look finished.
+    fs::remove(manifestPath, ec);
+    for (const char* bundle : {"skin.bundle", "classic.bundle"}) fs::remove_all(output / bundle, ec);
     fs::create_directories(output, ec);
     std::ofstream manifest(pending, std::ios::trunc);
     size_t count = 0;
