@@ -23,6 +23,7 @@ std::vector<Stage> allStages() {
         {"gpu", stageGpu},
         {"stats", stageStats},
         {"views", stageViews},
+        {"skin-kit", stageSkinKit},
     };
 }
 

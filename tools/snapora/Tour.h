@@ -39,5 +39,6 @@ bool stageContent(const std::filesystem::path& outDir, StageReport& report);
 bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 bool stageStats(const std::filesystem::path& outDir, StageReport& report);
 bool stageViews(const std::filesystem::path& outDir, StageReport& report);
+bool stageSkinKit(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
