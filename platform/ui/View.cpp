@@ -155,9 +155,11 @@ void View::setFrame(const Rect& frame) {
     if (!t.isIdentity()) {
         // The frame is the outer box of the turned bounds: solve for the bounds size when the
         // transform keeps rectangles upright (scales, quarter turns); otherwise keep the size.
-        if (t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0)
+        // A quarter turn made from an angle leaves cos(pi/2) as a float a hair off zero.
+        auto zero = [](CGFloat v) { return std::fabs(v) < 1e-6f; };
+        if (zero(t.b) && zero(t.c) && !zero(t.a) && !zero(t.d))
             size = {f.size.width / std::fabs(t.a), f.size.height / std::fabs(t.d)};
-        else if (t.a == 0 && t.d == 0 && t.b != 0 && t.c != 0)
+        else if (zero(t.a) && zero(t.d) && !zero(t.b) && !zero(t.c))
             size = {f.size.height / std::fabs(t.b), f.size.width / std::fabs(t.c)};
         else
             size = oldSize;

@@ -140,6 +140,15 @@ TEST_F(ViewTest, FrameOfATurnedViewIsItsOuterBox) {
     scaled->setFrame({0, 0, 40, 20});
     EXPECT_NEAR(scaled->bounds().size.width, 20, 1e-3);
     EXPECT_NEAR(scaled->bounds().size.height, 10, 1e-3);
+
+    // A view without a size yet, turned by an angle (cos and sin of pi/2 are not exact), takes
+    // its bounds from the frame, width and height swapped.
+    auto fresh = makeView({0, 0, 0, 0});
+    fresh->setTransform(AffineTransform::makeRotation(kPi / 2));
+    fresh->setFrame({0, 100, 320, 80});
+    EXPECT_NEAR(fresh->bounds().size.width, 80, 1e-3);
+    EXPECT_NEAR(fresh->bounds().size.height, 320, 1e-3);
+    expectPointNear(fresh->center(), {160, 140});
 }
 
 TEST_F(ViewTest, PointsConvertThroughTurnedAndScaledAncestorsAndBack) {
