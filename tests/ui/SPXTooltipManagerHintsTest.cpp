@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,12 @@ bool pendingChangeWasSynchronised() {
 class SPXTooltipManagerHintsTest : public ::testing::Test {
 protected:
     // A frozen clock: only explicit synchronisation reaches the disk.
-    void SetUp() override { platform::dispatch::Clock::setClock(std::make_shared<platform::dispatch::ManualClock>()); }
+    // Every test starts from empty defaults, also when the tests share one process.
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(std::make_shared<platform::dispatch::ManualClock>());
+        std::filesystem::remove(platform::foundation::UserDefaults::standardUserDefaults().filePath());
+        platform::foundation::UserDefaults::resetForTesting();
+    }
     void TearDown() override { platform::dispatch::Clock::resetForTesting(); }
 };
 

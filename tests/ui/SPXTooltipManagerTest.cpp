@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/dispatch/Clock.h"
@@ -16,7 +17,12 @@ UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
 class SPXTooltipManagerTest : public ::testing::Test {
 protected:
     // A frozen clock: only explicit synchronisation reaches the disk.
-    void SetUp() override { platform::dispatch::Clock::setClock(std::make_shared<platform::dispatch::ManualClock>()); }
+    // Every test starts from empty defaults, also when the tests share one process.
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(std::make_shared<platform::dispatch::ManualClock>());
+        std::filesystem::remove(platform::foundation::UserDefaults::standardUserDefaults().filePath());
+        platform::foundation::UserDefaults::resetForTesting();
+    }
     void TearDown() override { platform::dispatch::Clock::resetForTesting(); }
 };
 
