@@ -14,7 +14,7 @@ namespace platform::foundation {
 
 // platform::foundation::Bundle: stands in for the phone's bundle class.
 // A bundle is a folder of resources. The main bundle is the resources folder: SNAPORA_RESOURCES,
-// or the source tree's resources/ folder; its Info.plist is the application's information.
+// or the build's assembled resources/ folder; its Info.plist is the application's information.
 //
 // Reproduced: resource lookup by name and type (names may carry folders: "skin.bundle/btn_x"),
 //   optionally inside a sub-folder; bundles opened by path and kept by path, so the same path

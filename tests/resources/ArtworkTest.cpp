@@ -263,7 +263,7 @@ class ArtworkLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         // The folder the test main points at: the build's assembled resources.
-        setenv("SNAPORA_RESOURCES", SNAPORA_TEST_RESOURCES, 1);
+        setenv("SNAPORA_RESOURCES", snapora::testing::buildResourcesPath().c_str(), 1);
         platform::foundation::Bundle::resetForTesting();
         SPXLocalizedStringResetForTesting();
         Image::clearNamedImageCache();

@@ -28,6 +28,10 @@ std::filesystem::path resourcesPath() {
     return resources ? std::filesystem::path(resources) : std::filesystem::path(SNAPORA_TEST_RESOURCES);
 }
 
+std::filesystem::path buildResourcesPath() { return SNAPORA_TEST_RESOURCES; }
+
+std::filesystem::path binaryDir() { return SNAPORA_BINARY_DIR; }
+
 std::filesystem::path makeTempDir(std::string_view prefix) {
     auto base = testHome() / "test-tmp";
     std::filesystem::create_directories(base);

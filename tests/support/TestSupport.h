@@ -15,6 +15,10 @@ std::filesystem::path fixturePath(std::string_view relative);
 
 // The repository's resources folder (SNAPORA_RESOURCES).
 std::filesystem::path resourcesPath();
+// The build's assembled resources folder, whatever SNAPORA_RESOURCES says now.
+std::filesystem::path buildResourcesPath();
+// The build folder (the tools' executables are under tools/).
+std::filesystem::path binaryDir();
 
 // A fresh empty folder under the test home.
 std::filesystem::path makeTempDir(std::string_view prefix = "tmp");

@@ -210,7 +210,7 @@ TEST_F(ContentServerTest, RequestsAreLoggedAndControlWorksOverHTTP) {
 TEST(ContentServerToolTest, TheExecutablePrintsItsPortAndServes) {
     const auto folder = snapora::testing::makeTempDir("tool");
     snapora::testing::writeFile(folder / "a.json", "{\"result\":{}}");
-    const std::string tool = std::string(SNAPORA_BINARY_DIR) + "/tools/content-server";
+    const std::string tool = (snapora::testing::binaryDir() / "tools/content-server").string();
     const std::string outputFile = (folder / "out.txt").string();
     const std::string pidFile = (folder / "pid").string();
     // Started in the background; its process id is kept to stop exactly that process.

@@ -64,7 +64,7 @@ TEST(LogCollectorTest, RecordsEventsInOrderAndAnswersTheirCount) {
 TEST(LogCollectorTest, RunsAsItsOwnProcess) {
     const std::string record = (snapora::testing::makeTempDir("collector") / "events.jsonl").string();
     LogCollectorProcess process;
-    ASSERT_TRUE(process.start(std::string(SNAPORA_BINARY_DIR) + "/tools/log-collector", record));
+    ASSERT_TRUE(process.start((snapora::testing::binaryDir() / "tools/log-collector").string(), record));
     EXPECT_EQ(sendWithGeneratedClient(process.port(), sampleEvent("from afar")), 1);
     ASSERT_TRUE(process.waitForEventCount(1, 10));
     const auto events = process.events();

@@ -132,10 +132,13 @@ TEST_F(SPXHorizontalTableViewTest, RowsRunLeftToRightAndCellsComeBackUpright) {
     expectTurn(cell->contentView()->transform(), static_cast<float>(M_PI / 2));
     EXPECT_EQ(cell->backgroundColor(), platform::graphics::Color::clear());
 
-    // Row 0 sits at the left end of the strip, row 1 right of it (rows are 44 points wide).
-    EventInjector::tap({20, 140});
+    // Row 0 sits at the left end of the strip, row 1 right of it (rows are 44 points wide). The
+    // upright content is 44 wide and 80 tall, its button over the top 44 points: taps below it
+    // select the row.
+    EXPECT_EQ(cell->contentView()->bounds().size, (platform::graphics::Size{44, 80}));
+    EventInjector::tap({20, 170});
     EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 0));
-    EventInjector::tap({66, 140});
+    EventInjector::tap({66, 170});
     EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 1));
 }
 
