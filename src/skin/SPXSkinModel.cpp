@@ -72,9 +72,12 @@ SPXSkinModelPtr SPXSkinModel::layerModels(std::optional<std::vector<SPXSkinModel
 }
 
 namespace {
+// The alpha times 100 worked out in the alpha's own 32-bit precision, so a half percent such
+// as 0.175 rounds as the stored float does ("18"), not as its double widening would ("17").
 std::string percentText(float alpha) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(alpha) * 100.0);
+    const float percent = alpha * 100.0f;
+    std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(percent));
     return buffer;
 }
 }  // namespace

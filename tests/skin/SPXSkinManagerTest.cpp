@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
+#include "net/TQDiskCache.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
@@ -210,6 +213,18 @@ TEST_F(SPXSkinManagerTest, ChangeSkinSwitchesThePaletteAndKeepsTheModelForTheSam
               SPXSkinStyleModel::skinStyleModelWithSkinType(3)->colorDictionary().at(10));
 }
 
+TEST_F(SPXSkinManagerTest, FirstUseTakesTheStoredSkinAndRegistersTheSkinScope) {
+    SPXSkinManager::setIsUseCache(false);
+    SPXSettings::setSkinColorSetting_isSync(24, false);
+    SPXSkinManager::resetForTesting();
+    EXPECT_EQ(SPXSkinManager::skinType(), 24u);
+    EXPECT_EQ(SPXSkinManager::colorFromColorKey(20), SPXSkinStyleModel::skinStyleModelWithSkinType(24)->colorDictionary().at(20));
+    EXPECT_TRUE(SPXSkinManager::isUseCache());
+    const auto scopes = TQDiskCache::sharedDiskCache()->scopes();
+    EXPECT_NE(std::find(scopes.begin(), scopes.end(), "Skin"), scopes.end());
+    SPXSettings::setSkinColorSetting_isSync(0, false);
+}
+
 TEST_F(SPXSkinManagerTest, AButtonTakesOneRequestPerControlStateAndDestination) {
     useFixtureBundle([](const std::filesystem::path& root) { writePng(root / "skin.bundle" / "btn_skin_flat@2x.png", 8, 8); });
     auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
@@ -243,6 +258,11 @@ TEST_F(SPXSkinManagerTest, RequestsOfEachTypeReachOnlyTheirTargets) {
     UIViewSkin::applySkin(label, SPXSkinModel::skinModelWithFontKey(1));
     EXPECT_EQ(label->font(), SPXSkinManager::fontFromFontKey(1));
     EXPECT_EQ(label->textColor(), Color::rgbHex(0xFF0000));
+    // The request's alpha replaces the colour's own (key 81 is black at 0.2), it does not scale it.
+    auto view = std::make_shared<platform::ui::View>();
+    UIViewSkin::applySkin(view, SPXSkinModel::skinModelWithColorKey(81)->alpha(0.5f));
+    ASSERT_TRUE(view->backgroundColor());
+    EXPECT_FLOAT_EQ(view->backgroundColor()->alpha(), 0.5f);
     // Bare and nil requests change nothing.
     UIViewSkin::applySkin(label, SPXSkinModel::skinModel()->color(kWhiteKey));
     UIViewSkin::applySkin(label, nullptr);
@@ -300,6 +320,10 @@ TEST(SPXSkinModelTest, FreshRequestsAndKeyStrings) {
         {SPXSkinModel::skinModelWithImageName("btn")->color(57)->layerModels(
              std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(30)}),
          "btn_C57_L0(C30_A100)"},
+        // Percentages are worked out in the alpha's 32-bit precision: 0.175 gives 18, not 17.
+        {SPXSkinModel::skinModelWithImageName("btn")->color(57)->alpha(0.175f)->layerModels(
+             std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(30)->alpha(0.175f)}),
+         "btn_C57_A18_L0(C30_A18)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.model->keyString(), c.key);
 }
