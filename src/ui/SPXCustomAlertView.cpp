@@ -137,6 +137,10 @@ void SPXCustomAlertView::initWithFrame_style() {
     addSubview(alertView_);
 }
 
+void SPXCustomAlertView::ensureBox() {
+    if (!alertView_) initWithFrame_style();
+}
+
 // ---- Showing ----
 
 void SPXCustomAlertView::showMessage_animated(std::optional<std::string> message, bool animated) {
@@ -223,6 +227,7 @@ std::shared_ptr<Button> SPXCustomAlertView::makeButton(
 void SPXCustomAlertView::showTitle_titleColor_message_withButtonText_action_animated(
     std::optional<std::string> title, std::int64_t titleColor, std::optional<std::string> message,
     std::optional<std::string> buttonText, Action action, bool animated) {
+    ensureBox();
     singleButtonActionBlock_ = std::move(action);
     isAnimated_ = animated;
 
@@ -275,6 +280,7 @@ void SPXCustomAlertView::showTitle_message_withLeftButtonText_leftButtonAction_r
     std::optional<std::string> title, std::optional<std::string> message,
     std::optional<std::string> leftButtonText, Action leftButtonAction,
     std::optional<std::string> rightButtonText, Action rightButtonAction, bool animated) {
+    ensureBox();
     leftButtonActionBlock_ = std::move(leftButtonAction);
     rightButtonActionBlock_ = std::move(rightButtonAction);
     isAnimated_ = animated;

@@ -43,7 +43,8 @@ public:
     // The designated initialiser: the dimming background, an empty box with the same frame.
     static std::shared_ptr<SPXCustomAlertView> initWithFrame_style(const Rect& frame, std::int32_t style);
 
-    // Use the factories: the box is added in the init step that follows construction.
+    // Use the factories: the box is added in the init step that follows construction (or, for an
+    // alert made with std::make_shared alone, by its first show).
     SPXCustomAlertView(const Rect& frame, std::int32_t style);
     ~SPXCustomAlertView() override;
     std::string className() const override { return "SPXCustomAlertView"; }
@@ -115,6 +116,8 @@ private:
     struct TopPart;
 
     void initWithFrame_style();
+    // An alert made with std::make_shared alone gets its dimming and box on its first show.
+    void ensureBox();
     // Builds the box top part (title, message, separators) and answers its height T.
     TopPart buildTopPart(const std::optional<std::string>& title, std::optional<std::int64_t> titleColor,
                          const std::optional<std::string>& message, platform::graphics::CGFloat titleSeparatorHeight);

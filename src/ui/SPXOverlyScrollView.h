@@ -8,7 +8,7 @@
 // lets any button (Button or a subclass) give the touch up, so the drag scrolls and the button gets
 // touchesCancelled instead of a tap. Other views (sliders, switches, plain views) keep the
 // platform's answer. The rule only matters while canCancelContentTouches is YES (the default).
-// Main thread only. Tests: tests/ui/widgets/SPXOverlyScrollViewTest.cpp
+// Main thread only. Tests: tests/ui/widgets/SPXSmallWidgetsTest.cpp
 class SPXOverlyScrollView : public platform::ui::ScrollView {
 public:
     SPXOverlyScrollView() = default;

@@ -103,6 +103,7 @@ void SPXProgressView::setViews() {
 
 void SPXProgressView::setViewType_withText_withText2(std::int32_t type, std::optional<std::string> text,
                                                      std::optional<std::string> text2) {
+    ensureParts();
     progressType_ = type;
     stateMessage_->setText(text.value_or(""));
 
@@ -145,7 +146,12 @@ void SPXProgressView::setViewType_withText_withText2(std::int32_t type, std::opt
                                    static_cast<CGFloat>(panelWidth), panelHeight});
 }
 
+void SPXProgressView::ensureParts() {
+    if (!backgroundView_) setViews();
+}
+
 void SPXProgressView::showWithDuration(float duration) {
+    ensureParts();
     const bool progress = progressType_ == 0;
     activityIndicatorView_->setHidden(!progress);
     if (progress) activityIndicatorView_->startAnimating();

@@ -32,7 +32,8 @@ public:
     // Alpha 0, clear background, the parts built (setViews).
     static std::shared_ptr<SPXProgressView> initWithFrame(const Rect& frame);
 
-    // Use initWithFrame: the parts are built in the init step that follows construction.
+    // Use initWithFrame: the parts are built in the init step that follows construction (or, for
+    // a view made with std::make_shared alone, on its first layout or show).
     explicit SPXProgressView(const Rect& frame);
     ~SPXProgressView() override;
     std::string className() const override { return "SPXProgressView"; }
@@ -58,6 +59,8 @@ public:
 
 private:
     void setViews();
+    // A view made with std::make_shared alone gets its parts on first use.
+    void ensureParts();
 
     std::shared_ptr<platform::ui::ImageView> backgroundView_;
     std::shared_ptr<platform::ui::ImageView> stateIcon_;

@@ -260,3 +260,17 @@ TEST_F(SPXCustomAlertViewTest, ActionThatHidesEveryAlertDuringItsOwnTapIsSafe) {
     run(0.5);
     EXPECT_TRUE(weakAlert.expired());
 }
+
+TEST_F(SPXCustomAlertViewTest, AlertMadeWithoutItsFactoryBuildsItsBoxOnTheFirstShow) {
+    // Made by hand (no init step): the first show used to reach a box that did not exist.
+    auto alert = std::make_shared<SPXCustomAlertView>(Rect{0, 0, 320, 568}, 2);
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        "Delete?", "Keep", nullptr, "Delete", [log = log] { log->push_back("right"); }, false);
+    ASSERT_TRUE(alert->alertView());
+    EXPECT_EQ(alert->superview(), window);
+    EXPECT_EQ(alert->backgroundColor(), Color::black().withAlpha(0.5f));
+    EXPECT_EQ(labelWithText(alert, "Delete")->textColor(), SPXSkinManager::colorFromColorKey(67));
+    tapView(buttonWithText(alert, "Delete"));
+    EXPECT_EQ(*log, std::vector<std::string>{"right"});
+    EXPECT_EQ(alert->superview(), nullptr);
+}

@@ -169,3 +169,19 @@ TEST_F(SPXProgressViewTest, ReleasingTheViewCancelsItsPendingHide) {
     run(3);  // the cancelled hide must not run
     EXPECT_TRUE(weak.expired());
 }
+
+TEST_F(SPXProgressViewTest, ViewMadeWithoutItsFactoryBuildsItsPartsOnFirstUse) {
+    // Made by hand (no init step): laying it out used to reach parts that did not exist.
+    auto plain = std::make_shared<SPXProgressView>(Rect{0, 0, 320, 568});
+    window->addSubview(plain);
+    plain->setViewType_withText_withText2(0, std::nullopt, std::nullopt);
+    ASSERT_TRUE(plain->backgroundView());
+    EXPECT_EQ(plain->backgroundView()->frame().size, (Size{105, 88}));
+    plain->showWithDuration(0);
+    EXPECT_TRUE(plain->activityIndicatorView()->isAnimating());
+
+    auto shownFirst = std::make_shared<SPXProgressView>(Rect{0, 0, 320, 568});
+    shownFirst->showWithDuration(0);
+    ASSERT_TRUE(shownFirst->backgroundView());
+    EXPECT_EQ(shownFirst->backgroundView()->subviews().size(), 4u) << "icon, two labels and the spinner";
+}

@@ -148,10 +148,15 @@ TEST_F(SPXCategoryEmptyViewTest, PictureAndMessageSitWith55Of95OfTheFreeHeightAb
         EXPECT_NEAR(above * 40, below * 55, 0.5);
         EXPECT_NEAR(label.origin.y - (picture.origin.y + P), 10, 0.01);
     }
-    // The worked example: 480 high, picture 100, one line of 20 gives centres 252.6 and 322.6.
-    const float pictureCenter = (480.0f - 130) * 55 / 95 + 50;
-    EXPECT_NEAR(pictureCenter, 252.6, 0.05);
-    EXPECT_NEAR(pictureCenter + 50 + 10 + 10, 322.6, 0.05);
+    // The fonts' placeholder in a 480-point list (picture 100 high, one line of text T high): the
+    // picture's centre at (480 - (110 + T)) x 55 / 95 + 50, the label's 10 below the picture's
+    // bottom plus half its height (252.6 and 322.6 for a line of 20).
+    auto view = SPXCategoryEmptyView::create_withCategoryEmptyType(Rect{0, 0, 320, 480}, SPXCategoryEmptyTypeFont);
+    const float T = view->messageLabel()->bounds().size.height;
+    const auto pictureCenter = view->characterImageView()->center();
+    EXPECT_NEAR(pictureCenter.x, 160, 0.01);
+    EXPECT_NEAR(pictureCenter.y, (480 - (110 + T)) * 55 / 95 + 50, 0.01);
+    EXPECT_NEAR(view->messageLabel()->center().y, pictureCenter.y + 50 + 10 + T / 2, 0.01);
 }
 
 TEST_F(SPXCategoryEmptyViewTest, ApplyingAnotherTypeOrSizeLaysOutAgainWithoutNewViews) {
