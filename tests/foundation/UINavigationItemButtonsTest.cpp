@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         saved_ = snapora::testing::resourcesPath();
-        const auto real = snapora::testing::resourcesPath();
+        const auto real = snapora::testing::buildResourcesPath();
         const auto root = snapora::testing::makeTempDir("resources");
         std::filesystem::copy(real / "snaporacore.bundle", root / "snaporacore.bundle",
                               std::filesystem::copy_options::recursive);
@@ -115,7 +115,9 @@ TEST_F(UINavigationItemButtonsTest, EachButtonTakesItsSideSizeTitleAndTouchRule)
         EXPECT_FLOAT_EQ(button->frame().size.width, expected.width);
         EXPECT_FLOAT_EQ(button->frame().size.height, expected.height);
         // Right buttons sit 5 points from the screen's right edge.
-        if (!row.left) EXPECT_FLOAT_EQ(item->customView()->frame().origin.x, 320 - expected.width - 5);
+        if (!row.left) {
+            EXPECT_FLOAT_EQ(item->customView()->frame().origin.x, 320 - expected.width - 5);
+        }
     }
 }
 

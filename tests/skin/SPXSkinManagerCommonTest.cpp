@@ -111,12 +111,23 @@ class SPXSkinManagerCommonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useScreen(2);
+        saved_ = resourcesPath();
         useFixtureArtwork();
         SPXSkinManager::resetForTesting();
         SPXSkinManager::changeSkin(0);
     }
 
-    void TearDown() override { useScreen(2); }
+    // Later tests in the same process find the resources they started with.
+    void TearDown() override {
+        useScreen(2);
+        setenv("SNAPORA_RESOURCES", saved_.c_str(), 1);
+        platform::foundation::Bundle::resetForTesting();
+        SPXLocalizedStringResetForTesting();
+        Image::clearNamedImageCache();
+        SPXSkinManager::resetForTesting();
+    }
+
+    std::filesystem::path saved_;
 
     // A skin bundle of plain, untinted shapes under the names the bindings ask for. Layered images
     // have a full first layer and a second layer covering only the middle, so a pixel at the
@@ -125,7 +136,8 @@ protected:
         auto root = makeTempDir("resources");
         auto skin = root / "skin.bundle";
         std::filesystem::create_directories(skin);
-        auto palettes = resourcesPath() / "skin.bundle" / "skin_palettes.json";
+        // The built palette table, whatever folder an earlier test left the resources in.
+        auto palettes = buildResourcesPath() / "skin.bundle" / "skin_palettes.json";
         if (std::filesystem::exists(palettes)) std::filesystem::copy_file(palettes, skin / "skin_palettes.json");
         for (const char* name : {"filter_manual_btn", "filter_manual_thumb", "filter_manual_slider_pin",
                                  "filter_manual_slider_pin_02", "filter_manual_bg00"}) {
@@ -177,7 +189,9 @@ TEST_F(SPXSkinManagerCommonTest, OutsideButtonLayerZeroNeverExceedsNinetyPerCent
             // The edge shows layer 0 alone: colour 30 at the bounded alpha (premultiplied).
             const std::uint32_t edge = pixel(image, 2, 2);
             EXPECT_NEAR(static_cast<double>(edge >> 24), c.layerAlpha * 255, 2.5);
-            if (c.layerAlpha > 0) EXPECT_NEAR(((edge >> 16) & 0xFF) / (c.layerAlpha * 255), background.red(), 0.02);
+            if (c.layerAlpha > 0) {
+                EXPECT_NEAR(((edge >> 16) & 0xFF) / (c.layerAlpha * 255), background.red(), 0.02);
+            }
             // The centre shows layer 1: colour 40, opaque.
             EXPECT_TRUE(pixelIs(pixel(image, 30, 30), *SPXSkinManager::colorFromColorKey(40)));
         }
@@ -543,7 +557,9 @@ TEST_F(SPXSkinManagerCommonTest, RenderedKitFollowsTheSkinAndRestylingAddsNoView
         EXPECT_TRUE(pixelIs(at(100, 174.25f), paletteColor(skin, 40)));  // and at 44
         EXPECT_TRUE(pixelIs(at(100, 150), Color::rgb(1, 0, 1)));        // nothing between them
 
-        if (previous) EXPECT_NE(category->backgroundColor(), previous);
+        if (previous) {
+            EXPECT_NE(category->backgroundColor(), previous);
+        }
         previous = category->backgroundColor();
     }
 }
