@@ -5,10 +5,12 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 
 using platform::graphics::BlendMode;
+using platform::graphics::CGFloat;
 using platform::graphics::Color;
 using platform::graphics::EdgeInsets;
 using platform::graphics::Point;
@@ -70,12 +72,28 @@ Rect SPXCommonTooltipView::arrowRect() const {
 
 void SPXCommonTooltipView::drawRect(const Rect& rect) {
     (void)rect;
+    auto screen = platform::graphics::getCurrentContext();
+    if (!screen) return;
+    const Rect box = bounds();
+    if (box.size.width <= 0 || box.size.height <= 0) return;
+
+    // Copy blending replaces, inside the box's own picture, what the body left under the arrow.
+    // The platform draws a view straight into the context of everything below it, where copy
+    // blending would also replace the screen under the transparent corners of the body and
+    // around the arrow; so the box is composed in a picture of its own first and then laid over
+    // the screen with normal blending.
+    const CGFloat scale = screen->scale() > 0 ? screen->scale() : 1;
+    auto own = platform::graphics::BitmapContext::createImageContext(box.size, false, scale);
+    if (!own) return;
     if (auto body = SPXSkinManager::getImageWithSkinModel(layeredModel("tooltip_body")->capInsets(kBodyCapInsets))) {
-        body->drawInRect(bodyRect(), BlendMode::Copy, 1);
+        body->drawInRect(*own, bodyRect(), BlendMode::Copy, 1);
     }
     if (auto name = arrowImageName(arrowDisplayPosition_)) {
         if (auto arrow = SPXSkinManager::getImageWithSkinModel(layeredModel(*name))) {
-            arrow->drawInRect(arrowRect(), BlendMode::Copy, 1);
+            arrow->drawInRect(*own, arrowRect(), BlendMode::Copy, 1);
         }
+    }
+    if (auto bitmap = own->makeImage()) {
+        platform::graphics::Image::imageWithCGImage(bitmap, scale)->drawInRect(*screen, box, BlendMode::Normal, 1);
     }
 }

@@ -292,6 +292,43 @@ TEST_F(SPXCommonTooltipTest, TheBoxIsDrawnFromTheSkinLeavingTheArrowsMarginClear
     EXPECT_EQ(pixel(160, frame.origin.y + 5), bodyPixel);
 }
 
+// The shipped artwork: a rounded body and a triangular arrow, both with transparent parts.
+class SPXCommonTooltipArtTest : public tooltiptest::TooltipTest {
+protected:
+    void SetUp() override {
+        TooltipTest::SetUp();
+        SPXCommonTooltip::resetForTesting();
+        platform::foundation::UserDefaults::standardUserDefaults().removeObjectForKey("SPXCommonTooltip_4");
+    }
+    void TearDown() override {
+        SPXCommonTooltip::resetForTesting();
+        TooltipTest::TearDown();
+    }
+};
+
+TEST_F(SPXCommonTooltipArtTest, TheScreenShowsThroughTheBoxsRoundedCornersAndBesideTheArrow) {
+    auto screen = addScreen();
+    screen->setBackgroundColor(platform::graphics::Color::rgb(0, 0, 1));
+    SPXCommonTooltip::sharedObject()->presentModeType_sender_positionFromSender(
+        SPXCommonTooltipModeTypeChangedStartModeCamera, screen, {160, 100});  // arrow on top
+    auto hint = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+    ASSERT_TRUE(hint);
+    run(0.5);
+    auto image = platform::ui::Screenshot::imageOfLayer(*window->layer());
+    ASSERT_TRUE(image);
+    auto bitmap = image->uprightBitmap();
+    const Rect frame = hint->view()->frame();
+    auto pixel = [&](float x, float y) { return bitmap->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2)); };
+    const std::uint32_t blue = 0xFF0000FFu;
+    EXPECT_EQ(pixel(frame.origin.x + 0.25f, frame.origin.y + 8.25f), blue) << "top-left corner of the body";
+    EXPECT_EQ(pixel(frame.origin.x + frame.size.width - 0.25f, frame.origin.y + frame.size.height - 0.25f), blue)
+        << "bottom-right corner of the body";
+    EXPECT_EQ(pixel(160 - 7, frame.origin.y + 0.25f), blue) << "beside the arrow's tip";
+    EXPECT_EQ(pixel(160 + 7, frame.origin.y + 0.25f), blue) << "beside the arrow's tip";
+    EXPECT_NE(pixel(160, frame.origin.y + 7), blue) << "the arrow itself";
+    EXPECT_NE(pixel(frame.origin.x + frame.size.width / 2, frame.origin.y + 20), blue) << "the body itself";
+}
+
 TEST(SPXStatusPannelViewTest, KeepsEachTypeInItsOwnSlotAndIgnoresOthers) {
     auto panel = std::make_shared<SPXStatusPannelView>();
     EXPECT_EQ(panel->statusTooltipTypes(), std::vector<std::int32_t>(7, -1));
