@@ -298,6 +298,21 @@ void Image::drawNineSlice(BitmapContext& context, const Rect& rect) const {
     CGFloat srcY[4] = {0, top * scale_, (points.height - bottom) * scale_, points.height * scale_};
     CGFloat dstX[4] = {rect.minX(), rect.minX() + dl, rect.maxX() - dr, rect.maxX()};
     CGFloat dstY[4] = {rect.minY(), rect.minY() + dt, rect.maxY() - db, rect.maxY()};
+    // Inner seams on whole device pixels: two slices that each half-cover one pixel would leave
+    // it partly see-through, a faint line across a stretched image at a fractional position.
+    const AffineTransform ctm = context.getCTM();
+    if (ctm.b == 0 && ctm.c == 0 && ctm.a != 0 && ctm.d != 0) {
+        auto snap = [](CGFloat v, CGFloat scale, CGFloat offset, CGFloat low, CGFloat high) {
+            const CGFloat snapped = (std::round(v * scale + offset) - offset) / scale;
+            return std::clamp(snapped, std::min(low, high), std::max(low, high));
+        };
+        for (int i : {1, 2}) {
+            dstX[i] = snap(dstX[i], ctm.a, ctm.tx, dstX[0], dstX[3]);
+            dstY[i] = snap(dstY[i], ctm.d, ctm.ty, dstY[0], dstY[3]);
+        }
+        dstX[2] = std::max(dstX[2], dstX[1]);
+        dstY[2] = std::max(dstY[2], dstY[1]);
+    }
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             Rect src(srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]);

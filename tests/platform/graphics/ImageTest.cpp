@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -189,6 +190,30 @@ TEST(ImageTest, ResizableImagesKeepCornersAndStretchOrTileTheRest) {
     EXPECT_EQ(stretched->pixelAt(2, 0), B);
     EXPECT_EQ(stretched->pixelAt(7, 0), C);
     EXPECT_EQ(stretched->pixelAt(9, 0), D);
+}
+
+TEST(ImageTest, StretchedImageAtAFractionalPlaceHasNoSeeThroughSeams) {
+    // An opaque 9 x 9 image with 4-point caps, drawn at fractional places on a scale-2 context:
+    // every pixel inside the drawn box (away from its outer edges) stays opaque.
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 81; ++i) {
+        auto p = bgra(0xFF336699u);
+        px.insert(px.end(), p.begin(), p.end());
+    }
+    auto square = Image::imageWithCGImage(Bitmap::create(9, 9, Bitmap::Format::ARGB32, px), 1)
+                      ->resizableImageWithCapInsets(EdgeInsets{4, 4, 4, 4}, ImageResizingMode::Stretch);
+    for (const Rect& box : {Rect(1.3f, 2.7f, 30.45f, 20.8f), Rect(0.25f, 0.75f, 17.1f, 11.35f)}) {
+        ImageContextScope scope(Size{40, 30}, false, 2);
+        square->drawInRect(box);
+        auto drawn = scope.image()->CGImage();
+        const int x0 = static_cast<int>(std::ceil(box.minX() * 2)), x1 = static_cast<int>(std::floor(box.maxX() * 2));
+        const int y0 = static_cast<int>(std::ceil(box.minY() * 2)), y1 = static_cast<int>(std::floor(box.maxY() * 2));
+        int seeThrough = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((drawn->pixelAt(x, y) >> 24) != 0xFF) ++seeThrough;
+        EXPECT_EQ(seeThrough, 0) << "box at " << box.minX() << ", " << box.minY();
+    }
 }
 
 TEST(ImageTest, RepresentationsRoundTrip) {
