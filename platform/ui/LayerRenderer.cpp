@@ -451,16 +451,31 @@ void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int de
             context.clip();
         }
         if (drawable && layer.contents()) drawContents(context, layer);
-        if (layer.drawsContent() && (drawable || !layer.clipsDrawingToBounds())) {
-            GStateScope drawScope(context);
-            if (layer.clipsDrawingToBounds()) context.clipToRect(bounds);
-            layer.drawInContext(context);
-        }
+        if (layer.drawsContent() && (drawable || !layer.clipsDrawingToBounds())) drawOwnDrawing(context, layer);
         for (const Node& child : node.sublayers)
             drawPlaced(context, child, child.layer->transformInSuperlayer(layer.sublayerTransform(), layer.anchorInBounds()),
                        depth + 1);
     }
     if (drawable) drawBorder(context, layer);
+}
+
+void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
+    const Rect bounds = layer.bounds().standardized();
+    const Rect device = deviceRectFor(context, layer.clipsDrawingToBounds() ? bounds : Rect::infinite());
+    if (device.isNull()) return;
+    std::shared_ptr<BitmapContext> picture =
+        BitmapContext::create(static_cast<int>(device.width()), static_cast<int>(device.height()));
+    if (!picture) return;
+    picture->concatCTM(context.getCTM().concat(AffineTransform::makeTranslation(-device.minX(), -device.minY())));
+    picture->setInterpolationQuality(context.interpolationQuality());
+    if (layer.edgeAntialiasingMask() == 0) picture->setShouldAntialias(false);
+    if (layer.clipsDrawingToBounds()) picture->clipToRect(bounds);
+    layer.drawInContext(*picture);
+    std::shared_ptr<Bitmap> image = picture->makeImage();
+    if (!image) return;
+    GStateScope scope(context);
+    enterDeviceSpace(context);
+    context.drawImage(device, *image);
 }
 
 void LayerRenderer::drawPlaced(BitmapContext& context, const Node& node, const Transform3D& placement, int depth) {

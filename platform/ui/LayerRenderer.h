@@ -41,6 +41,10 @@ private:
     void drawBorder(graphics::BitmapContext& context, const Layer& layer);
     void drawGrouped(graphics::BitmapContext& context, const Node& node, int depth);
     void drawPathShadow(graphics::BitmapContext& context, const Layer& layer, float opacity);
+    // The layer's own drawing (drawInContext) into a picture of its own, then laid over the
+    // context, as a backing store would be: blend modes such as copy or clear in the drawing act
+    // on that picture only, never on what lies beneath the layer.
+    void drawOwnDrawing(graphics::BitmapContext& context, const Layer& layer);
 
     // The area the node and its subtree may paint, in its bounds space (shadows included);
     // Rect::infinite() when it cannot be bounded (a projected sublayer).

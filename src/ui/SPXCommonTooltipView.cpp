@@ -72,28 +72,19 @@ Rect SPXCommonTooltipView::arrowRect() const {
 
 void SPXCommonTooltipView::drawRect(const Rect& rect) {
     (void)rect;
-    auto screen = platform::graphics::getCurrentContext();
-    if (!screen) return;
+    auto context = platform::graphics::getCurrentContext();
+    if (!context) return;
     const Rect box = bounds();
     if (box.size.width <= 0 || box.size.height <= 0) return;
 
-    // Copy blending replaces, inside the box's own picture, what the body left under the arrow.
-    // The platform draws a view straight into the context of everything below it, where copy
-    // blending would also replace the screen under the transparent corners of the body and
-    // around the arrow; so the box is composed in a picture of its own first and then laid over
-    // the screen with normal blending.
-    const CGFloat scale = screen->scale() > 0 ? screen->scale() : 1;
-    auto own = platform::graphics::BitmapContext::createImageContext(box.size, false, scale);
-    if (!own) return;
+    // Copy blending: the arrow replaces what the body left under it. A view's drawing has a
+    // picture of its own, so the screen under the body's transparent corners is untouched.
     if (auto body = SPXSkinManager::getImageWithSkinModel(layeredModel("tooltip_body")->capInsets(kBodyCapInsets))) {
-        body->drawInRect(*own, bodyRect(), BlendMode::Copy, 1);
+        body->drawInRect(*context, bodyRect(), BlendMode::Copy, 1);
     }
     if (auto name = arrowImageName(arrowDisplayPosition_)) {
         if (auto arrow = SPXSkinManager::getImageWithSkinModel(layeredModel(*name))) {
-            arrow->drawInRect(*own, arrowRect(), BlendMode::Copy, 1);
+            arrow->drawInRect(*context, arrowRect(), BlendMode::Copy, 1);
         }
-    }
-    if (auto bitmap = own->makeImage()) {
-        platform::graphics::Image::imageWithCGImage(bitmap, scale)->drawInRect(*screen, box, BlendMode::Normal, 1);
     }
 }

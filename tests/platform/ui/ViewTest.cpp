@@ -296,7 +296,34 @@ public:
     }
 };
 
+// Paints itself green, then punches a clear hole with copy blending, as an eraser does.
+class PunchedSquare : public View {
+public:
+    using View::View;
+    void drawRect(const Rect&) override {
+        auto context = platform::graphics::getCurrentContext();
+        ASSERT_NE(context, nullptr);
+        context->setFillColor(Color::rgb(0, 1, 0));
+        context->fillRect(bounds());
+        context->setBlendMode(platform::graphics::BlendMode::Copy);
+        context->setFillColor(Color::clear());
+        context->fillRect({5, 5, 10, 10});
+    }
+};
+
 }  // namespace
+
+TEST_F(ViewTest, OwnDrawingBlendsOnlyWithItselfNotWithWhatLiesBeneath) {
+    auto red = std::make_shared<View>(Rect{100, 100, 40, 40});
+    red->setBackgroundColor(Color::rgb(1, 0, 0));
+    window->addSubview(red);
+    red->addSubview(std::make_shared<PunchedSquare>(Rect{10, 10, 20, 20}));
+    auto image = window->snapshotImage(1);
+    ASSERT_NE(image, nullptr);
+    const auto& bitmap = *image->CGImage();
+    EXPECT_EQ(bitmap.pixelAt(120, 120), 0xFFFF0000u) << "the hole shows the red view beneath";
+    EXPECT_EQ(bitmap.pixelAt(112, 112), 0xFF00FF00u) << "the rest of the drawing is green";
+}
 
 TEST_F(ViewTest, LayoutRunsOnceOnTheNextTurnForViewsInAWindow) {
     auto view = std::make_shared<LayoutCounter>(Rect{0, 0, 50, 50});
