@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
@@ -145,18 +146,6 @@ public:
         finished = done;
         if (auto l = layer.lock()) wasCurrent = l->animationForKey("rotate") == animation;
     }
-};
-
-// Restores the process's clock when the stage ends, however it ends.
-class ClockScope {
-public:
-    explicit ClockScope(std::shared_ptr<Clock> clock) : previous_(Clock::shared()) { Clock::setClock(std::move(clock)); }
-    ~ClockScope() { Clock::setClock(previous_); }
-    ClockScope(const ClockScope&) = delete;
-    ClockScope& operator=(const ClockScope&) = delete;
-
-private:
-    std::shared_ptr<Clock> previous_;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
@@ -69,44 +70,12 @@ constexpr float kScale = 2;
 constexpr int kPanes = 5;
 constexpr float kGap = 16;
 
-class ClockScope {
-public:
-    explicit ClockScope(std::shared_ptr<Clock> clock) : previous_(Clock::shared()) { Clock::setClock(std::move(clock)); }
-    ~ClockScope() { Clock::setClock(previous_); }
-    ClockScope(const ClockScope&) = delete;
-    ClockScope& operator=(const ClockScope&) = delete;
-
-private:
-    std::shared_ptr<Clock> previous_;
-};
-
-Point centreInWindow(const std::shared_ptr<View>& view) {
-    const Rect frame = view->convertRect_toView(view->bounds(), nullptr);
-    return Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-}
-
 // Every button under the view, in drawing order.
 void collectButtons(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<Button>>& out) {
     for (const auto& subview : view->subviews()) {
         if (auto button = std::dynamic_pointer_cast<Button>(subview)) out.push_back(button);
         collectButtons(subview, out);
     }
-}
-
-// The screen as the user sees it: every shown window, by level, into one image.
-std::shared_ptr<Image> screenImage() {
-    auto screen = platform::graphics::BitmapContext::createImageContext({kScreenWidth, kScreenHeight}, true, kScale);
-    if (!screen) return nullptr;
-    for (const auto& shown : Application::sharedApplication().windows()) {
-        if (shown->isHidden()) continue;
-        shown->layoutIfNeeded();
-        Screenshot::Options options;
-        options.size = shown->bounds().size;
-        options.scale = kScale;
-        if (auto image = Screenshot::imageOfLayer(*shown->layer(), options)) image->drawInRect(*screen, shown->frame());
-    }
-    auto bitmap = screen->makeImage();
-    return bitmap ? Image::imageWithCGImage(bitmap, kScale) : nullptr;
 }
 
 std::string hex(std::uint32_t argb) {
@@ -244,7 +213,7 @@ bool stageSkinKit(const fs::path& outDir, StageReport& report) {
         kit.smartTooltip->moveArrow(Point{250, 330});
         loop.runFor(0.5);
         const bool pinShownWhileDragging = kit.slider->isPinShown();
-        auto controls = screenImage();
+        auto controls = screenImage(kScale);
         panes.push_back(controls);
         EventInjector::touchUp(touches);
         loop.runFor(0.1);
@@ -273,7 +242,7 @@ bool stageSkinKit(const fs::path& outDir, StageReport& report) {
         const bool commonShown = SPXCommonTooltip::sharedObject()->displayingTooltipController() != nullptr;
         figures["commonTooltipShown"] = commonShown;
         expect(commonShown, "the common tooltip did not show");
-        panes.push_back(screenImage());
+        panes.push_back(screenImage(kScale));
         SPXCommonTooltip::sharedObject()->dismissTooltip();
 
         // 3. The custom alert; its right button's action runs once, then it fades away.
@@ -282,7 +251,7 @@ bool stageSkinKit(const fs::path& outDir, StageReport& report) {
         alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
             "Discard the changes to this photo?", "Cancel", nullptr, "Discard", [&rightTaps] { ++rightTaps; }, true);
         loop.runFor(0.6);
-        panes.push_back(screenImage());
+        panes.push_back(screenImage(kScale));
         std::vector<std::shared_ptr<Button>> alertButtons;
         collectButtons(alert, alertButtons);
         if (expect(alertButtons.size() >= 2, "the alert has no two buttons")) {
@@ -303,7 +272,7 @@ bool stageSkinKit(const fs::path& outDir, StageReport& report) {
         loop.runFor(0.3);
         SPXActivityHUD::dismissWithSuccess(std::string("Saved"));
         loop.runFor(0.3);
-        panes.push_back(screenImage());
+        panes.push_back(screenImage(kScale));
         loop.runFor(2.0);
 
         // 5. A progress panel, then the HUD ending with an error over it.
@@ -316,7 +285,7 @@ bool stageSkinKit(const fs::path& outDir, StageReport& report) {
         loop.runFor(0.3);
         SPXActivityHUD::dismissWithError(std::string("Failed"));
         loop.runFor(0.3);
-        panes.push_back(screenImage());
+        panes.push_back(screenImage(kScale));
         loop.runFor(6.0);
         figures["progressHiddenAfterDuration"] = progress->alpha() < 0.01;
 
@@ -335,11 +304,8 @@ bool stageSkinKit(const fs::path& outDir, StageReport& report) {
         }
         const std::string name = "skin-kit-" + std::to_string(skin) + ".png";
         auto bitmap = drawn ? sheet->makeImage() : nullptr;
-        auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
-        std::FILE* file = png ? std::fopen((outDir / name).c_str(), "wb") : nullptr;
-        const bool written = file && std::fwrite(png->data(), 1, png->size(), file) == png->size();
-        if (file) std::fclose(file);
-        if (expect(written, name + " could not be written")) report.screenshots.push_back(name);
+        expect(writeScreenshot(bitmap ? Image::imageWithCGImage(bitmap, kScale) : nullptr, outDir, name, report),
+               name + " could not be written");
 
         kit.window->setHidden(true);
         loop.runFor(0.1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/BitmapContext.h"
@@ -175,22 +176,6 @@ private:
     std::shared_ptr<Progress> progress_;
 };
 
-class ClockScope {
-public:
-    explicit ClockScope(std::shared_ptr<Clock> clock) : previous_(Clock::shared()) { Clock::setClock(std::move(clock)); }
-    ~ClockScope() { Clock::setClock(previous_); }
-    ClockScope(const ClockScope&) = delete;
-    ClockScope& operator=(const ClockScope&) = delete;
-
-private:
-    std::shared_ptr<Clock> previous_;
-};
-
-Point centreInWindow(const std::shared_ptr<View>& view) {
-    const Rect frame = view->convertRect_toView(view->bounds(), nullptr);
-    return Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-}
-
 }  // namespace
 
 bool stageViews(const fs::path& outDir, StageReport& report) {
@@ -207,32 +192,7 @@ bool stageViews(const fs::path& outDir, StageReport& report) {
     window->makeKeyAndVisible();
     loop.runFor(0.1);
 
-    // The screen as the user sees it: every shown window (alerts have their own) by level.
-    auto shoot = [&](const std::string& name) {
-        auto screen = platform::graphics::BitmapContext::createImageContext({320, 568}, true, 2);
-        if (!screen) return false;
-        for (const auto& shown : Application::sharedApplication().windows()) {
-            if (shown->isHidden()) continue;
-            shown->layoutIfNeeded();
-            platform::ui::Screenshot::Options options;
-            options.size = shown->bounds().size;
-            options.scale = 2;
-            if (auto image = platform::ui::Screenshot::imageOfLayer(*shown->layer(), options)) {
-                image->drawInRect(*screen, shown->frame());
-            }
-        }
-        auto bitmap = screen->makeImage();
-        auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
-        std::FILE* file = png ? std::fopen((outDir / name).c_str(), "wb") : nullptr;
-        const bool written = file && std::fwrite(png->data(), 1, png->size(), file) == png->size();
-        if (file) std::fclose(file);
-        if (!written) {
-            report.message = name + ": could not be written";
-            return false;
-        }
-        report.screenshots.push_back(name);
-        return true;
-    };
+    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
     if (!shoot("views-list.png")) return false;
 
     // The bar's button, then a drag up the list.
