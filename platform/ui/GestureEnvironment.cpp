@@ -55,6 +55,7 @@ void GestureEnvironment::deliver(Window& window, Event& event) {
         collectRecognizers(record);
     }
     deliverToRecognizers(mine, event);
+    failThoseThatIgnoredTheirTouches();
     deliverToViews(mine, event);
     for (const auto& touch : mine)
         if (touch->phase() == TouchPhase::Ended || touch->phase() == TouchPhase::Cancelled)
@@ -115,6 +116,31 @@ void GestureEnvironment::deliverToRecognizers(const TouchSet& touches, Event& ev
         for (const auto& touch : batch.ended) r->forgetTouch(touch.get());
         for (const auto& touch : batch.cancelled) r->forgetTouch(touch.get());
     }
+}
+
+void GestureEnvironment::failThoseThatIgnoredTheirTouches() {
+    // A recogniser that let go of every touch it was given takes no part in the sequence; left
+    // possible it would hold those that require it to fail waiting for ever (and the touches'
+    // ends away from their views). Once its touches are over it fails, before the views hear of
+    // the ends, and resets with the others when the delivery settles.
+    auto over = [](const Record& record) {
+        TouchPhase phase = record.touch->phase();
+        return record.finished || phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    };
+    std::vector<std::shared_ptr<GestureRecognizer>> done;
+    for (const auto& weak : active_) {
+        auto r = weak.lock();
+        if (!r || r->state() != GestureRecognizerState::Possible || !r->isTracking() || !r->ignoredEveryTouch())
+            continue;
+        bool stillDown = false;
+        for (const auto& [touch, record] : records_)
+            if (!over(record) && std::any_of(record.recognizers.begin(), record.recognizers.end(),
+                                             [&](const auto& w) { return w.lock() == r; }))
+                stillDown = true;
+        if (!stillDown) done.push_back(r);
+    }
+    for (const auto& r : done)
+        if (r->state() == GestureRecognizerState::Possible) r->setState(GestureRecognizerState::Failed);
 }
 
 bool GestureEnvironment::blocksBegan(const Record& record) const {

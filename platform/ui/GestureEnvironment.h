@@ -7,6 +7,9 @@
 // first, each view's recognisers in the order they were added), then the views get the touches
 // they may have (touchesBegan/Moved/Ended/Cancelled grouped per view), then the recognisers'
 // actions are sent, then finished recognisers reset and held-back touches are released.
+// A recogniser that ignored every touch it was given (ignoreTouch_forEvent) fails once those
+// touches have ended, so that recognisers waiting for it go ahead, and it is possible again for
+// the next sequence.
 // A view with multipleTouchEnabled NO hears of one finger at a time (the recognisers see them all).
 // A view that left the touch's window while touched gets touchesCancelled once and nothing more;
 // recognisers whose view left the window are cancelled (or fail).
@@ -70,6 +73,7 @@ private:
     bool blocksBegan(const Record& record) const;
     bool blocksEnded(const Record& record) const;
     bool viewHoldsOtherTouch(const Touch& touch) const;
+    void failThoseThatIgnoredTheirTouches();
     void releaseHeld();
     void dropFinished();
     void checkDetachedRecognizers(Window& window);

@@ -235,6 +235,7 @@ void GestureRecognizer::flushActions() {
 void GestureRecognizer::receiveTouch(const std::shared_ptr<Touch>& touch) {
     if (!touch || holdsTouch(touch.get())) return;
     touches_.push_back(touch);
+    ++receivedTouches_;
     tracking_ = true;
     if (auto view = touch->view()) {
         bool known = false;
@@ -260,6 +261,7 @@ bool GestureRecognizer::holdsTouch(const Touch* touch) const {
 void GestureRecognizer::ignoreTouch_forEvent(const std::shared_ptr<Touch>& touch, Event* event) {
     (void)event;
     if (!touch) return;
+    if (holdsTouch(touch.get())) ++ignoredTouches_;
     forgetTouch(touch.get());
     touch->removeGestureRecognizer(this);
 }
@@ -332,6 +334,7 @@ void GestureRecognizer::resetIfDone(bool force) {
     state_ = GestureRecognizerState::Possible;
     waitingState_.reset();
     tracking_ = false;
+    receivedTouches_ = ignoredTouches_ = 0;
     touchedViews_.clear();
     reset();
 }

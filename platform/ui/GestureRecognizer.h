@@ -148,6 +148,9 @@ public:
     // Sends the pending actions.
     void flushActions();
     bool hasPendingActions() const { return !pendingActions_.empty(); }
+    // Whether every touch the recogniser was given in this sequence was ignored again
+    // (ignoreTouch_forEvent): it takes no part, and fails for its dependants once they have ended.
+    bool ignoredEveryTouch() const { return receivedTouches_ > 0 && ignoredTouches_ == receivedTouches_; }
     // Resets when final and without touches, or when forced.
     void resetIfDone(bool force = false);
     // Fails or cancels now (disabling, removal, a prevented gesture).
@@ -182,6 +185,8 @@ private:
     std::weak_ptr<Window> lastWindow_;
     GestureRecognizerState state_ = GestureRecognizerState::Possible;
     std::optional<GestureRecognizerState> waitingState_;
+    std::size_t receivedTouches_ = 0;  // this sequence's touches given to the recogniser
+    std::size_t ignoredTouches_ = 0;   // and those of them it ignored
     std::vector<GestureRecognizerState> pendingActions_;
     bool enabled_ = true;
     bool tracking_ = false;

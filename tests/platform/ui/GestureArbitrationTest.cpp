@@ -249,3 +249,70 @@ TEST_F(GestureArbitrationTest, AControlKeepsItsSuperviewsTapsFromItsOwnTouches) 
     EventInjector::tap({20, 20});
     EXPECT_EQ(linesOf(*log, "tap"), Lines{"tap 3"});
 }
+
+TEST_F(GestureArbitrationTest, ARecogniserThatIgnoredEveryTouchCountsAsFailedWhenTheSequenceEnds) {
+    // A pan that lets go of its touches while asked to: at once, or once the finger moved.
+    class ShyPan : public PanGestureRecognizer {
+    public:
+        bool ignoreOnBegin = false, ignoreOnMove = false;
+        void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override {
+            if (ignoreOnBegin)
+                for (const auto& touch : touches) ignoreTouch_forEvent(touch, event);
+            PanGestureRecognizer::touchesBegan_withEvent(touches, event);
+        }
+        void touchesMoved_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override {
+            if (ignoreOnMove)
+                for (const auto& touch : touches) ignoreTouch_forEvent(touch, event);
+            PanGestureRecognizer::touchesMoved_withEvent(touches, event);
+        }
+    };
+    enum class Way { IgnoredOnBegin, IgnoredOnMove, RefusedByDelegate };
+    for (Way way : {Way::IgnoredOnBegin, Way::IgnoredOnMove, Way::RefusedByDelegate}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        log->clear();
+        for (const auto& r : stage->gestureRecognizers()) stage->removeGestureRecognizer(r);
+        auto referee = std::make_shared<Referee>();
+        auto pan = std::make_shared<ShyPan>();
+        auto tap = std::make_shared<TapGestureRecognizer>();
+        pan->setDelegate(referee);
+        tap->requireGestureRecognizerToFail(pan);
+        logActions(*tap, "tap", log);
+        logActions(*pan, "pan", log);
+        Point finalTranslation;
+        pan->addTarget_action({}, "keep:", [&finalTranslation](GestureRecognizer& r) {
+            finalTranslation = static_cast<PanGestureRecognizer&>(r).translationInView(nullptr);
+        });
+        stage->addGestureRecognizer(tap);
+        stage->addGestureRecognizer(pan);
+        pan->ignoreOnBegin = way == Way::IgnoredOnBegin;
+        pan->ignoreOnMove = way == Way::IgnoredOnMove;
+        if (way == Way::RefusedByDelegate) referee->refusedView = stage;
+
+        // A tap that jitters a little: still a tap, and the pan stays out of it.
+        auto touches = EventInjector::touchDown({{100, 100}});
+        EventInjector::touchMove(touches, {{102, 101}});
+        EventInjector::touchUp(touches);
+        run(0.1);
+        EXPECT_EQ(linesOf(*log, "tap"), Lines{"tap 3"}) << "the tap does not wait for a pan that took no part";
+        EXPECT_EQ(linesOf(*log, "stage"), (Lines{"stage began 1", "stage moved 1", "stage cancelled 1"}));
+        EXPECT_EQ(pan->state(), GestureRecognizerState::Possible);
+        EXPECT_FALSE(pan->isTracking());
+        EXPECT_FALSE(tap->isWaitingForFailure());
+
+        // The next sequences start afresh: the pan drags from where this finger went down, and the
+        // tap fires again.
+        log->clear();
+        pan->ignoreOnBegin = pan->ignoreOnMove = false;
+        referee->refusedView = nullptr;
+        EventInjector::drag({50, 50}, {150, 100});
+        EXPECT_EQ(linesOf(*log, "pan").front(), "pan 1");
+        EXPECT_EQ(linesOf(*log, "pan").back(), "pan 3");
+        EXPECT_EQ(finalTranslation, (Point{100, 50}));
+        EXPECT_TRUE(linesOf(*log, "tap").empty());
+        log->clear();
+        EventInjector::tap({60, 60});
+        run(0.1);
+        EXPECT_EQ(linesOf(*log, "tap"), Lines{"tap 3"});
+        EXPECT_TRUE(linesOf(*log, "pan").empty());
+    }
+}
