@@ -6,6 +6,7 @@
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DialogFlow.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
@@ -127,16 +128,12 @@ void ActionSheet::rebuildButtons() {
     for (const auto& line : separators_) line->removeFromSuperview();
     buttons_.clear();
     separators_.clear();
-    std::weak_ptr<foundation::Object> weak = weak_from_this();
     for (std::size_t i = 0; i < buttonTitles_.size(); ++i) {
         const int index = static_cast<int>(i);
         auto style = index == cancelButtonIndex_        ? AlertOverlayWindow::ButtonStyle::Preferred
                      : index == destructiveButtonIndex_ ? AlertOverlayWindow::ButtonStyle::Destructive
                                                         : AlertOverlayWindow::ButtonStyle::Plain;
-        auto button = AlertOverlayWindow::makeDialogButton(buttonTitles_[i], style);
-        button->addTarget_action_forControlEvents(weak, "buttonTapped:", [weak, index](Control&, Event*) {
-            if (auto self = std::static_pointer_cast<ActionSheet>(weak.lock())) self->buttonTapped(index);
-        }, kControlEventTouchUpInside);
+        auto button = dialog_flow::makeButton(*this, index, buttonTitles_[i], style, &ActionSheet::buttonTapped);
         (index == cancelButtonIndex_ ? cancelGroup_ : mainGroup_)->addSubview(button);
         buttons_.push_back(button);
         auto line = std::make_shared<View>();
@@ -188,18 +185,8 @@ void ActionSheet::showFromRect_inView_animated(const Rect& rect, const std::shar
     if (AlertOverlayWindow::isPresentedOrQueued(this)) return;
     dismissing_ = false;
     buildParts();
-    auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
-    std::weak_ptr<ActionSheet> weak = self;
-    AlertOverlayWindow::present(
-        self, AlertOverlayWindow::Placement::Bottom,
-        [weak] {
-            auto sheet = weak.lock();
-            if (auto delegate = sheet ? sheet->delegate() : nullptr) delegate->willPresentActionSheet(*sheet);
-        },
-        [weak] {
-            auto sheet = weak.lock();
-            if (auto delegate = sheet ? sheet->delegate() : nullptr) delegate->didPresentActionSheet(*sheet);
-        });
+    dialog_flow::present(*this, AlertOverlayWindow::Placement::Bottom, &ActionSheetDelegate::willPresentActionSheet,
+                         &ActionSheetDelegate::didPresentActionSheet);
 }
 
 void ActionSheet::showFromBarButtonItem_animated(const std::shared_ptr<BarButtonItem>& item, bool animated) {
@@ -208,24 +195,13 @@ void ActionSheet::showFromBarButtonItem_animated(const std::shared_ptr<BarButton
 }
 
 void ActionSheet::dismissWithClickedButtonIndex_animated(int buttonIndex, bool animated) {
-    if (dismissing_ || !AlertOverlayWindow::isPresentedOrQueued(this)) return;
-    dismissing_ = true;
-    auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
-    if (auto delegate = delegate_.lock()) delegate->actionSheet_willDismissWithButtonIndex(*this, buttonIndex);
-    std::weak_ptr<ActionSheet> weak = self;
-    AlertOverlayWindow::dismiss(this, animated, [weak, buttonIndex] {
-        auto sheet = weak.lock();
-        if (!sheet) return;
-        sheet->dismissing_ = false;
-        if (auto delegate = sheet->delegate()) delegate->actionSheet_didDismissWithButtonIndex(*sheet, buttonIndex);
-    });
+    dialog_flow::dismiss(*this, dismissing_, buttonIndex, animated,
+                         &ActionSheetDelegate::actionSheet_willDismissWithButtonIndex,
+                         &ActionSheetDelegate::actionSheet_didDismissWithButtonIndex);
 }
 
 void ActionSheet::buttonTapped(int index) {
-    if (dismissing_) return;
-    auto self = shared_from_this();
-    if (auto delegate = delegate_.lock()) delegate->actionSheet_clickedButtonAtIndex(*this, index);
-    dismissWithClickedButtonIndex_animated(index, true);
+    dialog_flow::buttonTapped(*this, dismissing_, index, &ActionSheetDelegate::actionSheet_clickedButtonAtIndex);
 }
 
 bool ActionSheet::isVisible() const { return !dismissing_ && AlertOverlayWindow::isShowing(this); }

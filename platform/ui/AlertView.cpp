@@ -7,6 +7,7 @@
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DialogFlow.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 
@@ -137,15 +138,11 @@ void AlertView::buildParts() {
         for (const auto& line : separators_) line->removeFromSuperview();
         buttons_.clear();
         separators_.clear();
-        std::weak_ptr<foundation::Object> weak = weak_from_this();
         for (std::size_t i = 0; i < buttonTitles_.size(); ++i) {
             const int index = static_cast<int>(i);
             auto style = index == cancelButtonIndex_ ? AlertOverlayWindow::ButtonStyle::Preferred
                                                      : AlertOverlayWindow::ButtonStyle::Plain;
-            auto button = AlertOverlayWindow::makeDialogButton(buttonTitles_[i], style);
-            button->addTarget_action_forControlEvents(weak, "buttonTapped:", [weak, index](Control&, Event*) {
-                if (auto self = std::static_pointer_cast<AlertView>(weak.lock())) self->buttonTapped(index);
-            }, kControlEventTouchUpInside);
+            auto button = dialog_flow::makeButton(*this, index, buttonTitles_[i], style, &AlertView::buttonTapped);
             content_->addSubview(button);
             buttons_.push_back(button);
             auto line = std::make_shared<View>();
@@ -215,39 +212,18 @@ void AlertView::show() {
     if (AlertOverlayWindow::isPresentedOrQueued(this)) return;
     dismissing_ = false;
     buildParts();
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-    std::weak_ptr<AlertView> weak = self;
-    AlertOverlayWindow::present(
-        self, AlertOverlayWindow::Placement::Centered,
-        [weak] {
-            auto alert = weak.lock();
-            if (auto delegate = alert ? alert->delegate() : nullptr) delegate->willPresentAlertView(*alert);
-        },
-        [weak] {
-            auto alert = weak.lock();
-            if (auto delegate = alert ? alert->delegate() : nullptr) delegate->didPresentAlertView(*alert);
-        });
+    dialog_flow::present(*this, AlertOverlayWindow::Placement::Centered, &AlertViewDelegate::willPresentAlertView,
+                         &AlertViewDelegate::didPresentAlertView);
 }
 
 void AlertView::dismissWithClickedButtonIndex_animated(int buttonIndex, bool animated) {
-    if (dismissing_ || !AlertOverlayWindow::isPresentedOrQueued(this)) return;
-    dismissing_ = true;
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-    if (auto delegate = delegate_.lock()) delegate->alertView_willDismissWithButtonIndex(*this, buttonIndex);
-    std::weak_ptr<AlertView> weak = self;
-    AlertOverlayWindow::dismiss(this, animated, [weak, buttonIndex] {
-        auto alert = weak.lock();
-        if (!alert) return;
-        alert->dismissing_ = false;
-        if (auto delegate = alert->delegate()) delegate->alertView_didDismissWithButtonIndex(*alert, buttonIndex);
-    });
+    dialog_flow::dismiss(*this, dismissing_, buttonIndex, animated,
+                         &AlertViewDelegate::alertView_willDismissWithButtonIndex,
+                         &AlertViewDelegate::alertView_didDismissWithButtonIndex);
 }
 
 void AlertView::buttonTapped(int index) {
-    if (dismissing_) return;
-    auto self = shared_from_this();
-    if (auto delegate = delegate_.lock()) delegate->alertView_clickedButtonAtIndex(*this, index);
-    dismissWithClickedButtonIndex_animated(index, true);
+    dialog_flow::buttonTapped(*this, dismissing_, index, &AlertViewDelegate::alertView_clickedButtonAtIndex);
 }
 
 bool AlertView::isVisible() const { return !dismissing_ && AlertOverlayWindow::isShowing(this); }

@@ -85,3 +85,27 @@ TEST_F(ActionSheetTest, SheetWithOnlyCancel) {
     sheet->dismissWithClickedButtonIndex_animated(0, false);
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"didDismiss 0"});
 }
+
+TEST_F(ActionSheetTest, DismissedOnceWhileItFadesAndShownAgainAfterwards) {
+    auto sheet = std::make_shared<ActionSheet>();
+    sheet->initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+        "Photo", delegate, "Cancel", std::nullopt, {"Save"});
+    sheet->showInView(window);
+    run(0.3);
+    auto save = sheet->buttonAtIndex(0);
+    Rect frame = save->convertRect_toView(save->bounds(), nullptr);
+    EventInjector::tap({frame.midX(), frame.midY()}, AlertOverlayWindow::current());
+    EXPECT_FALSE(sheet->isVisible());
+    run(0.05);
+    sheet->dismissWithClickedButtonIndex_animated(1, false);  // while it fades: nothing more
+    run(0.3);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"clicked 0", "didDismiss 0"}));
+
+    delegate->calls.clear();
+    sheet->showInView(window);
+    run(0.3);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->dismissWithClickedButtonIndex_animated(1, false);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"didDismiss 1"});
+    EXPECT_EQ(AlertOverlayWindow::current(), nullptr);
+}
