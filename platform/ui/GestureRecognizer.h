@@ -113,7 +113,9 @@ public:
     virtual void touchesCancelled_withEvent(const TouchSet& touches, Event* event);
     // Back to the possible state's values; called when the recogniser resets.
     virtual void reset() {}
-    // The recogniser stops receiving the touch (it stays with the view).
+    // The recogniser stops receiving the touch (it stays with the view). One that ignores every
+    // touch it was given fails when those touches end (those requiring it to fail go ahead) and
+    // is possible again for the next sequence.
     void ignoreTouch_forEvent(const std::shared_ptr<Touch>& touch, Event* event);
     virtual bool canPreventGestureRecognizer(const GestureRecognizer& preventedGestureRecognizer) const {
         (void)preventedGestureRecognizer;
