@@ -1,13 +1,94 @@
 // Test entry point: every test process runs in a fresh temporary home, so files and
 // user defaults written by one test never reach another. CTest runs each test in its own
-// process, which also starts every singleton afresh.
+// process, which also starts every singleton afresh; when one process runs many tests (a
+// developer running a whole executable, shuffled or repeated), the listener below gives every
+// test the environment the process started with.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/HTTPCookieStorage.h"
+#include "stats/TalloUtil.h"
+#include "platform/net/ServerConfiguration.h"
+
+extern char** environ;
+
+namespace {
+
+std::map<std::string, std::string> environmentNow() {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (!equals) continue;
+        variables.emplace(std::string(*entry, static_cast<std::size_t>(equals - *entry)), std::string(equals + 1));
+    }
+    return variables;
+}
+
+// After each test: variables a test set, changed or removed get their starting values back, and
+// the caches read from them (the resources folder, the configuration file) are read again by
+// the next test. The home and the keychain file are emptied, with what is kept in memory from
+// them (user defaults, settings, the tracker's stored ids, cookies), so every test starts as
+// on a fresh install, as it does in a process of its own. A device profile a test put in
+// force is dropped as well, with what the utility remembered of it.
+class ProcessStateRestorer : public ::testing::EmptyTestEventListener {
+public:
+    ProcessStateRestorer(std::filesystem::path home, std::filesystem::path keychain)
+        : start_(environmentNow()), home_(std::move(home)), keychain_(std::move(keychain)) {}
+
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        const auto now = environmentNow();
+        if (now != start_) {
+            for (const auto& [name, value] : now) {
+                if (!start_.count(name)) unsetenv(name.c_str());
+            }
+            for (const auto& [name, value] : start_) {
+                const auto found = now.find(name);
+                if (found == now.end() || found->second != value) setenv(name.c_str(), value.c_str(), 1);
+            }
+            platform::foundation::Bundle::resetForTesting();
+            SPXLocalizedStringResetForTesting();
+            platform::graphics::Image::clearNamedImageCache();
+            platform::net::ServerConfiguration::resetForTesting();
+        }
+        platform::foundation::UserDefaults::resetForTesting();
+        SPXSettings::resetForTesting();
+        TalloUtil::resetForTesting();
+        platform::net::HTTPCookieStorage::resetForTesting();
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(home_, ignored)) {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+        std::filesystem::remove(keychain_, ignored);
+        // The same folders again at once: objects made earlier keep their (unchanged) paths.
+        platform::foundation::Sandbox::resetForTesting();
+        platform::foundation::Sandbox::current();
+        // The profile and what the utility remembered of it (screen, system version).
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+
+private:
+    const std::map<std::string, std::string> start_;
+    const std::filesystem::path home_;
+    const std::filesystem::path keychain_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -21,6 +102,8 @@ int main(int argc, char** argv) {
     setenv("SNAPORA_CONFIG", (home / "no-config.json").c_str(), 0);
     std::filesystem::create_directories(home / "home");
 
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new ProcessStateRestorer(home / "home", home / "keychain.plist"));
     int result = RUN_ALL_TESTS();
 
     if (!std::getenv("SNAPORA_KEEP_TEST_HOME")) {
