@@ -61,9 +61,25 @@ const platform::system::CrashThreadInfo* crashedThread(const CrashReport& report
     return nullptr;
 }
 
+// Reports the children leave behind stay in the process's folder; every test starts and ends
+// with none pending and capture off in this process, whatever ran before it.
+class CrashCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override { forgetEverything(); }
+    void TearDown() override { forgetEverything(); }
+
+    static void forgetEverything() {
+        CrashCapture::resetForTesting();
+        auto& capture = CrashCapture::sharedReporter();
+        while (capture.hasPendingCrashReport()) {
+            ASSERT_TRUE(capture.purgePendingCrashReport()) << capture.pendingReportsFolder();
+        }
+    }
+};
+
 }  // namespace
 
-TEST(CrashCaptureTest, AFaultLeavesAReportAndTheCrashTimeFileAndEndsTheProcessBySignal) {
+TEST_F(CrashCaptureTest, AFaultLeavesAReportAndTheCrashTimeFileAndEndsTheProcessBySignal) {
     const std::string queuePath = (snapora::testing::makeTempDir("crash") / "queue").string();
     const int status = crashInChild(Crash::NullWrite, queuePath);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -99,7 +115,7 @@ TEST(CrashCaptureTest, AFaultLeavesAReportAndTheCrashTimeFileAndEndsTheProcessBy
     EXPECT_FALSE(capture.hasPendingCrashReport());
 }
 
-TEST(CrashCaptureTest, AnUncaughtExceptionIsReportedWithItsNameReasonAndFrames) {
+TEST_F(CrashCaptureTest, AnUncaughtExceptionIsReportedWithItsNameReasonAndFrames) {
     const int status = crashInChild(Crash::UncaughtException);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
@@ -111,7 +127,7 @@ TEST(CrashCaptureTest, AnUncaughtExceptionIsReportedWithItsNameReasonAndFrames) 
     EXPECT_FALSE(report.exceptionInfo->stackFrames.empty());
 }
 
-TEST(CrashCaptureTest, ACrashWhileAReportIsPendingKeepsBothOldestFirst) {
+TEST_F(CrashCaptureTest, ACrashWhileAReportIsPendingKeepsBothOldestFirst) {
     ASSERT_TRUE(WIFSIGNALED(crashInChild(Crash::UncaughtException)));
     ASSERT_TRUE(WIFSIGNALED(crashInChild(Crash::NullWrite)));
     auto& capture = CrashCapture::sharedReporter();
@@ -125,7 +141,7 @@ TEST(CrashCaptureTest, ACrashWhileAReportIsPendingKeepsBothOldestFirst) {
     CrashCapture::resetForTesting();
 }
 
-TEST(CrashCaptureTest, LiveReportDescribesThisProcess) {
+TEST_F(CrashCaptureTest, LiveReportDescribesThisProcess) {
     const auto data = CrashCapture::sharedReporter().generateLiveReportAndReturnError();
     ASSERT_TRUE(data);
     const auto report = CrashReport::reportWithData(*data);
