@@ -51,6 +51,8 @@ struct Display {
 
 std::mutex gDisplayMutex;
 std::optional<std::string> gSimulatedFailure;
+// Set once the unavailable reason has been logged: one line per process (or per simulated failure).
+std::atomic<bool> gUnavailableLogged{false};
 
 Display openDisplay() {
     Display result;
@@ -171,6 +173,7 @@ std::optional<std::string> GLContext::unavailableReason() {
 void GLContext::setUnavailableForTesting(std::optional<std::string> reason) {
     std::lock_guard lock(gDisplayMutex);
     gSimulatedFailure = std::move(reason);
+    gUnavailableLogged.store(false);
 }
 
 std::shared_ptr<GLContext> GLContext::create(std::shared_ptr<Sharegroup> sharegroup) {
@@ -178,8 +181,7 @@ std::shared_ptr<GLContext> GLContext::create(std::shared_ptr<Sharegroup> sharegr
     const Display& shared = display(&failure);
     if (failure) {
         // One line per process, however many parts of the pipeline ask.
-        static std::atomic<bool> logged{false};
-        if (!logged.exchange(true)) foundation::log("GL: OpenGL ES is unavailable: " + *failure);
+        if (!gUnavailableLogged.exchange(true)) foundation::log("GL: OpenGL ES is unavailable: " + *failure);
         return nullptr;
     }
     if (!sharegroup) sharegroup = std::make_shared<Sharegroup>();

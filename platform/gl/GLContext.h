@@ -67,7 +67,8 @@ public:
     // display (and logs the reason once when that fails).
     static std::optional<std::string> unavailableReason();
     // Makes the process behave as if no EGL display could be made (nullopt restores the real
-    // answer). Contexts made earlier keep working.
+    // answer). Contexts made earlier keep working. Each call lets the next failure log its line
+    // again, so a test that runs after another in the same process sees its own line.
     static void setUnavailableForTesting(std::optional<std::string> reason);
 
     // Makes context current on the calling thread (nullptr: none). Answers NO, with a log line,

@@ -133,11 +133,38 @@ RastelContext::~RastelContext() {
     coreVideoTextureCache_.reset();
 }
 
+namespace {
+
+// The shared context and those it replaced (resetForTesting); all are kept for the life of the
+// process and never destroyed, so nothing at exit waits for their queues or deletes GL objects
+// after the driver has gone.
+struct SharedContextSlot {
+    std::mutex mutex;
+    std::shared_ptr<RastelContext> current;
+    std::vector<std::shared_ptr<RastelContext>> retired;
+};
+
+SharedContextSlot& sharedContextSlot() {
+    static auto* slot = new SharedContextSlot;
+    return *slot;
+}
+
+}  // namespace
+
 std::shared_ptr<RastelContext> RastelContext::sharedImageProcessingContext() {
-    // Kept for the life of the process and never destroyed, so nothing at exit waits for its
-    // queue or deletes GL objects after the driver has gone.
-    static auto* shared = new std::shared_ptr<RastelContext>(std::make_shared<RastelContext>());
-    return *shared;
+    auto& slot = sharedContextSlot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.current) slot.current = std::make_shared<RastelContext>();
+    return slot.current;
+}
+
+void RastelContext::resetForTesting() {
+    {
+        auto& slot = sharedContextSlot();
+        std::lock_guard lock(slot.mutex);
+        if (slot.current) slot.retired.push_back(std::move(slot.current));
+    }
+    resetCapabilitiesForTesting();
 }
 
 std::shared_ptr<DispatchQueue> RastelContext::sharedContextQueue() {

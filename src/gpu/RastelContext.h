@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,10 @@ public:
     static CGSize sizeThatFitsWithinATextureForSize(CGSize inputSize);
     // Forgets the capability values, so the next query reads GL and the device profile again.
     static void resetCapabilitiesForTesting();
+    // Sets the shared instance aside (kept, never destroyed) and forgets the capability values:
+    // the next class operation makes a new one, which asks the platform for GL again. Filters
+    // made earlier keep the old instance.
+    static void resetForTesting();
 
     // ---- Instance operations ----
     // Makes this object's GL context current on the calling thread, which must be its queue's.

@@ -9,7 +9,18 @@
 
 using namespace gputest;
 
-TEST(RastelWithoutGLTest, EveryStepFailsCleanlyAfterOneLogLine) {
+// The shared processing context asks for GL once; one made by an earlier test in the process
+// is set aside before and after, so this test sees a machine without GL and later tests see GL.
+class RastelWithoutGLTest : public ::testing::Test {
+protected:
+    void SetUp() override { RastelContext::resetForTesting(); }
+    void TearDown() override {
+        platform::gl::GLContext::setUnavailableForTesting(std::nullopt);
+        RastelContext::resetForTesting();
+    }
+};
+
+TEST_F(RastelWithoutGLTest, EveryStepFailsCleanlyAfterOneLogLine) {
     snapora::testing::LogCapture log;
     platform::gl::GLContext::setUnavailableForTesting(std::string("simulated: no EGL display"));
 
