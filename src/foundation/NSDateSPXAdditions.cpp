@@ -21,17 +21,32 @@ constexpr const char* kDisplayTimeZone = "Asia/Tokyo";
 
 std::shared_ptr<Calendar> newGregorianCalendar() { return std::make_shared<Calendar>("gregorian"); }
 
-// Made once on first use, under a guard: dates are described on any thread.
-const DateFormatter& descriptionFormatter() {
-    static const auto formatter = [] {
-        auto made = std::make_unique<DateFormatter>();
+// The shared objects, made on first use under the mutex: dates are described on any thread.
+// resetForTesting() empties the slots; objects handed out earlier stay valid.
+struct SharedObjects {
+    std::mutex mutex;
+    std::shared_ptr<Calendar> calendar;
+    std::shared_ptr<DateFormatter> serverFormatter;
+    std::shared_ptr<const DateFormatter> descriptionFormatter;
+};
+
+SharedObjects& sharedObjects() {
+    static auto* objects = new SharedObjects;  // never destroyed: dates may be described at exit
+    return *objects;
+}
+
+std::shared_ptr<const DateFormatter> descriptionFormatter() {
+    auto& shared = sharedObjects();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.descriptionFormatter) {
+        auto made = std::make_shared<DateFormatter>();
         made->setDateFormat(kDescriptionFormat);
         made->setLocale(Locale::currentLocale());
         made->setCalendar(*Calendar::currentCalendar());
         made->setTimeZone(TimeZone::systemTimeZone());
-        return made;
-    }();
-    return *formatter;
+        shared.descriptionFormatter = std::move(made);
+    }
+    return shared.descriptionFormatter;
 }
 
 // Replaces the platform's description of every date in the process, as the category does
@@ -44,20 +59,32 @@ const bool kDescriptionInstalled = [] {
 }  // namespace
 
 std::shared_ptr<Calendar> sharedCalendar() {
-    static const std::shared_ptr<Calendar> calendar = newGregorianCalendar();
-    return calendar;
+    auto& shared = sharedObjects();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.calendar) shared.calendar = newGregorianCalendar();
+    return shared.calendar;
 }
 
 std::shared_ptr<DateFormatter> sharedDateFormatter() {
-    static const std::shared_ptr<DateFormatter> formatter = [] {
+    auto& shared = sharedObjects();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.serverFormatter) {
         auto made = std::make_shared<DateFormatter>();
         made->setCalendarIdentifier("gregorian");
         made->setLocale(Locale("en_US_POSIX"));
         made->setDateFormat(kServerTimeFormat);
         made->setTimeZone(TimeZone::systemTimeZone());
-        return made;
-    }();
-    return formatter;
+        shared.serverFormatter = std::move(made);
+    }
+    return shared.serverFormatter;
+}
+
+void resetForTesting() {
+    auto& shared = sharedObjects();
+    std::lock_guard lock(shared.mutex);
+    shared.calendar.reset();
+    shared.serverFormatter.reset();
+    shared.descriptionFormatter.reset();
 }
 
 Date tomorrowMidnight(Date date) {
@@ -90,7 +117,7 @@ Date addDaysMidnight(Date date, long days) {
     return newGregorianCalendar()->dateByAddingComponents(offset, endOfDay).value_or(endOfDay);
 }
 
-std::string description(Date date) { return descriptionFormatter().stringFromDate(date); }
+std::string description(Date date) { return descriptionFormatter()->stringFromDate(date); }
 
 std::optional<Date> dateWithDateString(std::string_view text) {
     DateFormatter formatter;

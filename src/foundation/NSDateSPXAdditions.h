@@ -14,7 +14,8 @@
 // arithmetic behind the expiry of downloaded sections and fonts, and the app's own
 // description of every date ("MMM d, yyyy h:mm:ss a" in the user's language), which "%@"
 // prints once this file is linked in.
-// The shared objects are made once, under a once-only guard, on whichever thread asks first.
+// The shared objects are made once, under a guard, on whichever thread asks first, with the
+// time zone and locale in force then.
 namespace NSDateSPXAdditions {
 
 using platform::foundation::Calendar;
@@ -25,6 +26,9 @@ using platform::foundation::DateFormatter;
 std::shared_ptr<Calendar> sharedCalendar();
 // Gregorian, locale "en_US_POSIX", format "yyyy-MM-dd'T'HH:mm:ssZ", the system's time zone.
 std::shared_ptr<DateFormatter> sharedDateFormatter();
+// Forgets the shared calendar and formatters (the description's included); the next use makes
+// them again with the time zone and locale in force then. Objects handed out stay valid.
+void resetForTesting();
 
 // 23:59:59 of the date's day in the Gregorian calendar and the system's time zone.
 Date tomorrowMidnight(Date date);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,14 +16,28 @@ using namespace platform::foundation;
 
 namespace {
 
-// Every test runs in New York time, so Japan time differs from the device's.
+// Every test runs in New York time, so Japan time differs from the device's. The shared
+// calendar and formatters are made afresh in that zone (an earlier test in the process may
+// have made them in another) and again after the zone is given back.
 class NSDateSPXAdditionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) savedTZ_ = tz;
         setenv("TZ", "America/New_York", 1);
         Locale::setCurrentLocaleForTesting("en_US");
+        NSDateSPXAdditions::resetForTesting();
     }
-    void TearDown() override { Locale::setCurrentLocaleForTesting(std::nullopt); }
+    void TearDown() override {
+        if (savedTZ_) {
+            setenv("TZ", savedTZ_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        Locale::setCurrentLocaleForTesting(std::nullopt);
+        NSDateSPXAdditions::resetForTesting();
+    }
+
+    std::optional<std::string> savedTZ_;
 
     // A New York wall-clock time.
     static Date newYork(int year, int month, int day, int hour, int minute, int second) {
