@@ -47,8 +47,16 @@ struct SaveOutcome {
 
 class SPXAssetWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override { useSystem("8.4"); }
+    // The shared library, and the album manager's older library over its store, are made afresh
+    // around every test: a test that points them at another folder must not leave them there.
+    void SetUp() override {
+        useSystem("8.4");
+        PhotoLibrary::resetForTesting();
+        SPXAlbumManager::resetForTesting();
+    }
     void TearDown() override {
+        PhotoLibrary::resetForTesting();
+        SPXAlbumManager::resetForTesting();
         DeviceProfile::resetForTesting();
         SPXUtility::resetForTesting();
     }
@@ -207,6 +215,8 @@ TEST_F(SPXAssetWriterTest, ARefusedImportKeepsThePlaceholderTheErrorAndTheStaged
     auto recorder = std::make_shared<Recorder>();
     auto outcome = save(SPXAssetWriter::assetWriterWitDelegate(recorder), makeJpeg(8, 8), std::nullopt, recorder);
     unsetenv("SNAPORA_PHOTOS");
+    PhotoLibrary::resetForTesting();
+    SPXAlbumManager::resetForTesting();
     ASSERT_TRUE(outcome.error);
     ASSERT_TRUE(outcome.identifier);
     EXPECT_EQ(recorder->identifiers, (std::vector<std::optional<std::string>>{outcome.identifier}));

@@ -34,6 +34,7 @@ struct WriteOutcome {
 
 class AssetsLibraryTest : public ::testing::Test {
 protected:
+    EmptyPhotoLibrary emptyLibrary_;  // first: made before and gone after everything below
     void SetUp() override { DeviceProfile::resetForTesting(); }
     void TearDown() override { DeviceProfile::resetForTesting(); }
 

@@ -15,11 +15,32 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/JpegCodec.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
 
 namespace snapora::testing::photos {
 
 using platform::foundation::Data;
 using platform::foundation::Dictionary;
+
+// The library folder lives in the process's home, so photos one test saves would show up in
+// the next. Held as a fixture's first member, this starts and ends every test with an empty
+// library folder and the shared library and store made afresh.
+class EmptyPhotoLibrary {
+public:
+    EmptyPhotoLibrary() { empty(); }
+    ~EmptyPhotoLibrary() { empty(); }
+    EmptyPhotoLibrary(const EmptyPhotoLibrary&) = delete;
+    EmptyPhotoLibrary& operator=(const EmptyPhotoLibrary&) = delete;
+
+private:
+    static void empty() {
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::photos::PhotoStore::resetForTesting();
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
+    }
+};
 
 // A width x height JPEG, left half red and right half blue (so a turn or crop shows), with the
 // properties merged in.

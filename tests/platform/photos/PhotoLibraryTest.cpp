@@ -35,6 +35,7 @@ struct ChangeOutcome {
 
 class PhotoLibraryTest : public ::testing::Test {
 protected:
+    EmptyPhotoLibrary emptyLibrary_;  // first: made before and gone after everything below
     void SetUp() override { DeviceProfile::resetForTesting(); }
     void TearDown() override { DeviceProfile::resetForTesting(); }
 
