@@ -7,6 +7,7 @@
 #include "net/RequestRecorder.h"
 #include "net/SPXNetworkActivity.h"
 #include "net/SPXURLConnectionOperation.h"
+#include "net/TQNetworkActivity.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -59,6 +60,11 @@ std::string text(const std::optional<platform::foundation::Value>& value) {
 class SPXURLConnectionOperationTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Work an earlier test posted to the main loop (a begin of another counter, a pending
+        // hide) must not show or hide the indicator while this test watches it.
+        RunLoop::resetForTesting();
+        TQNetworkActivity::resetForTesting();
+        NetworkActivityIndicator::resetForTesting();
         SPXNetworkActivity::resetForTesting();
         queue_->setMaxConcurrentOperationCount(1);
         server_->setContent("/ok", "hello", "text/plain");

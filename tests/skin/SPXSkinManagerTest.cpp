@@ -73,9 +73,10 @@ protected:
     // Points the main bundle at a fresh folder that holds the given skin images.
     std::filesystem::path useFixtureBundle(const std::function<void(const std::filesystem::path&)>& fill) {
         auto root = makeTempDir("resources");
-        // The palette table keeps the skins' own colours available in the fixture bundle.
+        // The built palette table keeps the skins' own colours available in the fixture bundle,
+        // whatever folder SNAPORA_RESOURCES names now.
         std::filesystem::create_directories(root / "skin.bundle");
-        auto palettes = resourcesPath() / "skin.bundle" / "skin_palettes.json";
+        auto palettes = buildResourcesPath() / "skin.bundle" / "skin_palettes.json";
         if (std::filesystem::exists(palettes)) std::filesystem::copy_file(palettes, root / "skin.bundle" / "skin_palettes.json");
         fill(root);
         setenv("SNAPORA_RESOURCES", root.c_str(), 1);

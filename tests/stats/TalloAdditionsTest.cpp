@@ -53,6 +53,7 @@ TEST(TalloAdditionsTest, QueryStringEscapesStringsOnlyAndSkipsOtherValues) {
 }
 
 TEST(TalloAdditionsTest, BrowserIdComesFromTheLastNNBCookieAndStaysStored) {
+    TalloUtil::resetForTesting();  // a browser id an earlier test left in memory
     EXPECT_EQ(TalloUtil::NNBforLcs(), "");
     platform::net::URLRequest request(*platform::foundation::URL::URLWithString("http://127.0.0.1/cc"));
     NSMutableURLRequestTalloAdditions::addTrack(request);

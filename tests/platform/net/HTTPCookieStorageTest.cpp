@@ -31,6 +31,20 @@ std::optional<std::string> sentCookieHeader(TestContentServer& server, const std
     return log[0].header("Cookie");
 }
 
+// The shared storage keeps its cookies in a file of the sandbox and its policy in memory; every
+// test starts and ends with neither, as a fresh install would.
+class HTTPCookieStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override { forget(); }
+    void TearDown() override { forget(); }
+
+    static void forget() {
+        std::error_code ignored;
+        std::filesystem::remove(HTTPCookieStorage::storagePath(), ignored);
+        HTTPCookieStorage::resetForTesting();
+    }
+};
+
 }  // namespace
 
 TEST(HTTPCookieTest, SetCookieLinesFollowTheMatchingRules) {
@@ -82,7 +96,7 @@ TEST(HTTPCookieTest, SetCookieLinesFollowTheMatchingRules) {
     EXPECT_EQ(HTTPCookie::requestHeaderFieldsWithCookies(split).at("Cookie"), "a=1; b=2");
 }
 
-TEST(HTTPCookieStorageTest, CookiesTravelBetweenResponsesAndRequestsAndLastingOnesSurviveAReset) {
+TEST_F(HTTPCookieStorageTest, CookiesTravelBetweenResponsesAndRequestsAndLastingOnesSurviveAReset) {
     TestContentServer server;
     server->setContent("/login", "{}");
     server->setContent("/next", "{}");
@@ -113,7 +127,7 @@ TEST(HTTPCookieStorageTest, CookiesTravelBetweenResponsesAndRequestsAndLastingOn
     EXPECT_FALSE(sentCookieHeader(server, "/next"));
 }
 
-TEST(HTTPCookieStorageTest, PolicyAndReplacementRules) {
+TEST_F(HTTPCookieStorageTest, PolicyAndReplacementRules) {
     auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
     const auto make = [](const char* value, int maxAge) {
         return *HTTPCookie::cookieWithProperties({{kHTTPCookieName, "id"},
@@ -143,7 +157,7 @@ TEST(HTTPCookieStorageTest, PolicyAndReplacementRules) {
     EXPECT_FALSE(HTTPCookie::cookieWithProperties({{kHTTPCookieName, "a;b"}, {kHTTPCookieValue, "1"}, {kHTTPCookieDomain, "h"}}));
 }
 
-TEST(HTTPCookieStorageTest, ADamagedFileStartsEmpty) {
+TEST_F(HTTPCookieStorageTest, ADamagedFileStartsEmpty) {
     snapora::testing::writeFile(HTTPCookieStorage::storagePath(), "{not json");
     snapora::testing::LogCapture log;
     HTTPCookieStorage::resetForTesting();
