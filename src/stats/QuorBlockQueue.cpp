@@ -59,6 +59,15 @@ std::shared_ptr<QuorHandle> QuorBlockQueue::dequeueWithin(double seconds) {
     return takeFirst();
 }
 
+std::shared_ptr<QuorHandle> QuorBlockQueue::dequeueWhile(const std::function<bool()>& wanted, double pollSeconds) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!wanted()) return nullptr;
+        if (!logArray_.empty()) return takeFirst();
+        condition_.wait_for(lock, std::chrono::duration<double>(pollSeconds));
+    }
+}
+
 std::string QuorBlockQueue::dataFilePath() const {
     return platform::foundation::Sandbox::current().documents() + "/" + kDataFileName;
 }

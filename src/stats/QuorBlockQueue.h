@@ -46,6 +46,11 @@ public:
     std::shared_ptr<QuorHandle> dequeue();
     // The same with a bound: nullptr when nothing came within `seconds`.
     std::shared_ptr<QuorHandle> dequeueWithin(double seconds);
+    // Removes and answers the oldest handle only while `wanted` answers YES: waits for one,
+    // asking `wanted` (under the queue's lock, so it must not take it) whenever a handle
+    // arrives and at least every `pollSeconds`; nullptr, leaving the queue as it is, as soon as
+    // it answers NO.
+    std::shared_ptr<QuorHandle> dequeueWhile(const std::function<bool()>& wanted, double pollSeconds);
 
     // Moves every queued handle into the data file. An empty queue writes nothing and leaves an
     // existing file as it is (answers YES). Answers NO, keeping the handles, when the archive

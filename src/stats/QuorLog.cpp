@@ -88,6 +88,9 @@ void setReachable(bool reachable) {
     if (reachable) state.condition.notify_all();
 }
 
+// How often a sender waiting for a handle looks whether the network is still there.
+constexpr double kSenderRecheckSeconds = 0.1;
+
 void waitForNetwork() {
     SharedState& state = shared();
     std::unique_lock lock(state.conditionMutex);
@@ -562,7 +565,10 @@ void QuorLog::logSendThread(void*) {
         waitForNetwork();
         std::shared_ptr<QuorHandle> handle;
         try {
-            handle = queue->dequeue();
+            // A sender waiting for a handle while the network goes away goes back to waiting for
+            // the network: a handle queued after the loss stays queued until it returns.
+            handle = queue->dequeueWhile([] { return shared().reachable.load(); }, kSenderRecheckSeconds);
+            if (!handle) continue;
             deliverHandle(handle);
         } catch (const std::exception& exception) {
             logForHandle(std::string(kWarn) + "NSException END: ", handle, std::string(":") + exception.what() + ".");
