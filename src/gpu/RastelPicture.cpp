@@ -40,8 +40,16 @@ RastelPicture::~RastelPicture() {
     RastelOutput::removeAllTargets();
     if (!outputFramebuffer) return;
     // Counting again, and the fetch's lock given back: the framebuffer returns to the cache.
+    // Smooth scaling changed its texture's minifying filter to read mipmaps, which are stale
+    // for the next user: the texture goes back with the filter its options name.
     auto framebuffer = outputFramebuffer;
     RastelRunOnProcessingQueueSync([&] {
+        if (RastelContext::sharedImageProcessingContext()->context()) {
+            RastelContext::useImageProcessingContext();
+            glBindTexture(GL_TEXTURE_2D, framebuffer->texture());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(framebuffer->textureOptions().minFilter));
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
         framebuffer->enableReferenceCounting();
         framebuffer->unlock();
     });
