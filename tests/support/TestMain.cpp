@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -22,8 +23,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/HTTPCookieStorage.h"
-#include "stats/TalloUtil.h"
 #include "platform/net/ServerConfiguration.h"
+#include "stats/TalloUtil.h"
 
 extern char** environ;
 
@@ -47,8 +48,9 @@ std::map<std::string, std::string> environmentNow() {
 // force is dropped as well, with what the utility remembered of it.
 class ProcessStateRestorer : public ::testing::EmptyTestEventListener {
 public:
-    ProcessStateRestorer(std::filesystem::path home, std::filesystem::path keychain)
-        : start_(environmentNow()), home_(std::move(home)), keychain_(std::move(keychain)) {}
+    // `root` is the process's temporary folder, `home` the home inside it.
+    ProcessStateRestorer(std::filesystem::path root, std::filesystem::path home)
+        : start_(environmentNow()), root_(std::move(root)), home_(std::move(home)) {}
 
     void OnTestEnd(const ::testing::TestInfo&) override {
         const auto now = environmentNow();
@@ -69,11 +71,13 @@ public:
         SPXSettings::resetForTesting();
         TalloUtil::resetForTesting();
         platform::net::HTTPCookieStorage::resetForTesting();
+        // Everything in the process's folder goes: the home's contents, the keychain file and
+        // the copies of it set aside, a configuration file a test wrote.
+        std::vector<std::filesystem::path> leftovers = entriesOf(root_);
+        std::erase(leftovers, home_);
+        for (auto& inHome : entriesOf(home_)) leftovers.push_back(std::move(inHome));
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(home_, ignored)) {
-            std::filesystem::remove_all(entry.path(), ignored);
-        }
-        std::filesystem::remove(keychain_, ignored);
+        for (const auto& path : leftovers) std::filesystem::remove_all(path, ignored);
         // The same folders again at once: objects made earlier keep their (unchanged) paths.
         platform::foundation::Sandbox::resetForTesting();
         platform::foundation::Sandbox::current();
@@ -83,9 +87,18 @@ public:
     }
 
 private:
+    static std::vector<std::filesystem::path> entriesOf(const std::filesystem::path& folder) {
+        std::vector<std::filesystem::path> entries;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            entries.push_back(entry->path());
+        }
+        return entries;
+    }
+
     const std::map<std::string, std::string> start_;
+    const std::filesystem::path root_;
     const std::filesystem::path home_;
-    const std::filesystem::path keychain_;
 };
 
 }  // namespace
@@ -103,7 +116,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home / "home");
 
     ::testing::UnitTest::GetInstance()->listeners().Append(
-        new ProcessStateRestorer(home / "home", home / "keychain.plist"));
+        new ProcessStateRestorer(home, home / "home"));
     int result = RUN_ALL_TESTS();
 
     if (!std::getenv("SNAPORA_KEEP_TEST_HOME")) {
