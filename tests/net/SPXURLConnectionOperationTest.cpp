@@ -253,6 +253,11 @@ TEST_F(SPXURLConnectionOperationTest, OperationWithoutRequestFailsWithBadURL) {
 class SPXNetworkActivityTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Another counter's pending hide, posted by an earlier test, must not hide the
+        // indicator while this test runs the loop.
+        RunLoop::resetForTesting();
+        TQNetworkActivity::resetForTesting();
+        NetworkActivityIndicator::resetForTesting();
         Clock::setClock(std::make_shared<ManualClock>());
         SPXNetworkActivity::resetForTesting();
     }
