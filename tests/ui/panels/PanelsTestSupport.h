@@ -1,5 +1,5 @@
-// Helpers of the panel tests: a manual clock, a shown key window of the 320 x 568 screen, the
-// default skin, and small finders over view trees.
+// Helpers of the panel tests: the shared UI fixture on the 320 x 568 screen with the default
+// skin, and small finders over view trees.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,20 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dispatch/Clock.h"
-#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
-#include "platform/ui/GestureEnvironment.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayerAnimationEngine.h"
-#include "platform/ui/Transaction.h"
 #include "platform/ui/View.h"
-#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXActivityHUD.h"
 
@@ -31,7 +25,9 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::ui::View;
 
-class PanelsTest : public ::testing::Test {
+// The shared UI fixture on a 320 x 568 screen at scale 2, with the default skin and no HUD left
+// over from an earlier test.
+class PanelsTest : public viewtest::UITest {
 protected:
     void SetUp() override {
         auto profile = platform::foundation::DeviceProfile::current();
@@ -39,28 +35,14 @@ protected:
         profile.screenHeight = 568;
         profile.screenScale = 2;
         platform::foundation::DeviceProfile::overrideForTesting(profile);
-        platform::dispatch::Clock::setClock(clock);
-        platform::ui::Application::sharedApplication().resetForTesting();
+        UITest::SetUp();
         SPXSkinManager::resetForTesting();
-        window = std::make_shared<platform::ui::Window>();
-        window->makeKeyAndVisible();
     }
 
     void TearDown() override {
         SPXActivityHUD::resetForTesting();
-        window.reset();
-        platform::ui::EventInjector::resetForTesting();
-        platform::ui::GestureEnvironment::shared().resetForTesting();
-        platform::ui::ViewAnimation::resetForTesting();
-        platform::ui::LayerAnimationEngine::shared().resetForTesting();
-        platform::ui::Transaction::resetForTesting();
-        platform::ui::Application::sharedApplication().resetForTesting();
-        platform::dispatch::RunLoop::resetForTesting();
-        platform::dispatch::Clock::resetForTesting();
-        platform::foundation::DeviceProfile::resetForTesting();
+        UITest::TearDown();
     }
-
-    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
 
     // Taps the middle of a view (converted to the window's space).
     void tapView(const std::shared_ptr<View>& view) {
@@ -69,9 +51,6 @@ protected:
                                                  nullptr);
         platform::ui::EventInjector::tap(centre, window);
     }
-
-    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
-    std::shared_ptr<platform::ui::Window> window;
 };
 
 // Every view of the tree (the root first, then depth first) that is a T.
