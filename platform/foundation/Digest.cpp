@@ -30,6 +30,12 @@ std::string md5Hex(const Data& bytes) {
     return hexString(d.data(), d.size());
 }
 
+SHA1Digest sha1(std::string_view bytes) { return digest<20>(EVP_sha1(), bytes.data(), bytes.size()); }
+std::string sha1Hex(std::string_view bytes) {
+    auto d = sha1(bytes);
+    return hexString(d.data(), d.size());
+}
+
 SHA256Digest sha256(std::string_view bytes) { return digest<32>(EVP_sha256(), bytes.data(), bytes.size()); }
 SHA256Digest sha256(const Data& bytes) { return digest<32>(EVP_sha256(), bytes.data(), bytes.size()); }
 std::string sha256Hex(std::string_view bytes) {

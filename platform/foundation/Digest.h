@@ -14,12 +14,16 @@ namespace platform::foundation {
 // lower-case, two digits per byte in byte order.
 // Tests: tests/platform/foundation/DigestTest.cpp
 using MD5Digest = std::array<std::uint8_t, 16>;
+using SHA1Digest = std::array<std::uint8_t, 20>;
 using SHA256Digest = std::array<std::uint8_t, 32>;
 
 MD5Digest md5(std::string_view bytes);
 MD5Digest md5(const Data& bytes);
 std::string md5Hex(std::string_view bytes);
 std::string md5Hex(const Data& bytes);
+
+SHA1Digest sha1(std::string_view bytes);
+std::string sha1Hex(std::string_view bytes);
 
 SHA256Digest sha256(std::string_view bytes);
 SHA256Digest sha256(const Data& bytes);

@@ -35,6 +35,10 @@ public:
     // The charset parameter of the Content-Type ("utf-8"), lower-case, unquoted.
     std::optional<std::string> textEncodingName() const;
 
+    // The phone's short lower-case text for a status code ("not found" for 404); "server error"
+    // for an unknown 5xx, "client error" for an unknown 4xx, and so on by class.
+    static std::string localizedStringForStatusCode(int statusCode);
+
 private:
     std::optional<platform::foundation::URL> url_;
     int statusCode_ = 0;

@@ -41,6 +41,15 @@ const Entry kEntries[] = {
     {"helpSite", "SNAPORA_HELP_SITE", Kind::URL, [](ServerConfiguration& c, std::string v) { c.helpSite = std::move(v); }},
     {"cookieDomain", "SNAPORA_COOKIE_DOMAIN", Kind::Text, [](ServerConfiguration& c, std::string v) { c.cookieDomain = std::move(v); }},
     {"caBundle", "SNAPORA_CA_BUNDLE", Kind::Text, [](ServerConfiguration& c, std::string v) { c.caBundle = std::move(v); }},
+    {"noticeServer", "SNAPORA_NOTICE_SERVER", Kind::URL, [](ServerConfiguration& c, std::string v) { c.noticeServer = std::move(v); }},
+    {"noticePageServer", "SNAPORA_NOTICE_PAGE_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.noticePageServer = std::move(v); }},
+    {"noticeHelpServer", "SNAPORA_NOTICE_HELP_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.noticeHelpServer = std::move(v); }},
+    {"noticeTermsServer", "SNAPORA_NOTICE_TERMS_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.noticeTermsServer = std::move(v); }},
+    {"legacyNoticeServer", "SNAPORA_LEGACY_NOTICE_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.legacyNoticeServer = std::move(v); }},
 };
 
 // Applies a value after checking it; answers false (and logs) when it is refused.
@@ -77,6 +86,19 @@ void applyConfigurationFile(ServerConfiguration& configuration) {
         }
         apply(entry, root[entry.key].get<std::string>(), configuration, path);
     }
+    if (root.contains("noticeSlots") && root["noticeSlots"].is_object()) {
+        for (const auto& [slot, value] : root["noticeSlots"].items()) {
+            std::string text = value.is_string() ? value.get<std::string>() : std::string();
+            while (!text.empty() && text.back() == '/') text.pop_back();
+            const auto url = platform::foundation::URL::URLWithString(text);
+            if (!url || !url->host() || url->host()->empty()) {
+                platform::foundation::log("ServerConfiguration: ignoring notice slot \"" + slot + "\" in " + path +
+                                          ": not a URL");
+                continue;
+            }
+            configuration.noticeSlots[slot] = text;
+        }
+    }
 }
 
 }  // namespace
@@ -88,6 +110,17 @@ ServerConfiguration ServerConfiguration::load() {
         if (const char* value = std::getenv(entry.variable)) apply(entry, value, configuration, entry.variable);
     }
     return configuration;
+}
+
+std::optional<std::string> ServerConfiguration::noticeHost(const std::string& kind, const std::string& family,
+                                                           const std::string& phase) const {
+    const std::string slot = phase == "sandbox" ? kind + "/sandbox" : kind + "/" + family + "/" + phase;
+    if (auto found = noticeSlots.find(slot); found != noticeSlots.end()) return found->second;
+    if (kind == "api") return noticeServer;
+    if (kind == "notice") return noticePageServer ? noticePageServer : noticeServer;
+    if (kind == "help") return noticeHelpServer;
+    if (kind == "terms") return noticeTermsServer;
+    return std::nullopt;
 }
 
 ServerConfiguration ServerConfiguration::current() {

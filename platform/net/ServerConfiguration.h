@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace platform::net {
 // Each value can be changed, later sources winning:
 // 1. The JSON file at SNAPORA_CONFIG (see foundation::DeviceProfile), keys:
 //      "contentServer", "logServer", "resourceBase", "previousResourceBase",
-//      "secureContentServer", "helpSite", "cookieDomain", "caBundle" (texts).
+//      "secureContentServer", "helpSite", "cookieDomain", "caBundle" (texts),
+//      "noticeServer", "noticePageServer", "noticeHelpServer", "noticeTermsServer",
+//      "legacyNoticeServer" (texts), "noticeSlots" (an object of slot name to text, below).
 // 2. Environment variables:
 //      SNAPORA_CONTENT_SERVER          API server, plain HTTP, scheme and host[:port], no path
 //      SNAPORA_LOG_SERVER              log server, the same form
@@ -25,6 +28,11 @@ namespace platform::net {
 //      SNAPORA_CA_BUNDLE               a PEM file of the certificate authorities HTTPS trusts in
 //                                      place of the system's (for local test servers); checks of
 //                                      the certificate and the host name stay on whatever it says
+//      SNAPORA_NOTICE_SERVER           notice service API host over HTTPS (scheme, host[:port])
+//      SNAPORA_NOTICE_PAGE_SERVER      its notice board pages
+//      SNAPORA_NOTICE_HELP_SERVER      its help pages
+//      SNAPORA_NOTICE_TERMS_SERVER     its terms pages
+//      SNAPORA_LEGACY_NOTICE_SERVER    the older notice service (one base URL for every phase)
 // 3. overrideForTesting().
 // A URL value that is not an http or https URL is ignored with one log line. Trailing "/" are
 // dropped. Thread-safe; current() answers a copy read once and kept until resetForTesting().
@@ -38,6 +46,22 @@ struct ServerConfiguration {
     std::string helpSite = "http://127.0.0.1:8181";
     std::string cookieDomain = "127.0.0.1";
     std::optional<std::string> caBundle;
+
+    // The notice service. It has host slots by kind ("api", "notice", "help", "terms"), host
+    // family ("partner", "messenger") and phase ("alpha", "beta", "real"), plus one sandbox slot
+    // per kind. One value per kind serves every family and phase; a slot named
+    // "<kind>/<family>/<phase>" or "<kind>/sandbox" in noticeSlots wins over it. Unset values
+    // stay unset: nothing is contacted for them.
+    std::optional<std::string> noticeServer;
+    std::optional<std::string> noticePageServer;
+    std::optional<std::string> noticeHelpServer;
+    std::optional<std::string> noticeTermsServer;
+    std::map<std::string, std::string> noticeSlots;
+    std::optional<std::string> legacyNoticeServer;
+
+    // The value of one notice host slot (see above); nullopt when unset.
+    std::optional<std::string> noticeHost(const std::string& kind, const std::string& family,
+                                          const std::string& phase) const;
 
     static ServerConfiguration current();
     // Defaults, then the configuration file, then the environment.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -39,6 +42,28 @@ std::map<std::string, Application::DelegateFactory>& delegateClasses() {
 }  // namespace
 
 Application::Application() : schemes_(defaultSchemes()) {}
+
+namespace {
+std::mutex gExitHookMutex;
+std::function<void()> gBeforeDeliberateExit;
+}  // namespace
+
+void Application::setBeforeDeliberateExitHook(std::function<void()> hook) {
+    std::lock_guard lock(gExitHookMutex);
+    gBeforeDeliberateExit = std::move(hook);
+}
+
+void Application::exitWithStatus(int status, const std::string& reason) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(gExitHookMutex);
+        hook = gBeforeDeliberateExit;
+    }
+    if (hook) hook();
+    foundation::log("Application: exiting with status " + std::to_string(status) + " (" + reason + ")");
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 
 Application::~Application() = default;
 

@@ -188,6 +188,14 @@ public:
     void simulateSignificantTimeChange();
     void simulateTerminate();
 
+    // ---- Deliberate exit ----
+    // What runs just before a deliberate exit (the start-up code removes its run marker here, so
+    // the next launch does not count the exit as a crash). Any thread.
+    static void setBeforeDeliberateExitHook(std::function<void()> hook);
+    // Ends the process on purpose: the hook, one log line naming the status and the reason, then
+    // the exit without running static destructors (worker threads may still be running).
+    [[noreturn]] static void exitWithStatus(int status, const std::string& reason);
+
     // ---- Used by the platform ----
     // A window was shown or made key: it joins the list (kept weakly).
     void registerWindow(const std::shared_ptr<Window>& window);

@@ -201,4 +201,18 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     return "";
 }
 
+namespace {
+WebView::ScriptDialogHandler& scriptDialogHandlerSlot() {
+    static WebView::ScriptDialogHandler handler;
+    return handler;
+}
+}  // namespace
+
+void WebView::setScriptDialogHandler(ScriptDialogHandler handler) { scriptDialogHandlerSlot() = std::move(handler); }
+
+bool WebView::runScriptDialog(ScriptDialogKind kind, const std::string& message) {
+    const ScriptDialogHandler handler = scriptDialogHandlerSlot();
+    return handler ? handler(*this, kind, message) : false;
+}
+
 }  // namespace platform::ui

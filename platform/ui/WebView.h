@@ -22,6 +22,7 @@
 // Main thread only. Tests: tests/platform/ui/WebViewTest.cpp
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,16 @@ public:
 
     // ---- Scripts ----
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // ---- Script dialogs ----
+    // A page's alert(), confirm() and prompt() go to one handler for every web view of the
+    // process (installed by whoever shows such dialogs); the answer is whether the user accepted
+    // (read for confirm and prompt). Without a handler a dialog is dismissed at once: NO.
+    enum class ScriptDialogKind { Alert, Confirm, Prompt };
+    using ScriptDialogHandler = std::function<bool(WebView&, ScriptDialogKind, const std::string& message)>;
+    static void setScriptDialogHandler(ScriptDialogHandler handler);
+    // A page script asks for a dialog (the engine's hook; tests call it directly).
+    bool runScriptDialog(ScriptDialogKind kind, const std::string& message);
 
     // ---- Settings ----
     bool scalesPageToFit() const { return scalesPageToFit_; }

@@ -48,3 +48,32 @@ TEST(ServerConfigurationTest, FileThenEnvironmentOverrideTheDefaults) {
     EXPECT_EQ(ServerConfiguration::current().contentServer, "http://127.0.0.1:1");
     unsetenv("SNAPORA_CONTENT_SERVER");
 }
+
+TEST(ServerConfigurationTest, NoticeSlotsFallBackToOneValuePerKindAndStayUnsetOtherwise) {
+    EXPECT_FALSE(ServerConfiguration::current().noticeHost("api", "partner", "real"));  // unset by default
+    const auto folder = snapora::testing::makeTempDir("config");
+    const auto file = folder / "config.json";
+    snapora::testing::writeFile(file, R"({"noticeServer": "https://127.0.0.1:9443/",
+        "noticeSlots": {"api/messenger/beta": "https://10.0.0.2/", "help/sandbox": "https://10.0.0.3", "bad": "x y"}})");
+    setenv("SNAPORA_CONFIG", file.c_str(), 1);
+    const ServerConfiguration configuration = ServerConfiguration::load();
+    unsetenv("SNAPORA_CONFIG");
+    struct Case {
+        const char *kind, *family, *phase;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"api", "partner", "real", "https://127.0.0.1:9443"},
+        {"api", "messenger", "beta", "https://10.0.0.2"},       // its own slot
+        {"api", "messenger", "alpha", "https://127.0.0.1:9443"},
+        {"notice", "partner", "real", "https://127.0.0.1:9443"},  // the pages live with the API unless set
+        {"help", "partner", "sandbox", "https://10.0.0.3"},
+        {"help", "partner", "real", std::nullopt},
+        {"terms", "messenger", "sandbox", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + "/" + c.family + "/" + c.phase);
+        EXPECT_EQ(configuration.noticeHost(c.kind, c.family, c.phase), c.expected);
+    }
+    EXPECT_FALSE(configuration.noticeSlots.contains("bad"));
+}
