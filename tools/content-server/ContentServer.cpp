@@ -63,7 +63,7 @@ std::string gzipped(const std::string& bytes) {
 std::string contentTypeForExtension(const std::string& path) {
     const auto dot = path.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : lowercase(path.substr(dot + 1));
-    if (extension == "json") return ContentServer::kJSONContentType;
+    if (extension == "json" || extension == "kez") return ContentServer::kJSONContentType;
     if (extension == "png") return "image/png";
     if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
     if (extension == "gif") return "image/gif";
@@ -172,7 +172,7 @@ std::optional<ResponseMode> responseModeNamed(std::string_view name) {
         {"drop", ResponseMode::Drop},             {"redirect", ResponseMode::Redirect},
         {"gzip", ResponseMode::Gzip},             {"badGzip", ResponseMode::BadGzip},
         {"short", ResponseMode::ShortBody},       {"long", ResponseMode::LongBody},
-        {"trickle", ResponseMode::Trickle},
+        {"trickle", ResponseMode::Trickle},       {"status", ResponseMode::Status},
     };
     const auto found = kNames.find(name);
     if (found == kNames.end()) return std::nullopt;
@@ -207,7 +207,10 @@ struct ContentServer::Impl {
     };
 
     std::string root;
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
+    bool tls = false;
+    std::string noticeSet;  // notice mode: the answer set served first; "" when off
+    std::atomic<bool> noticeMode{false};
     std::thread thread;
     int port = 0;
     std::string host;
@@ -233,7 +236,19 @@ struct ContentServer::Impl {
             if (auto found = contents.find(path); found != contents.end()) return found->second;
         }
         if (root.empty() || path.empty() || path[0] != '/' || path.find("..") != std::string::npos) return std::nullopt;
-        const std::string base = root + path;
+        std::string set;
+        {
+            std::lock_guard lock(mutex);
+            set = noticeSet;
+        }
+        if (!set.empty() && set.find("..") == std::string::npos) {
+            if (auto found = fileContent(root + "/sets/" + set + path)) return found;
+        }
+        return fileContent(root + path);
+    }
+
+    // "<base>.json" for a path without extension, else the file itself.
+    static std::optional<Content> fileContent(const std::string& base) {
         if (base.find('.', base.rfind('/')) == std::string::npos) {
             if (auto body = readWholeFile(base + ".json")) return Content{std::move(*body), kJSONContentType};
         }
@@ -295,6 +310,24 @@ struct ContentServer::Impl {
             sink.write(shared->data() + offset, length);
             return true;
         });
+    }
+
+    // Notice mode: every "@serverTimeMs@" (quotes included) becomes the server's clock in ms, and
+    // every @serverBase@ the server's own base URL.
+    std::string withNoticeTokens(std::string body) const {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+        const bool v6 = host.find(':') != std::string::npos;
+        const std::string base = std::string(tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
+                                 std::to_string(port);
+        const std::pair<std::string, std::string> tokens[] = {{"\"@serverTimeMs@\"", std::to_string(now)},
+                                                              {"@serverBase@", base}};
+        for (const auto& [token, value] : tokens) {
+            for (auto at = body.find(token); at != std::string::npos; at = body.find(token, at + value.size())) {
+                body.replace(at, token.size(), value);
+            }
+        }
+        return body;
     }
 
     static std::string errorBody(const std::string& code) { return json{{"error", {{"code", code}}}}.dump(); }
@@ -370,6 +403,7 @@ struct ContentServer::Impl {
             }
         }
         std::string body = std::move(content->body);
+        if (noticeMode && content->contentType == kJSONContentType) body = withNoticeTokens(std::move(body));
         switch (settings.mode) {
             case ResponseMode::Gzip:
                 response.set_header("Content-Encoding", "gzip");
@@ -414,6 +448,9 @@ struct ContentServer::Impl {
                                               });
                 return 200;
             }
+            case ResponseMode::Status:
+                sendBody(response, settings.status ? settings.status : 200, std::move(body), content->contentType);
+                return response.status;
             default:
                 sendBody(response, 200, std::move(body), content->contentType);
                 return 200;
@@ -449,6 +486,12 @@ struct ContentServer::Impl {
             std::lock_guard lock(mutex);
             modes.clear();
             log.clear();
+            response.set_content("{}", "application/json");
+            return;
+        }
+        if (request.path == "/_control/noticeSet" && request.method == "POST") {
+            std::lock_guard lock(mutex);
+            noticeSet = text("set");
             response.set_content("{}", "application/json");
             return;
         }
@@ -504,34 +547,41 @@ struct ContentServer::Impl {
     }
 };
 
-ContentServer::ContentServer(std::string contentRoot) : impl_(std::make_unique<Impl>()) {
+ContentServer::ContentServer(std::string contentRoot) : ContentServer(std::move(contentRoot), std::nullopt) {}
+
+ContentServer::ContentServer(std::string contentRoot, const std::optional<TLSFiles>& tls) : impl_(std::make_unique<Impl>()) {
     while (contentRoot.size() > 1 && contentRoot.back() == '/') contentRoot.pop_back();
     impl_->root = std::move(contentRoot);
-    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    impl_->server.set_keep_alive_timeout(2);
+    if (tls) {
+        impl_->server = std::make_unique<httplib::SSLServer>(tls->certificatePath.c_str(), tls->keyPath.c_str());
+        impl_->tls = true;
+    }
+    impl_->server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    impl_->server->set_keep_alive_timeout(2);
     auto handler = [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) { impl->handle(request, response); };
-    impl_->server.Get(".*", handler);
-    impl_->server.Post(".*", handler);
-    impl_->server.Put(".*", handler);
-    impl_->server.Delete(".*", handler);
-    impl_->server.Patch(".*", handler);
+    impl_->server->Get(".*", handler);
+    impl_->server->Post(".*", handler);
+    impl_->server->Put(".*", handler);
+    impl_->server->Delete(".*", handler);
+    impl_->server->Patch(".*", handler);
 }
 
 ContentServer::~ContentServer() { stop(); }
 
 bool ContentServer::start(const std::string& host, int port) {
     if (impl_->thread.joinable()) return true;
+    if (!impl_->server->is_valid()) return false;
     impl_->stopping = false;
     impl_->host = host;
     if (port == 0) {
-        impl_->port = impl_->server.bind_to_any_port(host);
+        impl_->port = impl_->server->bind_to_any_port(host);
         if (impl_->port <= 0) return false;
     } else {
-        if (!impl_->server.bind_to_port(host, port)) return false;
+        if (!impl_->server->bind_to_port(host, port)) return false;
         impl_->port = port;
     }
-    impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
-    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->thread = std::thread([impl = impl_.get()] { impl->server->listen_after_bind(); });
+    while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
@@ -542,7 +592,7 @@ void ContentServer::stop() {
         impl_->stopping = true;
     }
     impl_->changed.notify_all();
-    impl_->server.stop();
+    impl_->server->stop();
     shutDownConnections(impl_->port);
     impl_->thread.join();
 }
@@ -551,7 +601,7 @@ int ContentServer::port() const { return impl_->port; }
 
 std::string ContentServer::baseURL() const {
     const bool v6 = impl_->host.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + impl_->host + "]" : impl_->host) + ":" + std::to_string(impl_->port);
+    return std::string(impl_->tls ? "https://" : "http://") + (v6 ? "[" + impl_->host + "]" : impl_->host) + ":" + std::to_string(impl_->port);
 }
 
 void ContentServer::setContent(const std::string& path, std::string body, std::string contentType) {
@@ -579,6 +629,17 @@ void ContentServer::setMode(const std::string& path, ModeSettings settings) {
     std::lock_guard lock(impl_->mutex);
     if (settings.mode == ResponseMode::Normal) impl_->modes.erase(path);
     else impl_->modes[path] = std::move(settings);
+}
+
+void ContentServer::enableNoticeMode(std::string set) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->noticeMode = true;
+    impl_->noticeSet = std::move(set);
+}
+
+void ContentServer::setNoticeSet(std::string set) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->noticeSet = std::move(set);
 }
 
 void ContentServer::clearModes() {

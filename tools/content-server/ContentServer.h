@@ -28,6 +28,7 @@ enum class ResponseMode {
     ShortBody,     // ["short"] announces 100 bytes more than it sends, then closes
     LongBody,      // ["long"] announces half the content's length, sends all of it, then closes
     Trickle,       // ["trickle"] the content in ten pieces, `delayMs` apart
+    Status,        // ["status"] the content as usual, with `status` (200 unless set)
 };
 
 struct ModeSettings {
@@ -78,12 +79,23 @@ struct LoggedRequest {
 //   POST /_control/content {"path", "body", "contentType", "etag", "headers": [[name, value]]}
 //   POST /_control/reset   (modes and log)
 //   GET  /_control/log     the log as a JSON array of {"method","path","query","headers":[[n,v]],"body","status"}
+//   POST /_control/noticeSet {"set"}  (notice mode: the answer set served first)
+// HTTPS: made with TLS files, the server answers over TLS only (cpp-httplib's SSL server); a
+// client trusts a self-signed certificate through SNAPORA_CA_BUNDLE.
+// Notice mode (the project's notice service, resources/tour/notice/): a path is first looked
+// for under "<root>/sets/<set>" of the chosen answer set, then under the root as usual; in JSON
+// answers every "@serverTimeMs@" (with its quotes) becomes the server's clock in milliseconds.
 // Thread-safe. Tests: tests/tools/ContentServerTest.cpp
 class ContentServer {
 public:
     static constexpr const char* kJSONContentType = "application/json; charset=utf-8";
 
+    struct TLSFiles {
+        std::string certificatePath;
+        std::string keyPath;
+    };
     explicit ContentServer(std::string contentRoot = {});
+    ContentServer(std::string contentRoot, const std::optional<TLSFiles>& tls);
     ~ContentServer();
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
@@ -94,7 +106,7 @@ public:
     // Stops serving; requests still waiting in a delay end at once. Called by the destructor.
     void stop();
     int port() const;
-    // "http://HOST:PORT"
+    // "http://HOST:PORT" ("https://" with TLS)
     std::string baseURL() const;
     std::string URLForPath(std::string_view path) const { return baseURL() + std::string(path); }
 
@@ -113,6 +125,9 @@ public:
         setMode(path, std::move(settings));
     }
     void clearModes();
+    // Notice mode (see above) with the answer set to serve first ("" for none).
+    void enableNoticeMode(std::string set = {});
+    void setNoticeSet(std::string set);
 
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsForPath(std::string_view path) const;
