@@ -1,0 +1,4 @@
+// QBBoardModalNavigationController lives with the board screens.
+#pragma once
+
+#include "notice/QBBoardViewController.h"
