@@ -24,6 +24,8 @@ std::vector<Stage> allStages() {
         {"stats", stageStats},
         {"views", stageViews},
         {"skin-kit", stageSkinKit},
+        {"notices", stageNotices},
+        {"notices-forced-update", stageNoticesForcedUpdate, /*optIn=*/true},
     };
 }
 
@@ -36,7 +38,7 @@ int runTour(const std::filesystem::path& outDir, const std::vector<std::string>&
     Array stages;
     bool allOk = true;
     for (const auto& stage : allStages()) {
-        if (!only.empty() && std::find(only.begin(), only.end(), stage.name) == only.end()) continue;
+        if (only.empty() ? stage.optIn : std::find(only.begin(), only.end(), stage.name) == only.end()) continue;
         StageReport report;
         bool ok = false;
         auto started = std::chrono::steady_clock::now();

@@ -22,6 +22,8 @@ struct Stage {
     std::string name;
     // Answers whether the stage succeeded. It may throw; the tour then counts it as failed.
     std::function<bool(const std::filesystem::path& outDir, StageReport& report)> run;
+    // An opt-in stage runs only when named with --stage; the default run leaves it out.
+    bool optIn = false;
 };
 
 // Every stage, in the order the tour runs them.
@@ -40,5 +42,7 @@ bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 bool stageStats(const std::filesystem::path& outDir, StageReport& report);
 bool stageViews(const std::filesystem::path& outDir, StageReport& report);
 bool stageSkinKit(const std::filesystem::path& outDir, StageReport& report);
+bool stageNotices(const std::filesystem::path& outDir, StageReport& report);
+bool stageNoticesForcedUpdate(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
