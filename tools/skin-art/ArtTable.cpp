@@ -80,7 +80,8 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
         if (row.name.empty()) return fail("empty name");
         if (columns[1] == "skin") row.kind = Kind::Skin;
         else if (columns[1] == "classic") row.kind = Kind::Classic;
-        else return fail("kind must be skin or classic, not \"" + columns[1] + "\"");
+        else if (columns[1] == "notice") row.kind = Kind::Notice;
+        else return fail("kind must be skin, classic or notice, not \"" + columns[1] + "\"");
         auto size = parseSize(columns[2]);
         if (!size) return fail("size must be WxH in points, not \"" + columns[2] + "\"");
         row.size = *size;
@@ -104,6 +105,7 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
             }
         }
         if (row.kind == Kind::Classic && !row.layers.empty()) return fail("classic images have no layers");
+        if (row.kind == Kind::Notice && !row.layers.empty()) return fail("notice images have no layers");
         if (row.hasOption("w375") && !parseSize(row.option("w375"))) return fail("w375 must be WxH");
         const bool numbered = row.name.find("%02lu") != std::string::npos;
         if (numbered != row.hasOption("seq") || (numbered && !sequenceRange(row)))
@@ -146,6 +148,12 @@ std::vector<OutputFile> outputsOf(const Row& row, const std::string& postfix) {
             for (double scale : {2.0, 3.0})
                 files.push_back({"classic.bundle/" + name + scaleSuffix(scale) + ".png", scale, row.size, -1, frame});
         }
+        return files;
+    }
+
+    if (row.kind == Kind::Notice) {
+        for (double scale : {2.0, 3.0})
+            files.push_back({"QBNotice.bundle/" + row.name + scaleSuffix(scale) + ".png", scale, row.size, -1, -1});
         return files;
     }
 

@@ -13,11 +13,13 @@
 //   skin rows      skin.bundle/<name>_skin_<postfix>@2x.png and @3x.png
 //                  ("-w375" before "@2x" for the wide-screen variant; "_layer%02d" after the name
 //                  for each layer; the plain name "skin.bundle/<name>@2x.png" with option "plain")
+//   notice rows    QBNotice.bundle/<name>@2x.png and @3x.png: a shape in its colour option, never
+//                  tinted (the notice kit's images)
 //   classic rows   classic.bundle/<name without extension>@2x.png and @3x.png; a name holding
 //                  "%02lu" with option "seq=A-B" is one file set per index from A to B.
 namespace skinart {
 
-enum class Kind { Skin, Classic };
+enum class Kind { Skin, Classic, Notice };
 
 struct PointSize {
     double width = 0;
