@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "notice/QBNoticeManager.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "NoticeTestSupport.h"
 
@@ -247,6 +248,33 @@ TEST_F(NoticeManagerTest, AppInfoAndBoardCountsAreCachedForTheirPeriod) {
     now += 3601;  // the default period is 60 minutes
     EXPECT_EQ(newCount("notice"), 2);
     EXPECT_EQ(server->requestsForPath("/v1/snapora/ios/count/notice").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoticeManagerTest, PollingAsksForMandatoryNoticesAtItsPeriod) {
+    auto clock = std::make_shared<platform::dispatch::ManualClock>(100.0);
+    platform::dispatch::Clock::setClock(clock);
+    auto manager = QBNoticeManager::sharedManager();
+    EXPECT_FALSE(manager->isStartPolling());
+    manager->setPollingInterval(10);
+    manager->startNoticePolling();
+    manager->startNoticePolling();  // a second start replaces the first timer: one firing per period
+    EXPECT_TRUE(manager->isStartPolling());
+    platform::dispatch::RunLoop::main().runFor(599);
+    EXPECT_TRUE(unifiedRequests().empty());
+    platform::dispatch::RunLoop::main().runFor(1);
+    EXPECT_TRUE(server->waitForRequestCount(1, 10));
+    waitForBannerDownload();
+    EXPECT_EQ(unifiedRequests().size(), 1u);
+    manager->stopNoticePolling();
+    EXPECT_FALSE(manager->isStartPolling());
+    platform::dispatch::RunLoop::main().runFor(1200);
+    waitForBannerDownload();
+    EXPECT_EQ(unifiedRequests().size(), 1u);
+    platform::dispatch::Clock::resetForTesting();
 }
 
 }  // namespace
