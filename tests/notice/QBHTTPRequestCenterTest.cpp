@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "notice/QBHTTPRequestCenter.h"
+#include "notice/QBNotificationTarget.h"
 #include "NoticeTestSupport.h"
 
 using platform::foundation::Value;
@@ -127,6 +128,21 @@ TEST_F(NoticeServerTest, AMissingUserAgentValueIsPostedToTheLogFirst) {
     const auto sent = server->requestsForPath("/v1/(null)/ios/app/external");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].header("User-Agent")->rfind("PIM/1.0.2 ((null); ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NoticeServerTest, UnreadableVersionPartsAreReportedToTheRemoteLog) {
+    const QBNotificationVersion version(std::string("2b.1"));
+    EXPECT_EQ(version.number, 1 << 8);
+    const auto logs = server->requestsForPath("/v1/log");
+    ASSERT_EQ(logs.size(), 1u);
+    const auto record = QBJSONObjectFromData(logs[0].body);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["description"].stringValue().rfind("[parseInt] number is nil. (string=2b, ", 0), 0u);
+    EXPECT_EQ((*record)["appId"].stringValue(), "snapora");
 }
 
 }  // namespace
