@@ -5,6 +5,8 @@
 #include "notice/legacy/TQNoticeResource.h"
 #include "notice/legacy/TQNoticeUIManager.h"
 #include "notice/legacy/TQUpdateChecker.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AlertView.h"
@@ -91,6 +93,16 @@ TEST_F(LegacyTest, DisplayTestsOfANotice) {
         {"update for older builds", {{"updateVersion", build + "0"}, {"linkURL", "itms-apps://x"}, {"targetVersion", "0.1"}}, 2, false},
     };
     for (const Case& c : cases) EXPECT_EQ(item(1, c.type, c.extra)->shouldDisplay(), c.shown) << c.what;
+
+    TQNoticeItem::registerArchiveClass();
+    const auto original = item(3, 2, {{"open", "2025-12-01T00:00:00Z"}, {"linkURL", "itms-apps://x"}, {"forceUpdate", Value()}});
+    auto back = std::dynamic_pointer_cast<TQNoticeItem>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(
+        platform::foundation::KeyedArchiver::archivedDataWithRootObject(*original)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->seq, 3);
+    EXPECT_EQ(back->openDate->timeIntervalSince1970(), original->openDate->timeIntervalSince1970());
+    EXPECT_EQ(back->linkUrl->absoluteString(), "itms-apps://x");
+    EXPECT_EQ(back->forceUpdate, "");  // a JSON null reads as the empty text
     EXPECT_TRUE(item(1, 2, {{"updateVersion", "1.10"}})->isHighVersionThan("1.9"));
 }
 

@@ -171,6 +171,45 @@ std::string TQNoticeItem::description() const {
            " targetVersion : " + targetVersion;
 }
 
+void TQNoticeItem::encodeWithCoder(platform::foundation::Coder& coder) const {
+    coder.encodeObject_forKey(title, "title");
+    coder.encodeObject_forKey(message, "content");
+    if (linkUrl) coder.encodeObject_forKey(linkUrl->absoluteString(), "linkURL");
+    coder.encodeObject_forKey(osVersion, "osVersion");
+    if (forceUpdate) coder.encodeObject_forKey(*forceUpdate, "forceUpdate");
+    coder.encodeObject_forKey(targetVersion, "targetVersion");
+    coder.encodeObject_forKey(updateVersion, "updateVersion");
+    coder.encodeObject_forKey(status, "status");
+    if (openDate) coder.encodeObject_forKey(Value(*openDate), "open");
+    if (closeDate) coder.encodeObject_forKey(Value(*closeDate), "close");
+    coder.encodeInt32_forKey(seq, "seq");
+    coder.encodeInt32_forKey(type, "type");
+    coder.encodeInt32_forKey(displayInterval, "displayInterval");
+}
+
+void TQNoticeItem::registerArchiveClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::foundation::CodableRegistry::registerClass("TQNoticeItem", [](platform::foundation::Decoder& decoder) {
+            auto item = std::make_shared<TQNoticeItem>();
+            item->title = decoder.decodeStringForKey("title").value_or("");
+            item->message = decoder.decodeStringForKey("content").value_or("");
+            if (auto link = decoder.decodeStringForKey("linkURL")) item->linkUrl = platform::foundation::URL::URLWithString(*link);
+            item->osVersion = decoder.decodeStringForKey("osVersion").value_or("");
+            item->forceUpdate = decoder.decodeStringForKey("forceUpdate");
+            item->targetVersion = decoder.decodeStringForKey("targetVersion").value_or("");
+            item->updateVersion = decoder.decodeStringForKey("updateVersion").value_or("");
+            item->status = decoder.decodeStringForKey("status").value_or("");
+            item->openDate = decoder.decodeDateForKey("open");
+            item->closeDate = decoder.decodeDateForKey("close");
+            item->seq = decoder.decodeInt32ForKey("seq");
+            item->type = decoder.decodeInt32ForKey("type");
+            item->displayInterval = decoder.decodeInt32ForKey("displayInterval");
+            return item;
+        });
+    });
+}
+
 TQNoticeInfo::TQNoticeInfo() : version("1.2.9.1") {}
 
 std::optional<Dictionary> TQNoticeInfo::noticeInfoDictionaryWithLanguage(const std::string& language) const {

@@ -28,8 +28,9 @@ std::optional<platform::foundation::Date> TQDateFromISO8601String(const std::opt
 enum TQNoticeType : std::int32_t { TQNoticeTypeNormal = 1, TQNoticeTypeUpdate = 2, TQNoticeTypeEvent = 3,
                                    TQNoticeTypeEventLink = 4, TQNoticeTypeMaintenance = 9 };
 
-class TQNoticeItem : public platform::foundation::Object {
+class TQNoticeItem : public platform::foundation::Object, public platform::foundation::Codable {
 public:
+    TQNoticeItem() = default;
     explicit TQNoticeItem(const platform::foundation::Value& dictionary);
     std::string className() const override { return "TQNoticeItem"; }
 
@@ -64,6 +65,11 @@ public:
     void markAsRead() const;
     void markAsInterval() const;
     std::string description() const;
+
+    // Keyed coding (language and the update flag are not coded).
+    std::string archiveClassName() const override { return "TQNoticeItem"; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    static void registerArchiveClass();
 };
 
 // The remembered marks: language to {"NoticeInfoReadListKey": [seq texts],
