@@ -23,6 +23,8 @@ using graphics::Image;
 namespace {
 
 std::atomic<std::uint64_t> layerChanges{0};
+// Whether the display refreshes (read by other threads, which then ask the main loop to plan).
+std::atomic<bool> refreshing{false};
 // A refresh plan was posted to the main loop from another thread and has not run yet.
 std::atomic<bool> planPosted{false};
 
@@ -59,7 +61,7 @@ void Display::noteLayerTreeChange() {
     if (dispatch::isMainThread()) {
         Display& display = shared();
         if (display.running_ && !display.timer_) display.schedule();
-    } else if (!planPosted.exchange(true)) {
+    } else if (refreshing.load() && !planPosted.exchange(true)) {
         dispatch::RunLoop::main().post([] {
             planPosted = false;
             Display& display = shared();
@@ -71,11 +73,13 @@ void Display::noteLayerTreeChange() {
 void Display::start() {
     if (running_) return;
     running_ = true;
+    refreshing = true;
     schedule();
 }
 
 void Display::stop() {
     running_ = false;
+    refreshing = false;
     if (timer_) timer_->invalidate();
     timer_.reset();
 }
