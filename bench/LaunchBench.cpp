@@ -24,22 +24,20 @@ namespace {
 
 constexpr double kRunLimit = 60;  // seconds one start may take
 
-fs::path workFolder() {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("snapora-launch-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-// The homes, traces and script go when the program ends.
-struct RemoveWorkFolder {
-    ~RemoveWorkFolder() {
+// The homes, traces and script of this run, removed when the program ends.
+struct WorkFolder {
+    fs::path path = fs::temp_directory_path() / ("snapora-launch-bench-" + std::to_string(::getpid()));
+    WorkFolder() { fs::create_directories(path); }
+    ~WorkFolder() {
         std::error_code ignored;
-        fs::remove_all(workFolder(), ignored);
+        fs::remove_all(path, ignored);
     }
-} removeWorkFolder;
+};
+
+const fs::path& workFolder() {
+    static WorkFolder folder;
+    return folder.path;
+}
 
 std::optional<double> firstFrameMs(const fs::path& trace) {
     std::ifstream in(trace);
