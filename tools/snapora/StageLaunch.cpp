@@ -58,10 +58,11 @@ const std::vector<std::string> kLaunchSteps = {
     "notices",      "photoPermission", "shareDefaults", "messengerKit", "galleryLanguage",
 };
 
-// A few options of the launch defaults a first launch writes, with their values.
+// Options of the launch defaults a first launch writes, with their values (the push option and
+// the start types are left out: the life cycle and the router may change them afterwards).
 const std::vector<std::pair<std::string, std::int64_t>> kDefaults = {
-    {"QBDecoLocationSaveKey", 2}, {"QBSelfCameraFlipKey", 1},    {"QBGridViewKey", 2},
-    {"QBPushNotificationKey", 1}, {"QBSharePageEnabledKey", 1}, {"QBStampHeightHandlerOnOffKey", 2},
+    {"QBDecoLocationSaveKey", 2}, {"QBSelfCameraFlipKey", 1},      {"QBGridViewKey", 2},
+    {"QBExposureViewKey", 1},     {"QBSharePageEnabledKey", 1},    {"QBStampHeightHandlerOnOffKey", 2},
 };
 
 struct TraceLine {
