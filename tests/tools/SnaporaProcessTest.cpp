@@ -86,7 +86,8 @@ protected:
 TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
     const auto shot = dir / "first.png";
     start({"--headless", "--trace", (dir / "trace.jsonl").string(), "--script",
-           script("# the first frame, then away and back\nframe\n\nscreenshot " + shot.string() +
+           script("# the first frame, then away and back (a foreground while active changes nothing)\nframe\n"
+                  "foreground\n\nscreenshot " + shot.string() +
                   "\nbackground\nforeground\nwait 0.05\nquit\n")});
     const ChildExit exit = finish();
     EXPECT_TRUE(exit.exited);

@@ -201,7 +201,8 @@ void runCommand(const ScriptCommand& command) {
             application.simulateEnterBackground();
             break;
         case Kind::Foreground:
-            application.simulateEnterForeground();
+            // Only an application in the background can come back.
+            if (application.applicationState() == ApplicationState::Background) application.simulateEnterForeground();
             break;
         case Kind::Wait:
             platform::dispatch::RunLoop::main().runFor(command.seconds);
