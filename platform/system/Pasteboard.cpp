@@ -97,9 +97,10 @@ std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard() {
 
 std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithName_create(const std::string& name, bool create) {
     if (name.empty()) return create ? pasteboardWithUniqueName() : nullptr;
+    if (name == kPasteboardNameGeneral) return generalPasteboard();  // it always exists
     auto& registry = PasteboardRegistry::shared();
     std::lock_guard lock(registry.mutex);
-    return registry.find(name, create, name == kPasteboardNameGeneral);
+    return registry.find(name, create, false);
 }
 
 std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithUniqueName() {

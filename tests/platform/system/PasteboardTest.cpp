@@ -54,6 +54,8 @@ TEST_F(PasteboardTest, NamedPasteboardsAreFoundMadeAndRemoved) {
     auto unique = Pasteboard::pasteboardWithUniqueName();
     EXPECT_NE(unique->name(), Pasteboard::pasteboardWithUniqueName()->name());
     EXPECT_EQ(Pasteboard::generalPasteboard(), Pasteboard::generalPasteboard());
+    EXPECT_EQ(Pasteboard::pasteboardWithName_create(platform::system::kPasteboardNameGeneral, false),
+              Pasteboard::generalPasteboard()) << "the general pasteboard always exists";
     EXPECT_TRUE(Pasteboard::generalPasteboard()->isPersistent());
 }
 
