@@ -7,8 +7,8 @@
 // - run 3 launches again and quits.
 // Checked: the exit statuses, the life cycle in each trace, the first frame's picture, and what
 // the application itself does (its launch steps in order, the defaults and version in the
-// preferences file, the launch, install and camera reports, the launch log, and the report of
-// run 2's end by kill).
+// preferences file, the run marker left only by the kill, the launch, install and camera
+// reports, the launch log, and the report of run 2's end by kill).
 #include <signal.h>
 #include <unistd.h>
 
@@ -125,8 +125,11 @@ public:
 
         const fs::path shot = outDir_ / "launch-first-frame.png";
         Run first = launch(1, "frame\nscreenshot " + shot.string() + "\nbackground\nforeground\nquit\n");
+        const bool markerAfterFirst = runMarker();
         Run second = launch(2, "frame\nwait 600\n", /*killAfterFirstFrame=*/true);
+        const bool markerAfterSecond = runMarker();
         Run third = launch(3, "frame\nquit\n");
+        const bool markerAfterThird = runMarker();
 
         checkRun(first, 1, {app::kTraceDidFinishLaunching, app::kTraceDidBecomeActive, app::kTraceFirstFrame,
                             app::kTraceWillResignActive, app::kTraceDidEnterBackground,
@@ -149,6 +152,10 @@ public:
             checkLaunchSteps(first);
             checkPreferences();
             checkReports();
+            // The run marker stays only after the kill.
+            if (markerAfterFirst || !markerAfterSecond || markerAfterThird)
+                fail(std::string("run marker after the runs: ") + (markerAfterFirst ? "set" : "gone") + ", " +
+                     (markerAfterSecond ? "set" : "gone") + ", " + (markerAfterThird ? "set" : "gone"));
         }
         report_.files = {"launch/run1.jsonl", "launch/run2.jsonl", "launch/run3.jsonl"};
         if (!failures_.empty()) report_.message = join(failures_);
@@ -255,13 +262,24 @@ private:
         if (steps != kLaunchSteps) fail("launch steps: " + join(steps));
     }
 
-    void checkPreferences() {
-        std::optional<Dictionary> preferences;
+    // The application's preferences: the file that holds its version.
+    std::optional<Dictionary> preferences() const {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(dir_ / "home/Library/Preferences", error)) {
             auto read = platform::foundation::PropertyListSerialization::dictionaryWithContentsOfFile(entry.path().string());
-            if (read && read->count("appVersion")) preferences = std::move(read);
+            if (read && read->count("appVersion")) return read;
         }
+        return std::nullopt;
+    }
+
+    // The run marker the application sets while it runs in the foreground.
+    bool runMarker() const {
+        auto stored = preferences();
+        return stored && Value(*stored)["SPXCrashed"].boolValue();
+    }
+
+    void checkPreferences() {
+        auto preferences = this->preferences();
         if (!preferences) return fail("no preferences file holds appVersion");
         const Value stored(*preferences);
         report_.figures["appVersion"] = stored["appVersion"].stringValue();
