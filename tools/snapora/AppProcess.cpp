@@ -313,6 +313,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     if (options.pushPayload)
         launchOptions.emplace(platform::ui::kUIApplicationLaunchOptionsRemoteNotificationKey, Value(*options.pushPayload));
 
+    // A peer that closes a connection must not end the application: writes then fail instead.
+    ::signal(SIGPIPE, SIG_IGN);
     if (!Application::isDelegateClassRegistered(kAppDelegateClassName))
         Application::registerDelegateClass(kAppDelegateClassName, makeFallbackDelegate);
     observeApplication();
