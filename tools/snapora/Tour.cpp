@@ -26,6 +26,7 @@ std::vector<Stage> allStages() {
         {"skin-kit", stageSkinKit},
         {"notices", stageNotices},
         {"notices-forced-update", stageNoticesForcedUpdate, /*optIn=*/true},
+        {"launch", stageLaunch},
     };
 }
 

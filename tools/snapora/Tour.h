@@ -44,5 +44,6 @@ bool stageViews(const std::filesystem::path& outDir, StageReport& report);
 bool stageSkinKit(const std::filesystem::path& outDir, StageReport& report);
 bool stageNotices(const std::filesystem::path& outDir, StageReport& report);
 bool stageNoticesForcedUpdate(const std::filesystem::path& outDir, StageReport& report);
+bool stageLaunch(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
