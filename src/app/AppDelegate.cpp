@@ -210,6 +210,13 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(Application& applica
     // 17. Window and router: key and visible first, then the root.
     window_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::mainScreen()->bounds());
     viewController_ = std::make_shared<SPXNavigationController>();
+    {
+        std::weak_ptr<AppDelegate> weak = selfPtr();
+        viewController_->setCallerWaitingQuery([weak] {
+            auto self = weak.lock();
+            return self && self->callbackURL_.has_value();
+        });
+    }
     window_->makeKeyAndVisible();
     window_->setRootViewController(viewController_);
     {

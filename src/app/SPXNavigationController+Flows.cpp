@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppDelegate.h"
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewControllerContract.h"
@@ -109,8 +108,7 @@ void SPXNavigationController::imagePickerController_didFinishSelectImage(
     if (!crop) return;
     crop->setDelegate(selfPtr());
     crop->setOriginalImage(image);
-    auto delegate = AppDelegate::shared();
-    crop->setShouldHideShareButton(delegate && delegate->callbackURL().has_value());
+    crop->setShouldHideShareButton(callerWaiting_ && callerWaiting_());
     if (picker) {
         picker->pushViewController_animated(crop, true);
     } else {

@@ -114,6 +114,11 @@ void SPXNavigationController::viewDidAppear(bool animated) {
 
 // ---- Router operations -----------------------------------------------------------------------
 
+std::shared_ptr<platform::ui::ViewController> SPXNavigationController::visibleViewController() const {
+    if (auto presented = presentedViewController()) return presented;
+    return NavigationController::visibleViewController();
+}
+
 void SPXNavigationController::setupCameraViewController() {
     auto camera = SPXMakeFromSlot(SPXCameraViewControllerContract::maker(), "SPXCameraViewController");
     if (!camera) return;
@@ -160,6 +165,11 @@ SPXNavigationController::ViewControllerPtr SPXNavigationController::checkViewCon
     if (auto presented = std::dynamic_pointer_cast<SPXBaseNavigationController>(visible->presentedViewController())) {
         if (auto top = presented->topViewController()) return top;
     }
+    // Presentations are hosted by the router itself, so a flow presented over a screen is the
+    // visible controller: the page the user sees is its top.
+    if (auto presented = std::dynamic_pointer_cast<SPXBaseNavigationController>(visible)) {
+        if (auto top = presented->topViewController()) return top;
+    }
     return visible;
 }
 
@@ -189,15 +199,11 @@ void SPXNavigationController::dismissToBaseView() {
         if (std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(current)) return;
         if (current->navigationController().get() == this) {
             if (!popViewControllerAnimated(false)) return;
-        } else if (auto visible = visibleViewController()) {
-            if (!visible->presentedViewController() && current->navigationController().get() != this) {
-                // Neither on the stack nor presented: nothing more to unwind.
-                return;
-            }
-            UIViewControllerSPXAdditions::dismissViewControllerWaitUntilDone(*visible);
-        } else {
-            return;
+            continue;
         }
+        auto visible = visibleViewController();
+        if (!visible || (!visible->presentedViewController() && !visible->presentingViewController())) return;
+        UIViewControllerSPXAdditions::dismissViewControllerWaitUntilDone(*visible);
     }
 }
 

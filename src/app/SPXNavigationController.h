@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,13 @@ public:
     const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo() const { return mediaInfo_; }
     void setMediaInfo(std::shared_ptr<SPXGalleryMediaInfoContract> info) { mediaInfo_ = std::move(info); }
     bool isStartPreload() const { return isStartPreload_; }
+    // Whether another app waits for the result (the application delegate holds a callback URL);
+    // the crop page then hides its share button. The application delegate sets it.
+    void setCallerWaitingQuery(std::function<bool()> query) { callerWaiting_ = std::move(query); }
+
+    // What the user sees: what the router presents (presentations from screens on its stack are
+    // hosted by the router, the root), else the top screen or what it presents.
+    std::shared_ptr<platform::ui::ViewController> visibleViewController() const;
 
     // ---- Life of the view ----
     void viewDidLoad() override;
@@ -305,6 +313,7 @@ private:
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<SPXGalleryMediaInfoContract> mediaInfo_;
     bool isStartPreload_ = false;
+    std::function<bool()> callerWaiting_;
     platform::foundation::ObserverToken reachabilityObserver_;
     platform::foundation::ObserverToken downloadObserver_;
 };
