@@ -7,6 +7,7 @@
 
 #include "app/SPXBaseViewController.h"
 #include "gallery/KXGestureControllerContract.h"
+#include "home/SPXSkinSettingViewControllerContract.h"
 
 class SPXHomeViewControllerContract;
 
@@ -33,8 +34,9 @@ public:
     }
 };
 
-// SPXHomeViewController: the home screen, the root of the router's stack.
-class SPXHomeViewControllerContract : public SPXBaseViewController {
+// SPXHomeViewController: the home screen, the root of the router's stack. It is also the
+// delegate of the home design screen opened from it.
+class SPXHomeViewControllerContract : public SPXBaseViewController, public SPXSkinSettingViewControllerDelegate {
 public:
     std::string className() const override { return "SPXHomeViewController"; }
 
