@@ -103,6 +103,21 @@ TEST_F(FlowTest, AGalleryPickOpensTheEditorOrTheCamerasCropPageByStartType) {
     EXPECT_FALSE(editor->isTransparentBackground());
 }
 
+TEST_F(FlowTest, CancellingTheGalleryTellsTheGestureOfTheScreenUnderIt) {
+    router->homeViewControllerDidTapCamera(home());
+    run(0.5);
+    router->homeViewControllerDidTapBeautyFromAlbum(home());
+    ASSERT_NE(router->galleryController(), nullptr);
+    router->galleryControllerDidCancel(router->galleryController().get());
+    run(0.5);
+    EXPECT_TRUE(journalHas("home gesture handleGalleryDismiss")) << "start type 5: home's, even with a camera held";
+    EXPECT_EQ(router->galleryController(), nullptr);
+
+    SPXSettings::setCameraStartType_isSync(1, true);
+    router->galleryControllerDidCancel(nullptr);
+    EXPECT_TRUE(journalHas("camera gesture handleGalleryDismiss"));
+}
+
 TEST_F(FlowTest, TheBeautyCameraStopsAfterOneShotAndOpensTheEditor) {
     auto shot = apptest::solidImage(300, 400);
     router->homeViewControllerDidTapCamera(home());
