@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,18 @@ namespace apptest {
 
 using Journal = std::shared_ptr<std::vector<std::string>>;
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+
+// Serves the main loop until the predicate holds or `seconds` of real time passed: work that
+// other threads post (global queues, the network) arrives in real time, whatever the clock.
+inline bool waitReally(const std::function<bool()>& predicate, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (platform::dispatch::RunLoop::main().runUntil(predicate, 0.05)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // A solid image of size points at scale.
 inline ImagePtr solidImage(float width, float height, float scale = 1.0f) {
