@@ -134,8 +134,7 @@ bool SPXNavigationController::handlePresentViewController(const URL& url) {
 
 SPXNavigationController::ViewControllerPtr SPXNavigationController::presenter() const {
     auto visible = visibleViewController();
-    if (!visible) return std::const_pointer_cast<SPXNavigationController>(
-        std::dynamic_pointer_cast<const SPXNavigationController>(shared_from_this()));
+    if (!visible) return const_cast<SPXNavigationController*>(this)->selfPtr();
     if (auto presented = visible->presentedViewController()) return presented;
     return visible;
 }

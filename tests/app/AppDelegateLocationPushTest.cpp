@@ -151,3 +151,36 @@ TEST_F(LocationPushTest, RegistrationReachesTheContentServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocationPushTest, AFailedRequestIsRepeatedByThePushOptionWhenTheNetworkReturns) {
+    platform::dispatch::Clock::resetForTesting();
+    snapora::testing::TestContentServer server;
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+    platform::net::ServerConfiguration::resetForTesting();
+    SPXClient::resetForTesting();
+    launch();
+    auto count = [&](const char* path) { return server->requestsForPath(path).size(); };
+    ASSERT_TRUE(apptest::waitReally([&] { return count("/push/register") == 1; }, 10.0));
+    auto manager = SPXRemoteNotificationManager::getInstance();
+    ASSERT_TRUE(apptest::waitReally([&] { return manager->isRegisterSuccess(); }, 5.0));
+
+    manager->reachabilityChanged();
+    apptest::waitReally([] { return false; }, 0.3);
+    EXPECT_EQ(count("/push/register"), 1u) << "a registration in order sends nothing";
+
+    manager->setIsRegisterSuccess(false);
+    SPXSettings::setPushNotificationMode_isSync(2, true);
+    manager->reachabilityChanged();
+    EXPECT_TRUE(apptest::waitReally([&] { return count("/push/unregister") == 1; }, 10.0));
+
+    manager->setIsRegisterSuccess(false);
+    SPXSettings::setPushNotificationMode_isSync(1, true);
+    manager->reachabilityChanged();
+    EXPECT_TRUE(apptest::waitReally([&] { return count("/push/register") == 2; }, 10.0));
+    SPXClient::resetForTesting();
+    platform::net::Reachability::setOverrideStatus(std::nullopt);
+}
+
+}  // namespace
