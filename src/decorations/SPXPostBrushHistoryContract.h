@@ -12,6 +12,7 @@ public:
     virtual void setUserHash(const std::string& userHash) = 0;
     // stampList().count: the brush-made stamps.
     virtual std::size_t stampListCount() const = 0;
+
     // sharedHistory
     static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {
         static std::shared_ptr<SPXPostBrushHistoryContract> slot;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/Image.h"
-#include <cstdint>
-#include <optional>
 
 // SPXPostStampHistory: the user's stamp history (photo stamps and stamps handed over by other apps).
 class SPXPostStampHistoryContract {
@@ -21,6 +21,7 @@ public:
     virtual std::int64_t addExternalStampImage_withSectionTitle_withBundleId(
         const std::shared_ptr<platform::graphics::Image>& image, const std::optional<std::string>& title,
         const std::string& bundleId) = 0;
+
     // sharedHistory
     static std::shared_ptr<SPXPostStampHistoryContract>& instance() {
         static std::shared_ptr<SPXPostStampHistoryContract> slot;

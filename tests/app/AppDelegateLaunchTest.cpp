@@ -173,3 +173,54 @@ TEST_F(LaunchTest, EmptyServiceSlotsAreTracedAsWaitingAndTheLaunchGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process as it runs today: the real delegate with every later area's slot empty.
+class EmptySlotsLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        platform::ui::Application::sharedApplication().resetForTesting();
+        SPXNavigationController::resetForTesting();
+    }
+    void TearDown() override {
+        platform::ui::Application::sharedApplication().resetForTesting();
+        SPXRemoteNotificationManager::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+    }
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+};
+
+TEST_F(EmptySlotsLaunchTest, LaunchLifeCycleAndQuitRunWithoutAnyScreen) {
+    AppDelegate::registerClass();
+    auto& application = platform::ui::Application::sharedApplication();
+    auto delegate = std::make_shared<AppDelegate>();
+    application.setDelegate(delegate);
+    snapora::testing::LogCapture log;
+    application.launchWithOptions({});
+    platform::dispatch::RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(log.contains("SPXHomeViewController is not available yet"));
+    ASSERT_NE(delegate->viewController(), nullptr);
+    EXPECT_TRUE(delegate->viewController()->viewControllers().empty()) << "an empty router until home lands";
+    EXPECT_TRUE(SPXSettings::isSnaporaCrashed()) << "the run marker is set while running";
+    EXPECT_EQ(SPXSettings::appVersion(), SPXSettings::getCurrentBundleShortVersion());
+
+    application.simulateEnterBackground();
+    platform::dispatch::RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(SPXSettings::isSnaporaCrashed());
+    application.simulateEnterForeground();
+    platform::dispatch::RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(SPXSettings::isSnaporaCrashed());
+    EXPECT_FALSE(application.receiveURL(*platform::foundation::URL::URLWithString("snapora://stamp/store/3"), "x"))
+        << "before the first skin choice a URL waits";
+    ASSERT_TRUE(delegate->openURL().has_value());
+    EXPECT_EQ(delegate->openURL()->absoluteString(), "snapora://stamp/store/3");
+    application.simulateEnterBackground();
+    application.simulateTerminate();
+    platform::dispatch::RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(SPXSettings::isSnaporaCrashed()) << "a quit through the background leaves no marker";
+}
+
+}  // namespace
