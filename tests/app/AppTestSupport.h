@@ -328,6 +328,7 @@ protected:
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         SPXCamStoreContract::maker() = nullptr;
         SPXPhotoAlbumAlertViewContract::maker() = nullptr;
+        SPXBeautyImageEditViewControllerContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();

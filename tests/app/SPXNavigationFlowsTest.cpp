@@ -9,6 +9,10 @@ namespace {
 using apptest::RouterTest;
 using Names = std::vector<std::string>;
 
+struct ImagePtrHolder {
+    apptest::ImagePtr image;
+};
+
 class FlowTest : public RouterTest {
 protected:
     void SetUp() override {
@@ -179,6 +183,39 @@ TEST_F(FlowTest, EditorResultsLeadToTheSharePageOrBackToTheCamera) {
     router->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(editor.get(), nullptr, image, true);
     run(0.5);
     EXPECT_EQ(stack(), (Names{"SPXHomeViewController", "SPXCameraViewController"})) << "no display image: nothing";
+}
+
+TEST_F(FlowTest, TheBeautyScreenIsPresentedOverTheEditorWhileTouchesWait) {
+    std::shared_ptr<SPXBeautyImageEditViewControllerContract> beauty;
+    ImagePtrHolder cropForBeauty;
+    SPXBeautyImageEditViewControllerContract::maker() = [&](apptest::ImagePtr crop, auto) {
+        cropForBeauty.image = crop;
+        beauty = std::make_shared<SPXBeautyImageEditViewControllerContract>();
+        return beauty;
+    };
+    auto editor = std::make_shared<apptest::TestEditor>(journal);
+    editor->setCropImage(apptest::solidImage(100, 100));
+    router->pushViewController_animated(editor, false);
+    run(0.5);
+    auto& application = platform::ui::Application::sharedApplication();
+    router->imageEditViewControllerDidSelectBeautyMode(editor.get());
+    EXPECT_TRUE(application.isIgnoringInteractionEvents());
+    EXPECT_EQ(beauty, nullptr) << "made one turn later, after the indicator shows";
+    run(0.5);
+    ASSERT_NE(beauty, nullptr);
+    EXPECT_EQ(cropForBeauty.image, editor->cropImage());
+    EXPECT_EQ(beauty->delegate(), editor);
+    EXPECT_EQ(router->presentedViewController(), beauty);
+    EXPECT_TRUE(application.isIgnoringInteractionEvents()) << "the beauty screen ends the block itself";
+    application.endIgnoringInteractionEvents();
+    SPXBeautyImageEditViewControllerContract::maker() = nullptr;
+
+    // Without a beauty screen the block does not outlive the request.
+    router->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    router->imageEditViewControllerDidSelectBeautyMode(editor.get());
+    run(0.5);
+    EXPECT_FALSE(application.isIgnoringInteractionEvents());
 }
 
 TEST_F(FlowTest, ClosingSettingsReturnsByStartType) {
