@@ -1,0 +1,268 @@
+// The life cycle: launch, return and exit reports, the storage alert, saving states when the app
+// leaves the foreground, and the background clean-up of the trash folders.
+#include "app/AppDelegate.h"
+#include "app/SPXContractSlot.h"
+#include "app/SPXNavigationController.h"
+#include "app/SPXRemoteNotificationManager.h"
+#include "decorations/SPXBrushSectionStateManagerContract.h"
+#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/SPXSectionStateManagerContract.h"
+#include "decorations/SPXTextSectionStateManagerContract.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXStateManager.h"
+#include "foundation/SPXUtility.h"
+#include "net/SPXReachability.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::foundation::FileManager;
+using platform::foundation::Sandbox;
+
+namespace {
+
+constexpr const char* kTrashFolder = "tempTrash";
+constexpr const char* kOldCacheFolder = "TQDiskCache_old";
+
+std::string inCaches(const std::string& relative) { return Sandbox::current().caches() + "/" + relative; }
+
+bool exists(const std::string& path) { return FileManager::defaultManager().fileExistsAtPath(path); }
+
+std::vector<std::string> listing(const std::string& path) {
+    auto entries = FileManager::defaultManager().contentsOfDirectoryAtPath(path);
+    return entries ? *entries : std::vector<std::string>{};
+}
+
+}  // namespace
+
+// ---- Activation and return ----------------------------------------------------------------------
+
+void AppDelegate::applicationDidBecomeActive(Application& application) {
+    measureAdAttributionSession();
+    if (alreadyLaunched_) {
+        if (isWillEnterForegroundCalled_) {
+            sendCameraRunningTapsy(true);
+            isWillEnterForegroundCalled_ = false;
+        }
+        initializeType_ = 0;
+        if (application.applicationIconBadgeNumber() >= 1 && viewController_ && viewController_->isEnableEditingStatus() &&
+            !viewController_->isCameraViewControllerVisible()) {
+            isPurchaseStampPush_ = true;
+        }
+    } else {
+        reportLaunch("bas", "launch");
+        sendCameraRunningTapsy(false);
+        sendLaunchLog();
+        initializeType_ = 0;
+        startUpdatingLocation();
+        alreadyLaunched_ = true;
+    }
+    showStorageAlertIfNeeded();
+    application.setApplicationIconBadgeNumber(0);
+}
+
+void AppDelegate::showStorageAlertIfNeeded() {
+    if (SPXUtility::getAvailableDiskSpaceMByte() >= kLowStorageMegabytes) return;
+    auto alert = SPXCustomAlertView::init();
+    alert->showMessage_animated(SPXLocalizedString("Unable to use due to lack of storage"), true);
+}
+
+void AppDelegate::sendCameraRunningTapsy(bool running) {
+    const std::string cameraAction = running ? "camerarunning" : "camerainit";
+    const std::string cropAction = running ? "croprunning" : "cropinit";
+    if (mIsSnaporaCrashed_) {
+        reportClick("exe", cameraAction, std::string(mIsNotOOMCrashed_ ? "SNAPORACRASHED" : "SNAPORACRASHED_OOM"));
+        mIsNotOOMCrashed_ = false;
+        mIsSnaporaCrashed_ = false;
+        return;
+    }
+    switch (initializeType_) {
+        case 0: reportClick("exe", cameraAction, std::string("SNAPORA_unknown")); break;
+        case 1: reportClick("exe", cameraAction, std::string("VOMO_unknown")); break;
+        case 2: reportClick("exe", cropAction, std::string("VOMO_unknown")); break;
+        case 3:
+            reportClick("exe", "appcooperation", sourceApplication_);
+            sourceApplication_.reset();
+            break;
+        case 4: reportClick("exe", cropAction, std::string("unknown_unknown")); break;
+        default: break;
+    }
+}
+
+std::string AppDelegate::dateStringForDate(const platform::foundation::Date& date) {
+    platform::foundation::DateFormatter formatter;
+    formatter.setDateFormat("yyyy-MM-dd HH:mm:ss");
+    return formatter.stringFromDate(date);
+}
+
+std::string AppDelegate::launchLogJSON() {
+    auto& application = Application::sharedApplication();
+    auto probe = [&application](const char* text) {
+        auto url = URL::URLWithString(text);
+        return std::string(url && application.canOpenURL(*url) ? "1" : "0");
+    };
+    platform::foundation::Dictionary has;
+    has["vq"] = probe("vomo://");
+    has["oq"] = probe("orbo://");
+    has["kq"] = probe("kirru://");
+    has["fb"] = probe("fb://");
+    has["tw"] = probe("twitter://");
+    has["is"] = probe("instagram://app");
+
+    platform::foundation::Dictionary document;
+    document["has"] = has;
+    std::string installed = "NULL";
+    if (auto attributes = FileManager::defaultManager().attributesOfItemAtPath(Sandbox::current().documents())) {
+        auto created = attributes->find(platform::foundation::kFileCreationDate);
+        if (created != attributes->end() && created->second.asDate())
+            installed = dateStringForDate(*created->second.asDate());
+    }
+    document["app_installed"] = installed;
+    std::string firstLaunched;
+    if (auto stored = SPXSettings::getFirstLaunchedDate()) {
+        firstLaunched = *stored;
+    } else if (savedAppVersion_) {
+        firstLaunched = "NULL";
+    } else {
+        firstLaunched = dateStringForDate(platform::foundation::Date::now());
+        SPXSettings::setFirstLaunchedDate_isSync(firstLaunched, true);
+    }
+    document["first_launched"] = firstLaunched;
+    document["utm_campaign"] = SPXSettings::getCampaignName().value_or("NULL");
+    return platform::foundation::JSONSerialization::stringWithValue(document).value_or("{}");
+}
+
+void AppDelegate::sendLaunchLog() { reportClick("exe", "launchlog", launchLogJSON()); }
+
+void AppDelegate::applicationWillEnterForeground(Application& application) {
+    (void)application;
+    isWillEnterForegroundCalled_ = true;
+    checkSnaporaCrash();
+    if (!SPXRemoteNotificationManager::enabledRemoteNotification() && SPXSettings::getPushNotificationeMode() == 1) {
+        SPXSettings::setPushNotificationMode_isSync(2, true);
+        SPXRemoteNotificationManager::getInstance()->unregisterAppleNotification();
+    }
+    reportLaunch("bas", "launch");
+    startUpdatingLocation();
+    showNotifications();
+    setCleanUpStopFlag(true);
+    const auto task = mBackgroundTask_.exchange(platform::ui::kBackgroundTaskInvalid);
+    if (task != platform::ui::kBackgroundTaskInvalid) {
+        platform::foundation::log("applicationWillEnterForeground - REMOVE TASK FINISHED");
+        Application::sharedApplication().endBackgroundTask(task);
+    }
+}
+
+// ---- Leaving ------------------------------------------------------------------------------------
+
+void AppDelegate::saveStates() {
+    if (auto states = SPXInstanceFromSlot(SPXSectionStateManagerContract::instance(), "SPXSectionStateManager"))
+        states->saveStampSectionState();
+    if (auto states = SPXInstanceFromSlot(SPXTextSectionStateManagerContract::instance(), "SPXTextSectionStateManager"))
+        states->saveSectionState();
+    if (auto states =
+            SPXInstanceFromSlot(SPXBrushSectionStateManagerContract::instance(), "SPXBrushSectionStateManager"))
+        states->saveSectionState();
+    if (auto states = SPXInstanceFromSlot(SPXFontStateManagerContract::instance(), "SPXFontStateManager"))
+        states->saveFontState();
+    if (auto states = SPXStateManager::sharedInstance()) states->saveFrameState();
+}
+
+void AppDelegate::applicationDidEnterBackground(Application& application) {
+    SPXSettings::removeSnaporaCrashTempFile();
+    saveStates();
+    if (auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader()) preloader->clearAllQueues();
+    reportClick("bas", "exitbutton", std::nullopt);
+    callbackURL_.reset();
+    pasteboardURL_.reset();
+    SPXSettings::setDirectEditMode(false);
+    dismissAlertViewForEditCanceling();
+    if (viewController_) viewController_->updatePhotoAlbumAlertView();
+
+    const bool trashExisted = exists(inCaches(kTrashFolder));
+    const bool oldCacheExisted = exists(inCaches(kOldCacheFolder));
+    if (trashExisted || oldCacheExisted) {
+        setCleanUpStopFlag(false);
+        auto stop = cleanUpStop_;
+        std::weak_ptr<AppDelegate> weak = selfPtr();
+        auto task = std::make_shared<std::atomic<platform::ui::BackgroundTaskIdentifier>>(platform::ui::kBackgroundTaskInvalid);
+        const auto identifier = application.beginBackgroundTaskWithExpirationHandler([weak, stop, task] {
+            platform::foundation::log("mBackgroundTask - beginBackgroundTaskWithExpirationHandler");
+            stop->store(true);
+            const auto mine = task->load();
+            Application::sharedApplication().endBackgroundTask(mine);
+            if (auto self = weak.lock()) {
+                auto expected = mine;
+                self->mBackgroundTask_.compare_exchange_strong(expected, platform::ui::kBackgroundTaskInvalid);
+            }
+        });
+        task->store(identifier);
+        mBackgroundTask_.store(identifier);
+        platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::Background)
+            ->async([weak, stop, identifier, trashExisted, oldCacheExisted] {
+                runCleanUp(trashExisted, oldCacheExisted, *stop);
+                platform::dispatch::DispatchQueue::main()->async([weak, identifier] {
+                    Application::sharedApplication().endBackgroundTask(identifier);
+                    if (auto self = weak.lock()) {
+                        auto expected = identifier;
+                        self->mBackgroundTask_.compare_exchange_strong(expected, platform::ui::kBackgroundTaskInvalid);
+                    }
+                });
+            });
+    }
+    stopUpdatingLocation();
+}
+
+void AppDelegate::runCleanUp(bool trashExisted, bool oldCacheExisted, const std::atomic<bool>& stop) {
+    // File errors are ignored throughout.
+    auto& files = FileManager::defaultManager();
+    if (trashExisted) {
+        const std::string trash = inCaches(kTrashFolder);
+        for (const auto& entry : listing(trash)) {
+            if (stop.load()) break;
+            const std::string entryPath = trash + "/" + entry;
+            for (const auto& file : listing(entryPath)) {
+                if (stop.load()) break;
+                files.removeItemAtPath(entryPath + "/" + file);
+            }
+            files.removeItemAtPath(entryPath);
+        }
+        files.removeItemAtPath(trash);
+    }
+    if (oldCacheExisted) {
+        platform::foundation::log("REMOVE TASK STARTED");
+        const std::string old = inCaches(kOldCacheFolder);
+        if (!stop.load()) {
+            static const char* kBuckets = "0123456789abcdef";
+            for (int i = 0; i < 16; ++i) {
+                const std::string bucket = old + "/TQURLImage/" + std::string(1, kBuckets[i]);
+                for (const auto& file : listing(bucket)) {
+                    if (stop.load()) break;
+                    files.removeItemAtPath(bucket + "/" + file);
+                }
+                if (stop.load()) break;
+            }
+            // A walk that ran to its end leaves nothing worth keeping: the whole tree goes, with
+            // any leftover of an earlier rename.
+            if (!stop.load()) {
+                files.removeItemAtPath(old);
+                files.removeItemAtPath(old + "_deleted");
+            }
+        }
+        platform::foundation::log("REMOVE TASK FINISHED");
+    }
+}
+
+void AppDelegate::applicationWillTerminate(Application& application) {
+    (void)application;
+    saveStates();
+    if (auto states = SPXStateManager::sharedInstance()) states->saveFilterState();
+    if (auto reachability = SPXReachability::sharedSPXReachability()) reachability->stopReachability();
+    stopUpdatingLocation();
+}

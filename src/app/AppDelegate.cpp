@@ -1,0 +1,312 @@
+#include "app/AppDelegate.h"
+
+#include "app/SPXContractSlot.h"
+#include "app/SPXNavigationController.h"
+#include "app/SPXRemoteNotificationManager.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostTextHistoryContract.h"
+#include "foundation/SPXAlbumManager.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/UIDeviceIdentifierAddition.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "frames/SPXPostFrameHistoryContract.h"
+#include "gallery/SPXGalleryLocaleManagerContract.h"
+#include "net/SPXClient.h"
+#include "net/SPXDiskData.h"
+#include "net/TQDiskCache.h"
+#include "platform/foundation/Log.h"
+#include "platform/system/CrashCapture.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/ui/LaunchTrace.h"
+#include "platform/ui/Screen.h"
+#include "share/messenger/VomoAdapterContract.h"
+#include "stats/QuorLog.h"
+#include "stats/SPXTagManager.h"
+#include "stats/TapsyTracker.h"
+
+#include <cstdlib>
+
+using platform::ui::LaunchTrace::trace;
+
+namespace {
+
+std::string waitingFor(const std::vector<std::string>& missing) {
+    if (missing.empty()) return "done";
+    std::string outcome = "waiting: ";
+    for (std::size_t i = 0; i < missing.size(); ++i) outcome += (i ? ", " : "") + missing[i];
+    return outcome;
+}
+
+// The log collector's host: a configuration value (SNAPORA_LOG_COLLECTOR_HOST), this machine by
+// default.
+std::string logCollectorHost() {
+    const char* host = std::getenv("SNAPORA_LOG_COLLECTOR_HOST");
+    return host && *host ? host : "127.0.0.1";
+}
+
+}  // namespace
+
+void AppDelegate::registerClass() {
+    Application::registerDelegateClass(kClassName, [] { return std::make_shared<AppDelegate>(); });
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::shared() {
+    return std::dynamic_pointer_cast<AppDelegate>(Application::sharedApplication().delegate());
+}
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() { cleanUpStop_->store(true); }
+
+std::shared_ptr<AppDelegate> AppDelegate::selfPtr() {
+    return std::dynamic_pointer_cast<AppDelegate>(shared_from_this());
+}
+
+void AppDelegate::traceStep(const char* step, const std::string& outcome) { trace(step, outcome); }
+
+// ---- Seams ----------------------------------------------------------------------------------------
+
+void AppDelegate::reportLaunch(const std::string& area, const std::string& action) {
+    TapsyTracker::didLaunchWithAreaId_action(area, action);
+}
+
+void AppDelegate::reportClick(const std::string& area, const std::string& action,
+                              const std::optional<std::string>& documentId) {
+    if (documentId) {
+        TapsyTracker::didClickWithAreaId_action_documentId(area, action, documentId);
+    } else {
+        TapsyTracker::didClickWithAreaId_action(area, action);
+    }
+}
+
+void AppDelegate::startLogClient(const std::string& host, std::int32_t port, const std::string& project,
+                                 const std::string& version, const std::string& userId) {
+    QuorLog::init_onPort_ofProjectName_withProjectVersion_forUserId(host, port, project, version, userId);
+}
+
+void AppDelegate::pushScreenView(const std::string& name) {
+    if (auto manager = SPXTagManager::sharedManager()) manager->pushScreenViewWithName(name);
+}
+
+void AppDelegate::sendBCookieEvent(const std::string& cookie) {
+    if (auto client = SPXClient::sharedClient()) client->sendBCookieEvent(cookie);
+}
+
+bool AppDelegate::openExternalURL(const URL& url) { return Application::sharedApplication().openURL(url); }
+
+// ---- Launch -----------------------------------------------------------------------------------------
+
+bool AppDelegate::application_didFinishLaunchingWithOptions(Application& application, const Dictionary& options) {
+    // 1. Entry kind and pending push start clear.
+    initializeType_ = 0;
+    isPurchaseStampPush_ = false;
+    traceStep("entryState", "done");
+
+    // 2. Push entry.
+    auto payload = options.find(platform::ui::kUIApplicationLaunchOptionsRemoteNotificationKey);
+    if (payload != options.end() && !payload->second.isNull()) {
+        const auto* dictionary = payload->second.asDictionary();
+        auto clickEnd = dictionary ? dictionary->find("clickEnd") : Dictionary::const_iterator{};
+        if (dictionary && clickEnd != dictionary->end() && clickEnd->second.isString()) {
+            isPurchaseStampPush_ = true;
+            categoryPushUrl_ = URL::URLWithString(clickEnd->second.stringValue());
+        }
+        traceStep("pushEntry", "done");
+    } else {
+        if (application.applicationIconBadgeNumber() >= 1 && SPXSettings::getCameraStartType() != 10)
+            isPurchaseStampPush_ = true;
+        traceStep("pushEntry", "done");
+    }
+
+    // 3. No URL cache: this platform's loader keeps none, so there is nothing to replace.
+    traceStep("urlCache", "skipped");
+
+    // 4. Run marker and crash report.
+    checkSnaporaCrash();
+    if (isPrevCrashed()) mIsNotOOMCrashed_ = true;
+    traceStep("runMarker", "done");
+
+    // 5. Log client.
+    initQuor2();
+    traceStep("logClient", "done");
+
+    // 6. Histories of the one user hash.
+    {
+        std::vector<std::string> missing;
+        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->setUserHash(kUserHash);
+        else missing.push_back("SPXPostBrushHistory");
+        if (auto frame = SPXPostFrameHistoryContract::instance()) frame->setUserHash(kUserHash);
+        else missing.push_back("SPXPostFrameHistory");
+        if (auto stamp = SPXPostStampHistoryContract::instance()) stamp->setUserHash(kUserHash);
+        else missing.push_back("SPXPostStampHistory");
+        if (auto text = SPXPostTextHistoryContract::instance()) text->setUserHash(kUserHash);
+        else missing.push_back("SPXPostTextHistory");
+        for (const auto& name : missing) SPXLogNotAvailable(name);
+        traceStep("histories", waitingFor(missing));
+    }
+
+    // 7. Version migration.
+    if (isFirstLaunchOfAppVersion()) {
+        UIImageSPXAdditions::removeScaleImagesForCamera();
+        pushScreenView("first_launch");
+    }
+    traceStep("migration", "done");
+
+    // 8. Browser cookie.
+    {
+        auto tracker = TapsyTracker::sharedInstance();
+        const std::string cookie = tracker ? tracker->NNBforLcs() : std::string();
+        if (!cookie.empty()) sendBCookieEvent(cookie);
+        traceStep("browserCookie", cookie.empty() ? "skipped" : "done");
+    }
+
+    // 9. Disk cache scopes.
+    if (auto cache = TQDiskCache::sharedDiskCache()) cache->addScope("fonts");
+    if (auto data = SPXDiskData::sharedDiskData()) data->addScope("fonts");
+    traceStep("diskCaches", "done");
+
+    // 10. Reachability (the push manager takes the delegate role over in step 14).
+    if (auto reachability = SPXReachability::sharedSPXReachability()) {
+        reachability->startReachability();
+        reachability->setM_delegate(std::static_pointer_cast<SPXReachabilityDelegate>(selfPtr()));
+    }
+    traceStep("reachability", "done");
+
+    // 11. The photo settings page asks for the location manager.
+    {
+        std::weak_ptr<AppDelegate> weak = selfPtr();
+        locationSettingObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            kLocationSettingCheckNotification, nullptr, [weak](const platform::foundation::Notification&) {
+                if (auto self = weak.lock()) self->checkLocationMgr();
+            });
+        traceStep("locationSettingObserver", "done");
+    }
+
+    // 12. Launch defaults.
+    defaultSettings();
+    traceStep("defaultSettings", "done");
+
+    // 13. Location manager when shooting-location saving is on.
+    if (SPXSettings::getShotLocationSaveMode()) {
+        createLocationManagerInstance();
+        traceStep("locationManager", "done");
+    } else {
+        traceStep("locationManager", "skipped");
+    }
+
+    // 14. Push registration.
+    SPXRemoteNotificationManager::getInstance()->requestDeviceToken();
+    traceStep("push", "done");
+
+    // 15. Icon badge.
+    application.setApplicationIconBadgeNumber(0);
+    traceStep("badge", "done");
+
+    // 16. Status bar hidden exactly when the app starts in the camera.
+    application.setStatusBarHidden_withAnimation(SPXSettings::getCameraStartType() == 10,
+                                                 platform::ui::StatusBarAnimation::None);
+    traceStep("statusBar", "done");
+
+    // 17. Window and router: key and visible first, then the root.
+    window_ = std::make_shared<platform::ui::Window>(platform::ui::Screen::mainScreen()->bounds());
+    viewController_ = std::make_shared<SPXNavigationController>();
+    {
+        std::weak_ptr<AppDelegate> weak = selfPtr();
+        viewController_->setCallerWaitingQuery([weak] {
+            auto self = weak.lock();
+            return self && self->callbackURL_.has_value();
+        });
+    }
+    window_->makeKeyAndVisible();
+    window_->setRootViewController(viewController_);
+    {
+        std::vector<std::string> missing;
+        if (!viewController_->homeViewController()) missing.push_back("SPXHomeViewController");
+        traceStep("window", waitingFor(missing));
+    }
+
+    // 18. Notices.
+    if (QBNoticeManagerContract::instance()) {
+        showNotifications();
+        traceStep("notices", "done");
+    } else {
+        SPXLogNotAvailable("QBNoticeManager");
+        traceStep("notices", "waiting: QBNoticeManager");
+    }
+
+    // 19. Photo-library permission.
+    if (platform::photos::AssetsLibrary::authorizationStatus() == 0) {
+        if (auto manager = SPXAlbumManager::getSharedInstance()) manager->promptAssetPermission();
+        traceStep("photoPermission", "done");
+    } else {
+        traceStep("photoPermission", "skipped");
+    }
+
+    // 20. Share defaults.
+    SPXSettings::setInstagramLogoIndex_isSync(1, false);
+    SPXSettings::setInstagramBGColor_isSync(platform::graphics::Color::whiteColor(), true);
+    traceStep("shareDefaults", "done");
+
+    // 21. Messenger kit.
+    if (auto vomo = VomoAdapterContract::instance()) {
+        vomo->handleLaunchOptions(options);
+        traceStep("messengerKit", "done");
+    } else {
+        SPXLogNotAvailable("VomoAdapter");
+        traceStep("messengerKit", "waiting: VomoAdapter");
+    }
+
+    // 22. Gallery strings in the application language.
+    if (auto locale = SPXGalleryLocaleManagerContract::instance()) {
+        locale->changeLanguageCode(SPXSettings::getQBLanguageCode());
+        traceStep("galleryLanguage", "done");
+    } else {
+        SPXLogNotAvailable("SPXGalleryLocaleManager");
+        traceStep("galleryLanguage", "waiting: SPXGalleryLocaleManager");
+    }
+    return true;
+}
+
+void AppDelegate::checkSnaporaCrash() {
+    if (SPXSettings::isSnaporaCrashed()) {
+        mIsSnaporaCrashed_ = true;
+    } else {
+        mIsSnaporaCrashed_ = false;
+        SPXSettings::makeSnaporaCrashTempFile();
+    }
+}
+
+bool AppDelegate::isPrevCrashed() {
+    // Only asks: the log client reads, sends and purges the pending report itself.
+    return platform::system::CrashCapture::sharedReporter().hasPendingCrashReport();
+}
+
+void AppDelegate::initQuor2() {
+    startLogClient(logCollectorHost(), kLogCollectorPort, kLogProjectName, SPXSettings::getCurrentBundleShortVersion(),
+                   UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier());
+}
+
+void AppDelegate::showNotifications() {
+    auto manager = QBNoticeManagerContract::instance();
+    if (!manager) {
+        SPXLogNotAvailable("QBNoticeManager");
+        return;
+    }
+    manager->setLanguage(SPXSettings::getQBLanguageCode());
+    manager->setAppId(kNoticeAppId);
+    manager->setPresentViewController(viewController_);
+    manager->setNoticeDelegate(std::static_pointer_cast<QBNoticeDelegate>(selfPtr()));
+    manager->setUserId(UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier());
+    manager->setDomainType(0);
+    manager->setPhase(2);
+    manager->showNoticeExtensionWithRemote_completion_exception(true, [] {}, [] {});
+}
+
+void AppDelegate::welcomeSkinViewControllerDidTapSelectButton() {
+    if (!viewController_) return;
+    auto welcome = viewController_->welcomeSkinViewController();
+    if (!welcome || viewController_->visibleViewController() != welcome) return;
+    viewController_->popViewControllerAnimated(false);
+    viewController_->setNavigationBarHidden_animated(false, false);
+    handleOpenURL();
+}

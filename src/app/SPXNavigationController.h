@@ -1,0 +1,319 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/SPXFrameTableState.h"
+#include "app/SPXStampTableState.h"
+#include "camera/SPXCameraViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewControllerContract.h"
+#include "editor/SPXBoardSelectionViewControllerContract.h"
+#include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/SPXImageEditViewControllerContract.h"
+#include "foundation/SPXAlbumManager.h"
+#include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXPhotoAlbumAlertViewContract.h"
+#include "home/SPXHomeViewControllerContract.h"
+#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/NavigationController.h"
+#include "settings/SettingsPageViewControllerContract.h"
+#include "share/SPXSharePageViewControllerContract.h"
+#include "store/SPXFrameDownloadViewControllerContract.h"
+#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampStoreTableViewControllerContract.h"
+
+// SPXNavigationController: the root view controller of the window and the one router between the
+// screens. It owns the stack (the home screen always at the root), holds the current camera (at
+// most one; dropped whenever the user leaves it for good and made anew when a camera entry is
+// chosen again), the first-launch skin chooser and the photo picker, and it is the delegate of
+// nearly every screen: each reports its result here and the router decides, by the camera start
+// type (SPXSettings getCameraStartType, 1-10), which screen comes next. Every start type the
+// router writes is synchronised at once.
+//
+// Screens of other areas are made through their contract slots; an empty slot logs
+// "<Class> is not available yet" and the stack stays as it is.
+//
+// Threads: main thread, except the album-manager results and the gallery's full-resolution load,
+// which are moved to the main queue here; the square source image of an external edit is drawn
+// on a global queue and handed to the editor on the main queue.
+// Tests: tests/app/SPXNavigationControllerTest.cpp, SPXNavigationFlowsTest.cpp,
+// SPXNavigationStoreTest.cpp, SPXEditEntryTest.cpp
+class SPXNavigationController : public platform::ui::NavigationController,
+                                public platform::ui::NavigationControllerDelegate,
+                                public SPXCameraViewControllerDelegate,
+                                public SPXImageCropViewControllerDelegate,
+                                public SPXHomeViewControllerDelegate,
+                                public SPXImageEditViewControllerDelegate,
+                                public SPXBoardSelectionViewControllerDelegate,
+                                public SPXSettingsPageViewControllerDelegate,
+                                public SPXPostStampTableViewControllerDelegate,
+                                public SPXStampStoreTableViewControllerDelegate,
+                                public SPXPostFrameTableViewControllerDelegate,
+                                public SPXAlbumManagerDelegate,
+                                public SPXSharePageViewNavigationDelegate,
+                                public SPXStampDownloadViewControllerDelegate,
+                                public SPXFrameDownloadViewControllerDelegate,
+                                public SPXWelcomeSkinViewControllerDelegate,
+                                public SPXGalleryControllerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using ViewControllerPtr = std::shared_ptr<platform::ui::ViewController>;
+
+    static constexpr const char* kGoToDirectCameraAnimationID = "goToDirectCamera";
+    static constexpr const char* kGo2HomeAnimationID = "cameraViewControllerDidTapGo2Home";
+    static constexpr const char* kZipDownloadCompleteNotification = "ZipDownloadCompleteNotification";
+    static constexpr double kFlipDuration = 0.5;
+    static constexpr std::uint32_t kLetterboxColor = 0x666666;
+
+    SPXNavigationController();
+    ~SPXNavigationController() override;
+    std::string className() const override { return "SPXNavigationController"; }
+
+    // ---- Data ----
+    const std::shared_ptr<SPXHomeViewControllerContract>& homeViewController() const { return homeViewController_; }
+    const std::shared_ptr<SPXCameraViewControllerContract>& cameraViewController() const { return cameraViewController_; }
+    void setCameraViewController(std::shared_ptr<SPXCameraViewControllerContract> camera);
+    const std::shared_ptr<SPXWelcomeSkinViewControllerContract>& welcomeSkinViewController() const {
+        return welcomeSkinViewController_;
+    }
+    void setWelcomeSkinViewController(std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcome) {
+        welcomeSkinViewController_ = std::move(welcome);
+    }
+    const std::shared_ptr<SPXPhotoAlbumAlertViewContract>& photoAlbumAlertView() const { return photoAlbumAlertView_; }
+    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
+    const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo() const { return mediaInfo_; }
+    void setMediaInfo(std::shared_ptr<SPXGalleryMediaInfoContract> info) { mediaInfo_ = std::move(info); }
+    bool isStartPreload() const { return isStartPreload_; }
+    // Whether another app waits for the result (the application delegate holds a callback URL);
+    // the crop page then hides its share button. The application delegate sets it.
+    void setCallerWaitingQuery(std::function<bool()> query) { callerWaiting_ = std::move(query); }
+
+    // What the user sees: what the router presents (presentations from screens on its stack are
+    // hosted by the router, the root), else the top screen or what it presents.
+    std::shared_ptr<platform::ui::ViewController> visibleViewController() const;
+
+    // ---- Life of the view ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    // ---- Router operations ----
+    void setupCameraViewController();
+    void setupWelcomeSkinViewController();
+    void registerNotifications();
+    void SPXReachabilityChanged(const platform::foundation::Notification& notification);
+    bool isCameraViewControllerVisible() const;
+    bool isEnableEditingStatus() const;
+    ViewControllerPtr checkViewController() const;
+    void checkSkipAVCaptureSession();
+    void dismissAlertView();
+    void dismissToBaseView();
+    void moveToCamera(bool animated);
+    void goToDirectCamera(bool animated);
+    void animationDidStop_finished_context(const std::string& animationID, bool finished, void* context);
+    void showAlbum(bool hideStatusBar);
+    void checkAccessAlbumAssets();
+    void updatePhotoAlbumAlertView();
+
+    // ---- Orientation ----
+    unsigned supportedInterfaceOrientations() override;
+    bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) override;
+    platform::ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const {
+        return platform::ui::InterfaceOrientation::Portrait;
+    }
+    void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+
+    // ---- Editor entry ----
+    void moveToEditViewWithImage_pickerController(const ImagePtr& image, const ViewControllerPtr& picker);
+    void moveToEditViewWithImage_isTransparentBackground_pickerController(const ImagePtr& image, bool transparent,
+                                                                         const ViewControllerPtr& picker);
+    void setupMetadataInMetadataHelper(const std::shared_ptr<SPXImageMetadataHelper>& helper);
+    void launchWithEditImage_needCrop_adjustImageToSquare(const ImagePtr& image, bool needCrop, bool adjustToSquare);
+    static ImagePtr makeValidEditImage(const ImagePtr& image);
+    static ImagePtr makeValidSourceImage(const ImagePtr& image);
+    // The initial canvas of a picked photo: the largest rectangle of the image's ratio centred on
+    // the portrait screen.
+    static platform::graphics::Rect initialCanvasRectForImageSize(platform::graphics::Size imageSize);
+
+    // ---- Camera requested by another app ----
+    void ExternalCalledToBeautyProfileCamera(bool animated);
+    void ExternalCalledToCamera(bool animated);
+
+    // ---- Store pages, pickers, deep links ----
+    bool handlePresentViewController(const platform::foundation::URL& url);
+    static std::int64_t handleOpenURLForStampStoreID(const platform::foundation::URL& url);
+    static std::int64_t handleOpenURLForStampSectionID(const platform::foundation::URL& url);
+    static std::int64_t handleOpenURLForFrameSectionID(const platform::foundation::URL& url);
+    static std::int64_t handleOpenURLForFontID(const platform::foundation::URL& url);
+    static std::optional<std::string> handleOpenURLForStampCategory(const platform::foundation::URL& url);
+    static std::optional<std::string> handleOpenURLForFrameCategory(const platform::foundation::URL& url);
+    void homeViewControllerDidTapShop_category_sectionId_animated(SPXHomeViewControllerContract* sender,
+                                                                  const std::string& category,
+                                                                  std::int64_t sectionId, bool animated);
+    void presentFrameList_animated(const std::string& category, bool animated);
+    void presentStampStore_animated(std::int64_t storeId, bool animated);
+    void presentFrameDetail_animated(std::int64_t sectionId, bool animated);
+    void presentFontDetail_animated(std::int64_t fontId, bool animated);
+    void dismissViewControllerForStamp();
+    void dismissViewControllerForFrame();
+    void dismissViewControllerForFontDetail();
+    void dismissViewControllerForDetailPage();
+    void downloadCompleteNotification(const platform::foundation::Notification& notification);
+    bool isObservingDownloadComplete() const { return downloadObserver_.isActive(); }
+
+    // ---- Style menu (no screen sends it) ----
+    void styleMenuViewControllerDidHandleBackButton(platform::ui::ViewController* controller);
+
+    // ---- SPXCameraViewControllerDelegate ----
+    void cameraViewController_didFinishResolutionCapturedImage(SPXCameraViewControllerContract* camera,
+                                                               const ImagePtr& image) override;
+    bool cameraViewController_shouldCountinueAfterCapture(SPXCameraViewControllerContract* camera,
+                                                          const ImagePtr& image) override;
+    void cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
+        SPXCameraViewControllerContract* camera, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterMenuView) override;
+    void cameraViewControllerDidTapSettingButton(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidPopView(SPXCameraViewControllerContract* camera) override;
+    void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>& picker,
+                                                    const ImagePtr& image) override;
+    void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
+        const std::shared_ptr<platform::ui::NavigationController>& picker,
+        const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo, const ImagePtr& fullScreenImage) override;
+    void cameraViewController_didFinishEditedImage(SPXCameraViewControllerContract* camera,
+                                                   const platform::foundation::Dictionary& info) override;
+    void cameraViewController_didFailEditedImage(SPXCameraViewControllerContract* camera,
+                                                 const platform::foundation::Dictionary& info) override;
+    void cameraViewControllerDidTapCameraClose(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidTapGo2Home(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidChangeSkinColor(SPXCameraViewControllerContract* camera) override;
+    void cameraViewControllerDidTapSkinSettingButton(SPXCameraViewControllerContract* camera) override;
+
+    // ---- SPXGalleryControllerDelegate ----
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract* gallery,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
+    void galleryController_shareImage(SPXGalleryControllerContract* gallery, const ImagePtr& image) override;
+    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+    void galleryController_didDeletePhotoFromGallery(SPXGalleryControllerContract* gallery) override;
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                             const SPXImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
+
+    // ---- SPXImageCropViewControllerDelegate ----
+    void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+        SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+        bool beautyTapped) override;
+    void imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(
+        SPXImageCropViewControllerContract* page, const ImagePtr& image, const ImagePtr& resolutionImage,
+        float previewHeight) override;
+    void imageCropViewController_didFinishResolutionImage(SPXImageCropViewControllerContract* page,
+                                                          const ImagePtr& image) override;
+
+    // ---- SPXBoardSelectionViewControllerDelegate ----
+    void boardSelectionViewController_didFinishCapturingBoardImage_withResolutionImage(
+        SPXBoardSelectionViewControllerContract* chooser, const ImagePtr& boardImage,
+        const ImagePtr& resolutionImage) override;
+    void boardSelectionViewControllerDidCancel(SPXBoardSelectionViewControllerContract* chooser) override;
+
+    // ---- SPXImageEditViewControllerDelegate ----
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(SPXImageEditViewControllerContract* editor,
+                                                                               const ImagePtr& image,
+                                                                               const ImagePtr& resolutionImage,
+                                                                               bool isEdited) override;
+    void initializePostContainerViewController() override {}
+    void imageEditViewControllerDidClose_isAnimated(SPXImageEditViewControllerContract* editor, bool animated) override;
+    void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
+        SPXImageEditViewControllerContract* editor, const std::shared_ptr<SPXFilterManagerContract>& filterManager,
+        const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& filterTableView) override;
+    void imageEditViewControllerDidPopView(SPXImageEditViewControllerContract* editor) override;
+    void imageEditViewControllerDidSelectBeautyMode(SPXImageEditViewControllerContract* editor) override;
+
+    // ---- SPXSharePageViewNavigationDelegate ----
+    void dismissSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
+    void popSharePageViewController_animated(SPXSharePageViewControllerContract* page, bool animated) override;
+
+    // ---- SPXAlbumManagerDelegate ----
+    void albumManager_didFinishEditedImageSaved(SPXAlbumManager& manager,
+                                                const platform::foundation::Dictionary& info) override;
+    void albumManager_didFailEditedImageSaved(SPXAlbumManager& manager,
+                                              const platform::foundation::Dictionary& info) override;
+
+    // ---- SPXHomeViewControllerDelegate ----
+    void homeViewControllerDidTapCamera(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapAlbum(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapBeauty(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapBeautyFromAlbum(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapDraw(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapShop_animated_stampGoods(SPXHomeViewControllerContract* sender, bool animated,
+                                                         bool stampGoods) override;
+    void homeViewControllerDidTapCollage(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapSettings(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapStyleSetting(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapDirectCamera(SPXHomeViewControllerContract* sender) override;
+    void homeViewControllerDidTapShop_animated_sectionID(SPXHomeViewControllerContract* sender, bool animated,
+                                                        std::int64_t sectionID) override;
+
+    // ---- SPXSettingsPageViewControllerDelegate ----
+    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract* page,
+                                                            bool changed) override;
+    void didTapBack(SettingsPageViewControllerContract* page) override;
+
+    // ---- SPXWelcomeSkinViewControllerDelegate ----
+    void welcomeSkinViewControllerDidTapSelectButton() override;
+
+    // ---- Picker and store results ----
+    void postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewControllerContract* list,
+                                                         const Item& stamp) override;
+    void postStampTableViewController_didFinishWithDateStamp_image(SPXPostStampTableViewControllerContract* list,
+                                                                  const Item& stamp, const ImagePtr& image) override;
+    void postStampTableViewController_didFinishWithClockStamp_image(SPXPostStampTableViewControllerContract* list,
+                                                                   const Item& stamp, const ImagePtr& image) override;
+    void postStampTableViewController_didFinishWithPhotoStamp(SPXPostStampTableViewControllerContract* list,
+                                                              const Item& stamp) override;
+    void postStampTableViewController_didFinishWithBrushStamp(SPXPostStampTableViewControllerContract* list,
+                                                              const Item& stamp) override;
+    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(SPXPostStampTableViewControllerContract* list,
+                                                                              const Item& stamp,
+                                                                              std::int32_t sectionId) override;
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
+                                                                      const std::shared_ptr<platform::foundation::Object>& frame,
+                                                                      std::int32_t tab, std::int32_t section,
+                                                                      std::int32_t row) override;
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
+                                                          const std::shared_ptr<platform::foundation::Object>& stamp) override;
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) override;
+    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
+
+    // Whether the photo-access check ran in this process (it runs once).
+    static void resetForTesting();
+
+private:
+    std::shared_ptr<SPXNavigationController> selfPtr();
+    // The first editor on the stack, from the root.
+    std::shared_ptr<SPXImageEditViewControllerContract> firstEditorOnStack() const;
+    std::shared_ptr<SPXImageEditViewControllerContract> makeEditor();
+    ViewControllerPtr presenter() const;
+    void clearScreensOfClass(const std::string& className);
+    void pickerResult(SPXPostStampTableViewControllerContract* list, bool hasItem, bool dismissWhenEmpty,
+                      const char* messageKey);
+    void setStatusBarHidden(bool hidden);
+    void writeStartType(std::int64_t type);
+    void showGuide();
+
+    std::shared_ptr<SPXHomeViewControllerContract> homeViewController_;
+    std::shared_ptr<SPXCameraViewControllerContract> cameraViewController_;
+    std::shared_ptr<SPXWelcomeSkinViewControllerContract> welcomeSkinViewController_;
+    std::shared_ptr<SPXPhotoAlbumAlertViewContract> photoAlbumAlertView_;
+    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryMediaInfoContract> mediaInfo_;
+    bool isStartPreload_ = false;
+    std::function<bool()> callerWaiting_;
+    platform::foundation::ObserverToken reachabilityObserver_;
+    platform::foundation::ObserverToken downloadObserver_;
+};

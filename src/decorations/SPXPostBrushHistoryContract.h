@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// SPXPostBrushHistory: the user's brush history.
+class SPXPostBrushHistoryContract {
+public:
+    virtual ~SPXPostBrushHistoryContract() = default;
+    // Loads the history of that user hash.
+    virtual void setUserHash(const std::string& userHash) = 0;
+    // stampList().count: the brush-made stamps.
+    virtual std::size_t stampListCount() const = 0;
+
+    // sharedHistory
+    static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {
+        static std::shared_ptr<SPXPostBrushHistoryContract> slot;
+        return slot;
+    }
+};

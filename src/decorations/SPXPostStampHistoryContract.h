@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/Image.h"
+
+// SPXPostStampHistory: the user's stamp history (photo stamps and stamps handed over by other apps).
+class SPXPostStampHistoryContract {
+public:
+    virtual ~SPXPostStampHistoryContract() = default;
+    // Loads the history of that user hash.
+    virtual void setUserHash(const std::string& userHash) = 0;
+    // photoStampHistoryList().count
+    virtual std::size_t photoStampHistoryListCount() const = 0;
+    // Stores the image as an external stamp of the caller and answers the (negative) section id
+    // under which it is listed.
+    virtual std::int64_t addExternalStampImage_withSectionTitle_withBundleId(
+        const std::shared_ptr<platform::graphics::Image>& image, const std::optional<std::string>& title,
+        const std::string& bundleId) = 0;
+
+    // sharedHistory
+    static std::shared_ptr<SPXPostStampHistoryContract>& instance() {
+        static std::shared_ptr<SPXPostStampHistoryContract> slot;
+        return slot;
+    }
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// SPXPostTextHistory: the user's text-stamp history.
+class SPXPostTextHistoryContract {
+public:
+    virtual ~SPXPostTextHistoryContract() = default;
+    // Loads the history of that user hash.
+    virtual void setUserHash(const std::string& userHash) = 0;
+
+    // sharedHistory
+    static std::shared_ptr<SPXPostTextHistoryContract>& instance() {
+        static std::shared_ptr<SPXPostTextHistoryContract> slot;
+        return slot;
+    }
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/SPXBaseViewController.h"
+#include "filters/SPXFilterManagerContract.h"
+
+// The filter order list reports to the camera's filter menu view or the editor's filter table
+// view; the router only passes that delegate on.
+class SPXFilterEditTableViewControllerDelegate {
+public:
+    virtual ~SPXFilterEditTableViewControllerDelegate() = default;
+};
+
+// SPXFilterEditTableViewController: the filter order and visibility list.
+class SPXFilterEditTableViewControllerContract : public SPXBaseViewController {
+public:
+    std::string className() const override { return "SPXFilterEditTableViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXFilterEditTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    virtual void setFilterManager(const std::shared_ptr<SPXFilterManagerContract>& manager) { filterManager_ = manager; }
+    std::shared_ptr<SPXFilterManagerContract> filterManager() const { return filterManager_; }
+    virtual void setIsLiveFilterMode(bool live) { isLiveFilterMode_ = live; }
+    bool isLiveFilterMode() const { return isLiveFilterMode_; }
+
+    using Maker = std::function<std::shared_ptr<SPXFilterEditTableViewControllerContract>()>;
+    static Maker& maker() {
+        static Maker slot;
+        return slot;
+    }
+
+private:
+    std::weak_ptr<SPXFilterEditTableViewControllerDelegate> delegate_;
+    std::shared_ptr<SPXFilterManagerContract> filterManager_;
+    bool isLiveFilterMode_ = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/SPXBaseViewController.h"
+
+class SettingsPageViewControllerContract;
+
+class SPXSettingsPageViewControllerDelegate {
+public:
+    virtual ~SPXSettingsPageViewControllerDelegate() = default;
+    // Sent on closing after the skin was changed.
+    virtual void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract* page,
+                                                                    bool changed) {
+        (void)page, (void)changed;
+    }
+    // Sent on closing without a skin change.
+    virtual void didTapBack(SettingsPageViewControllerContract* page) { (void)page; }
+};
+
+// SettingsPageViewController: the settings root.
+class SettingsPageViewControllerContract : public SPXBaseViewController {
+public:
+    std::string className() const override { return "SettingsPageViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXSettingsPageViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXSettingsPageViewControllerDelegate> delegate() const { return delegate_.lock(); }
+
+    using Maker = std::function<std::shared_ptr<SettingsPageViewControllerContract>()>;
+    static Maker& maker() {
+        static Maker slot;
+        return slot;
+    }
+
+private:
+    std::weak_ptr<SPXSettingsPageViewControllerDelegate> delegate_;
+};

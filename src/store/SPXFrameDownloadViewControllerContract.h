@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/SPXBaseViewController.h"
+
+class SPXFrameDownloadViewControllerContract;
+
+class SPXFrameDownloadViewControllerDelegate {
+public:
+    virtual ~SPXFrameDownloadViewControllerDelegate() = default;
+    virtual void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) { (void)page; }
+};
+
+// SPXFrameDownloadViewController: the frame detail page.
+class SPXFrameDownloadViewControllerContract : public SPXBaseViewController {
+public:
+    std::string className() const override { return "SPXFrameDownloadViewController"; }
+
+    void setDelegate(const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXFrameDownloadViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    // 0xRRGGBB
+    virtual void setBackgroundColor(std::optional<std::uint32_t> color) { backgroundColor_ = color; }
+    std::optional<std::uint32_t> backgroundColor() const { return backgroundColor_; }
+    virtual void setEndBackgroundColor(std::optional<std::uint32_t> color) { endBackgroundColor_ = color; }
+    std::optional<std::uint32_t> endBackgroundColor() const { return endBackgroundColor_; }
+    // 0 automatic, 1 manual.
+    virtual void setFrameDownloadType(std::int64_t type) { frameDownloadType_ = type; }
+    std::int64_t frameDownloadType() const { return frameDownloadType_; }
+
+    // initWithSectionId:saleType:
+    using Maker = std::function<std::shared_ptr<SPXFrameDownloadViewControllerContract>(
+        std::int64_t sectionId, std::optional<std::string> saleType)>;
+    static Maker& maker() {
+        static Maker slot;
+        return slot;
+    }
+
+private:
+    std::weak_ptr<SPXFrameDownloadViewControllerDelegate> delegate_;
+    std::optional<std::uint32_t> backgroundColor_;
+    std::optional<std::uint32_t> endBackgroundColor_;
+    std::int64_t frameDownloadType_ = 0;
+};

@@ -1,0 +1,102 @@
+// Version migration: a first install, upgrades from old versions, the same version again, and
+// the launch defaults written afterwards.
+#include "AppDelegateTestSupport.h"
+#include "filters/SPXFilterManagerContract.h"
+
+namespace {
+
+using apptest::AppDelegateTest;
+
+class MigrationTest : public AppDelegateTest {
+protected:
+    void SetUp() override {
+        AppDelegateTest::SetUp();
+        SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = [this] { journal->push_back("filter files removed"); };
+    }
+    void TearDown() override {
+        SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = nullptr;
+        AppDelegateTest::TearDown();
+    }
+    bool migrateFrom(const std::optional<std::string>& saved) {
+        SPXSettings::setAppVersion(saved);
+        return delegate->isFirstLaunchOfAppVersion();
+    }
+};
+
+TEST(SPXVersionCompare, NumericComponentsFromTheLeft) {
+    EXPECT_LT(AppDelegate::compareVersions("9.5.0", "10.0.0"), 0);
+    EXPECT_GT(AppDelegate::compareVersions("10.10.0", "10.2.0"), 0);
+    EXPECT_EQ(AppDelegate::compareVersions("10.0", "10.0.0"), 0);
+    EXPECT_LT(AppDelegate::compareVersions("8.x.1", "8.1"), 0) << "a non-numeric part reads 0";
+    EXPECT_EQ(AppDelegate::compareVersions("", "0"), 0);
+}
+
+TEST_F(MigrationTest, FirstInstall) {
+    EXPECT_TRUE(migrateFrom(std::nullopt));
+    EXPECT_EQ(delegate->reports, std::vector<std::string>{"launch bas.initialize"});
+    EXPECT_EQ(SPXSettings::appVersion(), SPXSettings::getCurrentBundleShortVersion());
+    EXPECT_EQ(SPXSettings::getSelfCameraFlipMode(), 1);
+    EXPECT_TRUE(SPXSettings::getRatio916NewMarkHidden());
+    EXPECT_TRUE(SPXSettings::getSplitshootNewMarkHiddenKey());
+    EXPECT_FALSE(SPXSettings::isTextHistoryMigration()) << "no step for a version below runs";
+    EXPECT_FALSE(SPXSettings::isSharePageEnablerNewMarkEnabled());
+    EXPECT_EQ(delegate->savedAppVersion(), std::nullopt);
+    delegate->defaultSettings();
+    EXPECT_EQ(SPXSettings::getStampWidthHandlerMode(), 1);
+    EXPECT_EQ(SPXSettings::getStampHeightHandlerMode(), 2);
+    EXPECT_EQ(SPXSettings::getDecoLocationSaveMode(), 2);
+    EXPECT_EQ(SPXSettings::getPushNotificationeMode(), 1);
+    EXPECT_EQ(SPXSettings::sharePageEnabled(), 1);
+}
+
+TEST_F(MigrationTest, UpgradeFrom9_5_0) {
+    SPXSettings::setPhotoSharedResolutionSaveMode_isSync(3, true);
+    SPXSettings::setExposureViewMode_isSync(2, true);
+    SPXSettings::setFilterOpacityDictionary_beautyMode(platform::foundation::Dictionary{{"1", 0.5}}, true);
+    EXPECT_TRUE(migrateFrom("9.5.0"));
+    EXPECT_EQ(delegate->reports, std::vector<std::string>{"launch bas.update"});
+    EXPECT_EQ(SPXSettings::previousAppVersion(), "9.5.0");
+    EXPECT_EQ(SPXSettings::newlyAddedSkinArray(), std::nullopt) << "9.5.0 is below 10.0.0";
+    EXPECT_TRUE(SPXSettings::isSharePageEnablerNewMarkEnabled());
+    EXPECT_TRUE(SPXSettings::isMoreButtonNewMarkEnabled());
+    EXPECT_EQ(SPXSettings::exposureViewMode(), 1);
+    EXPECT_EQ(SPXSettings::zoomViewMode(), 1);
+    EXPECT_EQ(SPXSettings::getFilterOpacityDictionary(true), platform::foundation::Dictionary{});
+    EXPECT_TRUE(journalHas("filter files removed"));
+    EXPECT_EQ(SPXSettings::silentCameraMode(), 2);
+    EXPECT_EQ(SPXSettings::getPhotoSharedResolutionSaveMode(), 2) << "a stored 3 reads 2 after an upgrade";
+    EXPECT_TRUE(SPXSettings::getRatio916NewMarkHidden()) << "at or above 8.4.0";
+    EXPECT_TRUE(SPXSettings::getSplitshootNewMarkHiddenKey()) << "at or above 9.0.0";
+    EXPECT_TRUE(journalHas("ad attribution start existing"));
+}
+
+TEST_F(MigrationTest, UpgradeFrom10_1_0ListsTheSkinsIntroducedSince) {
+    EXPECT_TRUE(migrateFrom("10.1.0"));
+    platform::foundation::Array expected;
+    for (int type = 24; type <= 36; ++type) expected.emplace_back(type);
+    EXPECT_EQ(SPXSettings::newlyAddedSkinArray(), expected);
+    EXPECT_TRUE(SPXSettings::isSharePageEnablerNewMarkEnabled()) << "10.1.0 is below 10.2.0";
+    EXPECT_EQ(SPXSettings::exposureViewMode(), 1) << "below 11.0.0";
+}
+
+TEST_F(MigrationTest, OldVersionsMarkHistorySectionsAndKeepTheNewMarksVisible) {
+    stampHistory->count = 2;
+    EXPECT_TRUE(migrateFrom("8.0.0"));
+    EXPECT_TRUE(journalHas("stamp sections newMark -2"));
+    EXPECT_FALSE(journalHas("stamp sections newMark -3")) << "no brush stamps";
+    EXPECT_TRUE(journalHas("stamp sections save"));
+    EXPECT_FALSE(SPXSettings::getRatio916NewMarkHidden()) << "shown after an upgrade from below 8.4.0";
+    EXPECT_FALSE(SPXSettings::isTextDirectoryMigration()) << "8.0.0 is past 6.2.1";
+    EXPECT_FALSE(SPXSettings::isDirectCameraNewMarkChecked() && SPXSettings::isHomeNewMarkChecked())
+        << "below 8.2.0 exactly one of the two marks is checked";
+}
+
+TEST_F(MigrationTest, TheSameVersionAgainChangesNothing) {
+    const auto current = SPXSettings::getCurrentBundleShortVersion();
+    EXPECT_FALSE(migrateFrom(current));
+    EXPECT_TRUE(delegate->reports.empty());
+    EXPECT_EQ(SPXSettings::appVersion(), current);
+    EXPECT_EQ(SPXSettings::previousAppVersion(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// A recording application delegate and doubles of the services that start-up reaches through
+// contract slots.
+#pragma once
+
+#include "AppTestSupport.h"
+#include "app/AppDelegate.h"
+#include "decorations/SPXBrushSectionStateManagerContract.h"
+#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/SPXSectionStateManagerContract.h"
+#include "decorations/SPXTextSectionStateManagerContract.h"
+#include "frames/SPXPostFrameHistoryContract.h"
+#include "gallery/SPXGalleryLocaleManagerContract.h"
+#include "notice/QBNoticeManagerContract.h"
+#include "platform/graphics/Image.h"
+#include "share/messenger/VomoAdapterContract.h"
+
+namespace apptest {
+
+class RecordingAppDelegate : public AppDelegate {
+public:
+    explicit RecordingAppDelegate(Journal journal) : journal_(std::move(journal)) {}
+    std::vector<std::string> reports;
+
+protected:
+    void reportLaunch(const std::string& area, const std::string& action) override {
+        reports.push_back("launch " + area + "." + action);
+        journal_->push_back("report launch " + area + "." + action);
+    }
+    void reportClick(const std::string& area, const std::string& action,
+                     const std::optional<std::string>& documentId) override {
+        std::string line = "click " + area + "." + action + (documentId ? " " + *documentId : "");
+        if (action == "launchlog") line = "click exe.launchlog";
+        reports.push_back(line);
+        journal_->push_back("report " + line);
+    }
+    void startLogClient(const std::string& host, std::int32_t port, const std::string& project, const std::string&,
+                        const std::string& userId) override {
+        journal_->push_back("log client " + host + ":" + std::to_string(port) + " " + project +
+                            (userId.empty() ? " no user" : " user"));
+    }
+    void pushScreenView(const std::string& name) override { journal_->push_back("screen view " + name); }
+    void sendBCookieEvent(const std::string& cookie) override { journal_->push_back("cookie " + cookie); }
+    bool openExternalURL(const URL& url) override {
+        journal_->push_back("open " + url.absoluteString());
+        return true;
+    }
+    void startAdAttribution(bool existingUser) override {
+        journal_->push_back(std::string("ad attribution start") + (existingUser ? " existing" : ""));
+    }
+    void measureAdAttributionSession() override {}
+
+private:
+    Journal journal_;
+};
+
+class History : public SPXPostStampHistoryContract,
+                public SPXPostBrushHistoryContract,
+                public SPXPostTextHistoryContract,
+                public SPXPostFrameHistoryContract {
+public:
+    History(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    void setUserHash(const std::string& hash) override { journal_->push_back(name_ + " setUserHash " + hash); }
+    std::size_t photoStampHistoryListCount() const override { return count; }
+    std::size_t stampListCount() const override { return count; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>& image,
+                                                                     const std::optional<std::string>& title,
+                                                                     const std::string& bundleId) override {
+        lastImage = image;
+        journal_->push_back(name_ + " addExternalStamp " + title.value_or("<none>") + " " + bundleId);
+        return -100;
+    }
+    std::size_t count = 0;
+    std::shared_ptr<platform::graphics::Image> lastImage;
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+class Notices : public QBNoticeManagerContract {
+public:
+    explicit Notices(Journal journal) : journal_(std::move(journal)) {}
+    void setLanguage(const std::string& language) override { note("setLanguage " + language); }
+    void setAppId(const std::string& appId) override { note("setAppId " + appId); }
+    void setPresentViewController(const std::shared_ptr<platform::ui::ViewController>& controller) override {
+        note(std::string("setPresentViewController ") + (controller ? controller->className() : "nil"));
+    }
+    void setNoticeDelegate(const std::shared_ptr<QBNoticeDelegate>& delegate) override {
+        note(std::string("setNoticeDelegate ") + (delegate ? "set" : "nil"));
+    }
+    void setUserId(const std::string& userId) override { note(userId.empty() ? "setUserId empty" : "setUserId device"); }
+    void setDomainType(int type) override { note("setDomainType " + std::to_string(type)); }
+    void setPhase(int phase) override { note("setPhase " + std::to_string(phase)); }
+    void showNoticeExtensionWithRemote_completion_exception(bool remote, std::function<void()>,
+                                                            std::function<void()>) override {
+        note(std::string("show remote ") + (remote ? "1" : "0"));
+    }
+
+private:
+    void note(const std::string& line) { journal_->push_back("notices " + line); }
+    Journal journal_;
+};
+
+class Vomo : public VomoAdapterContract {
+public:
+    explicit Vomo(Journal journal) : journal_(std::move(journal)) {}
+    void handleLaunchOptions(const platform::foundation::Dictionary&) override {
+        journal_->push_back("vomo handleLaunchOptions");
+    }
+    bool handleOpenURL(const platform::foundation::URL& url) override {
+        journal_->push_back("vomo handleOpenURL " + url.absoluteString());
+        return answer;
+    }
+    bool answer = false;
+
+private:
+    Journal journal_;
+};
+
+class GalleryLocale : public SPXGalleryLocaleManagerContract {
+public:
+    explicit GalleryLocale(Journal journal) : journal_(std::move(journal)) {}
+    void changeLanguageCode(const std::string& code) override { journal_->push_back("gallery language " + code); }
+
+private:
+    Journal journal_;
+};
+
+class StateSaver : public SPXSectionStateManagerContract,
+                   public SPXTextSectionStateManagerContract,
+                   public SPXBrushSectionStateManagerContract,
+                   public SPXFontStateManagerContract {
+public:
+    StateSaver(std::string name, Journal journal) : name_(std::move(name)), journal_(std::move(journal)) {}
+    void sectionStateInfo_setSectionNewMarkDate(std::int64_t id, const platform::foundation::Date&) override {
+        journal_->push_back(name_ + " newMark " + std::to_string(id));
+    }
+    void saveStampSectionState() override { journal_->push_back(name_ + " save"); }
+    void saveSectionState() override { journal_->push_back(name_ + " save"); }
+    void saveFontState() override { journal_->push_back(name_ + " save"); }
+
+private:
+    std::string name_;
+    Journal journal_;
+};
+
+// The router fixture plus the application delegate and every service slot filled.
+class AppDelegateTest : public RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        stampHistory = std::make_shared<History>("stamp", journal);
+        brushHistory = std::make_shared<History>("brush", journal);
+        SPXPostStampHistoryContract::instance() = stampHistory;
+        SPXPostBrushHistoryContract::instance() = brushHistory;
+        SPXPostTextHistoryContract::instance() = std::make_shared<History>("text", journal);
+        SPXPostFrameHistoryContract::instance() = std::make_shared<History>("frame", journal);
+        QBNoticeManagerContract::instance() = std::make_shared<Notices>(journal);
+        vomo = std::make_shared<Vomo>(journal);
+        VomoAdapterContract::instance() = vomo;
+        SPXGalleryLocaleManagerContract::instance() = std::make_shared<GalleryLocale>(journal);
+        SPXSectionStateManagerContract::instance() = std::make_shared<StateSaver>("stamp sections", journal);
+        SPXTextSectionStateManagerContract::instance() = std::make_shared<StateSaver>("text sections", journal);
+        SPXBrushSectionStateManagerContract::instance() = std::make_shared<StateSaver>("brush sections", journal);
+        SPXFontStateManagerContract::instance() = std::make_shared<StateSaver>("fonts", journal);
+        delegate = std::make_shared<RecordingAppDelegate>(journal);
+        platform::ui::Application::sharedApplication().setDelegate(delegate);
+    }
+    void TearDown() override {
+        delegate.reset();
+        SPXPostStampHistoryContract::instance() = nullptr;
+        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXPostTextHistoryContract::instance() = nullptr;
+        SPXPostFrameHistoryContract::instance() = nullptr;
+        QBNoticeManagerContract::instance() = nullptr;
+        VomoAdapterContract::instance() = nullptr;
+        SPXGalleryLocaleManagerContract::instance() = nullptr;
+        SPXSectionStateManagerContract::instance() = nullptr;
+        SPXTextSectionStateManagerContract::instance() = nullptr;
+        SPXBrushSectionStateManagerContract::instance() = nullptr;
+        SPXFontStateManagerContract::instance() = nullptr;
+        RouterTest::TearDown();
+    }
+
+    // Launches through the platform (launch, then the first activation) and lets the loop run.
+    void launch(const platform::foundation::Dictionary& options = {}) {
+        platform::ui::Application::sharedApplication().launchWithOptions(options);
+        run(0.5);
+    }
+
+    std::shared_ptr<RecordingAppDelegate> delegate;
+    std::shared_ptr<History> stampHistory;
+    std::shared_ptr<History> brushHistory;
+    std::shared_ptr<Vomo> vomo;
+};
+
+}  // namespace apptest

@@ -1,0 +1,183 @@
+// Entry from other apps: the appEntryMode x callback x pasteboard table, the 200-pixel rule,
+// external stamps, URLs that arrive before the first skin choice, and the way back.
+#include "AppDelegateTestSupport.h"
+#include "app/SPXRemoteNotificationManager.h"
+#include "platform/system/Pasteboard.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+using apptest::AppDelegateTest;
+using platform::foundation::URL;
+using platform::system::Pasteboard;
+
+constexpr const char* kNamed = "com.caller.board";
+
+class URLEntryTest : public AppDelegateTest {
+protected:
+    void SetUp() override {
+        AppDelegateTest::SetUp();
+        SPXSettings::setWelcomeSkinSelectDisable();
+        SPXSettings::setCameraStartType_isSync(2, true);
+        launch();
+    }
+    void TearDown() override {
+        Pasteboard::resetForTesting();
+        SPXRemoteNotificationManager::resetForTesting();
+        AppDelegateTest::TearDown();
+    }
+    std::shared_ptr<SPXNavigationController> nav() const { return delegate->viewController(); }
+    std::string top() const { return nav()->topViewController()->className(); }
+    bool open(const std::string& text, const std::string& source = "com.vomo.messenger") {
+        return platform::ui::Application::sharedApplication().receiveURL(*URL::URLWithString(text), source);
+    }
+    // Serves the loop until the top screen is the named one, or for a short real time.
+    bool waitForTop(const std::string& name, double seconds = 3.0) {
+        return apptest::waitReally([&] { return top() == name; }, seconds);
+    }
+    void settle() { apptest::waitReally([] { return false; }, 0.3); }
+};
+
+TEST_F(URLEntryTest, EntryModeCallbackAndPasteboardTable) {
+    struct Case {
+        const char* url;
+        bool general;  // an image on the general pasteboard
+        bool named;    // an image on the caller's named pasteboard
+        const char* top;
+        std::int32_t kind;
+        std::optional<std::string> callback;
+        bool cropped;  // the editor's working image went through the crop road (not square)
+    };
+    const std::vector<Case> cases = {
+        {"snapora://x?appEntryMode=0&callbackURL=caller%3A%2F%2Fback", true, false, "SPXImageEditViewController", 2,
+         "caller://back", true},
+        {"snapora://x?appEntryMode=1&callbackURL=caller%3A%2F%2Fback", true, false, "SPXHomeViewController", 0,
+         "caller://back", false},
+        {"snapora://x?appEntryMode=2&callbackURL=caller%3A%2F%2Fback", false, false, "SPXCameraViewController", 1,
+         "caller://back", false},
+        {"snapora://x?callbackURL=caller%3A%2F%2Fback", false, false, "SPXCameraViewController", 1,
+         "snapora://x?callbackURL=caller%3A%2F%2Fback", false},
+        {"snapora://x/p?appEntryMode=2&pasteboardname=com.caller.board&callbackURL=caller%3A%2F%2Fback", false, true,
+         "SPXImageEditViewController", 2, "snapora://x/p?callbackURL=caller%3A%2F%2Fback", false},
+        {"snapora://x?appEntryMode=4", true, false, "SPXImageEditViewController", 4, std::nullopt, false},
+        {"snapora://x?appEntryMode=0", true, false, "SPXHomeViewController", 0, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        nav()->popToRootViewControllerAnimated(false);
+        nav()->setCameraViewController(nullptr);
+        run(0.5);
+        delegate->setCallbackURL(std::nullopt);
+        delegate->applicationDidBecomeActive(platform::ui::Application::sharedApplication());  // entry kind 0
+        Pasteboard::resetForTesting();
+        if (c.general) Pasteboard::generalPasteboard()->setImage(apptest::solidImage(800, 600));
+        if (c.named) {
+            auto board = Pasteboard::pasteboardWithName_create(kNamed, true);
+            board->setImage(apptest::solidImage(800, 600));
+        }
+        open(c.url);
+        if (std::string(c.top) == "SPXHomeViewController") settle();
+        else EXPECT_TRUE(waitForTop(c.top));
+        run(0.5);
+        EXPECT_EQ(top(), c.top);
+        EXPECT_EQ(delegate->initializeType(), c.kind);
+        EXPECT_EQ(delegate->callbackURL() ? std::optional<std::string>(delegate->callbackURL()->absoluteString())
+                                          : std::nullopt,
+                  c.callback);
+        if (auto editor = std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(nav()->topViewController())) {
+            // The crop road opens the picked-photo editor (canvas by the image's ratio); the
+            // direct road starts on the whole canvas.
+            EXPECT_EQ(editor->initialCanvasRect().origin.y > 0, c.cropped);
+        }
+    }
+}
+
+TEST_F(URLEntryTest, NamedPasteboardImagesUnder200PixelsAreRefused) {
+    struct Case {
+        float width, height;
+        bool taken;
+    };
+    for (const auto& c : std::vector<Case>{{199, 400, false}, {200, 200, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        nav()->popToRootViewControllerAnimated(false);
+        run(0.5);
+        Pasteboard::pasteboardWithName_create(kNamed, true)->setImage(apptest::solidImage(c.width, c.height));
+        open("snapora://x?appEntryMode=1&pasteboardname=com.caller.board&vomocallback=back");
+        if (c.taken) EXPECT_TRUE(waitForTop("SPXImageEditViewController"));
+        else settle();
+        run(0.5);
+        EXPECT_EQ(top(), c.taken ? "SPXImageEditViewController" : "SPXHomeViewController");
+        EXPECT_EQ(SPXSettings::isDirectEditMode(), c.taken) << "mode 1 edits directly";
+    }
+}
+
+TEST_F(URLEntryTest, ExternalStampsAreScaledAndOnlyAllowedCallersMayTitleThem) {
+    Pasteboard::generalPasteboard()->setImage(apptest::solidImage(1200, 900));
+    EXPECT_FALSE(open("snapora://x?appEntryMode=5&appTitle=My%20Set", "com.stranger.app"));
+    EXPECT_NE(Pasteboard::generalPasteboard()->image(), nullptr) << "a refused caller leaves the pasteboard alone";
+
+    EXPECT_TRUE(open("snapora://x?appEntryMode=5&appTitle=My%20Set", "com.vomo.extra.parts.messenger"));
+    ASSERT_NE(stampHistory->lastImage, nullptr);
+    EXPECT_EQ(stampHistory->lastImage->size().width, 600.0f);
+    EXPECT_EQ(stampHistory->lastImage->size().height, 450.0f);
+    EXPECT_TRUE(journalHas("stamp addExternalStamp My Set com.vomo.extra.parts.messenger"));
+    EXPECT_EQ(delegate->initializeType(), 3);
+    EXPECT_EQ(Pasteboard::generalPasteboard()->image(), nullptr) << "the image was taken off the pasteboard";
+
+    Pasteboard::generalPasteboard()->setImage(apptest::solidImage(300, 300));
+    EXPECT_TRUE(open("snapora://x?appEntryMode=5", "com.stranger.app")) << "without a title any caller may";
+}
+
+TEST_F(URLEntryTest, AMessengerCallersCancelOpensTheMessenger) {
+    delegate->setCallbackURL(URL::URLWithString("caller://msg?vomocallback=abc"));
+    delegate->setPasteboardURL(URL::URLWithString("pasteboard://msg?pasteboardname=x"));
+    delegate->cancelAndBackToFamilyApp();
+    EXPECT_TRUE(journalHas("open vomo://"));
+    EXPECT_EQ(delegate->callbackURL(), std::nullopt);
+    EXPECT_EQ(delegate->pasteboardURL(), std::nullopt);
+    journal->clear();
+    delegate->setCallbackURL(URL::URLWithString("caller://back"));
+    delegate->cancelAndBackToFamilyApp();
+    EXPECT_TRUE(journalHas("open caller://back"));
+}
+
+TEST_F(URLEntryTest, UnhandledURLsReachTheMessengerKit) {
+    vomo->answer = true;
+    EXPECT_TRUE(open("snapora://login?result=ok"));
+    EXPECT_TRUE(journalHas("vomo handleOpenURL snapora://login?result=ok"));
+    EXPECT_TRUE(open("snapora://x?utm_campaign=spring"));
+    EXPECT_EQ(SPXSettings::getCampaignName(), "spring");
+}
+
+class EarlyURLTest : public AppDelegateTest {
+protected:
+    void TearDown() override {
+        SPXRemoteNotificationManager::resetForTesting();
+        AppDelegateTest::TearDown();
+    }
+};
+
+TEST_F(EarlyURLTest, URLsBeforeTheFirstSkinChoiceWaitForIt) {
+    SPXSettings::setCameraStartType_isSync(2, true);
+    launch();
+    auto nav = delegate->viewController();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto& application = platform::ui::Application::sharedApplication();
+    EXPECT_FALSE(application.receiveURL(*URL::URLWithString("snapora://stamp/store/1"), "a"));
+    EXPECT_FALSE(application.receiveURL(*URL::URLWithString("snapora://stamp/store/2"), "a"));
+    run(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 2u) << "one welcome screen for two URLs";
+    int welcomes = 0;
+    for (const auto& line : *journal)
+        if (line == "make SPXWelcomeSkinViewController") ++welcomes;
+    EXPECT_EQ(welcomes, 1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "nothing handled before the choice";
+
+    SPXSettings::setWelcomeSkinSelectDisable();
+    nav->welcomeSkinViewController()->delegate()->welcomeSkinViewControllerDidTapSelectButton();
+    run(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(journalHas("make SPXStampStoreTableViewController")) << "the waiting URL is handled";
+}
+
+}  // namespace
