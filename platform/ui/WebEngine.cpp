@@ -82,11 +82,15 @@ bool WebEngine::isCurrent() const { return std::this_thread::get_id() == impl_->
 
 void WebEngine::prepareEnvironment() {
     const std::string caches = foundation::Sandbox::current().caches();
-    if (caches.empty() || caches == impl_->cacheHome) return;
+    if (caches.empty()) return;
+    // Made again each time: the sandbox's caches may be emptied while the app runs.
+    const auto folder = std::filesystem::path(caches) / "WebKit";
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(caches) / "WebKit", ignored);
-    setenv("XDG_CACHE_HOME", (std::filesystem::path(caches) / "WebKit").c_str(), 1);
-    setenv("MESA_SHADER_CACHE_DIR", (std::filesystem::path(caches) / "WebKit" / "mesa_shader_cache").c_str(), 1);
+    std::filesystem::create_directories(folder, ignored);
+    if (caches == impl_->cacheHome) return;
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    // Mesa keeps its shader cache in a "mesa_shader_cache" folder of its own inside.
+    setenv("MESA_SHADER_CACHE_DIR", folder.c_str(), 1);
     impl_->cacheHome = caches;
 }
 

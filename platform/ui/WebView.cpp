@@ -6,10 +6,12 @@
 #include <wpe/webkit.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,6 +37,9 @@ namespace platform::ui {
 namespace {
 
 constexpr double kScriptTimeout = 2.0;
+// While the view's web process is still starting (it has painted nothing yet), a script also
+// waits for the start, which takes a few seconds on a busy machine.
+constexpr double kScriptTimeoutWhileStarting = 15.0;
 // A page counts as shown with its first frame after load-finished; a page that paints nothing
 // (a zero-sized view) is reported finished after this long all the same.
 constexpr guint kFinishWithoutFrameMs = 3000;
@@ -44,6 +49,7 @@ constexpr guint kBlankFrameGraceMs = 500;
 // Pages are asked whether a field has focus this long after a touch ends (the click the touch
 // gives reaches the page after the touch itself).
 constexpr guint kFocusCheckDelayMs = 250;
+constexpr guint kTouchIntervalMs = 16;
 constexpr const char* kScriptWorld = "snapora";
 
 WebView::ScriptDialogHandler& dialogHandler() {
@@ -178,6 +184,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     // ---- main thread ----
     std::weak_ptr<WebView> owner;
     int sentWidth = -1, sentHeight = -1;
+    double scale = 1;  // device pixels per point
 
     // ---- WebKit thread ----
     wpe_view_backend_exportable_fdo* exportable = nullptr;
@@ -187,6 +194,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     std::string caBundle;
     bool finishPending = false;
     int framesOfProcess = 0;  // the first frame a web process paints is blank
+    std::atomic<bool> processReady{false};  // read on the main thread
     bool currentLoadFailed = false;
     bool tlsRetry = false;
     GSource* finishTimer = nullptr;
@@ -195,7 +203,10 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     std::set<std::string> preapproved;  // URIs decided already (a page opened for a new window, a TLS retry)
     std::set<std::string> retriedHosts;
     std::set<std::string> cookiesGiven;
+    std::multiset<gint64> runningScripts;  // start times of the scripts not answered yet
     std::map<int, wpe_input_touch_event_raw> touchPoints;
+    std::deque<wpe_input_touch_event_raw> touchQueue;
+    GSource* touchTimer = nullptr;
 
     // ---- frames, handed from the WebKit thread to the main thread ----
     std::mutex frameMutex;
@@ -260,6 +271,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     void close() {
         if (!view) return;
         cancelTimeout(finishTimer);
+        cancelTimeout(touchTimer);
         g_signal_handlers_disconnect_by_data(view, this);
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view), this);
         g_signal_handlers_disconnect_by_data(cookieManager, this);
@@ -268,6 +280,16 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         cookieManager = nullptr;
         context = nullptr;
         WebEngine::shared().releaseWebContext();
+    }
+
+    // A script that has run past its bound holds the page's thread: before the next load the
+    // web process goes, and the load starts a new one.
+    void recoverIfHung() {
+        if (!view || runningScripts.empty()) return;
+        if (g_get_monotonic_time() - *runningScripts.begin() < static_cast<gint64>(kScriptTimeout * 1e6)) return;
+        foundation::log("WebView: a script still runs; its web process is ended before the next load");
+        runningScripts.clear();
+        webkit_web_view_terminate_web_process(view);
     }
 
     void resize(int width, int height) {
@@ -328,6 +350,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
             });
         }
         const bool firstOfProcess = ++framesOfProcess == 1;
+        processReady = true;
         if (finishPending) {
             if (firstOfProcess && isUniform(*frameShown)) {
                 cancelTimeout(finishTimer);
@@ -499,6 +522,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* engine = static_cast<Engine*>(data);
         engine->framesOfProcess = 0;
+        engine->processReady = false;
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
         const char* uri = webkit_web_view_get_uri(view);
         foundation::log(std::string("WebView: the web process ended (") +
@@ -683,9 +707,35 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
 
     // ---- Input ----
 
-    void touch(int id, wpe_input_touch_event_type type, int x, int y) {
+    // Touch events go to the engine at most one a frame, as a finger's do: the engine drops the
+    // moves that come while it is busy with one, and the page would scroll by less than the drag.
+    void touch(int id, wpe_input_touch_event_type type, int x, int y, uint32_t time) {
+        touchQueue.push_back(wpe_input_touch_event_raw{type, time, id, x, y});
+        if (touchTimer) return;
+        sendNextTouch();
+        touchTimer = addTimeout(kTouchIntervalMs, &Engine::onTouchTimer, this);
+    }
+
+    static gboolean onTouchTimer(gpointer data) {
+        auto* engine = static_cast<Engine*>(data);
+        if (!engine->touchQueue.empty()) {
+            engine->sendNextTouch();
+            return G_SOURCE_CONTINUE;
+        }
+        g_source_unref(engine->touchTimer);
+        engine->touchTimer = nullptr;
+        return G_SOURCE_REMOVE;
+    }
+
+    void sendNextTouch() {
+        if (touchQueue.empty()) return;
+        const wpe_input_touch_event_raw next = touchQueue.front();
+        touchQueue.pop_front();
+        dispatchTouch(next.id, next.type, next.x, next.y, next.time);
+    }
+
+    void dispatchTouch(int id, wpe_input_touch_event_type type, int x, int y, uint32_t time) {
         if (!view) return;
-        const auto time = static_cast<uint32_t>(g_get_monotonic_time() / 1000);
         touchPoints[id] = wpe_input_touch_event_raw{type, time, id, x, y};
         std::vector<wpe_input_touch_event_raw> points;
         for (const auto& [key, point] : touchPoints) points.push_back(point);
@@ -772,6 +822,7 @@ WebView::Engine& WebView::engine() {
         engine_->sentWidth = width;
         engine_->sentHeight = height;
         const double scale = Screen::mainScreen()->scale();
+        engine_->scale = scale;
         auto bundle = foundation::Bundle::mainBundle();
         std::string name = "Snapora", version;
         if (bundle) {
@@ -833,6 +884,7 @@ void WebView::loadRequest(const net::URLRequest& request) {
     WebEngine::shared().invoke([engine = e.shared_from_this(), cookies = platformCookies(), uri, headers,
                                 caBundle = net::ServerConfiguration::current().caBundle.value_or("")] {
         engine->caBundle = caBundle;
+        engine->recoverIfHung();
         engine->giveCookies(cookies, [engine, uri, headers] {
             if (!engine->view) return;
             WebKitURIRequest* webRequest = webkit_uri_request_new(uri.c_str());
@@ -850,6 +902,7 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::optiona
     const std::string base = baseURL ? baseURL->absoluteString() : std::string();
     pendingRequest_ = net::URLRequest(*foundation::URL::URLWithString(base.empty() ? "about:blank" : base));
     WebEngine::shared().invoke([engine = e.shared_from_this(), cookies = platformCookies(), html, base] {
+        engine->recoverIfHung();
         engine->giveCookies(cookies, [engine, html, base] {
             if (engine->view) webkit_web_view_load_html(engine->view, html.c_str(), base.empty() ? nullptr : base.c_str());
         });
@@ -866,6 +919,7 @@ void WebView::stopLoading() {
 void WebView::reload() {
     if (!engine_) return;
     WebEngine::shared().invoke([engine = engine_, cookies = platformCookies()] {
+        engine->recoverIfHung();
         engine->giveCookies(cookies, [engine] {
             if (engine->view) webkit_web_view_reload(engine->view);
         });
@@ -965,10 +1019,23 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
             wait->finish("");
             return;
         }
+        const gint64 started = g_get_monotonic_time();
+        engine->runningScripts.insert(started);
+        struct Call {
+            std::shared_ptr<ScriptWait> wait;
+            std::shared_ptr<Engine> engine;
+            gint64 started;
+            const std::string& script() const { return wait->script; }
+            void finish(std::string text) {
+                if (auto found = engine->runningScripts.find(started); found != engine->runningScripts.end())
+                    engine->runningScripts.erase(found);
+                wait->finish(std::move(text));
+            }
+        };
         webkit_web_view_run_javascript(
             engine->view, wait->script.c_str(), nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<std::shared_ptr<ScriptWait>> holder(static_cast<std::shared_ptr<ScriptWait>*>(data));
+                std::unique_ptr<Call> holder(static_cast<Call*>(data));
                 GError* error = nullptr;
                 WebKitJavascriptResult* js = webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
                 std::string text;
@@ -981,17 +1048,19 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
                     }
                     webkit_javascript_result_unref(js);
                 } else {
-                    foundation::log("WebView: the script \"" + shortened((*holder)->script) +
+                    foundation::log("WebView: the script \"" + shortened(holder->script()) +
                                     "\" failed: " + (error ? error->message : "unknown error"));
                 }
                 if (error) g_error_free(error);
-                (*holder)->finish(std::move(text));
+                holder->finish(std::move(text));
             },
-            new std::shared_ptr<ScriptWait>(wait));
+            new Call{wait, engine, started});
     });
+    const double bound = e.processReady ? kScriptTimeout : kScriptTimeoutWhileStarting;
     std::unique_lock lock(wait->mutex);
-    if (!wait->done.wait_for(lock, std::chrono::duration<double>(kScriptTimeout), [&] { return wait->finished; })) {
-        foundation::log("WebView: the script \"" + shortened(script) + "\" gave no answer within 2 s");
+    if (!wait->done.wait_for(lock, std::chrono::duration<double>(bound), [&] { return wait->finished; })) {
+        foundation::log("WebView: the script \"" + shortened(script) + "\" gave no answer within " +
+                        std::to_string(static_cast<int>(bound)) + " s");
         return "";
     }
     return wait->result;
@@ -1002,12 +1071,16 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
 void WebView::sendTouches(const TouchSet& touches, int phase) {
     if (!engine_) return;
     const auto type = static_cast<wpe_input_touch_event_type>(phase);
+    // Touch points go in device pixels; the page sees them in points.
+    const double scale = engine_->scale;
     for (const auto& touch : touches) {
         const Point point = touch->locationInView(this);
         const int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(touch.get()) & 0x7fffffff);
-        const int x = static_cast<int>(std::lround(point.x));
-        const int y = static_cast<int>(std::lround(point.y));
-        WebEngine::shared().invoke([engine = engine_, id, type, x, y] { engine->touch(id, type, x, y); });
+        const int x = static_cast<int>(std::lround(point.x * scale));
+        const int y = static_cast<int>(std::lround(point.y * scale));
+        // The touch's own time (milliseconds), so the page sees the gesture's real speed.
+        const auto time = static_cast<uint32_t>(std::llround(touch->timestamp() * 1000.0));
+        WebEngine::shared().invoke([engine = engine_, id, type, x, y, time] { engine->touch(id, type, x, y, time); });
     }
 }
 

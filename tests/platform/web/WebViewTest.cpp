@@ -3,9 +3,13 @@
 // a crashed web process and the sandbox. Each test makes one view at most (a web process each).
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +92,16 @@ std::vector<pid_t> webProcesses() {
     return found;
 }
 
+// Serves the main run loop until condition holds, checking it at least every 50 ms of real time
+// (what it waits for may happen where no main-loop work announces it), for at most seconds.
+bool poll(const std::function<bool()>& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (platform::dispatch::RunLoop::main().runUntil(condition, 0.05)) return true;
+    }
+    return condition();
+}
+
 class WebViewTest : public viewtest::UITest {
 protected:
     void SetUp() override {
@@ -103,9 +117,7 @@ protected:
         UITest::TearDown();
     }
 
-    bool waitFor(const std::function<bool()>& condition, double seconds = kPageTimeout) {
-        return platform::dispatch::RunLoop::main().runUntil(condition, seconds);
-    }
+    bool waitFor(const std::function<bool()>& condition, double seconds = kPageTimeout) { return poll(condition, seconds); }
     // Waits for the next finish or failure of a load.
     bool waitForLoad() {
         const int finished = delegate->finished, failed = delegate->failed;
@@ -176,8 +188,15 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
     // A port nothing listens on: bound, then closed.
     int closedPort = 0;
     {
-        httplib::Server probe;
-        closedPort = probe.bind_to_any_port("127.0.0.1");
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        closedPort = ntohs(address.sin_port);
+        close(probe);
     }
     struct Case {
         std::string url;
@@ -198,9 +217,16 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
             EXPECT_TRUE(waitForLoad());
         } else {
             EXPECT_TRUE(waitFor([&] { return !delegate->calls.empty(); }));
-            platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.5);
+            poll([] { return false; }, 0.5);
         }
         EXPECT_EQ(delegate->calls, c.calls);
+    }
+
+    // A script that never ends answers "" at its bound, and does not keep the next page out.
+    {
+        snapora::testing::LogCapture log;
+        EXPECT_EQ(js("while (true) {}"), "");
+        EXPECT_TRUE(log.contains("gave no answer"));
     }
 
     delegate->calls.clear();
@@ -225,7 +251,7 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
     delegate->calls.clear();
     EventInjector::tap(Point{160, 50}, window);
     ASSERT_TRUE(waitFor([&] { return !delegate->calls.empty(); }));
-    platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.5);
+    poll([] { return false; }, 0.5);
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"should blocked.html 0"});
     EXPECT_EQ(js("document.title"), "Start");
 
@@ -262,6 +288,7 @@ TEST_F(WebViewTest, ScriptDialogsReachTheHandlerAndThePageGoesOn) {
     ASSERT_TRUE(waitForLoad());
     js("setTimeout(function(){alert('hello');window.c=confirm('sure?');window.p=prompt('name?','def');"
        "document.title='after';},0)");
+    ASSERT_TRUE(waitFor([&] { return dialogs.size() == 3; }));
     ASSERT_TRUE(waitFor([&] { return js("document.title") == "after"; }));
     EXPECT_EQ(dialogs, (std::vector<std::string>{"0 hello ", "1 sure? ", "2 name? def"}));
     EXPECT_EQ(js("String(window.c) + ' ' + window.p"), "true typed");
@@ -270,8 +297,8 @@ TEST_F(WebViewTest, ScriptDialogsReachTheHandlerAndThePageGoesOn) {
     WebView::setScriptDialogHandler(nullptr);
     snapora::testing::LogCapture log;
     js("setTimeout(function(){alert('nobody listens');window.c=confirm('really?');document.title='done';},0)");
+    ASSERT_TRUE(waitFor([&] { return log.contains("nobody listens"); }));
     ASSERT_TRUE(waitFor([&] { return js("document.title") == "done"; }));
-    EXPECT_TRUE(log.contains("nobody listens"));
     EXPECT_EQ(js("String(window.c)"), "false");
 }
 
@@ -280,12 +307,19 @@ TEST_F(WebViewTest, DraggingScrollsThePageAndTheScrollViewFollows) {
                                     std::nullopt);
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(js("window.pageYOffset"), "0");
-    EventInjector::drag(Point{160, 400}, Point{160, 150}, 0.3, window);
-    ASSERT_TRUE(waitFor([&] { return std::atoi(js("window.pageYOffset").c_str()) > 0; }));
+    // A finger drags the page up by 250 points and rests before it lifts: no fling.
+    auto touches = EventInjector::touchDown({Point{160, 400}}, window);
+    for (int step = 1; step <= 10; ++step) {
+        EventInjector::touchMove(touches, {Point{160, 400 - 25.0f * static_cast<float>(step)}});
+        EventInjector::wait(0.03);
+    }
+    EventInjector::wait(0.3);
+    EventInjector::touchUp(touches);
+    ASSERT_TRUE(waitFor([&] { return std::atoi(js("window.pageYOffset").c_str()) >= 220; }, 10)) << js("window.pageYOffset");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the page has come to rest
     const int offset = std::atoi(js("window.pageYOffset").c_str());
+    EXPECT_NEAR(offset, 250, 30);
     EXPECT_EQ(js("window.pageXOffset"), "0");
-    // The page follows the finger, not further than the drag.
-    EXPECT_LE(offset, 250 + 1);
     ASSERT_TRUE(waitFor([&] {
         return static_cast<int>(webView->scrollView()->contentOffset().y) ==
                std::atoi(js("window.pageYOffset").c_str());
@@ -312,6 +346,7 @@ TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
         response.set_header("Set-Cookie", "fromServer=1; Path=/");
         response.set_content("<title>" + request.get_header_value("Cookie") + "</title>", "text/html");
     });
+    server.set_keep_alive_max_count(1);  // the engine keeps no connection that would hold stop() up
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread thread([&] { server.listen_after_bind(); });
@@ -351,6 +386,7 @@ TEST_F(WebViewTest, HTTPSTrustsTheConfiguredAuthorities) {
     server.Get("/secure", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<title>Secure</title>", "text/html");
     });
+    server.set_keep_alive_max_count(1);  // the engine keeps no connection that would hold stop() up
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread thread([&] { server.listen_after_bind(); });
@@ -413,11 +449,11 @@ TEST(WebViewSandboxTest, NothingIsWrittenOutsideTheSandbox) {
         webView->loadHTMLString_baseURL("<title>Sandbox</title><p style='font:20px serif'>Some text</p>"
                                         "<img src='data:image/gif;base64,R0lGODlhAQABAAAAACw=' width=10 height=10>",
                                         std::nullopt);
-        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return delegate->finished > 0; }, kPageTimeout));
+        ASSERT_TRUE(poll([&] { return delegate->finished > 0; }, kPageTimeout));
         EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Sandbox");
         webView->removeFromSuperview();
         webView.reset();
-        platform::dispatch::RunLoop::main().runUntil([] { return webProcesses().empty(); }, 20);
+        EXPECT_TRUE(poll([] { return webProcesses().empty(); }, 20));
     }
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(outside)) written.push_back(entry.path());
