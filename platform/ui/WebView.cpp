@@ -123,15 +123,30 @@ struct CookieRecord {
     }
 };
 
-std::vector<CookieRecord> platformCookies() {
+// The platform storage's cookies and its accept policy, as the engine takes them.
+struct CookieJar {
     std::vector<CookieRecord> records;
-    for (const auto& cookie : net::HTTPCookieStorage::sharedHTTPCookieStorage().cookies()) {
+    WebKitCookieAcceptPolicy policy = WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS;
+};
+
+CookieJar platformCookies() {
+    CookieJar jar;
+    auto& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
+    switch (storage.cookieAcceptPolicy()) {
+    case net::HTTPCookieAcceptPolicy::Always: jar.policy = WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS; break;
+    case net::HTTPCookieAcceptPolicy::Never: jar.policy = WEBKIT_COOKIE_POLICY_ACCEPT_NEVER; break;
+    case net::HTTPCookieAcceptPolicy::OnlyFromMainDocumentDomain:
+        jar.policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+        break;
+    }
+    std::vector<CookieRecord>& records = jar.records;
+    for (const auto& cookie : storage.cookies()) {
         CookieRecord record{cookie.name(), cookie.value(), cookie.domain(), cookie.path(), std::nullopt,
                             cookie.isSecure(), cookie.isHTTPOnly()};
         if (!cookie.isSessionOnly() && cookie.expiresDate()) record.expires = cookie.expiresDate()->timeIntervalSince1970();
         records.push_back(std::move(record));
     }
-    return records;
+    return jar;
 }
 
 struct ScriptWait {
@@ -626,8 +641,11 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
 
     // ---- Cookies ----
 
-    // Gives the engine the platform's cookies it does not have yet, then runs next.
-    void giveCookies(const std::vector<CookieRecord>& cookies, std::function<void()> next) {
+    // Gives the engine the platform's accept policy and the cookies it does not have yet, then
+    // runs next.
+    void giveCookies(const CookieJar& jar, std::function<void()> next) {
+        if (cookieManager) webkit_cookie_manager_set_accept_policy(cookieManager, jar.policy);
+        const std::vector<CookieRecord>& cookies = jar.records;
         struct Pending {
             int count = 1;
             std::function<void()> next;

@@ -235,6 +235,14 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should help.html 5", "start", "finish"}));
     EXPECT_EQ(js("document.title"), "Help");
     EXPECT_EQ(webView->request()->URL().lastPathComponent(), "help.html");
+
+    // A view without size paints nothing, and its load still ends.
+    webView->setFrame(Rect(0, 20, 0, 0));
+    delegate->calls.clear();
+    webView->loadHTMLString_baseURL("<title>Zero</title>", std::nullopt);
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should blank 5", "start", "finish"}));
+    EXPECT_EQ(js("document.title"), "Zero");
 }
 
 TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
