@@ -180,6 +180,18 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
         EXPECT_EQ(js(row.script), row.answer);
     }
     EXPECT_TRUE(log.contains("broken on purpose"));
+
+    // The engine's own user agent with the app's product token after it.
+    const std::string agent = js("navigator.userAgent");
+    EXPECT_NE(agent.find("AppleWebKit/"), std::string::npos) << agent;
+    EXPECT_EQ(agent.substr(agent.rfind(' ') + 1), "Snapora/1.0.0") << agent;
+
+    // A resized view resizes the page and its frames.
+    webView->setFrame(Rect(0, 20, 200, 300));
+    ASSERT_TRUE(waitFor([&] { return webView->layer()->contents()->width() == 400; }, 20));
+    EXPECT_EQ(webView->layer()->contents()->height(), 600);
+    EXPECT_EQ(js("window.innerWidth + 'x' + window.innerHeight"), "200x300");
+    EXPECT_EQ(pixelAt(2 * 90, 2 * 85), 0xffff0000u);
 }
 
 TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
@@ -352,7 +364,8 @@ TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
     httplib::Server server;
     server.Get("/page", [](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Set-Cookie", "fromServer=1; Path=/");
-        response.set_content("<title>" + request.get_header_value("Cookie") + "</title>", "text/html");
+        response.set_content("<title>" + request.get_header_value("Cookie") + " " + request.get_header_value("X-Snapora-Test") +
+                                 "</title>", "text/html");
     });
     server.set_keep_alive_max_count(1);  // the engine keeps no connection that would hold stop() up
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -363,9 +376,11 @@ TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
     auto& storage = platform::net::HTTPCookieStorage::sharedHTTPCookieStorage();
     for (const auto& cookie : platform::net::HTTPCookie::cookiesWithSetCookieLines({"fromApp=2; Path=/"}, *URL::URLWithString(base)))
         storage.setCookie(cookie);
-    webView->loadRequest(requestFor(base + "/page"));
+    URLRequest request = requestFor(base + "/page");
+    request.setValue_forHTTPHeaderField("passed on", "X-Snapora-Test");
+    webView->loadRequest(request);
     ASSERT_TRUE(waitForLoad());
-    EXPECT_EQ(js("document.title"), "fromApp=2");  // the server got the app's cookie
+    EXPECT_EQ(js("document.title"), "fromApp=2 passed on");  // the server got the app's cookie and the header
     const std::string pageCookies = js("document.cookie");
     EXPECT_NE(pageCookies.find("fromApp=2"), std::string::npos);
     EXPECT_NE(pageCookies.find("fromServer=1"), std::string::npos);
