@@ -190,6 +190,28 @@ std::string shortened(const std::string& script) {
     return script.size() > 80 ? script.substr(0, 77) + "..." : script;
 }
 
+// The scroll view the page sits in: it follows the page's scrolling, and an offset a caller sets
+// scrolls the page.
+class PageScrollView : public ScrollView {
+public:
+    using ScrollView::ScrollView;
+    std::function<void(Point)> scrollPage;
+
+    void setContentOffset(Point offset) override {
+        ScrollView::setContentOffset(offset);
+        if (!followingPage_ && scrollPage) scrollPage(offset);
+    }
+    // An offset read from the page: nothing goes back to it.
+    void followPage(Point offset) {
+        followingPage_ = true;
+        ScrollView::setContentOffset(offset);
+        followingPage_ = false;
+    }
+
+private:
+    bool followingPage_ = false;
+};
+
 }  // namespace
 
 // The WebKit side of one view. Made on the main thread, then opened, used and closed on the
@@ -814,15 +836,25 @@ void WebView::setScriptDialogHandler(ScriptDialogHandler handler) { dialogHandle
 
 WebView::WebView() : WebView(Rect()) {}
 
-WebView::WebView(const Rect& frame) : View(frame), scrollView_(std::make_shared<ScrollView>(Rect(Point{}, frame.size))) {
+WebView::WebView(const Rect& frame) : View(frame), scrollView_(std::make_shared<PageScrollView>(Rect(Point{}, frame.size))) {
     setBackgroundColor(Color::whiteColor());
     scrollView_->setAutoresizingMask(kViewAutoresizingFlexibleWidth | kViewAutoresizingFlexibleHeight);
     // Touches land on the web view itself and go to the page, which scrolls itself; the scroll
     // view follows it.
     scrollView_->setUserInteractionEnabled(false);
+    static_cast<PageScrollView&>(*scrollView_).scrollPage = [this](Point offset) {
+        if (!engine_) return;
+        const std::string script = "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ")";
+        WebEngine::shared().invoke([engine = engine_, script] {
+            if (engine->view)
+                webkit_web_view_run_javascript_in_world(engine->view, script.c_str(), kScriptWorld, nullptr, nullptr, nullptr);
+        });
+    };
 }
 
 WebView::~WebView() {
+    // A caller may keep the scroll view longer than the web view.
+    static_cast<PageScrollView&>(*scrollView_).scrollPage = nullptr;
     if (hasKeyboard_) Keyboard::shared().inputDidResignFirstResponder(this);
     if (engine_) {
         auto engine = engine_;
@@ -1013,7 +1045,7 @@ void WebView::showFrame(std::shared_ptr<const graphics::Bitmap> frame) {
 void WebView::pageMetrics(CGFloat offsetX, CGFloat offsetY, CGFloat width, CGFloat height) {
     const auto& scroll = scrollView();
     scroll->setContentSize({std::max(width, bounds().size.width), std::max(height, bounds().size.height)});
-    scroll->setContentOffset({offsetX, offsetY});
+    static_cast<PageScrollView&>(*scroll).followPage({offsetX, offsetY});
 }
 
 void WebView::focusChanged(bool editable) {

@@ -17,7 +17,8 @@
 // - stringByEvaluatingJavaScriptFromString: synchronous for its caller, bounded to 2 s; the
 //   result as a string ("" for undefined, null, a thrown error or the time-out, logged);
 // - the frames: the layer's contents at the view's size times the screen scale (the latest frame
-//   wins); the scroll view follows the page's scroll offset and content size;
+//   wins); the scroll view follows the page's scroll offset and content size, and an offset set
+//   on it scrolls the page;
 // - touches delivered to the view go to the page as touch events (a tap also clicks, a drag
 //   scrolls); while a field of the page has focus the platform Keyboard types into it;
 // - script dialogs (alert, confirm, prompt) call the process's dialog handler on the main thread;

@@ -345,6 +345,10 @@ TEST_F(WebViewTest, DraggingScrollsThePageAndTheScrollViewFollows) {
                std::atoi(js("window.pageYOffset").c_str());
     }, 10));
     EXPECT_EQ(webView->scrollView()->contentSize().height, 3000);
+
+    // An offset set on the scroll view scrolls the page.
+    webView->scrollView()->setContentOffset({0, 100});
+    EXPECT_TRUE(waitFor([&] { return js("window.pageYOffset") == "100"; }, 10)) << js("window.pageYOffset");
 }
 
 TEST_F(WebViewTest, KeyboardTypesIntoTheFocusedField) {
