@@ -234,6 +234,28 @@ TEST_F(WebViewTest, FailedLoadsTellTheDelegateAndTheNextLoadWorks) {
         EXPECT_EQ(delegate->calls, c.calls);
     }
 
+    // A load stopped half way fails as cancelled.
+    {
+        httplib::Server slow;
+        slow.set_keep_alive_max_count(1);
+        slow.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            response.set_content("<title>Late</title>", "text/html");
+        });
+        const int port = slow.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { slow.listen_after_bind(); });
+        delegate->calls.clear();
+        webView->loadRequest(requestFor("http://127.0.0.1:" + std::to_string(port) + "/slow"));
+        EXPECT_TRUE(waitFor([&] { return delegate->calls.size() == 2; }));
+        EXPECT_TRUE(webView->isLoading());
+        webView->stopLoading();
+        EXPECT_TRUE(waitForLoad());
+        EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should slow 5", "start", "fail -999"}));
+        EXPECT_TRUE(waitFor([&] { return !webView->isLoading(); }, 5));
+        slow.stop();
+        thread.join();
+    }
+
     // A script that never ends answers "" at its bound, and does not keep the next page out.
     {
         snapora::testing::LogCapture log;
@@ -295,6 +317,11 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(delegate->calls.front(), "should next.html 2");
     EXPECT_EQ(js("document.title"), "Next");
+
+    delegate->calls.clear();
+    webView->reload();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should next.html 3", "start", "finish"}));
 }
 
 TEST_F(WebViewTest, ScriptDialogsReachTheHandlerAndThePageGoesOn) {
