@@ -283,9 +283,11 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
     const auto folder = snapora::testing::makeTempDir("web");
     const std::string links =
         "<title>Start</title><style>body{margin:0}a{position:absolute;left:0;width:320px;height:60px;display:block}</style>"
-        "<a href='blocked.html' style='top:0'>blocked</a><a href='next.html' style='top:100px'>next</a>";
+        "<a href='blocked.html' style='top:0'>blocked</a><a href='next.html' style='top:100px'>next</a>"
+        "<a href='other.html' target='_blank' style='top:200px'>other</a>";
     snapora::testing::writeFile(folder / "start.html", links);
     snapora::testing::writeFile(folder / "next.html", "<title>Next</title><p>next</p>");
+    snapora::testing::writeFile(folder / "other.html", "<title>Other</title><p>other</p>");
     webView->loadRequest(URLRequest(URL::fileURLWithPath((folder / "start.html").string())));
     ASSERT_TRUE(waitForLoad());
 
@@ -322,6 +324,15 @@ TEST_F(WebViewTest, TappedLinksAskTheDelegateAndHistoryGoesBackAndForward) {
     webView->reload();
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should next.html 3", "start", "finish"}));
+
+    // A link for a new window opens in this view, asked once.
+    webView->goBack();
+    ASSERT_TRUE(waitForLoad());
+    delegate->calls.clear();
+    EventInjector::tap(Point{160, 250}, window);
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"should other.html 0", "start", "finish"}));
+    EXPECT_EQ(js("document.title"), "Other");
 }
 
 TEST_F(WebViewTest, ScriptDialogsReachTheHandlerAndThePageGoesOn) {
