@@ -31,6 +31,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/WebViewDelegate.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "tools/log-collector/LogCollector.h"
 
@@ -403,17 +404,10 @@ TEST_F(WebViewTest, KeyboardTypesIntoTheFocusedField) {
 }
 
 TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
-    httplib::Server server;
-    server.Get("/page", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_header("Set-Cookie", "fromServer=1; Path=/");
-        response.set_content("<title>" + request.get_header_value("Cookie") + " " + request.get_header_value("X-Snapora-Test") +
-                                 "</title>", "text/html");
-    });
-    server.set_keep_alive_max_count(1);  // the engine keeps no connection that would hold stop() up
-    const int port = server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    std::thread thread([&] { server.listen_after_bind(); });
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    snapora::testing::TestContentServer server({}, snapora::testing::TestContentServer::Endpoints::Leave);
+    server->setContent("/page", "<title>Page</title>", "text/html");
+    server->setHeaders("/page", {{"Set-Cookie", "fromServer=1; Path=/"}});
+    const std::string base = server.url();
 
     auto& storage = platform::net::HTTPCookieStorage::sharedHTTPCookieStorage();
     for (const auto& cookie : platform::net::HTTPCookie::cookiesWithSetCookieLines({"fromApp=2; Path=/"}, *URL::URLWithString(base)))
@@ -422,7 +416,11 @@ TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
     request.setValue_forHTTPHeaderField("passed on", "X-Snapora-Test");
     webView->loadRequest(request);
     ASSERT_TRUE(waitForLoad());
-    EXPECT_EQ(js("document.title"), "fromApp=2 passed on");  // the server got the app's cookie and the header
+    // The server got the app's cookie and the request's header field.
+    const auto requests = server->requestsForPath("/page");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().header("Cookie").value_or(""), "fromApp=2");
+    EXPECT_EQ(requests.front().header("X-Snapora-Test").value_or(""), "passed on");
     const std::string pageCookies = js("document.cookie");
     EXPECT_NE(pageCookies.find("fromApp=2"), std::string::npos);
     EXPECT_NE(pageCookies.find("fromServer=1"), std::string::npos);
@@ -436,9 +434,6 @@ TEST_F(WebViewTest, CookiesGoBothWaysBetweenThePlatformAndThePages) {
         const std::string all = names();
         return all.find("fromServer") != std::string::npos && all.find("fromScript") != std::string::npos;
     }, 10)) << names();
-
-    server.stop();
-    thread.join();
 }
 
 TEST_F(WebViewTest, HTTPSTrustsTheConfiguredAuthorities) {
