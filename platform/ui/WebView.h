@@ -14,8 +14,11 @@
 //   that the delegate allows fails with -1002); a crashed web process fails the load under way
 //   (or the page shown) and the next load starts a new one;
 // - goBack, goForward, canGoBack, canGoForward, reload, stopLoading and isLoading from the engine;
-// - stringByEvaluatingJavaScriptFromString: synchronous for its caller, bounded to 2 s; the
-//   result as a string ("" for undefined, null, a thrown error or the time-out, logged);
+// - stringByEvaluatingJavaScriptFromString: synchronous for its caller, bounded to 2 s (longer
+//   while the view's web process is still starting); the result as a string ("" for undefined,
+//   null, a thrown error or the time-out, logged). A script that opens a dialog answers "" at the
+//   bound and the dialog reaches its handler afterwards; a script still running at the next load
+//   takes its web process with it;
 // - the frames: the layer's contents at the view's size times the screen scale (the latest frame
 //   wins); the scroll view follows the page's scroll offset and content size, and an offset set
 //   on it scrolls the page;

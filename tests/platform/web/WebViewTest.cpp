@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -180,7 +181,10 @@ TEST_F(WebViewTest, PagePaintsIntoTheLayerAndAnswersScripts) {
         SCOPED_TRACE(row.script);
         EXPECT_EQ(js(row.script), row.answer);
     }
-    EXPECT_TRUE(log.contains("broken on purpose"));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("broken on purpose") != std::string::npos; }),
+              1);
 
     // The engine's own user agent with the app's product token after it.
     const std::string agent = js("navigator.userAgent");
