@@ -784,14 +784,17 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         if (type == wpe_input_touch_event_type_up) {
             touchPoints.erase(id);
             if (touchPoints.empty()) {
-                g_source_unref(addTimeout(
-                    kFocusCheckDelayMs,
-                    [](gpointer data) -> gboolean {
-                        std::unique_ptr<std::shared_ptr<Engine>> holder(static_cast<std::shared_ptr<Engine>*>(data));
-                        (*holder)->checkFocus();
-                        return G_SOURCE_REMOVE;
-                    },
-                    new std::shared_ptr<Engine>(shared_from_this())));
+                // Asked a few times: on a busy machine the click may reach the page late.
+                for (guint delay : {kFocusCheckDelayMs, 3 * kFocusCheckDelayMs, 8 * kFocusCheckDelayMs}) {
+                    g_source_unref(addTimeout(
+                        delay,
+                        [](gpointer data) -> gboolean {
+                            std::unique_ptr<std::shared_ptr<Engine>> holder(static_cast<std::shared_ptr<Engine>*>(data));
+                            (*holder)->checkFocus();
+                            return G_SOURCE_REMOVE;
+                        },
+                        new std::shared_ptr<Engine>(shared_from_this())));
+                }
             }
         } else {
             // Touches stay in the table with their last position, as moved points.
