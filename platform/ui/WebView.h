@@ -1,50 +1,90 @@
-// platform::ui::WebView: the stand-in for the phone's web view (UIWebView). It renders no pages
-// and fetches nothing from the network, but answers what its callers read.
+// platform::ui::WebView: the phone's web view (UIWebView) on WPE WebKit, headless. The engine lays
+// out, paints, scripts and navigates the pages; this class hands its frames to the view's layer
+// and turns its signals into the phone's delegate calls. Nothing here interprets HTML or scripts.
 // Reproduced:
-// - loadRequest and loadHTMLString_baseURL: the delegate's shouldStartLoad (navigation type
-//   "other"; NO leaves everything as it was), then, on the main run loop's next turns,
-//   webViewDidStartLoad and webViewDidFinishLoad; isLoading in between; request answers the page's
-//   request. A file URL loads the file (a missing one fails with NSURLErrorDomain -1100); a web
-//   URL loads an empty page, since nothing leaves the machine; stopLoading during a load fails it
-//   with NSURLErrorDomain -999, as on the phone;
-// - the history: goBack, goForward (navigation type back-forward), canGoBack, canGoForward,
-//   reload (navigation type reload); a new load drops the pages ahead;
-// - a link tapped in the page (clickLinkForTesting, for tests and the tour) asks the delegate with
-//   navigation type "link clicked" and loads when allowed;
-// - stringByEvaluatingJavaScriptFromString for what callers read: "window.innerWidth" and
-//   "window.innerHeight" (the view's size in whole points), "window.pageXOffset" and
-//   "window.pageYOffset" (the scroll view's offset), "document.title" (the <title> of the page),
-//   "document.URL" / "window.location.href"; any other script answers "" (as the phone does for
-//   a script whose result is not a string);
-// - scalesPageToFit, allowsInlineMediaPlayback, mediaPlaybackRequiresUserAction (kept), and the
-//   scroll view the page sits in (a subview filling the web view; its content is the page's
-//   size, the view's size here).
-// Main thread only. Tests: tests/platform/ui/WebViewTest.cpp
+// - loadRequest (file, http and https URLs; the request's header fields are passed on; other
+//   methods than GET load as GET, logged once) and loadHTMLString_baseURL; request answers the
+//   request of the page shown or loading;
+// - the delegate, on the main run loop: shouldStartLoadWithRequest:navigationType: for every
+//   navigation (link clicked, form submitted, back/forward, reload, resubmitted, other), answered
+//   before the engine goes on; then webViewDidStartLoad, and webViewDidFinishLoad once the page
+//   has loaded and its first frame is in the layer, or webView:didFailLoadWithError: with the
+//   phone's NSURLErrorDomain codes (-999 cancelled, -1003 host not found, -1004 cannot connect,
+//   -1001 timed out, -1100 file missing, -1202 untrusted certificate; a URL with an unknown scheme
+//   that the delegate allows fails with -1002); a crashed web process fails the load under way
+//   (or the page shown) and the next load starts a new one;
+// - goBack, goForward, canGoBack, canGoForward, reload, stopLoading and isLoading from the engine;
+// - stringByEvaluatingJavaScriptFromString: synchronous for its caller, bounded to 2 s (longer
+//   while the view's web process is still starting); the result as a string ("" for undefined,
+//   null, a thrown error or the time-out, logged). A script that opens a dialog answers "" at the
+//   bound and the dialog reaches its handler afterwards; a script still running at the next load
+//   takes its web process with it;
+// - the frames: the layer's contents at the view's size times the screen scale (the latest frame
+//   wins); the scroll view follows the page's scroll offset and content size, and an offset set
+//   on it scrolls the page;
+// - touches delivered to the view go to the page as touch events (a tap also clicks, a drag
+//   scrolls); while a field of the page has focus the platform Keyboard types into it;
+// - script dialogs (alert, confirm, prompt) call the process's dialog handler on the main thread;
+//   with none, an alert is logged and returns, a confirm answers NO and a prompt null;
+// - cookies: the platform's cookie storage is handed to the engine before each load, and cookies
+//   the pages get or set come back into it; HTTPS trusts SNAPORA_CA_BUNDLE besides the system;
+// - the user agent is WebKit's own with the app's product token appended;
+// - scalesPageToFit, allowsInlineMediaPlayback, mediaPlaybackRequiresUserAction (kept).
+// Each view has its own web process (see WebEngine for the thread, context and sandbox).
+// Main thread only. Tests: tests/platform/web/WebViewTest.cpp
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebViewDelegate.h"
+
+namespace platform::graphics {
+class Bitmap;
+}
 
 namespace platform::ui {
 
 class ScrollView;
 
-class WebView : public View {
+enum class ScriptDialogType { Alert, Confirm, Prompt };
+
+// A page's alert(), confirm() or prompt().
+struct ScriptDialog {
+    ScriptDialogType type = ScriptDialogType::Alert;
+    std::string message;
+    std::string defaultText;  // prompt only
+};
+
+// What the user answered: confirmed for confirm and prompt, text for prompt.
+struct ScriptDialogAnswer {
+    bool confirmed = false;
+    std::string text;
+};
+
+class WebView : public View, public KeyInput {
 public:
+    using ScriptDialogHandler = std::function<ScriptDialogAnswer(WebView&, const ScriptDialog&)>;
+
     WebView();
     explicit WebView(const Rect& frame);
     ~WebView() override;
 
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The handler of every web view's script dialogs (the phone's alert category); nullptr
+    // restores the default.
+    static void setScriptDialogHandler(ScriptDialogHandler handler);
+    // Runs a page's dialog through the installed handler (an alert without one is logged); the
+    // engine calls it on the main thread when a page opens a dialog.
+    ScriptDialogAnswer answerDialog(const ScriptDialog& dialog);
 
     // ---- Loading ----
     void loadRequest(const net::URLRequest& request);
@@ -54,26 +94,14 @@ public:
     bool isLoading() const { return loading_; }
     void stopLoading();
     void reload();
-    bool canGoBack() const { return current_ > 0; }
-    bool canGoForward() const { return current_ + 1 < history_.size() && !history_.empty(); }
+    bool canGoBack() const { return canGoBack_; }
+    bool canGoForward() const { return canGoForward_; }
     void goBack();
     void goForward();
-
-    // A link in the page is tapped: the delegate decides, and the page loads when allowed.
-    void clickLinkForTesting(const net::URLRequest& request);
 
     // ---- Scripts ----
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
-    // ---- Script dialogs ----
-    // A page's alert(), confirm() and prompt() go to one handler for every web view of the
-    // process (installed by whoever shows such dialogs); the answer is whether the user accepted
-    // (read for confirm and prompt). Without a handler a dialog is dismissed at once: NO.
-    enum class ScriptDialogKind { Alert, Confirm, Prompt };
-    using ScriptDialogHandler = std::function<bool(WebView&, ScriptDialogKind, const std::string& message)>;
-    static void setScriptDialogHandler(ScriptDialogHandler handler);
-    // A page script asks for a dialog (the engine's hook; tests call it directly).
-    bool runScriptDialog(ScriptDialogKind kind, const std::string& message);
 
     // ---- Settings ----
     bool scalesPageToFit() const { return scalesPageToFit_; }
@@ -85,28 +113,50 @@ public:
 
     const std::shared_ptr<ScrollView>& scrollView();
     void layoutSubviews() override;
+    void setFrame(const Rect& frame) override;
+    void setBounds(const Rect& bounds) override;
+
+    // ---- Touches go to the page ----
+    void touchesBegan_withEvent(const TouchSet& touches, Event* event) override;
+    void touchesMoved_withEvent(const TouchSet& touches, Event* event) override;
+    void touchesEnded_withEvent(const TouchSet& touches, Event* event) override;
+    void touchesCancelled_withEvent(const TouchSet& touches, Event* event) override;
+
+    // ---- Typing into the focused field of the page (the Keyboard's input) ----
+    bool hasText() const override { return true; }
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+
+    // Frames the engine has painted into the layer since the view was made (tests, the tour).
+    std::uint64_t frameCount() const { return frameCount_; }
+
+    struct Engine;
 
 private:
-    struct Page {
-        net::URLRequest request;
-        std::optional<std::string> html;  // given by loadHTMLString_baseURL
-    };
+    friend struct Engine;
 
-    // Asks the delegate, then loads page; answers whether the load started.
-    bool navigate(const Page& page, WebViewNavigationType type);
-    void pushHistory(const Page& page);
-    void startLoad(const Page& page);
-    void finishLoad(std::uint64_t generation);
+    Engine& engine();
+    void updateEngineSize();
+    void sendTouches(const TouchSet& touches, int phase);
+    bool decideNavigation(const std::string& uri, const std::string& method, const net::HTTPHeaderFields& headers,
+                          WebViewNavigationType type, bool newWindow);
+    void loadStarted();
+    void loadFinished();
+    void loadFailed(const foundation::Error& error);
+    void showFrame(std::shared_ptr<const graphics::Bitmap> frame);
+    void pageMetrics(CGFloat offsetX, CGFloat offsetY, CGFloat width, CGFloat height);
+    void focusChanged(bool editable);
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<Engine> engine_;
     std::optional<net::URLRequest> request_;
-    std::vector<Page> history_;
-    std::size_t current_ = 0;
-    std::string title_;
-    std::optional<std::string> pendingHTML_;
-    std::uint64_t generation_ = 0;
+    std::optional<net::URLRequest> pendingRequest_;
+    std::uint64_t frameCount_ = 0;
     bool loading_ = false;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
+    bool hasKeyboard_ = false;
     bool scalesPageToFit_ = false;
     bool allowsInlineMediaPlayback_ = false;
     bool mediaPlaybackRequiresUserAction_ = true;

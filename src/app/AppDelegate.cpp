@@ -274,6 +274,8 @@ void AppDelegate::checkSnaporaCrash() {
         mIsSnaporaCrashed_ = false;
         SPXSettings::makeSnaporaCrashTempFile();
     }
+    // A deliberate end of the app (the notice kit's forced update or maintenance) is no crash.
+    Application::setBeforeDeliberateExitHook([] { SPXSettings::removeSnaporaCrashTempFile(); });
 }
 
 bool AppDelegate::isPrevCrashed() {

@@ -111,7 +111,8 @@ public:
     void initQuor2();
     void showNotifications();
     void welcomeSkinViewControllerDidTapSelectButton() override;
-    void moveToAppLinkURL(const URL& url) override { (void)url; }
+    // Links into the app from a notice are accepted and ignored.
+    void moveToAppLinkURL(const std::string&) override {}
 
     // ---- Version migration and defaults ----
     bool isFirstLaunchOfAppVersion();

@@ -72,6 +72,8 @@ public:
     using AppInfoCompletion = std::function<void(const std::shared_ptr<QBAppInfo>& appInfo)>;
 
     static std::shared_ptr<QBNoticeManager> sharedManager();
+    // Puts the shared manager behind the slot start-up calls (QBNoticeManagerContract).
+    static void fillStartupSlot();
     QBNoticeManager() = default;
     std::string className() const override { return "QBNoticeManager"; }
 

@@ -1,18 +1,14 @@
+// QBNoticeManagerContract: what start-up asks of the notice manager, behind one slot so that the
+// start-up tests can record the calls; the app fills the slot with the real manager
+// (QBNoticeManager::fillStartupSlot).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/foundation/URL.h"
+#include "notice/QBNoticeManager.h"
 #include "platform/ui/ViewController.h"
-
-// Told when a notice asks to open an app link.
-class QBNoticeDelegate {
-public:
-    virtual ~QBNoticeDelegate() = default;
-    virtual void moveToAppLinkURL(const platform::foundation::URL& url) = 0;
-};
 
 // QBNoticeManager: the notice service that start-up and every return to the foreground start.
 class QBNoticeManagerContract {

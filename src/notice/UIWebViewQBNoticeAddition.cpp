@@ -7,10 +7,11 @@ namespace UIWebViewQBNoticeAddition {
 
 void install() {
     platform::ui::WebView::setScriptDialogHandler(
-        [](platform::ui::WebView& webView, platform::ui::WebView::ScriptDialogKind kind, const std::string& message) {
-            if (kind != platform::ui::WebView::ScriptDialogKind::Alert) return false;
-            webView_runJavaScriptAlertPanelWithMessage_initiatedByFrame(webView, message);
-            return true;
+        [](platform::ui::WebView& webView, const platform::ui::ScriptDialog& dialog) -> platform::ui::ScriptDialogAnswer {
+            // Only alerts have a panel; confirm and prompt are declined as the phone's category does.
+            if (dialog.type != platform::ui::ScriptDialogType::Alert) return {};
+            webView_runJavaScriptAlertPanelWithMessage_initiatedByFrame(webView, dialog.message);
+            return {true, {}};
         });
 }
 

@@ -178,8 +178,8 @@ TEST_F(BoardTest, ErrorPanelLayoutFollowsItsSizeAndScriptAlertsShowOK) {
     EXPECT_EQ(panel.titleLabel()->text(), "Sorry!");
 
     UIWebViewQBNoticeAddition::install();
-    platform::ui::WebView web;
-    web.runScriptDialog(platform::ui::WebView::ScriptDialogKind::Alert, "Saved!");
+    auto web = std::make_shared<platform::ui::WebView>();
+    web->answerDialog({platform::ui::ScriptDialogType::Alert, "Saved!", {}});
     ASSERT_EQ(gShown.alerts.size(), 1u);
     EXPECT_EQ(gShown.alerts[0], (std::vector<std::string>{"(none)", "Saved!", "OK"}));
 }

@@ -13,7 +13,9 @@
 
 #include "AppScript.h"
 #include "AppTraceNames.h"
-#include "FallbackAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "notice/QBNoticeManager.h"
+#include "notice/UIWebViewQBNoticeAddition.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -277,10 +279,6 @@ void startSignalThread() {
     }).detach();
 }
 
-std::shared_ptr<platform::ui::ApplicationDelegate> makeFallbackDelegate() {
-    return std::make_shared<FallbackAppDelegate>();
-}
-
 }  // namespace
 
 void blockTerminationSignals() {
@@ -315,8 +313,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
 
     // A peer that closes a connection must not end the application: writes then fail instead.
     ::signal(SIGPIPE, SIG_IGN);
-    if (!Application::isDelegateClassRegistered(kAppDelegateClassName))
-        Application::registerDelegateClass(kAppDelegateClassName, makeFallbackDelegate);
+    AppDelegate::registerClass();
+    QBNoticeManager::fillStartupSlot();
+    UIWebViewQBNoticeAddition::install();
     observeApplication();
     startSignalThread();
     return platform::ui::ApplicationMain(argc, argv, kAppDelegateClassName, launchOptions);

@@ -27,6 +27,7 @@ std::vector<Stage> allStages() {
         {"notices", stageNotices},
         {"notices-forced-update", stageNoticesForcedUpdate, /*optIn=*/true},
         {"launch", stageLaunch},
+        {"web", stageWeb},
     };
 }
 

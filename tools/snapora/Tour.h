@@ -45,5 +45,6 @@ bool stageSkinKit(const std::filesystem::path& outDir, StageReport& report);
 bool stageNotices(const std::filesystem::path& outDir, StageReport& report);
 bool stageNoticesForcedUpdate(const std::filesystem::path& outDir, StageReport& report);
 bool stageLaunch(const std::filesystem::path& outDir, StageReport& report);
+bool stageWeb(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour

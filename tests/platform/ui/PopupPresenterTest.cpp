@@ -6,7 +6,6 @@
 
 #include "platform/ui/PopupPresenter.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
 #include "ViewTestSupport.h"
 
 using platform::ui::Application;
@@ -72,21 +71,6 @@ TEST(ApplicationExitTest, DeliberateExitRunsTheHookLogsAndEndsWithTheStatus) {
     });
     EXPECT_EXIT(Application::exitWithStatus(3, "test"), ::testing::ExitedWithCode(3), "exiting with status 3");
     Application::setBeforeDeliberateExitHook(nullptr);
-}
-
-TEST(WebViewScriptDialogTest, DialogsGoToTheInstalledHandler) {
-    platform::ui::WebView webView;
-    EXPECT_FALSE(webView.runScriptDialog(platform::ui::WebView::ScriptDialogKind::Confirm, "sure?"));
-    std::vector<std::string> seen;
-    platform::ui::WebView::setScriptDialogHandler([&](platform::ui::WebView&, platform::ui::WebView::ScriptDialogKind kind,
-                                                      const std::string& message) {
-        seen.push_back(message);
-        return kind == platform::ui::WebView::ScriptDialogKind::Confirm;
-    });
-    EXPECT_TRUE(webView.runScriptDialog(platform::ui::WebView::ScriptDialogKind::Confirm, "sure?"));
-    EXPECT_FALSE(webView.runScriptDialog(platform::ui::WebView::ScriptDialogKind::Alert, "hello"));
-    platform::ui::WebView::setScriptDialogHandler(nullptr);
-    EXPECT_EQ(seen, (std::vector<std::string>{"sure?", "hello"}));
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "platform/ui/WebEngine.h"
+
+#include <wpe/fdo.h>
+#include <wpe/unstable/fdo-shm.h>
+#include <wpe/webkit.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace platform::ui {
+
+struct WebEngine::Impl {
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+    std::thread::id threadId;
+    WebKitWebContext* webContext = nullptr;
+    std::string cacheHome;
+};
+
+namespace {
+
+gboolean runTask(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void deleteTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+WebEngine* sharedEngine = nullptr;
+
+}  // namespace
+
+WebEngine::WebEngine() : impl_(std::make_unique<Impl>()) {
+    // No accessibility bus is wanted in a headless process.
+    setenv("NO_AT_BRIDGE", "1", 0);
+    prepareEnvironment();
+    impl_->context = g_main_context_new();
+    impl_->loop = g_main_loop_new(impl_->context, FALSE);
+    std::promise<void> started;
+    auto ready = started.get_future();
+    impl_->thread = std::thread([this, &started] {
+        g_main_context_push_thread_default(impl_->context);
+        impl_->threadId = std::this_thread::get_id();
+        // The shared-memory export of wpebackend-fdo: frames come as pixel buffers, no display.
+        wpe_loader_init("libWPEBackend-fdo-1.0.so.1");
+        if (!wpe_fdo_initialize_shm()) foundation::log("WebEngine: the shared-memory renderer did not start");
+        started.set_value();
+        g_main_loop_run(impl_->loop);
+        g_main_context_pop_thread_default(impl_->context);
+    });
+    ready.wait();
+}
+
+WebEngine& WebEngine::shared() {
+    static WebEngine* engine = [] {
+        auto* made = new WebEngine();
+        sharedEngine = made;
+        std::atexit([] {
+            WebEngine& e = *sharedEngine;
+            g_main_loop_quit(e.impl_->loop);
+            if (e.impl_->thread.joinable()) e.impl_->thread.join();
+        });
+        return made;
+    }();
+    return *engine;
+}
+
+void WebEngine::invoke(std::function<void()> task) {
+    g_main_context_invoke_full(impl_->context, G_PRIORITY_DEFAULT, runTask, new std::function<void()>(std::move(task)),
+                               deleteTask);
+}
+
+bool WebEngine::isCurrent() const { return std::this_thread::get_id() == impl_->threadId; }
+
+void WebEngine::prepareEnvironment() {
+    const std::string caches = foundation::Sandbox::current().caches();
+    if (caches.empty()) return;
+    // Made again each time: the sandbox's caches may be emptied while the app runs.
+    const auto folder = std::filesystem::path(caches) / "WebKit";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    if (caches == impl_->cacheHome) return;
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    // Mesa keeps its shader cache in a "mesa_shader_cache" folder of its own inside.
+    setenv("MESA_SHADER_CACHE_DIR", folder.c_str(), 1);
+    impl_->cacheHome = caches;
+}
+
+WebKitWebContext* WebEngine::acquireWebContext() {
+    if (!impl_->webContext) {
+        impl_->webContext = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_cache_model(impl_->webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        webkit_website_data_manager_set_tls_errors_policy(webkit_web_context_get_website_data_manager(impl_->webContext),
+                                                          WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    }
+    ++contextUsers_;
+    return impl_->webContext;
+}
+
+void WebEngine::releaseWebContext() {
+    if (contextUsers_ == 0) return;
+    if (--contextUsers_ > 0) return;
+    // The last view is gone: the context takes its web and network processes with it.
+    g_object_unref(impl_->webContext);
+    impl_->webContext = nullptr;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,50 @@
+// platform::ui::WebEngine: the process's one WebKit thread, shared by every WebView.
+// WPE WebKit runs headless on it: the thread owns a GMainContext and runs its GMainLoop; the app's
+// main run loop never iterates GLib. Everything that touches WebKit objects runs there, posted
+// with invoke(); results go back to the main run loop by posting to it. A task on the WebKit
+// thread never waits for the main thread.
+// The web context (ephemeral: no profile, no disk cache) is made when the first view opens and
+// dropped with the last one, so the web processes and the network process end with the last view.
+// The web processes inherit XDG_CACHE_HOME and MESA_SHADER_CACHE_DIR pointing into the sandbox's
+// Library/Caches, so nothing they write lands outside the sandbox.
+// At exit the thread's loop is stopped and joined; the web processes end with their connection.
+// Tests: tests/platform/web/WebViewTest.cpp
+#pragma once
+
+#include <functional>
+#include <memory>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace platform::ui {
+
+class WebEngine {
+public:
+    // Started on first use (from the main thread).
+    static WebEngine& shared();
+
+    // Runs task on the WebKit thread, after the tasks posted before it. Thread-safe.
+    void invoke(std::function<void()> task);
+    // True on the WebKit thread.
+    bool isCurrent() const;
+
+    // Points the web processes' cache folders into the current sandbox. Main thread, before
+    // a view opens.
+    void prepareEnvironment();
+
+    // ---- WebKit thread only ----
+    // The shared context, made on the first acquire; the last release drops it.
+    WebKitWebContext* acquireWebContext();
+    void releaseWebContext();
+    // Number of web views open (acquired and not released).
+    int openViewCount() const { return contextUsers_; }
+
+    struct Impl;
+
+private:
+    WebEngine();
+    std::unique_ptr<Impl> impl_;
+    int contextUsers_ = 0;
+};
+
+}  // namespace platform::ui
