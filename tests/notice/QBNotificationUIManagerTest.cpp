@@ -216,8 +216,10 @@ TEST_F(DisplayTest, APageNoticeIsConfirmedOnCloseAndItsBoardLinkPresentsTheBoard
     page->webView_didFailLoadWithError(*page->pageView()->webView(), {"NSURLErrorDomain", -1004});
     EXPECT_FALSE(page->pageView()->errorView()->isHidden());
 
-    page->pageView()->webView()->clickLinkForTesting(
-        platform::net::URLRequest(*platform::foundation::URL::URLWithString("pim://board?notice&5")));
+    // The engine asks the page's delegate about a tapped link before it follows it.
+    EXPECT_FALSE(page->webView_shouldStartLoadWithRequest_navigationType(
+        *page->pageView()->webView(), platform::net::URLRequest(*platform::foundation::URL::URLWithString("pim://board?notice&5")),
+        platform::ui::WebViewNavigationType::LinkClicked));
     auto board = std::dynamic_pointer_cast<QBBoardModalNavigationController>(screen->presentedViewController());
     ASSERT_TRUE(board);
     EXPECT_EQ(board->boardViewController()->category(), "notice");
