@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
@@ -26,6 +28,24 @@ namespace {
 int openWindows = 0;
 
 bool isBlack(const char* value) { return !value || !*value; }
+
+std::function<void()>& displayLostHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib ends the process when this returns: the app is asked to end, and its main-loop work
+// (saving its states) runs here until it does.
+int displayConnectionLost(::Display*) {
+    if (auto& handler = displayLostHandler()) {
+        handler();
+        const double deadline = dispatch::Clock::now() + 5;
+        while (dispatch::Clock::now() < deadline) dispatch::RunLoop::main().runFor(0.05);
+    }
+    std::_Exit(1);
+}
+#endif
 
 std::string formatZoom(double zoom) {
     std::ostringstream out;
@@ -90,6 +110,13 @@ WindowHost::~WindowHost() {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
     if (--openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowHost::setDisplayLostHandler(std::function<void()> handler) {
+    displayLostHandler() = std::move(handler);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (x11Window() != 0) XSetIOErrorHandler(displayConnectionLost);
+#endif
 }
 
 unsigned long WindowHost::x11Window() const {

@@ -21,7 +21,7 @@
 //   the background (the window shows the last frame darkened and takes no touches); F1 again
 //   brings it to the foreground and active. F2 or the volume-up key presses volume up, F3 or
 //   volume-down volume down. F1 to F3 act once per press (repeats are dropped). Other keys: nothing.
-// - closing the window (or losing the display) calls the close handler once.
+// - closing the window calls the close handler once; losing the display the display-lost handler.
 // Bad input: no display, SDL failing, or a zoom outside 0.5 to 4: open() answers nullptr and the
 //   reason in one line.
 // Main thread only. Tests: tests/platform/host/WindowHostTest.cpp (under Xvfb).
@@ -93,6 +93,10 @@ public:
 
     void setFrameProvider(FrameProvider provider) { provider_ = std::move(provider); }
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+    // Called when the connection to the display breaks (the X server went away). The handler
+    // asks the app to end; the main loop then goes on serving its work (without the window)
+    // until the process ends, and after 5 seconds ends it with status 1.
+    void setDisplayLostHandler(std::function<void()> handler);
 
     // Starts and stops the 60 Hz main-loop timer.
     void start();
