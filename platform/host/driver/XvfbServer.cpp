@@ -98,6 +98,12 @@ void XvfbServer::focus(unsigned long window) const {
     XSync(dpy(connection_), False);
 }
 
+void XvfbServer::unfocus() const {
+    if (!connection_) return;
+    XSetInputFocus(dpy(connection_), None, RevertToNone, CurrentTime);
+    XSync(dpy(connection_), False);
+}
+
 void XvfbServer::movePointer(unsigned long window, int x, int y) const {
     if (!connection_) return;
     Display* d = dpy(connection_);

@@ -34,6 +34,8 @@ public:
 
     // Gives the window (an X window id) the keyboard and raises it.
     void focus(unsigned long window) const;
+    // Takes the keyboard away from every window (as when the user switches to another one).
+    void unfocus() const;
     // The pointer to pixel (x, y) of the window.
     void movePointer(unsigned long window, int x, int y) const;
     // The left button down or up.

@@ -231,6 +231,18 @@ TEST_F(WindowHostTest, ClickOverAButtonRunsItsActionOnce) {
     server.button(false);
     EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
     EXPECT_EQ(taps, 1);
+
+    // Pressed on the button, then the window loses the keyboard: the touch is cancelled, and
+    // the release that follows runs nothing.
+    server.movePointer(xwindow, 2 * 160, 2 * 272);
+    server.button(true);
+    EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 1; }));
+    server.unfocus();
+    EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
+    server.button(false);
+    pump(0.2);
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(button->isTracking());
 }
 
 // Drags with Ctrl or Shift held add a second finger: mirrored through the centre (pinch, turn)
