@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -35,8 +37,12 @@ std::uint64_t hostMemory() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+std::string machineIdentifier();
+
+// Fills what a bare record leaves open: memory by the model, the identifier from the host.
 void fillMemory(DeviceProfile& profile) {
     if (profile.physicalMemory == 0) profile.physicalMemory = DeviceProfile::defaultMemoryForModel(profile.hardwareModel);
+    if (profile.deviceIdentifier.empty()) profile.deviceIdentifier = machineIdentifier();
 }
 
 // ---- Parsing of single values, shared by the file and the environment ----
@@ -100,6 +106,14 @@ std::optional<std::vector<CameraDevice>> parseCameras(std::string_view text) {
     return cameras;
 }
 
+std::string machineIdentifier() {
+    std::ifstream in("/etc/machine-id");
+    std::string id;
+    if (in) std::getline(in, id);
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+    return id.empty() ? std::string("snapora-device") : id;
+}
+
 bool inRange(long long value, int low, int high) { return value >= low && value <= high; }
 
 // ---- The configuration file ----
@@ -139,6 +153,25 @@ public:
             } else {
                 wrongType("maxTextureSize");
             }
+        }
+        text("deviceIdentifier", profile_.deviceIdentifier);
+        if (has("push")) {
+            const json& value = root_["push"];
+            if (value == "available" || value == "unavailable") profile_.remoteNotificationsAvailable = value == "available";
+            else wrongType("push");
+        }
+        if (has("location")) {
+            const json& value = root_["location"];
+            std::optional<DeviceProfile::LocationFix> fix;
+            if (value.is_null()) profile_.locationFix.reset();
+            else if (value.is_string() && (fix = DeviceProfile::parseLocationFix(value.get<std::string>()))) profile_.locationFix = fix;
+            else wrongType("location");
+        }
+        if (has("freeDiskBytes")) {
+            const json& value = root_["freeDiskBytes"];
+            if (value.is_null()) profile_.freeDiskBytes.reset();
+            else if (value.is_number_unsigned()) profile_.freeDiskBytes = value.get<std::uint64_t>();
+            else wrongType("freeDiskBytes");
         }
     }
 
@@ -275,6 +308,25 @@ void applyEnvironment(DeviceProfile& profile) {
         if (number && *number > 0 && *number <= 1 << 20) profile.maxTextureSize = static_cast<int>(*number);
         else ignored("SNAPORA_MAX_TEXTURE_SIZE", *value);
     }
+    if (auto value = variable("SNAPORA_DEVICE_IDENTIFIER")) {
+        if (!value->empty()) profile.deviceIdentifier = *value;
+        else ignored("SNAPORA_DEVICE_IDENTIFIER", *value);
+    }
+    if (auto value = variable("SNAPORA_PUSH")) {
+        if (*value == "available" || *value == "unavailable") profile.remoteNotificationsAvailable = *value == "available";
+        else ignored("SNAPORA_PUSH", *value);
+    }
+    if (auto value = variable("SNAPORA_LOCATION")) {
+        if (value->empty()) profile.locationFix.reset();
+        else if (auto fix = DeviceProfile::parseLocationFix(*value)) profile.locationFix = fix;
+        else ignored("SNAPORA_LOCATION", *value);
+    }
+    if (auto value = variable("SNAPORA_FREE_DISK_BYTES")) {
+        auto number = parseInteger(*value);
+        if (value->empty()) profile.freeDiskBytes.reset();
+        else if (number && *number >= 0) profile.freeDiskBytes = static_cast<std::uint64_t>(*number);
+        else ignored("SNAPORA_FREE_DISK_BYTES", *value);
+    }
     flag("SNAPORA_LOCATION_SERVICES", profile.locationServicesEnabled);
     status("SNAPORA_LOCATION_AUTH", 4, profile.locationAuthorizationStatus);
     status("SNAPORA_LOCATION_ANSWER", 4, profile.locationAccessAnswer);
@@ -364,6 +416,21 @@ int DeviceProfile::requestPhotoLibraryAccess() {
     DeviceProfile& profile = profileLocked(s);
     if (profile.photoLibraryAuthorizationStatus == 0) profile.photoLibraryAuthorizationStatus = profile.photoLibraryAccessAnswer;
     return profile.photoLibraryAuthorizationStatus;
+}
+
+std::optional<DeviceProfile::LocationFix> DeviceProfile::parseLocationFix(std::string_view text) {
+    std::vector<std::string> parts;
+    std::stringstream list{std::string(text)};
+    for (std::string item; std::getline(list, item, ',');) parts.push_back(item);
+    if (!text.empty() && text.back() == ',') return std::nullopt;
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    const auto latitude = parseNumber(parts[0]);
+    const auto longitude = parseNumber(parts[1]);
+    const auto altitude = parts.size() == 3 ? parseNumber(parts[2]) : std::optional<double>(0.0);
+    if (!latitude || !longitude || !altitude) return std::nullopt;
+    if (!(*latitude >= -90 && *latitude <= 90) || !(*longitude >= -180 && *longitude <= 180) || !std::isfinite(*altitude))
+        return std::nullopt;
+    return LocationFix{*latitude, *longitude, *altitude};
 }
 
 bool DeviceProfile::hasCameraAt(CameraDevice::Position position) const {

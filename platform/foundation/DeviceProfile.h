@@ -40,7 +40,9 @@ struct CameraDevice {
 //      "locationServicesEnabled" bool, "locationAuthorization" 0-4, "locationAccessAnswer" 0-4,
 //      "cameraAuthorization" 0-3, "cameraAccessAnswer" bool,
 //      "photoLibraryAuthorization" 0-3, "photoLibraryAccessAnswer" 0-3,
-//      "maxTextureSize" pixels (the GPU's largest texture side; the driver's own limit caps it).
+//      "maxTextureSize" pixels (the GPU's largest texture side; the driver's own limit caps it),
+//      "deviceIdentifier" text, "push" "available"|"unavailable", "location" "LAT,LON,ALT" or null,
+//      "freeDiskBytes" bytes or null.
 //    (Other keys, such as the locale's "languages", belong to other readers and are ignored.)
 // 2. Environment variables (a value that cannot be read is ignored with one log line):
 //      SNAPORA_DEVICE_MODEL       hardware model, e.g. "iPhone5,2"; "" means it cannot be read
@@ -55,11 +57,23 @@ struct CameraDevice {
 //      SNAPORA_CAMERA_ANSWER      "0" or "1": the user's answer when camera access is asked
 //      SNAPORA_PHOTOS_ANSWER, SNAPORA_LOCATION_ANSWER                    status numbers
 //      SNAPORA_MAX_TEXTURE_SIZE   the GPU's largest texture side in pixels, e.g. "2048"
+//      SNAPORA_DEVICE_IDENTIFIER  the device's own identifier (push tokens derive from it)
+//      SNAPORA_PUSH               "available" or "unavailable" (push registration fails)
+//      SNAPORA_LOCATION           "LAT,LON,ALT": the fix the location hardware reports; "" none
+//      SNAPORA_FREE_DISK_BYTES    the free space the file system reports, in bytes; "" the real one
 // 3. update(): changes made while the process runs (a permission the user just answered).
 // 4. overrideForTesting(): a whole profile set by a test.
 // Thread-safe; current() answers a copy.
 // Tests: tests/platform/foundation/DeviceProfileTest.cpp
 struct DeviceProfile {
+    // A position the location hardware reports (degrees and metres above sea level).
+    struct LocationFix {
+        double latitude = 0;
+        double longitude = 0;
+        double altitude = 0;
+        friend bool operator==(const LocationFix&, const LocationFix&) = default;
+    };
+
     std::string hardwareModel = "iPhone7,2";
     std::string systemName = "iPhone OS";
     std::string systemVersion = "8.4";
@@ -78,6 +92,11 @@ struct DeviceProfile {
     int photoLibraryAuthorizationStatus = 3;  // 0 undecided, 1 restricted, 2 denied, 3 authorised
     int photoLibraryAccessAnswer = 3;
     int maxTextureSize = 4096;  // the GPU's largest texture side in pixels (a phone's of the time)
+    // The device's own identifier; by default the host's machine id (or a fixed text without one).
+    std::string deviceIdentifier;
+    bool remoteNotificationsAvailable = true;  // NO: push registration fails
+    std::optional<LocationFix> locationFix;     // nothing: the hardware has no fix to report
+    std::optional<std::uint64_t> freeDiskBytes;  // nothing: the file system's real free space
 
     // The profile in force (defaults, file, environment, updates, test override).
     static DeviceProfile current();
@@ -103,6 +122,9 @@ struct DeviceProfile {
     static std::string configurationPath();
 
     bool hasCameraAt(CameraDevice::Position position) const;
+    // "LAT,LON,ALT" (altitude optional, 0 without it); nothing when it does not read as one, or
+    // when a latitude or longitude is out of range.
+    static std::optional<LocationFix> parseLocationFix(std::string_view text);
 };
 
 }  // namespace platform::foundation

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/PathUtilities.h"
 
 namespace fs = std::filesystem;
@@ -225,9 +227,16 @@ std::optional<Dictionary> FileManager::attributesOfFileSystemForPath(const std::
         return std::nullopt;
     }
     const unsigned long long unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    unsigned long long size = static_cast<unsigned long long>(vfs.f_blocks) * unit;
+    unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * unit;
+    // The device profile may pretend the phone is nearly full (or roomier than this machine).
+    if (auto pretended = DeviceProfile::current().freeDiskBytes) {
+        free = *pretended;
+        size = std::max(size, free);
+    }
     return Dictionary{
-        {kFileSystemSize, Value(static_cast<unsigned long long>(vfs.f_blocks) * unit)},
-        {kFileSystemFreeSize, Value(static_cast<unsigned long long>(vfs.f_bavail) * unit)},
+        {kFileSystemSize, Value(size)},
+        {kFileSystemFreeSize, Value(free)},
     };
 }
 

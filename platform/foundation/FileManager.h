@@ -83,7 +83,8 @@ public:
     std::optional<Dictionary> attributesOfItemAtPath(const std::string& path, Error* error = nullptr) const;
 
     // kFileSystemSize and kFileSystemFreeSize (bytes available to this user) of the file
-    // system holding the path.
+    // system holding the path. The device profile's free-space override (freeDiskBytes), when
+    // set, is the free size of every file system (the size is at least as large).
     std::optional<Dictionary> attributesOfFileSystemForPath(const std::string& path,
                                                             Error* error = nullptr) const;
 

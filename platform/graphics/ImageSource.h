@@ -1,13 +1,14 @@
 // platform::graphics::ImageSource: stands in for the phone's image-file reader (an image
-// source): the type, size and properties of encoded JPEG or PNG data, its bitmap, and
+// source): the type, size and properties of encoded JPEG, PNG or BMP data, its bitmap, and
 // thumbnails decoded at a pixel limit.
 // Reproduced: sources over data, over a file, or over a reader called with offsets (read once,
-//   on creation); the type as a uniform type identifier ("public.jpeg", "public.png"); one image
+//   on creation); the type as a uniform type identifier ("public.jpeg", "public.png",
+//   "com.microsoft.bmp"); one image
 //   per file; the properties (see ImageMetadata.h); the full bitmap as stored (orientation not
 //   applied; read orientation() for it); thumbnails whose longer side is at most a pixel limit,
 //   never enlarged, made from the full image (a JPEG through its DCT scaling, then an exact
 //   resize), optionally with the EXIF orientation applied ("with transform").
-// Bad input: creation answers nullptr for data that is no JPEG or PNG; decoding damaged or
+// Bad input: creation answers nullptr for data that is no JPEG, PNG or BMP; decoding damaged or
 //   oversized data answers nullptr with one log line.
 // Thread safety: immutable after creation.
 // Tests: tests/platform/graphics/ImageFileTest.cpp
@@ -28,6 +29,7 @@ namespace platform::graphics {
 
 inline constexpr const char* kUTTypeJPEG = "public.jpeg";
 inline constexpr const char* kUTTypePNG = "public.png";
+inline constexpr const char* kUTTypeBMP = "com.microsoft.bmp";
 
 class ImageSource {
 public:

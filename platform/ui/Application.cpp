@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
@@ -49,6 +50,11 @@ std::shared_ptr<Application> Application::shared() {
 }
 
 Application& Application::sharedApplication() { return *shared(); }
+
+bool Application::isDelegateClassRegistered(const std::string& name) {
+    auto it = delegateClasses().find(name);
+    return it != delegateClasses().end() && it->second;
+}
 
 void Application::registerDelegateClass(const std::string& name, DelegateFactory factory) {
     delegateClasses()[name] = std::move(factory);
@@ -311,13 +317,19 @@ void Application::simulateEnterBackground() {
 
 void Application::simulateEnterForeground(const std::optional<foundation::URL>& url,
                                           const std::string& sourceApplication) {
+    enterForegroundRunning([&] {
+        if (url) receiveURL(*url, sourceApplication);
+    });
+}
+
+void Application::enterForegroundRunning(const std::function<void()>& whileInactive) {
     if (state_ == ApplicationState::Background) {
         state_ = ApplicationState::Inactive;
         cancelBackgroundExpiry();
         if (auto delegate = delegate_) delegate->applicationWillEnterForeground(*this);
         post(kUIApplicationWillEnterForegroundNotification);
     }
-    if (url) receiveURL(*url, sourceApplication);
+    if (whileInactive) whileInactive();
     simulateDidBecomeActive();
 }
 
@@ -358,7 +370,8 @@ void Application::resetForTesting() {
     opened_.clear();
 }
 
-int ApplicationMain(int argc, char** argv, const std::string& delegateClassName) {
+int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
+                    const foundation::Dictionary& launchOptions) {
     (void)argc;
     (void)argv;
     auto it = delegateClasses().find(delegateClassName);
@@ -368,7 +381,8 @@ int ApplicationMain(int argc, char** argv, const std::string& delegateClassName)
     }
     Application& application = Application::sharedApplication();
     application.setDelegate(it->second());
-    application.launchWithOptions({});
+    application.launchWithOptions(launchOptions);
+    Display::shared().start();
     dispatch::RunLoop::main().run();
     return 0;
 }

@@ -19,9 +19,10 @@
 //   launch, becoming active, resigning, entering the background and the foreground, termination,
 //   memory warnings and significant time changes, in the phone's order (the simulate... calls);
 // - the icon badge number, the idle timer switch;
-// - ApplicationMain: makes the delegate from a registered class name, launches and runs the main
-//   run loop.
-// Left out: remote-notification registration (platform/system), shortcut items, state restoration.
+// - ApplicationMain: makes the delegate from a registered class name, launches, starts the
+//   screen refresh and runs the main run loop.
+// Left out: remote-notification registration and payloads (platform/system/RemoteNotifications),
+// shortcut items, state restoration.
 // Main thread only; state resets with resetForTesting(). Tests: tests/platform/ui/WindowTest.cpp
 #pragma once
 
@@ -105,6 +106,7 @@ public:
     using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
     // The class names ApplicationMain knows.
     static void registerDelegateClass(const std::string& name, DelegateFactory factory);
+    static bool isDelegateClassRegistered(const std::string& name);
 
     // ---- Windows ----
     // Back to front.
@@ -184,6 +186,9 @@ public:
     // Enter the foreground, then, with a URL, its hand-over, then become active.
     void simulateEnterForeground(const std::optional<foundation::URL>& url = std::nullopt,
                                  const std::string& sourceApplication = "");
+    // Enter the foreground, run `whileInactive` (what brought the application back: a URL, a
+    // tapped notification), then become active.
+    void enterForegroundRunning(const std::function<void()>& whileInactive);
     void simulateMemoryWarning();
     void simulateSignificantTimeChange();
     void simulateTerminate();
@@ -234,8 +239,10 @@ private:
 };
 
 // The phone's UIApplicationMain: makes the delegate of the registered class delegateClassName,
-// launches, and runs the main run loop until it is stopped; answers the exit status (0, or 1
-// when the class is not registered).
-int ApplicationMain(int argc, char** argv, const std::string& delegateClassName);
+// launches with the options (what the system hands over: a URL, a tapped push), starts the
+// display's refresh (Display), and runs the main run loop until it is stopped; answers the exit
+// status (0, or 1 when the class is not registered).
+int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
+                    const foundation::Dictionary& launchOptions = {});
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 // platform::ui::ApplicationDelegate: stands in for the phone's application delegate protocol
 // (UIApplicationDelegate): the system's hooks into launch, URL hand-over, the life-cycle
-// transitions and remote notifications. Every method is optional; the defaults do nothing and
+// transitions and remote notifications (registration and payloads come through
+// platform::system::RemoteNotifications). Every method is optional; the defaults do nothing and
 // answer NO (or nil).
 // The application keeps its delegate (ApplicationMain makes it from a registered class name).
 // Called on the main thread. Tests: tests/platform/ui/WindowTest.cpp
@@ -12,6 +13,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/UserNotificationSettings.h"
 
 namespace platform::ui {
 
@@ -66,6 +68,12 @@ public:
     virtual void applicationDidReceiveMemoryWarning(Application& application) { (void)application; }
     virtual void applicationSignificantTimeChange(Application& application) { (void)application; }
 
+    // The user answered (or had answered) registerUserNotificationSettings: the settings granted.
+    virtual void application_didRegisterUserNotificationSettings(Application& application,
+                                                                 const UserNotificationSettings& settings) {
+        (void)application;
+        (void)settings;
+    }
     virtual void application_didRegisterForRemoteNotificationsWithDeviceToken(Application& application,
                                                                               const foundation::Data& token) {
         (void)application;

@@ -11,6 +11,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/Transaction.h"
@@ -156,6 +157,7 @@ bool Layer::canRunImplicitActions() const {
 }
 
 Layer::PendingAction Layer::prepareAction(std::string_view key) {
+    Display::noteLayerTreeChange();
     Transaction::noteChange();
     if (!isAnimatableKeyPath(key) || !canRunImplicitActions()) return {};
     std::shared_ptr<Animation> action = actionForKey(key);
@@ -179,7 +181,10 @@ void Layer::finishChange(std::string_view key, PendingAction pending) {
     if (pending.action) addAnimation_forKey(pending.action, key);
 }
 
-void Layer::markTreeChanged() { Transaction::noteChange(); }
+void Layer::markTreeChanged() {
+    Display::noteLayerTreeChange();
+    Transaction::noteChange();
+}
 
 std::shared_ptr<Animation> Layer::actionForKey(std::string_view key) {
     if (auto delegate = delegate_.lock()) {
@@ -962,7 +967,7 @@ void Layer::addAnimation_forKey(const std::shared_ptr<Animation>& animation, std
         return;
     }
     std::shared_ptr<Layer> self = std::static_pointer_cast<Layer>(weak_from_this().lock());
-    Transaction::noteChange();
+    markTreeChanged();
 
     LayerAnimationEntry entry;
     static std::uint64_t unnamed = 0;
@@ -1007,6 +1012,7 @@ void Layer::removeAnimationForKey(std::string_view key) {
     }
     if (!removed->ended) LayerAnimationEngine::reportRemoved(std::move(*removed));
     LayerAnimationEngine::shared().reschedule();
+    Display::noteLayerTreeChange();
 }
 
 void Layer::removeAllAnimations() {
@@ -1017,7 +1023,10 @@ void Layer::removeAllAnimations() {
     }
     for (auto& entry : removed)
         if (!entry.ended) LayerAnimationEngine::reportRemoved(std::move(entry));
-    if (!removed.empty()) LayerAnimationEngine::shared().reschedule();
+    if (!removed.empty()) {
+        LayerAnimationEngine::shared().reschedule();
+        Display::noteLayerTreeChange();
+    }
 }
 
 std::vector<std::string> Layer::animationKeys() const {

@@ -150,6 +150,16 @@ void LayerAnimationEngine::tick() {
     reschedule();
 }
 
+bool LayerAnimationEngine::hasRunningAnimations() const {
+    for (const auto& weak : layers_) {
+        auto layer = weak.lock();
+        if (!layer) continue;
+        for (const auto& entry : layer->animations_)
+            if (!entry.ended) return true;
+    }
+    return false;
+}
+
 void LayerAnimationEngine::resetForTesting() {
     if (timer_) timer_->invalidate();
     timer_.reset();

@@ -43,6 +43,9 @@ public:
     // Reports an entry that left its layer before its end (finished NO) on the loop's next turn.
     static void reportRemoved(LayerAnimationEntry entry);
 
+    // Whether a watched layer has an animation that has not ended (its picture moves).
+    bool hasRunningAnimations() const;
+
     // Forgets every watched layer and cancels the timer.
     void resetForTesting();
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/foundation/DeviceProfile.h"
 #include "support/TestSupport.h"
@@ -29,7 +30,8 @@ class DeviceProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"SNAPORA_DEVICE_MODEL", "SNAPORA_OS_VERSION", "SNAPORA_SCREEN", "SNAPORA_CAMERAS",
-                                 "SNAPORA_CARRIER_COUNTRY", "SNAPORA_MEMORY"})
+                                 "SNAPORA_CARRIER_COUNTRY", "SNAPORA_MEMORY", "SNAPORA_DEVICE_IDENTIFIER",
+                                 "SNAPORA_PUSH", "SNAPORA_LOCATION", "SNAPORA_FREE_DISK_BYTES"})
             unsetenv(name);
         DeviceProfile::resetForTesting();
     }
@@ -151,4 +153,63 @@ TEST_F(DeviceProfileTest, PromptsTurnAnUndecidedStatusIntoTheConfiguredAnswer) {
     phone.cameraAccessAnswer = true;
     DeviceProfile::overrideForTesting(phone);
     EXPECT_EQ(DeviceProfile::requestCameraAccess(), 1);
+}
+
+TEST_F(DeviceProfileTest, IdentifierPushLocationAndFreeSpaceComeFromFileAndEnvironment) {
+    useConfiguration("{}");
+    DeviceProfile p = DeviceProfile::current();
+    EXPECT_FALSE(p.deviceIdentifier.empty()) << "the host's identifier stands in";
+    EXPECT_TRUE(p.remoteNotificationsAvailable);
+    EXPECT_FALSE(p.locationFix);
+    EXPECT_FALSE(p.freeDiskBytes);
+
+    useConfiguration(R"({"deviceIdentifier": "dev-1", "push": "unavailable", "location": "35.5,139.25,40",
+        "freeDiskBytes": 20000000})");
+    p = DeviceProfile::current();
+    EXPECT_EQ(p.deviceIdentifier, "dev-1");
+    EXPECT_FALSE(p.remoteNotificationsAvailable);
+    EXPECT_EQ(p.locationFix, (DeviceProfile::LocationFix{35.5, 139.25, 40}));
+    EXPECT_EQ(p.freeDiskBytes, 20000000u);
+
+    setenv("SNAPORA_PUSH", "available", 1);
+    setenv("SNAPORA_LOCATION", "", 1);
+    setenv("SNAPORA_FREE_DISK_BYTES", "19500000", 1);
+    setenv("SNAPORA_DEVICE_IDENTIFIER", "dev-2", 1);
+    DeviceProfile::resetForTesting();
+    p = DeviceProfile::current();
+    EXPECT_TRUE(p.remoteNotificationsAvailable);
+    EXPECT_FALSE(p.locationFix) << "an empty variable takes the file's fix away";
+    EXPECT_EQ(p.freeDiskBytes, 19500000u);
+    EXPECT_EQ(p.deviceIdentifier, "dev-2");
+
+    LogCapture log;
+    setenv("SNAPORA_PUSH", "maybe", 1);
+    setenv("SNAPORA_FREE_DISK_BYTES", "-5", 1);
+    setenv("SNAPORA_LOCATION", "91,0,0", 1);
+    DeviceProfile::resetForTesting();
+    p = DeviceProfile::current();
+    EXPECT_FALSE(p.remoteNotificationsAvailable) << "a bad value leaves the file's";
+    EXPECT_EQ(p.freeDiskBytes, 20000000u);
+    EXPECT_EQ(p.locationFix, (DeviceProfile::LocationFix{35.5, 139.25, 40}));
+    EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST_F(DeviceProfileTest, LocationFixesReadAsLatitudeLongitudeAndAltitude) {
+    using Fix = DeviceProfile::LocationFix;
+    const struct {
+        const char* text;
+        std::optional<Fix> fix;
+    } rows[] = {
+        {"-33.8688,151.2093,58", Fix{-33.8688, 151.2093, 58}},
+        {"10,20", Fix{10, 20, 0}},  // no altitude: sea level
+        {"90,-180,-10", Fix{90, -180, -10}},
+        {"90.5,0,0", std::nullopt},
+        {"0,180.1", std::nullopt},
+        {"1,2,3,4", std::nullopt},
+        {"1,2,", std::nullopt},
+        {"north,east", std::nullopt},
+        {"nan,0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : rows) EXPECT_EQ(DeviceProfile::parseLocationFix(row.text), row.fix) << row.text;
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
@@ -190,6 +191,18 @@ TEST(FileManagerTest, AttributesReportSizeTimesAndFreeSpace) {
     ASSERT_TRUE(system);
     EXPECT_GT((*system)[kFileSystemSize].integerValue(), 0);
     EXPECT_LE((*system)[kFileSystemFreeSize].integerValue(), (*system)[kFileSystemSize].integerValue());
+
+    // The device profile's free-space override is what every file system reports.
+    for (const std::uint64_t pretended : {std::uint64_t{19'500'000}, std::uint64_t{1} << 60}) {
+        platform::foundation::DeviceProfile profile;
+        profile.freeDiskBytes = pretended;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        auto small = files().attributesOfFileSystemForPath(root.string());
+        ASSERT_TRUE(small);
+        EXPECT_EQ((*small)[kFileSystemFreeSize].integerValue(), static_cast<std::int64_t>(pretended));
+        EXPECT_GE((*small)[kFileSystemSize].integerValue(), static_cast<std::int64_t>(pretended));
+    }
+    platform::foundation::DeviceProfile::resetForTesting();
 }
 
 TEST(FileManagerTest, ReadingAnswersNothingForFoldersAndMissingFiles) {

@@ -1,0 +1,141 @@
+#include "platform/ui/Display.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+using graphics::CGFloat;
+using graphics::Image;
+
+namespace {
+
+std::atomic<std::uint64_t> layerChanges{0};
+// A refresh plan was posted to the main loop from another thread and has not run yet.
+std::atomic<bool> planPosted{false};
+
+}  // namespace
+
+Display& Display::shared() {
+    // Never destroyed: layers may still be written while the process ends.
+    static Display* display = new Display();
+    return *display;
+}
+
+std::shared_ptr<Image> Display::composeScreen(CGFloat scale) {
+    const auto screen = Screen::mainScreen();
+    if (scale <= 0) scale = screen->scale();
+    const graphics::Rect bounds = screen->bounds();
+    auto context = graphics::BitmapContext::createImageContext(bounds.size, true, scale);
+    if (!context) return nullptr;
+    for (const auto& shown : Application::sharedApplication().windows()) {
+        if (shown->isHidden()) continue;
+        shown->layoutIfNeeded();
+        Screenshot::Options options;
+        options.size = shown->bounds().size;
+        options.scale = scale;
+        if (auto image = Screenshot::imageOfLayer(*shown->layer(), options)) image->drawInRect(*context, shown->frame());
+    }
+    auto bitmap = context->makeImage();
+    return bitmap ? Image::imageWithCGImage(bitmap, scale) : nullptr;
+}
+
+std::uint64_t Display::changeCount() { return layerChanges.load(); }
+
+void Display::noteLayerTreeChange() {
+    layerChanges.fetch_add(1);
+    if (dispatch::isMainThread()) {
+        Display& display = shared();
+        if (display.running_ && !display.timer_) display.schedule();
+    } else if (!planPosted.exchange(true)) {
+        dispatch::RunLoop::main().post([] {
+            planPosted = false;
+            Display& display = shared();
+            if (display.running_ && !display.timer_) display.schedule();
+        });
+    }
+}
+
+void Display::start() {
+    if (running_) return;
+    running_ = true;
+    schedule();
+}
+
+void Display::stop() {
+    running_ = false;
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void Display::schedule() {
+    if (!running_ || timer_) return;
+    const bool animating = LayerAnimationEngine::shared().hasRunningAnimations() || wasAnimating_;
+    if (frames_ > 0 && changeCount() == shownCount_ && !animating) return;
+    const double now = dispatch::Clock::now();
+    const double due = std::max(now, lastRefresh_ + 1.0 / kFramesPerSecond);
+    timer_ = dispatch::Timer::create(due - now, false, [] { Display::shared().refresh(); });
+    timer_->setFireDate(due);
+    dispatch::RunLoop::main().addTimer(timer_);
+}
+
+void Display::refresh() {
+    timer_.reset();
+    if (!running_) return;
+    // A running animation moves the picture although no layer was written, and so does its end
+    // (the layer shows its model values again).
+    const bool animating = LayerAnimationEngine::shared().hasRunningAnimations();
+    if (animating || wasAnimating_) layerChanges.fetch_add(1);
+    wasAnimating_ = animating;
+    if (frames_ == 0 || changeCount() != shownCount_) {
+        auto image = composeScreen();
+        // What composing itself wrote (layout, drawn contents) is in the picture too.
+        shownCount_ = changeCount();
+        lastRefresh_ = dispatch::Clock::now();
+        last_ = DisplayFrame{++frames_, lastRefresh_, shownCount_, std::move(image)};
+        std::vector<FrameObserver> observers;
+        for (const auto& [token, observer] : observers_) observers.push_back(observer);
+        for (const auto& observer : observers) observer(last_);
+    }
+    schedule();
+}
+
+bool Display::runUntilShown(double timeout) {
+    start();
+    const std::uint64_t target = changeCount();
+    schedule();
+    return dispatch::RunLoop::main().runUntil([&] { return frames_ > 0 && shownCount_ >= target; }, timeout);
+}
+
+int Display::addFrameObserver(FrameObserver observer) {
+    const int token = nextObserver_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void Display::removeFrameObserver(int token) { observers_.erase(token); }
+
+void Display::resetForTesting() {
+    stop();
+    wasAnimating_ = false;
+    lastRefresh_ = -1e300;
+    shownCount_ = 0;
+    frames_ = 0;
+    last_ = DisplayFrame{};
+    observers_.clear();
+    nextObserver_ = 1;
+}
+
+}  // namespace platform::ui

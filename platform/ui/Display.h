@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/graphics/Geometry.h"
+
+namespace platform::dispatch {
+class Timer;
+}
+namespace platform::graphics {
+class Image;
+}
+
+namespace platform::ui {
+
+// One composed picture of the screen.
+struct DisplayFrame {
+    std::uint64_t number = 0;       // 1 for the first frame
+    double time = 0;                // the dispatch clock when it was composed
+    std::uint64_t changeCount = 0;  // the layer-tree change count it shows
+    std::shared_ptr<graphics::Image> image;
+};
+
+// platform::ui::Display: the screen refresh, what the phone's display link and render server
+// do for the application.
+// - The layer-tree change count goes up by one for every write to a layer (any layer, on any
+//   thread: properties, sublayers, masks, contents, animations added or removed) and, while an
+//   animation runs (and once when the last one ends), once per refresh.
+// - Once started, the display refreshes on the main run loop whenever the count moved, at
+//   most kFramesPerSecond times a second on the dispatch clock: it composes the shown windows
+//   (back to front, by level and order, see Application::windows) into one picture of the
+//   screen and tells the frame observers. Nothing is composed while nothing changed.
+// - runUntilShown waits (serving the main loop) until a frame shows every change made before
+//   the call: what a script's "frame" means.
+// composeScreen is the composition alone, for screenshots and the tour.
+// Main thread only, except changeCount and noteLayerTreeChange, which any thread may call.
+// Tests: tests/platform/ui/DisplayTest.cpp
+class Display {
+public:
+    static constexpr double kFramesPerSecond = 60;
+
+    static Display& shared();
+
+    // Every shown window, by level, composed into one picture of the main screen at the scale
+    // given (0: the screen's scale); nullptr when the picture cannot be made.
+    static std::shared_ptr<graphics::Image> composeScreen(graphics::CGFloat scale = 0);
+
+    // ---- The change count ----
+    static std::uint64_t changeCount();
+    // Called by layers when they are written.
+    static void noteLayerTreeChange();
+
+    // ---- The refresh ----
+    void start();
+    void stop();
+    bool isRunning() const { return running_; }
+    // The change count the last frame showed, and the frames so far.
+    std::uint64_t shownChangeCount() const { return shownCount_; }
+    std::uint64_t frameCount() const { return frames_; }
+    // The last frame composed (its image is nullptr before the first).
+    const DisplayFrame& lastFrame() const { return last_; }
+    // Starts the display when needed, then serves the main loop until a frame shows every
+    // change made so far (at least one frame), or timeout seconds pass on the dispatch clock.
+    // Answers whether it got there.
+    bool runUntilShown(double timeout);
+
+    using FrameObserver = std::function<void(const DisplayFrame&)>;
+    // Told after each frame, in the order added. Answers a token for removal.
+    int addFrameObserver(FrameObserver observer);
+    void removeFrameObserver(int token);
+
+    // Stops, forgets frames and observers (the change count goes on).
+    void resetForTesting();
+
+private:
+    Display() = default;
+    // Plans the next refresh when the count moved or an animation runs.
+    void schedule();
+    void refresh();
+
+    bool running_ = false;
+    bool wasAnimating_ = false;  // the last refresh saw a running animation
+    std::shared_ptr<dispatch::Timer> timer_;
+    double lastRefresh_ = -1e300;
+    std::uint64_t shownCount_ = 0;
+    std::uint64_t frames_ = 0;
+    DisplayFrame last_;
+    std::map<int, FrameObserver> observers_;
+    int nextObserver_ = 1;
+};
+
+}  // namespace platform::ui
