@@ -11,8 +11,10 @@
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -104,6 +106,7 @@ WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, i
 
 WindowHost::~WindowHost() {
     stop();
+    if (displayObserver_) ui::Display::shared().removeFrameObserver(displayObserver_);
     if (!touches_.empty()) ui::EventInjector::touchCancel(touches_);
     touches_.clear();
     SDL_CaptureMouse(SDL_FALSE);
@@ -126,6 +129,27 @@ unsigned long WindowHost::x11Window() const {
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
 #endif
     return 0;
+}
+
+void WindowHost::showDisplay() {
+    auto& display = ui::Display::shared();
+    auto take = [this](const ui::DisplayFrame& frame) {
+        displayChanged_ = true;
+        auto bitmap = frame.image ? frame.image->CGImage() : nullptr;
+        const bool fits = bitmap && bitmap->width() == pixelWidth_ && bitmap->height() == pixelHeight_;
+        displayFrame_ = fits ? std::move(bitmap) : nullptr;
+    };
+    if (!displayObserver_) displayObserver_ = display.addFrameObserver(take);
+    // A display that already runs shows its last frame at once; a new one makes its first.
+    if (display.frameCount() > 0) take(display.lastFrame());
+    provider_ = [this]() -> std::shared_ptr<const graphics::Bitmap> {
+        if (!displayChanged_) return nullptr;
+        displayChanged_ = false;
+        if (auto frame = std::move(displayFrame_)) return frame;
+        auto image = ui::Display::composeScreen(static_cast<graphics::CGFloat>(zoom_));
+        return image ? image->CGImage() : nullptr;
+    };
+    display.start();
 }
 
 void WindowHost::start() {

@@ -6,7 +6,8 @@
 // (Cairo's ARGB32, opaque); frames of another size are refused.
 // A main-loop timer at 60 Hz polls SDL's events (so all UI work stays on the main thread) and
 // then asks the frame provider for a frame; the provider answers nullptr when nothing changed,
-// and then nothing is presented.
+// and then nothing is presented. showDisplay() makes the screen refresh (Display) the provider:
+// no layer changed, no frame.
 // Input, turned into the platform's own calls only:
 // - touch: the left button down, motion and up are one finger through EventInjector's
 //   touchDown/touchMove/touchUp at pixel / zoom; the mouse is captured while down (a release
@@ -92,6 +93,10 @@ public:
     std::shared_ptr<const graphics::Bitmap> lastFrame() const { return lastFrame_; }
 
     void setFrameProvider(FrameProvider provider) { provider_ = std::move(provider); }
+    // Shows the screen refresh's frames: the shared Display is started and observed, and after
+    // each of its frames the next tick presents the screen (the display's own picture when its
+    // scale is the zoom, else the screen composed again at the zoom). Replaces the provider.
+    void showDisplay();
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
     // Called when the connection to the display breaks (the X server went away). The handler
     // asks the app to end; the main loop then goes on serving its work (without the window)
@@ -143,6 +148,11 @@ private:
     bool background_ = false;
     bool textInputOn_ = false;
     bool closed_ = false;
+    // showDisplay(): the observer's token, whether a frame came since the last tick, and that
+    // frame's picture when it has the window's size.
+    int displayObserver_ = 0;
+    bool displayChanged_ = false;
+    std::shared_ptr<const graphics::Bitmap> displayFrame_;
 };
 
 }  // namespace platform::host

@@ -1,7 +1,8 @@
 // Tour stage "window": the desktop window on a private Xvfb. The first screen of stage "views" is
 // shown in the window at zoom 2 (640 x 1136), its "About" button is clicked with XTest, and the
 // window's pixels, read back from the X server, are saved beside the offscreen render of the same
-// screen; the figure max_channel_difference is 0 when the window shows the render exactly.
+// screen; the figure max_channel_difference is 0 when the window shows the render exactly. The
+// window shows the screen refresh's frames, as in the app.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -17,11 +18,11 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 #if SNAPORA_HAS_WINDOW && SNAPORA_HAS_XDRIVER
-#include "platform/host/ScreenFrames.h"
 #include "platform/host/WindowHost.h"
 #include "platform/host/driver/XvfbServer.h"
 #endif
@@ -36,7 +37,6 @@ namespace {
 
 using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
-using platform::host::ScreenFrames;
 using platform::host::WindowHost;
 using platform::host::XvfbServer;
 
@@ -111,8 +111,7 @@ bool stageWindow(const fs::path& outDir, StageReport& report) {
         screen.window->setHidden(true);
         return false;
     }
-    ScreenFrames frames(kZoom);
-    host->setFrameProvider([&frames] { return frames.next(); });
+    host->showDisplay();
     const unsigned long xwindow = host->x11Window();
     server.focus(xwindow);
     pump(*host, 0.2, nullptr);
@@ -138,6 +137,7 @@ bool stageWindow(const fs::path& outDir, StageReport& report) {
     const int width = host->pixelWidth(), height = host->pixelHeight();
     const auto presented = host->presentedFrameCount();
     host.reset();
+    platform::ui::Display::shared().stop();
     screen.window->setHidden(true);
     server.stop();
 

@@ -13,11 +13,11 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
-#include "platform/host/ScreenFrames.h"
 #include "platform/host/WindowHost.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -48,6 +48,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
+        ui::Display::shared().resetForTesting();
         ui::Keyboard::shared().resetForTesting();
         UITest::TearDown();
     }
@@ -158,8 +159,8 @@ TEST_F(WindowHostTest, WindowShowsTheOffscreenRenderPixelForPixel) {
         open(zoom);
         EXPECT_EQ(host->pixelWidth(), static_cast<int>(320 * zoom));
         EXPECT_EQ(host->pixelHeight(), static_cast<int>(568 * zoom));
-        platform::host::ScreenFrames frames(zoom);
-        host->setFrameProvider([&] { return frames.next(); });
+        host->showDisplay();
+        ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
         host->tick();
         EXPECT_EQ(host->presentedFrameCount(), 1u);
         auto frame = offscreenFrame();
@@ -167,11 +168,13 @@ TEST_F(WindowHostTest, WindowShowsTheOffscreenRenderPixelForPixel) {
         pump(0.05);
         std::string first;
         EXPECT_EQ(differingPixels(*frame, first), 0) << first;
-        // Nothing changed: no new frame.
+        // Nothing changed: the display makes no frame, the window presents none.
+        run(0.5);
         host->tick();
         EXPECT_EQ(host->presentedFrameCount(), 1u);
 
         red->setBackgroundColor(Color::rgb(0.2, 0.3, 0.9));
+        ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
         host->tick();
         EXPECT_EQ(host->presentedFrameCount(), 2u);
         auto changed = offscreenFrame();
