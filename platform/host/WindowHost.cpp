@@ -29,7 +29,7 @@ namespace {
 // SDL is one per process: the video subsystem stays up while a window is open.
 int openWindows = 0;
 
-bool isBlack(const char* value) { return !value || !*value; }
+bool isUnset(const char* value) { return !value || !*value; }
 
 std::function<void()>& displayLostHandler() {
     static std::function<void()> handler;
@@ -58,7 +58,7 @@ std::string formatZoom(double zoom) {
 }  // namespace
 
 bool WindowHost::displayAvailable() {
-    return !isBlack(std::getenv("DISPLAY")) || !isBlack(std::getenv("WAYLAND_DISPLAY"));
+    return !isUnset(std::getenv("DISPLAY")) || !isUnset(std::getenv("WAYLAND_DISPLAY"));
 }
 
 bool WindowHost::isValidZoom(double zoom) { return std::isfinite(zoom) && zoom >= kMinZoom && zoom <= kMaxZoom; }
