@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
 
@@ -175,7 +176,10 @@ std::shared_ptr<Image> Image::imageWithData(const foundation::Data& data, CGFloa
     if (PngCodec::looksLikePng(data.data(), data.size())) {
         return imageWithCGImage(PngCodec::decode(data.data(), data.size()), scale);
     }
-    foundation::log("Image: data of " + std::to_string(data.size()) + " bytes is neither JPEG nor PNG");
+    if (BmpCodec::looksLikeBmp(data.data(), data.size())) {
+        return imageWithCGImage(BmpCodec::decode(data.data(), data.size()), scale);
+    }
+    foundation::log("Image: data of " + std::to_string(data.size()) + " bytes is not a JPEG, PNG or BMP image");
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
 
@@ -23,7 +24,10 @@ std::shared_ptr<ImageSource> ImageSource::createWithData(foundation::Data data) 
     if (PngCodec::looksLikePng(data.data(), data.size())) {
         return std::make_shared<ImageSource>(std::move(data), kUTTypePNG);
     }
-    foundation::log("ImageSource: " + std::to_string(data.size()) + " bytes are not a JPEG or PNG image");
+    if (BmpCodec::looksLikeBmp(data.data(), data.size())) {
+        return std::make_shared<ImageSource>(std::move(data), kUTTypeBMP);
+    }
+    foundation::log("ImageSource: " + std::to_string(data.size()) + " bytes are not a JPEG, PNG or BMP image");
     return nullptr;
 }
 
@@ -61,6 +65,7 @@ int ImageSource::orientation() const {
 std::shared_ptr<Bitmap> ImageSource::createImage(std::size_t index) const {
     if (index != 0) return nullptr;
     if (type_ == kUTTypeJPEG) return JpegCodec::decode(data_.data(), data_.size());
+    if (type_ == kUTTypeBMP) return BmpCodec::decode(data_.data(), data_.size());
     return PngCodec::decode(data_.data(), data_.size());
 }
 
@@ -68,7 +73,7 @@ std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const Th
     if (index != 0) return nullptr;
     int limit = std::max(0, options.maxPixelSize);
     std::shared_ptr<Bitmap> bitmap = type_ == kUTTypeJPEG ? JpegCodec::decode(data_.data(), data_.size(), limit)
-                                                          : PngCodec::decode(data_.data(), data_.size());
+                                                          : createImage(0);
     if (!bitmap) return nullptr;
     if (limit > 0) {
         // The full image's size decides the thumbnail's, so a DCT-scaled decode ends at the

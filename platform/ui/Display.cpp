@@ -12,7 +12,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Screenshot.h"
+#include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -23,6 +23,8 @@ using graphics::Image;
 namespace {
 
 std::atomic<std::uint64_t> layerChanges{0};
+// Whether the display refreshes (read by other threads, which then ask the main loop to plan).
+std::atomic<bool> refreshing{false};
 // A refresh plan was posted to the main loop from another thread and has not run yet.
 std::atomic<bool> planPosted{false};
 
@@ -40,13 +42,18 @@ std::shared_ptr<Image> Display::composeScreen(CGFloat scale) {
     const graphics::Rect bounds = screen->bounds();
     auto context = graphics::BitmapContext::createImageContext(bounds.size, true, scale);
     if (!context) return nullptr;
+    // Each window's tree is drawn straight into the screen, clipped to the window's frame.
     for (const auto& shown : Application::sharedApplication().windows()) {
         if (shown->isHidden()) continue;
         shown->layoutIfNeeded();
-        Screenshot::Options options;
-        options.size = shown->bounds().size;
-        options.scale = scale;
-        if (auto image = Screenshot::imageOfLayer(*shown->layer(), options)) image->drawInRect(*context, shown->frame());
+        auto snapshot = RenderSnapshot::capture(*shown->layer(), LayerValues::Presentation);
+        if (!snapshot) continue;
+        const graphics::Rect frame = shown->frame();
+        context->saveGState();
+        context->clipToRect(frame);
+        context->translateCTM(frame.origin.x, frame.origin.y);
+        snapshot->render(*context);
+        context->restoreGState();
     }
     auto bitmap = context->makeImage();
     return bitmap ? Image::imageWithCGImage(bitmap, scale) : nullptr;
@@ -59,7 +66,7 @@ void Display::noteLayerTreeChange() {
     if (dispatch::isMainThread()) {
         Display& display = shared();
         if (display.running_ && !display.timer_) display.schedule();
-    } else if (!planPosted.exchange(true)) {
+    } else if (refreshing.load() && !planPosted.exchange(true)) {
         dispatch::RunLoop::main().post([] {
             planPosted = false;
             Display& display = shared();
@@ -71,11 +78,13 @@ void Display::noteLayerTreeChange() {
 void Display::start() {
     if (running_) return;
     running_ = true;
+    refreshing = true;
     schedule();
 }
 
 void Display::stop() {
     running_ = false;
+    refreshing = false;
     if (timer_) timer_->invalidate();
     timer_.reset();
 }

@@ -46,6 +46,7 @@ bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 bool stageStats(const std::filesystem::path& outDir, StageReport& report);
 bool stageViews(const std::filesystem::path& outDir, StageReport& report);
 bool stageSkinKit(const std::filesystem::path& outDir, StageReport& report);
+bool stageLaunch(const std::filesystem::path& outDir, StageReport& report);
 bool stageWindow(const std::filesystem::path& outDir, StageReport& report);
 
 // The first screen of stage "views" (a list of styles under a bar with an "About" button), shown

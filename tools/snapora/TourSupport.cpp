@@ -2,13 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/PngCodec.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Layer.h"
-#include "platform/ui/Screenshot.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 
 namespace snapora::tour {
 
@@ -27,22 +23,7 @@ Point centreInWindow(const std::shared_ptr<platform::ui::View>& view) {
     return Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
 }
 
-std::shared_ptr<Image> screenImage(CGFloat scale) {
-    auto screen = platform::graphics::BitmapContext::createImageContext({320, 568}, true, scale);
-    if (!screen) return nullptr;
-    for (const auto& shown : platform::ui::Application::sharedApplication().windows()) {
-        if (shown->isHidden()) continue;
-        shown->layoutIfNeeded();
-        platform::ui::Screenshot::Options options;
-        options.size = shown->bounds().size;
-        options.scale = scale;
-        if (auto image = platform::ui::Screenshot::imageOfLayer(*shown->layer(), options)) {
-            image->drawInRect(*screen, shown->frame());
-        }
-    }
-    auto bitmap = screen->makeImage();
-    return bitmap ? Image::imageWithCGImage(bitmap, scale) : nullptr;
-}
+std::shared_ptr<Image> screenImage(CGFloat scale) { return platform::ui::Display::composeScreen(scale); }
 
 bool writeScreenshot(const std::shared_ptr<Image>& image, const std::filesystem::path& outDir, const std::string& name,
                      StageReport& report) {

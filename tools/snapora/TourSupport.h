@@ -34,7 +34,7 @@ private:
 platform::graphics::Point centreInWindow(const std::shared_ptr<platform::ui::View>& view);
 
 // Every shown window (alerts and HUDs may have their own), by level, composed into one image of
-// the 320 x 568-point screen at the given scale; nil when the context cannot be made.
+// the screen at the given scale (the display's composition); nil when the context cannot be made.
 std::shared_ptr<platform::graphics::Image> screenImage(platform::graphics::CGFloat scale = 2);
 
 // Writes the image as outDir/name. On success the name joins the report's screenshots; on

@@ -1,13 +1,15 @@
-// The snapora executable. Its one command today is the scripted tour, which runs every
+// The snapora executable: the application itself (no arguments, or --headless and the
+// launch, script and trace options of AppProcess.h), or the scripted tour, which runs every
 // stage the system can show and writes screenshots, saved files and a summary.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "AppProcess.h"
 #include "Tour.h"
 
 namespace {
-int usage() {
+int tourUsage() {
     std::fprintf(stderr, "usage: snapora tour --out DIR [--stage NAME]...\n");
     return 2;
 }
@@ -15,14 +17,18 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] != "tour") return usage();
+    if (args.empty() || args[0] != "tour") {
+        // Before any thread starts, so that every thread inherits the mask.
+        snapora::app::blockTerminationSignals();
+        return snapora::app::runApplication(argc, argv, args);
+    }
     std::string out;
     std::vector<std::string> only;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
         else if (args[i] == "--stage" && i + 1 < args.size()) only.push_back(args[++i]);
-        else return usage();
+        else return tourUsage();
     }
-    if (out.empty()) return usage();
+    if (out.empty()) return tourUsage();
     return snapora::tour::runTour(out, only);
 }

@@ -191,3 +191,61 @@ TEST(ImageFileTest, DestinationFromASourceKeepsItsMetadataUnderTheNewProperties)
     auto empty = ImageDestination::createWithData(kUTTypePNG);
     EXPECT_FALSE(empty->finalize());
 }
+
+namespace {
+
+void putLE(Data& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A BMP document with a 40-byte info header; rows as given (24-bit rows padded to 4 bytes).
+Data bmp(int width, int height, int bits, const std::vector<std::uint8_t>& rows) {
+    Data out{'B', 'M'};
+    putLE(out, static_cast<std::uint32_t>(54 + rows.size()), 4);
+    putLE(out, 0, 4);
+    putLE(out, 54, 4);
+    putLE(out, 40, 4);
+    putLE(out, static_cast<std::uint32_t>(width), 4);
+    putLE(out, static_cast<std::uint32_t>(height), 4);  // negative: rows top-down
+    putLE(out, 1, 2);
+    putLE(out, static_cast<std::uint32_t>(bits), 2);
+    putLE(out, 0, 4);
+    putLE(out, static_cast<std::uint32_t>(rows.size()), 4);
+    putLE(out, 2835, 4);
+    putLE(out, 2835, 4);
+    putLE(out, 0, 4);
+    putLE(out, 0, 4);
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(ImageFileTest, BmpDocumentsDecodeAsOtherImagesDo) {
+    // 2 x 2, 24-bit, bottom-up: the first row stored is the bottom one. Pixels are B, G, R.
+    const Data bottomUp = bmp(2, 2, 24, {0, 0, 255, 0, 255, 0, 0, 0,  // bottom: red, green, padding
+                                         255, 0, 0, 255, 255, 255, 0, 0});  // top: blue, white
+    auto image = Image::imageWithData(bottomUp);
+    ASSERT_TRUE(image);
+    const Bitmap& b = *image->CGImage();
+    EXPECT_EQ(b.width(), 2);
+    EXPECT_EQ(b.pixelAt(0, 0), 0xFF0000FFu) << "top left is blue";
+    EXPECT_EQ(b.pixelAt(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(b.pixelAt(0, 1), 0xFFFF0000u) << "bottom left is red";
+    EXPECT_EQ(b.pixelAt(1, 1), 0xFF00FF00u);
+
+    auto source = ImageSource::createWithData(bottomUp);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->type(), kUTTypeBMP);
+    ASSERT_TRUE(source->createImage(0));
+    EXPECT_EQ(source->createImage(0)->pixelAt(0, 1), 0xFFFF0000u);
+
+    // Damaged or oversized documents are refused, with one log line each.
+    snapora::testing::LogCapture log;
+    Data truncated = bottomUp;
+    truncated.resize(40);
+    EXPECT_FALSE(Image::imageWithData(truncated));
+    EXPECT_FALSE(Image::imageWithData(bmp(200000, 200000, 24, {0, 0, 0, 0})));
+    EXPECT_FALSE(Image::imageWithData(Data{'B', 'M', 1, 2, 3}));
+    EXPECT_EQ(log.lines().size(), 3u);
+}

@@ -1,0 +1,120 @@
+// Start-up: from main to the first frame on the screen, as the process's own trace measures it
+// ("first-frame", milliseconds since the process started). `snapora --headless` runs the script
+// "frame, quit" in a fresh home (a first install: defaults, migration) and in a used one (the
+// home of an earlier run); the reference is the bare platform start (bench/bare-launch:
+// ApplicationMain, one window with an empty view) timed the same way. Each snapora iteration
+// also runs the reference once; "ratio_to_bare" is the mean of the one over the mean of the other.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/child-process/ChildProcess.h"
+
+namespace fs = std::filesystem;
+using snapora::tools::ChildProcess;
+
+namespace {
+
+constexpr double kRunLimit = 60;  // seconds one start may take
+
+// The homes, traces and script of this run, removed when the program ends.
+struct WorkFolder {
+    fs::path path = fs::temp_directory_path() / ("snapora-launch-bench-" + std::to_string(::getpid()));
+    WorkFolder() { fs::create_directories(path); }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& workFolder() {
+    static WorkFolder folder;
+    return folder.path;
+}
+
+std::optional<double> firstFrameMs(const fs::path& trace) {
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_object() && entry.value("name", std::string()) == "first-frame") return entry.value("ms", 0.0);
+    }
+    return std::nullopt;
+}
+
+// Runs the executable to its end and answers its first-frame time in milliseconds.
+std::optional<double> timedStart(const std::string& executable, std::vector<std::string> arguments, const fs::path& home) {
+    const fs::path trace = workFolder() / "trace.jsonl";
+    fs::remove(trace);
+    arguments.push_back("--trace");
+    arguments.push_back(trace.string());
+    ChildProcess child;
+    ChildProcess::Options options;
+    options.executable = executable;
+    options.arguments = std::move(arguments);
+    options.environment = {{"SNAPORA_HOME", home.string()}, {"SNAPORA_KEYCHAIN", (home.parent_path() / "keychain.plist").string()}};
+    if (!child.start(options)) return std::nullopt;
+    auto exit = child.wait(kRunLimit);
+    if (!exit || !exit->exited || exit->status != 0) return std::nullopt;
+    return firstFrameMs(trace);
+}
+
+std::optional<double> bareStart() {
+    const fs::path home = workFolder() / "bare-home";
+    return timedStart(SNAPORA_BARE_LAUNCH, {}, home);
+}
+
+std::optional<double> snaporaStart(const fs::path& home) {
+    const fs::path script = workFolder() / "frame-quit.script";
+    if (!fs::exists(script)) std::ofstream(script) << "frame\nquit\n";
+    return timedStart(SNAPORA_EXECUTABLE, {"--headless", "--script", script.string()}, home);
+}
+
+void BM_BareLaunch(benchmark::State& state) {
+    for (auto _ : state) {
+        auto ms = bareStart();
+        if (!ms) return state.SkipWithError("bare-launch did not show a frame");
+        state.SetIterationTime(*ms / 1000.0);
+    }
+}
+
+// fresh: every start in an empty home; otherwise in a home an earlier start already used.
+void snaporaLaunch(benchmark::State& state, bool fresh) {
+    const fs::path used = workFolder() / "used-home";
+    if (!fresh && !fs::exists(used) && !snaporaStart(used)) return state.SkipWithError("snapora did not start");
+    double snaporaTotal = 0;
+    double bareTotal = 0;
+    for (auto _ : state) {
+        fs::path home = used;
+        if (fresh) {
+            home = workFolder() / "fresh-home";
+            fs::remove_all(home);
+            fs::remove(workFolder() / "keychain.plist");
+        }
+        auto ms = snaporaStart(home);
+        if (!ms) return state.SkipWithError("snapora did not show a frame");
+        state.SetIterationTime(*ms / 1000.0);
+        snaporaTotal += *ms;
+        auto bare = bareStart();  // not in the iteration's time: the time is set by hand above
+        if (!bare) return state.SkipWithError("bare-launch did not show a frame");
+        bareTotal += *bare;
+    }
+    if (bareTotal > 0) state.counters["ratio_to_bare"] = snaporaTotal / bareTotal;
+}
+
+void BM_SnaporaLaunchFreshHome(benchmark::State& state) { snaporaLaunch(state, true); }
+void BM_SnaporaLaunchUsedHome(benchmark::State& state) { snaporaLaunch(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_BareLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SnaporaLaunchFreshHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SnaporaLaunchUsedHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();

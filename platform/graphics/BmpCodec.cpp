@@ -1,0 +1,89 @@
+#include "platform/graphics/BmpCodec.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/foundation/Log.h"
+
+namespace platform::graphics {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+
+std::int32_t readInt32(const std::uint8_t* p) {
+    std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    std::int32_t out;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
+
+std::shared_ptr<Bitmap> refuse(const std::string& why) {
+    foundation::log("BmpCodec: " + why);
+    return nullptr;
+}
+
+}  // namespace
+
+bool BmpCodec::looksLikeBmp(const std::uint8_t* data, std::size_t size) {
+    return data && size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+std::shared_ptr<Bitmap> BmpCodec::decode(const std::uint8_t* data, std::size_t size) {
+    if (!looksLikeBmp(data, size) || size < kFileHeaderSize + 12) return refuse("not a BMP document");
+    // The size from the info header (12-byte core headers keep 16-bit sides) before anything
+    // is allocated.
+    const std::int32_t headerSize = readInt32(data + kFileHeaderSize);
+    long long width = 0;
+    long long height = 0;
+    if (headerSize == 12) {
+        width = data[18] | data[19] << 8;
+        height = data[20] | data[21] << 8;
+    } else if (headerSize >= 40 && size >= kFileHeaderSize + 12) {
+        width = readInt32(data + 18);
+        height = std::llabs(static_cast<long long>(readInt32(data + 22)));
+    } else {
+        return refuse("unknown BMP header");
+    }
+    if (!Bitmap::isAcceptableSize(width, height))
+        return refuse("a " + std::to_string(width) + " x " + std::to_string(height) + " BMP is refused");
+
+    cv::Mat decoded;
+    try {
+        const cv::Mat bytes(1, static_cast<int>(size), CV_8UC1, const_cast<std::uint8_t*>(data));
+        decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    } catch (const std::exception& e) {
+        return refuse(std::string("decoding failed: ") + e.what());
+    }
+    if (decoded.empty() || decoded.depth() != CV_8U) return refuse("the BMP document cannot be read");
+    const int channels = decoded.channels();
+    if (channels != 1 && channels != 3 && channels != 4) return refuse("unexpected BMP channel count");
+
+    const int w = decoded.cols;
+    const int h = decoded.rows;
+    const std::size_t stride = Bitmap::strideForWidth(w, Bitmap::Format::ARGB32);
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = decoded.ptr<std::uint8_t>(y);
+        auto* out = reinterpret_cast<std::uint32_t*>(pixels.data() + stride * static_cast<std::size_t>(y));
+        for (int x = 0; x < w; ++x, in += channels) {
+            std::uint8_t b = in[0], g = in[0], r = in[0], a = 255;
+            if (channels >= 3) {
+                g = in[1];
+                r = in[2];
+            }
+            if (channels == 4) a = in[3];
+            out[x] = std::uint32_t(a) << 24 | std::uint32_t(premultiply(r, a)) << 16 |
+                     std::uint32_t(premultiply(g, a)) << 8 | premultiply(b, a);
+        }
+    }
+    return Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+}
+
+}  // namespace platform::graphics

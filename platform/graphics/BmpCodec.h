@@ -1,0 +1,24 @@
+// platform::graphics::BmpCodec: BMP ("BM") documents decoded through OpenCV's image codecs, for
+// pictures other apps hand over as Windows bitmaps.
+// Reproduced: the 1, 4, 8, 16, 24 and 32-bit forms OpenCV reads, bottom-up and top-down rows;
+//   32-bit pixels keep their alpha, the others are opaque; the result is premultiplied ARGB32.
+// Bad input: anything that is not a readable BMP, or whose header names a size above the
+//   bitmap limit (checked before decoding), answers nullptr with one line in the system log.
+// Tests: tests/platform/graphics/ImageFileTest.cpp
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/graphics/Bitmap.h"
+
+namespace platform::graphics {
+
+class BmpCodec {
+public:
+    static bool looksLikeBmp(const std::uint8_t* data, std::size_t size);
+    static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size);
+};
+
+}  // namespace platform::graphics

@@ -1,0 +1,176 @@
+// The snapora executable as a process: its script, trace, screenshot, exit statuses and
+// signals.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/PngCodec.h"
+#include "support/TestSupport.h"
+#include "tools/child-process/ChildProcess.h"
+
+namespace fs = std::filesystem;
+using snapora::testing::readFile;
+using snapora::testing::writeFile;
+using snapora::tools::ChildExit;
+using snapora::tools::ChildProcess;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr double kRunLimit = 60;  // seconds a run may take before the test gives up on it
+
+class SnaporaProcessTest : public ::testing::Test {
+protected:
+    // Starts snapora with the arguments in a home of its own; standard error goes to a file.
+    void start(std::vector<std::string> arguments) {
+        ChildProcess::Options options;
+        options.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
+        options.arguments = std::move(arguments);
+        options.environment = {{"SNAPORA_HOME", (dir / "home").string()},
+                               {"SNAPORA_KEYCHAIN", (dir / "keychain.plist").string()}};
+        options.standardError = (dir / "stderr.txt").string();
+        child = std::make_unique<ChildProcess>();
+        ASSERT_TRUE(child->start(options));
+    }
+    ChildExit finish() {
+        auto exit = child->wait(kRunLimit);
+        EXPECT_TRUE(exit) << "snapora did not end";
+        return exit.value_or(ChildExit{});
+    }
+    std::string script(const std::string& text) {
+        writeFile(dir / "script.txt", text);
+        return (dir / "script.txt").string();
+    }
+    // The trace's names in order, each line checked: JSON, ms not going back, an outcome.
+    Lines tracedNames() {
+        Lines names;
+        double last = 0;
+        std::string text = readFile(dir / "trace.jsonl");
+        text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);  // a line being written
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const auto entry = nlohmann::json::parse(line, nullptr, false);
+            EXPECT_TRUE(entry.is_object()) << line;
+            if (!entry.is_object()) continue;
+            EXPECT_GE(entry.value("ms", -1.0), last) << line;
+            last = entry.value("ms", last);
+            EXPECT_FALSE(entry.value("outcome", std::string()).empty()) << line;
+            names.push_back(entry.value("name", std::string()));
+        }
+        return names;
+    }
+    // Only the process's own names (the application traces its launch steps as well).
+    Lines lifeCycle() {
+        Lines own;
+        for (const auto& name : tracedNames())
+            if (name.starts_with("application") || name == "first-frame") own.push_back(name);
+        return own;
+    }
+
+    fs::path dir = snapora::testing::makeTempDir("process");
+    std::unique_ptr<ChildProcess> child;
+};
+
+}  // namespace
+
+TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
+    const auto shot = dir / "first.png";
+    start({"--headless", "--trace", (dir / "trace.jsonl").string(), "--script",
+           script("# the first frame, then away and back\nframe\n\nscreenshot " + shot.string() +
+                  "\nbackground\nforeground\nwait 0.05\nquit\n")});
+    const ChildExit exit = finish();
+    EXPECT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0) << readFile(dir / "stderr.txt");
+
+    const Lines own = lifeCycle();
+    EXPECT_EQ(own, (Lines{"applicationDidFinishLaunching", "applicationDidBecomeActive", "first-frame",
+                          "applicationWillResignActive", "applicationDidEnterBackground",
+                          "applicationWillEnterForeground", "applicationDidBecomeActive",
+                          "applicationWillResignActive", "applicationDidEnterBackground", "applicationWillTerminate"}));
+
+    const std::string png = readFile(shot);
+    auto bitmap = platform::graphics::PngCodec::decode(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    ASSERT_TRUE(bitmap) << "the screenshot is a PNG";
+    EXPECT_EQ(bitmap->width(), 640);
+    EXPECT_EQ(bitmap->height(), 1136);
+}
+
+TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        start({"--trace", (dir / "trace.jsonl").string()});
+        // Wait for the first frame: the application is up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRunLimit));
+        while (lifeCycle().empty() || lifeCycle().back() != "first-frame") {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no first frame";
+            ASSERT_TRUE(child->isRunning());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(child->sendSignal(signal));
+        const ChildExit exit = finish();
+        EXPECT_TRUE(exit.exited) << "signal " << signal;
+        EXPECT_EQ(exit.status, 0);
+        EXPECT_EQ(lifeCycle().back(), "applicationWillTerminate");
+    }
+}
+
+TEST_F(SnaporaProcessTest, BadArgumentsAndScriptLinesExitTwoWithOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string script;  // written and passed with --script when not empty
+        std::string message;
+    } rows[] = {
+        {{"--bogus"}, "", "unknown argument \"--bogus\""},
+        {{"--script"}, "", "--script needs a value"},
+        {{"--source-app", "com.vomo"}, "", "--source-app needs --url"},
+        {{"--push-payload", "[1]"}, "", "--push-payload needs a JSON object"},
+        {{"--script", "/nonexistent/script"}, "", "cannot be read"},
+        {{}, "frame\nfly away\n", "line 2: unknown command \"fly\""},
+        {{}, "wait soon\n", "line 1: \"soon\" is not a number of seconds"},
+        {{}, "wait -1\n", "line 1: \"-1\" is not a number of seconds"},
+        {{}, "push {\"aps\": \n", "line 1: \"push\" needs a JSON object"},
+        {{}, "open-url\n", "line 1: \"open-url\" takes a URL"},
+        {{}, "frame now\n", "line 1: \"frame\" takes no arguments"},
+        // Commands that cannot be carried out stop the script with their line number.
+        {{}, "frame\npasteboard jp.vomo /nonexistent/image.png\nquit\n", "line 2: /nonexistent/image.png: cannot be read"},
+        {{}, "screenshot /nonexistent/folder/shot.png\n", "line 1: /nonexistent/folder/shot.png"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments = row.arguments;
+        if (!row.script.empty()) {
+            arguments.push_back("--script");
+            arguments.push_back(script(row.script));
+        }
+        start(arguments);
+        const ChildExit exit = finish();
+        const std::string message = readFile(dir / "stderr.txt");
+        EXPECT_TRUE(exit.exited && exit.status == 2) << row.message << " exited " << exit.status;
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+TEST_F(SnaporaProcessTest, LaunchOptionsAndEveryScriptCommandAreTaken) {
+    const auto picture = dir / "picture.png";
+    start({"--url", "snapora://open?x=1", "--source-app", "jp.vomo", "--push-payload", R"({"aps": {"badge": 1}})",
+           "--trace", (dir / "trace.jsonl").string(), "--script",
+           script("screenshot " + picture.string() + "\npasteboard jp.vomo.edit " + picture.string() + "\nopen-url snapora://edit jp.vomo\n"
+                  "push {\"clickEnd\": \"snapora://home\"}\nbackground\npush {\"aps\": {\"badge\": 2}}\n"
+                  "open-url snapora://back\nquit\n")});
+    const ChildExit exit = finish();
+    EXPECT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0) << readFile(dir / "stderr.txt");
+    // The push tapped in the background brings the application back; the URL then finds it active.
+    const Lines own = lifeCycle();
+    EXPECT_EQ(std::count(own.begin(), own.end(), "applicationWillEnterForeground"), 1);
+    EXPECT_EQ(own.back(), "applicationWillTerminate");
+}

@@ -1,0 +1,322 @@
+#include "AppProcess.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "AppScript.h"
+#include "AppTraceNames.h"
+#include "FallbackAppDelegate.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/system/Pasteboard.h"
+#include "platform/system/RemoteNotifications.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/LaunchTrace.h"
+
+namespace snapora::app {
+
+namespace {
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::ui::Application;
+using platform::ui::ApplicationState;
+namespace LaunchTrace = platform::ui::LaunchTrace;
+
+constexpr double kFrameTimeout = 10;  // seconds a "frame" or "screenshot" may wait for the screen
+
+constexpr const char* kUsage =
+    "usage: snapora [--headless] [--url URL [--source-app ID]] [--push-payload JSON] [--script FILE] "
+    "[--trace FILE] | snapora tour --out DIR [--stage NAME]...";
+
+struct Options {
+    std::optional<std::string> url;
+    std::optional<std::string> sourceApp;
+    std::optional<Dictionary> pushPayload;
+    std::optional<std::string> scriptPath;
+    std::optional<std::string> tracePath;
+};
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "snapora: %s (%s)\n", why.c_str(), kUsage);
+    return 2;
+}
+
+// Answers the reason when the arguments are not usable.
+std::optional<std::string> parseOptions(const std::vector<std::string>& args, Options& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (arg == "--headless") continue;
+        std::optional<std::string>* slot = nullptr;
+        if (arg == "--url") slot = &options.url;
+        else if (arg == "--source-app") slot = &options.sourceApp;
+        else if (arg == "--script") slot = &options.scriptPath;
+        else if (arg == "--trace") slot = &options.tracePath;
+        if (slot) {
+            auto given = value();
+            if (!given) return arg + " needs a value";
+            *slot = *given;
+            continue;
+        }
+        if (arg == "--push-payload") {
+            auto given = value();
+            if (!given) return arg + " needs a value";
+            auto payload = platform::foundation::JSONSerialization::JSONObjectWithData(*given);
+            if (!payload || !payload->isDictionary()) return "--push-payload needs a JSON object";
+            options.pushPayload = *payload->asDictionary();
+            continue;
+        }
+        return "unknown argument \"" + arg + "\"";
+    }
+    if (options.url && !platform::foundation::URL::URLWithString(*options.url)) return "\"" + *options.url + "\" is not a URL";
+    if (options.sourceApp && !options.url) return "--source-app needs --url";
+    return std::nullopt;
+}
+
+// ---- The running process (main thread) ----
+
+struct Process {
+    std::string scriptName;
+    std::optional<AppScript> script;
+    bool launched = false;
+    bool quitting = false;
+    std::optional<int> pendingQuit;  // a quit asked for before the launch ended
+    std::vector<platform::foundation::ObserverToken> observers;
+    int frameObserver = 0;
+};
+
+Process& process() {
+    static Process value;
+    return value;
+}
+
+// Closes the application as the phone does and ends the process with status.
+[[noreturn]] void quit(int status) {
+    Application& application = Application::sharedApplication();
+    if (application.applicationState() != ApplicationState::Background) application.simulateEnterBackground();
+    application.simulateTerminate();
+    LaunchTrace::setTraceFile("");
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void requestQuit(int status) {
+    Process& p = process();
+    if (p.quitting) return;
+    if (!p.launched) {
+        // A signal during the launch: the launch ends first.
+        if (!p.pendingQuit) p.pendingQuit = status;
+        return;
+    }
+    p.quitting = true;
+    quit(status);
+}
+
+[[noreturn]] void scriptError(const ScriptCommand& command, const std::string& why) {
+    std::fprintf(stderr, "snapora: %s line %d: %s\n", process().scriptName.c_str(), command.line, why.c_str());
+    process().quitting = true;
+    quit(2);
+}
+
+std::optional<std::string> imageTypeOf(const platform::foundation::Data& bytes) {
+    auto startsWith = [&](std::initializer_list<unsigned char> magic) {
+        if (bytes.size() < magic.size()) return false;
+        std::size_t i = 0;
+        for (unsigned char byte : magic)
+            if (bytes[i++] != byte) return false;
+        return true;
+    };
+    if (startsWith({0x89, 'P', 'N', 'G'})) return platform::system::kUTTypePNG;
+    if (startsWith({0xFF, 0xD8, 0xFF})) return platform::system::kUTTypeJPEG;
+    if (startsWith({'B', 'M'})) return platform::system::kUTTypeBMP;
+    return std::nullopt;
+}
+
+void waitForScreen(const ScriptCommand& command) {
+    if (!platform::ui::Display::shared().runUntilShown(kFrameTimeout))
+        scriptError(command, "the screen did not show the changes within " + std::to_string(int(kFrameTimeout)) + " s");
+}
+
+void runCommand(const ScriptCommand& command) {
+    using Kind = ScriptCommand::Kind;
+    Application& application = Application::sharedApplication();
+    switch (command.kind) {
+        case Kind::Frame:
+            waitForScreen(command);
+            break;
+        case Kind::Screenshot: {
+            waitForScreen(command);
+            const auto& image = platform::ui::Display::shared().lastFrame().image;
+            auto png = image && image->CGImage() ? platform::graphics::PngCodec::encode(*image->CGImage()) : std::nullopt;
+            std::ofstream out(command.words[0], std::ios::binary);
+            if (png && out) out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+            if (!png || !out || !out.flush()) scriptError(command, command.words[0] + ": the screenshot could not be written");
+            break;
+        }
+        case Kind::OpenURL: {
+            const auto url = *platform::foundation::URL::URLWithString(command.words[0]);
+            const std::string source = command.words.size() > 1 ? command.words[1] : std::string();
+            if (application.applicationState() == ApplicationState::Background)
+                application.simulateEnterForeground(url, source);
+            else
+                application.receiveURL(url, source);
+            break;
+        }
+        case Kind::Pasteboard: {
+            std::ifstream in(command.words[1], std::ios::binary);
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            const std::string text = buffer.str();
+            const platform::foundation::Data bytes(text.begin(), text.end());
+            const auto type = in ? imageTypeOf(bytes) : std::nullopt;
+            if (!in) scriptError(command, command.words[1] + ": cannot be read");
+            if (!type) scriptError(command, command.words[1] + ": not a PNG, JPEG or BMP image");
+            auto board = command.words[0] == "general"
+                             ? platform::system::Pasteboard::generalPasteboard()
+                             : platform::system::Pasteboard::pasteboardWithName_create(command.words[0], true);
+            board->setData_forPasteboardType(bytes, *type);
+            break;
+        }
+        case Kind::Push:
+            platform::system::RemoteNotifications::shared().open(command.payload);
+            break;
+        case Kind::Background:
+            application.simulateEnterBackground();
+            break;
+        case Kind::Foreground:
+            application.simulateEnterForeground();
+            break;
+        case Kind::Wait:
+            platform::dispatch::RunLoop::main().runFor(command.seconds);
+            break;
+        case Kind::Quit:
+            requestQuit(0);
+            break;
+    }
+}
+
+void runScript() {
+    Process& p = process();
+    if (!p.script) return;
+    for (const auto& command : p.script->commands) runCommand(command);
+}
+
+// The life-cycle events and the first frame go into the trace; the launch's end starts the
+// script (or a quit asked for during the launch).
+void observeApplication() {
+    Process& p = process();
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const std::pair<const char*, const char*> events[] = {
+        {platform::ui::kUIApplicationDidFinishLaunchingNotification, kTraceDidFinishLaunching},
+        {platform::ui::kUIApplicationDidBecomeActiveNotification, kTraceDidBecomeActive},
+        {platform::ui::kUIApplicationWillResignActiveNotification, kTraceWillResignActive},
+        {platform::ui::kUIApplicationDidEnterBackgroundNotification, kTraceDidEnterBackground},
+        {platform::ui::kUIApplicationWillEnterForegroundNotification, kTraceWillEnterForeground},
+        {platform::ui::kUIApplicationWillTerminateNotification, kTraceWillTerminate},
+    };
+    for (const auto& [notification, name] : events) {
+        const std::string traced = name;
+        p.observers.push_back(center.addObserver(notification, nullptr,
+                                                 [traced](const platform::foundation::Notification&) {
+                                                     LaunchTrace::trace(traced);
+                                                 }));
+    }
+    p.observers.push_back(center.addObserver(
+        platform::ui::kUIApplicationDidFinishLaunchingNotification, nullptr, [](const platform::foundation::Notification&) {
+            // The launch goes on to the URL hand-over and the activation; the script starts after.
+            platform::dispatch::RunLoop::main().post([] {
+                Process& p = process();
+                p.launched = true;
+                if (p.pendingQuit) requestQuit(*p.pendingQuit);
+                runScript();
+            });
+        }));
+    auto& display = platform::ui::Display::shared();
+    p.frameObserver = display.addFrameObserver([](const platform::ui::DisplayFrame&) {
+        Process& p = process();
+        if (p.frameObserver == 0) return;
+        LaunchTrace::trace(kTraceFirstFrame);
+        const int token = p.frameObserver;
+        p.frameObserver = 0;
+        // Not from inside the observer call: the display is walking its observers.
+        platform::dispatch::RunLoop::main().post([token] { platform::ui::Display::shared().removeFrameObserver(token); });
+    });
+}
+
+// A thread of its own waits for SIGINT and SIGTERM (blocked everywhere else) and asks the main
+// loop to quit: nothing runs inside a signal handler.
+void startSignalThread() {
+    std::thread([] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0) continue;
+            platform::dispatch::RunLoop::main().post([] { requestQuit(0); });
+        }
+    }).detach();
+}
+
+std::shared_ptr<platform::ui::ApplicationDelegate> makeFallbackDelegate() {
+    return std::make_shared<FallbackAppDelegate>();
+}
+
+}  // namespace
+
+void blockTerminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int runApplication(int argc, char** argv, const std::vector<std::string>& args) {
+    Options options;
+    if (auto error = parseOptions(args, options)) return usageError(*error);
+    Process& p = process();
+    if (options.scriptPath) {
+        std::string error;
+        p.script = AppScript::parseFile(*options.scriptPath, error);
+        p.scriptName = *options.scriptPath;
+        if (!p.script) {
+            std::fprintf(stderr, "snapora: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (options.tracePath && !LaunchTrace::setTraceFile(*options.tracePath))
+        return usageError("the trace file " + *options.tracePath + " cannot be written");
+
+    Dictionary launchOptions;
+    if (options.url) launchOptions.emplace(platform::ui::kUIApplicationLaunchOptionsURLKey, *options.url);
+    if (options.sourceApp) launchOptions.emplace(platform::ui::kUIApplicationLaunchOptionsSourceApplicationKey, *options.sourceApp);
+    if (options.pushPayload)
+        launchOptions.emplace(platform::ui::kUIApplicationLaunchOptionsRemoteNotificationKey, Value(*options.pushPayload));
+
+    if (!Application::isDelegateClassRegistered(kAppDelegateClassName))
+        Application::registerDelegateClass(kAppDelegateClassName, makeFallbackDelegate);
+    observeApplication();
+    startSignalThread();
+    return platform::ui::ApplicationMain(argc, argv, kAppDelegateClassName, launchOptions);
+}
+
+}  // namespace snapora::app
