@@ -148,6 +148,20 @@ std::optional<std::vector<std::uint32_t>> XvfbServer::windowPixels(unsigned long
     return pixels;
 }
 
+void XvfbServer::requestClose(unsigned long window) const {
+    if (!connection_) return;
+    Display* d = dpy(connection_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
 unsigned long XvfbServer::findWindow(const std::string& title) const {
     if (!connection_) return 0;
     Display* d = dpy(connection_);

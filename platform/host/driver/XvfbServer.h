@@ -46,6 +46,8 @@ public:
     // The window's top-left width x height pixels, row by row, as 0xRRGGBB; nullopt when they
     // cannot be read (the window is not shown, or the server is gone).
     std::optional<std::vector<std::uint32_t>> windowPixels(unsigned long window, int width, int height) const;
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void requestClose(unsigned long window) const;
     // The first window whose name is title (searching the whole tree), 0 when none.
     unsigned long findWindow(const std::string& title) const;
     // The window's size in pixels; nullopt when unknown.

@@ -98,17 +98,25 @@ TEST_F(SnaporaWindowTest, WindowShowsTheAppAndTakesTheHomeButton) {
     EXPECT_TRUE(traced("applicationWillTerminate"));
 }
 
-// The display going away ends the app as SIGTERM does: states saved, status 0.
-TEST_F(SnaporaWindowTest, LosingTheDisplayEndsTheAppAsTerminated) {
-    XvfbServer server;
-    ASSERT_TRUE(server.error().empty()) << server.error();
-    start({"--window", "--trace", (dir / "trace.jsonl").string()}, {{"DISPLAY", server.display()}});
-    ASSERT_TRUE(waitFor(20, [&] { return traced("first-frame"); })) << snapora::testing::readFile(dir / "stderr.txt");
-    server.stop();
-    const ChildExit exit = finish();
-    EXPECT_TRUE(exit.exited);
-    EXPECT_EQ(exit.status, 0);
-    EXPECT_TRUE(traced("applicationWillTerminate"));
+// Closing the window, or the display going away, ends the app as SIGTERM does: states saved,
+// status 0.
+TEST_F(SnaporaWindowTest, ClosingTheWindowOrLosingTheDisplayEndsTheAppAsTerminated) {
+    for (bool closeWindow : {true, false}) {
+        SCOPED_TRACE(closeWindow ? "window closed" : "display lost");
+        fs::remove(dir / "trace.jsonl");
+        XvfbServer server;
+        ASSERT_TRUE(server.error().empty()) << server.error();
+        start({"--window", "--trace", (dir / "trace.jsonl").string()}, {{"DISPLAY", server.display()}});
+        ASSERT_TRUE(waitFor(20, [&] { return traced("first-frame"); })) << snapora::testing::readFile(dir / "stderr.txt");
+        const unsigned long window = server.findWindow("Snapora");
+        ASSERT_NE(window, 0u);
+        if (closeWindow) server.requestClose(window);
+        else server.stop();
+        const ChildExit exit = finish();
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.status, 0);
+        EXPECT_TRUE(traced("applicationWillTerminate"));
+    }
 }
 
 // Window options that cannot be honoured: one line, exit 2.
