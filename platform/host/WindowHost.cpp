@@ -82,8 +82,21 @@ std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Keep the desktop's compositor; this is an ordinary window, not a game.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only the desktop's own window systems: SDL would otherwise fall back to an offscreen
+    // driver, and a window nobody sees would pass for one on the display (SDL_VIDEODRIVER, when
+    // set, still wins).
+    std::string drivers;
+    if (!isUnset(std::getenv("DISPLAY"))) drivers = "x11";
+    if (!isUnset(std::getenv("WAYLAND_DISPLAY"))) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (openWindows == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return fail(std::string("cannot open a window: ") + SDL_GetError());
+        return fail(std::string("the display does not open (") + SDL_GetError() + ")");
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+        if (openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::string("the display does not open (SDL's video driver is \"") + (driver ? driver : "none") +
+                    "\")");
     }
     const auto bounds = ui::Screen::mainScreen()->bounds();
     const int width = static_cast<int>(std::lround(bounds.size.width * zoom));
@@ -91,7 +104,7 @@ std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
     SDL_Window* window =
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
     if (!window) {
-        std::string reason = std::string("cannot open a window: ") + SDL_GetError();
+        std::string reason = std::string("the window does not open (") + SDL_GetError() + ")";
         if (openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(reason);
     }

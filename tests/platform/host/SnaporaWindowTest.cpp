@@ -124,8 +124,10 @@ TEST_F(SnaporaWindowTest, BadWindowOptionsExitWithStatusTwo) {
     struct Case {
         std::vector<std::string> arguments;
         std::string says;
+        std::string display;
     } cases[] = {
         {{"--window"}, "no display"},
+        {{"--window"}, "cannot open the window", ":99999"},  // no server there
         {{"--window", "--zoom", "5"}, "--zoom needs a number from 0.5 to 4"},
         {{"--zoom", "0.4"}, "--zoom needs a number from 0.5 to 4"},
         {{"--zoom", "two"}, "--zoom needs a number from 0.5 to 4"},
@@ -134,7 +136,7 @@ TEST_F(SnaporaWindowTest, BadWindowOptionsExitWithStatusTwo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
-        start(c.arguments, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+        start(c.arguments, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", ""}});
         const ChildExit exit = finish();
         EXPECT_TRUE(exit.exited);
         EXPECT_EQ(exit.status, 2);
