@@ -124,7 +124,7 @@ TEST_F(SnaporaWindowTest, BadWindowOptionsExitWithStatusTwo) {
     struct Case {
         std::vector<std::string> arguments;
         std::string says;
-        std::string display;
+        std::string display = "";  // none
     } cases[] = {
         {{"--window"}, "no display"},
         {{"--window"}, "cannot open the window", ":99999"},  // no server there
