@@ -8,6 +8,7 @@
 #include "platform/capture/CaptureError.h"
 #include "platform/capture/PhotoFrameSource.h"
 #include "platform/capture/SyntheticFrameSource.h"
+#include "platform/capture/V4L2FrameSource.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -757,9 +758,17 @@ std::shared_ptr<FrameSource> CaptureDevice::frameSource() const {
     std::lock_guard lock(mutex_);
     if (frameSource_) return frameSource_;
     if (!hasMediaType(kAVMediaTypeVideo)) return nullptr;
-    // The default, made on first use: the photo or folder named by the environment, else the scene.
+    // The default, made on first use: the webcam ("v4l2:DEVICE") or the photo or folder named by
+    // the environment, else the scene.
     if (const char* path = std::getenv("SNAPORA_CAMERA_SOURCE"); path && *path) {
-        frameSource_ = std::make_shared<PhotoFrameSource>(path);
+        const std::string value = path;
+        static constexpr std::string_view kWebcamPrefix = "v4l2:";
+        if (value.starts_with(kWebcamPrefix)) {
+            const std::string device = value.substr(kWebcamPrefix.size());
+            frameSource_ = V4L2FrameSource::shared(device.empty() ? V4L2FrameSource::kDefaultDevice : device);
+        } else {
+            frameSource_ = std::make_shared<PhotoFrameSource>(value);
+        }
     } else {
         frameSource_ = std::make_shared<SyntheticFrameSource>(position_ == CaptureDevicePosition::Front
                                                                        ? SyntheticFrameSource::Camera::Front

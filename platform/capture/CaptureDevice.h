@@ -24,8 +24,9 @@
 // - the subject-area-did-change notification (object: the device), posted by
 //   reportSubjectAreaChangeForTesting while monitoring is on.
 // Stand-in additions: each camera looks at a FrameSource (a synthetic scene by default, or the
-//   photo or folder named by SNAPORA_CAMERA_SOURCE); the observable key "frameSource" reports a
-//   change of source. Capabilities can be replaced by tests (setCapabilitiesForTesting).
+//   photo or folder named by SNAPORA_CAMERA_SOURCE, or the webcam of "v4l2:DEVICE"); the
+//   observable key "frameSource" reports a change of source. Capabilities can be replaced by
+//   tests (setCapabilitiesForTesting).
 // Left out: custom exposure durations and ISO, lens position, the microphone's settings.
 // Thread safety: any thread; state is locked; observers run on the thread that made the change
 //   (the end of an adjustment: a background queue), outside the device's lock.

@@ -293,7 +293,13 @@ std::optional<foundation::Error> CaptureSession::activate(std::uint64_t generati
 
     auto source = device->frameSource();
     if (!source) return captureError(kAVErrorDeviceNotConnected, device->localizedName() + " has no frame source");
-    if (auto error = source->prepare()) return error;
+    if (auto error = source->prepare()) {
+        auto fallback = source->fallbackSource();
+        if (!fallback) return error;
+        foundation::log(device->localizedName() + ": " + error->localizedDescription() + "; showing the test card instead");
+        source = std::move(fallback);
+        if (auto fallbackError = source->prepare()) return fallbackError;
+    }
 
     std::weak_ptr<Object> weak = weak_from_this();
     auto token = device->addObserverForKeyPath("frameSource", [weak](const foundation::Dictionary&) {

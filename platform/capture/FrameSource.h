@@ -77,6 +77,10 @@ public:
     // Sessions call it when they start with the source.
     virtual std::optional<foundation::Error> prepare() { return std::nullopt; }
 
+    // The source a session uses instead when prepare() fails (it logs the reason once);
+    // nullptr when a failed prepare() is final.
+    virtual std::shared_ptr<FrameSource> fallbackSource() { return nullptr; }
+
     // True for sources that hand frames over themselves (step mode).
     virtual bool isPushed() const { return false; }
 

@@ -118,6 +118,11 @@ void EventInjector::touchCancel(const std::vector<std::shared_ptr<Touch>>& touch
 
 void EventInjector::wait(double seconds) { dispatch::RunLoop::main().runFor(seconds); }
 
+void EventInjector::pressVolumeButton(system::VolumeButton button) {
+    system::VolumeButtonWatcher::press(button);
+    turnOnce();
+}
+
 void EventInjector::tap(Point point, const std::shared_ptr<Window>& window, std::size_t fingers) {
     std::vector<Point> points;
     for (std::size_t i = 0; i < std::max<std::size_t>(fingers, 1); ++i)

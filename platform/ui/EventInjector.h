@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/system/VolumeButtonWatcher.h"
 
 namespace platform::ui {
 
@@ -67,6 +68,10 @@ public:
     static void touchCancel(const std::vector<std::shared_ptr<Touch>>& touches);
     // Runs the main loop for seconds.
     static void wait(double seconds);
+
+    // ---- Hardware buttons ----
+    // One press of a volume button; the loop turns once, so the watchers' blocks have run.
+    static void pressVolumeButton(system::VolumeButton button);
 
     // ---- Screenshots ----
     // The window (nullptr: the key window) as PNG at the screen's scale; nullopt on success.

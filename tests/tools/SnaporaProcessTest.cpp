@@ -108,7 +108,7 @@ TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
 
 TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
-        start({"--trace", (dir / "trace.jsonl").string()});
+        start({"--headless", "--trace", (dir / "trace.jsonl").string()});
         // Wait for the first frame: the application is up.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRunLimit));
         while (lifeCycle().empty() || lifeCycle().back() != "first-frame") {
@@ -147,6 +147,7 @@ TEST_F(SnaporaProcessTest, BadArgumentsAndScriptLinesExitTwoWithOneLine) {
     };
     for (const auto& row : rows) {
         std::vector<std::string> arguments = row.arguments;
+        arguments.insert(arguments.begin(), "--headless");
         if (!row.script.empty()) {
             arguments.push_back("--script");
             arguments.push_back(script(row.script));
@@ -162,7 +163,7 @@ TEST_F(SnaporaProcessTest, BadArgumentsAndScriptLinesExitTwoWithOneLine) {
 
 TEST_F(SnaporaProcessTest, LaunchOptionsAndEveryScriptCommandAreTaken) {
     const auto picture = dir / "picture.png";
-    start({"--url", "snapora://open?x=1", "--source-app", "jp.vomo", "--push-payload", R"({"aps": {"badge": 1}})",
+    start({"--headless", "--url", "snapora://open?x=1", "--source-app", "jp.vomo", "--push-payload", R"({"aps": {"badge": 1}})",
            "--trace", (dir / "trace.jsonl").string(), "--script",
            script("screenshot " + picture.string() + "\npasteboard jp.vomo.edit " + picture.string() + "\nopen-url snapora://edit jp.vomo\n"
                   "push {\"clickEnd\": \"snapora://home\"}\nbackground\npush {\"aps\": {\"badge\": 2}}\n"

@@ -178,6 +178,24 @@ private:
 
 }  // namespace
 
+ViewsScreen showViewsScreen() {
+    auto progress = std::make_shared<Progress>();
+    auto window = std::make_shared<Window>();
+    window->setBackgroundColor(Color::white(1));
+    auto list = std::make_shared<ListController>(progress);
+    auto navigation = NavigationController::initWithRootViewController(list);
+    navigation->navigationBar()->setTranslucent(false);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    std::weak_ptr<NavigationController> weakNavigation = navigation;
+    auto about = [weakNavigation]() -> std::shared_ptr<View> {
+        auto navigation = weakNavigation.lock();
+        auto items = navigation ? navigation->navigationBar()->rightItemViews() : std::vector<std::shared_ptr<View>>{};
+        return items.empty() ? nullptr : items.front();
+    };
+    return {window, about, std::shared_ptr<int>(progress, &progress->aboutTaps), navigation};
+}
+
 bool stageViews(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<ManualClock>(2000.0));
     RunLoop& loop = RunLoop::main();

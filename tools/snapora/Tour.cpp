@@ -28,6 +28,7 @@ std::vector<Stage> allStages() {
         {"notices-forced-update", stageNoticesForcedUpdate, /*optIn=*/true},
         {"launch", stageLaunch},
         {"web", stageWeb},
+        {"window", stageWindow},
     };
 }
 

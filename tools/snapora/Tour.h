@@ -2,10 +2,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
+
+namespace platform::ui {
+class View;
+class Window;
+}  // namespace platform::ui
 
 namespace snapora::tour {
 
@@ -46,5 +52,16 @@ bool stageNotices(const std::filesystem::path& outDir, StageReport& report);
 bool stageNoticesForcedUpdate(const std::filesystem::path& outDir, StageReport& report);
 bool stageLaunch(const std::filesystem::path& outDir, StageReport& report);
 bool stageWeb(const std::filesystem::path& outDir, StageReport& report);
+bool stageWindow(const std::filesystem::path& outDir, StageReport& report);
+
+// The first screen of stage "views" (a list of styles under a bar with an "About" button), shown
+// in a key window. aboutTaps counts the taps on that button; keepAlive holds its controllers.
+struct ViewsScreen {
+    std::shared_ptr<platform::ui::Window> window;
+    std::function<std::shared_ptr<platform::ui::View>()> aboutButton;
+    std::shared_ptr<int> aboutTaps;
+    std::shared_ptr<void> keepAlive;
+};
+ViewsScreen showViewsScreen();
 
 }  // namespace snapora::tour

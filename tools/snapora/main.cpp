@@ -1,5 +1,5 @@
-// The snapora executable: the application itself (no arguments, or --headless and the
-// launch, script and trace options of AppProcess.h), or the scripted tour, which runs every
+// The snapora executable: the application itself (no arguments, or the window options of
+// WindowMode.h and the launch, script and trace options of AppProcess.h), or the scripted tour, which runs every
 // stage the system can show and writes screenshots, saved files and a summary.
 #include <cstdio>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "AppProcess.h"
 #include "Tour.h"
+#include "WindowMode.h"
 
 namespace {
 int tourUsage() {
@@ -20,6 +21,14 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] != "tour") {
         // Before any thread starts, so that every thread inherits the mask.
         snapora::app::blockTerminationSignals();
+        // The desktop window's options (WindowMode.h), taken out before the app reads the rest.
+        snapora::window::WindowOptions window;
+        auto windowError = snapora::window::takeWindowOptions(args, window);
+        if (!windowError) windowError = snapora::window::startWindow(window);
+        if (windowError) {
+            std::fprintf(stderr, "snapora: %s\n", windowError->c_str());
+            return 2;
+        }
         return snapora::app::runApplication(argc, argv, args);
     }
     std::string out;

@@ -1,0 +1,399 @@
+#include "platform/host/WindowHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+// SDL last: its window-system header brings Xlib's macros.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace platform::host {
+
+namespace {
+
+// SDL is one per process: the video subsystem stays up while a window is open.
+int openWindows = 0;
+
+bool isUnset(const char* value) { return !value || !*value; }
+
+std::function<void()>& displayLostHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib ends the process when this returns: the app is asked to end, and its main-loop work
+// (saving its states) runs here until it does.
+int displayConnectionLost(::Display*) {
+    if (auto& handler = displayLostHandler()) {
+        handler();
+        const double deadline = dispatch::Clock::now() + 5;
+        while (dispatch::Clock::now() < deadline) dispatch::RunLoop::main().runFor(0.05);
+    }
+    std::_Exit(1);
+}
+#endif
+
+std::string formatZoom(double zoom) {
+    std::ostringstream out;
+    out << zoom;
+    return out.str();
+}
+
+}  // namespace
+
+bool WindowHost::displayAvailable() {
+    return !isUnset(std::getenv("DISPLAY")) || !isUnset(std::getenv("WAYLAND_DISPLAY"));
+}
+
+bool WindowHost::isValidZoom(double zoom) { return std::isfinite(zoom) && zoom >= kMinZoom && zoom <= kMaxZoom; }
+
+std::unique_ptr<WindowHost> WindowHost::open(double zoom, std::string* error) {
+    auto fail = [&](const std::string& reason) -> std::unique_ptr<WindowHost> {
+        if (error) *error = reason;
+        return nullptr;
+    };
+    if (!isValidZoom(zoom)) {
+        return fail("the zoom must be between 0.5 and 4 (got " + formatZoom(zoom) + ")");
+    }
+    if (!displayAvailable()) return fail("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+
+    // The app handles SIGINT and SIGTERM itself; SDL must not turn them into quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that focuses the window is a touch too, as on the phone.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window surface is plain memory copied to the window: no GPU renderer behind it (SDL
+    // would otherwise recreate the window for OpenGL on the first surface request).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Keep the desktop's compositor; this is an ordinary window, not a game.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only the desktop's own window systems: SDL would otherwise fall back to an offscreen
+    // driver, and a window nobody sees would pass for one on the display (SDL_VIDEODRIVER, when
+    // set, still wins).
+    std::string drivers;
+    if (!isUnset(std::getenv("DISPLAY"))) drivers = "x11";
+    if (!isUnset(std::getenv("WAYLAND_DISPLAY"))) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (openWindows == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail(std::string("the display does not open (") + SDL_GetError() + ")");
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+        if (openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(std::string("the display does not open (SDL's video driver is \"") + (driver ? driver : "none") +
+                    "\")");
+    }
+    const auto bounds = ui::Screen::mainScreen()->bounds();
+    const int width = static_cast<int>(std::lround(bounds.size.width * zoom));
+    const int height = static_cast<int>(std::lround(bounds.size.height * zoom));
+    SDL_Window* window =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    if (!window) {
+        std::string reason = std::string("the window does not open (") + SDL_GetError() + ")";
+        if (openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(reason);
+    }
+    ++openWindows;
+    // SDL starts with text input on; it is on only while a text input has the keyboard.
+    SDL_StopTextInput();
+    return std::make_unique<WindowHost>(Token{}, window, zoom, width, height);
+}
+
+WindowHost::WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, int pixelHeight)
+    : window_(window), zoom_(zoom), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight) {}
+
+WindowHost::~WindowHost() {
+    stop();
+    if (displayObserver_) ui::Display::shared().removeFrameObserver(displayObserver_);
+    if (!touches_.empty()) ui::EventInjector::touchCancel(touches_);
+    touches_.clear();
+    SDL_CaptureMouse(SDL_FALSE);
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+    if (--openWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowHost::setDisplayLostHandler(std::function<void()> handler) {
+    displayLostHandler() = std::move(handler);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (x11Window() != 0) XSetIOErrorHandler(displayConnectionLost);
+#endif
+}
+
+unsigned long WindowHost::x11Window() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
+#endif
+    return 0;
+}
+
+void WindowHost::showDisplay() {
+    auto& display = ui::Display::shared();
+    auto take = [this](const ui::DisplayFrame& frame) {
+        displayChanged_ = true;
+        auto bitmap = frame.image ? frame.image->CGImage() : nullptr;
+        const bool fits = bitmap && bitmap->width() == pixelWidth_ && bitmap->height() == pixelHeight_;
+        displayFrame_ = fits ? std::move(bitmap) : nullptr;
+    };
+    if (!displayObserver_) displayObserver_ = display.addFrameObserver(take);
+    // A display that already runs shows its last frame at once; a new one makes its first.
+    if (display.frameCount() > 0) take(display.lastFrame());
+    provider_ = [this]() -> std::shared_ptr<const graphics::Bitmap> {
+        if (!displayChanged_) return nullptr;
+        displayChanged_ = false;
+        if (auto frame = std::move(displayFrame_)) return frame;
+        auto image = ui::Display::composeScreen(static_cast<graphics::CGFloat>(zoom_));
+        return image ? image->CGImage() : nullptr;
+    };
+    display.start();
+}
+
+void WindowHost::start() {
+    if (timer_) return;
+    timer_ = dispatch::Timer::scheduledTimer(kTickInterval, true, [this] { tick(); });
+}
+
+void WindowHost::stop() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void WindowHost::tick() {
+    pollEvents();
+    if (closed_ || !provider_) return;
+    if (auto frame = provider_()) present(frame);
+}
+
+void WindowHost::pollEvents() {
+    SDL_Event event;
+    while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    syncTextInput();
+}
+
+// ---- Presenting ----
+
+bool WindowHost::present(const std::shared_ptr<const graphics::Bitmap>& frame) {
+    if (!frame || frame->width() != pixelWidth_ || frame->height() != pixelHeight_ || !frame->hasAlpha()) {
+        return false;
+    }
+    lastFrame_ = frame;
+    ++presented_;
+    show(*frame, background_);
+    return true;
+}
+
+// The frame into the window surface: a row copy when the surface keeps pixels as Cairo does
+// (32-bit xRGB or ARGB in native order), SDL's conversion otherwise. Darkened: every channel
+// halved (the phone's home screen covers the app).
+void WindowHost::show(const graphics::Bitmap& frame, bool darkened) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+        foundation::log(std::string("window: no surface to draw into: ") + SDL_GetError());
+        return;
+    }
+    const int width = std::min(surface->w, frame.width());
+    const int height = std::min(surface->h, frame.height());
+    const std::uint8_t* pixels = frame.data();
+    std::size_t pitch = frame.bytesPerRow();
+    std::vector<std::uint8_t> dark;
+    if (darkened) {
+        dark.assign(frame.data(), frame.data() + frame.dataSize());
+        for (std::size_t i = 0; i + 3 < dark.size(); i += 4) {
+            auto* p = reinterpret_cast<std::uint32_t*>(&dark[i]);
+            *p = 0xFF000000u | ((*p >> 1) & 0x007F7F7Fu);
+        }
+        pixels = dark.data();
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const auto format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                        pixels + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
+        }
+    } else {
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, pixels, static_cast<int>(pitch), format,
+                          surface->pixels, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+}
+
+// ---- Events ----
+
+void WindowHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        closed();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            closed();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            modifiers_ = SDL_GetModState();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            cancelTouches();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (lastFrame_) show(*lastFrame_, background_);
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            mouseDown(event.button.x, event.button.y, modifiers_ & KMOD_CTRL, modifiers_ & KMOD_SHIFT);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) mouseMove(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            mouseUp(event.button.x, event.button.y);
+        }
+        break;
+    case SDL_KEYDOWN:
+        modifiers_ = event.key.keysym.mod;
+        keyDown(event.key.keysym.sym, event.key.repeat != 0);
+        break;
+    case SDL_KEYUP:
+        modifiers_ = event.key.keysym.mod;
+        break;
+    case SDL_TEXTINPUT:
+        if (ui::Keyboard::shared().currentInput()) ui::Keyboard::shared().typeText(event.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+// The fingers for the pointer at window pixel (x, y), clamped to the window, in points.
+std::vector<graphics::Point> WindowHost::fingerPoints(int x, int y) const {
+    const double widthPoints = pixelWidth_ / zoom_, heightPoints = pixelHeight_ / zoom_;
+    const double px = std::clamp(x / zoom_, 0.0, widthPoints), py = std::clamp(y / zoom_, 0.0, heightPoints);
+    std::vector<graphics::Point> points{{static_cast<graphics::CGFloat>(px), static_cast<graphics::CGFloat>(py)}};
+    if (secondFinger_ == SecondFinger::Mirrored) {
+        points.push_back({static_cast<graphics::CGFloat>(widthPoints - px), static_cast<graphics::CGFloat>(heightPoints - py)});
+    } else if (secondFinger_ == SecondFinger::Parallel) {
+        points.push_back({static_cast<graphics::CGFloat>(px + kPanFingerOffset), static_cast<graphics::CGFloat>(py)});
+    }
+    return points;
+}
+
+void WindowHost::mouseDown(int x, int y, bool ctrl, bool shift) {
+    if (background_ || !touches_.empty()) return;
+    secondFinger_ = ctrl ? SecondFinger::Mirrored : shift ? SecondFinger::Parallel : SecondFinger::Off;
+    auto points = fingerPoints(x, y);
+    touches_ = ui::EventInjector::touchDown(points);
+    if (touches_.empty()) return;
+    lastPoint_ = points[0];
+    SDL_CaptureMouse(SDL_TRUE);
+}
+
+void WindowHost::mouseMove(int x, int y) {
+    if (touches_.empty()) return;
+    auto points = fingerPoints(x, y);
+    if (points[0].x == lastPoint_.x && points[0].y == lastPoint_.y) return;
+    lastPoint_ = points[0];
+    ui::EventInjector::touchMove(touches_, points);
+}
+
+void WindowHost::mouseUp(int x, int y) {
+    if (touches_.empty()) return;
+    mouseMove(x, y);
+    auto touches = std::move(touches_);
+    touches_.clear();
+    SDL_CaptureMouse(SDL_FALSE);
+    ui::EventInjector::touchUp(touches);
+}
+
+void WindowHost::cancelTouches() {
+    if (touches_.empty()) return;
+    auto touches = std::move(touches_);
+    touches_.clear();
+    SDL_CaptureMouse(SDL_FALSE);
+    ui::EventInjector::touchCancel(touches);
+}
+
+void WindowHost::keyDown(int key, bool repeat) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        ui::Keyboard::shared().pressReturn();
+        return;
+    case SDLK_BACKSPACE:
+        ui::Keyboard::shared().pressBackspace();
+        return;
+    default:
+        break;
+    }
+    if (repeat) return;  // the phone's buttons act once per press
+    switch (key) {
+    case SDLK_F1:
+        pressHome();
+        break;
+    case SDLK_F2:
+    case SDLK_VOLUMEUP:
+        system::VolumeButtonWatcher::press(system::VolumeButton::Up);
+        break;
+    case SDLK_F3:
+    case SDLK_VOLUMEDOWN:
+        system::VolumeButtonWatcher::press(system::VolumeButton::Down);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowHost::pressHome() {
+    auto& application = ui::Application::sharedApplication();
+    if (!background_) {
+        cancelTouches();
+        background_ = true;
+        application.simulateEnterBackground();  // resigns active first
+    } else {
+        background_ = false;
+        application.simulateEnterForeground();  // then becomes active
+    }
+    if (lastFrame_) show(*lastFrame_, background_);
+}
+
+void WindowHost::syncTextInput() {
+    const bool wanted = !background_ && ui::Keyboard::shared().currentInput() != nullptr;
+    if (wanted == textInputOn_) return;
+    textInputOn_ = wanted;
+    if (wanted) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+void WindowHost::closed() {
+    if (closed_) return;
+    closed_ = true;
+    cancelTouches();
+    stop();
+    if (closeHandler_) closeHandler_();
+}
+
+}  // namespace platform::host

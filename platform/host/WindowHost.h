@@ -1,0 +1,158 @@
+// platform::host::WindowHost: the phone's screen, touch and buttons in a window of a Linux desktop
+// (SDL2 on X11 or Wayland; no GPU renderer).
+// The window, titled "Snapora" and not resizable, is the screen's point size times the zoom
+// (0.5 to 4; zoom 2 gives 640 x 1136 for 320 x 568 points). One window pixel shows one frame
+// pixel: frames are composed at scale = zoom and copied byte for byte into the window surface
+// (Cairo's ARGB32, opaque); frames of another size are refused.
+// A main-loop timer at 60 Hz polls SDL's events (so all UI work stays on the main thread) and
+// then asks the frame provider for a frame; the provider answers nullptr when nothing changed,
+// and then nothing is presented. showDisplay() makes the screen refresh (Display) the provider:
+// no layer changed, no frame.
+// Input, turned into the platform's own calls only:
+// - touch: the left button down, motion and up are one finger through EventInjector's
+//   touchDown/touchMove/touchUp at pixel / zoom; the mouse is captured while down (a release
+//   outside ends the touch at the clamped point); losing focus cancels the touches. Ctrl held
+//   when the button goes down adds a second finger mirrored through the window's centre (pinch
+//   and rotate about the centre), Shift one 60 points to the right moving in parallel (a
+//   two-finger pan); both fingers land and lift in one event. Other buttons while one is down,
+//   and the wheel, do nothing.
+// - keys: while a text input is first responder SDL's text input is on and its text (input
+//   method compositions included) is typed through Keyboard; Return and Backspace press those
+//   keys (repeating as on a desktop). F1 is the home button: the app resigns active and enters
+//   the background (the window shows the last frame darkened and takes no touches); F1 again
+//   brings it to the foreground and active. F2 or the volume-up key presses volume up, F3 or
+//   volume-down volume down. F1 to F3 act once per press (repeats are dropped). Other keys: nothing.
+// - closing the window calls the close handler once; losing the display the display-lost handler.
+// Bad input: no display, SDL failing, or a zoom outside 0.5 to 4: open() answers nullptr and the
+//   reason in one line.
+// Main thread only. Tests: tests/platform/host/WindowHostTest.cpp (under Xvfb).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::graphics {
+class Bitmap;
+}
+namespace platform::dispatch {
+class Timer;
+}
+namespace platform::ui {
+class Touch;
+}
+
+namespace platform::host {
+
+class WindowHost {
+    struct Token {};
+
+public:
+    static constexpr double kMinZoom = 0.5;
+    static constexpr double kMaxZoom = 4.0;
+    static constexpr double kTickInterval = 1.0 / 60.0;
+    // How far right of the pointer the Shift finger lands, in points.
+    static constexpr double kPanFingerOffset = 60.0;
+    static constexpr const char* kTitle = "Snapora";
+
+    // Answers a new frame to present, or nullptr when nothing changed since the last one.
+    using FrameProvider = std::function<std::shared_ptr<const graphics::Bitmap>()>;
+
+    // Opens the window over the main screen at the zoom; nullptr and the reason (one line)
+    // when it cannot.
+    static std::unique_ptr<WindowHost> open(double zoom, std::string* error = nullptr);
+    // Whether a display is named in the environment (DISPLAY or WAYLAND_DISPLAY).
+    static bool displayAvailable();
+    // Whether zoom is one the window accepts.
+    static bool isValidZoom(double zoom);
+
+    WindowHost(Token, SDL_Window* window, double zoom, int pixelWidth, int pixelHeight);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    double zoom() const { return zoom_; }
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    // The window's id on the X server (0 elsewhere), for tests and the tour.
+    unsigned long x11Window() const;
+
+    // Copies a composed frame (pixelWidth x pixelHeight, ARGB32) to the window; false when its
+    // size or format does not fit. In the background the frame is kept and shown darkened.
+    bool present(const std::shared_ptr<const graphics::Bitmap>& frame);
+    // The number of frames presented so far (re-showing the last frame does not count).
+    std::uint64_t presentedFrameCount() const { return presented_; }
+    std::shared_ptr<const graphics::Bitmap> lastFrame() const { return lastFrame_; }
+
+    void setFrameProvider(FrameProvider provider) { provider_ = std::move(provider); }
+    // Shows the screen refresh's frames: the shared Display is started and observed, and after
+    // each of its frames the next tick presents the screen (the display's own picture when its
+    // scale is the zoom, else the screen composed again at the zoom). Replaces the provider.
+    void showDisplay();
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+    // Called when the connection to the display breaks (the X server went away). The handler
+    // asks the app to end; the main loop then goes on serving its work (without the window)
+    // until the process ends, and after 5 seconds ends it with status 1.
+    void setDisplayLostHandler(std::function<void()> handler);
+
+    // Starts and stops the 60 Hz main-loop timer.
+    void start();
+    void stop();
+    // One tick: handles every pending window event, then presents the provider's frame, if any.
+    void tick();
+    // Handles the pending window events only.
+    void pollEvents();
+
+    // True after F1 sent the app to the background (until F1 again).
+    bool isInBackground() const { return background_; }
+    // The number of fingers down now.
+    std::size_t activeTouchCount() const { return touches_.size(); }
+
+private:
+    enum class SecondFinger { Off, Mirrored, Parallel };
+
+    void handle(const SDL_Event& event);
+    void mouseDown(int x, int y, bool ctrl, bool shift);
+    void mouseMove(int x, int y);
+    void mouseUp(int x, int y);
+    void cancelTouches();
+    std::vector<graphics::Point> fingerPoints(int x, int y) const;
+    void keyDown(int key, bool repeat);
+    void pressHome();
+    void syncTextInput();
+    void show(const graphics::Bitmap& frame, bool darkened);
+    void closed();
+
+    SDL_Window* window_;
+    double zoom_;
+    int pixelWidth_, pixelHeight_;
+    FrameProvider provider_;
+    std::function<void()> closeHandler_;
+    std::shared_ptr<dispatch::Timer> timer_;
+    std::shared_ptr<const graphics::Bitmap> lastFrame_;
+    std::uint64_t presented_ = 0;
+    std::vector<std::shared_ptr<ui::Touch>> touches_;
+    SecondFinger secondFinger_ = SecondFinger::Off;
+    graphics::Point lastPoint_;
+    // The modifier keys as of the last key event handled (SDL's own state runs ahead of the
+    // events still queued).
+    unsigned modifiers_ = 0;
+    bool background_ = false;
+    bool textInputOn_ = false;
+    bool closed_ = false;
+    // showDisplay(): the observer's token, whether a frame came since the last tick, and that
+    // frame's picture when it has the window's size.
+    int displayObserver_ = 0;
+    bool displayChanged_ = false;
+    std::shared_ptr<const graphics::Bitmap> displayFrame_;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,194 @@
+#include "platform/host/driver/XvfbServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace platform::host {
+
+namespace {
+
+Display* dpy(void* connection) { return static_cast<Display*>(connection); }
+
+// Reading a window that is not viewable must fail the read, not end the process.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XvfbServer::XvfbServer() { start(); }
+
+XvfbServer::~XvfbServer() { stop(); }
+
+void XvfbServer::start() {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        error_ = "no pipe to start Xvfb with";
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid_ < 0) {
+        ::close(fds[0]);
+        error_ = "cannot start Xvfb";
+        return;
+    }
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (::poll(&pfd, 1, 10000) > 0) {
+        char c;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) {
+        error_ = "Xvfb did not start (scripts/install-deps installs the xvfb package)";
+        stop();
+        return;
+    }
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    connection_ = XOpenDisplay(display_.c_str());
+    if (!connection_) {
+        error_ = "cannot connect to Xvfb at " + display_;
+        stop();
+        return;
+    }
+    XSetErrorHandler(ignoreErrors);
+}
+
+void XvfbServer::stop() {
+    if (connection_) XCloseDisplay(dpy(connection_));
+    connection_ = nullptr;
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+}
+
+void XvfbServer::focus(unsigned long window) const {
+    if (!connection_) return;
+    XRaiseWindow(dpy(connection_), window);
+    XSetInputFocus(dpy(connection_), window, RevertToParent, CurrentTime);
+    XSync(dpy(connection_), False);
+}
+
+void XvfbServer::unfocus() const {
+    if (!connection_) return;
+    XSetInputFocus(dpy(connection_), None, RevertToNone, CurrentTime);
+    XSync(dpy(connection_), False);
+}
+
+void XvfbServer::movePointer(unsigned long window, int x, int y) const {
+    if (!connection_) return;
+    Display* d = dpy(connection_);
+    int ox = 0, oy = 0;
+    Window child;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), ox + x, oy + y, CurrentTime);
+    XSync(d, False);
+}
+
+void XvfbServer::button(bool down) const {
+    if (!connection_) return;
+    XTestFakeButtonEvent(dpy(connection_), 1, down ? True : False, CurrentTime);
+    XSync(dpy(connection_), False);
+}
+
+void XvfbServer::key(unsigned long keysym, bool down) const {
+    if (!connection_) return;
+    Display* d = dpy(connection_);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+void XvfbServer::tapKey(unsigned long keysym) const {
+    key(keysym, true);
+    key(keysym, false);
+}
+
+std::optional<std::vector<std::uint32_t>> XvfbServer::windowPixels(unsigned long window, int width,
+                                                                  int height) const {
+    if (!connection_ || width <= 0 || height <= 0) return std::nullopt;
+    Display* d = dpy(connection_);
+    XSync(d, False);
+    XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                              ZPixmap);
+    if (!image) return std::nullopt;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XvfbServer::requestClose(unsigned long window) const {
+    if (!connection_) return;
+    Display* d = dpy(connection_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
+unsigned long XvfbServer::findWindow(const std::string& title) const {
+    if (!connection_) return 0;
+    Display* d = dpy(connection_);
+    std::function<Window(Window)> search = [&](Window window) -> Window {
+        char* name = nullptr;
+        if (XFetchName(d, window, &name) && name) {
+            const bool match = title == name;
+            XFree(name);
+            if (match) return window;
+        }
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(d, window, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) found = search(children[i]);
+            if (children) XFree(children);
+        }
+        return found;
+    };
+    return search(DefaultRootWindow(d));
+}
+
+std::optional<std::pair<int, int>> XvfbServer::windowSize(unsigned long window) const {
+    if (!connection_) return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy(connection_), window, &attributes)) return std::nullopt;
+    return std::make_pair(attributes.width, attributes.height);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,65 @@
+// platform::host::XvfbServer: a private X server for the window tests and the tour: Xvfb on a
+// free display number (-displayfd), 24-bit and larger than the largest window they open, stopped
+// when the object goes. DISPLAY names it while it runs (WAYLAND_DISPLAY is cleared). It drives
+// the server like a person would, through XTest (pointer, buttons, keys), gives a window the
+// keyboard (there is no window manager) and reads a window's pixels back (XGetImage).
+// Bad input: when Xvfb cannot start, error() says why and every call does nothing (reads answer
+//   nothing); users fail rather than skip.
+// Library snapora_xdriver (X11, XTest). Main thread. Tests: tests/platform/host/WindowHostTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::host {
+
+class XvfbServer {
+public:
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 1400;
+
+    XvfbServer();
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // Empty when the server runs and the connection is open; otherwise why not.
+    const std::string& error() const { return error_; }
+    // ":N"
+    const std::string& display() const { return display_; }
+    void stop();
+
+    // Gives the window (an X window id) the keyboard and raises it.
+    void focus(unsigned long window) const;
+    // Takes the keyboard away from every window (as when the user switches to another one).
+    void unfocus() const;
+    // The pointer to pixel (x, y) of the window.
+    void movePointer(unsigned long window, int x, int y) const;
+    // The left button down or up.
+    void button(bool down) const;
+    // A key (an X keysym, <X11/keysym.h>) down or up; tapKey does both.
+    void key(unsigned long keysym, bool down) const;
+    void tapKey(unsigned long keysym) const;
+    // The window's top-left width x height pixels, row by row, as 0xRRGGBB; nullopt when they
+    // cannot be read (the window is not shown, or the server is gone).
+    std::optional<std::vector<std::uint32_t>> windowPixels(unsigned long window, int width, int height) const;
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void requestClose(unsigned long window) const;
+    // The first window whose name is title (searching the whole tree), 0 when none.
+    unsigned long findWindow(const std::string& title) const;
+    // The window's size in pixels; nullopt when unknown.
+    std::optional<std::pair<int, int>> windowSize(unsigned long window) const;
+
+private:
+    void start();
+
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string error_;
+    void* connection_ = nullptr;  // Display*
+};
+
+}  // namespace platform::host

@@ -1,0 +1,408 @@
+// The desktop window under a private Xvfb: what it shows, and the mouse and keys sent with XTest.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+#include "platform/host/WindowHost.h"
+#include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Display.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextFieldDelegate.h"
+#include "platform/host/driver/XvfbServer.h"
+#include "platform/ui/ViewTestSupport.h"
+
+#include <X11/keysym.h>
+
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::host::WindowHost;
+namespace ui = platform::ui;
+
+namespace {
+
+class WindowHostTest : public viewtest::UITest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.error().empty()) << server.error();
+        UITest::SetUp();
+        ui::Keyboard::shared().resetForTesting();
+    }
+    void TearDown() override {
+        host.reset();
+        ui::Display::shared().resetForTesting();
+        ui::Keyboard::shared().resetForTesting();
+        UITest::TearDown();
+    }
+
+    void open(double zoom) {
+        std::string error;
+        host = WindowHost::open(zoom, &error);
+        ASSERT_TRUE(host) << error;
+        xwindow = host->x11Window();
+        ASSERT_NE(xwindow, 0u);
+        server.focus(xwindow);
+        pump(0.1);
+    }
+
+    // What the platform renders offscreen for the key window at the zoom.
+    std::shared_ptr<const platform::graphics::Bitmap> offscreenFrame() const {
+        ui::Screenshot::Options options;
+        options.scale = host->zoom();
+        options.opaque = true;
+        auto image = ui::Screenshot::imageOfLayer(*window->layer(), options);
+        return image ? image->CGImage() : nullptr;
+    }
+
+    // Serves the window's events and the main loop for a while (real time), or until done says so.
+    bool pump(double seconds, const std::function<bool()>& done = nullptr) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            host->pollEvents();
+            run(WindowHost::kTickInterval);
+            if (done && done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done ? done() : true;
+    }
+
+    // Pixels of the window that differ from the frame (0xRRGGBB compared), with the first one.
+    int differingPixels(const platform::graphics::Bitmap& frame, std::string& first) {
+        auto pixels = server.windowPixels(xwindow, host->pixelWidth(), host->pixelHeight());
+        if (!pixels) {
+            first = "the window cannot be read";
+            return -1;
+        }
+        int count = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const auto shown = (*pixels)[static_cast<std::size_t>(y) * host->pixelWidth() + x];
+                const auto expected = frame.pixelAt(x, y) & 0xFFFFFFu;
+                if (shown != expected && count++ == 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "(%d, %d): window %06x, offscreen %06x", x, y, shown, expected);
+                    first = text;
+                }
+            }
+        }
+        return count;
+    }
+
+    // A key pressed and released, then a moment for the window to take it, as a person types.
+    void tapKey(unsigned long keysym) {
+        server.tapKey(keysym);
+        pump(0.03);
+    }
+
+    // Moves the pointer in steps from one window pixel to another, serving events in between.
+    void glide(int x0, int y0, int x1, int y1, int steps = 12) {
+        for (int i = 1; i <= steps; ++i) {
+            server.movePointer(xwindow, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+            pump(0.02);
+        }
+    }
+
+    platform::host::XvfbServer server;
+    std::unique_ptr<WindowHost> host;
+    unsigned long xwindow = 0;
+};
+
+std::shared_ptr<ui::View> coloredView(const Rect& frame, const Color& color) {
+    auto view = std::make_shared<ui::View>(frame);
+    view->setBackgroundColor(color);
+    return view;
+}
+
+}  // namespace
+
+// The window's pixels are the offscreen render's, at zoom 1 and 2, before and after a change;
+// the window has the screen's size times the zoom.
+TEST_F(WindowHostTest, WindowShowsTheOffscreenRenderPixelForPixel) {
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        window->setBackgroundColor(Color::whiteColor());
+        auto red = coloredView(Rect(10, 30, 120, 80), Color::rgb(0.9, 0.1, 0.1));
+        window->addSubview(red);
+        auto label = std::make_shared<ui::Label>(Rect(20, 130, 280, 40));
+        label->setText("Snapora 123");
+        label->setTextColor(Color::rgb(0.1, 0.2, 0.6));
+        window->addSubview(label);
+        auto picture = platform::graphics::Bitmap::createFilled(30, 20, 0xFF3080C0);
+        auto image = std::make_shared<ui::ImageView>(platform::graphics::Image::imageWithCGImage(picture, 1));
+        image->setFrame(Rect(200, 30, 90, 60));
+        window->addSubview(image);
+        auto translucent = coloredView(Rect(60, 200, 200, 100), Color::rgb(0.1, 0.7, 0.2));
+        translucent->setAlpha(0.45);
+        window->addSubview(translucent);
+        auto turned = coloredView(Rect(100, 350, 120, 120), Color::rgb(0.8, 0.6, 0.1));
+        turned->setTransform(platform::graphics::AffineTransform::makeRotation(0.4));
+        window->addSubview(turned);
+
+        open(zoom);
+        EXPECT_EQ(host->pixelWidth(), static_cast<int>(320 * zoom));
+        EXPECT_EQ(host->pixelHeight(), static_cast<int>(568 * zoom));
+        host->showDisplay();
+        ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
+        host->tick();
+        EXPECT_EQ(host->presentedFrameCount(), 1u);
+        auto frame = offscreenFrame();
+        ASSERT_TRUE(frame);
+        pump(0.05);
+        std::string first;
+        EXPECT_EQ(differingPixels(*frame, first), 0) << first;
+        // Nothing changed: the display makes no frame, the window presents none.
+        run(0.5);
+        host->tick();
+        EXPECT_EQ(host->presentedFrameCount(), 1u);
+
+        red->setBackgroundColor(Color::rgb(0.2, 0.3, 0.9));
+        ASSERT_TRUE(ui::Display::shared().runUntilShown(1));
+        host->tick();
+        EXPECT_EQ(host->presentedFrameCount(), 2u);
+        auto changed = offscreenFrame();
+        pump(0.05);
+        EXPECT_EQ(differingPixels(*changed, first), 0) << first;
+
+        // A frame of another size is refused.
+        EXPECT_FALSE(host->present(platform::graphics::Bitmap::createFilled(10, 10, 0xFF000000)));
+        host.reset();
+        for (auto& view : {red, std::static_pointer_cast<ui::View>(label), std::static_pointer_cast<ui::View>(image),
+                           translucent, turned}) {
+            view->removeFromSuperview();
+        }
+    }
+}
+
+// Zooms outside 0.5 to 4 open no window, with the reason.
+TEST_F(WindowHostTest, ZoomOutsideTheRangeIsRefused) {
+    for (double zoom : {0.49, 4.01, 0.0, -1.0, std::nan("")}) {
+        std::string error;
+        EXPECT_FALSE(WindowHost::open(zoom, &error));
+        EXPECT_NE(error.find("zoom must be between 0.5 and 4"), std::string::npos) << error;
+    }
+    for (double zoom : {0.5, 4.0}) EXPECT_TRUE(WindowHost::isValidZoom(zoom));
+}
+
+// A click over a button's centre runs its action once; one beside it, never. The release
+// outside the window of a press inside ends the touch (no finger stays down).
+TEST_F(WindowHostTest, ClickOverAButtonRunsItsActionOnce) {
+    auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    button->setFrame(Rect(110, 250, 100, 44));
+    button->setBackgroundColor(Color::rgb(0.2, 0.2, 0.2));
+    int taps = 0;
+    button->addTarget_action_forControlEvents({}, "tapped", [&](ui::Control&, ui::Event*) { ++taps; },
+                                              ui::kControlEventTouchUpInside);
+    window->addSubview(button);
+    open(2);
+
+    server.movePointer(xwindow, 2 * 160, 2 * 272);
+    server.button(true);
+    server.button(false);
+    EXPECT_TRUE(pump(1.0, [&] { return taps > 0; }));
+    pump(0.2);
+    EXPECT_EQ(taps, 1);
+
+    server.movePointer(xwindow, 2 * 160, 2 * 330);  // below the button
+    server.button(true);
+    server.button(false);
+    pump(0.3);
+    EXPECT_EQ(taps, 1);
+
+    // Pressed inside, released far outside the window: captured, the touch ends there.
+    server.movePointer(xwindow, 2 * 30, 2 * 30);
+    server.button(true);
+    EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 1; }));
+    server.movePointer(xwindow, 2 * 400, 2 * 700);
+    server.button(false);
+    EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
+    EXPECT_EQ(taps, 1);
+
+    // Pressed on the button, then the window loses the keyboard: the touch is cancelled, and
+    // the release that follows runs nothing.
+    server.movePointer(xwindow, 2 * 160, 2 * 272);
+    server.button(true);
+    EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 1; }));
+    server.unfocus();
+    EXPECT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
+    server.button(false);
+    pump(0.2);
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(button->isTracking());
+}
+
+// Drags with Ctrl or Shift held add a second finger: mirrored through the centre (pinch, turn)
+// or 60 points to the right (two-finger pan).
+TEST_F(WindowHostTest, ModifierDragsMakeTwoFingerGestures) {
+    double scale = 0, rotation = 0;
+    platform::graphics::Point pan;
+    std::size_t panTouches = 0;
+    auto pinch = [&] {
+        return std::make_shared<ui::PinchGestureRecognizer>(std::weak_ptr<platform::foundation::Object>{}, "pinch",
+                                                            [&](ui::GestureRecognizer& g) {
+                                                                scale = static_cast<ui::PinchGestureRecognizer&>(g).scale();
+                                                            });
+    };
+    auto rotate = [&] {
+        return std::make_shared<ui::RotationGestureRecognizer>(
+            std::weak_ptr<platform::foundation::Object>{}, "rotate", [&](ui::GestureRecognizer& g) {
+                rotation = static_cast<ui::RotationGestureRecognizer&>(g).rotation();
+            });
+    };
+    std::shared_ptr<ui::View> surface;
+    auto twoFingerPan = [&] {
+        auto recognizer = std::make_shared<ui::PanGestureRecognizer>(
+            std::weak_ptr<platform::foundation::Object>{}, "pan", [&](ui::GestureRecognizer& g) {
+                pan = static_cast<ui::PanGestureRecognizer&>(g).translationInView(surface.get());
+                panTouches = std::max(panTouches, g.numberOfTouches());
+            });
+        recognizer->setMinimumNumberOfTouches(2);
+        return recognizer;
+    };
+    open(1);
+
+    // Window pixels at zoom 1 (points); the centre is (160, 284).
+    struct Case {
+        const char* name;
+        unsigned long modifier;
+        std::function<std::shared_ptr<ui::GestureRecognizer>()> recognizer;
+        int x0, y0, x1, y1;
+        std::function<void()> check;
+    } cases[] = {
+        {"ctrl outward", XK_Control_L, pinch, 180, 284, 240, 284, [&] { EXPECT_GT(scale, 1.5); }},
+        {"ctrl inward", XK_Control_L, pinch, 240, 284, 180, 284, [&] { EXPECT_LT(scale, 0.7); }},
+        {"ctrl turned clockwise", XK_Control_L, rotate, 220, 284, 160, 344, [&] { EXPECT_GT(rotation, 0.5); }},
+        {"ctrl turned back", XK_Control_L, rotate, 160, 344, 220, 284, [&] { EXPECT_LT(rotation, -0.5); }},
+        {"shift pan", XK_Shift_L, twoFingerPan, 60, 400, 60, 300, [&] {
+             EXPECT_EQ(panTouches, 2u);
+             EXPECT_NEAR(pan.x, 0, 2);
+             EXPECT_NEAR(pan.y, -100, 12);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scale = 0, rotation = 0, pan = {}, panTouches = 0;
+        surface = std::make_shared<ui::View>(Rect(0, 0, 320, 568));
+        surface->addGestureRecognizer(c.recognizer());
+        window->addSubview(surface);
+        server.movePointer(xwindow, c.x0, c.y0);
+        server.key(c.modifier, true);
+        pump(0.05);
+        server.button(true);
+        ASSERT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 2; }));
+        glide(c.x0, c.y0, c.x1, c.y1);
+        server.button(false);
+        server.key(c.modifier, false);
+        ASSERT_TRUE(pump(1.0, [&] { return host->activeTouchCount() == 0; }));
+        pump(0.05);
+        c.check();
+        surface->removeFromSuperview();
+    }
+}
+
+namespace {
+
+class RecordingDelegate : public ui::TextFieldDelegate {
+public:
+    bool textField_shouldChangeCharactersInRange_replacementString(ui::TextField&, platform::foundation::TextRange,
+                                                                   const std::string& string) override {
+        changes.push_back(string);
+        return true;
+    }
+    bool textFieldShouldReturn(ui::TextField&) override {
+        ++returns;
+        return true;
+    }
+    std::vector<std::string> changes;
+    int returns = 0;
+};
+
+}  // namespace
+
+// Keys: text reaches a focused field's delegate one character at a time, Return and Backspace
+// press those keys; F2 runs the volume watcher's block once per press; F1 twice sends the app
+// to the background (the window darkens and takes no touches) and back, in the phone's order.
+TEST_F(WindowHostTest, KeysTypeTextAndPressTheButtons) {
+    window->setBackgroundColor(Color::rgb(0.8, 0.4, 0.2));
+    auto field = std::make_shared<ui::TextField>(Rect(20, 100, 280, 40));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    field->setDelegate(delegate);
+    window->addSubview(field);
+    open(1);
+    auto frame = offscreenFrame();
+    ASSERT_TRUE(host->present(frame));
+
+    // No text input has the keyboard: typed keys go nowhere.
+    tapKey(XK_q);
+    pump(0.2);
+    EXPECT_TRUE(delegate->changes.empty());
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    pump(0.05);
+    for (unsigned long key : {XK_a, XK_b, XK_c}) tapKey(key);
+    EXPECT_TRUE(pump(1.0, [&] { return delegate->changes.size() >= 3; }));
+    tapKey(XK_BackSpace);
+    tapKey(XK_Return);
+    EXPECT_TRUE(pump(1.0, [&] { return delegate->returns == 1; }));
+    EXPECT_EQ(delegate->changes, (std::vector<std::string>{"a", "b", "c", ""}));
+    EXPECT_EQ(field->text(), "ab");
+
+    int presses = 0;
+    auto watcher = platform::system::VolumeButtonWatcher::create([&] { ++presses; });
+    tapKey(XK_F2);
+    tapKey(XK_F3);
+    tapKey(XK_F2);
+    EXPECT_TRUE(pump(1.0, [&] { return presses >= 3; }));
+    pump(0.1);
+    EXPECT_EQ(presses, 3);
+
+    auto& application = ui::Application::sharedApplication();
+    application.simulateDidBecomeActive();
+    std::vector<std::string> order;
+    std::vector<platform::foundation::ObserverToken> tokens;
+    for (const char* name : {ui::kUIApplicationWillResignActiveNotification, ui::kUIApplicationDidEnterBackgroundNotification,
+                             ui::kUIApplicationWillEnterForegroundNotification, ui::kUIApplicationDidBecomeActiveNotification}) {
+        tokens.push_back(platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [&order](const platform::foundation::Notification& note) { order.push_back(note.name); }));
+    }
+    tapKey(XK_F1);
+    EXPECT_TRUE(pump(1.0, [&] { return host->isInBackground(); }));
+    EXPECT_EQ(application.applicationState(), ui::ApplicationState::Background);
+    auto shown = server.windowPixels(xwindow, host->pixelWidth(), host->pixelHeight());
+    ASSERT_TRUE(shown);
+    const auto expected = frame->pixelAt(5, 5) & 0xFFFFFF;
+    EXPECT_EQ((*shown)[5 * host->pixelWidth() + 5], (expected >> 1) & 0x7F7F7F);
+    // No touches while in the background.
+    server.movePointer(xwindow, 100, 300);
+    server.button(true);
+    pump(0.1);
+    EXPECT_EQ(host->activeTouchCount(), 0u);
+    server.button(false);
+
+    tapKey(XK_F1);
+    EXPECT_TRUE(pump(1.0, [&] { return !host->isInBackground(); }));
+    EXPECT_EQ(application.applicationState(), ui::ApplicationState::Active);
+    EXPECT_EQ(order, (std::vector<std::string>{ui::kUIApplicationWillResignActiveNotification,
+                                               ui::kUIApplicationDidEnterBackgroundNotification,
+                                               ui::kUIApplicationWillEnterForegroundNotification,
+                                               ui::kUIApplicationDidBecomeActiveNotification}));
+    std::string first;
+    EXPECT_EQ(differingPixels(*frame, first), 0) << first;
+}
