@@ -1,4 +1,6 @@
 #include "filters/FilterFioroFactory.h"
+#include "filters/FilterFioroKernelLooks.h"
+#include "filters/FilterFioroSoftSkinLooks.h"
 #include "filters/FilterFioroToneCurveLooks.h"
 
 std::shared_ptr<RastelOutput> FilterFioroMakeClassLook(int filterId, float width, float height,
@@ -6,6 +8,10 @@ std::shared_ptr<RastelOutput> FilterFioroMakeClassLook(int filterId, float width
     (void)width;
     (void)height;
     switch (filterId) {
+        case 1: return RastelMake<FilterFioroClearFilter>(record);
+        case 4: return RastelMake<FilterFioroBeautyFilter>(record);
+        case 5: return RastelMake<FilterFioroHealthyFilter>(record);
+        case 6: return RastelMake<FilterFioroDeliciousFilter>(record);
         case 7: return RastelMake<FilterFioroSweetFilter>(record);
         case 8: return RastelMake<FilterFioroSunriseFilter>(record);
         case 9: return RastelMake<FilterFioroSunsetFilter>(record);
@@ -13,6 +19,7 @@ std::shared_ptr<RastelOutput> FilterFioroMakeClassLook(int filterId, float width
         case 17: return RastelMake<FilterFioroBlackcatFilter>(record);
         case 19: return RastelMake<FilterFioroEvergreenFilter>(record);
         case 21: return RastelMake<FilterFioroNostalgiaFilter>(record);
+        case 23: return RastelMake<FilterFioroSakuraFilter>(record);
         case 25: return RastelMake<FilterFioroCalmFilter>(record);
         case 26: return RastelMake<FilterFioroVintageFilter>(record);
         case 28: return RastelMake<FilterFioroAntiqueFilter>(record);
@@ -33,6 +40,7 @@ std::shared_ptr<RastelOutput> FilterFioroMakeClassLook(int filterId, float width
         case 48: return RastelMake<FilterFioroGrungeFilter>(record);
         case 49: return RastelMake<FilterFioroPaperFilter>(record);
         case 51: return RastelMake<FilterFioroNegativeFilter>(record);
+        case 52: return RastelMake<FilterFioroOutlineFilter>(record);
         default: return nullptr;
     }
 }

@@ -281,6 +281,7 @@ void FilterFioroToneCurveFilter::renderToTextureWithVertices_textureCoordinates(
             glUniform1f(filterProgram->uniformIndex("texelWidthOffset"), w);
             glUniform1f(filterProgram->uniformIndex("texelHeightOffset"), h);
         }
+        willDraw();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     endRender();

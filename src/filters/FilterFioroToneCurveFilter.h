@@ -69,6 +69,9 @@ public:
     void renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices, const GLfloat* textureCoordinates) override;
 
 protected:
+    // Called with the program current just before the draw, after the textures are bound.
+    virtual void willDraw() {}
+
     FilterFioroRecord record_;
     Look look_;
 

@@ -11,7 +11,11 @@
 #include "LookModel.h"
 #include "filters/FilterFioroCurves.h"
 #include "filters/FilterFioroFactory.h"
+#include "filters/FilterFioroKernelLooks.h"
+#include "filters/FilterFioroLookupFilter.h"
+#include "filters/FilterFioroSoftSkinLooks.h"
 #include "filters/FilterFioroToneCurveLooks.h"
+#include "gpu/RastelBilateralFilter.h"
 
 using namespace filtertest;
 
@@ -71,6 +75,7 @@ protected:
         auto source = RastelMake<RastelFilter>();
         auto look = FilterFioroCreateBaseFilter(source, c.filterId, 16, 16, record);
         auto toneCurve = std::dynamic_pointer_cast<FilterFioroToneCurveFilter>(look);
+        if (auto group = std::dynamic_pointer_cast<FilterFioroSoftSkinGroup>(look)) toneCurve = group->toneFilter();
         ASSERT_TRUE(toneCurve);
         const CurveTexture curve = textureOf(toneCurve->toneCurveHeight(), toneCurve->look().curves);
         const CurveTexture curve2 = textureOf(1, toneCurve->look().secondCurve);
@@ -361,4 +366,84 @@ TEST_F(FilterFioroLooksTest, PatternIdChoosesImageAndRotation) {
     ASSERT_TRUE(renderThrough(look, look, solid(4, 4, {0.5, 0.5, 0.5})));
     EXPECT_EQ(look->patternPath(), "FilterFioro.bundle/images/blend/snow/snow_pattern2.jpg");
     EXPECT_EQ(look->patternRotationMode(), 5);
+}
+
+TEST_F(FilterFioroLooksTest, KernelAndSoftSkinLooksMatchTheirFormulasOnFlatFields) {
+    const LookCase cases[] = {
+        {"Clear", 1, {{"blend/toy/07_mask1.jpg", 100}}, true,
+         [](V s, const CurveTexture& k, const CurveTexture&) {
+             const V base = k.each(s, 0, R), over = k.each(base, 0, G);
+             return over + (base - over) * lv(100);
+         }},
+        {"Outline on a flat picture is white", 52, {{"blend/sketch/sketch.jpg", 90}}, true,
+         [](V, const CurveTexture&, const CurveTexture&) { return all(1); }},
+        {"Delicious", 6, {{"blend/delicious/delicious_mask_1.jpg", 170}, {"blend/delicious/delicious_mask_2.jpg", 80}}, true,
+         [](V s, const CurveTexture& k, const CurveTexture&) {
+             V colour = mixv(s, k.rgb(clampv(k.each(s, 0, R)), 1), lv(170));
+             const double d = colour.r - std::max(colour.g, colour.b);
+             const double sat = 1 + 0.15 / (1 + std::exp(-0.1 * d));
+             const V kk = V{0.2999, 0.587, 0.114} * -0.15;
+             colour = clampv({colour.r * (kk.r + sat) + colour.g * kk.g + colour.b * kk.b,
+                              colour.r * kk.r + colour.g * (kk.g + sat) + colour.b * kk.b,
+                              colour.r * kk.r + colour.g * kk.g + colour.b * (kk.b + sat)});
+             const double f = 1 + k.at(0.03, 0, A) * 255 / 100;
+             const double mean = (colour.r + colour.g + colour.b) / 3;
+             colour = all(mean * (1 - f)) + colour * f;
+             colour = k.each(colour, 0, B);
+             colour = colour * (1.15 * 1.07) + all(0.5019 * (1 - 1.07));
+             return mixv(colour, s, lv(80));
+         }},
+        {"Beauty", 4, {}, true,
+         [](V s, const CurveTexture& k, const CurveTexture&) {
+             const V v = minv(all(1), k.each(s, 0, R) - all(1 / 510.0));
+             return overlay(v, desatLum(s, 0.7));
+         }},
+        {"Healthy", 5, {{"blend/healthy/healthy_mask_1.jpg", 140}}, true,
+         [](V s, const CurveTexture& k, const CurveTexture&) {
+             const V c5 = mixv(s, overlay(s, k.each(s, 0, R)), 0.15);
+             V hsl = rgbToHsl(c5);
+             double h = hsl.r, sat = hsl.g;
+             if (h >= 0.125 && h <= 0.208) sat -= sat * 0.06;
+             else if (h >= 0.208 && h < 0.292) sat -= sat * 0.06 * (std::abs(h - 0.208) / 0.0833);
+             else if (h > 0.042 && h <= 0.125) sat -= sat * 0.06 * (std::abs(h - 0.125) / 0.0833);
+             V c6 = hslToRgb({h, sat, hsl.b});
+             c6 = mixv(c6, screen(c6, c6), 0.275);
+             c6 = mixv(c6, overlay(c6, {1, 0.61176, 0.25098}), 0.04);
+             c6 = mixv(c6, c6 * lv(140) * 1.01, 0.262);
+             return k.each(k.each(c6, 0, R), 0, G);
+         }},
+    };
+    for (const LookCase& c : cases) check(c);
+}
+
+TEST_F(FilterFioroLooksTest, SoftSkinGroupsSmoothOnlyAboveTheLowClass) {
+    ResourceFolder resources;
+    resources.writeImage("ObfuscateImages.bundle/lut/sakura.dat", *identityLookup(), true);
+    struct Case {
+        int id;
+        int device;
+        bool smoothing;
+        bool lookup;
+    };
+    for (const Case& c : {Case{4, 0, false, false}, Case{5, 2, true, false}, Case{23, 1, true, true}}) {
+        auto record = std::make_shared<_tFiterFioroParam>();
+        record->performanceDeviceType = c.device;
+        auto source = RastelMake<RastelFilter>();
+        auto group = std::dynamic_pointer_cast<FilterFioroSoftSkinGroup>(FilterFioroCreateBaseFilter(source, c.id, 8, 8, record));
+        ASSERT_TRUE(group) << c.id;
+        EXPECT_EQ(group->bilateralFilter() != nullptr, c.smoothing) << c.id;
+        ASSERT_EQ(group->initialFilters().size(), 1u);
+        EXPECT_EQ(group->initialFilters()[0].get(), c.smoothing ? static_cast<RastelInput*>(group->bilateralFilter().get())
+                                                                : static_cast<RastelInput*>(group->toneFilter().get()));
+        EXPECT_EQ(group->terminalFilter().get(), c.lookup ? static_cast<RastelOutput*>(group->lookupFilter().get())
+                                                          : static_cast<RastelOutput*>(group->toneFilter().get()));
+    }
+    // Without its lookup image Sakura ends at its tone stage.
+    ResourceFolder empty;
+    auto record = std::make_shared<_tFiterFioroParam>();
+    auto group = std::dynamic_pointer_cast<FilterFioroSoftSkinGroup>(
+        FilterFioroCreateBaseFilter(RastelMake<RastelFilter>(), 23, 8, 8, record));
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(group->lookupFilter());
+    EXPECT_EQ(group->terminalFilter().get(), static_cast<RastelOutput*>(group->toneFilter().get()));
 }
