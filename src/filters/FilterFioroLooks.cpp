@@ -1,12 +1,11 @@
 #include "filters/FilterFioroFactory.h"
 #include "filters/FilterFioroKernelLooks.h"
+#include "filters/FilterFioroMangaFilter.h"
 #include "filters/FilterFioroSoftSkinLooks.h"
 #include "filters/FilterFioroToneCurveLooks.h"
 
 std::shared_ptr<RastelOutput> FilterFioroMakeClassLook(int filterId, float width, float height,
                                                       const FilterFioroRecord& record) {
-    (void)width;
-    (void)height;
     switch (filterId) {
         case 1: return RastelMake<FilterFioroClearFilter>(record);
         case 4: return RastelMake<FilterFioroBeautyFilter>(record);
@@ -41,6 +40,7 @@ std::shared_ptr<RastelOutput> FilterFioroMakeClassLook(int filterId, float width
         case 49: return RastelMake<FilterFioroPaperFilter>(record);
         case 51: return RastelMake<FilterFioroNegativeFilter>(record);
         case 52: return RastelMake<FilterFioroOutlineFilter>(record);
+        case 54: return RastelMake<FilterFioroMangaFilter>(record, platform::graphics::Size{width, height});
         default: return nullptr;
     }
 }

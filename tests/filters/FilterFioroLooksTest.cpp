@@ -13,6 +13,7 @@
 #include "filters/FilterFioroFactory.h"
 #include "filters/FilterFioroKernelLooks.h"
 #include "filters/FilterFioroLookupFilter.h"
+#include "filters/FilterFioroMangaFilter.h"
 #include "filters/FilterFioroSoftSkinLooks.h"
 #include "filters/FilterFioroToneCurveLooks.h"
 #include "gpu/RastelBilateralFilter.h"
@@ -446,4 +447,50 @@ TEST_F(FilterFioroLooksTest, SoftSkinGroupsSmoothOnlyAboveTheLowClass) {
     ASSERT_TRUE(group);
     EXPECT_FALSE(group->lookupFilter());
     EXPECT_EQ(group->terminalFilter().get(), static_cast<RastelOutput*>(group->toneFilter().get()));
+}
+
+TEST_F(FilterFioroLooksTest, MangaTonesFlatPicturesByTheirRedChannel) {
+    EXPECT_FLOAT_EQ(FilterFioroMangaFilter::blurSizeForTargetSize({1920, 1440}), 0.75f);
+    EXPECT_FLOAT_EQ(FilterFioroMangaFilter::blurSizeForTargetSize({200, 100}), 0.1f);
+    struct Case {
+        const char* name;
+        RGB colour;
+        int pattern;
+        double darkShare;  // share of dark pixels; -1: compare the level instead
+        double level;
+    };
+    const Case cases[] = {
+        {"black below 32", {20 / 255.0, 20 / 255.0, 20 / 255.0}, 1, 1.0, 0},
+        {"dense hatching below 60", {45 / 255.0, 45 / 255.0, 45 / 255.0}, 1, 1 / 3.0, 0},
+        {"light hatching below 80", {70 / 255.0, 70 / 255.0, 70 / 255.0}, 1, 1 / 5.0, 0},
+        {"white above", {120 / 255.0, 120 / 255.0, 120 / 255.0}, 1, 0.0, 0},
+        {"pure blue is black", {0, 0, 1}, 1, 1.0, 0},
+        {"pattern 0 keeps 30 % of the picture", {120 / 255.0, 120 / 255.0, 120 / 255.0}, 0, -1, 0.3 * 120 / 255.0 + 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = std::make_shared<_tFiterFioroParam>();
+        record->patternId = c.pattern;
+        auto source = RastelMake<RastelFilter>();
+        auto look = FilterFioroCreateBaseFilter(source, 54, 480, 320, record);
+        ASSERT_TRUE(std::dynamic_pointer_cast<FilterFioroMangaFilter>(look));
+        auto input = solid(480, 320, c.colour);
+        auto output = renderThrough(source, look, input);
+        ASSERT_TRUE(output);
+        int dark = 0, grey = 0, off = 0;
+        for (int y = 0; y < 320; ++y) {
+            for (int x = 0; x < 480; ++x) {
+                const int r = gputest::pixelOf(*output, x, y).r;
+                dark += r < 40;
+                grey += r >= 40 && r <= 215;
+                off += std::abs(r - c.level * 255) > kTolerance;
+            }
+        }
+        if (c.darkShare >= 0) {
+            EXPECT_EQ(grey, 0);
+            EXPECT_NEAR(dark / (480.0 * 320.0), c.darkShare, 0.01);
+        } else {
+            EXPECT_EQ(off, 0);
+        }
+    }
 }
