@@ -5,10 +5,7 @@
 
 #include "platform/foundation/Log.h"
 
-#if __has_include("filters/SPXFilterCurveData.h")
 #include "filters/SPXFilterCurveData.h"
-#define FILTER_FIORO_HAS_CURVE_DATA 1
-#endif
 
 namespace {
 
@@ -30,9 +27,7 @@ const unsigned char* FilterFioroCurveNamed(const char* name) {
     if (auto provider = testProvider.load()) {
         curve = provider(name);
     } else {
-#ifdef FILTER_FIORO_HAS_CURVE_DATA
         curve = SPXFilterCurveDataNamed(name);
-#endif
     }
     if (!curve) {
         platform::foundation::log(std::string("FilterFioro: no tone curve ") + name);

@@ -10,6 +10,7 @@
 #include "FilterTestSupport.h"
 #include "LookModel.h"
 #include "filters/FilterFioroCurves.h"
+#include "filters/SPXFilterCurveData.h"
 #include "filters/FilterFioroFactory.h"
 #include "filters/FilterFioroKernelLooks.h"
 #include "filters/FilterFioroLookupFilter.h"
@@ -493,4 +494,22 @@ TEST_F(FilterFioroLooksTest, MangaTonesFlatPicturesByTheirRedChannel) {
             EXPECT_EQ(off, 0);
         }
     }
+}
+
+TEST(FilterFioroLookCurvesTest, EveryLookFindsItsBuiltInCurves) {
+    SKIP_WITHOUT_GL();
+    FilterFioroSetCurveProviderForTesting(nullptr);
+    int looks = 0;
+    for (int id = 0; id <= 54; ++id) {
+        auto record = std::make_shared<_tFiterFioroParam>();
+        auto look = FilterFioroMakeClassLook(id, 16, 16, record);
+        auto tone = std::dynamic_pointer_cast<FilterFioroToneCurveFilter>(look);
+        if (auto group = std::dynamic_pointer_cast<FilterFioroSoftSkinGroup>(look)) tone = group->toneFilter();
+        if (!tone) continue;
+        ++looks;
+        std::vector<FilterFioroToneCurveFilter::CurveSlot> slots = tone->look().curves;
+        slots.insert(slots.end(), tone->look().secondCurve.begin(), tone->look().secondCurve.end());
+        for (const auto& slot : slots) EXPECT_NE(SPXFilterCurveDataNamed(slot.name.c_str()), nullptr) << id << " " << slot.name;
+    }
+    EXPECT_EQ(looks, 33);
 }
