@@ -107,3 +107,24 @@ TEST_F(ResourceAssemblyTest, AMissingSourceFolderIsAnError) {
     EXPECT_NE(error.find("no resources folder"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(out_));
 }
+
+TEST_F(ResourceAssemblyTest, MergesTheBundlesOfFurtherGeneratedFolders) {
+    const fs::path filters = base_ / "filters";
+    writeFile(filters / "FilterFioro.bundle" / "tbl" / "star.tbl", "made");
+    writeFile(filters / "FilterFioro.bundle" / "tbl" / "rose.tbl", "made");
+    writeFile(filters / "manifest.tsv", "not a resource");
+    writeFile(source_ / "FilterFioro.bundle" / "tbl" / "rose.tbl", "hand-made");
+    skinart::AssemblyResult result;
+    std::string error;
+    ASSERT_TRUE(skinart::assembleResources(source_, {generated_, filters}, out_, &result, &error)) << error;
+    EXPECT_FALSE(fs::is_symlink(out_ / "FilterFioro.bundle"));
+    EXPECT_EQ(readFile(out_ / "FilterFioro.bundle" / "tbl" / "star.tbl"), "made");
+    EXPECT_EQ(readFile(out_ / "FilterFioro.bundle" / "tbl" / "rose.tbl"), "hand-made");
+    EXPECT_EQ(readFile(out_ / "classic.bundle" / "beauty" / "frame_01@2x.png"), "drawn");
+    EXPECT_FALSE(fs::exists(out_ / "manifest.tsv"));
+
+    // The folder left out on the next run takes its bundle's generated files with it.
+    ASSERT_TRUE(skinart::assembleResources(source_, {generated_}, out_, &result, &error)) << error;
+    EXPECT_FALSE(fs::exists(out_ / "FilterFioro.bundle" / "tbl" / "star.tbl"));
+    EXPECT_EQ(readFile(out_ / "FilterFioro.bundle" / "tbl" / "rose.tbl"), "hand-made");
+}

@@ -32,6 +32,11 @@ std::filesystem::path buildResourcesPath() { return SNAPORA_TEST_RESOURCES; }
 
 std::filesystem::path binaryDir() { return SNAPORA_BINARY_DIR; }
 
+std::filesystem::path filterTestResourcesPath(std::string_view root) {
+    const std::filesystem::path base = SNAPORA_FILTER_TEST_RESOURCES;
+    return root.empty() ? base : base / root;
+}
+
 std::filesystem::path makeTempDir(std::string_view prefix) {
     auto base = testHome() / "test-tmp";
     std::filesystem::create_directories(base);

@@ -19,6 +19,11 @@ std::filesystem::path resourcesPath();
 std::filesystem::path buildResourcesPath();
 // The build folder (the tools' executables are under tools/).
 std::filesystem::path binaryDir();
+// The filter test resources made at build time (tools/filter-resources): resource roots to point
+// SNAPORA_RESOURCES at, "black", "white", "grey" (every filter image one flat level, identity
+// lookups, identity tables but the step table "star") and "broken" (undecodable images, 700-byte
+// tables, damaged lookups), and "parts" with single files; see README.txt there.
+std::filesystem::path filterTestResourcesPath(std::string_view root = {});
 
 // A fresh empty folder under the test home.
 std::filesystem::path makeTempDir(std::string_view prefix = "tmp");

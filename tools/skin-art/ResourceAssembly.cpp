@@ -52,9 +52,15 @@ bool makeRealFolders(const fs::path& out, const fs::path& relativeFolder, std::s
 
 bool assembleResources(const fs::path& sourceFolder, const fs::path& generatedFolder, const fs::path& outFolder,
                        AssemblyResult* result, std::string* error) {
+    return assembleResources(sourceFolder, std::vector<fs::path>{generatedFolder}, outFolder, result, error);
+}
+
+bool assembleResources(const fs::path& sourceFolder, const std::vector<fs::path>& generatedFolders, const fs::path& outFolder,
+                       AssemblyResult* result, std::string* error) {
     // Link targets are compared as written, so every path is made absolute and plain first.
     const fs::path source = fs::absolute(sourceFolder).lexically_normal();
-    const fs::path generated = fs::absolute(generatedFolder).lexically_normal();
+    std::vector<fs::path> generatedRoots;
+    for (const auto& folder : generatedFolders) generatedRoots.push_back(fs::absolute(folder).lexically_normal());
     fs::path out = fs::absolute(outFolder).lexically_normal();
     if (!out.has_filename()) out = out.parent_path();
     AssemblyResult local;
@@ -65,14 +71,26 @@ bool assembleResources(const fs::path& sourceFolder, const fs::path& generatedFo
         return false;
     }
 
+    // The bundles generated files go into: the drawn ones, and every bundle folder at the top of a
+    // generated folder.
+    std::set<std::string> merged = kMergedBundles;
+    for (const auto& generated : generatedRoots) {
+        for (const auto& entry : fs::directory_iterator(generated, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory(ec) && name.size() > 7 && name.ends_with(".bundle")) merged.insert(name);
+        }
+        ec.clear();
+    }
+
     // What the root should hold: relative path -> link target.
     std::map<std::string, fs::path> wanted;
     for (const auto& entry : fs::directory_iterator(source, ec)) {
         const std::string name = entry.path().filename().string();
-        if (kMergedBundles.count(name) && entry.is_directory(ec)) collectFiles(entry.path(), source, wanted, false, nullptr);
+        if (merged.count(name) && entry.is_directory(ec)) collectFiles(entry.path(), source, wanted, false, nullptr);
         else wanted[name] = fs::absolute(entry.path());
     }
-    for (const auto& bundle : kMergedBundles) collectFiles(generated / bundle, generated, wanted, true, &report.shadowed);
+    for (const auto& generated : generatedRoots)
+        for (const auto& bundle : merged) collectFiles(generated / bundle, generated, wanted, true, &report.shadowed);
 
     fs::create_directories(out.parent_path(), ec);
     if (!makeRealFolders(out.parent_path(), out.filename(), error)) return false;

@@ -5,9 +5,9 @@
 //       Draws every file of every row into OUTPUT_DIR/skin.bundle and OUTPUT_DIR/classic.bundle
 //       (replacing what an earlier run left there) and writes OUTPUT_DIR/manifest.tsv: one line
 //       per file, "<relative path>\t<row name>". POSTFIX is the skin file postfix ("flat").
-//   skin-art assemble SOURCE_RESOURCES GENERATED_DIR RESOURCES_ROOT
-//       Links the source resources and the generated files into RESOURCES_ROOT
-//       (see ResourceAssembly.h).
+//   skin-art assemble SOURCE_RESOURCES GENERATED_DIR... RESOURCES_ROOT
+//       Links the source resources and the generated files of every GENERATED_DIR (the drawn
+//       artwork, the filter resources) into RESOURCES_ROOT (see ResourceAssembly.h).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -64,7 +64,7 @@ int generate(const std::string& tablePath, const fs::path& output, const std::st
     return 0;
 }
 
-int assemble(const fs::path& source, const fs::path& generated, const fs::path& root) {
+int assemble(const fs::path& source, const std::vector<fs::path>& generated, const fs::path& root) {
     skinart::AssemblyResult result;
     std::string error;
     if (!skinart::assembleResources(source, generated, root, &result, &error)) {
@@ -83,8 +83,8 @@ int assemble(const fs::path& source, const fs::path& generated, const fs::path& 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "generate" && (argc == 4 || argc == 5)) return generate(argv[2], argv[3], argc == 5 ? argv[4] : "flat");
-    if (mode == "assemble" && argc == 5) return assemble(argv[2], argv[3], argv[4]);
+    if (mode == "assemble" && argc >= 5) return assemble(argv[2], std::vector<fs::path>(argv + 3, argv + argc - 1), argv[argc - 1]);
     std::cerr << "usage: skin-art generate TABLE OUTPUT_DIR [POSTFIX]\n"
-                 "       skin-art assemble SOURCE_RESOURCES GENERATED_DIR RESOURCES_ROOT\n";
+                 "       skin-art assemble SOURCE_RESOURCES GENERATED_DIR... RESOURCES_ROOT\n";
     return 2;
 }
