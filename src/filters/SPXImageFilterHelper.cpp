@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "filters/FilterFioro.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterManualRecord.h"
+#include "filters/SPXFilterModel.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gpu/RastelContext.h"
@@ -51,7 +54,47 @@ void dismissProgress() {
 
 void onMain(std::function<void()> block) { platform::dispatch::DispatchQueue::main()->async(std::move(block)); }
 
+class ManagerCatalogue : public SPXImageFilterHelper::Catalogue {
+public:
+    ManagerCatalogue(std::weak_ptr<SPXFilterManager> manager, std::weak_ptr<SPXFilterManualRecord> record)
+        : manager_(std::move(manager)), record_(std::move(record)) {}
+
+    int numberOfFilters() const override {
+        auto manager = manager_.lock();
+        return manager ? manager->numberOfFilters() : 0;
+    }
+    std::optional<SPXImageFilterHelper::Row> filterModelAtIndex(int row) const override {
+        auto manager = manager_.lock();
+        auto model = manager ? manager->filterModelAtIndex(row) : nullptr;
+        if (!model) return std::nullopt;
+        return SPXImageFilterHelper::Row{model->filterID(), model->patternId()};
+    }
+    SPXImageFilterHelper::ManualValues manualValuesForFilterID(int filterId) const override {
+        SPXImageFilterHelper::ManualValues values;
+        auto record = record_.lock();
+        if (!record) return values;
+        auto read = [filterId](const std::map<int, float>& dictionary) {
+            auto found = dictionary.find(filterId);
+            return found == dictionary.end() ? 0.0f : found->second;
+        };
+        values.brightness = read(record->brightnessDic());
+        values.contrast = read(record->contrastDic());
+        values.saturation = read(record->saturationDic());
+        values.opacity = record->opacityForFilterID(filterId).value_or(100);
+        return values;
+    }
+
+private:
+    std::weak_ptr<SPXFilterManager> manager_;
+    std::weak_ptr<SPXFilterManualRecord> record_;
+};
+
 }  // namespace
+
+std::shared_ptr<SPXImageFilterHelper::Catalogue> SPXImageFilterHelper::catalogueWithFilterManager(
+    const std::shared_ptr<SPXFilterManager>& manager, const std::shared_ptr<SPXFilterManualRecord>& record) {
+    return std::make_shared<ManagerCatalogue>(manager, record);
+}
 
 SPXImageFilterHelper::SPXImageFilterHelper(std::shared_ptr<Catalogue> catalogue)
     : catalogue_(std::move(catalogue)),

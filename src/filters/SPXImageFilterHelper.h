@@ -14,6 +14,8 @@
 
 class FilterFioro;
 class RastelPicture;
+class SPXFilterManager;
+class SPXFilterManualRecord;
 namespace platform::dispatch {
 class OperationQueue;
 }
@@ -48,6 +50,10 @@ public:
         virtual ManualValues manualValuesForFilterID(int filterId) const = 0;
     };
     using ImageCompletion = std::function<void(const std::shared_ptr<Image>&)>;
+    // The catalogue's displayed list and its manual record (both held weakly). A filter without
+    // a kept opacity shows its full look.
+    static std::shared_ptr<Catalogue> catalogueWithFilterManager(const std::shared_ptr<SPXFilterManager>& manager,
+                                                                 const std::shared_ptr<SPXFilterManualRecord>& record);
 
     // init / initWithFilterManager:
     explicit SPXImageFilterHelper(std::shared_ptr<Catalogue> catalogue = nullptr);

@@ -89,6 +89,7 @@ TEST_F(FilterFioroEngineTest, ProcessingSizesFollowTheScreenAndTheMangaLimits) {
 }
 
 TEST_F(FilterFioroEngineTest, TheLiveChainHasItsShapeAndUpdatesChangeOnlyWhatTheyMay) {
+    ResourceFolder noResources;
     auto engine = std::make_shared<FilterFioro>();
     _tFiterFioroParam param = record({720, 1280}, {720, 1280});
     param.outFocusType = 1;

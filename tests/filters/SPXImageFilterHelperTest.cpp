@@ -9,6 +9,10 @@
 
 #include "FilterTestSupport.h"
 #include "filters/FilterFioro.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterManualRecord.h"
+#include "filters/SPXFilterModel.h"
 #include "filters/SPXImageFilterHelper.h"
 #include "gpu/RastelContext.h"
 #include "platform/dispatch/Clock.h"
@@ -273,4 +277,27 @@ TEST(FilterFioroConcurrencyTest, AStillRunWhileTheLiveChainIsRebuiltEqualsTheSer
     }
     stop = true;
     camera.join();
+}
+
+TEST(SPXImageFilterHelperCatalogueTest, RowsAndManualValuesComeFromTheFilterCatalogue) {
+    SPXCameraStatusManager::resetForTesting();
+    auto manager = std::make_shared<SPXFilterManager>();
+    auto record = std::make_shared<SPXFilterManualRecord>();
+    auto catalogue = SPXImageFilterHelper::catalogueWithFilterManager(manager, record);
+    ASSERT_GT(manager->numberOfFilters(), 2);
+    EXPECT_EQ(catalogue->numberOfFilters(), manager->numberOfFilters());
+    for (int row = 0; row < manager->numberOfFilters(); ++row) {
+        EXPECT_EQ(catalogue->filterModelAtIndex(row)->filterID, manager->filterModelAtIndex(row)->filterID()) << row;
+    }
+    EXPECT_FALSE(catalogue->filterModelAtIndex(manager->numberOfFilters()));
+    const int id = manager->filterModelAtIndex(1)->filterID();
+    record->brightnessDic()[id] = 25;
+    record->saturationDic()[id] = -10;
+    const auto values = catalogue->manualValuesForFilterID(id);
+    EXPECT_FLOAT_EQ(values.brightness, 25);
+    EXPECT_FLOAT_EQ(values.contrast, 0);
+    EXPECT_FLOAT_EQ(values.saturation, -10);
+    EXPECT_EQ(values.opacity, record->opacityForFilterID(id).value_or(100));
+    manager.reset();
+    EXPECT_EQ(catalogue->numberOfFilters(), 0) << "the catalogue is held weakly";
 }
