@@ -248,14 +248,16 @@ BENCHMARK(BM_FilterEngineLive1280x720_OpenCVReference)->Unit(benchmark::kMillise
 
 void BM_FilterEngineShot12MP(benchmark::State& state) {
     if (skipWithoutGL(state)) return;
-    Chain chain;
-    if (!chain.build(chainRecord(kStillWidth, kStillHeight, true))) {
-        state.SkipWithError("the chain was not built");
-        return;
-    }
     auto shot = scene(kStillWidth, kStillHeight);
+    Chain chain;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        // A shot rebuilds the chain with isCaptureOn, as the camera does; the picture is a still
+        // source, which two-input stages take once per build.
+        if (!chain.build(chainRecord(kStillWidth, kStillHeight, true))) {
+            state.SkipWithError("the chain was not built");
+            break;
+        }
         auto picture = RastelPicture::initWithCGImage(shot);
         picture->addTarget(std::dynamic_pointer_cast<RastelInput>(chain.start));
         chain.end->useNextFrameForImageCapture();
