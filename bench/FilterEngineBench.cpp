@@ -8,6 +8,8 @@
 // engine then skips those steps and so does the reference.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
@@ -295,7 +297,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores this process may run on (taskset narrows them), else the machine's.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     const auto& s = gSecondsPerIteration;
     if (s.count("live GPU") && s.count("live CPU")) {
         const double fps = 1.0 / s.at("live GPU");
