@@ -12,6 +12,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/Homography.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/Transaction.h"
@@ -25,52 +26,6 @@ std::recursive_mutex& treeMutex() {
     return *mutex;
 }
 
-// A 3 x 3 homography of the x-y plane in row-vector form, from a 4 x 4 transform (z of the input
-// is 0 and z of the output is dropped: the flattening into the superlayer's plane).
-struct Homography {
-    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-    static Homography from(const Transform3D& t) {
-        Homography h;
-        h.m[0][0] = t.m11, h.m[0][1] = t.m12, h.m[0][2] = t.m14;
-        h.m[1][0] = t.m21, h.m[1][1] = t.m22, h.m[1][2] = t.m24;
-        h.m[2][0] = t.m41, h.m[2][1] = t.m42, h.m[2][2] = t.m44;
-        return h;
-    }
-    Homography then(const Homography& next) const {
-        Homography r;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                double sum = 0;
-                for (int k = 0; k < 3; ++k) sum += m[i][k] * next.m[k][j];
-                r.m[i][j] = sum;
-            }
-        return r;
-    }
-    bool invert(Homography& out) const {
-        const auto& a = m;
-        double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
-        out.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-        out.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-        out.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-        out.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-        out.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-        out.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-        out.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-        out.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-        out.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-        return true;
-    }
-    Point apply(Point p) const {
-        double x = p.x * m[0][0] + p.y * m[1][0] + m[2][0];
-        double y = p.x * m[0][1] + p.y * m[1][1] + m[2][1];
-        double w = p.x * m[0][2] + p.y * m[1][2] + m[2][2];
-        if (!(std::fabs(w) > 1e-12)) return {NAN, NAN};
-        return {static_cast<CGFloat>(x / w), static_cast<CGFloat>(y / w)};
-    }
-};
 
 // The homography from a layer's space to its root's space.
 Homography toRoot(const Layer& layer) {

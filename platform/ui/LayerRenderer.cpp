@@ -10,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/Homography.h"
 
 namespace platform::ui {
 
@@ -45,58 +46,7 @@ bool drawableBounds(const Rect& r) { return finiteRect(r) && !r.isEmpty(); }
 
 bool visibleColor(const std::optional<Color>& c) { return c && (c->isPattern() || c->alpha() > 0); }
 
-// 3 x 3 projective map in row-vector form (see Layer.cpp's flattening).
-struct Projective {
-    double m[3][3];
-
-    static Projective from(const Transform3D& t) {
-        return {{{t.m11, t.m12, t.m14}, {t.m21, t.m22, t.m24}, {t.m41, t.m42, t.m44}}};
-    }
-    static Projective from(const AffineTransform& a) { return {{{a.a, a.b, 0}, {a.c, a.d, 0}, {a.tx, a.ty, 1}}}; }
-    Projective then(const Projective& n) const {
-        Projective r{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                double s = 0;
-                for (int k = 0; k < 3; ++k) s += m[i][k] * n.m[k][j];
-                r.m[i][j] = s;
-            }
-        return r;
-    }
-    // No perspective, and in front of the eye (w > 0; the phone clips what lies behind).
-    bool isAffine() const { return std::fabs(m[0][2]) < 1e-9 && std::fabs(m[1][2]) < 1e-9 && m[2][2] > 1e-12; }
-    AffineTransform affine() const {
-        double w = m[2][2];
-        return {static_cast<CGFloat>(m[0][0] / w), static_cast<CGFloat>(m[0][1] / w), static_cast<CGFloat>(m[1][0] / w),
-                static_cast<CGFloat>(m[1][1] / w), static_cast<CGFloat>(m[2][0] / w), static_cast<CGFloat>(m[2][1] / w)};
-    }
-    bool invert(Projective& out) const {
-        const auto& a = m;
-        double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        if (!std::isfinite(det) || std::fabs(det) < 1e-18) return false;
-        out.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-        out.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-        out.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-        out.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-        out.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-        out.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-        out.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-        out.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-        out.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-        return true;
-    }
-    // Maps a point; false when it lands at or behind the eye (w <= 0).
-    bool apply(double x, double y, double& ox, double& oy) const {
-        double X = x * m[0][0] + y * m[1][0] + m[2][0];
-        double Y = x * m[0][1] + y * m[1][1] + m[2][1];
-        double W = x * m[0][2] + y * m[1][2] + m[2][2];
-        if (!(W > 1e-9)) return false;
-        ox = X / W;
-        oy = Y / W;
-        return true;
-    }
-};
+using Projective = Homography;
 
 std::array<Point, 4> cornersOf(const Rect& r) {
     return {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()}, Point{r.maxX(), r.maxY()},
@@ -512,7 +462,7 @@ void LayerRenderer::drawProjected(BitmapContext& context, const Node& node, cons
     std::array<Point, 4> source = cornersOf(area);
     for (int i = 0; i < 4; ++i) {
         double x, y;
-        if (!toDevice.apply(source[static_cast<std::size_t>(i)].x, source[static_cast<std::size_t>(i)].y, x, y))
+        if (!toDevice.applyInFront(source[static_cast<std::size_t>(i)].x, source[static_cast<std::size_t>(i)].y, x, y))
             return;  // part of it lies behind the eye
         landing[static_cast<std::size_t>(i)] = {static_cast<CGFloat>(x), static_cast<CGFloat>(y)};
     }
@@ -546,7 +496,7 @@ void LayerRenderer::drawProjected(BitmapContext& context, const Node& node, cons
         for (int col = 0; col < w; ++col) {
             const double dx = device.minX() + col + 0.5;
             double x, y;
-            if (!fromDevice.apply(dx, dy, x, y)) continue;
+            if (!fromDevice.applyInFront(dx, dy, x, y)) continue;
             double sample[4];
             sampleBilinear(*picture, (x - area.minX()) * scale - 0.5, (y - area.minY()) * scale - 0.5, sample);
             std::uint8_t* out = &pixels[(static_cast<std::size_t>(row) * w + col) * 4];

@@ -44,7 +44,7 @@ void main()
 
 }  // namespace
 
-RastelFastSelectiveFocusingFilter::RastelFastSelectiveFocusingFilter() = default;
+RastelFastSelectiveFocusingFilter::RastelFastSelectiveFocusingFilter() : RastelSelectiveFocusGroup({}, {}, 1.0f, true) {}
 
 void RastelFastSelectiveFocusingFilter::init() {
     saturationFilter = RastelMake<RastelSaturationFilter>();
@@ -84,13 +84,7 @@ void RastelFastSelectiveFocusingFilter::setInputSize_atIndex(CGSize newSize, int
         saturationFilter->forceProcessingAtSize({rotated.width / downsampling_, rotated.height / downsampling_});
         luminanceFilter->forceProcessingAtSize(rotated);
     }
-    RastelFilterGroup::setInputSize_atIndex(newSize, textureIndex);
-    const CGSize oldInputSize = inputSize_;
-    inputSize_ = newSize;
-    if (!(oldInputSize == newSize) && !hasOverriddenAspectRatio && !(newSize == CGSize::zero())) {
-        aspectRatio_ = newSize.width / newSize.height;
-        selectiveFocusFilter->setFloat_forUniformName(aspectRatio_, "aspectRatio");
-    }
+    RastelSelectiveFocusGroup::setInputSize_atIndex(newSize, textureIndex);
 }
 
 void RastelFastSelectiveFocusingFilter::setExcludeCirclePoint1(CGPoint newValue) {
@@ -121,18 +115,6 @@ void RastelFastSelectiveFocusingFilter::setExcludeCircleRadius2(float newValue) 
 void RastelFastSelectiveFocusingFilter::setExcludeBlurSize2(float newValue) {
     excludeBlurSize2_ = newValue;
     selectiveFocusFilter->setFloat_forUniformName(newValue, "excludeBlurSize2");
-}
-
-void RastelFastSelectiveFocusingFilter::setAspectRatio(float newValue) {
-    hasOverriddenAspectRatio = true;
-    aspectRatio_ = newValue;
-    selectiveFocusFilter->setFloat_forUniformName(newValue, "aspectRatio");
-}
-
-float RastelFastSelectiveFocusingFilter::blurRadiusInPixels() const { return blurFilter->blurRadiusInPixels(); }
-
-void RastelFastSelectiveFocusingFilter::setBlurRadiusInPixels(float newValue) {
-    blurFilter->setBlurRadiusInPixels(newValue);
 }
 
 float RastelFastSelectiveFocusingFilter::saturation() const { return saturationFilter->saturation(); }

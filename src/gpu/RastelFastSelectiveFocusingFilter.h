@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gpu/RastelFilter.h"
-#include "gpu/RastelFilterGroup.h"
+#include "gpu/RastelSelectiveFocusGroup.h"
 
 class RastelGaussianBlurFilter;
 class RastelLuminanceRangeFilter;
@@ -18,7 +18,7 @@ class RastelTwoInputFilter;
 // round). The group also holds a sharpen filter that receives no frames, so sharpness has no
 // effect on the output. aspectRatio follows the input (width / height) until set.
 // Threads: setters from any thread; frames on the processing queue.
-class RastelFastSelectiveFocusingFilter : public RastelFilterGroup {
+class RastelFastSelectiveFocusingFilter : public RastelSelectiveFocusGroup {
 public:
     using CGPoint = platform::graphics::Point;
 
@@ -39,14 +39,10 @@ public:
     void setExcludeCircleRadius2(float newValue);
     float excludeBlurSize2() const { return excludeBlurSize2_; }
     void setExcludeBlurSize2(float newValue);
-    float aspectRatio() const { return aspectRatio_; }
-    void setAspectRatio(float newValue);
     // Stored only; used at the next input size.
     float downsampling() const { return downsampling_; }
     void setDownsampling(float newValue) { downsampling_ = newValue; }
 
-    float blurRadiusInPixels() const;
-    void setBlurRadiusInPixels(float newValue);
     float saturation() const;
     void setSaturation(float newValue);
     float sharpness() const;
@@ -55,19 +51,14 @@ public:
     void setRangeReductionFactor(float newValue);
 
 private:
-    std::shared_ptr<RastelTwoInputFilter> selectiveFocusFilter;
     std::shared_ptr<RastelSaturationFilter> saturationFilter;
     std::shared_ptr<RastelSharpenFilter> sharpenFilter;
-    std::shared_ptr<RastelGaussianBlurFilter> blurFilter;
     std::shared_ptr<RastelLuminanceRangeFilter> luminanceFilter;
-    bool hasOverriddenAspectRatio = false;
     float downsampling_ = 2.0f;
-    CGSize inputSize_;
     CGPoint excludeCirclePoint1_{0.5f, 1.0f};
     float excludeCircleRadius1_ = 0.375f;
     float excludeBlurSize1_ = 0.09375f;
     CGPoint excludeCirclePoint2_{0.5f, 0.5f};
     float excludeCircleRadius2_ = 0.375f;
     float excludeBlurSize2_ = 0.09375f;
-    float aspectRatio_ = 1.0f;
 };

@@ -138,30 +138,43 @@ void RastelFilter::newFrameReadyAtTime_atIndex(MediaTime frameTime, int textureI
 
 void RastelFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
                                                                   const GLfloat* textureCoordinates) {
+    if (!beginRender()) return;
+    // Without a program (it failed to link) or an input, the frame is the background colour.
+    if (bindInputsForDrawing(vertices, textureCoordinates)) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    endRender();
+}
+
+bool RastelFilter::beginRender() {
     if (preventRendering_) {
-        unlockFirstInputFramebuffer();
-        return;
+        unlockInputFramebuffers();
+        return false;
     }
     RastelContext::setActiveShaderProgram(filterProgram);
     outputFramebuffer = RastelContext::sharedFramebufferCache()->fetchFramebufferForSize_textureOptions_onlyTexture(
         sizeOfFBO(), outputTextureOptions_, false);
     outputFramebuffer->activateFramebuffer();
     if (usingNextFrameForImageCapture) outputFramebuffer->lock();
-
-    // Without a program (it failed to link) or an input, the frame is the background colour.
     if (filterProgram) setUniformsForProgramAtIndex(0);
     glClearColor(backgroundColorRed, backgroundColorGreen, backgroundColorBlue, backgroundColorAlpha);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (filterProgram && firstInputFramebuffer) {
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, firstInputFramebuffer->texture());
-        glUniform1i(filterInputTextureUniform, 2);
-        glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
-        glVertexAttribPointer(static_cast<GLuint>(filterTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              textureCoordinates);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-    unlockFirstInputFramebuffer();
+    return true;
+}
+
+bool RastelFilter::bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates) {
+    if (!filterProgram || !firstInputFramebuffer) return false;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, firstInputFramebuffer->texture());
+    glUniform1i(filterInputTextureUniform, 2);
+    glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glVertexAttribPointer(static_cast<GLuint>(filterTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
+                          textureCoordinates);
+    return true;
+}
+
+void RastelFilter::unlockInputFramebuffers() { unlockFirstInputFramebuffer(); }
+
+void RastelFilter::endRender() {
+    unlockInputFramebuffers();
     if (usingNextFrameForImageCapture) imageCaptureSemaphore.signal();
 }
 

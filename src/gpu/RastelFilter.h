@@ -152,6 +152,19 @@ public:
     const std::shared_ptr<GLProgram>& program() const { return filterProgram; }
 
 protected:
+    // The render step in pieces, for filters that bind more textures or draw more than one quad.
+    // beginRender: when rendering is prevented, releases the inputs and answers NO; otherwise
+    // makes the program current, fetches and activates the output framebuffer (locked once more
+    // for a capture), replays the stored uniforms and clears to the background colour.
+    bool beginRender();
+    // Binds every input (the first on unit 2, further ones on units 3, 4) and points the position
+    // and coordinate attributes; NO, binding nothing, without a program or a missing input.
+    virtual bool bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates);
+    // Releases every input this filter still holds locked.
+    virtual void unlockInputFramebuffers();
+    // Releases the inputs and signals a requested capture.
+    void endRender();
+
     // Unlocks firstInputFramebuffer if this filter still holds its lock (the reference stays).
     void unlockFirstInputFramebuffer();
     // Runs a setter's GL step on the processing queue, with the filter alive.

@@ -1,6 +1,5 @@
 #include "gpu/RastelGaussianSelectiveBlurFilter.h"
 
-#include "gpu/RastelGaussianBlurFilter.h"
 #include "gpu/RastelTwoInputFilter.h"
 
 namespace {
@@ -39,27 +38,10 @@ void main()
 }  // namespace
 
 RastelGaussianSelectiveBlurFilter::RastelGaussianSelectiveBlurFilter(CGSize frameBufferSize, CGSize blurBufferSize)
-    : frameBufferSize_(frameBufferSize), blurBufferSize_(blurBufferSize) {}
+    : RastelSelectiveFocusGroup(frameBufferSize, blurBufferSize, 1.0f, true) {}
 
 void RastelGaussianSelectiveBlurFilter::init() {
-    blurRadiusScale_ = frameBufferSize_.width / blurBufferSize_.width;
-    hasOverriddenAspectRatio = false;
-
-    downSizeFilter = RastelMake<RastelFilter>();
-    downSizeFilter->forceProcessingAtSizeRespectingAspectRatio(blurBufferSize_);
-    addFilter(downSizeFilter);
-
-    blurFilter = RastelMake<RastelGaussianBlurFilter>();
-    downSizeFilter->addTarget(blurFilter);
-    addFilter(blurFilter);
-
-    selectiveFocusFilter = RastelMake<RastelTwoInputFilter>(kGaussianSelectiveBlurFragmentShaderString);
-    addFilter(selectiveFocusFilter);
-    blurFilter->addTarget_atTextureLocation(selectiveFocusFilter, 1);
-
-    setInitialFilters({downSizeFilter, selectiveFocusFilter});
-    setTerminalFilter(selectiveFocusFilter);
-
+    buildDownsizedBlur(RastelMake<RastelTwoInputFilter>(kGaussianSelectiveBlurFragmentShaderString));
     setBlurRadiusInPixels(5.0f);
     setExcludeCircleRadius(0.1875f);
     setExcludeCirclePoint({0.5f, 0.5f});
@@ -67,22 +49,6 @@ void RastelGaussianSelectiveBlurFilter::init() {
     // Stored like the others, so a debug flag set on another filter sharing the focus program
     // does not show here.
     setDebugMode(false);
-}
-
-void RastelGaussianSelectiveBlurFilter::setInputSize_atIndex(CGSize newSize, int textureIndex) {
-    RastelFilterGroup::setInputSize_atIndex(newSize, textureIndex);
-    const CGSize oldInputSize = inputSize_;
-    inputSize_ = newSize;
-    if (!(oldInputSize == newSize) && !hasOverriddenAspectRatio && !(newSize == CGSize::zero())) {
-        aspectRatio_ = newSize.width / newSize.height;
-        selectiveFocusFilter->setFloat_forUniformName(aspectRatio_, "aspectRatio");
-    }
-}
-
-float RastelGaussianSelectiveBlurFilter::blurRadiusInPixels() const { return blurFilter->blurRadiusInPixels(); }
-
-void RastelGaussianSelectiveBlurFilter::setBlurRadiusInPixels(float newValue) {
-    blurFilter->setBlurRadiusInPixels(newValue / blurRadiusScale_);
 }
 
 void RastelGaussianSelectiveBlurFilter::setExcludeCirclePoint(CGPoint newValue) {
@@ -98,12 +64,6 @@ void RastelGaussianSelectiveBlurFilter::setExcludeCircleRadius(float newValue) {
 void RastelGaussianSelectiveBlurFilter::setExcludeBlurSize(float newValue) {
     excludeBlurSize_ = newValue;
     selectiveFocusFilter->setFloat_forUniformName(newValue, "excludeBlurSize");
-}
-
-void RastelGaussianSelectiveBlurFilter::setAspectRatio(float newValue) {
-    hasOverriddenAspectRatio = true;
-    aspectRatio_ = newValue;
-    selectiveFocusFilter->setFloat_forUniformName(newValue, "aspectRatio");
 }
 
 void RastelGaussianSelectiveBlurFilter::setDebugMode(bool newValue) {

@@ -151,46 +151,17 @@ void RastelThreeInputFilter::newFrameReadyAtTime_atIndex(MediaTime frameTime, in
 
 // ---- Rendering ----
 
-void RastelThreeInputFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
-                                                                            const GLfloat* textureCoordinates) {
-    if (preventRendering_) {
-        unlockFirstInputFramebuffer();
-        unlockSecondInputFramebuffer();
-        unlockThirdInputFramebuffer();
-        return;
-    }
-    RastelContext::setActiveShaderProgram(filterProgram);
-    outputFramebuffer = RastelContext::sharedFramebufferCache()->fetchFramebufferForSize_textureOptions_onlyTexture(
-        sizeOfFBO(), outputTextureOptions_, false);
-    outputFramebuffer->activateFramebuffer();
-    if (usingNextFrameForImageCapture) outputFramebuffer->lock();
+bool RastelThreeInputFilter::bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates) {
+    if (!thirdInputFramebuffer || !RastelTwoInputFilter::bindInputsForDrawing(vertices, textureCoordinates)) return false;
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, thirdInputFramebuffer->texture());
+    glUniform1i(filterInputTextureUniform3, 4);
+    glVertexAttribPointer(static_cast<GLuint>(filterThirdTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
+                          textureCoordinatesForRotation(inputRotation3));
+    return true;
+}
 
-    // Without a program or any of the inputs, the frame is the background colour.
-    if (filterProgram) setUniformsForProgramAtIndex(0);
-    glClearColor(backgroundColorRed, backgroundColorGreen, backgroundColorBlue, backgroundColorAlpha);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (filterProgram && firstInputFramebuffer && secondInputFramebuffer && thirdInputFramebuffer) {
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, firstInputFramebuffer->texture());
-        glUniform1i(filterInputTextureUniform, 2);
-        glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, secondInputFramebuffer->texture());
-        glUniform1i(filterInputTextureUniform2, 3);
-        glActiveTexture(GL_TEXTURE4);
-        glBindTexture(GL_TEXTURE_2D, thirdInputFramebuffer->texture());
-        glUniform1i(filterInputTextureUniform3, 4);
-
-        glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
-        glVertexAttribPointer(static_cast<GLuint>(filterTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              textureCoordinates);
-        glVertexAttribPointer(static_cast<GLuint>(filterSecondTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              textureCoordinatesForRotation(inputRotation2));
-        glVertexAttribPointer(static_cast<GLuint>(filterThirdTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              textureCoordinatesForRotation(inputRotation3));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-    unlockFirstInputFramebuffer();
-    unlockSecondInputFramebuffer();
+void RastelThreeInputFilter::unlockInputFramebuffers() {
+    RastelTwoInputFilter::unlockInputFramebuffers();
     unlockThirdInputFramebuffer();
-    if (usingNextFrameForImageCapture) imageCaptureSemaphore.signal();
 }

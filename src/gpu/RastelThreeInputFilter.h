@@ -38,9 +38,11 @@ public:
     void setInputRotation_atIndex(RastelRotationMode newInputRotation, int textureIndex) override;
     CGSize rotatedSize_forIndex(CGSize sizeToRotate, int textureIndex) override;
     void newFrameReadyAtTime_atIndex(MediaTime frameTime, int textureIndex) override;
-    void renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices, const GLfloat* textureCoordinates) override;
 
 protected:
+    bool bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates) override;
+    void unlockInputFramebuffers() override;
+
     void unlockThirdInputFramebuffer();
 
     std::shared_ptr<RastelFramebuffer> thirdInputFramebuffer;

@@ -132,39 +132,17 @@ void RastelTwoInputFilter::newFrameReadyAtTime_atIndex(MediaTime frameTime, int 
 
 // ---- Rendering ----
 
-void RastelTwoInputFilter::renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices,
-                                                                          const GLfloat* textureCoordinates) {
-    if (preventRendering_) {
-        unlockFirstInputFramebuffer();
-        unlockSecondInputFramebuffer();
-        return;
-    }
-    RastelContext::setActiveShaderProgram(filterProgram);
-    outputFramebuffer = RastelContext::sharedFramebufferCache()->fetchFramebufferForSize_textureOptions_onlyTexture(
-        sizeOfFBO(), outputTextureOptions_, false);
-    outputFramebuffer->activateFramebuffer();
-    if (usingNextFrameForImageCapture) outputFramebuffer->lock();
+bool RastelTwoInputFilter::bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates) {
+    if (!secondInputFramebuffer || !RastelFilter::bindInputsForDrawing(vertices, textureCoordinates)) return false;
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, secondInputFramebuffer->texture());
+    glUniform1i(filterInputTextureUniform2, 3);
+    glVertexAttribPointer(static_cast<GLuint>(filterSecondTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
+                          textureCoordinatesForRotation(inputRotation2));
+    return true;
+}
 
-    // Without a program or either input, the frame is the background colour.
-    if (filterProgram) setUniformsForProgramAtIndex(0);
-    glClearColor(backgroundColorRed, backgroundColorGreen, backgroundColorBlue, backgroundColorAlpha);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (filterProgram && firstInputFramebuffer && secondInputFramebuffer) {
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, firstInputFramebuffer->texture());
-        glUniform1i(filterInputTextureUniform, 2);
-        glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, secondInputFramebuffer->texture());
-        glUniform1i(filterInputTextureUniform2, 3);
-
-        glVertexAttribPointer(static_cast<GLuint>(filterPositionAttribute), 2, GL_FLOAT, GL_FALSE, 0, vertices);
-        glVertexAttribPointer(static_cast<GLuint>(filterTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              textureCoordinates);
-        glVertexAttribPointer(static_cast<GLuint>(filterSecondTextureCoordinateAttribute), 2, GL_FLOAT, GL_FALSE, 0,
-                              textureCoordinatesForRotation(inputRotation2));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-    unlockFirstInputFramebuffer();
+void RastelTwoInputFilter::unlockInputFramebuffers() {
+    RastelFilter::unlockInputFramebuffers();
     unlockSecondInputFramebuffer();
-    if (usingNextFrameForImageCapture) imageCaptureSemaphore.signal();
 }

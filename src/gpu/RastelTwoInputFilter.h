@@ -47,9 +47,11 @@ public:
     CGSize rotatedSize_forIndex(CGSize sizeToRotate, int textureIndex) override;
     void newFrameReadyAtTime_atIndex(MediaTime frameTime, int textureIndex) override;
 
-    void renderToTextureWithVertices_textureCoordinates(const GLfloat* vertices, const GLfloat* textureCoordinates) override;
 
 protected:
+    bool bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates) override;
+    void unlockInputFramebuffers() override;
+
     // Unlocks secondInputFramebuffer if this filter still holds its lock (the reference stays).
     void unlockSecondInputFramebuffer();
 

@@ -29,6 +29,7 @@ std::vector<Stage> allStages() {
         {"launch", stageLaunch},
         {"web", stageWeb},
         {"window", stageWindow},
+        {"filters", stageFilters},
     };
 }
 

@@ -63,5 +63,6 @@ struct ViewsScreen {
     std::shared_ptr<void> keepAlive;
 };
 ViewsScreen showViewsScreen();
+bool stageFilters(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "filters/FilterFioroToneCurveFilter.h"
+
+// "Clear" (1): a sharpen of the four neighbours, then the base curve, and where the mask is dark
+// the overlay curve on top.
+class FilterFioroClearFilter : public FilterFioroToneCurveFilter {
+public:
+    explicit FilterFioroClearFilter(FilterFioroRecord record);
+};
+
+// "Outline" (52): a Sobel sketch of the red channel (neighbours 2.5 x short side / 1280 pixels
+// away) soft-lit over a paper image turned a quarter. A flat picture comes out white.
+class FilterFioroOutlineFilter : public FilterFioroToneCurveFilter {
+public:
+    explicit FilterFioroOutlineFilter(FilterFioroRecord record);
+};
+
+// "Delicious" (6): sharpening, a two-stage curve through one mask, vibrance, saturation, curve C,
+// brightness and contrast, and a soft blur through the other mask; sharpness and blur size 0.5,
+// 1 or 2 by the output width (below 640, below 1280, above).
+class FilterFioroDeliciousFilter : public FilterFioroToneCurveFilter {
+public:
+    explicit FilterFioroDeliciousFilter(FilterFioroRecord record);
+
+protected:
+    void willDraw() override;
+};
