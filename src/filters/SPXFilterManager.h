@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/SPXFilterManagerContract.h"
 #include "filters/SPXFilterModel.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
@@ -32,7 +33,7 @@ class SPXCameraStatusManager;
 // draw that runs past every entry (float rounding) takes the last; draws on an empty displayed
 // list answer nullptr. A use of an id that is not displayed records nothing.
 // Main thread only. Tests: tests/filters/SPXFilterManagerTest.cpp
-class SPXFilterManager : public platform::foundation::Object {
+class SPXFilterManager : public SPXFilterManagerContract {
 public:
     using ModelPtr = std::shared_ptr<SPXFilterModel>;
     using ModelList = std::vector<ModelPtr>;

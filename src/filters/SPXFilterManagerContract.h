@@ -1,3 +1,5 @@
+// SPXFilterManagerContract: what start-up and the router ask of the filter catalogue; the catalogue
+// (SPXFilterManager) derives from it, and the app fills the slot at start.
 #pragma once
 
 #include <functional>

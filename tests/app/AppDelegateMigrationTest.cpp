@@ -1,7 +1,11 @@
 // Version migration: a first install, upgrades from old versions, the same version again, and
 // the launch defaults written afterwards.
 #include "AppDelegateTestSupport.h"
+#include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterManagerContract.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -77,6 +81,22 @@ TEST_F(MigrationTest, UpgradeFrom10_1_0ListsTheSkinsIntroducedSince) {
     EXPECT_EQ(SPXSettings::newlyAddedSkinArray(), expected);
     EXPECT_TRUE(SPXSettings::isSharePageEnablerNewMarkEnabled()) << "10.1.0 is below 10.2.0";
     EXPECT_EQ(SPXSettings::exposureViewMode(), 1) << "below 11.0.0";
+}
+
+TEST_F(MigrationTest, AnUpgradeBelow11DeletesTheRealCataloguesFiles) {
+    SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
+    const std::vector<std::string> files{SPXFilterManager::kAllFilterModelFileName, SPXFilterManager::kUseHistoryFileName,
+                                         SPXFilterManager::kRecentRandomFileName};
+    for (const auto& name : files) {
+        std::filesystem::create_directories(std::filesystem::path(SPXFilterManager::documentPath(name)).parent_path());
+        std::ofstream(SPXFilterManager::documentPath(name)) << "stored";
+    }
+    EXPECT_TRUE(migrateFrom("10.1.0"));
+    for (const auto& name : files) EXPECT_FALSE(std::filesystem::exists(SPXFilterManager::documentPath(name))) << name;
+
+    for (const auto& name : files) std::ofstream(SPXFilterManager::documentPath(name)) << "stored";
+    EXPECT_TRUE(migrateFrom("11.0.0"));
+    for (const auto& name : files) EXPECT_TRUE(std::filesystem::exists(SPXFilterManager::documentPath(name))) << name;
 }
 
 TEST_F(MigrationTest, OldVersionsMarkHistorySectionsAndKeepTheNewMarksVisible) {

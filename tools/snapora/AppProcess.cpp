@@ -14,6 +14,7 @@
 #include "AppScript.h"
 #include "AppTraceNames.h"
 #include "app/AppDelegate.h"
+#include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "platform/dispatch/RunLoop.h"
@@ -315,6 +316,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     ::signal(SIGPIPE, SIG_IGN);
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
+    SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
     startSignalThread();
