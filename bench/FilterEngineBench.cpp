@@ -8,6 +8,8 @@
 // engine then skips those steps and so does the reference.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
@@ -248,14 +250,16 @@ BENCHMARK(BM_FilterEngineLive1280x720_OpenCVReference)->Unit(benchmark::kMillise
 
 void BM_FilterEngineShot12MP(benchmark::State& state) {
     if (skipWithoutGL(state)) return;
-    Chain chain;
-    if (!chain.build(chainRecord(kStillWidth, kStillHeight, true))) {
-        state.SkipWithError("the chain was not built");
-        return;
-    }
     auto shot = scene(kStillWidth, kStillHeight);
+    Chain chain;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        // A shot rebuilds the chain with isCaptureOn, as the camera does; the picture is a still
+        // source, which two-input stages take once per build.
+        if (!chain.build(chainRecord(kStillWidth, kStillHeight, true))) {
+            state.SkipWithError("the chain was not built");
+            break;
+        }
         auto picture = RastelPicture::initWithCGImage(shot);
         picture->addTarget(std::dynamic_pointer_cast<RastelInput>(chain.start));
         chain.end->useNextFrameForImageCapture();
@@ -293,7 +297,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores this process may run on (taskset narrows them), else the machine's.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     const auto& s = gSecondsPerIteration;
     if (s.count("live GPU") && s.count("live CPU")) {
         const double fps = 1.0 / s.at("live GPU");

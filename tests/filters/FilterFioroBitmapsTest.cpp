@@ -67,7 +67,7 @@ TEST(FilterFioroBitmapsTest, StraightAndPremultipliedRoundTrips) {
         auto raw = SPXFilterHelper::bitmapFromImage_alphaPremultiply(image, false);
         EXPECT_EQ((std::array<std::uint8_t, 4>{raw[0], raw[1], raw[2], raw[3]}), c.pixel);
     }
-    // Premultiplying the 5.105 example pixel as it stands.
+    // Premultiplying a pixel as it stands.
     std::vector<std::uint8_t> bits = {100, 50, 0, 128};
     FilterFioroUtils::premultiply(bits);
     EXPECT_EQ(bits, (std::vector<std::uint8_t>{50, 25, 0, 128}));

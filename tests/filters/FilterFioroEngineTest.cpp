@@ -254,3 +254,30 @@ TEST_F(FilterFioroEngineTest, PatternCountsAndNames) {
     EXPECT_STREQ(FilterFioroLookName(54), "Manga");
     EXPECT_EQ(FilterFioroLookName(55), nullptr);
 }
+
+TEST_F(FilterFioroEngineTest, LookupLooksSmoothFirstOnlyWhereTheyShould) {
+    ResourceFolder resources;
+    resources.writeImage("ObfuscateImages.bundle/lut/original.dat", *identityLookup(), true);
+    resources.writeImage("ObfuscateImages.bundle/lut/baby.dat", *identityLookup(), true);
+    struct Case {
+        int filterId, camera, device;
+        bool smoothing;
+    };
+    const Case cases[] = {{0, 0, 1, false}, {0, 1, 1, true}, {0, 1, 0, false}, {3, 0, 0, false}, {3, 0, 2, true},
+                          {2, 1, 2, false}};
+    for (const Case& c : cases) {
+        auto source = RastelMake<RastelFilter>();
+        auto record = std::make_shared<_tFiterFioroParam>();
+        record->cameraPosition = c.camera;
+        record->performanceDeviceType = c.device;
+        FilterFioroCreateBaseFilter(source, c.filterId, 8, 8, record);
+        const auto linked = source->targets();
+        const bool smoothing = linked.size() == 1 && dynamic_cast<RastelBilateralFilter*>(linked[0].get()) != nullptr;
+        // Fairy_Tale has no image here: the source is left without any stage.
+        if (c.filterId == 2) {
+            EXPECT_TRUE(linked.empty());
+        } else {
+            EXPECT_EQ(smoothing, c.smoothing) << c.filterId << "/" << c.camera << "/" << c.device;
+        }
+    }
+}

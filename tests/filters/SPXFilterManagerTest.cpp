@@ -90,6 +90,11 @@ TEST_F(SPXFilterManagerTest, FreshInstallationShowsTheBuiltInOrderWithoutMarks) 
     EXPECT_TRUE(manager.isRandomFilter(manager.filterIndexForFilterID(46)));
     EXPECT_FALSE(manager.isRandomFilter(0));
     EXPECT_EQ(manager.filterModelForFilterID(2)->filterName(), "Fairy Tale");
+    // Every filter has an English name (a missing text would show its key).
+    for (const auto& model : manager.allFilterModelList()) {
+        EXPECT_FALSE(model->filterName().empty());
+        EXPECT_NE(model->filterName().rfind("filter_", 0), 0u) << model->filterName();
+    }
 }
 
 TEST_F(SPXFilterManagerTest, FiltersMissingFromTheStoredFileAreMergedAfterTheFirst) {

@@ -83,10 +83,11 @@ TEST(FilterBundles, EveryImageTheLooksNameIsAnRgbJpegOfAtMost1024) {
           "images/blend/lovely/15_layer2_3.jpg", "images/blend/flower/flower_layer2_3.jpg", "images/blend/vomo_bokeh/vomo_layer_4.jpg",
           "images/blend/snow/snow_pattern4.jpg", "images/blend/grunge/08_screen2.jpg", "images/blend/paper/paper_layer3.jpg",
           "images/blend/blend9.jpg", "images/blend/blend12.jpg", "images/blend/sunset/sunset_mask2.jpg",
-          "images/blend/amaro/amaro_mask2.jpg", "images/blend/calm/02_mask2.jpg", "images/blend/sweet/sweet_mask.jpg"})
+          "images/blend/amaro/amaro_mask2.jpg", "images/blend/calm/02_mask2.jpg", "images/blend/sweet/sweet_mask.jpg",
+          "images/mask/mask_face.jpg", "images/mask/mask_body.jpg"})
         EXPECT_TRUE(paths.count(required)) << required;
     for (int i = 1; i <= 12; ++i) EXPECT_TRUE(paths.count("images/vignette/vignette" + std::to_string(i) + ".jpg")) << i;
-    EXPECT_EQ(paths.size(), 61u);
+    EXPECT_EQ(paths.size(), 63u);
 
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
@@ -106,7 +107,8 @@ TEST(FilterBundles, MasksAndVignettesAreLightWhereTheyShouldBe) {
         bool lightCentre;
     };
     for (const Case& c : {Case{"vignette/vignette1.jpg", true}, Case{"vignette/vignette7.jpg", true},
-                          Case{"blend/toy/07_mask3.jpg", true}, Case{"blend/bluevintage/03_mask1.jpg", false}}) {
+                          Case{"blend/toy/07_mask3.jpg", true}, Case{"blend/bluevintage/03_mask1.jpg", false},
+                          Case{"mask/mask_face.jpg", true}}) {
         auto bitmap = decodeJpeg(images / c.path);
         ASSERT_TRUE(bitmap) << c.path;
         const int centre = rgbAt(*bitmap, bitmap->width() / 2, bitmap->height() / 2)[0];
