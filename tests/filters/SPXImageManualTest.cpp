@@ -244,6 +244,7 @@ TEST_F(SPXImageManualViewTest, LayoutFollowsTheScreenWidth) {
             EXPECT_EQ(s.slider->superview(), panel->sliderView());
             EXPECT_FLOAT_EQ(s.slider->minimumValue(), s.minimum);
             EXPECT_FLOAT_EQ(s.slider->maximumValue(), 100);
+            EXPECT_TRUE(s.slider->minimumTrackImageForState(platform::ui::kControlStateNormal));
             auto title = std::dynamic_pointer_cast<platform::ui::Label>(panel->sliderView()->viewWithTag(s.titleTag));
             ASSERT_TRUE(title);
             EXPECT_EQ(title->text(), s.title);
@@ -261,6 +262,9 @@ TEST_F(SPXImageManualViewTest, LayoutFollowsTheScreenWidth) {
         expectRect(panel->imageFlipButton()->frame(), t + 37, 0, f + 38, 30);
         auto flipLabel = std::dynamic_pointer_cast<platform::ui::Label>(panel->imageFlipButton()->viewWithTag(61));
         ASSERT_TRUE(flipLabel);
+        auto flipIcon = std::dynamic_pointer_cast<platform::ui::ImageView>(panel->imageFlipButton()->subviews().back());
+        ASSERT_TRUE(flipIcon);
+        EXPECT_TRUE(flipIcon->image());
         EXPECT_EQ(flipLabel->text(), "Flip");
         expectRect(panel->manualCloseButton()->frame(), width - 63, 0, 63, 34);
         EXPECT_TRUE(panel->manualResetButton()->isHidden());
