@@ -3,6 +3,8 @@
 // the tour's notice answers, and the notice kit pointed at it.
 #pragma once
 
+#include "platform/ui/WebView.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +54,13 @@ protected:
     // Runs the main loop until the predicate holds (real seconds at most).
     static bool runUntil(const std::function<bool()>& predicate, double seconds = 10) {
         return platform::dispatch::RunLoop::main().runUntil(predicate, seconds);
+    }
+    // The address of the web view's current load. The engine reports a load once it has started
+    // it, so this waits (real seconds at most) until that address begins with `expected`.
+    static std::string startedLoad(const platform::ui::WebView& webView, const std::string& expected, double seconds = 30) {
+        auto current = [&] { return webView.request() ? webView.request()->URL().absoluteString() : std::string(); };
+        runUntil([&] { return current().rfind(expected, 0) == 0; }, seconds);
+        return current();
     }
 };
 

@@ -58,9 +58,8 @@ protected:
         board->boardViewController()->loadViewIfNeeded();
         return board;
     }
-    static std::string loaded(const QBBoardViewController& board) {
-        const auto& request = board.webView()->request();
-        return request ? request->URL().absoluteString() : std::string();
+    static std::string loaded(const QBBoardViewController& board, const std::string& expected) {
+        return startedLoad(*board.webView(), expected);
     }
     static URLRequest request(const std::string& text) { return URLRequest(*platform::foundation::URL::URLWithString(text)); }
 
@@ -86,14 +85,14 @@ TEST_F(BoardTest, BoardsLoadTheirListOrDocumentPage) {
     };
     for (const Case& c : cases) {
         auto board = present(c.category, c.documentId)->boardViewController();
-        const std::string url = loaded(*board);
+        const std::string url = loaded(*board, c.prefix);
         EXPECT_EQ(url.rfind(c.prefix, 0), 0u) << url;
         EXPECT_EQ(url.find("documentId=5") != std::string::npos, std::string(c.documentId) == "5") << url;
         root->dismissViewControllerAnimated_completion(false, nullptr);
     }
     unsetenv("SNAPORA_NOTICE_HELP_SERVER");
     auto terms = present("legal", "7")->boardViewController();  // no page address: an empty web view
-    EXPECT_EQ(loaded(*terms), "");
+    EXPECT_FALSE(terms->webView()->request());
     EXPECT_EQ(QBBoardModalNavigationController::boardTitleWithCategory("legal"), "Terms of Service");
     EXPECT_EQ(QBBoardModalNavigationController::initWithCategory("help")->boardViewController()->title(), "Help");
 }
@@ -108,7 +107,7 @@ TEST_F(BoardTest, KitLinksStoreLinksAndOrdinaryPages) {
     const std::string target = server->baseURL() + "/pages/spring.html";
     EXPECT_FALSE(board->webView_shouldStartLoadWithRequest_navigationType(web, request("pim://pimuserinfo?" + target),
                                                                          WebViewNavigationType::LinkClicked));
-    EXPECT_EQ(loaded(*board), target);
+    EXPECT_EQ(loaded(*board, target), target);
     const auto cookies = platform::net::HTTPCookieStorage::sharedHTTPCookieStorage().cookiesForURL(
         *platform::foundation::URL::URLWithString(target));
     ASSERT_EQ(cookies.size(), 1u);
@@ -118,7 +117,7 @@ TEST_F(BoardTest, KitLinksStoreLinksAndOrdinaryPages) {
     for (const std::string refused : {"http://127.0.0.1/x", "https://elsewhere.test/x"}) {
         EXPECT_FALSE(board->webView_shouldStartLoadWithRequest_navigationType(web, request("pim://pimuserinfo?" + refused),
                                                                              WebViewNavigationType::LinkClicked));
-        EXPECT_EQ(loaded(*board), target);
+        EXPECT_EQ(loaded(*board, target), target);
     }
     EXPECT_FALSE(board->webView_shouldStartLoadWithRequest_navigationType(web, request("pim://browser?https://example.test/a"),
                                                                          WebViewNavigationType::LinkClicked));
@@ -156,7 +155,7 @@ TEST_F(BoardTest, AFailedPageShowsTheErrorPanelAndReloadRetriesIt) {
     board->backButtonTapped();  // does nothing while the panel shows
     board->errorMessageView()->reloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_TRUE(board->errorView()->isHidden());
-    EXPECT_EQ(loaded(*board), failing);
+    EXPECT_EQ(loaded(*board, failing), failing);
 
     // A tapped link that fails: an alert with the platform's description and "Close".
     board->webView_shouldStartLoadWithRequest_navigationType(web, request("https://127.0.0.1:1/x"),

@@ -209,7 +209,7 @@ TEST_F(DisplayTest, APageNoticeIsConfirmedOnCloseAndItsBoardLinkPresentsTheBoard
     auto page = std::dynamic_pointer_cast<QBNotificationPageViewController>(
         platform::ui::PopupPresenter::popupViewControllerOf(screen.get()));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->pageView()->webView()->request()->URL().absoluteString(), "https://127.0.0.1:1/page.html");
+    EXPECT_EQ(startedLoad(*page->pageView()->webView(), "https://127.0.0.1:1/page.html"), "https://127.0.0.1:1/page.html");
     // A cancelled load shows no error panel; a failed one does.
     page->webView_didFailLoadWithError(*page->pageView()->webView(), {"NSURLErrorDomain", -999});
     EXPECT_TRUE(page->pageView()->errorView()->isHidden());

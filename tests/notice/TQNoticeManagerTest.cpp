@@ -289,7 +289,7 @@ TEST_F(LegacyTest, TheEventPageMarksAndGoesOn) {
     root->presentViewController_animated_completion(page, false, nullptr);
     ASSERT_TRUE(page->noReadButton());
     EXPECT_EQ(page->noReadMsgLabel()->text(), "Don't show again.");
-    EXPECT_EQ(page->webView()->request()->URL().absoluteString(), "https://127.0.0.1:1/event");
+    EXPECT_EQ(startedLoad(*page->webView(), "https://127.0.0.1:1/event"), "https://127.0.0.1:1/event");
     EXPECT_EQ(page->closeButton()->frame().size.width, 43);
     EXPECT_FALSE(page->webView_shouldStartLoadWithRequest_navigationType(
         *page->webView(), platform::net::URLRequest(*platform::foundation::URL::URLWithString("https://example.test/x")),
