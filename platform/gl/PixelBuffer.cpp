@@ -1,5 +1,6 @@
 #include "platform/gl/PixelBuffer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -91,11 +92,19 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, PixelFor
 
 std::shared_ptr<PixelBuffer> PixelBuffer::createForRendering(int width, int height) {
     if (!acceptableSize(width, height, "a buffer")) return nullptr;
-    return makeBuffer(width, height, PixelFormat::BGRA32, Clearing::Untouched,
-                      [&](std::vector<Plane> planes, graphics::PixelMemory storage) {
-                          return std::make_shared<PixelBuffer>(Token{}, width, height, PixelFormat::BGRA32,
-                                                               std::move(planes), std::move(storage), nullptr);
-                      });
+    // A render target's bytes are touched only if someone reads it back, so they come straight
+    // from the allocator: untouched memory costs nothing. Pooled blocks are kept for buffers that
+    // are written, where reusing resident memory saves the page faults.
+    const std::size_t bytesPerRow = alignedRow(static_cast<std::size_t>(width) * 4);
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(bytesPerRow * static_cast<std::size_t>(height)));
+    if (!bytes) {
+        foundation::log("PixelBuffer: no memory for a buffer of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels");
+        return nullptr;
+    }
+    std::vector<Plane> planes{{bytes, bytesPerRow, width, height}};
+    return std::make_shared<PixelBuffer>(Token{}, width, height, PixelFormat::BGRA32, std::move(planes),
+                                         graphics::PixelMemory{}, [bytes] { std::free(bytes); });
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::createWithBytes(int width, int height, PixelFormat format,
@@ -119,7 +128,13 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWithBitmap(const graphics::Bitma
     auto argb = bitmap.asARGB32();
     if (!argb) return nullptr;
     // Every row is copied over, so only the rows' padding is cleared.
-    auto buffer = createForRendering(argb->width(), argb->height());
+    const int width = argb->width(), height = argb->height();
+    if (!acceptableSize(width, height, "a buffer")) return nullptr;
+    auto buffer = makeBuffer(width, height, PixelFormat::BGRA32, Clearing::Untouched,
+                             [&](std::vector<Plane> planes, graphics::PixelMemory storage) {
+                                 return std::make_shared<PixelBuffer>(Token{}, width, height, PixelFormat::BGRA32,
+                                                                      std::move(planes), std::move(storage), nullptr);
+                             });
     if (!buffer) return nullptr;
     const std::size_t rowBytes = static_cast<std::size_t>(argb->width()) * 4;
     for (int y = 0; y < argb->height(); ++y) {
