@@ -24,6 +24,7 @@ std::vector<Stage> allStages() {
         {"stats", stageStats},
         {"views", stageViews},
         {"skin-kit", stageSkinKit},
+        {"stills", stageStills},
     };
 }
 

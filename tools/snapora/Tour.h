@@ -40,5 +40,6 @@ bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 bool stageStats(const std::filesystem::path& outDir, StageReport& report);
 bool stageViews(const std::filesystem::path& outDir, StageReport& report);
 bool stageSkinKit(const std::filesystem::path& outDir, StageReport& report);
+bool stageStills(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour
