@@ -22,19 +22,24 @@ std::uint8_t* allocateBlock(std::size_t size) {
 }
 
 // The allocator route: glibc keeps freed memory for reuse instead of unmapping it, so the GPU
-// driver's own large blocks (llvmpipe's texture storage, its staging) are not faulted in again
-// for every still either. Large blocks come from the heap rather than fresh mappings, and up to
-// kKeptHeapBytes of free heap stay with the process; the memory warning trims the heap.
+// driver's own large blocks (llvmpipe's texture storage, which it clears on every glTexImage2D)
+// are not faulted in again for every still either. Large blocks come from the one main heap
+// rather than fresh mappings or per-thread heaps (a thread's heap is unmapped as soon as it is
+// empty), and up to kKeptHeapBytes of free heap stay with the process; the memory warning trims
+// the heap. Set before main, ahead of any thread. The numbers behind it: platform/README.md.
 // SNAPORA_ALLOCATOR_DEFAULTS=1 leaves the allocator as it is (to measure the difference).
 constexpr std::size_t kKeptHeapBytes = std::size_t{512} << 20;
 
 void keepFreedMemory() {
 #if defined(__GLIBC__)
     if (const char* defaults = std::getenv("SNAPORA_ALLOCATOR_DEFAULTS"); defaults && *defaults == '1') return;
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapBytes));
 #endif
 }
+
+[[maybe_unused]] const bool gAllocatorConfigured = (keepFreedMemory(), true);
 
 void giveFreedMemoryBack() {
 #if defined(__GLIBC__)
@@ -80,7 +85,6 @@ PixelMemory PixelMemory::allocate(std::size_t size) { return PixelMemoryPool::sh
 PixelMemoryPool& PixelMemoryPool::shared() {
     // Never destroyed: blocks may come back from other static objects during exit.
     static PixelMemoryPool* pool = [] {
-        keepFreedMemory();
         auto* made = new PixelMemoryPool;
         made->memoryWarningObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
             kMemoryWarningNotification, nullptr, [made](const foundation::Notification&) {
