@@ -1,10 +1,24 @@
-// Decoding a 12-megapixel JPEG to the editor's caps (1280 and 2560 pixels) through the codec's
-// DCT scaling, against a full decode followed by a resize; and the save path's encode at
-// quality 1.0 with metadata. "peak_bitmap_MB" is the largest pixel buffer each path holds.
+// Decoding a 12-megapixel JPEG: the codec's full decode beside libjpeg-turbo decoding into a
+// warm buffer (the floor any decode has here), and the decode to the editor's caps (2560 and
+// 1280 pixels) through the codec's DCT scaling and one area resample, against a full decode
+// followed by a resize; and the save path's encode at quality 1.0 with metadata.
+// "peak_bitmap_MB" is the largest pixel buffer each path holds; "faults_per_run" the minor page
+// faults of each decode once the first has run. The ratios are printed at the end.
+// Threads: bench/BenchThreads.h.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "BenchThreads.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageMetadata.h"
@@ -14,6 +28,28 @@
 using namespace platform::graphics;
 
 namespace {
+
+std::map<std::string, double> gSecondsPerIteration;
+
+long minorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Runs body once untimed, then times it; reports the faults of the timed runs.
+template <class Body>
+void timed(benchmark::State& state, const std::string& name, Body&& body) {
+    body();
+    const long faults = minorPageFaults();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() == 0) return;
+    const auto runs = static_cast<double>(state.iterations());
+    gSecondsPerIteration[name] = seconds / runs;
+    state.counters["faults_per_run"] = static_cast<double>(minorPageFaults() - faults) / runs;
+}
 
 // A 4000 x 3000 photo-like picture: smooth gradients with hard-edged shapes over them.
 std::shared_ptr<Bitmap> makePicture(int w, int h) {
@@ -34,42 +70,80 @@ const platform::foundation::Data& twelveMegapixelJpeg() {
 
 double megabytes(const Bitmap& b) { return b.dataSize() / (1024.0 * 1024.0); }
 
+// libjpeg-turbo alone: the same BGRA output, into one buffer reused for every decode.
+struct PlainErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+bool plainDecode(const platform::foundation::Data& jpeg, std::vector<std::uint8_t>& buffer) {
+    jpeg_decompress_struct cinfo;
+    PlainErrors errors;
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<PlainErrors*>(c->err)->jump, 1); };
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 4;
+    buffer.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = buffer.data() + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
 void BM_FullDecode(benchmark::State& state) {
     const auto& jpeg = twelveMegapixelJpeg();
     double peak = 0;
-    for (auto _ : state) {
+    timed(state, "full", [&] {
         auto bitmap = JpegCodec::decode(jpeg.data(), jpeg.size());
         peak = megabytes(*bitmap);
         benchmark::DoNotOptimize(bitmap);
-    }
+    });
     state.counters["peak_bitmap_MB"] = peak;
+}
+
+void BM_LibjpegTurboWarmBufferReference(benchmark::State& state) {
+    const auto& jpeg = twelveMegapixelJpeg();
+    std::vector<std::uint8_t> buffer;
+    timed(state, "libjpeg-turbo", [&] {
+        if (!plainDecode(jpeg, buffer)) state.SkipWithError("libjpeg-turbo failed");
+        benchmark::DoNotOptimize(buffer.data());
+    });
 }
 
 void BM_ScaledDecodeToLimit(benchmark::State& state) {
     const auto& jpeg = twelveMegapixelJpeg();
     auto source = ImageSource::createWithData(jpeg);
     int limit = static_cast<int>(state.range(0));
-    double peak = 0;
-    for (auto _ : state) {
+    timed(state, "scaled " + std::to_string(limit), [&] {
         auto thumbnail = source->createThumbnail(0, {limit, true});
         benchmark::DoNotOptimize(thumbnail);
-    }
+    });
     // The codec's reduced decode is the largest buffer on this path.
     auto reduced = JpegCodec::decode(jpeg.data(), jpeg.size(), limit);
-    peak = megabytes(*reduced);
-    state.counters["peak_bitmap_MB"] = peak;
+    state.counters["peak_bitmap_MB"] = megabytes(*reduced);
 }
 
 void BM_FullDecodeThenResize(benchmark::State& state) {
     const auto& jpeg = twelveMegapixelJpeg();
     int limit = static_cast<int>(state.range(0));
     double peak = 0;
-    for (auto _ : state) {
+    timed(state, "full+resize " + std::to_string(limit), [&] {
         auto full = JpegCodec::decode(jpeg.data(), jpeg.size());
         auto small = resizeBitmap(*full, limit, limit * 3 / 4);
         peak = megabytes(*full);
         benchmark::DoNotOptimize(small);
-    }
+    });
     state.counters["peak_bitmap_MB"] = peak;
 }
 
@@ -87,11 +161,32 @@ void BM_EncodeForSaveWithMetadata(benchmark::State& state) {
     }
 }
 
+void printRatio(const char* what, const std::string& key, const std::string& referenceKey) {
+    const auto value = gSecondsPerIteration.find(key), reference = gSecondsPerIteration.find(referenceKey);
+    if (value == gSecondsPerIteration.end() || reference == gSecondsPerIteration.end()) {
+        std::printf("ImageDecode %s: no ratio (a side did not run)\n", what);
+        return;
+    }
+    std::printf("ImageDecode %s: %.2f ms against %.2f ms (%s), ratio %.2f\n", what, value->second * 1000,
+                reference->second * 1000, referenceKey.c_str(), value->second / reference->second);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboWarmBufferReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaledDecodeToLimit)->Arg(1280)->Arg(2560)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeThenResize)->Arg(1280)->Arg(2560)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeForSaveWithMetadata)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    snapora::bench::applyBenchThreadCount();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printRatio("full 12 MP decode", "full", "libjpeg-turbo");
+    printRatio("decode capped at 2560", "scaled 2560", "full");
+    printRatio("decode capped at 1280", "scaled 1280", "full");
+    benchmark::Shutdown();
+    return 0;
+}

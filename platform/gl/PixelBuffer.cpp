@@ -1,5 +1,6 @@
 #include "platform/gl/PixelBuffer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -31,7 +32,7 @@ bool acceptableSize(int width, int height, const char* what) {
 }  // namespace
 
 PixelBuffer::PixelBuffer(Token, int width, int height, PixelFormat format, std::vector<Plane> planes,
-                         std::vector<std::uint8_t> storage, ReleaseCallback release)
+                         graphics::PixelMemory storage, ReleaseCallback release)
     : width_(width),
       height_(height),
       format_(format),
@@ -43,14 +44,16 @@ PixelBuffer::~PixelBuffer() {
     if (release_) release_();
 }
 
-std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, PixelFormat format) {
-    if (!knownFormat(format)) {
-        foundation::log("PixelBuffer: unknown pixel format " + std::to_string(static_cast<std::uint32_t>(format)));
-        return nullptr;
-    }
-    if (!acceptableSize(width, height, "a buffer")) return nullptr;
+namespace {
 
-    std::vector<Plane> planes;
+enum class Clearing { Zeros, Untouched };
+
+}  // namespace
+
+static std::shared_ptr<PixelBuffer> makeBuffer(int width, int height, PixelFormat format, Clearing clearing,
+                                               const std::function<std::shared_ptr<PixelBuffer>(
+                                                   std::vector<PixelBuffer::Plane>, graphics::PixelMemory)>& make) {
+    std::vector<PixelBuffer::Plane> planes;
     if (format == PixelFormat::BGRA32) {
         planes.push_back({nullptr, alignedRow(static_cast<std::size_t>(width) * 4), width, height});
     } else {
@@ -61,15 +64,47 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, PixelFor
     }
     std::size_t total = 0;
     for (const auto& plane : planes) total += plane.bytesPerRow * static_cast<std::size_t>(plane.height);
-    std::vector<std::uint8_t> storage(total, 0);
+    graphics::PixelMemory storage = graphics::PixelMemory::allocate(total);
+    if (!storage) {
+        foundation::log("PixelBuffer: no memory for a buffer of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels");
+        return nullptr;
+    }
+    if (clearing == Clearing::Zeros) std::memset(storage.data(), 0, total);
     std::size_t offset = 0;
     for (auto& plane : planes) {
         plane.base = storage.data() + offset;
         offset += plane.bytesPerRow * static_cast<std::size_t>(plane.height);
     }
-    // A vector's buffer does not move when the vector is moved, so the plane pointers stay good.
-    return std::make_shared<PixelBuffer>(Token{}, width, height, format, std::move(planes), std::move(storage),
-                                         nullptr);
+    return make(std::move(planes), std::move(storage));
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, PixelFormat format) {
+    if (!knownFormat(format)) {
+        foundation::log("PixelBuffer: unknown pixel format " + std::to_string(static_cast<std::uint32_t>(format)));
+        return nullptr;
+    }
+    if (!acceptableSize(width, height, "a buffer")) return nullptr;
+    return makeBuffer(width, height, format, Clearing::Zeros, [&](std::vector<Plane> planes, graphics::PixelMemory storage) {
+        return std::make_shared<PixelBuffer>(Token{}, width, height, format, std::move(planes), std::move(storage), nullptr);
+    });
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::createForRendering(int width, int height) {
+    if (!acceptableSize(width, height, "a buffer")) return nullptr;
+    // A render target's bytes are touched only if someone reads it back, so they come straight
+    // from the allocator: untouched memory costs nothing. Pooled blocks are kept for buffers that
+    // are written, where reusing resident memory saves the page faults.
+    const std::size_t bytesPerRow = alignedRow(static_cast<std::size_t>(width) * 4);
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(bytesPerRow * static_cast<std::size_t>(height)));
+    if (!bytes) {
+        foundation::log("PixelBuffer: no memory for a buffer of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels");
+        return nullptr;
+    }
+    std::vector<Plane> planes{{bytes, bytesPerRow, width, height}};
+    return std::make_shared<PixelBuffer>(Token{}, width, height, PixelFormat::BGRA32, std::move(planes),
+                                         graphics::PixelMemory{}, [bytes] { std::free(bytes); });
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::createWithBytes(int width, int height, PixelFormat format,
@@ -85,19 +120,27 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWithBytes(int width, int height,
         return nullptr;
     }
     std::vector<Plane> planes{{baseAddress, bytesPerRow, width, height}};
-    return std::make_shared<PixelBuffer>(Token{}, width, height, format, std::move(planes),
-                                         std::vector<std::uint8_t>{}, std::move(release));
+    return std::make_shared<PixelBuffer>(Token{}, width, height, format, std::move(planes), graphics::PixelMemory{},
+                                         std::move(release));
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::createWithBitmap(const graphics::Bitmap& bitmap) {
     auto argb = bitmap.asARGB32();
     if (!argb) return nullptr;
-    auto buffer = create(argb->width(), argb->height(), PixelFormat::BGRA32);
+    // Every row is copied over, so only the rows' padding is cleared.
+    const int width = argb->width(), height = argb->height();
+    if (!acceptableSize(width, height, "a buffer")) return nullptr;
+    auto buffer = makeBuffer(width, height, PixelFormat::BGRA32, Clearing::Untouched,
+                             [&](std::vector<Plane> planes, graphics::PixelMemory storage) {
+                                 return std::make_shared<PixelBuffer>(Token{}, width, height, PixelFormat::BGRA32,
+                                                                      std::move(planes), std::move(storage), nullptr);
+                             });
     if (!buffer) return nullptr;
     const std::size_t rowBytes = static_cast<std::size_t>(argb->width()) * 4;
     for (int y = 0; y < argb->height(); ++y) {
-        std::memcpy(buffer->baseAddress() + y * buffer->bytesPerRow(), argb->data() + y * argb->bytesPerRow(),
-                    rowBytes);
+        std::uint8_t* row = buffer->baseAddress() + y * buffer->bytesPerRow();
+        std::memcpy(row, argb->data() + y * argb->bytesPerRow(), rowBytes);
+        if (buffer->bytesPerRow() > rowBytes) std::memset(row + rowBytes, 0, buffer->bytesPerRow() - rowBytes);
     }
     return buffer;
 }

@@ -6,7 +6,9 @@
 //   per row, width and height; base-address lock counting; attachments with a propagation mode
 //   (the YCbCr matrix, colour primaries and transfer function keys below); buffers over caller
 //   memory with a release callback (run once, when the buffer is destroyed).
-// Left out: pools, IOSurface backing, other pixel formats (no caller needs them).
+// Memory: the planes of buffers made here live in one block from the pixel memory pool
+//   (platform/graphics/PixelMemory.h), so a buffer of a size used before maps no new memory.
+// Left out: CVPixelBufferPool, IOSurface backing, other pixel formats (no caller needs them).
 // Pixel layout of BGRA: bytes B, G, R, A per pixel, the layout of platform::graphics::Bitmap's
 //   ARGB32, so a BGRA buffer and a Bitmap hold byte-identical rows.
 // The bytes may be read and written whether the base address is locked or not; the lock count is
@@ -29,6 +31,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/PixelMemory.h"
 
 namespace platform::graphics {
 class Bitmap;
@@ -77,6 +80,10 @@ public:
     // A zero-filled buffer of the format; nullptr for a size that is not positive or above the
     // bitmap pixel limit (logged).
     static std::shared_ptr<PixelBuffer> create(int width, int height, PixelFormat format);
+    // A BGRA buffer whose bytes are left as they are (not cleared): for render targets, which
+    // are drawn into or read back before anyone looks. nullptr like create, and when the memory
+    // cannot be had (logged).
+    static std::shared_ptr<PixelBuffer> createForRendering(int width, int height);
     // A BGRA buffer over caller memory (bytesPerRow >= 4 x width); release runs when the buffer
     // is destroyed. nullptr (release not run) for a bad size, stride or null bytes.
     static std::shared_ptr<PixelBuffer> createWithBytes(int width, int height, PixelFormat format,
@@ -131,7 +138,7 @@ public:
         int height = 0;
     };
     PixelBuffer(Token, int width, int height, PixelFormat format, std::vector<Plane> planes,
-                std::vector<std::uint8_t> storage, ReleaseCallback release);
+                graphics::PixelMemory storage, ReleaseCallback release);
     ~PixelBuffer() override;
 
 private:
@@ -139,7 +146,7 @@ private:
     int height_;
     PixelFormat format_;
     std::vector<Plane> planes_;
-    std::vector<std::uint8_t> storage_;
+    graphics::PixelMemory storage_;
     ReleaseCallback release_;
 
     mutable std::mutex mutex_;

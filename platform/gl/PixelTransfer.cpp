@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform::gl {
@@ -46,7 +47,55 @@ void packRows(const std::uint8_t* source, std::size_t sourceRow, std::uint8_t* t
     }
 }
 
+// What the driver of the current context takes directly. Every context here comes from the same
+// driver, so the answer is asked once.
+struct DriverAbilities {
+    bool bgraTextures = false;  // BGRA as internal format, sampled and rendered into
+    bool bgraReads = false;     // glReadPixels with GL_BGRA_EXT
+    bool unpackRowLength = false;
+    bool packRowLength = false;
+};
+
+const DriverAbilities& driverAbilities() {
+    static const DriverAbilities abilities = [] {
+        DriverAbilities a;
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const std::string list = extensions ? std::string(" ") + extensions + " " : "";
+        auto has = [&](const char* name) { return list.find(std::string(" ") + name + " ") != std::string::npos; };
+        // "OpenGL ES 3.x" has the row lengths in its core.
+        const bool es3 = version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3';
+        a.bgraTextures = has("GL_EXT_texture_format_BGRA8888");
+        a.bgraReads = has("GL_EXT_read_format_bgra");
+        a.unpackRowLength = es3 || has("GL_EXT_unpack_subimage");
+        a.packRowLength = es3 || has("GL_NV_pack_subimage");
+        return a;
+    }();
+    return abilities;
+}
+
+constexpr GLenum kUnpackRowLength = 0x0CF2;  // GL_UNPACK_ROW_LENGTH(_EXT)
+constexpr GLenum kPackRowLength = 0x0D02;    // GL_PACK_ROW_LENGTH(_NV)
+
+// Sets a row length for one call (0 = packed rows) and puts 0 back afterwards.
+class RowLengthScope {
+public:
+    RowLengthScope(GLenum name, GLint pixels) : name_(pixels > 0 ? name : 0) {
+        if (name_) glPixelStorei(name_, pixels);
+    }
+    ~RowLengthScope() {
+        if (name_) glPixelStorei(name_, 0);
+    }
+    RowLengthScope(const RowLengthScope&) = delete;
+    RowLengthScope& operator=(const RowLengthScope&) = delete;
+
+private:
+    GLenum name_;
+};
+
 }  // namespace
+
+bool nativeBGRATextures() { return driverAbilities().bgraTextures; }
 
 std::size_t bytesPerPixel(GLenum format, GLenum type) {
     if (type != GL_UNSIGNED_BYTE) return 0;
@@ -68,23 +117,33 @@ bool texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
     const std::size_t pixelBytes = bytesPerPixel(format, type);
     if (pixelBytes == 0 || width <= 0 || height <= 0) return false;
 
+    const DriverAbilities& driver = driverAbilities();
     const bool bgra = format == GL_BGRA_EXT;
-    // BGRA bytes are stored as RGBA; any other internal format follows the format (GL ES 2
+    // BGRA bytes go to the driver as they are where it keeps BGRA textures; elsewhere they are
+    // swizzled here and stored as RGBA. Any other internal format follows the format (GL ES 2
     // requires the two to match).
-    const GLenum uploadFormat = bgra ? GL_RGBA : format;
-    const GLint uploadInternal = bgra || internalFormat == GL_BGRA_EXT ? GL_RGBA : static_cast<GLint>(uploadFormat);
+    const bool swizzle = bgra && !driver.bgraTextures;
+    const GLenum uploadFormat = swizzle ? GL_RGBA : format;
+    const auto uploadInternal = static_cast<GLint>(uploadFormat);
 
     const std::size_t packedRow = pixelBytes * static_cast<std::size_t>(width);
     const std::size_t sourceRow = bytesPerRow == 0 ? packedRow : bytesPerRow;
     if (sourceRow < packedRow) return false;
 
     AlignmentScope alignment(GL_UNPACK_ALIGNMENT);
-    if (!pixels || (!bgra && sourceRow == packedRow)) {
+    const bool padded = sourceRow != packedRow;
+    if (!pixels || (!swizzle && !padded)) {
+        glTexImage2D(target, level, uploadInternal, width, height, 0, uploadFormat, type, pixels);
+        return true;
+    }
+    if (!swizzle && driver.unpackRowLength && sourceRow % pixelBytes == 0) {
+        // The driver reads the padded rows itself: one copy, into its own storage.
+        RowLengthScope rows(kUnpackRowLength, static_cast<GLint>(sourceRow / pixelBytes));
         glTexImage2D(target, level, uploadInternal, width, height, 0, uploadFormat, type, pixels);
         return true;
     }
     std::vector<std::uint8_t> packed(packedRow * static_cast<std::size_t>(height));
-    packRows(static_cast<const std::uint8_t*>(pixels), sourceRow, packed.data(), packedRow, packedRow, height, bgra);
+    packRows(static_cast<const std::uint8_t*>(pixels), sourceRow, packed.data(), packedRow, packedRow, height, swizzle);
     glTexImage2D(target, level, uploadInternal, width, height, 0, uploadFormat, type, packed.data());
     return true;
 }
@@ -97,15 +156,25 @@ bool readPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, 
     if (targetRow < packedRow) return false;
 
     AlignmentScope alignment(GL_PACK_ALIGNMENT);
+    const DriverAbilities& driver = driverAbilities();
     const bool bgra = format == GL_BGRA_EXT;
-    if (!bgra && targetRow == packedRow) {
-        glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // RGBA is the one read format every driver must take; BGRA is read as it is where the
+    // driver offers it, else swizzled here.
+    const bool swizzle = bgra && !driver.bgraReads;
+    const GLenum readFormat = swizzle ? GL_RGBA : format;
+    const bool padded = targetRow != packedRow;
+    if (!swizzle && !padded) {
+        glReadPixels(x, y, width, height, readFormat, GL_UNSIGNED_BYTE, pixels);
         return true;
     }
-    // RGBA is the one read format every driver must take; BGRA is swizzled here.
+    if (!swizzle && driver.packRowLength && targetRow % 4 == 0) {
+        RowLengthScope rows(kPackRowLength, static_cast<GLint>(targetRow / 4));
+        glReadPixels(x, y, width, height, readFormat, GL_UNSIGNED_BYTE, pixels);
+        return true;
+    }
     std::vector<std::uint8_t> packed(packedRow * static_cast<std::size_t>(height));
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, packed.data());
-    packRows(packed.data(), packedRow, static_cast<std::uint8_t*>(pixels), targetRow, packedRow, height, bgra);
+    packRows(packed.data(), packedRow, static_cast<std::uint8_t*>(pixels), targetRow, packedRow, height, swizzle);
     return true;
 }
 

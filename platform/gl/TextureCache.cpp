@@ -132,6 +132,19 @@ CVReturn TextureCache::createTextureFromImage(const std::shared_ptr<PixelBuffer>
                                               GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
                                               GLenum type, std::size_t planeIndex,
                                               std::shared_ptr<CacheTexture>* texture) {
+    return makeTexture(image, target, internalFormat, width, height, format, type, planeIndex, true, texture);
+}
+
+CVReturn TextureCache::createRenderTextureFromImage(const std::shared_ptr<PixelBuffer>& image, GLenum target,
+                                                    GLint internalFormat, GLsizei width, GLsizei height,
+                                                    GLenum format, GLenum type, std::size_t planeIndex,
+                                                    std::shared_ptr<CacheTexture>* texture) {
+    return makeTexture(image, target, internalFormat, width, height, format, type, planeIndex, false, texture);
+}
+
+CVReturn TextureCache::makeTexture(const std::shared_ptr<PixelBuffer>& image, GLenum target, GLint internalFormat,
+                                   GLsizei width, GLsizei height, GLenum format, GLenum type, std::size_t planeIndex,
+                                   bool upload, std::shared_ptr<CacheTexture>* texture) {
     if (!image || !texture) return kCVReturnInvalidArgument;
     const std::size_t planeBytes = planeBytesPerPixel(*image, planeIndex);
     if (planeBytes == 0 || width <= 0 || height <= 0 || width > image->widthOfPlane(planeIndex) ||
@@ -152,8 +165,8 @@ CVReturn TextureCache::createTextureFromImage(const std::shared_ptr<PixelBuffer>
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    texImage2D(target, 0, internalFormat, width, height, format, type, image->baseAddressOfPlane(planeIndex),
-               image->bytesPerRowOfPlane(planeIndex));
+    texImage2D(target, 0, internalFormat, width, height, format, type,
+               upload ? image->baseAddressOfPlane(planeIndex) : nullptr, image->bytesPerRowOfPlane(planeIndex));
     *texture = std::make_shared<CacheTexture>(pending_, image, planeIndex, target, name, internalFormat, width,
                                               height, format, type);
     return kCVReturnSuccess;

@@ -80,6 +80,12 @@ public:
                                     GLsizei width, GLsizei height, GLenum format, GLenum type,
                                     std::size_t planeIndex, std::shared_ptr<CacheTexture>* texture);
 
+    // The same for a render target: the texture gets storage of the size but no upload, since
+    // what is drawn into it replaces whatever the plane holds (contents undefined until then).
+    CVReturn createRenderTextureFromImage(const std::shared_ptr<PixelBuffer>& image, GLenum target,
+                                          GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
+                                          GLenum type, std::size_t planeIndex, std::shared_ptr<CacheTexture>* texture);
+
     // Deletes the GL names of released textures now (needs a context of the group current).
     void flush();
 
@@ -89,6 +95,10 @@ public:
     ~TextureCache() override;
 
 private:
+    CVReturn makeTexture(const std::shared_ptr<PixelBuffer>& image, GLenum target, GLint internalFormat,
+                         GLsizei width, GLsizei height, GLenum format, GLenum type, std::size_t planeIndex,
+                         bool upload, std::shared_ptr<CacheTexture>* texture);
+
     std::shared_ptr<GLContext> context_;
     std::shared_ptr<CacheTexture::Pending> pending_;
 };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/PixelMemory.h"
 
 namespace platform::graphics {
 
@@ -34,6 +35,12 @@ public:
     // when a side is not positive, the pixel count is above the limit, or data is too short.
     static std::shared_ptr<Bitmap> create(int width, int height, Format format,
                                           std::vector<std::uint8_t> data);
+    // Adopts a block of pixel memory (at least strideForWidth x height bytes) holding the rows; a
+    // pooled block goes back to its pool when the bitmap is destroyed. Answers nullptr like create.
+    static std::shared_ptr<Bitmap> createWithMemory(int width, int height, Format format, PixelMemory memory);
+    // Uninitialised memory for a width x height bitmap of the format (from the pixel memory
+    // pool); empty for an unacceptable size or when the memory cannot be had (logged).
+    static PixelMemory allocatePixels(int width, int height, Format format);
     // Copies rows of another memory block with its own bytes per row into a new bitmap.
     static std::shared_ptr<Bitmap> createWithPixels(int width, int height, Format format,
                                                     const std::uint8_t* pixels, std::size_t bytesPerRow);
@@ -56,10 +63,10 @@ public:
     int bitsPerComponent() const { return 8; }
     int bitsPerPixel() const { return format_ == Format::ARGB32 ? 32 : 8; }
     bool hasAlpha() const { return format_ == Format::ARGB32; }
-    const std::uint8_t* data() const { return data_.data(); }
-    std::size_t dataSize() const { return data_.size(); }
+    const std::uint8_t* data() const { return bytes_; }
+    std::size_t dataSize() const { return size_; }
     // A copy of the pixel bytes (CGDataProviderCopyData).
-    std::vector<std::uint8_t> copyData() const { return data_; }
+    std::vector<std::uint8_t> copyData() const { return std::vector<std::uint8_t>(bytes_, bytes_ + size_); }
 
     // The premultiplied pixel at (x, y) from the top-left as 0xAARRGGBB; grey bitmaps answer an
     // opaque grey. Out-of-range coordinates answer 0.
@@ -79,13 +86,18 @@ public:
     // Use the factories; the token keeps construction to them.
     Bitmap(Token, int width, int height, Format format, std::size_t stride,
            std::vector<std::uint8_t> data);
+    Bitmap(Token, int width, int height, Format format, std::size_t stride, PixelMemory memory);
 
 private:
     int width_;
     int height_;
     Format format_;
     std::size_t stride_;
-    std::vector<std::uint8_t> data_;
+    // The bytes live in one of the two; bytes_ and size_ describe whichever holds them.
+    std::vector<std::uint8_t> vector_;
+    PixelMemory memory_;
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // Premultiplies one straight colour channel by alpha, rounding to nearest.

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <cstring>
 #include <iterator>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
@@ -104,12 +108,37 @@ std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const Th
     return bitmap;
 }
 
+std::shared_ptr<Bitmap> areaResampleBitmap(const Bitmap& bitmap, int width, int height) {
+    if (width <= 0 || height <= 0 || width > bitmap.width() || height > bitmap.height()) return nullptr;
+    const int type = bitmap.format() == Bitmap::Format::ARGB32 ? CV_8UC4 : CV_8UC1;
+    const cv::Mat source(bitmap.height(), bitmap.width(), type, const_cast<std::uint8_t*>(bitmap.data()),
+                         bitmap.bytesPerRow());
+    PixelMemory memory = Bitmap::allocatePixels(width, height, bitmap.format());
+    if (!memory) return nullptr;
+    const std::size_t stride = Bitmap::strideForWidth(width, bitmap.format());
+    cv::Mat target(height, width, type, memory.data(), stride);
+    if (width == bitmap.width() && height == bitmap.height()) {
+        source.copyTo(target);
+    } else {
+        cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
+    }
+    if (bitmap.format() == Bitmap::Format::Gray8 && stride > static_cast<std::size_t>(width)) {
+        for (int y = 0; y < height; ++y) std::memset(memory.data() + stride * y + width, 0, stride - width);
+    }
+    return Bitmap::createWithMemory(width, height, bitmap.format(), std::move(memory));
+}
+
 std::shared_ptr<Bitmap> resizeBitmap(const Bitmap& bitmap, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
+    if (width <= bitmap.width() && height <= bitmap.height()) {
+        // The result is ARGB32 whatever came in, as a drawn one is.
+        auto argb = bitmap.asARGB32();
+        return argb ? areaResampleBitmap(*argb, width, height) : nullptr;
+    }
     auto context = BitmapContext::create(width, height);
     if (!context) return nullptr;
-    // Bilinear sampling has no aliasing down to half size and is far quicker than the
-    // convolution filter, which is kept for stronger reductions.
+    // Bilinear sampling has no aliasing down to half size; the convolution filter is kept for a
+    // side that shrinks more while the other grows.
     bool mild = width * 2 >= bitmap.width() && height * 2 >= bitmap.height();
     context->setInterpolationQuality(mild ? InterpolationQuality::Low : InterpolationQuality::High);
     context->setBlendMode(BlendMode::Copy);

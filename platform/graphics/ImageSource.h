@@ -64,8 +64,13 @@ private:
     std::string type_;
 };
 
-// A bitmap resized to exactly width x height pixels with good filtering; nullptr when either
-// side is not positive.
+// A bitmap resized to exactly width x height pixels with good filtering: an area resample when
+// neither side grows (what every cap and thumbnail asks for), a smooth draw otherwise; nullptr
+// when either side is not positive.
 std::shared_ptr<Bitmap> resizeBitmap(const Bitmap& bitmap, int width, int height);
+// The area resample alone (each target pixel the average of the source area it covers, on
+// premultiplied values); for a downscale only: nullptr when a side would grow or is not
+// positive, or when the memory cannot be had (logged).
+std::shared_ptr<Bitmap> areaResampleBitmap(const Bitmap& bitmap, int width, int height);
 
 }  // namespace platform::graphics

@@ -61,11 +61,12 @@ void installErrorManager(ErrorManager& err) {
 struct DecodeState {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    std::vector<std::uint8_t> pixels;
+    PixelMemory pixels;
     std::vector<std::uint8_t> row;
     int width = 0;
     int height = 0;
     bool refusedSize = false;
+    bool outOfMemory = false;
 };
 
 unsigned pickScaleNumerator(int longSide, int minLongSide) {
@@ -108,6 +109,8 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
         return false;
     }
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    // Colour and grey files decode straight into the bitmap's layout (opaque, so premultiplied
+    // as they stand): no conversion pass afterwards. CMYK needs one, row by row.
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     cinfo.scale_num = pickScaleNumerator(std::max<int>(cinfo.image_width, cinfo.image_height), minLongSide);
     cinfo.scale_denom = 8;
@@ -115,8 +118,14 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
     s.width = static_cast<int>(cinfo.output_width);
     s.height = static_cast<int>(cinfo.output_height);
     std::size_t stride = static_cast<std::size_t>(s.width) * 4;
-    s.pixels.resize(stride * static_cast<std::size_t>(s.height));
-    s.row.resize(stride);
+    // Every row is written by the decoder, so the memory is not cleared first.
+    s.pixels = Bitmap::allocatePixels(s.width, s.height, Bitmap::Format::ARGB32);
+    if (!s.pixels) {
+        s.outOfMemory = true;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cmyk) s.row.resize(stride);
     while (cinfo.output_scanline < cinfo.output_height) {
         std::uint8_t* target = s.pixels.data() + stride * cinfo.output_scanline;
         JSAMPROW rowPointer = cmyk ? s.row.data() : target;
@@ -203,12 +212,14 @@ std::shared_ptr<Bitmap> JpegCodec::decode(const std::uint8_t* data, std::size_t 
         if (s->refusedSize) {
             foundation::log("JPEG decode: image too large (" + std::to_string(s->cinfo.image_width) + " x " +
                             std::to_string(s->cinfo.image_height) + " pixels)");
+        } else if (s->outOfMemory) {
+            // The bitmap's allocation said why in its own line.
         } else {
             foundation::log(std::string("JPEG decode failed: ") + s->err.message);
         }
         return nullptr;
     }
-    return Bitmap::create(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
+    return Bitmap::createWithMemory(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
 }
 
 std::optional<std::vector<std::uint8_t>> JpegCodec::encode(const Bitmap& bitmap, CGFloat quality) {

@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/FileManager.h"
@@ -260,6 +262,11 @@ std::string AssetRecord::urlExtension() const {
 }
 
 // ---- The index --------------------------------------------------------------------------
+//
+// The index lives in an SQLite database in the library folder: one row per file, one per album
+// folder and the next "IMG_nnnn" number. It is read into memory once; afterwards only the rows
+// that change are written, so adding a photo costs the same in a library of any size. A library
+// still indexed by the older property list is moved into the database once and the list removed.
 
 struct PhotoStore::Index {
     struct Entry {
@@ -270,59 +277,272 @@ struct PhotoStore::Index {
     std::map<std::string, std::string> albums;   // folder -> identifier
     std::int64_t nextNumber = 1;
     bool loaded = false;
-    bool dirty = false;
     bool writeFailureLogged = false;  // a read-only library says so once, not on every read
+    sqlite3* db = nullptr;
+
+    ~Index() {
+        if (db) sqlite3_close(db);
+    }
+};
+
+namespace {
+
+constexpr const char* kLegacyIndexFileName = ".snapora-library.plist";
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, id TEXT NOT NULL, album TEXT NOT NULL, "
+    "media_type INTEGER, width INTEGER, height INTEGER, orientation INTEGER, uti TEXT, size INTEGER, "
+    "stamp INTEGER, created REAL, modified REAL, latitude REAL, longitude REAL, altitude REAL);"
+    "CREATE TABLE IF NOT EXISTS albums(path TEXT PRIMARY KEY, id TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER);";
+
+// One prepared statement, finalized on every way out.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    void bind(int i, const std::string& text) { sqlite3_bind_text(stmt_, i, text.c_str(), -1, SQLITE_TRANSIENT); }
+    void bind(int i, std::int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
+    void bind(int i, double value) { sqlite3_bind_double(stmt_, i, value); }
+    void bindNull(int i) { sqlite3_bind_null(stmt_, i); }
+    // Runs a statement that returns no rows and makes it ready for the next bindings.
+    bool run() {
+        int rc = sqlite3_step(stmt_);
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        return rc == SQLITE_DONE;
+    }
+    std::string text(int i) const {
+        const unsigned char* t = sqlite3_column_text(stmt_, i);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    }
+    bool isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Opens (or makes) the database; a file that is no database of ours is logged and replaced.
+// False when the library folder cannot hold one (missing or read-only).
+bool openIndexDatabase(const fs::path& root, sqlite3** out, bool& failureLogged) {
+    const fs::path file = root / PhotoStore::kIndexFileName;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) {
+            *out = db;
+            return true;
+        }
+        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        if (attempt == 0 && (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)) {
+            foundation::log("Photo library: the index " + file.string() + " is damaged (" + reason +
+                            "); identifiers start afresh");
+            fs::remove(file, ec);
+            continue;
+        }
+        if (!failureLogged) foundation::log("Photo library: cannot open the index in " + root.string() + ": " + reason);
+        failureLogged = true;
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The rows one change writes, collected first and written in one transaction.
+struct PhotoStore::IndexWrites {
+    std::vector<std::string> filesPut;
+    std::vector<std::string> filesRemoved;
+    std::vector<std::string> albumsPut;
+    std::vector<std::string> albumsRemoved;
+    bool nextNumber = false;
+    bool empty() const {
+        return filesPut.empty() && filesRemoved.empty() && albumsPut.empty() && albumsRemoved.empty() && !nextNumber;
+    }
 };
 
 void PhotoStore::loadIndexLocked() {
     if (index_->loaded) return;
     index_->loaded = true;
-    fs::path file = root_ / kIndexFileName;
+    if (!openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return;
+    sqlite3* db = index_->db;
+    {
+        Statement files(db,
+                        "SELECT path, id, album, media_type, width, height, orientation, uti, size, stamp, created, "
+                        "modified, latitude, longitude, altitude FROM files");
+        while (files && sqlite3_step(files.get()) == SQLITE_ROW) {
+            sqlite3_stmt* row = files.get();
+            AssetRecord r;
+            r.relativePath = files.text(0);
+            r.localIdentifier = files.text(1);
+            r.albumIdentifier = files.text(2);
+            r.mediaType = static_cast<MediaType>(sqlite3_column_int(row, 3));
+            r.storedWidth = sqlite3_column_int(row, 4);
+            r.storedHeight = sqlite3_column_int(row, 5);
+            r.exifOrientation = sqlite3_column_int(row, 6);
+            r.uti = files.text(7);
+            r.fileSize = static_cast<std::uint64_t>(sqlite3_column_int64(row, 8));
+            const std::int64_t stamp = sqlite3_column_int64(row, 9);
+            r.creationDate = Date::withTimeIntervalSinceReferenceDate(sqlite3_column_double(row, 10));
+            if (!files.isNull(11)) r.modificationDate = Date::withTimeIntervalSinceReferenceDate(sqlite3_column_double(row, 11));
+            if (!files.isNull(12)) {
+                r.location = Location{sqlite3_column_double(row, 12), sqlite3_column_double(row, 13),
+                                      sqlite3_column_double(row, 14)};
+            }
+            std::string path = r.relativePath;
+            index_->files[path] = Index::Entry{std::move(r), stamp};
+        }
+    }
+    {
+        Statement albums(db, "SELECT path, id FROM albums");
+        while (albums && sqlite3_step(albums.get()) == SQLITE_ROW) index_->albums[albums.text(0)] = albums.text(1);
+    }
+    {
+        Statement next(db, "SELECT value FROM settings WHERE key = 'nextNumber'");
+        if (next && sqlite3_step(next.get()) == SQLITE_ROW) {
+            index_->nextNumber = std::max<std::int64_t>(1, sqlite3_column_int64(next.get(), 0));
+        }
+    }
+    migrateLegacyIndexLocked();
+}
+
+void PhotoStore::migrateLegacyIndexLocked() {
+    const fs::path file = root_ / kLegacyIndexFileName;
     std::error_code ec;
-    if (!fs::exists(file, ec)) return;
+    if (!fs::exists(file, ec) || !index_->db) return;
     foundation::Error error;
     auto list = foundation::PropertyListSerialization::propertyListWithContentsOfFile(file.string(), &error);
     if (!list || !list->isDictionary()) {
         foundation::log("Photo library: the index " + file.string() + " is damaged; identifiers start afresh");
+        fs::remove(file, ec);
         return;
     }
     const Value& root = *list;
+    IndexWrites writes;
     if (const Dictionary* files = root["files"].asDictionary()) {
         for (const auto& [path, entry] : *files) {
+            if (index_->files.count(path)) continue;
             index_->files[path] = Index::Entry{decodeRecord(path, entry), entry["stamp"].integerValue()};
+            writes.filesPut.push_back(path);
         }
     }
     if (const Dictionary* albums = root["albums"].asDictionary()) {
-        for (const auto& [path, id] : *albums) index_->albums[path] = id.stringValue();
+        for (const auto& [path, id] : *albums) {
+            if (index_->albums.count(path)) continue;
+            index_->albums[path] = id.stringValue();
+            writes.albumsPut.push_back(path);
+        }
     }
-    index_->nextNumber = std::max<std::int64_t>(1, root["nextNumber"].integerValue());
+    index_->nextNumber = std::max({index_->nextNumber, std::int64_t{1}, root["nextNumber"].integerValue()});
+    writes.nextNumber = true;
+    // The list goes only once its rows are safely in the database.
+    if (commitLocked(writes)) fs::remove(file, ec);
 }
 
-void PhotoStore::saveIndexLocked() {
-    Dictionary files;
-    for (const auto& [path, entry] : index_->files) files.emplace(path, encodeRecord(entry.record, entry.stamp));
-    Dictionary albums;
-    for (const auto& [path, id] : index_->albums) albums.emplace(path, id);
-    Value list(Dictionary{{"version", 1},
-                          {"nextNumber", index_->nextNumber},
-                          {"files", std::move(files)},
-                          {"albums", std::move(albums)}});
-    auto bytes = foundation::PropertyListSerialization::dataWithPropertyList(list, foundation::PropertyListFormat::Binary);
-    foundation::Error error;
-    if (!bytes || !FileManager::defaultManager().writeDataAtomically((root_ / kIndexFileName).string(), *bytes, &error)) {
+bool PhotoStore::commitLocked(const IndexWrites& writes) {
+    if (writes.empty()) return true;
+    // The folder may have appeared since the index was first looked for.
+    if (!index_->db && !openIndexDatabase(root_, &index_->db, index_->writeFailureLogged)) return false;
+    sqlite3* db = index_->db;
+    bool ok = execute(db, "BEGIN IMMEDIATE");
+    if (ok && (!writes.filesPut.empty() || !writes.filesRemoved.empty())) {
+        Statement put(db,
+                      "INSERT OR REPLACE INTO files(path, id, album, media_type, width, height, orientation, uti, "
+                      "size, stamp, created, modified, latitude, longitude, altitude) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+        Statement remove(db, "DELETE FROM files WHERE path = ?1");
+        ok = static_cast<bool>(put) && static_cast<bool>(remove);
+        for (const auto& path : writes.filesPut) {
+            if (!ok) break;
+            auto found = index_->files.find(path);
+            if (found == index_->files.end()) continue;
+            const AssetRecord& r = found->second.record;
+            put.bind(1, path);
+            put.bind(2, r.localIdentifier);
+            put.bind(3, r.albumIdentifier);
+            put.bind(4, std::int64_t{static_cast<int>(r.mediaType)});
+            put.bind(5, std::int64_t{r.storedWidth});
+            put.bind(6, std::int64_t{r.storedHeight});
+            put.bind(7, std::int64_t{r.exifOrientation});
+            put.bind(8, r.uti);
+            put.bind(9, static_cast<std::int64_t>(r.fileSize));
+            put.bind(10, found->second.stamp);
+            put.bind(11, r.creationDate.timeIntervalSinceReferenceDate());
+            if (r.modificationDate) put.bind(12, r.modificationDate->timeIntervalSinceReferenceDate());
+            if (r.location) {
+                put.bind(13, r.location->latitude);
+                put.bind(14, r.location->longitude);
+                put.bind(15, r.location->altitude);
+            }
+            ok = put.run();
+        }
+        for (const auto& path : writes.filesRemoved) {
+            if (!ok) break;
+            remove.bind(1, path);
+            ok = remove.run();
+        }
+    }
+    if (ok && (!writes.albumsPut.empty() || !writes.albumsRemoved.empty())) {
+        Statement put(db, "INSERT OR REPLACE INTO albums(path, id) VALUES(?1, ?2)");
+        Statement remove(db, "DELETE FROM albums WHERE path = ?1");
+        ok = static_cast<bool>(put) && static_cast<bool>(remove);
+        for (const auto& path : writes.albumsPut) {
+            if (!ok) break;
+            put.bind(1, path);
+            put.bind(2, index_->albums[path]);
+            ok = put.run();
+        }
+        for (const auto& path : writes.albumsRemoved) {
+            if (!ok) break;
+            remove.bind(1, path);
+            ok = remove.run();
+        }
+    }
+    if (ok && writes.nextNumber) {
+        Statement put(db, "INSERT OR REPLACE INTO settings(key, value) VALUES('nextNumber', ?1)");
+        ok = static_cast<bool>(put);
+        if (ok) {
+            put.bind(1, index_->nextNumber);
+            ok = put.run();
+        }
+    }
+    if (ok) ok = execute(db, "COMMIT");
+    if (!ok) {
+        const std::string reason = sqlite3_errmsg(db);
+        execute(db, "ROLLBACK");
         if (!index_->writeFailureLogged) {
-            foundation::log("Photo library: cannot write the index in " + root_.string() + ": " +
-                            error.localizedDescription());
+            foundation::log("Photo library: cannot write the index in " + root_.string() + ": " + reason);
         }
         index_->writeFailureLogged = true;
-        return;
+        return false;
     }
-    index_->dirty = false;
     index_->writeFailureLogged = false;
+    return true;
+}
+
+std::int64_t PhotoStore::indexRowsWrittenForTesting() {
+    std::lock_guard lock(mutex_);
+    return index_->db ? sqlite3_total_changes64(index_->db) : 0;
 }
 
 void PhotoStore::scanLocked() {
     loadIndexLocked();
+    IndexWrites writes;
     std::set<std::string> seenFiles;
     std::set<std::string> seenAlbums;
     std::error_code ec;
@@ -351,7 +571,7 @@ void PhotoStore::scanLocked() {
             auto& id = index_->albums[albumFolder];
             if (id.empty()) {
                 id = newLocalIdentifier();
-                index_->dirty = true;
+                writes.albumsPut.push_back(albumFolder);
             }
             albumId = id;
         }
@@ -374,34 +594,33 @@ void PhotoStore::scanLocked() {
         applyFileDates(record, entry.path());
         if (type == MediaType::Image) applyProperties(record, graphics::ImageMetadata::readFile(entry.path()));
         index_->files[relative] = Index::Entry{std::move(record), stamp};
-        index_->dirty = true;
+        writes.filesPut.push_back(relative);
     }
     // Files and folders that went away.
     for (auto f = index_->files.begin(); f != index_->files.end();) {
         if (seenFiles.count(f->first)) {
             ++f;
         } else {
+            writes.filesRemoved.push_back(f->first);
             f = index_->files.erase(f);
-            index_->dirty = true;
         }
     }
     for (auto a = index_->albums.begin(); a != index_->albums.end();) {
         if (seenAlbums.count(a->first)) {
             ++a;
         } else {
+            writes.albumsRemoved.push_back(a->first);
             a = index_->albums.erase(a);
-            index_->dirty = true;
         }
     }
     for (const auto& folder : seenAlbums) {
         auto& id = index_->albums[folder];
         if (id.empty()) {
             id = newLocalIdentifier();
-            index_->dirty = true;
+            writes.albumsPut.push_back(folder);
         }
     }
-    std::error_code rootError;
-    if (index_->dirty && fs::is_directory(root_, rootError)) saveIndexLocked();
+    commitLocked(writes);
 }
 
 // ---- PhotoStore ---------------------------------------------------------------------------
@@ -533,7 +752,10 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
     std::vector<fs::path> placed;
     {
         std::lock_guard lock(mutex_);
-        scanLocked();
+        // Only the index is read: the folder is not scanned again, so an import costs the same
+        // however many photos the library holds.
+        loadIndexLocked();
+        const std::int64_t numberBefore = index_->nextNumber;
         auto undo = [&] {
             for (const auto& f : placed) ::unlink(f.c_str());
             for (const auto& r : records) index_->files.erase(r.relativePath);
@@ -576,9 +798,10 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
             records.push_back(std::move(record));
         }
         flushFolder(root_);
-        index_->dirty = true;
-        saveIndexLocked();
-        if (index_->dirty) {
+        IndexWrites writes;
+        for (const auto& r : records) writes.filesPut.push_back(r.relativePath);
+        writes.nextNumber = index_->nextNumber != numberBefore;
+        if (!commitLocked(writes)) {
             // Without the index the new files would lose their identifiers: take them back.
             undo();
             return fail(Error(foundation::kCocoaErrorDomain, foundation::kFileWriteUnknownError,

@@ -5,9 +5,12 @@
 // is a photo, every MOV, MP4 or M4V file a video; hidden files and folders (a leading ".") are
 // not looked at. A folder directly inside the library is an album holding the files anywhere
 // below it; the camera roll holds every asset. Identifiers ("<UUID>/L0/001") stay stable in the
-// index file ".snapora-library.plist" (a binary property list) in the library folder, which
-// also remembers each file's facts so that files are read again only when their size or time
-// changed. A damaged or missing index starts afresh with one log line; files keep their place.
+// index, an SQLite database (kIndexFileName) in the library folder, which also remembers each
+// file's facts so that files are read again only when their size or time changed. It is read
+// once; afterwards only changed rows are written, so an import writes its own rows and nothing
+// else whatever the library's size. An index in the older property-list file
+// (".snapora-library.plist") is moved into the database once and the file removed. A damaged or
+// missing index starts afresh with one log line; files keep their place.
 //
 // Facts of an asset come from the file: the pixel size and EXIF orientation, the creation date
 // from "{Exif}" DateTimeOriginal (else "{TIFF}" DateTime) in the device's time zone, else the
@@ -19,7 +22,8 @@
 // name no other file has (never replacing one), and only then entered in the index. A failure
 // (undecodable data, a folder that cannot be written, a full disk) removes everything staged,
 // leaves the library as it was, logs one line and answers the error. Observers hear of each
-// committed change on a background queue.
+// committed change on a background queue. An import does not rescan the folder; the next read
+// does.
 //
 // The store's serial queue (queue()) is where both interfaces run their writes and deliver
 // their callbacks. Reads and imports themselves are thread-safe (one lock); a read rescans the
@@ -117,7 +121,7 @@ public:
 
 class PhotoStore : public std::enable_shared_from_this<PhotoStore> {
 public:
-    static constexpr const char* kIndexFileName = ".snapora-library.plist";
+    static constexpr const char* kIndexFileName = ".snapora-library.sqlite";
     static constexpr const char* kStagingFolderName = ".staging";
 
     // The library of this process, at defaultRoot(), made on first use.
@@ -158,12 +162,19 @@ public:
     void addObserver(const std::shared_ptr<StoreObserver>& observer);
     void removeObserver(const StoreObserver* observer);
 
+    // Rows of the index written (inserted, replaced or deleted) since the store opened it.
+    std::int64_t indexRowsWrittenForTesting();
+
 private:
     struct Index;
+    struct IndexWrites;
 
     void scanLocked();
     void loadIndexLocked();
-    void saveIndexLocked();
+    void migrateLegacyIndexLocked();
+    // Writes the named rows from the in-memory index in one transaction; false (logged once)
+    // when the index cannot be written.
+    bool commitLocked(const IndexWrites& writes);
     void notify(StoreChange change);
 
     std::filesystem::path root_;

@@ -18,6 +18,7 @@
 #include "platform/foundation/StringCompare.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageSource.h"
 
 namespace UIImageSPXAdditions {
 
@@ -102,12 +103,32 @@ ImagePtr redraw(const ImagePtr& image, Size size, CGFloat scale) {
     });
 }
 
+// The image upright in an image context (size; scale), by one area resample of its pixels when
+// that only shrinks them (the caps and fits: a fraction of a filtered draw's cost, each pixel the
+// average of what it covers), else drawn as redraw does.
+ImagePtr shrinkOrRedraw(const ImagePtr& image, Size size, CGFloat scale) {
+    if (!(scale > 0)) scale = mainScreenScale();
+    const EdgeInsets caps = image->capInsets();
+    const bool plain = caps.top == 0 && caps.left == 0 && caps.bottom == 0 && caps.right == 0;
+    // The pixel size an image context of this size and scale has.
+    const double w = std::ceil(double(size.width) * scale - 1e-3), h = std::ceil(double(size.height) * scale - 1e-3);
+    std::shared_ptr<const Bitmap> upright = plain ? image->uprightBitmap() : nullptr;
+    if (upright && w >= 1 && h >= 1 && w <= upright->width() && h <= upright->height() &&
+        (w < upright->width() || h < upright->height())) {
+        auto argb = upright->asARGB32();
+        auto shrunk = argb ? platform::graphics::areaResampleBitmap(*argb, static_cast<int>(w), static_cast<int>(h))
+                           : nullptr;
+        if (shrunk) return Image::imageWithCGImage(std::move(shrunk), scale);
+    }
+    return redraw(image, size, scale);
+}
+
 ImagePtr resizeToLength(const ImagePtr& image, CGFloat maxLength, bool mayEnlarge) {
     const Size size = image->size();
     const CGFloat s = image->scale();
     const CGFloat ratio = maxLength / std::max(size.width * s, size.height * s);
     if (!mayEnlarge && ratio >= 1) return image;
-    return resize(image, {std::trunc(size.width * ratio), std::trunc(size.height * ratio)});
+    return shrinkOrRedraw(image, {std::trunc(size.width * ratio), std::trunc(size.height * ratio)}, s);
 }
 
 ImagePtr zoomedCrop(const ImagePtr& image, CGFloat ratio, CGFloat zoom, Size dest, CGFloat destScale, bool mirror) {
@@ -262,7 +283,7 @@ ImagePtr resizeImageMaximum2560(const ImagePtr& image) {
         }
         target = {std::floor(target.width), std::floor(target.height)};
     }
-    return resizeWithOrientationUp(image, target);
+    return shrinkOrRedraw(image, target, s);
 }
 
 ImagePtr resizeWithMaxLength(const ImagePtr& image, CGFloat maxLength) {
@@ -286,7 +307,7 @@ ImagePtr resizeImageFitInEditView(const ImagePtr& image) {
         if (std::max(size.width * s, size.height * s) >= 640) return image;
         fitted = SPXMath::maxSizeInSize_innerRatio({640 / screen, 640 / screen}, ratio);
     }
-    return redraw(image, fitted, screen);
+    return shrinkOrRedraw(image, fitted, screen);
 }
 
 ImagePtr fixOrientation(const ImagePtr& image) {

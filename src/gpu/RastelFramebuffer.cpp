@@ -9,6 +9,7 @@
 #include "gpu/RastelFramebufferCache.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/PixelBuffer.h"
+#include "platform/gl/PixelTransfer.h"
 #include "platform/gl/TextureCache.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -84,7 +85,8 @@ void RastelFramebuffer::generateFramebuffer() {
         // the pixel buffer is refused the same way.
         const int largest = RastelContext::maximumTextureSizeForThisDevice();
         if (width > 0 && height > 0 && width <= largest && height <= largest) {
-            renderTarget = PixelBuffer::create(width, height, platform::gl::PixelFormat::BGRA32);
+            // Drawn into before anyone reads it: no clearing, and no upload of its bytes below.
+            renderTarget = PixelBuffer::createForRendering(width, height);
         }
         if (!renderTarget) {
             logFramebufferSize(size_);
@@ -96,7 +98,7 @@ void RastelFramebuffer::generateFramebuffer() {
             renderTarget.reset();
             return;
         }
-        const platform::gl::CVReturn result = textureCache->createTextureFromImage(
+        const platform::gl::CVReturn result = textureCache->createRenderTextureFromImage(
             renderTarget, GL_TEXTURE_2D, static_cast<GLint>(textureOptions_.internalFormat), width, height,
             textureOptions_.format, textureOptions_.type, 0, &renderTexture);
         if (!renderTexture) {
@@ -164,7 +166,8 @@ void RastelFramebuffer::disableReferenceCounting() { referenceCountingDisabled =
 void RastelFramebuffer::enableReferenceCounting() { referenceCountingDisabled = false; }
 
 std::shared_ptr<const platform::graphics::Bitmap> RastelFramebuffer::newCGImageFromFramebufferContents() {
-    std::shared_ptr<const platform::graphics::Bitmap> image;
+    using platform::graphics::Bitmap;
+    std::shared_ptr<const Bitmap> image;
     RastelRunOnProcessingQueueSync([&] {
         RastelContext::useImageProcessingContext();
         auto self = std::static_pointer_cast<RastelFramebuffer>(weak_from_this().lock());
@@ -172,19 +175,25 @@ std::shared_ptr<const platform::graphics::Bitmap> RastelFramebuffer::newCGImageF
             unlock();
             return;
         }
-        lockForReading();
-        auto bitmap = platform::graphics::Bitmap::createWithPixels(
-            renderTarget->width(), renderTarget->height(), platform::graphics::Bitmap::Format::ARGB32,
-            renderTarget->baseAddress(), renderTarget->bytesPerRow());
+        // The pixels go from GL straight into the bitmap's memory (pooled, so a second still of
+        // the same size maps nothing new): one copy, made by the driver.
+        const int width = renderTarget->width(), height = renderTarget->height();
+        platform::graphics::PixelMemory memory = Bitmap::allocatePixels(width, height, Bitmap::Format::ARGB32);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        const bool read = memory && platform::gl::readPixels(0, 0, width, height, GL_BGRA_EXT, memory.data(),
+                                                             Bitmap::strideForWidth(width, Bitmap::Format::ARGB32));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        auto bitmap = read ? Bitmap::createWithMemory(width, height, Bitmap::Format::ARGB32, std::move(memory)) : nullptr;
         if (!bitmap) {
-            unlockAfterReading();
             unlock();
             return;
         }
         auto holder = std::make_shared<ReadBackHolder>();
         holder->bitmap = std::move(bitmap);
         holder->framebuffer = self;
-        image = std::shared_ptr<const platform::graphics::Bitmap>(holder, holder->bitmap.get());
+        image = std::shared_ptr<const Bitmap>(holder, holder->bitmap.get());
         RastelContext::sharedFramebufferCache()->addFramebufferToActiveImageCaptureList(self);
     });
     return image;

@@ -30,6 +30,7 @@ std::vector<Stage> allStages() {
         {"web", stageWeb},
         {"window", stageWindow},
         {"filters", stageFilters},
+        {"stills", stageStills},
     };
 }
 

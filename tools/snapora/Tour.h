@@ -53,6 +53,8 @@ bool stageNoticesForcedUpdate(const std::filesystem::path& outDir, StageReport& 
 bool stageLaunch(const std::filesystem::path& outDir, StageReport& report);
 bool stageWeb(const std::filesystem::path& outDir, StageReport& report);
 bool stageWindow(const std::filesystem::path& outDir, StageReport& report);
+bool stageFilters(const std::filesystem::path& outDir, StageReport& report);
+bool stageStills(const std::filesystem::path& outDir, StageReport& report);
 
 // The first screen of stage "views" (a list of styles under a bar with an "About" button), shown
 // in a key window. aboutTaps counts the taps on that button; keepAlive holds its controllers.
@@ -63,6 +65,5 @@ struct ViewsScreen {
     std::shared_ptr<void> keepAlive;
 };
 ViewsScreen showViewsScreen();
-bool stageFilters(const std::filesystem::path& outDir, StageReport& report);
 
 }  // namespace snapora::tour

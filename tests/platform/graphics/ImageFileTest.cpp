@@ -122,6 +122,45 @@ TEST(ImageFileTest, ThumbnailsDecodeAtAReducedScaleAndMeetTheLimit) {
     EXPECT_EQ(full->width(), 2000);
 }
 
+TEST(ImageFileTest, ScaledDecodeToEachCapMatchesAFullDecodeAreaResampled) {
+    // A photo-like 12-megapixel picture: a gradient sky with hard-edged shapes over it.
+    auto ctx = BitmapContext::create(4000, 3000);
+    auto sky = Gradient::create({Color::rgb(0.2f, 0.4f, 0.9f), Color::rgb(0.95f, 0.8f, 0.6f)});
+    ctx->drawLinearGradient(*sky, {0, 0}, {1333, 3000}, 3);
+    for (int i = 0; i < 40; ++i) {
+        ctx->setFillColor(Color::hsb((i * 37 % 100) / 100.0f, 0.7f, 0.8f, 0.8f));
+        ctx->fillEllipseInRect(Rect(static_cast<CGFloat>(i * 131 % 4000), static_cast<CGFloat>(i * 97 % 3000), 300, 200));
+    }
+    auto jpeg = JpegCodec::encode(*ctx->makeImage(), 0.9f);
+    ASSERT_TRUE(jpeg);
+    auto full = JpegCodec::decode(jpeg->data(), jpeg->size());
+    ASSERT_NE(full, nullptr);
+    auto source = ImageSource::createWithData(*jpeg);
+
+    // The DCT scale lands at or above each cap (3000, 1500 and 1000 pixels wide), then one area
+    // resample finishes. Against the full decode area-resampled to the same size, channels
+    // differ by under one level on average and by at most 32 anywhere (the DCT's scaling
+    // smooths hard edges a little differently).
+    for (int cap : {2560, 1280, 640}) {
+        SCOPED_TRACE(cap);
+        auto scaled = source->createThumbnail(0, {cap, false});
+        ASSERT_NE(scaled, nullptr);
+        ASSERT_EQ(scaled->width(), cap);
+        ASSERT_EQ(scaled->height(), cap * 3 / 4);
+        auto expected = areaResampleBitmap(*full, scaled->width(), scaled->height());
+        ASSERT_NE(expected, nullptr);
+        double total = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < scaled->dataSize(); ++i) {
+            const int difference = std::abs(int(scaled->data()[i]) - int(expected->data()[i]));
+            total += difference;
+            worst = std::max(worst, difference);
+        }
+        EXPECT_LT(total / static_cast<double>(scaled->dataSize()), 1.0);
+        EXPECT_LE(worst, 32);
+    }
+}
+
 TEST(ImageFileTest, DamagedOrOversizedFilesAreRefusedWithOneLogLine) {
     auto jpeg = *JpegCodec::encode(*halves(64, 64), 0.8f);
     auto png = *PngCodec::encode(*translucentRamp(32, 32));

@@ -10,6 +10,7 @@
 #include "PhotoFixtures.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -19,6 +20,7 @@ using namespace platform::photos;
 using namespace snapora::testing::photos;
 using platform::foundation::Data;
 using platform::foundation::Error;
+using platform::foundation::Value;
 using snapora::testing::LogCapture;
 using snapora::testing::makeTempDir;
 
@@ -193,6 +195,54 @@ TEST_F(PhotoStoreTest, ObserversHearOfInsertionsOnABackgroundThread) {
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->first.inserted, std::vector<std::string>{added[0].localIdentifier});
     EXPECT_FALSE(heard->second);
+}
+
+TEST_F(PhotoStoreTest, AnImportWritesItsOwnRowsWhateverTheLibrarySize) {
+    // The rows one import of a named and an unnamed photo writes into an empty library...
+    Data photo = makeJpeg(8, 8);
+    auto rowsForImport = [&](PhotoStore& library) {
+        const std::int64_t before = library.indexRowsWrittenForTesting();
+        EXPECT_FALSE(library.importItems({ImportItem{"", photo, "named.jpg"}, ImportItem{"", photo, ""}}));
+        return library.indexRowsWrittenForTesting() - before;
+    };
+    const std::int64_t empty = rowsForImport(*store);
+    EXPECT_EQ(empty, 3);  // two photos and the next file number
+
+    // ...and into one of 5,000, indexed by a read first.
+    fs::path bigRoot = makeTempDir("big-library");
+    for (int i = 0; i < 5000; ++i) writeBytes(bigRoot / ("P" + std::to_string(i) + ".jpg"), photo);
+    PhotoStore big(bigRoot);
+    ASSERT_EQ(big.assets().size(), 5000u);
+    EXPECT_EQ(rowsForImport(big), empty);
+    EXPECT_EQ(big.assets().size(), 5002u);
+}
+
+TEST_F(PhotoStoreTest, AnIndexOfTheOlderFormatIsMovedOverOnceKeepingIdentifiers) {
+    writeBytes(root / "a.jpg", makeJpeg(10, 10));
+    writeBytes(root / "Trips" / "b.jpg", makeJpeg(10, 10));
+    const Value legacy(platform::foundation::Dictionary{
+        {"version", 1},
+        {"nextNumber", 42},
+        {"files", platform::foundation::Dictionary{{"a.jpg", platform::foundation::Dictionary{{"id", "OLD-A/L0/001"}}}}},
+        {"albums", platform::foundation::Dictionary{{"Trips", "OLD-TRIPS/L0/001"}}}});
+    auto bytes = platform::foundation::PropertyListSerialization::dataWithPropertyList(
+        legacy, platform::foundation::PropertyListFormat::Binary);
+    ASSERT_TRUE(bytes);
+    writeBytes(root / ".snapora-library.plist", *bytes);
+
+    auto a = store->assetWithIdentifier("OLD-A/L0/001");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->relativePath, "a.jpg");
+    EXPECT_EQ(a->storedWidth, 10);  // the file was read again, its identifier kept
+    ASSERT_TRUE(store->albumWithIdentifier("OLD-TRIPS/L0/001"));
+    EXPECT_FALSE(fs::exists(root / ".snapora-library.plist"));
+
+    // Another process finds the same identifiers in the database, and numbering goes on.
+    PhotoStore reopened(root);
+    EXPECT_TRUE(reopened.assetWithIdentifier("OLD-A/L0/001"));
+    std::vector<AssetRecord> added;
+    ASSERT_FALSE(reopened.importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added));
+    EXPECT_EQ(added.at(0).relativePath, "IMG_0042.JPG");
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "platform/graphics/PixelMemory.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Bitmap.h"
+
+using namespace platform::graphics;
+
+namespace {
+
+constexpr std::size_t kLarge = PixelMemoryPool::kMinimumPooledBytes;
+
+TEST(PixelMemoryTest, ALargeBlockIsReusedForTheSameSizeOnly) {
+    PixelMemoryPool pool;
+    std::uint8_t* first = nullptr;
+    {
+        PixelMemory block = pool.acquire(kLarge);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block.size(), kLarge);
+        first = block.data();
+        block.data()[kLarge - 1] = 7;  // the whole block is usable
+    }
+    EXPECT_EQ(pool.statistics().idleBlocks, 1u);
+
+    PixelMemory other = pool.acquire(kLarge + 4096);  // a size never seen: new memory
+    EXPECT_NE(other.data(), first);
+    PixelMemory again = pool.acquire(kLarge);
+    EXPECT_EQ(again.data(), first);
+    const auto stats = pool.statistics();
+    EXPECT_EQ(stats.reused, 1u);
+    EXPECT_EQ(stats.allocated, 2u);
+    EXPECT_EQ(stats.idleBlocks, 0u);
+
+    // Small blocks are the allocator's business and never wait in the pool.
+    { PixelMemory small = pool.acquire(1024); ASSERT_TRUE(small); }
+    EXPECT_EQ(pool.statistics().idleBlocks, 0u);
+    EXPECT_FALSE(pool.acquire(0));
+}
+
+TEST(PixelMemoryTest, CapacityAndReleaseFreeIdleBlocks) {
+    PixelMemoryPool pool;
+    pool.setCapacityBytes(2 * kLarge);
+    {
+        PixelMemory a = pool.acquire(kLarge), b = pool.acquire(kLarge), c = pool.acquire(kLarge);
+    }
+    EXPECT_EQ(pool.statistics().idleBytes, 2 * kLarge);
+    pool.setCapacityBytes(kLarge);
+    EXPECT_EQ(pool.statistics().idleBlocks, 1u);
+    pool.releaseIdleMemory();
+    EXPECT_EQ(pool.statistics().idleBytes, 0u);
+
+    // A block in use when the pool empties is freed when it comes back; later ones are kept.
+    PixelMemory held = pool.acquire(kLarge);
+    pool.releaseIdleMemory();
+    PixelMemory later = pool.acquire(kLarge);
+    held.reset();
+    EXPECT_EQ(pool.statistics().idleBlocks, 0u);
+    later.reset();
+    EXPECT_EQ(pool.statistics().idleBlocks, 1u);
+}
+
+TEST(PixelMemoryTest, TheMemoryWarningEmptiesTheSharedPool) {
+    auto& pool = PixelMemoryPool::shared();
+    pool.releaseIdleMemory();
+    // A 1024 x 1024 bitmap is a pooled size; freeing it leaves its block idle.
+    auto bitmap = Bitmap::createWithMemory(1024, 1024, Bitmap::Format::ARGB32,
+                                           Bitmap::allocatePixels(1024, 1024, Bitmap::Format::ARGB32));
+    ASSERT_NE(bitmap, nullptr);
+    const std::uint8_t* bytes = bitmap->data();
+    bitmap.reset();
+    EXPECT_GE(pool.statistics().idleBytes, kLarge);
+
+    auto again = Bitmap::createWithMemory(1024, 1024, Bitmap::Format::ARGB32,
+                                          Bitmap::allocatePixels(1024, 1024, Bitmap::Format::ARGB32));
+    EXPECT_EQ(again->data(), bytes);
+    again.reset();
+
+    platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+    EXPECT_EQ(pool.statistics().idleBytes, 0u);
+}
+
+}  // namespace
