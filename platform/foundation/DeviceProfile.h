@@ -1,3 +1,5 @@
+// The phone this process stands for: model, system version, memory, screen, cameras, carrier,
+// permissions, locale and free space, from defaults, the configuration file and SNAPORA_* variables.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Message digests (MD5, SHA-1, SHA-256) on OpenSSL, standing in for the phone's digest library.
 #pragma once
 
 #include <array>

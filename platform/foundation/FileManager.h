@@ -1,3 +1,5 @@
+// platform::foundation::FileManager: the phone's file manager on the sandbox's folders, with its
+// attribute dictionaries (the free size honours the device profile's override).
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,9 @@
+// platform::net::HTTPURLResponse: stands in for the phone's HTTP URL response.
+// The final response of a load (after redirects): its URL, status code and header fields
+// (names without regard to case; a field sent more than once is joined with ", "), and what the
+// phone derives from them: the expected content length, the MIME type and the text encoding.
+// A default-made response (no URL, status 0) stands for "no response yet".
+// Tests: tests/platform/net/URLConnectionTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -10,12 +16,6 @@
 
 namespace platform::net {
 
-// platform::net::HTTPURLResponse: stands in for the phone's HTTP URL response.
-// The final response of a load (after redirects): its URL, status code and header fields
-// (names without regard to case; a field sent more than once is joined with ", "), and what the
-// phone derives from them: the expected content length, the MIME type and the text encoding.
-// A default-made response (no URL, status 0) stands for "no response yet".
-// Tests: tests/platform/net/URLConnectionTest.cpp
 class HTTPURLResponse {
 public:
     HTTPURLResponse() = default;

@@ -1,11 +1,3 @@
-#pragma once
-
-#include <map>
-#include <optional>
-#include <string>
-
-namespace platform::net {
-
 // platform::net::ServerConfiguration: the addresses of the servers the system talks to, so that
 // by default nothing leaves this machine. The maker's servers are stand-ins started on 127.0.0.1
 // (tools/content-server); the defaults name fixed local ports, and tests and the tour point the
@@ -37,6 +29,14 @@ namespace platform::net {
 // A URL value that is not an http or https URL is ignored with one log line. Trailing "/" are
 // dropped. Thread-safe; current() answers a copy read once and kept until resetForTesting().
 // Tests: tests/platform/net/ServerConfigurationTest.cpp
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace platform::net {
+
 struct ServerConfiguration {
     std::string contentServer = "http://127.0.0.1:8181";
     std::string logServer = "http://127.0.0.1:8182";

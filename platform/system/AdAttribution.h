@@ -1,3 +1,8 @@
+// platform::system::AdAttribution: stands in for the ad-attribution tracker the app starts at
+// launch and tells about sessions. Nothing leaves the machine: every call is recorded, in
+// order, with its arguments, for tests and the tour to read.
+// The advertiser id and conversion key are this facility's configuration (kAdvertiserId,
+// kConversionKey). Thread-safe. Tests: tests/platform/system/AdAttributionTest.cpp
 #pragma once
 
 #include <mutex>
@@ -8,11 +13,6 @@
 
 namespace platform::system {
 
-// platform::system::AdAttribution: stands in for the ad-attribution tracker the app starts at
-// launch and tells about sessions. Nothing leaves the machine: every call is recorded, in
-// order, with its arguments, for tests and the tour to read.
-// The advertiser id and conversion key are this facility's configuration (kAdvertiserId,
-// kConversionKey). Thread-safe. Tests: tests/platform/system/AdAttributionTest.cpp
 class AdAttribution {
 public:
     static constexpr const char* kAdvertiserId = "snapora-advertiser";

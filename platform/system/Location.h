@@ -1,3 +1,4 @@
+// platform::system::Location: a fix (CLLocation) with its coordinate, altitude, accuracies and time.
 #pragma once
 
 #include "platform/foundation/Date.h"

@@ -1,3 +1,5 @@
+// platform::system::LocationManager: stands in for CLLocationManager; fixes come from tests or
+// SNAPORA_LOCATION, authorisation from the device profile.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The location manager's delegate (CLLocationManagerDelegate) and its authorisation states.
 #pragma once
 
 #include <vector>

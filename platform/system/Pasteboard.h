@@ -1,3 +1,5 @@
+// platform::system::Pasteboard: stands in for UIPasteboard: the general, named and unique
+// pasteboards, their items, images and typed data; persistent ones survive the process.
 #pragma once
 
 #include <cstdint>

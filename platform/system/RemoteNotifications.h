@@ -1,3 +1,5 @@
+// platform::system::RemoteNotifications: the push registration and payload delivery of the
+// application (a token from the device identifier, or a failure under SNAPORA_PUSH=unavailable).
 #pragma once
 
 #include <cstdint>

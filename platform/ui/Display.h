@@ -1,3 +1,5 @@
+// platform::ui::Display: the screen refresh. Counts layer-tree changes, composes the shown windows
+// by level at most 60 times a second after a change, and tells frame observers.
 #pragma once
 
 #include <atomic>

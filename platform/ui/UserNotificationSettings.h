@@ -1,3 +1,4 @@
+// The notification settings an app registers (UIUserNotificationSettings) and their alert kinds.
 #pragma once
 
 #include <set>

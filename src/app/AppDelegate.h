@@ -1,26 +1,3 @@
-#pragma once
-
-#include <atomic>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "home/SPXWelcomeSkinViewControllerContract.h"
-#include "net/SPXReachability.h"
-#include "notice/QBNoticeManagerContract.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/URL.h"
-#include "platform/foundation/Value.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ApplicationDelegate.h"
-#include "platform/ui/Window.h"
-
-class SPXNavigationController;
-
 // AppDelegate: starts the application and keeps what the rest of the system reads through the
 // application delegate (the window, the router, the URLs of an app that handed an image over, the
 // pending-push flag and its deep link).
@@ -44,6 +21,29 @@ class SPXNavigationController;
 // atomic stop flag and the task identifier) and the pasteboard checks (a global queue).
 // Tests: tests/app/AppDelegateLaunchTest.cpp, AppDelegateMigrationTest.cpp,
 // AppDelegateLifeCycleTest.cpp, AppDelegateURLTest.cpp
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "net/SPXReachability.h"
+#include "notice/QBNoticeManagerContract.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Window.h"
+
+class SPXNavigationController;
+
 class AppDelegate : public platform::foundation::Object,
                     public platform::ui::ApplicationDelegate,
                     public QBNoticeDelegate,

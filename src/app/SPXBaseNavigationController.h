@@ -1,3 +1,8 @@
+// SPXBaseNavigationController: the navigation controller the app makes, without subclasses, for
+// every flow it presents over a screen (pickers, histories, store, detail and download pages).
+// Portrait only; setNavigationBarColor_endColor paints the bar with a vertical gradient 44
+// points high and as wide as the portrait screen (whatever the device's orientation).
+// Main thread only. Tests: tests/app/SPXBaseControllersTest.cpp
 #pragma once
 
 #include <memory>
@@ -6,11 +11,6 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/NavigationController.h"
 
-// SPXBaseNavigationController: the navigation controller the app makes, without subclasses, for
-// every flow it presents over a screen (pickers, histories, store, detail and download pages).
-// Portrait only; setNavigationBarColor_endColor paints the bar with a vertical gradient 44
-// points high and as wide as the portrait screen (whatever the device's orientation).
-// Main thread only. Tests: tests/app/SPXBaseControllersTest.cpp
 class SPXBaseNavigationController : public platform::ui::NavigationController {
 public:
     static constexpr float kBarGradientHeight = 44.0f;

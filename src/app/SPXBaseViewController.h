@@ -1,14 +1,14 @@
+// SPXBaseViewController: the base of the app's full-screen screens. It keeps every screen in
+// portrait and remembers whether its view is fully on screen: isViewDidAppear is YES exactly
+// between the end of the appearance and the start of the disappearance (each override calls the
+// base first, then sets the flag).
+// Main thread only. Tests: tests/app/SPXBaseControllersTest.cpp
 #pragma once
 
 #include <string>
 
 #include "platform/ui/ViewController.h"
 
-// SPXBaseViewController: the base of the app's full-screen screens. It keeps every screen in
-// portrait and remembers whether its view is fully on screen: isViewDidAppear is YES exactly
-// between the end of the appearance and the start of the disappearance (each override calls the
-// base first, then sets the flag).
-// Main thread only. Tests: tests/app/SPXBaseControllersTest.cpp
 class SPXBaseViewController : public platform::ui::ViewController {
 public:
     std::string className() const override { return "SPXBaseViewController"; }

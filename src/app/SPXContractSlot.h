@@ -1,3 +1,5 @@
+// Helpers for the roads into screens and services reached through a contract slot: the
+// "<Class> is not available yet" line and making or taking what a slot holds.
 #pragma once
 
 #include <functional>

@@ -1,11 +1,11 @@
+// SPXFrameTableState: the record with which the frame list opens at a tab and position, and which
+// it hands back. The router, the camera and the editor fill it.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/graphics/Geometry.h"
 
-// SPXFrameTableState: the record with which the frame list opens at a tab and position, and which
-// it hands back. The router, the camera and the editor fill it.
 struct SPXFrameTableState {
     bool isMaintainPosition = false;
     platform::graphics::Point tableOffset{0, 0};

@@ -1,3 +1,19 @@
+// SPXNavigationController: the root view controller of the window and the one router between the
+// screens. It owns the stack (the home screen always at the root), holds the current camera (at
+// most one; dropped whenever the user leaves it for good and made anew when a camera entry is
+// chosen again), the first-launch skin chooser and the photo picker, and it is the delegate of
+// nearly every screen: each reports its result here and the router decides, by the camera start
+// type (SPXSettings getCameraStartType, 1-10), which screen comes next. Every start type the
+// router writes is synchronised at once.
+//
+// Screens of other areas are made through their contract slots; an empty slot logs
+// "<Class> is not available yet" and the stack stays as it is.
+//
+// Threads: main thread, except the album-manager results and the gallery's full-resolution load,
+// which are moved to the main queue here; the square source image of an external edit is drawn
+// on a global queue and handed to the editor on the main queue.
+// Tests: tests/app/SPXNavigationControllerTest.cpp, SPXNavigationFlowsTest.cpp,
+// SPXNavigationStoreTest.cpp, SPXEditEntryTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -28,22 +44,6 @@
 #include "store/SPXStampDownloadViewControllerContract.h"
 #include "store/SPXStampStoreTableViewControllerContract.h"
 
-// SPXNavigationController: the root view controller of the window and the one router between the
-// screens. It owns the stack (the home screen always at the root), holds the current camera (at
-// most one; dropped whenever the user leaves it for good and made anew when a camera entry is
-// chosen again), the first-launch skin chooser and the photo picker, and it is the delegate of
-// nearly every screen: each reports its result here and the router decides, by the camera start
-// type (SPXSettings getCameraStartType, 1-10), which screen comes next. Every start type the
-// router writes is synchronised at once.
-//
-// Screens of other areas are made through their contract slots; an empty slot logs
-// "<Class> is not available yet" and the stack stays as it is.
-//
-// Threads: main thread, except the album-manager results and the gallery's full-resolution load,
-// which are moved to the main queue here; the square source image of an external edit is drawn
-// on a global queue and handed to the editor on the main queue.
-// Tests: tests/app/SPXNavigationControllerTest.cpp, SPXNavigationFlowsTest.cpp,
-// SPXNavigationStoreTest.cpp, SPXEditEntryTest.cpp
 class SPXNavigationController : public platform::ui::NavigationController,
                                 public platform::ui::NavigationControllerDelegate,
                                 public SPXCameraViewControllerDelegate,

@@ -1,3 +1,13 @@
+// SPXRemoteNotificationManager: the push registration. It asks the system for a device token at
+// every launch, registers the token with the content server together with the device identifier
+// and the locale ("ja-JP": language code and region), unregisters it when pushes are turned off,
+// and repeats a failed request when the network comes back (it is the reachability monitor's
+// delegate from its creation on).
+// One instance per process (getInstance, thread-safe). The three texts are read and written
+// under the manager's lock; registration holds the (recursive) lock for its whole step.
+// Register and unregister requests are issued from a global queue of default priority; the
+// server client's answers set isRegisterSuccess.
+// Tests: tests/app/SPXRemoteNotificationManagerTest.cpp
 #pragma once
 
 #include <memory>
@@ -10,16 +20,6 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
-// SPXRemoteNotificationManager: the push registration. It asks the system for a device token at
-// every launch, registers the token with the content server together with the device identifier
-// and the locale ("ja-JP": language code and region), unregisters it when pushes are turned off,
-// and repeats a failed request when the network comes back (it is the reachability monitor's
-// delegate from its creation on).
-// One instance per process (getInstance, thread-safe). The three texts are read and written
-// under the manager's lock; registration holds the (recursive) lock for its whole step.
-// Register and unregister requests are issued from a global queue of default priority; the
-// server client's answers set isRegisterSuccess.
-// Tests: tests/app/SPXRemoteNotificationManagerTest.cpp
 class SPXRemoteNotificationManager : public platform::foundation::Object,
                                      public SPXReachabilityDelegate,
                                      public SPXClientDelegate {

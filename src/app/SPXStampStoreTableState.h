@@ -1,10 +1,10 @@
+// SPXStampStoreTableState: the record with which a stamp store page opens at a tab and position.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/graphics/Geometry.h"
 
-// SPXStampStoreTableState: the record with which a stamp store page opens at a tab and position.
 struct SPXStampStoreTableState {
     bool isMaintainPosition = false;
     platform::graphics::Point tableOffset{0, 0};

@@ -1,11 +1,11 @@
+// SPXStampTableState: the record with which the stamp list opens at a tab and position, and which
+// it hands back. The router, the camera and the editor fill it. moveToSectionId -1 is none.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/graphics/Geometry.h"
 
-// SPXStampTableState: the record with which the stamp list opens at a tab and position, and which
-// it hands back. The router, the camera and the editor fill it. moveToSectionId -1 is none.
 struct SPXStampTableState {
     bool isMaintainPosition = false;
     platform::graphics::Point tableOffset{0, 0};

@@ -1,3 +1,6 @@
+// SPXBeautyImageEditViewController: the beauty screen for the editor's working image. Once up it
+// ends the activity indicator and the interaction block the router started, and it reports to
+// its delegate, the editor.
 #pragma once
 
 #include <functional>
@@ -7,9 +10,6 @@
 #include "app/SPXBaseViewController.h"
 #include "platform/graphics/Image.h"
 
-// SPXBeautyImageEditViewController: the beauty screen for the editor's working image. Once up it
-// ends the activity indicator and the interaction block the router started, and it reports to
-// its delegate, the editor.
 class SPXBeautyImageEditViewControllerContract : public SPXBaseViewController {
 public:
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;

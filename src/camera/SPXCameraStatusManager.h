@@ -1,3 +1,7 @@
+// SPXCameraStatusManager: the one shared record of the camera's state, read and written by
+// every camera piece and outliving the camera screen. This first cut holds the picture ratio
+// and the split-shoot layout, which decide the preview ratio the layout and the tooltips use.
+// Main thread only; no lock. Tests: tests/camera/SPXCameraLayoutTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -8,10 +12,6 @@
 
 class SPXFilterModel;
 
-// SPXCameraStatusManager: the one shared record of the camera's state, read and written by
-// every camera piece and outliving the camera screen. This first cut holds the picture ratio
-// and the split-shoot layout, which decide the preview ratio the layout and the tooltips use.
-// Main thread only; no lock. Tests: tests/camera/SPXCameraLayoutTest.cpp
 class SPXCameraStatusManager : public platform::foundation::Object {
 public:
     // The shared instance, made on first use (thread-safe).

@@ -1,3 +1,5 @@
+// SPXCameraViewControllerContract: the camera screen as the router opens and drives it, its
+// delegate protocol, and the slot its maker fills.
 #pragma once
 
 #include <cstdint>

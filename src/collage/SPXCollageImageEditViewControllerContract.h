@@ -1,3 +1,5 @@
+// SPXCollageImageEditViewController: the collage edit screen, a kind of editor screen that
+// reports to the router as an editor does.
 #pragma once
 
 #include <functional>
@@ -6,8 +8,6 @@
 
 #include "editor/SPXImageEditViewControllerContract.h"
 
-// SPXCollageImageEditViewController: the collage edit screen, a kind of editor screen that
-// reports to the router as an editor does.
 class SPXCollageImageEditViewControllerContract : public SPXImageEditViewControllerContract {
 public:
     std::string className() const override { return "SPXCollageImageEditViewController"; }

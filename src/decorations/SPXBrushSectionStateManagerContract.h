@@ -1,8 +1,8 @@
+// SPXBrushSectionStateManager: the brush section states; saveSectionState writes them under the manager's lock.
 #pragma once
 
 #include <memory>
 
-// SPXBrushSectionStateManager: the brush section states; saveSectionState writes them under the manager's lock.
 class SPXBrushSectionStateManagerContract {
 public:
     virtual ~SPXBrushSectionStateManagerContract() = default;

@@ -1,8 +1,8 @@
+// SPXFontStateManager: the font states; saveFontState writes "font_state.plist" in "font_info".
 #pragma once
 
 #include <memory>
 
-// SPXFontStateManager: the font states; saveFontState writes "font_state.plist" in "font_info".
 class SPXFontStateManagerContract {
 public:
     virtual ~SPXFontStateManagerContract() = default;

@@ -1,10 +1,10 @@
+// SPXPostBrushHistory: the user's brush history.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
-// SPXPostBrushHistory: the user's brush history.
 class SPXPostBrushHistoryContract {
 public:
     virtual ~SPXPostBrushHistoryContract() = default;

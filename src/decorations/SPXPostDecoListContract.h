@@ -1,3 +1,4 @@
+// SPXPostDecoListContract: the decoration catalogue as the detail pages and the router read it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPXPostShopViewController: the decoration picker with a stamp list and a frame list.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 
-// SPXPostShopViewController: the decoration picker with a stamp list and a frame list.
 class SPXPostShopViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXPostShopViewController"; }

@@ -1,3 +1,4 @@
+// SPXPostStampHistory: the user's stamp history (photo stamps and stamps handed over by other apps).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 
 #include "platform/graphics/Image.h"
 
-// SPXPostStampHistory: the user's stamp history (photo stamps and stamps handed over by other apps).
 class SPXPostStampHistoryContract {
 public:
     virtual ~SPXPostStampHistoryContract() = default;

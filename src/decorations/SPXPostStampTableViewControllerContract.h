@@ -1,3 +1,4 @@
+// SPXPostStampTableViewControllerContract: the stamp list as the router opens it, and its results.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
+// SPXPostTextHistory: the user's text-stamp history.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
-// SPXPostTextHistory: the user's text-stamp history.
 class SPXPostTextHistoryContract {
 public:
     virtual ~SPXPostTextHistoryContract() = default;

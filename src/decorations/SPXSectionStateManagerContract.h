@@ -1,3 +1,4 @@
+// SPXSectionStateManager: the stamp section states (new marks, folding).
 #pragma once
 
 #include <cstdint>
@@ -5,7 +6,6 @@
 
 #include "platform/foundation/Date.h"
 
-// SPXSectionStateManager: the stamp section states (new marks, folding).
 class SPXSectionStateManagerContract {
 public:
     virtual ~SPXSectionStateManagerContract() = default;

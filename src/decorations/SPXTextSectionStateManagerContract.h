@@ -1,8 +1,8 @@
+// SPXTextSectionStateManager: the font-list section states; saveSectionState writes them.
 #pragma once
 
 #include <memory>
 
-// SPXTextSectionStateManager: the font-list section states; saveSectionState writes them.
 class SPXTextSectionStateManagerContract {
 public:
     virtual ~SPXTextSectionStateManagerContract() = default;

@@ -1,3 +1,4 @@
+// SPXBoardSelectionViewController: the drawing-board chooser of the Draw mode.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,6 @@ public:
     }
 };
 
-// SPXBoardSelectionViewController: the drawing-board chooser of the Draw mode.
 class SPXBoardSelectionViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXBoardSelectionViewController"; }

@@ -1,3 +1,4 @@
+// SPXImageCropViewControllerContract: the crop page as the router opens it, and its delegate.
 #pragma once
 
 #include <functional>

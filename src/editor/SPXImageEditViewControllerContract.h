@@ -1,3 +1,5 @@
+// SPXImageEditViewControllerContract: the editor as the router opens and drives it, its delegate
+// protocol, and the slot its maker fills.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,18 @@
+// FilterFioro: turns a filter id and a parameter record into a chain of GPU stages and keeps it
+// up to date, for the live preview; and filters single pictures synchronously (still runs).
+//
+// Live chain: crop (the start) -> exposure -> [focus] -> vignette -> look -> [scatter for 42]
+// -> mask (the end), or a capture crop in place of the mask while a shot with a capture frame
+// smaller than the picture is taken. Frames larger than the output are reduced at the exposure
+// stage to the screen size.
+//
+// Records: setFioroFilter and updateFioroFilter copy the caller's record when called. The chain's
+// record (which its stages read) changes only on the processing queue: rebuilds and updates run
+// there, asynchronous ones queued in order, synchronous ones (async NO) dispatched and waited for.
+// Each still run fills a record of its own; still runs of one engine are serialised by its lock,
+// held from the record to the read-back, so several queues can share an engine.
+//
+// Make engines with std::make_shared: queued steps hold the engine weakly and skip when it is gone.
 #pragma once
 
 #include <functional>
@@ -19,21 +34,6 @@ class FilterFioroMaskFilter;
 class FilterFioroRGBScatterFilter;
 class FilterFioroVignetteFilter;
 
-// FilterFioro: turns a filter id and a parameter record into a chain of GPU stages and keeps it
-// up to date, for the live preview; and filters single pictures synchronously (still runs).
-//
-// Live chain: crop (the start) -> exposure -> [focus] -> vignette -> look -> [scatter for 42]
-// -> mask (the end), or a capture crop in place of the mask while a shot with a capture frame
-// smaller than the picture is taken. Frames larger than the output are reduced at the exposure
-// stage to the screen size.
-//
-// Records: setFioroFilter and updateFioroFilter copy the caller's record when called. The chain's
-// record (which its stages read) changes only on the processing queue: rebuilds and updates run
-// there, asynchronous ones queued in order, synchronous ones (async NO) dispatched and waited for.
-// Each still run fills a record of its own; still runs of one engine are serialised by its lock,
-// held from the record to the read-back, so several queues can share an engine.
-//
-// Make engines with std::make_shared: queued steps hold the engine weakly and skip when it is gone.
 class FilterFioro : public platform::foundation::Object {
 public:
     using CGRect = platform::graphics::Rect;

@@ -1,3 +1,4 @@
+// The looks that are short chains of existing stages, built by filter id.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,9 @@
+// FilterFioroColorTableFilter: passes red, green and blue each through its own curve of a
+// 768-byte table file (256 entries of R, G, B) under "FilterFioro.bundle/tbl/<name>.tbl": table
+// index 14 "star", 24 "rose", 1024 "rose_second". The curves live in a 256 x 256 texture (texel
+// x, y = T[x].R, T[y].G, T[x].B) read with linear filtering, so values between entries are
+// interpolated. A missing, short or unknown table leaves every entry 0: the stage gives black
+// with the input's alpha (one logged line).
 #pragma once
 
 #include <optional>
@@ -6,12 +12,6 @@
 
 #include "gpu/RastelFilter.h"
 
-// FilterFioroColorTableFilter: passes red, green and blue each through its own curve of a
-// 768-byte table file (256 entries of R, G, B) under "FilterFioro.bundle/tbl/<name>.tbl": table
-// index 14 "star", 24 "rose", 1024 "rose_second". The curves live in a 256 x 256 texture (texel
-// x, y = T[x].R, T[y].G, T[x].B) read with linear filtering, so values between entries are
-// interpolated. A missing, short or unknown table leaves every entry 0: the stage gives black
-// with the input's alpha (one logged line).
 class FilterFioroColorTableFilter : public RastelFilter {
 public:
     // initWithFilterIndex:

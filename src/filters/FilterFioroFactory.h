@@ -1,3 +1,4 @@
+// The filter factory: the looks by filter id, their names and random pattern counts.
 #pragma once
 
 #include <memory>

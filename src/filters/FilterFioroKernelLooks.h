@@ -1,3 +1,4 @@
+// The neighbourhood looks on the tone-curve base: "Clear", "Outline" and "Delicious".
 #pragma once
 
 #include "filters/FilterFioroToneCurveFilter.h"

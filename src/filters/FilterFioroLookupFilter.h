@@ -1,3 +1,7 @@
+// FilterFioroLookupFilter: a lookup look. Its lookup image is the file
+// "ObfuscateImages.bundle/lut/<look name in lower case>.dat" ("apple1".."apple3" by pattern for
+// "Apple"), an image file stored with its bytes reversed. "Original" on the front camera and
+// "Baby" put a smoothing pass in front on devices above the low class.
 #pragma once
 
 #include <memory>
@@ -10,10 +14,6 @@
 class RastelPicture;
 class RastelLookupFilter;
 
-// FilterFioroLookupFilter: a lookup look. Its lookup image is the file
-// "ObfuscateImages.bundle/lut/<look name in lower case>.dat" ("apple1".."apple3" by pattern for
-// "Apple"), an image file stored with its bytes reversed. "Original" on the front camera and
-// "Baby" put a smoothing pass in front on devices above the low class.
 class FilterFioroLookupFilter : public RastelFilterGroup {
 public:
     explicit FilterFioroLookupFilter(FilterFioroRecord record);

@@ -1,3 +1,4 @@
+// The "Manga" look: its passes from structure tensors to the screen-tone drawing.
 #pragma once
 
 #include <memory>

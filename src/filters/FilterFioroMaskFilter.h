@@ -1,12 +1,12 @@
+// FilterFioroMaskFilter: copies the picture and covers what lies outside the capture frame with a
+// translucent colour (premultiplied, laid over with its alpha). Only one axis is ever covered: a
+// frame narrower than the picture gets left and right strips, else a shorter one top and bottom.
+// Processing queue for rendering; the colour and area may be set from the engine's queue.
 #pragma once
 
 #include "gpu/RastelFilter.h"
 #include "platform/graphics/Color.h"
 
-// FilterFioroMaskFilter: copies the picture and covers what lies outside the capture frame with a
-// translucent colour (premultiplied, laid over with its alpha). Only one axis is ever covered: a
-// frame narrower than the picture gets left and right strips, else a shorter one top and bottom.
-// Processing queue for rendering; the colour and area may be set from the engine's queue.
 class FilterFioroMaskFilter : public RastelFilter {
 public:
     using CGRect = platform::graphics::Rect;

@@ -1,3 +1,6 @@
+// FilterFioroOutFocusFilterChain: blurs around the detected people. A reduced, blurred copy
+// meets the sharp picture in the mask stage, which keeps each person's face and body sharp.
+// The blur radius follows the smallest face (applyMinFaceWidth), from the chain's record.
 #pragma once
 
 #include <memory>
@@ -7,9 +10,6 @@
 
 class FilterFioroOutFocusMaskFilter;
 
-// FilterFioroOutFocusFilterChain: blurs around the detected people. A reduced, blurred copy
-// meets the sharp picture in the mask stage, which keeps each person's face and body sharp.
-// The blur radius follows the smallest face (applyMinFaceWidth), from the chain's record.
 class FilterFioroOutFocusFilterChain : public RastelSelectiveFocusGroup {
 public:
     using CGPoint = platform::graphics::Point;

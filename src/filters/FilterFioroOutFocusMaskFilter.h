@@ -1,12 +1,12 @@
-#pragma once
-
-#include "gpu/RastelTwoInputFilter.h"
-
 // FilterFioroOutFocusMaskFilter: keeps people sharp over a blurred picture (sharp first input,
 // blurred second). Each person is a face quad and a body quad (vertex space) drawn with soft
 // alpha masks added into the framebuffer's alpha; the result is sharp x mask + blurred x
 // (1 - mask). Without people the sharp input passes unchanged. Mask images that cannot be read
 // give empty masks.
+#pragma once
+
+#include "gpu/RastelTwoInputFilter.h"
+
 class FilterFioroOutFocusMaskFilter : public RastelTwoInputFilter {
 public:
     using CGPoint = platform::graphics::Point;

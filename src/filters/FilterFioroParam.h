@@ -1,13 +1,13 @@
+// _tFiterFioroParam: everything a filter chain is built and updated from. A plain value: the
+// engine copies the caller's record when it is handed over, and every chain (the live one, each
+// still run) keeps its own copy, which the factory, the chain builders, the stages and the looks
+// of that chain read. Fractions are of the picture (0-1) unless a field says otherwise.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/graphics/Geometry.h"
 
-// _tFiterFioroParam: everything a filter chain is built and updated from. A plain value: the
-// engine copies the caller's record when it is handed over, and every chain (the live one, each
-// still run) keeps its own copy, which the factory, the chain builders, the stages and the looks
-// of that chain read. Fractions are of the picture (0-1) unless a field says otherwise.
 struct _tFiterFioroParam {
     using CGPoint = platform::graphics::Point;
     using CGSize = platform::graphics::Size;

@@ -1,10 +1,10 @@
+// FilterFioroRGBScatterFilter: shifts red one way and blue the other, horizontally, by a tenth of
+// max(faceDistance, 0.25) of the picture width; the first face's distance from the centre
+// (1.5 x, kept only up to 0.4) sets the shift.
 #pragma once
 
 #include "gpu/RastelFilter.h"
 
-// FilterFioroRGBScatterFilter: shifts red one way and blue the other, horizontally, by a tenth of
-// max(faceDistance, 0.25) of the picture width; the first face's distance from the centre
-// (1.5 x, kept only up to 0.4) sets the shift.
 class FilterFioroRGBScatterFilter : public RastelFilter {
 public:
     using CGPoint = platform::graphics::Point;

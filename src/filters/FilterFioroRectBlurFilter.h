@@ -1,11 +1,11 @@
-#pragma once
-
-#include "gpu/RastelSelectiveFocusGroup.h"
-
 // FilterFioroRectBlurFilter: keeps a straight band sharp and blurs the rest. The band runs
 // through pointA along the direction of pointB (C turned a quarter about A, in a space whose y
 // is scaled by the aspect ratio); within |C - A| / 2 of that line the picture is sharp, beyond
 // |C - A| fully blurred, smoothly between. The aspect ratio is only stored (default 4/3).
+#pragma once
+
+#include "gpu/RastelSelectiveFocusGroup.h"
+
 class FilterFioroRectBlurFilter : public RastelSelectiveFocusGroup {
 public:
     using CGPoint = platform::graphics::Point;

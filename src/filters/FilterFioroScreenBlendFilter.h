@@ -1,3 +1,8 @@
+// FilterFioroScreenBlendFilter: lays a screen image ("FilterFioro.bundle/images/blend/blend9.jpg"
+// to "blend12.jpg") over the middle of the frame with a screen blend: inside the area each
+// channel becomes screen + input x (1 - screen). The area follows the capture frame's size in
+// the chain's record at every render (centred; the narrower axis only). The image is reduced to
+// 512 x 512, 256 x 256 on a low device. A missing image leaves the picture unchanged.
 #pragma once
 
 #include <string>
@@ -5,11 +10,6 @@
 #include "filters/FilterFioroParam.h"
 #include "gpu/RastelFilter.h"
 
-// FilterFioroScreenBlendFilter: lays a screen image ("FilterFioro.bundle/images/blend/blend9.jpg"
-// to "blend12.jpg") over the middle of the frame with a screen blend: inside the area each
-// channel becomes screen + input x (1 - screen). The area follows the capture frame's size in
-// the chain's record at every render (centred; the narrower axis only). The image is reduced to
-// 512 x 512, 256 x 256 on a low device. A missing image leaves the picture unchanged.
 class FilterFioroScreenBlendFilter : public RastelFilter {
 public:
     // initWithScreenIndex:filterIndex:

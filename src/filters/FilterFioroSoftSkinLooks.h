@@ -1,3 +1,4 @@
+// The soft-skin group looks ("Beauty", "Healthy", "Sakura") and their common base.
 #pragma once
 
 #include <memory>

@@ -1,11 +1,3 @@
-#pragma once
-
-#include <string>
-#include <vector>
-
-#include "filters/FilterFioroParam.h"
-#include "gpu/RastelFilter.h"
-
 // FilterFioroToneCurveFilter: the one-pass looks that map colours through tone curves and blend
 // fixed mask images and a rotating pattern image. A look states its shader, its curve texture
 // (rows of 256 texels; each channel of a row one named curve, uploaded as blue, green, red,
@@ -20,6 +12,14 @@
 // for inputs turned a quarter) and "blurSize" 1.
 // Images load on the first render; every texture is deleted on the processing queue when the
 // look goes. A missing image gives a texture without pixels (one logged line).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "filters/FilterFioroParam.h"
+#include "gpu/RastelFilter.h"
+
 class FilterFioroToneCurveFilter : public RastelFilter {
 public:
     // One curve of the texture: row, channel ('r', 'g', 'b' or 'a') and the curve's name.

@@ -1,3 +1,4 @@
+// The tone-curve looks: each names its curves, images and blend on the tone-curve base.
 #pragma once
 
 #include "filters/FilterFioroToneCurveFilter.h"

@@ -1,3 +1,10 @@
+// FilterFioroUtils: what the engine's stages share for their textures and the still code for its
+// bitmaps: bundle images to GL textures, pattern texture coordinates for the device orientation
+// with a centre crop, and BGRA bitmaps with straight or premultiplied colour.
+//
+// Bitmaps are width x height pixels of 4 bytes, blue, green, red, alpha in memory, rows packed;
+// the vector's size is 4 x width x height. Upright: an image's orientation is applied.
+// Texture operations run on the processing queue with the shared context current.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +16,6 @@
 #include "platform/gl/GLTypes.h"
 #include "platform/graphics/Image.h"
 
-// FilterFioroUtils: what the engine's stages share for their textures and the still code for its
-// bitmaps: bundle images to GL textures, pattern texture coordinates for the device orientation
-// with a centre crop, and BGRA bitmaps with straight or premultiplied colour.
-//
-// Bitmaps are width x height pixels of 4 bytes, blue, green, red, alpha in memory, rows packed;
-// the vector's size is 4 x width x height. Upright: an image's orientation is applied.
-// Texture operations run on the processing queue with the shared context current.
 class FilterFioroUtils {
 public:
     using Image = platform::graphics::Image;

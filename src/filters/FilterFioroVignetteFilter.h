@@ -1,8 +1,3 @@
-#pragma once
-
-#include "filters/FilterFioroParam.h"
-#include "gpu/RastelFilter.h"
-
 // FilterFioroVignetteFilter: copies its input and, when a vignette image is chosen (index 1 or
 // more), multiplies the capture area by that grey image stretched over it. Below full weight the
 // image is lightened towards white: weight x image + (1 - weight) x white.
@@ -10,6 +5,11 @@
 // One vignette texture serves the whole process (N x N grey, N = 512, or 256 on a low device),
 // rebuilt only when the index, weight or N differs from the last build. A vignette image that
 // cannot be read means no vignette (one logged line). Processing queue only.
+#pragma once
+
+#include "filters/FilterFioroParam.h"
+#include "gpu/RastelFilter.h"
+
 class FilterFioroVignetteFilter : public RastelFilter {
 public:
     using CGRect = platform::graphics::Rect;

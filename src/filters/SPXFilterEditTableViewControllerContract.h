@@ -1,3 +1,5 @@
+// SPXFilterEditTableViewControllerContract: the filter order list as the router opens it, and its
+// delegate.
 #pragma once
 
 #include <functional>

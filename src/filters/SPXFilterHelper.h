@@ -1,3 +1,7 @@
+// SPXFilterHelper: images to and from raw pixel buffers for pixel work on the CPU: width x height
+// pixels (point size x scale) of 4 bytes, blue, green, red, alpha in memory, rows packed,
+// premultiplied unless converted to straight colour. Buffers are upright (the image's
+// orientation applied). Base of the still-photo helpers. Stateless; any thread.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +10,6 @@
 
 #include "platform/graphics/Image.h"
 
-// SPXFilterHelper: images to and from raw pixel buffers for pixel work on the CPU: width x height
-// pixels (point size x scale) of 4 bytes, blue, green, red, alpha in memory, rows packed,
-// premultiplied unless converted to straight colour. Buffers are upright (the image's
-// orientation applied). Base of the still-photo helpers. Stateless; any thread.
 class SPXFilterHelper {
 public:
     using Image = platform::graphics::Image;

@@ -1,18 +1,3 @@
-#pragma once
-
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "filters/SPXFilterManagerContract.h"
-#include "filters/SPXFilterModel.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
-
-class SPXCameraStatusManager;
-
 // SPXFilterManager: the filter catalogue. The 55 built-in filters (ids 0-54) with their fixed
 // attributes, the user's display order and visibility of them (the displayed list, whose
 // positions every picker uses), lookups by id and by position, new marks for filters newer than
@@ -33,6 +18,21 @@ class SPXCameraStatusManager;
 // draw that runs past every entry (float rounding) takes the last; draws on an empty displayed
 // list answer nullptr. A use of an id that is not displayed records nothing.
 // Main thread only. Tests: tests/filters/SPXFilterManagerTest.cpp
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filters/SPXFilterManagerContract.h"
+#include "filters/SPXFilterModel.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+class SPXCameraStatusManager;
+
 class SPXFilterManager : public SPXFilterManagerContract {
 public:
     using ModelPtr = std::shared_ptr<SPXFilterModel>;

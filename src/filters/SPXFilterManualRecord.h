@@ -1,3 +1,12 @@
+// SPXFilterManualRecord: the manual values the editor's filter step applies on top of each
+// filter: brightness, contrast and saturation (-100 to 100, memory only, keyed by filter id) and
+// opacity (0-100, keyed by the filter id as decimal text, kept in the settings store under
+// "SPXStaticFilterOpacityKey", or "SPXBeautyFilterOpacityKey" in beauty mode).
+// Loading gives every filter without a stored opacity its default (its power; 20 less in beauty
+// mode except filter id 0) and saves once when it had to; stored values that are not numbers
+// count as missing and out-of-range ones are clamped to 0-100. Releasing a record that holds
+// opacities saves them (an empty one writes nothing, so it cannot wipe the stored values).
+// Main thread. Tests: tests/filters/SPXFilterManualRecordTest.cpp
 #pragma once
 
 #include <map>
@@ -8,15 +17,6 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
-// SPXFilterManualRecord: the manual values the editor's filter step applies on top of each
-// filter: brightness, contrast and saturation (-100 to 100, memory only, keyed by filter id) and
-// opacity (0-100, keyed by the filter id as decimal text, kept in the settings store under
-// "SPXStaticFilterOpacityKey", or "SPXBeautyFilterOpacityKey" in beauty mode).
-// Loading gives every filter without a stored opacity its default (its power; 20 less in beauty
-// mode except filter id 0) and saves once when it had to; stored values that are not numbers
-// count as missing and out-of-range ones are clamped to 0-100. Releasing a record that holds
-// opacities saves them (an empty one writes nothing, so it cannot wipe the stored values).
-// Main thread. Tests: tests/filters/SPXFilterManualRecordTest.cpp
 class SPXFilterManualRecord : public platform::foundation::Object {
 public:
     using ModelList = std::vector<std::shared_ptr<SPXFilterModel>>;

@@ -1,15 +1,3 @@
-#pragma once
-
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "platform/foundation/Object.h"
-#include "platform/foundation/Value.h"
-#include "skin/SPXSkinManager.h"
-
 // SPXFilterModel: one entry of the filter catalogue (SPXFilterManager): a filter id of the filter
 // engine with its name key, version, display order and visibility, the numbers of the weighted
 // random choice (default weight, use count, random weight and probability), the pattern and
@@ -23,6 +11,18 @@
 // with a seeded one (setRandomSourceForTesting).
 // Main thread; the still renderer reads filterID and patternId from its own queue (plain values).
 // Tests: tests/filters/SPXFilterModelTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+#include "skin/SPXSkinManager.h"
+
 class SPXFilterModel : public platform::foundation::Object {
 public:
     using RandomSource = std::function<std::uint32_t()>;

@@ -1,3 +1,6 @@
+// SPXImageFilterEffect: the out-focus and vignette settings of a still photo. Types -1 (none)
+// when new, every other value zero. Copy with copy(); isImageChanged tells whether another
+// effect would give a different picture.
 #pragma once
 
 #include <memory>
@@ -6,9 +9,6 @@
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 
-// SPXImageFilterEffect: the out-focus and vignette settings of a still photo. Types -1 (none)
-// when new, every other value zero. Copy with copy(); isImageChanged tells whether another
-// effect would give a different picture.
 class SPXImageFilterEffect : public platform::foundation::Object {
 public:
     using CGPoint = platform::graphics::Point;

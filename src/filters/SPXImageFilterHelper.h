@@ -1,3 +1,11 @@
+// SPXImageFilterHelper: the engine over still photos for the editor: full-size filtering of the
+// photo on one queue (newest request wins, progress HUD only for work past 0.5 s), thumbnails of
+// every look from one small picture on another, cached by filter id (emptied by a new thumbnail
+// source and by every memory warning). Rows are positions in the catalogue's displayed list.
+//
+// Each job fills its own record from the row, the manual values and a copy of the effect, and
+// the engine serialises its still runs, so both queues share one engine. Public calls, the
+// completions, the HUD and the picker updates are on the main thread.
 #pragma once
 
 #include <functional>
@@ -20,14 +28,6 @@ namespace platform::dispatch {
 class OperationQueue;
 }
 
-// SPXImageFilterHelper: the engine over still photos for the editor: full-size filtering of the
-// photo on one queue (newest request wins, progress HUD only for work past 0.5 s), thumbnails of
-// every look from one small picture on another, cached by filter id (emptied by a new thumbnail
-// source and by every memory warning). Rows are positions in the catalogue's displayed list.
-//
-// Each job fills its own record from the row, the manual values and a copy of the effect, and
-// the engine serialises its still runs, so both queues share one engine. Public calls, the
-// completions, the HUD and the picker updates are on the main thread.
 class SPXImageFilterHelper : public SPXFilterHelper, public platform::foundation::Object {
 public:
     using CGSize = platform::graphics::Size;

@@ -1,3 +1,17 @@
+// SPXImageManualHelper: the colour adjuster of decoration content (stamp images, brush sources,
+// frame parts) behind the colour adjustment panel. Images take brightness, hue and saturation
+// through the engine's still hue/saturation/brightness run; colours take all four values,
+// transparency included, through UIColorSPXAdditions. Values are the panel's slider amounts:
+// brightness, hue and saturation -100..100, transparency 0..100, 0 meaning unchanged (not
+// limited here). All-zero values answer the originals themselves without a GPU pass.
+//
+// Queued image work runs one at a time on the helper's own queue: each request cancels what is
+// waiting (a running one still reports), so a fast slider drag yields at most the running result
+// and the newest. A queued request reads the originals when it runs. Completions come on the
+// main queue; an image adjustment that yields nothing reports nothing.
+//
+// Made with std::make_shared (queued work and clearHelper hold the helper weakly). The
+// synchronous calls run on the caller's thread; the engine renders on the pipeline's queue.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +29,6 @@ namespace platform::dispatch {
 class OperationQueue;
 }
 
-// SPXImageManualHelper: the colour adjuster of decoration content (stamp images, brush sources,
-// frame parts) behind the colour adjustment panel. Images take brightness, hue and saturation
-// through the engine's still hue/saturation/brightness run; colours take all four values,
-// transparency included, through UIColorSPXAdditions. Values are the panel's slider amounts:
-// brightness, hue and saturation -100..100, transparency 0..100, 0 meaning unchanged (not
-// limited here). All-zero values answer the originals themselves without a GPU pass.
-//
-// Queued image work runs one at a time on the helper's own queue: each request cancels what is
-// waiting (a running one still reports), so a fast slider drag yields at most the running result
-// and the newest. A queued request reads the originals when it runs. Completions come on the
-// main queue; an image adjustment that yields nothing reports nothing.
-//
-// Made with std::make_shared (queued work and clearHelper hold the helper weakly). The
-// synchronous calls run on the caller's thread; the engine renders on the pipeline's queue.
 class SPXImageManualHelper : public SPXFilterHelper, public platform::foundation::Object {
 public:
     using Color = platform::graphics::Color;

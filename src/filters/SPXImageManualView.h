@@ -1,3 +1,16 @@
+// SPXImageManualView: the bottom pop-up of a decoration's colour: four value sliders (hue,
+// saturation, transparency, brightness) in a 106-point area under a 34-point strip with the
+// reset, flip and close buttons. The base of the stamp, brush and frame detail panels: it builds,
+// lays out and skins its controls and follows the reset notifications; every action belongs to
+// the subclass, which wires the controls, unhides the buttons it uses, posts the notifications
+// and keeps the edited item's state in the change fields.
+//
+// Layout for the portrait screen width W, column C = (W - 40) / 2: slider area (0, 34, W, 106);
+// in it, titles at x 12 and C + 27 (bottom at 21 and 68), sliders C x 10 at x 9 and C + 24, y 29
+// and 76 (22 and 69 before system 7.0.1). Reset at (5, 0, t + 27, 30), flip after it at
+// (w + 10, 0, f + 38, 30), close at (W - 63, 0, 63, 34); t and f are the text widths in font key 11.
+//
+// Made with create() (or std::make_shared, then init()). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,19 +32,6 @@ class ImageView;
 class Label;
 }  // namespace platform::ui
 
-// SPXImageManualView: the bottom pop-up of a decoration's colour: four value sliders (hue,
-// saturation, transparency, brightness) in a 106-point area under a 34-point strip with the
-// reset, flip and close buttons. The base of the stamp, brush and frame detail panels: it builds,
-// lays out and skins its controls and follows the reset notifications; every action belongs to
-// the subclass, which wires the controls, unhides the buttons it uses, posts the notifications
-// and keeps the edited item's state in the change fields.
-//
-// Layout for the portrait screen width W, column C = (W - 40) / 2: slider area (0, 34, W, 106);
-// in it, titles at x 12 and C + 27 (bottom at 21 and 68), sliders C x 10 at x 9 and C + 24, y 29
-// and 76 (22 and 69 before system 7.0.1). Reset at (5, 0, t + 27, 30), flip after it at
-// (w + 10, 0, f + 38, 30), close at (W - 63, 0, 63, 34); t and f are the text widths in font key 11.
-//
-// Made with create() (or std::make_shared, then init()). Main thread only.
 class SPXImageManualView : public platform::ui::View, public SPXPinSliderDataSource {
 public:
     using Rect = platform::graphics::Rect;

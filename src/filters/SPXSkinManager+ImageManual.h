@@ -1,3 +1,4 @@
+// The skin bindings of the colour adjustment panel: its detail sliders and the flip label and icon.
 #pragma once
 
 #include "skin/SPXSkinManager+Common.h"

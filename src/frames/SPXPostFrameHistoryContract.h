@@ -1,9 +1,9 @@
+// SPXPostFrameHistory: the user's frame history.
 #pragma once
 
 #include <memory>
 #include <string>
 
-// SPXPostFrameHistory: the user's frame history.
 class SPXPostFrameHistoryContract {
 public:
     virtual ~SPXPostFrameHistoryContract() = default;

@@ -1,3 +1,4 @@
+// SPXPostFrameTableViewControllerContract: the frame list as the router opens it, and its results.
 #pragma once
 
 #include <cstdint>

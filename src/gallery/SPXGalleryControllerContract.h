@@ -1,3 +1,5 @@
+// SPXGalleryMediaInfo: one photo picked in the gallery. asset() is the photo-library asset
+// (platform::photos::Asset or platform::photos::AssetsLibraryAsset) or nullptr.
 #pragma once
 
 #include <functional>
@@ -13,8 +15,6 @@
 
 class SPXGalleryControllerContract;
 
-// SPXGalleryMediaInfo: one photo picked in the gallery. asset() is the photo-library asset
-// (platform::photos::Asset or platform::photos::AssetsLibraryAsset) or nullptr.
 class SPXGalleryMediaInfoContract : public platform::foundation::Object {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;

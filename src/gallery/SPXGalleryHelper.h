@@ -1,10 +1,3 @@
-#pragma once
-
-#include <memory>
-
-#include "gallery/SPXGalleryControllerContract.h"
-#include "platform/graphics/Image.h"
-
 // SPXGalleryHelper: the checks every photo road makes before a picked photo lands, and the
 // picker configurations.
 // - checkSizeOfImage: YES when the image is at least kMinimumPixelSize pixels wide and high
@@ -13,6 +6,13 @@
 // - isExceedLimitRatio: the width-to-height ratio is above 16:9 or below 9:16; NO for a nil or
 //   empty image.
 // Tests: tests/gallery/SPXGalleryHelperTest.cpp
+#pragma once
+
+#include <memory>
+
+#include "gallery/SPXGalleryControllerContract.h"
+#include "platform/graphics/Image.h"
+
 class SPXGalleryHelper {
 public:
     static constexpr float kMinimumPixelSize = 200.0f;

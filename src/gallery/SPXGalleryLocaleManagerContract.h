@@ -1,9 +1,9 @@
+// SPXGalleryLocaleManager: switches the gallery's strings to a language.
 #pragma once
 
 #include <memory>
 #include <string>
 
-// SPXGalleryLocaleManager: switches the gallery's strings to a language.
 class SPXGalleryLocaleManagerContract {
 public:
     virtual ~SPXGalleryLocaleManagerContract() = default;

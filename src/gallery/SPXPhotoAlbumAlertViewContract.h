@@ -1,3 +1,5 @@
+// SPXPhotoAlbumAlertView: the full-screen photo-access guide the router lays over its view while
+// the photo library may not be read.
 #pragma once
 
 #include <functional>
@@ -6,8 +8,6 @@
 
 #include "platform/ui/View.h"
 
-// SPXPhotoAlbumAlertView: the full-screen photo-access guide the router lays over its view while
-// the photo library may not be read.
 class SPXPhotoAlbumAlertViewContract : public platform::ui::View {
 public:
     using View::View;

@@ -1,3 +1,10 @@
+// RastelFastSelectiveFocusingFilter: a variant of the selective blur with two sharp circles. The
+// blurred side runs saturation, a Gaussian blur and a luminance range stage at 1 / downsampling of
+// the linear size; a focus stage keeps the sharp input inside either circle (circle 1 measured
+// with x divided and y multiplied by aspectRatio about the image centre, circle 2 the other way
+// round). The group also holds a sharpen filter that receives no frames, so sharpness has no
+// effect on the output. aspectRatio follows the input (width / height) until set.
+// Threads: setters from any thread; frames on the processing queue.
 #pragma once
 
 #include <memory>
@@ -11,13 +18,6 @@ class RastelSaturationFilter;
 class RastelSharpenFilter;
 class RastelTwoInputFilter;
 
-// RastelFastSelectiveFocusingFilter: a variant of the selective blur with two sharp circles. The
-// blurred side runs saturation, a Gaussian blur and a luminance range stage at 1 / downsampling of
-// the linear size; a focus stage keeps the sharp input inside either circle (circle 1 measured
-// with x divided and y multiplied by aspectRatio about the image centre, circle 2 the other way
-// round). The group also holds a sharpen filter that receives no frames, so sharpness has no
-// effect on the output. aspectRatio follows the input (width / height) until set.
-// Threads: setters from any thread; frames on the processing queue.
 class RastelFastSelectiveFocusingFilter : public RastelSelectiveFocusGroup {
 public:
     using CGPoint = platform::graphics::Point;

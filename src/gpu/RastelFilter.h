@@ -1,3 +1,5 @@
+// RastelFilter: one shader pass over one input into a framebuffer of the cache; the base of every
+// filter of the pipeline (render set-up in begin, bind inputs, end).
 #pragma once
 
 #include <functional>

@@ -1,9 +1,3 @@
-#pragma once
-
-#include <memory>
-
-#include "gpu/RastelSelectiveFocusGroup.h"
-
 // RastelGaussianSelectiveBlurFilter: the circular out-of-focus effect. The input is scaled down
 // to the blur buffer size and blurred there; a focus stage mixes the sharp full-size input with
 // that blur: sharp within excludeCircleRadius - excludeBlurSize of excludeCirclePoint, blurred
@@ -14,6 +8,12 @@
 // width / blur width); the getter answers the blur's own (rounded) radius. aspectRatio follows
 // the input (width / height) until set once. With debugMode the blurred side shows white.
 // Made only with the two sizes. Threads: setters from any thread; frames on the processing queue.
+#pragma once
+
+#include <memory>
+
+#include "gpu/RastelSelectiveFocusGroup.h"
+
 class RastelGaussianSelectiveBlurFilter : public RastelSelectiveFocusGroup {
 public:
     using CGPoint = platform::graphics::Point;

@@ -1,3 +1,12 @@
+// RastelSelectiveFocusGroup: what the selective-focus groups share. A focus stage
+// (selectiveFocusFilter) mixes the sharp input (its first input) with a blurred copy (its
+// second); the blurred side is either the group's own (buildDownsizedBlur: a pass-through forced
+// to the blur buffer size, then a Gaussian blur whose radius is given in frame pixels and
+// divided by frame width / blur width) or one the subclass builds.
+//
+// Aspect ratio: width / height of the input, pushed to the focus stage's "aspectRatio" whenever
+// the input size changes, until setAspectRatio fixes it (subclasses that only store the ratio
+// turn the following off). Threads: setters from any thread; frames on the processing queue.
 #pragma once
 
 #include <memory>
@@ -8,15 +17,6 @@
 class RastelGaussianBlurFilter;
 class RastelTwoInputFilter;
 
-// RastelSelectiveFocusGroup: what the selective-focus groups share. A focus stage
-// (selectiveFocusFilter) mixes the sharp input (its first input) with a blurred copy (its
-// second); the blurred side is either the group's own (buildDownsizedBlur: a pass-through forced
-// to the blur buffer size, then a Gaussian blur whose radius is given in frame pixels and
-// divided by frame width / blur width) or one the subclass builds.
-//
-// Aspect ratio: width / height of the input, pushed to the focus stage's "aspectRatio" whenever
-// the input size changes, until setAspectRatio fixes it (subclasses that only store the ratio
-// turn the following off). Threads: setters from any thread; frames on the processing queue.
 class RastelSelectiveFocusGroup : public RastelFilterGroup {
 public:
     void setInputSize_atIndex(CGSize newSize, int textureIndex) override;

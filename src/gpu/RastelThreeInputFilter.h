@@ -1,3 +1,4 @@
+// RastelThreeInputFilter: a shader pass over three inputs; it states only its third input unit.
 #pragma once
 
 #include <memory>

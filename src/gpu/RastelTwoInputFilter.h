@@ -1,3 +1,4 @@
+// RastelTwoInputFilter: a shader pass over two inputs; it states only its second input unit.
 #pragma once
 
 #include <memory>

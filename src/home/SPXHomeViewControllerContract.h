@@ -1,3 +1,4 @@
+// SPXHomeViewControllerContract: the home screen as the router opens it, its delegate, and its slot.
 #pragma once
 
 #include <cstdint>

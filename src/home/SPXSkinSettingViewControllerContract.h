@@ -1,3 +1,4 @@
+// SPXSkinSettingViewControllerContract: the skin setting screen as the router and camera open it.
 #pragma once
 
 #include <functional>

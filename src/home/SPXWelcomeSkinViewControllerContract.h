@@ -1,3 +1,4 @@
+// SPXWelcomeSkinViewControllerContract: the first-launch welcome screen as the router opens it.
 #pragma once
 
 #include <functional>

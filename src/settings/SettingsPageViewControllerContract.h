@@ -1,3 +1,4 @@
+// SettingsPageViewControllerContract: the settings root as the router opens it, and its delegate.
 #pragma once
 
 #include <functional>

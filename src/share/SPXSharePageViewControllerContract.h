@@ -1,3 +1,4 @@
+// SPXSharePageViewControllerContract: the share page as the router opens it, and its delegate.
 #pragma once
 
 #include <functional>

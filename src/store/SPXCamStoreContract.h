@@ -1,3 +1,4 @@
+// SPXCamStore: one stamp store of the store list.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 
 #include "platform/foundation/Object.h"
 
-// SPXCamStore: one stamp store of the store list.
 class SPXCamStoreContract : public platform::foundation::Object {
 public:
     std::string className() const override { return "SPXCamStore"; }

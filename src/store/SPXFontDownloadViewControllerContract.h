@@ -1,3 +1,4 @@
+// SPXFontDownloadViewController: the font detail page for the current application language.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 
 #include "app/SPXBaseViewController.h"
 
-// SPXFontDownloadViewController: the font detail page for the current application language.
 class SPXFontDownloadViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXFontDownloadViewController"; }

@@ -1,3 +1,4 @@
+// SPXFrameDownloadViewController: the frame detail page.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ public:
     virtual void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) { (void)page; }
 };
 
-// SPXFrameDownloadViewController: the frame detail page.
 class SPXFrameDownloadViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXFrameDownloadViewController"; }

@@ -1,3 +1,4 @@
+// SPXStampDownloadViewController: the stamp detail page.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ public:
     virtual void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) { (void)page; }
 };
 
-// SPXStampDownloadViewController: the stamp detail page.
 class SPXStampDownloadViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXStampDownloadViewController"; }

@@ -1,3 +1,4 @@
+// SPXStampStoreTableViewController: a stamp store page.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,6 @@ public:
     }
 };
 
-// SPXStampStoreTableViewController: a stamp store page.
 class SPXStampStoreTableViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXStampStoreTableViewController"; }

@@ -1,3 +1,4 @@
+// VomoAdapter: the messenger kit's entry points that start-up and URL entry call.
 #pragma once
 
 #include <memory>
@@ -5,7 +6,6 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
-// VomoAdapter: the messenger kit's entry points that start-up and URL entry call.
 class VomoAdapterContract {
 public:
     virtual ~VomoAdapterContract() = default;
