@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "camera/SPXCameraStatusManager.h"
+#include "filters/FilterFioroFactory.h"
 #include "foundation/NSStringSPXAdditions.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXStateManager.h"
@@ -18,15 +19,6 @@ using platform::foundation::PropertyListSerialization;
 using platform::foundation::Value;
 
 namespace {
-
-constexpr std::array<const char*, SPXFilterManager::kBuiltInFilterCount> kFilterNames = {
-    "Original", "Clear",    "Fairy_Tale", "Baby",    "Beauty",  "Healthy",  "Delicious", "Sweets",   "Sunrise",
-    "Sunset",   "Daylight", "Aqua",       "Natural", "Fluffy",  "Stars",    "Lazy",      "Whitecat", "Blackcat",
-    "Ice",      "Evergreen", "Dry",       "Nostalgia", "Dreamy", "Sakura",  "Rose",      "Calm",     "Retro",
-    "Vintage",  "Antique",  "Emerald",    "Latte",   "Toy",     "Tender",   "Romance",   "Memory",   "Warm",
-    "Cool",     "Apple",    "Sepia",      "BW2",     "Grey",    "Red",      "Broken",    "Party",    "Lovely",
-    "Flower",   "Beam",     "Snow",       "Grunge",  "Paper",   "Cartoon",  "Negative",  "Outline",  "Mono",
-    "Manga"};
 
 // Filter ids by display position.
 constexpr std::array<int, SPXFilterManager::kBuiltInFilterCount> kDisplayOrder = {
@@ -90,7 +82,9 @@ void SPXFilterManager::removeAllFilterFileCacheData() {
 // ---- Built-in table ----
 
 std::string SPXFilterManager::filterNameWithFilterType(int filterId) {
-    return filterId >= 0 && filterId < kBuiltInFilterCount ? kFilterNames[filterId] : "";
+    // The engine names its looks; the catalogue shows the same names.
+    const char* name = FilterFioroLookName(filterId);
+    return name ? name : "";
 }
 
 int SPXFilterManager::filterOrderWithFilterType(int filterId) {
@@ -115,16 +109,7 @@ int SPXFilterManager::getFilterPower(int filterId) {
 
 bool SPXFilterManager::isOrboFilter(int filterId) { return filterId == 2 || filterId == 37 || filterId == 41 || filterId == 42; }
 
-int SPXFilterManager::getFilterPatternCount(int filterId) {
-    switch (filterId) {
-        case 22: return 4;
-        case 37: return 3;
-        case 39: case 43: case 44: case 45: case 49: return 24;
-        case 46: case 47: return 32;
-        case 48: return 16;
-        default: return 0;
-    }
-}
+int SPXFilterManager::getFilterPatternCount(int filterId) { return FilterFioroGetFilterRandomCount(filterId); }
 
 std::string SPXFilterManager::getFilterVersion(int filterId) { return filterId == 54 ? "11.0.3" : "1.0.0"; }
 
@@ -152,7 +137,7 @@ void SPXFilterManager::addFilterModelWithFilterID_name_filterVersion_patternCoun
 void SPXFilterManager::setAllFilterModelData() {
     for (int id = 0; id < kBuiltInFilterCount; ++id)
         addFilterModelWithFilterID_name_filterVersion_patternCount_defaultWeight_filterPower_isOrboFilter(
-            id, kFilterNames[id], getFilterVersion(id), getFilterPatternCount(id), getFilterWeight(id), getFilterPower(id),
+            id, filterNameWithFilterType(id), getFilterVersion(id), getFilterPatternCount(id), getFilterWeight(id), getFilterPower(id),
             isOrboFilter(id));
 }
 
