@@ -46,6 +46,18 @@ namespace {
 
 constexpr double kWait = 15;
 
+// The web engine reports a page once it has started loading it (over https a first attempt may
+// stop at the certificate and start again): waits until a load has started and none is under
+// way for a moment, then for the page's frame to reach the screen.
+void waitForPage(const platform::ui::WebView& webView) {
+    RunLoop::main().runUntil([&] { return webView.request().has_value(); }, kWait);
+    for (int settled = 0; settled < 5;) {
+        RunLoop::main().runFor(0.1);
+        settled = webView.isLoading() ? 0 : settled + 1;
+    }
+    RunLoop::main().runFor(0.3);
+}
+
 class TourNoticeDelegate : public QBNoticeDelegate {
 public:
     void moveToAppLinkURL(const std::string& url) override { links.push_back(url); }
@@ -177,6 +189,7 @@ bool stageNotices(const fs::path& outDir, StageReport& report) {
     }
     auto page = std::dynamic_pointer_cast<QBNotificationPageViewController>(
         platform::ui::PopupPresenter::popupViewControllerOf(navigation.get()));
+    if (page) waitForPage(*page->pageView()->webView());
     if (!page || !shoot("notices-page-popup.png")) {
         if (report.message.empty()) report.message = "the page notice has no popup";
         return false;
@@ -188,9 +201,9 @@ bool stageNotices(const fs::path& outDir, StageReport& report) {
     // The notice board, then its error panel when the service drops the page's connection.
     auto board = QBBoardModalNavigationController::initWithCategory("notice");
     navigation->presentViewController_animated_completion(board, false, nullptr);
-    RunLoop::main().runFor(0.5);
-    if (!shoot("notices-board.png")) return false;
     auto boardScreen = board->boardViewController();
+    waitForPage(*boardScreen->webView());
+    if (!shoot("notices-board.png")) return false;
     const auto pageURL = boardScreen->webView()->request() ? std::optional(boardScreen->webView()->request()->URL()) : std::nullopt;
     if (!pageURL) {
         report.message = "the board loaded no page";
