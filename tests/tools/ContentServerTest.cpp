@@ -81,6 +81,12 @@ TEST_F(ContentServerTest, ServesTheTreeWithETagsAnd304) {
     EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
     EXPECT_EQ(image->body.size(), 13u);
 
+    // Files without an extension: a page is HTML, anything else plain bytes.
+    snapora::testing::writeFile(root_ / "board" / "list", "<!DOCTYPE html><html><body>list</body></html>");
+    snapora::testing::writeFile(root_ / "board" / "blob", "\x01\x02");
+    EXPECT_EQ(client_->Get("/board/list")->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(client_->Get("/board/blob")->get_header_value("Content-Type"), "application/octet-stream");
+
     EXPECT_EQ(client_->Get("/res/../campaign/overview")->status, 404);
     auto missing = client_->Get("/nothing/here");
     EXPECT_EQ(missing->status, 404);

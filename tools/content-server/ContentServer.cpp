@@ -253,7 +253,13 @@ struct ContentServer::Impl {
             if (auto body = readWholeFile(base + ".json")) return Content{std::move(*body), kJSONContentType};
         }
         if (!isRegularFile(base)) return std::nullopt;
-        if (auto body = readWholeFile(base)) return Content{std::move(*body), contentTypeForExtension(base)};
+        if (auto body = readWholeFile(base)) {
+            std::string type = contentTypeForExtension(base);
+            // Pages kept under addresses without an extension (the notice board's list) are HTML.
+            if (type == "application/octet-stream" && (body->rfind("<!DOCTYPE html", 0) == 0 || body->rfind("<html", 0) == 0))
+                type = "text/html; charset=utf-8";
+            return Content{std::move(*body), std::move(type)};
+        }
         return std::nullopt;
     }
 

@@ -46,16 +46,17 @@ namespace {
 
 constexpr double kWait = 15;
 
-// The web engine reports a page once it has started loading it (over https a first attempt may
-// stop at the certificate and start again): waits until a load has started and none is under
-// way for a moment, then for the page's frame to reach the screen.
+// The web engine works in real time while the tour's clock is its own: waits (real seconds) for
+// a load to start, for none to be under way for a moment (over https a first attempt may stop at
+// the certificate and start again), then for the page's painted frame to reach the screen.
 void waitForPage(const platform::ui::WebView& webView) {
+    auto waitReal = [](double seconds) { RunLoop::main().runUntil([] { return false; }, seconds); };
     RunLoop::main().runUntil([&] { return webView.request().has_value(); }, kWait);
-    for (int settled = 0; settled < 5;) {
-        RunLoop::main().runFor(0.1);
+    for (int settled = 0, rounds = 0; settled < 5 && rounds < 150; ++rounds) {
+        waitReal(0.1);
         settled = webView.isLoading() ? 0 : settled + 1;
     }
-    RunLoop::main().runFor(0.3);
+    waitReal(1.0);
 }
 
 class TourNoticeDelegate : public QBNoticeDelegate {
