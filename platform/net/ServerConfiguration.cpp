@@ -52,18 +52,27 @@ const Entry kEntries[] = {
      [](ServerConfiguration& c, std::string v) { c.legacyNoticeServer = std::move(v); }},
 };
 
-// Applies a value after checking it; answers false (and logs) when it is refused.
+// A server address without its trailing slashes, or nullopt (logged) when it is no http or https
+// URL with a host.
+std::optional<std::string> checkedServerURL(std::string value, const std::string& name, const std::string& source) {
+    while (!value.empty() && value.back() == '/') value.pop_back();
+    const auto url = platform::foundation::URL::URLWithString(value);
+    std::string scheme = url && url->scheme() ? *url->scheme() : std::string();
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!url || (scheme != "http" && scheme != "https") || !url->host() || url->host()->empty()) {
+        platform::foundation::log("ServerConfiguration: ignoring " + name + " \"" + value + "\" from " + source +
+                                  ": not an http or https URL");
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Applies a value after checking it; logs and leaves the setting when it is refused.
 void apply(const Entry& entry, std::string value, ServerConfiguration& configuration, const std::string& source) {
     if (entry.kind == Kind::URL) {
-        while (!value.empty() && value.back() == '/') value.pop_back();
-        const auto url = platform::foundation::URL::URLWithString(value);
-        std::string scheme = url && url->scheme() ? *url->scheme() : std::string();
-        for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!url || (scheme != "http" && scheme != "https") || !url->host() || url->host()->empty()) {
-            platform::foundation::log("ServerConfiguration: ignoring " + std::string(entry.key) + " \"" + value + "\" from " +
-                                      source + ": not an http or https URL");
-            return;
-        }
+        auto checked = checkedServerURL(std::move(value), entry.key, source);
+        if (!checked) return;
+        value = std::move(*checked);
     } else if (value.empty()) {
         return;
     }
@@ -88,15 +97,9 @@ void applyConfigurationFile(ServerConfiguration& configuration) {
     }
     if (root.contains("noticeSlots") && root["noticeSlots"].is_object()) {
         for (const auto& [slot, value] : root["noticeSlots"].items()) {
-            std::string text = value.is_string() ? value.get<std::string>() : std::string();
-            while (!text.empty() && text.back() == '/') text.pop_back();
-            const auto url = platform::foundation::URL::URLWithString(text);
-            if (!url || !url->host() || url->host()->empty()) {
-                platform::foundation::log("ServerConfiguration: ignoring notice slot \"" + slot + "\" in " + path +
-                                          ": not a URL");
-                continue;
-            }
-            configuration.noticeSlots[slot] = text;
+            auto checked = checkedServerURL(value.is_string() ? value.get<std::string>() : std::string(),
+                                            "notice slot \"" + slot + "\"", path);
+            if (checked) configuration.noticeSlots[slot] = std::move(*checked);
         }
     }
 }

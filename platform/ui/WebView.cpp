@@ -347,15 +347,18 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
             const auto stride = static_cast<std::size_t>(wl_shm_buffer_get_stride(shm));
             const auto* pixels = static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
             if (wl_shm_buffer_get_format(shm) == WL_SHM_FORMAT_XRGB8888) {
-                // No alpha in the buffer: the page is opaque.
-                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
-                for (int y = 0; y < height; ++y) {
-                    const std::uint8_t* row = pixels + stride * static_cast<std::size_t>(y);
-                    std::uint8_t* out = bytes.data() + static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(y);
-                    std::copy(row, row + static_cast<std::size_t>(width) * 4, out);
-                    for (int x = 0; x < width; ++x) out[x * 4 + 3] = 0xff;
+                // No alpha in the buffer: the page is opaque. One pass copies each pixel with its
+                // alpha set, into pooled memory that the copy fills whole.
+                auto memory = graphics::Bitmap::allocatePixels(width, height, graphics::Bitmap::Format::ARGB32);
+                if (memory) {
+                    for (int y = 0; y < height; ++y) {
+                        const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
+                        auto* out = reinterpret_cast<std::uint32_t*>(memory.data() + static_cast<std::size_t>(width) * 4 *
+                                                                                     static_cast<std::size_t>(y));
+                        for (int x = 0; x < width; ++x) out[x] = in[x] | 0xff000000u;
+                    }
+                    frame = graphics::Bitmap::createWithMemory(width, height, graphics::Bitmap::Format::ARGB32, std::move(memory));
                 }
-                frame = graphics::Bitmap::create(width, height, graphics::Bitmap::Format::ARGB32, std::move(bytes));
             } else {
                 frame = graphics::Bitmap::createWithPixels(width, height, graphics::Bitmap::Format::ARGB32, pixels, stride);
             }

@@ -452,22 +452,7 @@ void AppDelegate::dismissPreviousAlertView() {
     }
 }
 
-void AppDelegate::dismissPreviousAlertViewForEditCanceling() {
-    for (const auto& window : Application::sharedApplication().windows()) {
-        auto subviews = window->subviews();
-        if (subviews.empty()) continue;
-        if (auto alert = systemAlertIn(subviews.back())) {
-            alert->dismissWithClickedButtonIndex_animated(-1, false);
-            return;
-        }
-        if (auto custom = std::dynamic_pointer_cast<SPXCustomAlertView>(subviews.back())) {
-            custom->hideAlerView();
-            return;
-        }
-    }
-}
-
-void AppDelegate::dismissAlertViewForEditCanceling() {
+void AppDelegate::dismissTopAlert(std::optional<int> customAlertTag) {
     for (const auto& window : Application::sharedApplication().windows()) {
         auto subviews = window->subviews();
         if (subviews.empty()) continue;
@@ -476,9 +461,13 @@ void AppDelegate::dismissAlertViewForEditCanceling() {
             return;
         }
         auto custom = std::dynamic_pointer_cast<SPXCustomAlertView>(subviews.back());
-        if (custom && custom->tag() == kReplaceEditAlertTag) {
+        if (custom && (!customAlertTag || custom->tag() == *customAlertTag)) {
             custom->hideAlerView();
             return;
         }
     }
 }
+
+void AppDelegate::dismissPreviousAlertViewForEditCanceling() { dismissTopAlert(std::nullopt); }
+
+void AppDelegate::dismissAlertViewForEditCanceling() { dismissTopAlert(kReplaceEditAlertTag); }

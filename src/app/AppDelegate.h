@@ -148,6 +148,9 @@ public:
     void dismissPreviousAlertView();
     void dismissPreviousAlertViewForEditCanceling();
     void dismissAlertViewForEditCanceling();
+    // The frontmost alert of the first window that has one: a system alert, or a custom alert
+    // (only one with customAlertTag when a tag is given).
+    void dismissTopAlert(std::optional<int> customAlertTag);
 
     // ---- Life cycle ----
     void applicationDidBecomeActive(Application& application) override;

@@ -1,8 +1,8 @@
 #include "app/SPXRemoteNotificationManager.h"
 
-#include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "foundation/NSDataSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
@@ -71,14 +71,7 @@ void SPXRemoteNotificationManager::setIsRegisterSuccess(bool success) {
 }
 
 std::string SPXRemoteNotificationManager::stringWithHexBytes(const platform::foundation::Data& data) {
-    std::string text;
-    text.reserve(data.size() * 2);
-    char pair[3];
-    for (auto byte : data) {
-        std::snprintf(pair, sizeof pair, "%02lx", static_cast<unsigned long>(byte));
-        text += pair;
-    }
-    return text;
+    return NSDataSPXAdditions::stringWithHexBytes(data);
 }
 
 std::string SPXRemoteNotificationManager::deviceLanguage() {

@@ -99,6 +99,11 @@ void main() {
 void FilterFioroDeliciousFilter::willDraw() {
     const float width = sizeOfFBO().width;
     const float amount = width < 640 ? 0.5f : (width < 1280 ? 1.0f : 2.0f);
-    glUniform1f(filterProgram->uniformIndex("sharpness"), amount);
-    glUniform1f(filterProgram->uniformIndex("blurSize"), amount);
+    if (!uniformsKnown_) {
+        sharpnessUniform_ = filterProgram->uniformIndex("sharpness");
+        blurSizeUniform_ = filterProgram->uniformIndex("blurSize");
+        uniformsKnown_ = true;
+    }
+    glUniform1f(sharpnessUniform_, amount);
+    glUniform1f(blurSizeUniform_, amount);
 }

@@ -26,4 +26,10 @@ public:
 
 protected:
     void willDraw() override;
+
+private:
+    // Looked up at the first draw, on the processing queue with the program in use.
+    bool uniformsKnown_ = false;
+    GLint sharpnessUniform_ = -1;
+    GLint blurSizeUniform_ = -1;
 };

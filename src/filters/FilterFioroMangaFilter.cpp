@@ -249,8 +249,7 @@ std::string withCodec(const char* body) { return std::string(kCodec) + body; }
 
 // ---- Compositing pass ----
 
-FilterFioroMangaFDoG0Filter::FilterFioroMangaFDoG0Filter(CGSize targetSize)
-    : RastelTwoInputFilter(kMix), targetSize_(targetSize) {}
+FilterFioroMangaFDoG0Filter::FilterFioroMangaFDoG0Filter() : RastelTwoInputFilter(kMix) {}
 
 FilterFioroMangaFDoG0Filter::~FilterFioroMangaFDoG0Filter() {
     if (lineImageTexture_ == 0) return;
@@ -362,7 +361,7 @@ void FilterFioroMangaFilter::init() {
     dog->addTarget_atTextureLocation(flow, 0);
     tangent->addTarget_atTextureLocation(flow, 1);
 
-    auto mix = RastelMake<FilterFioroMangaFDoG0Filter>(targetSize_);
+    auto mix = RastelMake<FilterFioroMangaFDoG0Filter>();
     addFilter(mix);
     flow->addTarget_atTextureLocation(mix, 1);
     mix->setFloat_forUniformName(record_ && record_->patternId != 0 ? 1.0f : 0.7f, "opacity");

@@ -14,10 +14,9 @@
 // half, along diagonals) is generated on the first render.
 class FilterFioroMangaFDoG0Filter : public RastelTwoInputFilter {
 public:
-    explicit FilterFioroMangaFDoG0Filter(CGSize targetSize);
+    FilterFioroMangaFDoG0Filter();
     ~FilterFioroMangaFDoG0Filter() override;
     void init() override;
-    CGSize targetSize() const { return targetSize_; }
     // The hatching texture's RGBA bytes.
     static std::vector<std::uint8_t> lineTextureBytes();
 
@@ -25,7 +24,6 @@ protected:
     bool bindInputsForDrawing(const GLfloat* vertices, const GLfloat* textureCoordinates) override;
 
 private:
-    CGSize targetSize_;
     GLint lineImageUniformLocation_ = -1;
     GLuint lineImageTexture_ = 0;
 };

@@ -189,6 +189,10 @@ void FilterFioroToneCurveFilter::init() {
         RastelContext::useImageProcessingContext();
         toneCurveUniform_ = filterProgram->uniformIndex("curve");
         toneCurveUniform2_ = filterProgram->uniformIndex("curve2");
+        if (look_.kernel) {
+            texelWidthUniform_ = filterProgram->uniformIndex("texelWidthOffset");
+            texelHeightUniform_ = filterProgram->uniformIndex("texelHeightOffset");
+        }
         for (const ImageSlot& image : look_.images) imageUniforms_.push_back(filterProgram->uniformIndex(image.sampler));
         imageTextures_.assign(look_.images.size(), 0);
         if (look_.pattern) {
@@ -278,8 +282,8 @@ void FilterFioroToneCurveFilter::renderToTextureWithVertices_textureCoordinates(
             const bool quarter = RastelRotationSwapsWidthAndHeight(inputRotation);
             const GLfloat w = 1.0f / (quarter ? size.height : size.width);
             const GLfloat h = 1.0f / (quarter ? size.width : size.height);
-            glUniform1f(filterProgram->uniformIndex("texelWidthOffset"), w);
-            glUniform1f(filterProgram->uniformIndex("texelHeightOffset"), h);
+            glUniform1f(texelWidthUniform_, w);
+            glUniform1f(texelHeightUniform_, h);
         }
         willDraw();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

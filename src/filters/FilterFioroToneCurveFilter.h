@@ -80,6 +80,8 @@ private:
     GLuint bindImage(GLuint& texture, const std::string& path);
 
     int toneCurveHeight_ = 2;
+    GLint texelWidthUniform_ = -1;
+    GLint texelHeightUniform_ = -1;
     GLint toneCurveUniform_ = -1;
     GLuint toneCurveTexture_ = 0;
     GLint toneCurveUniform2_ = -1;

@@ -391,10 +391,7 @@ void main() {
     c = mix(c, curveRGB(c, 0.75), m1);
     c = mix(c, curveEach(c, 1.0, CR), m1);
     gl_FragColor = vec4(mix(c, overlay(c, vec3(0.0)), m1), 1.0);
-})", 5, [] {
-              auto slots = curves("retro", {{0, "rgb"}, {1, "*"}, {2, "rgb"}, {3, "*"}, {4, "rgb"}});
-              return slots;
-          }()};
+})", 5, curves("retro", {{0, "rgb"}, {1, "*"}, {2, "rgb"}, {3, "*"}, {4, "rgb"}})};
           look.images = {{"grey1Frame", mask("blend/bluevintage/03_mask1.jpg")}};
           return look;
       }()) {}

@@ -2,7 +2,7 @@
 // answers it (keyed-archivable, cached by QBNoticeUtil). QBAppInfoParser reads a whole answer
 // ({"result": {...}} or {"error": ...}), caches a good record with its time stamp and otherwise
 // answers the cached one.
-// Tests: tests/notice/QBRecordsTest.cpp
+// Tests: tests/notice/QBNoticeManagerTest.cpp
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 // QBBoardConfig: the per-category settings of a notice board that shape its requests (list size,
 // bodies, the service's "new" period, the help board's pc page).
-// Tests: tests/notice/QBRecordsTest.cpp
+// Tests: tests/notice/QBSettingsTest.cpp
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // QBBoardContent: one document of a notice board; QBBoardListResult: one page of a board's
 // document list. Their parsers read the "result" of the board answers; missing keys give empty
 // fields.
-// Tests: tests/notice/QBRecordsTest.cpp
+// Tests: tests/notice/QBSettingsTest.cpp
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // QBNoticeResource: the notice kit's texts, from the string table "NoticeLocalizable" in the
 // language folders of "QBNotice.bundle", with a built-in English table when no folder serves.
-// Thread-safe. Tests: tests/notice/QBNoticeUtilTest.cpp
+// Thread-safe. Tests: tests/notice/QBSettingsTest.cpp
 #pragma once
 
 #include <memory>

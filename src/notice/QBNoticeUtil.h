@@ -2,7 +2,7 @@
 // "com.vomo.common.", the saved notice list with its in-memory copy, the cache folder with its
 // banner images), the user hash's SHA-1, and the device facts the kit sends. The kit reads the
 // time through currentTime(), which tests can replace.
-// Thread-safe. Tests: tests/notice/QBNoticeUtilTest.cpp
+// Thread-safe. Tests: tests/notice/QBSettingsTest.cpp
 #pragma once
 
 #include <cstdint>

@@ -42,11 +42,12 @@ TEST_F(NoticeTest, SettingsStoreTheirLowerBoundsAndDefaults) {
 TEST_F(NoticeTest, TheUserHashIsTheSHA1OfUserIdAndAppId) {
     QBNoticeCommonSettings::setAppId("app");
     QBNoticeCommonSettings::setUserId("u1");
-    EXPECT_EQ(QBNoticeCommonSettings::userHash(), platform::foundation::sha1Hex("u1app"));
+    // Known digests: lower-case hexadecimal SHA-1 of the user id followed by the app id.
+    EXPECT_EQ(QBNoticeCommonSettings::userHash(), "82335f5bc506f9e1506606a8416bd806fbc70578");
     QBNoticeCommonSettings::setUserId("");
     EXPECT_EQ(QBNoticeCommonSettings::userId(), "u1");
-    EXPECT_EQ(QBNoticeCommonSettings::userHash(), platform::foundation::sha1Hex("u1app"));
-    EXPECT_EQ(QBNoticeUtil::convertSha1("\xE6\x97\xA5"), platform::foundation::sha1Hex("\xE6\x97\xA5"));
+    EXPECT_EQ(QBNoticeCommonSettings::userHash(), "82335f5bc506f9e1506606a8416bd806fbc70578");
+    EXPECT_EQ(QBNoticeUtil::convertSha1("\xE6\x97\xA5"), "15917f3b32616f3c61f1bd69a435a449c35fa12d");
 }
 
 TEST_F(NoticeTest, ThePropertyListFillsTheSettings) {

@@ -54,7 +54,8 @@ TEST(ServerConfigurationTest, NoticeSlotsFallBackToOneValuePerKindAndStayUnsetOt
     const auto folder = snapora::testing::makeTempDir("config");
     const auto file = folder / "config.json";
     snapora::testing::writeFile(file, R"({"noticeServer": "https://127.0.0.1:9443/",
-        "noticeSlots": {"api/messenger/beta": "https://10.0.0.2/", "help/sandbox": "https://10.0.0.3", "bad": "x y"}})");
+        "noticeSlots": {"api/messenger/beta": "https://10.0.0.2/", "help/sandbox": "https://10.0.0.3", "bad": "x y",
+                        "ftp": "ftp://10.0.0.4"}})");
     setenv("SNAPORA_CONFIG", file.c_str(), 1);
     const ServerConfiguration configuration = ServerConfiguration::load();
     unsetenv("SNAPORA_CONFIG");
@@ -76,4 +77,5 @@ TEST(ServerConfigurationTest, NoticeSlotsFallBackToOneValuePerKindAndStayUnsetOt
         EXPECT_EQ(configuration.noticeHost(c.kind, c.family, c.phase), c.expected);
     }
     EXPECT_FALSE(configuration.noticeSlots.contains("bad"));
+    EXPECT_FALSE(configuration.noticeSlots.contains("ftp")) << "slots take http and https only";
 }
