@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "filters/FilterFioroUtils.h"
 #include "gpu/GLProgram.h"
 #include "gpu/RastelContext.h"
 #include "platform/foundation/Bundle.h"
@@ -32,12 +33,7 @@ FilterFioroColorTableFilter::FilterFioroColorTableFilter(int filterIndex)
     : RastelFilter(kColorTableFragmentShader), filterIndex_(filterIndex) {}
 
 FilterFioroColorTableFilter::~FilterFioroColorTableFilter() {
-    if (colorTableTexture_ == 0) return;
-    const GLuint texture = colorTableTexture_;
-    RastelRunOnProcessingQueueSync([texture] {
-        RastelContext::useImageProcessingContext();
-        glDeleteTextures(1, &texture);
-    });
+    FilterFioroUtils::deleteTextures({colorTableTexture_});
 }
 
 void FilterFioroColorTableFilter::init() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "filters/FilterFioroUtils.h"
 #include "gpu/GLProgram.h"
 #include "gpu/Rastel3x3TextureSamplingFilter.h"
 #include "gpu/RastelContext.h"
@@ -252,12 +253,7 @@ std::string withCodec(const char* body) { return std::string(kCodec) + body; }
 FilterFioroMangaFDoG0Filter::FilterFioroMangaFDoG0Filter() : RastelTwoInputFilter(kMix) {}
 
 FilterFioroMangaFDoG0Filter::~FilterFioroMangaFDoG0Filter() {
-    if (lineImageTexture_ == 0) return;
-    const GLuint texture = lineImageTexture_;
-    RastelRunOnProcessingQueueSync([texture] {
-        RastelContext::useImageProcessingContext();
-        glDeleteTextures(1, &texture);
-    });
+    FilterFioroUtils::deleteTextures({lineImageTexture_});
 }
 
 void FilterFioroMangaFDoG0Filter::init() {

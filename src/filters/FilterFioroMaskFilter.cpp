@@ -5,18 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filters/FilterFioroUtils.h"
 #include "gpu/RastelContext.h"
 
 FilterFioroMaskFilter::FilterFioroMaskFilter() = default;
 
 FilterFioroMaskFilter::~FilterFioroMaskFilter() {
-    if (maskTexture_ != 0) {
-        const GLuint texture = maskTexture_;
-        RastelRunOnProcessingQueueSync([texture] {
-            RastelContext::useImageProcessingContext();
-            glDeleteTextures(1, &texture);
-        });
-    }
+    FilterFioroUtils::deleteTextures({maskTexture_});
 }
 
 void FilterFioroMaskFilter::setMaskColor(const Color& color) {

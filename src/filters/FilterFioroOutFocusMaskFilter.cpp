@@ -20,12 +20,7 @@ void quad(GLfloat* out, FilterFioroOutFocusMaskFilter::CGPoint lt, FilterFioroOu
 FilterFioroOutFocusMaskFilter::FilterFioroOutFocusMaskFilter() : RastelTwoInputFilter(kRastelPassthroughFragmentShaderString) {}
 
 FilterFioroOutFocusMaskFilter::~FilterFioroOutFocusMaskFilter() {
-    const GLuint textures[2] = {textureFace_, textureBody_};
-    if (textures[0] == 0 && textures[1] == 0) return;
-    RastelRunOnProcessingQueueSync([textures] {
-        RastelContext::useImageProcessingContext();
-        glDeleteTextures(2, textures);
-    });
+    FilterFioroUtils::deleteTextures({textureFace_, textureBody_});
 }
 
 void FilterFioroOutFocusMaskFilter::setVerticesAtIndex_facePointLT_facePointRB_bodyPointLT_bodyPointRB(

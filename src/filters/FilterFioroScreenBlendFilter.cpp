@@ -12,12 +12,7 @@ FilterFioroScreenBlendFilter::FilterFioroScreenBlendFilter(FilterFioroRecord rec
     : record_(std::move(record)), screenIndex_(screenIndex), filterIndex_(filterIndex) {}
 
 FilterFioroScreenBlendFilter::~FilterFioroScreenBlendFilter() {
-    if (textureID_ == 0) return;
-    const GLuint texture = textureID_;
-    RastelRunOnProcessingQueueSync([texture] {
-        RastelContext::useImageProcessingContext();
-        glDeleteTextures(1, &texture);
-    });
+    FilterFioroUtils::deleteTextures({textureID_});
 }
 
 void FilterFioroScreenBlendFilter::init() {

@@ -110,15 +110,6 @@ int byteOfChannel(char channel) {
     }
 }
 
-void deleteTextures(std::vector<GLuint> textures) {
-    textures.erase(std::remove(textures.begin(), textures.end(), 0u), textures.end());
-    if (textures.empty()) return;
-    RastelRunOnProcessingQueueSync([&] {
-        RastelContext::useImageProcessingContext();
-        glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-    });
-}
-
 void uploadCurve(GLuint& texture, int rows, const std::vector<std::uint8_t>& bytes) {
     if (texture == 0) {
         glGenTextures(1, &texture);
@@ -154,7 +145,7 @@ FilterFioroToneCurveFilter::~FilterFioroToneCurveFilter() {
     textures.push_back(toneCurveTexture_);
     textures.push_back(toneCurveTexture2_);
     textures.push_back(patternTexture_);
-    deleteTextures(textures);
+    FilterFioroUtils::deleteTextures(std::move(textures));
 }
 
 void FilterFioroToneCurveFilter::initializeAttributes() {

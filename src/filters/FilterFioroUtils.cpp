@@ -2,8 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "gpu/RastelContext.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 
@@ -53,6 +55,15 @@ void FilterFioroUtils::uploadRGBA(GLuint texture, int width, int height, const s
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void FilterFioroUtils::deleteTextures(std::vector<GLuint> textures) {
+    textures.erase(std::remove(textures.begin(), textures.end(), 0u), textures.end());
+    if (textures.empty()) return;
+    RastelRunOnProcessingQueueSync([&] {
+        RastelContext::useImageProcessingContext();
+        glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    });
 }
 
 void FilterFioroUtils::generateTexture_imageName(GLuint* texture, const std::string& imageName) {

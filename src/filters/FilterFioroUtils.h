@@ -34,6 +34,8 @@ public:
     static void generateTexture_imageName(GLuint* texture, const std::string& imageName);
     // Uploads an already-made texture name with RGBA bytes (bound to the active unit).
     static void uploadRGBA(GLuint texture, int width, int height, const std::uint8_t* rgba);
+    // Deletes the texture names that are not 0, on the processing queue (for destructors).
+    static void deleteTextures(std::vector<GLuint> textures);
 
     // Rotation mode of a device orientation (viewMode 1 -> 0, 2 -> 2, 3 -> 1, 4 -> 3, else 0).
     static int getCurrentRotationMode(const _tFiterFioroParam& param);
