@@ -73,31 +73,37 @@ std::shared_ptr<Bitmap> ImageSource::createImage(std::size_t index) const {
     return PngCodec::decode(data_.data(), data_.size());
 }
 
+namespace {
+
+// The size a picture of w x h takes when its longer side is held to limit (never enlarged).
+std::pair<int, int> thumbnailSize(int w, int h, int limit) {
+    const int longSide = std::max(w, h);
+    if (longSide <= limit) return {w, h};
+    const double k = double(limit) / longSide;
+    return {std::max(1, static_cast<int>(std::lround(w * k))), std::max(1, static_cast<int>(std::lround(h * k)))};
+}
+
+}  // namespace
+
 std::shared_ptr<Bitmap> ImageSource::createThumbnail(std::size_t index, const ThumbnailOptions& options) const {
     if (index != 0) return nullptr;
-    int limit = std::max(0, options.maxPixelSize);
-    std::shared_ptr<Bitmap> bitmap = type_ == kUTTypeJPEG ? JpegCodec::decode(data_.data(), data_.size(), limit)
-                                                          : createImage(0);
-    if (!bitmap) return nullptr;
-    if (limit > 0) {
-        // The full image's size decides the thumbnail's, so a DCT-scaled decode ends at the
-        // same size as a full decode would.
-        int fullW = bitmap->width(), fullH = bitmap->height();
-        if (type_ == kUTTypeJPEG) {
-            if (auto info = JpegCodec::readInfo(data_.data(), data_.size())) {
-                fullW = info->width;
-                fullH = info->height;
-            }
-        }
-        int longSide = std::max(fullW, fullH);
-        if (longSide > limit) {
-            double k = double(limit) / longSide;
-            int w = std::max(1, static_cast<int>(std::lround(fullW * k)));
-            int h = std::max(1, static_cast<int>(std::lround(fullH * k)));
+    const int limit = std::max(0, options.maxPixelSize);
+    std::shared_ptr<Bitmap> bitmap;
+    if (type_ == kUTTypeJPEG && limit > 0) {
+        // The full image's size decides the thumbnail's, so the reduced decode ends at the same
+        // size as a full decode followed by a resize would.
+        auto info = JpegCodec::readInfo(data_.data(), data_.size());
+        if (!info) return JpegCodec::decode(data_.data(), data_.size());  // logs why it fails
+        const auto [w, h] = thumbnailSize(info->width, info->height, limit);
+        bitmap = JpegCodec::decodeToSize(data_.data(), data_.size(), w, h);
+    } else {
+        bitmap = createImage(0);
+        if (bitmap && limit > 0) {
+            const auto [w, h] = thumbnailSize(bitmap->width(), bitmap->height(), limit);
             if (w != bitmap->width() || h != bitmap->height()) bitmap = resizeBitmap(*bitmap, w, h);
-            if (!bitmap) return nullptr;
         }
     }
+    if (!bitmap) return nullptr;
     if (options.createWithTransform) {
         ImageOrientation o = imageOrientationFromExif(orientation());
         if (o != ImageOrientation::Up) {

@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <thread>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "platform/foundation/Log.h"
+#include "platform/graphics/ImageSource.h"
 
 namespace platform::graphics {
 
@@ -67,16 +76,95 @@ struct DecodeState {
     int height = 0;
     bool refusedSize = false;
     bool outOfMemory = false;
+    // Called on the decoding thread with the number of rows decoded so far, every few rows and
+    // once at the end; lets a resampler start on the top of the picture while the rest decodes.
+    std::function<void(int)> onRows;
 };
 
+// Only the scales whose inverse DCT libjpeg-turbo runs in SIMD code: the others (3/8, 5/8, 6/8,
+// 7/8) use its plain C transforms, and measured on a 12-megapixel photo a 6/8 decode takes
+// 50-55 ms against 28 ms for the full one, so a larger decode followed by the area resample
+// that follows anyway is the cheaper road.
 unsigned pickScaleNumerator(int longSide, int minLongSide) {
     if (minLongSide <= 0 || longSide <= 0) return 8;
-    for (unsigned num = 1; num <= 8; ++num) {
+    for (unsigned num : {1u, 2u, 4u}) {
         long scaled = (static_cast<long>(longSide) * num + 7) / 8;
         if (scaled >= minLongSide) return num;
     }
     return 8;
 }
+
+// Area resampling of a decoded picture in bands of rows that start as soon as the decoder has
+// written them. A band of source rows p*k maps onto exactly q*k target rows (p/q the height
+// ratio in lowest terms), so each band is resampled with the very scale of the whole picture
+// and the bands join without a seam. The width is resampled whole in every band.
+class BandResampler {
+public:
+    // Bands worth having: at least three of them, each of a few hundred rows at most.
+    static bool worthwhile(int sourceHeight, int targetHeight, int sourceWidth) {
+        if (targetHeight <= 0 || targetHeight > sourceHeight) return false;
+        if (static_cast<long>(sourceWidth) * sourceHeight < 2'000'000) return false;
+        const int p = sourceHeight / std::gcd(sourceHeight, targetHeight);
+        return p * 3 <= sourceHeight;
+    }
+
+    BandResampler(const cv::Mat& source, cv::Mat& target) : source_(source), target_(target) {
+        const int g = std::gcd(source.rows, target.rows);
+        const int p = source.rows / g, q = target.rows / g;
+        const int k = std::max(1, 256 / p);
+        sourceBand_ = p * k;
+        targetBand_ = q * k;
+        worker_ = std::thread([this] { run(); });
+    }
+    BandResampler(const BandResampler&) = delete;
+    BandResampler& operator=(const BandResampler&) = delete;
+    ~BandResampler() { finish(false); }
+
+    void rowsReady(int rows) {
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = rows;
+        }
+        changed_.notify_one();
+    }
+
+    // Waits for the worker; `complete` false abandons the remaining bands.
+    void finish(bool complete) {
+        if (!worker_.joinable()) return;
+        if (!complete) {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        changed_.notify_one();
+        worker_.join();
+    }
+
+private:
+    void run() {
+        for (int top = 0; top < source_.rows; top += sourceBand_) {
+            const int bottom = std::min(source_.rows, top + sourceBand_);
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return abandoned_ || ready_ >= bottom; });
+                if (abandoned_) return;
+            }
+            const int targetTop = top / sourceBand_ * targetBand_;
+            const int targetBottom = std::min(target_.rows, targetTop + targetBand_);
+            cv::Mat out = target_.rowRange(targetTop, targetBottom);
+            cv::resize(source_.rowRange(top, bottom), out, out.size(), 0, 0, cv::INTER_AREA);
+        }
+    }
+
+    const cv::Mat source_;
+    cv::Mat target_;
+    int sourceBand_ = 0;
+    int targetBand_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int ready_ = 0;
+    bool abandoned_ = false;
+    std::thread worker_;
+};
 
 // Adobe CMYK files store inverted ink values; both kinds end as premultiplied opaque BGRA.
 void cmykRowToBGRA(const std::uint8_t* in, std::uint8_t* out, int width, bool inverted) {
@@ -132,6 +220,9 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
         if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) break;
         if (cmyk) cmykRowToBGRA(s.row.data(), target, s.width, cinfo.saw_Adobe_marker);
         if (s.err.damaged) break;
+        if (s.onRows && (cinfo.output_scanline % 32 == 0 || cinfo.output_scanline == cinfo.output_height)) {
+            s.onRows(static_cast<int>(cinfo.output_scanline));
+        }
     }
     if (!s.err.damaged && cinfo.output_scanline == cinfo.output_height) {
         jpeg_finish_decompress(&cinfo);
@@ -202,6 +293,21 @@ std::optional<JpegCodec::Info> JpegCodec::readInfo(const std::uint8_t* data, std
     return info;
 }
 
+namespace {
+
+void logDecodeFailure(const DecodeState& s) {
+    if (s.refusedSize) {
+        foundation::log("JPEG decode: image too large (" + std::to_string(s.cinfo.image_width) + " x " +
+                        std::to_string(s.cinfo.image_height) + " pixels)");
+    } else if (s.outOfMemory) {
+        // The bitmap's allocation said why in its own line.
+    } else {
+        foundation::log(std::string("JPEG decode failed: ") + s.err.message);
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<Bitmap> JpegCodec::decode(const std::uint8_t* data, std::size_t size, int minLongSide) {
     if (!looksLikeJpeg(data, size)) {
         foundation::log("JPEG decode: not a JPEG file");
@@ -209,17 +315,58 @@ std::shared_ptr<Bitmap> JpegCodec::decode(const std::uint8_t* data, std::size_t 
     }
     auto s = std::make_unique<DecodeState>();
     if (!runDecode(*s, data, size, minLongSide)) {
-        if (s->refusedSize) {
-            foundation::log("JPEG decode: image too large (" + std::to_string(s->cinfo.image_width) + " x " +
-                            std::to_string(s->cinfo.image_height) + " pixels)");
-        } else if (s->outOfMemory) {
-            // The bitmap's allocation said why in its own line.
-        } else {
-            foundation::log(std::string("JPEG decode failed: ") + s->err.message);
-        }
+        logDecodeFailure(*s);
         return nullptr;
     }
     return Bitmap::createWithMemory(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
+}
+
+std::shared_ptr<Bitmap> JpegCodec::decodeToSize(const std::uint8_t* data, std::size_t size, int width, int height) {
+    if (!looksLikeJpeg(data, size)) {
+        foundation::log("JPEG decode: not a JPEG file");
+        return nullptr;
+    }
+    const auto info = readInfo(data, size);
+    if (!info) return decode(data, size);  // which says why in the log
+    if (width <= 0 || height <= 0 || width > info->width || height > info->height) {
+        foundation::log("JPEG decode: cannot reduce " + std::to_string(info->width) + " x " +
+                        std::to_string(info->height) + " to " + std::to_string(width) + " x " + std::to_string(height));
+        return nullptr;
+    }
+    auto s = std::make_unique<DecodeState>();
+    PixelMemory targetMemory;
+    std::unique_ptr<BandResampler> resampler;
+    const int minLongSide = info->width >= info->height ? width : height;
+    // The resampler is made from the first rows' callback, once the decoder knows its output
+    // size and has the buffer it writes into.
+    s->onRows = [&](int rows) {
+        if (!resampler) {
+            if (s->width < width || s->height < height || (s->width == width && s->height == height) ||
+                !BandResampler::worthwhile(s->height, height, s->width)) {
+                s->onRows = nullptr;
+                return;
+            }
+            targetMemory = Bitmap::allocatePixels(width, height, Bitmap::Format::ARGB32);
+            if (!targetMemory) {
+                s->onRows = nullptr;
+                return;
+            }
+            const cv::Mat source(s->height, s->width, CV_8UC4, s->pixels.data(), static_cast<std::size_t>(s->width) * 4);
+            cv::Mat target(height, width, CV_8UC4, targetMemory.data(), Bitmap::strideForWidth(width, Bitmap::Format::ARGB32));
+            resampler = std::make_unique<BandResampler>(source, target);
+        }
+        resampler->rowsReady(rows);
+    };
+    const bool decoded = runDecode(*s, data, size, minLongSide);
+    if (resampler) resampler->finish(decoded);
+    if (!decoded) {
+        logDecodeFailure(*s);
+        return nullptr;
+    }
+    if (resampler) return Bitmap::createWithMemory(width, height, Bitmap::Format::ARGB32, std::move(targetMemory));
+    auto reduced = Bitmap::createWithMemory(s->width, s->height, Bitmap::Format::ARGB32, std::move(s->pixels));
+    if (!reduced || (reduced->width() == width && reduced->height() == height)) return reduced;
+    return areaResampleBitmap(*reduced, width, height);
 }
 
 std::optional<std::vector<std::uint8_t>> JpegCodec::encode(const Bitmap& bitmap, CGFloat quality) {

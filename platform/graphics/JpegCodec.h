@@ -2,7 +2,8 @@
 // ImageSource and ImageDestination.
 // Reproduced: decoding baseline and progressive, colour, grey and CMYK files to premultiplied
 //   ARGB32 bitmaps (always opaque); decoding at a reduced size with the codec's DCT scaling for
-//   thumbnails; encoding at a quality from 0 to 1 as the phone gives it (1 is the best; at 0.9
+//   thumbnails (only the scales libjpeg-turbo accelerates), and straight to a size through an
+//   area resample that runs beside the decoder; encoding at a quality from 0 to 1 as the phone gives it (1 is the best; at 0.9
 //   and above chroma is kept at full resolution).
 // Bad input: a corrupt, truncated or oversized file (Bitmap::maxPixelCount) answers nullptr with
 //   one line in the system log; the library's fatal errors never end the process.
@@ -39,6 +40,12 @@ public:
     // scales (n/8) whose longer side is still at least minLongSide, so a caller can shrink the
     // result exactly afterwards.
     static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size, int minLongSide = 0);
+
+    // Decodes to exactly width x height (neither larger than the image): the codec's reduced
+    // decode, then one area resample. On a large picture the resample runs in bands of rows
+    // beside the decoder as the rows arrive, so it adds little to the decode's own time.
+    // nullptr, with a log line, for a size larger than the image or a file that fails.
+    static std::shared_ptr<Bitmap> decodeToSize(const std::uint8_t* data, std::size_t size, int width, int height);
 
     // Encodes an ARGB32 bitmap (colour values over black where it is not opaque) or a grey
     // bitmap. Quality is clamped to 0..1. nullopt only when the bitmap is unusable.

@@ -137,10 +137,11 @@ TEST(ImageFileTest, ScaledDecodeToEachCapMatchesAFullDecodeAreaResampled) {
     ASSERT_NE(full, nullptr);
     auto source = ImageSource::createWithData(*jpeg);
 
-    // The DCT scale lands at or above each cap (3000, 1500 and 1000 pixels wide), then one area
-    // resample finishes. Against the full decode area-resampled to the same size, channels
-    // differ by under one level on average and by at most 32 anywhere (the DCT's scaling
-    // smooths hard edges a little differently).
+    // The DCT scale lands at or above each cap (the full 4000, 2000 and 1000 pixels wide), then
+    // one area resample finishes. Against the full decode area-resampled to the same size,
+    // channels differ by under one level on average and by at most 32 anywhere (the DCT's
+    // scaling smooths hard edges a little differently). At 2560 the decode is full size and is
+    // resampled in bands beside the decoder: the bands must join to the one-piece result.
     for (int cap : {2560, 1280, 640}) {
         SCOPED_TRACE(cap);
         auto scaled = source->createThumbnail(0, {cap, false});
@@ -157,8 +158,14 @@ TEST(ImageFileTest, ScaledDecodeToEachCapMatchesAFullDecodeAreaResampled) {
             worst = std::max(worst, difference);
         }
         EXPECT_LT(total / static_cast<double>(scaled->dataSize()), 1.0);
-        EXPECT_LE(worst, 32);
+        EXPECT_LE(worst, cap == 2560 ? 1 : 32);
     }
+
+    // A file cut short fails as a whole even while bands of its top are being resampled.
+    Data truncated(jpeg->begin(), jpeg->begin() + static_cast<std::ptrdiff_t>(jpeg->size() * 2 / 3));
+    EXPECT_EQ(JpegCodec::decodeToSize(truncated.data(), truncated.size(), 2560, 1920), nullptr);
+    // A size larger than the picture is refused rather than enlarged.
+    EXPECT_EQ(JpegCodec::decodeToSize(jpeg->data(), jpeg->size(), 4001, 3000), nullptr);
 }
 
 TEST(ImageFileTest, DamagedOrOversizedFilesAreRefusedWithOneLogLine) {
