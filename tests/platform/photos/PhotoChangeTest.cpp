@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+#include <unistd.h>
+
 #include "PhotoFixtures.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -338,6 +340,104 @@ TEST_F(PhotoChangeTest, MomentsSplitWhereMoreThanAnHourPassesAndNameTheirPlace) 
     fs::remove(root() / "a.jpg");
     writeBytes(root() / "f.jpg", makeJpeg(8, 8, Dictionary{{"{Exif}", Dictionary{{"DateTimeOriginal", exifDate(1, 720)}}}}));
     EXPECT_EQ(AssetCollection::fetchMomentsWithOptions(nullptr)->firstObject()->localIdentifier(), id);
+}
+
+}  // namespace
+
+namespace {
+
+struct DeletionOutcome {
+    bool success = false;
+    std::optional<platform::foundation::Error> error;
+};
+
+DeletionOutcome deleteAsset(const std::shared_ptr<Asset>& asset) {
+    std::promise<DeletionOutcome> done;
+    auto future = done.get_future();
+    PhotoLibrary::sharedPhotoLibrary()->performChanges_completionHandler(
+        [asset] { AssetChangeRequest::deleteAssets({asset}); },
+        [&done](bool success, const std::optional<platform::foundation::Error>& error) {
+            done.set_value({success, error});
+        });
+    return waitFor(future).value_or(DeletionOutcome{false, std::nullopt});
+}
+
+TEST_F(PhotoChangeTest, DeletionsFollowTheUsersAnswer) {
+    struct Case {
+        const char* name;
+        DeletionConfirmation answer;
+        bool deleted;
+        std::int64_t code;
+    };
+    const Case cases[] = {
+        {"confirmed", DeletionConfirmation::Confirm, true, 0},
+        {"refused", DeletionConfirmation::Refuse, false, kPhotosErrorUserCancelled},
+        {"failed", DeletionConfirmation::Fail, false, kPhotosErrorChangeNotSupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(root() / "keep.jpg", makeJpeg(8, 8));
+        writeBytes(root() / "Pets" / "cat.jpg", makeJpeg(8, 8));
+        settle();
+        recorder_->take();
+        auto before = Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(before->count(), 2u);
+        auto cat = std::find_if(before->begin(), before->end(), [](const auto& a) {
+            return a->record().relativePath == "Pets/cat.jpg";
+        });
+        std::size_t asked = 0;
+        PhotoLibrary::setDeletionConfirmationHandler([&](std::size_t count) {
+            asked = count;
+            return c.answer;
+        });
+
+        DeletionOutcome outcome = deleteAsset(*cat);
+        EXPECT_EQ(asked, 1u);
+        EXPECT_EQ(outcome.success, c.deleted);
+        EXPECT_EQ(fs::exists(root() / "Pets" / "cat.jpg"), !c.deleted);
+        EXPECT_TRUE(fs::exists(root() / "keep.jpg"));
+        EXPECT_EQ(outcome.error.has_value(), !c.deleted);
+        if (outcome.error) EXPECT_EQ(outcome.error->code, c.code);
+        settle();
+        auto changes = recorder_->take();
+        if (c.deleted) {
+            ASSERT_EQ(changes.size(), 1u);
+            EXPECT_EQ(changes[0].removedIdentifiers(), (std::vector<std::string>{(*cat)->localIdentifier()}));
+            auto details = changes[0].changeDetailsForFetchResult(before);
+            ASSERT_TRUE(details);
+            EXPECT_EQ(details->removedIndexes(), (IndexSet{static_cast<std::size_t>(cat - before->begin())}));
+            EXPECT_TRUE(details->insertedIndexes().empty());
+        } else {
+            EXPECT_TRUE(changes.empty());
+        }
+        fs::remove_all(root() / "Pets");
+        fs::remove(root() / "keep.jpg");
+    }
+    // Without a handler the policy answers; SNAPORA_PHOTO_DELETE sets it for the app.
+    PhotoLibrary::setDeletionConfirmationHandler(nullptr);
+    PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Refuse);
+    writeBytes(root() / "last.jpg", makeJpeg(8, 8));
+    EXPECT_FALSE(deleteAsset(Asset::fetchAssetsWithOptions(nullptr)->firstObject()).success);
+    EXPECT_TRUE(fs::exists(root() / "last.jpg"));
+}
+
+TEST_F(PhotoChangeTest, ADeletionThatCannotMoveEveryFileRemovesNone) {
+    writeBytes(root() / "a.jpg", makeJpeg(8, 8));
+    writeBytes(root() / "Locked" / "b.jpg", makeJpeg(8, 8));
+    auto assets = Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(assets->count(), 2u);
+    fs::permissions(root() / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access((root() / "Locked").c_str(), W_OK) == 0) {
+        fs::permissions(root() / "Locked", fs::perms::owner_all);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    std::vector<std::string> ids{assets->objectAtIndex(0)->localIdentifier(), assets->objectAtIndex(1)->localIdentifier()};
+    auto error = PhotoLibrary::sharedPhotoLibrary()->store()->deleteAssets(ids);
+    fs::permissions(root() / "Locked", fs::perms::owner_all);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(fs::exists(root() / "a.jpg"));
+    EXPECT_TRUE(fs::exists(root() / "Locked" / "b.jpg"));
+    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 2u);
 }
 
 }  // namespace
