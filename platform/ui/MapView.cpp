@@ -72,7 +72,13 @@ std::string MapPlacemark::title() const {
 
 // ---- Callout ----------------------------------------------------------------------------
 
-CalloutView::CalloutView(const std::string& title) {
+std::shared_ptr<CalloutView> CalloutView::calloutWithTitle(const std::string& title) {
+    auto callout = std::make_shared<CalloutView>();
+    callout->build(title);
+    return callout;
+}
+
+void CalloutView::build(const std::string& title) {
     label_ = std::make_shared<Label>();
     label_->setText(title);
     label_->setFont(graphics::Font::boldSystemFontOfSize(14));
@@ -105,7 +111,7 @@ void AnnotationView::setSelected_animated(bool selected, bool animated) {
     if (auto old = callout_.lock()) old->removeFromSuperview();
     callout_.reset();
     if (!selected || !canShowCallout_ || !annotation_ || annotation_->title().empty()) return;
-    auto callout = std::make_shared<CalloutView>(annotation_->title());
+    auto callout = CalloutView::calloutWithTitle(annotation_->title());
     Rect frame = callout->frame();
     frame.origin = Point((bounds().size.width - frame.size.width) / 2, -frame.size.height - 2);
     callout->setFrame(frame);

@@ -95,12 +95,14 @@ private:
 // The callout bubble a selected annotation view shows ("UICalloutView").
 class CalloutView : public View {
 public:
-    explicit CalloutView(const std::string& title);
+    // A bubble with its title (its subviews need the view owned first).
+    static std::shared_ptr<CalloutView> calloutWithTitle(const std::string& title);
     std::string className() const override { return "UICalloutView"; }
     const std::shared_ptr<Label>& titleLabel() const { return label_; }
     void drawRect(const Rect& rect) override;
 
 private:
+    void build(const std::string& title);
     std::shared_ptr<Label> label_;
 };
 
