@@ -87,7 +87,8 @@ void ImagePickerController::reloadGrid() {
     assets_.clear();
     photos::FetchOptions options;
     options.predicate = [](const photos::Asset& a) { return a.mediaType() == photos::MediaType::Image; };
-    for (const auto& asset : *photos::Asset::fetchAssetsWithOptions(&options)) assets_.push_back(asset);
+    auto stills = photos::Asset::fetchAssetsWithOptions(&options);
+    assets_ = stills->objects();
 
     const Size size = grid_->bounds().size;
     const CGFloat side = std::floor((size.width - kSpacing * (kColumns - 1)) / kColumns);
