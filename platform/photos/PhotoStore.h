@@ -36,7 +36,7 @@
 // folder, is told to the observers in order, with the library's state after it (a snapshot:
 // LibrarySnapshot.h). Folder errors log one line.
 // Left out: editing assets, favourites and hidden flags on disk.
-// Tests: tests/platform/photos/PhotoStoreTest.cpp
+// Tests: tests/platform/photos/PhotoStoreTest.cpp, PhotoChangeTest.cpp
 #pragma once
 
 #include <cstdint>
