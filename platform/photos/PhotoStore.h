@@ -188,6 +188,11 @@ public:
     // True while the inotify watch runs.
     bool isWatchingFolder();
 
+    // Makes the deletion's move of its n-th file (counting from 0) fail as a write-protected
+    // folder would, until reset with -1 (tests: the put-back path cannot be reached by
+    // permissions where the tests run with every right).
+    static void failDeletionMoveForTesting(int n);
+
     // Rows of the index written (inserted, replaced or deleted) since the store opened it.
     std::int64_t indexRowsWrittenForTesting();
 
