@@ -117,7 +117,8 @@ void SPXCameraViewController::viewDidLoad() {
     if (!assetWriter_) assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(self());
     setupCameraSupportType();
     setupCameraArea();
-    updateVignettingAreaRect();
+    // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
+    recoverCameraManagerBufferSize();
     if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
 }
 
@@ -134,7 +135,7 @@ void SPXCameraViewController::setupCameraArea() {
     captureView_->setClipsToBounds(true);
     addSubView_atOrder(captureView_, 0);
 
-    liveFilterView_ = std::make_shared<RastelView>(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
+    liveFilterView_ = RastelMake<RastelView>(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
     liveFilterView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
     liveFilterView_->setFillMode(2);
     liveFilterView_->setBackgroundColor(platform::graphics::Color::clear());
