@@ -730,7 +730,8 @@ SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vig
     if (!image || !image->CGImage()) return image;
     const auto& bitmap = *image->CGImage();
     const float W = static_cast<float>(bitmap.width()), H = static_cast<float>(bitmap.height());
-    auto context = platform::graphics::BitmapContext::createImageContext({W, H}, false, 1.0f);
+    // A bitmap context of the picture's pixels, origin at the bottom left as the bitmap is drawn.
+    auto context = platform::graphics::BitmapContext::create(static_cast<int>(W), static_cast<int>(H));
     if (!context) return image;
     context->setShouldAntialias(false);
     if (isMirrorModeOff()) {
