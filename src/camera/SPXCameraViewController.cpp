@@ -1,0 +1,845 @@
+#include "camera/SPXCameraViewController.h"
+
+#include <algorithm>
+
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraUtils.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "editor/SPXImageMetadataHelper.h"
+#include "filters/FilterFioro.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterModel.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXMath.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gpu/RastelContext.h"
+#include "gpu/RastelFramebufferCache.h"
+#include "gpu/RastelView.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::DispatchQueue;
+using platform::foundation::Dictionary;
+using platform::foundation::Notification;
+using platform::foundation::NotificationCenter;
+using platform::graphics::ImageOrientation;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Application;
+using platform::ui::View;
+
+namespace {
+
+constexpr double kSaveWait = 30.0;        // the longest a save waits for the photo writer
+constexpr double kMainThreadWait = 10.0;  // the longest runToMainThread waits
+constexpr std::uint64_t kMinimumFreeMB = 20;
+constexpr const char* kAuthorizationDeterminedNotification = "kAVAuthorizationDeterminedVideoCheckNotification";
+
+}  // namespace
+
+SPXCameraViewController::SPXCameraViewController() {
+    userLanguage_ = SPXSettings::getQBLanguageCode();
+    photoSaveQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
+    photoSaveQueue_->setMaxConcurrentOperationCount(1);
+}
+
+SPXCameraViewController::~SPXCameraViewController() {
+    observers_.clear();
+    volumeButtonHandler_.reset();
+    if (countTimer_) countTimer_->invalidate();
+    if (camManager_) {
+        camManager_->setCameraManagerDelegate(nullptr);
+        camManager_->removeObservers();
+        camManager_->stopCameraCapture();
+    }
+}
+
+std::shared_ptr<SPXCameraViewController> SPXCameraViewController::make() {
+    return std::make_shared<SPXCameraViewController>();
+}
+
+void SPXCameraViewController::registerInSlot() {
+    SPXCameraViewControllerContract::maker() = [] { return std::static_pointer_cast<SPXCameraViewControllerContract>(make()); };
+}
+
+std::optional<std::string>& SPXCameraViewController::sessionPresetOverride() {
+    static std::optional<std::string> preset;
+    return preset;
+}
+
+std::shared_ptr<SPXCameraViewController> SPXCameraViewController::self() {
+    return std::dynamic_pointer_cast<SPXCameraViewController>(shared_from_this());
+}
+
+// ---- Set-up ------------------------------------------------------------------------------------
+
+int SPXCameraViewController::toggleCameraSupportTypeToBack() {
+    switch (SPXUtility::cameraSupportType()) {
+    case 1: return 102;
+    case 2: return 100;
+    case 3: case 5: case 7: return 103;
+    default: return 101;
+    }
+}
+
+int SPXCameraViewController::toggleCameraSupportTypeToFront() {
+    switch (SPXUtility::cameraSupportType()) {
+    case 1: case 5: case 7: return 102;
+    case 3: return 103;
+    case 4: return 101;
+    default: return 100;
+    }
+}
+
+void SPXCameraViewController::viewDidLoad() {
+    SPXCameraViewControllerContract::viewDidLoad();
+    view()->setClipsToBounds(true);
+    view()->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0x23282F));
+    cameraStartType_ = SPXSettings::getCameraStartType();
+    statusManager_ = SPXCameraStatusManager::sharedInstance();
+    statusManager_->resetWithCameraStartType(cameraStartType_);
+    filterManager_ = std::make_shared<SPXFilterManager>();
+    if (!assetWriter_) assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(self());
+    setupCameraSupportType();
+    setupCameraArea();
+    updateVignettingAreaRect();
+    if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
+}
+
+void SPXCameraViewController::setupCameraSupportType() {
+    const std::int64_t setting =
+        cameraStartType_ == 4 ? SPXSettings::getBeautyCameraStartType() : SPXSettings::getCommonCameraStartType();
+    cameraSupportType_ = setting == 1 ? toggleCameraSupportTypeToFront() : toggleCameraSupportTypeToBack();
+}
+
+void SPXCameraViewController::setupCameraArea() {
+    const unsigned ratio = statusManager_->getCameraPreviewRatio();
+    captureView_ = std::make_shared<View>(SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio));
+    captureView_->setBackgroundColor(platform::graphics::Color::clear());
+    captureView_->setClipsToBounds(true);
+    addSubView_atOrder(captureView_, 0);
+
+    liveFilterView_ = std::make_shared<RastelView>(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
+    liveFilterView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
+    liveFilterView_->setFillMode(2);
+    liveFilterView_->setBackgroundColor(platform::graphics::Color::clear());
+    captureView_->addSubview(liveFilterView_);
+
+    statusManager_->setDevicePositionMode(1);
+    auto position = platform::capture::CaptureDevicePosition::Back;
+    if (cameraSupportType_ == 100 || cameraSupportType_ == 102) {
+        statusManager_->setDevicePositionMode(0);
+        position = platform::capture::CaptureDevicePosition::Front;
+    }
+    std::string preset = platform::capture::kAVCaptureSessionPresetPhoto;
+    const int type = SPXUtility::deviceType();
+    if (type == 5 || type == 6) preset = platform::capture::kAVCaptureSessionPreset640x480;
+    if (sessionPresetOverride()) preset = *sessionPresetOverride();
+
+    camManager_ = SPXCamManager::initWithSessionPreset_cameraPosition(preset, position);
+    if (!camManager_) {
+        platform::foundation::log("SPXCameraViewController: the camera could not be opened");
+    } else {
+        camManager_->setCameraManagerDelegate(self());
+        camManager_->setCameraBackgroundView(captureView_);
+        camManager_->resetFrameRate_completion(0, nullptr);
+        camManager_->setOutputImageOrientation(1);
+        if (RastelVideoCamera::isFrontFacingCameraPresent()) camManager_->setHorizontallyMirrorFrontFacingCamera(true);
+        camManager_->setSampleBufferSize(SPXCameraUtils::limitedFrameBufferSizeWithVideoOutputSize(camManager_->videoOutputSize()));
+    }
+    clearFaceDetectInfo(false);
+    filterFioro_ = std::make_shared<FilterFioro>();
+    if (camManager_) {
+        camManager_->addObservers();
+        camManager_->startCameraCapture();
+    }
+}
+
+void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& subview, unsigned order) {
+    subViewDic_[order] = subview;
+    std::shared_ptr<View> below;
+    for (int o = static_cast<int>(order) - 1; o >= 0 && !below; --o) {
+        auto it = subViewDic_.find(static_cast<unsigned>(o));
+        if (it != subViewDic_.end()) below = it->second.lock();
+        if (below && below->superview() != view()) below.reset();
+    }
+    if (below) view()->insertSubview_aboveSubview(subview, below);
+    else view()->insertSubview_atIndex(subview, 0);
+}
+
+// ---- Running and closing ----------------------------------------------------------------------
+
+void SPXCameraViewController::viewWillAppear(bool animated) {
+    SPXCameraViewControllerContract::viewWillAppear(animated);
+    if (camManager_) camManager_->resumeCameraCapture();
+    addVolumeButtonHandler();
+    if (!isMaintainSessionMode_) {
+        SPXActivityHUD::dismiss();
+        isTakingPicture_ = false;
+    }
+    if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
+}
+
+void SPXCameraViewController::viewDidAppear(bool animated) {
+    SPXCameraViewControllerContract::viewDidAppear(animated);
+    if (!isMaintainSessionMode_) upgradeOrStartCamera(true);
+    removeObservers();
+    addObservers();
+    view()->setHidden(false);
+    isSkipAVCaptureSessionStartRunning_ = false;
+    isMaintainSessionMode_ = false;
+}
+
+void SPXCameraViewController::viewWillDisappear(bool animated) {
+    SPXCameraViewControllerContract::viewWillDisappear(animated);
+    removeVolumeButtonhandler();
+    if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
+}
+
+void SPXCameraViewController::viewDidDisappear(bool animated) {
+    SPXCameraViewControllerContract::viewDidDisappear(animated);
+    if (!isMaintainSessionMode_ && camManager_) camManager_->stopCameraCapture();
+    removeObservers();
+    cancelAllTimer();
+}
+
+void SPXCameraViewController::addObservers() {
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto on = [&](const char* name, void (SPXCameraViewController::*handler)()) {
+        observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const Notification&) {
+            if (auto s = weak.lock()) (s.get()->*handler)();
+        }));
+    };
+    on(platform::ui::kUIApplicationWillResignActiveNotification, &SPXCameraViewController::willReceiveResignActiveNotification);
+    on(platform::ui::kUIApplicationDidEnterBackgroundNotification, &SPXCameraViewController::didEnterBackgroundNotification);
+    on(platform::ui::kUIApplicationDidBecomeActiveNotification, &SPXCameraViewController::didReceiveBecomeActiveNotification);
+    on(platform::ui::kUIApplicationWillEnterForegroundNotification, &SPXCameraViewController::willEnterForegroundNotification);
+    observers_.push_back(center.addObserver(kAuthorizationDeterminedNotification, nullptr, [weak](const Notification&) {
+        DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (SPXUtility::cameraAuthStatus() == 3) s->upgradeOrStartCamera(true);
+            else s->showNotAvailableCameraAlert();
+        });
+    }));
+    if (camManager_) camManager_->addObservers();
+}
+
+void SPXCameraViewController::removeObservers() {
+    observers_.clear();
+    if (camManager_) camManager_->removeObservers();
+}
+
+void SPXCameraViewController::willReceiveResignActiveNotification() {
+    if (camManager_) camManager_->setEnterBackgroundMode(true);
+    if (camManager_) {
+        camManager_->pauseCameraCapture();
+        camManager_->stopCameraCapture();
+    }
+    isMaintainSessionMode_ = false;
+    removeAllTargets();
+    statusManager_->resetAlbumStatus();
+}
+
+void SPXCameraViewController::didEnterBackgroundNotification() {
+    if (camManager_) camManager_->setEnterBackgroundMode(true);
+}
+
+void SPXCameraViewController::didReceiveBecomeActiveNotification() {
+    if (camManager_) {
+        camManager_->setEnterBackgroundMode(false);
+        camManager_->resumeCameraCapture();
+        camManager_->startCameraCapture();
+    }
+    clearFaceDetectInfo(true);
+    prepareFilter();
+    addVolumeButtonHandler();
+    if (notAvailableCameraAlertView_) {
+        goToHomeForce(true);
+        return;
+    }
+    SPXActivityHUD::dismiss();
+    if (!SPXSettings::isDirectEditMode()) upgradeOrStartCamera(true);
+}
+
+void SPXCameraViewController::willEnterForegroundNotification() {
+    if (camManager_) camManager_->setEnterBackgroundMode(false);
+}
+
+void SPXCameraViewController::upgradeOrStartCamera(bool) {
+    const long status = SPXUtility::cameraAuthStatusWithRequest();
+    if (status == 0) return;
+    if (status != 3) {
+        showNotAvailableCameraAlert();
+        return;
+    }
+    if (isSkipAVCaptureSessionStartRunning_) {
+        isSkipAVCaptureSessionStartRunning_ = false;
+        return;
+    }
+    if (camManager_ && camManager_->isRunning()) {
+        processAfterSessionStart();
+        return;
+    }
+    if (camManager_) camManager_->startCameraCapture();
+}
+
+void SPXCameraViewController::processAfterSessionStart() {
+    isEnterBackground_ = false;
+    if (isFirstLanuch_) {
+        isFirstLanuch_ = false;
+        DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
+            if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
+        });
+    }
+    if (SPXUtility::isAvaiableCamera() && camManager_) {
+        camManager_->setBackCameraFlashMode(SPXCameraUtils::isAvailableFlash(statusManager_->devicePositionMode())
+                                                ? statusManager_->flashMode()
+                                                : 2);
+    }
+}
+
+void SPXCameraViewController::showNotAvailableCameraAlert() {
+    if (notAvailableCameraAlertView_) return;
+    const char* key = SPXUtility::isCameraSupport() ? "privacy_camera_off_alert" : "restrictions_camera_off_alert";
+    notAvailableCameraAlertView_ = SPXCustomAlertView::init();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    notAvailableCameraAlertView_->showMessage_withButtonText_action_animated(SPXLocalizedString(key), SPXLocalizedString("OK"), [weak] {
+        if (auto s = weak.lock()) s->goToHomeForce(false);
+    }, true);
+}
+
+void SPXCameraViewController::goToHomeForce(bool force) {
+    shouldGoToHomeWithCameraCloseModeType(cameraStartType_ == 10 ? 1 : 2);
+    if (force && notAvailableCameraAlertView_) notAvailableCameraAlertView_->hideAlerView();
+    notAvailableCameraAlertView_.reset();
+    SPXSettings::setCameraStartType_isSync(2, true);
+    onSessionStopped();
+}
+
+void SPXCameraViewController::shouldGoToHomeWithCameraCloseModeType(int type) {
+    // A split series in progress asks first; split shooting comes with its section manager.
+    goToHomeWithCameraCloseModeType(type);
+}
+
+void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    cameraCloseModeType_ = type;
+    if (type == 1 && SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
+    cleanupForClose();
+}
+
+void SPXCameraViewController::cleanupForClose() {
+    if (camManager_ && camManager_->isRunning()) {
+        camManager_->stopCameraCapture();
+    } else {
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        DispatchQueue::main()->async([weak] {
+            if (auto s = weak.lock()) s->onSessionStopped();
+        });
+    }
+    cancelAllTimer();
+    observers_.clear();
+}
+
+void SPXCameraViewController::clearFaceDetectInfo(bool) {
+    std::lock_guard lock(faceMutex_);
+    faceCount_ = 0;
+    for (auto& info : faceDetectInfo_) info = SPXFaceDetectInfo{};
+}
+
+void SPXCameraViewController::onSessionStopped() {
+    if (cameraCaptureOn_) return;
+    auto owner = delegate();
+    const int mode = cameraCloseModeType_;
+    cameraCloseModeType_ = 0;
+    switch (mode) {
+    case 1:
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        if (owner) owner->cameraViewControllerDidTapGo2Home(this);
+        break;
+    case 2:
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        if (owner) owner->cameraViewControllerDidTapCameraClose(this);
+        break;
+    case 3:
+        if (owner) owner->cameraViewControllerDidTapClose(this);
+        break;
+    case 5:
+        if (owner) owner->cameraViewControllerDidChangeSkinColor(this);
+        break;
+    default: break;
+    }
+}
+
+// ---- Capture device reports --------------------------------------------------------------------
+
+void SPXCameraViewController::cameraManager_didDetectedFace_faceCount(SPXCamManager*, const SPXFaceDetectInfo* faces,
+                                                                      int count) {
+    {
+        std::lock_guard lock(faceMutex_);
+        faceCount_ = std::clamp(count, 0, 5);
+        for (int i = 0; i < faceCount_; ++i) faceDetectInfo_[i] = faces[i];
+    }
+    if (!cameraCaptureOn_) updateFilter(false);
+}
+
+void SPXCameraViewController::cameraManager_didNotDetectedFace_faceCount(SPXCamManager*, SPXFaceDetectInfo, int) {
+    clearFaceDetectInfo(false);
+    if (!cameraCaptureOn_) updateFilter(false);
+}
+
+void SPXCameraViewController::cameraManager_didReceiveSessionStartNotification(SPXCamManager*, const Notification&) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto run = [weak] {
+        if (auto s = weak.lock()) {
+            s->prepareFilter();
+            s->processAfterSessionStart();
+        }
+    };
+    if (DispatchQueue::main()->isCurrent()) run();
+    else DispatchQueue::main()->async(run);
+}
+
+void SPXCameraViewController::cameraManager_didReceiveSessionStopNotification(SPXCamManager*, const Notification&) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto run = [weak] {
+        if (auto s = weak.lock()) s->onSessionStopped();
+    };
+    if (DispatchQueue::main()->isCurrent()) run();
+    else DispatchQueue::main()->async(run);
+}
+
+void SPXCameraViewController::cameraManager_didChangeToBackCamera(SPXCamManager*, int) {
+    cameraSupportType_ = toggleCameraSupportTypeToBack();
+    statusManager_->setDevicePositionMode(1);
+    SPXSettings::setCommonCameraStartType_isSync(2, true);
+    recoverCameraManagerBufferSize();
+    prepareFilter();
+}
+
+void SPXCameraViewController::cameraManager_didChangeToFrontCamera(SPXCamManager*, int) {
+    cameraSupportType_ = toggleCameraSupportTypeToFront();
+    statusManager_->setDevicePositionMode(0);
+    SPXSettings::setCommonCameraStartType_isSync(1, true);
+    recoverCameraManagerBufferSize();
+    prepareFilter();
+}
+
+void SPXCameraViewController::assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>&,
+                                                                    const std::optional<std::string>& identifier) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->async([weak, identifier] {
+        if (auto s = weak.lock(); s && identifier) s->statusManager_->setLastSavedPhotoIdentifier(identifier);
+    });
+}
+
+int SPXCameraViewController::faceCount() const {
+    std::lock_guard lock(faceMutex_);
+    return faceCount_;
+}
+
+// ---- Live chain --------------------------------------------------------------------------------
+
+std::shared_ptr<RastelOutput> SPXCameraViewController::cameraOutput() const {
+    std::lock_guard lock(chainMutex_);
+    return cameraOutput_;
+}
+
+void SPXCameraViewController::fillFilterParam() {
+    auto& p = filterFioroParam_;
+    p.performanceDeviceType = SPXUtility::getDevicePerformanceType();
+    p.cameraPosition = statusManager_->devicePositionMode() == 1 ? 0 : 1;
+    p.viewMode = deviceOrientation_;
+    p.vignetteType = statusManager_->selectedVignettingId();
+    p.vignettingPower = 1.0f;
+    p.outFocusType = statusManager_->outFocusingType();
+    p.outFocusPower = 0.7f;
+    p.outFocusCenter = statusManager_->outFocusCenter();
+    p.outFocusRadius = statusManager_->outFocusRadius();
+    p.outFocusPointA = statusManager_->outFocusP1();
+    p.outFocusPointB = statusManager_->outFocusP2();
+    p.isCaptureOn = cameraCaptureOn_;
+    p.opacityRatio = 100.0f;
+    p.vignetteRect = statusManager_->vignettingAreaRect();
+    if (!SPXUtility::isAvailableDeviceExposure()) p.exposure = exposureValue_;
+    p.frameBufferSize = camManager_ ? camManager_->sampleBufferSize() : Size{};
+    auto model = filterManager_ ? filterManager_->filterModelForFilterID(statusManager_->selectedFilterId()) : nullptr;
+    p.patternId = model ? model->patternId() : 0;
+    p.patternSize = {p.frameBufferSize.width,
+                     statusManager_->getCameraPreviewRatio() == 0 ? p.frameBufferSize.width : p.frameBufferSize.height};
+    p.zoomScale = statusManager_->liveZoomScale();
+    std::lock_guard lock(faceMutex_);
+    p.faceCount = faceCount_;
+    for (int i = 0; i < faceCount_; ++i) {
+        p.faceRect[i] = faceDetectInfo_[i].rect;
+        p.faceRollAngle[i] = faceDetectInfo_[i].rollAngle;
+        p.faceYawAngle[i] = faceDetectInfo_[i].yawAngle;
+    }
+}
+
+void SPXCameraViewController::updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy,
+                                                                              Block completion) {
+    fillFilterParam();
+    if (strategy) strategy();
+    if (!SPXUtility::isAvaiableCamera() || !filterFioro_) return;
+    if (!isNew) {
+        filterFioro_->updateFioroFilter_completion(&filterFioroParam_, std::move(completion));
+        return;
+    }
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    const bool captureOn = filterFioroParam_.isCaptureOn;
+    filterFioro_->setFioroFilter_filerParam_completion(
+        statusManager_->selectedFilterId(), &filterFioroParam_,
+        [weak, captureOn, completion = std::move(completion)](const FilterFioro::Stage& start, const FilterFioro::Stage& end) {
+            if (auto s = weak.lock()) s->wireNewChain(start, end, captureOn, completion);
+        });
+}
+
+void SPXCameraViewController::wireNewChain(const std::shared_ptr<RastelOutput>& start,
+                                           const std::shared_ptr<RastelOutput>& end, bool captureOn,
+                                           const Block& completion) {
+    removeAllTargets();
+    if (!camManager_ || !start || !end) return;
+    if (RastelVideoCamera::isFrontFacingCameraPresent()) camManager_->setHorizontallyMirrorFrontFacingCamera(true);
+    if (auto input = std::dynamic_pointer_cast<RastelInput>(start)) camManager_->addTarget(input);
+    if (!captureOn) end->addTarget(liveFilterView_);
+    {
+        std::lock_guard lock(chainMutex_);
+        cameraOutput_ = end;
+    }
+    if (completion) completion();
+}
+
+void SPXCameraViewController::removeAllTargets() {
+    if (camManager_) camManager_->removeAllTargets();
+    if (auto output = cameraOutput()) output->removeAllTargets();
+    RastelContext::sharedFramebufferCache()->purgeAllUnassignedFramebuffers();
+}
+
+void SPXCameraViewController::updateVignettingAreaRect() {
+    // The camera picture is 3:4; the preview ratio keeps its centred part.
+    const float ratio = SPXCameraUtils::ratioFromRatioEnum(statusManager_->getCameraPreviewRatio());
+    const Size kept = SPXMath::maxSizeInSize_innerRatio({0.75f, 1.0f}, ratio);
+    const float w = kept.width / 0.75f, h = kept.height;
+    statusManager_->setVignettingAreaRect(Rect((1 - w) / 2, (1 - h) / 2, w, h));
+}
+
+// ---- Shutter -----------------------------------------------------------------------------------
+
+int SPXCameraViewController::timerCountWithTimerMode(std::uint32_t mode) {
+    switch (mode) {
+    case 1: return 3;
+    case 2: return 5;
+    case 3: return 10;
+    default: return 0;
+    }
+}
+
+void SPXCameraViewController::handleTakeButton() {
+    if (isTakingPicture_) return;
+    if (statusManager_->timerMode() != 0 && currentTimerNumer_ < 1) {
+        startTimer();
+        return;
+    }
+    takePictureAction();
+}
+
+void SPXCameraViewController::startTimer() {
+    killTimer();
+    currentTimerNumer_ = timerCountWithTimerMode(statusManager_->timerMode());
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    countTimer_ = platform::dispatch::Timer::scheduledTimer(1.0, true, [weak] {
+        if (auto s = weak.lock()) s->updateCounter();
+    });
+}
+
+void SPXCameraViewController::updateCounter() {
+    --currentTimerNumer_;
+    if (currentTimerNumer_ <= 0) {
+        killTimer();
+        takePictureAction();
+    }
+}
+
+void SPXCameraViewController::killTimer() {
+    if (countTimer_) {
+        countTimer_->invalidate();
+        countTimer_.reset();
+        currentTimerNumer_ = 0;
+    }
+}
+
+void SPXCameraViewController::addVolumeButtonHandler() {
+    if (!SPXUtility::isOSVersionOverIOS7_1_0()) return;
+    removeVolumeButtonhandler();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    volumeButtonHandler_ = platform::system::VolumeButtonWatcher::create([weak] {
+        if (auto s = weak.lock()) s->handleTakeButton();
+    });
+}
+
+void SPXCameraViewController::removeVolumeButtonhandler() { volumeButtonHandler_.reset(); }
+
+ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t deviceOrientation) {
+    switch (deviceOrientation) {
+    case 3: return ImageOrientation::Left;
+    case 4: return ImageOrientation::Right;
+    default: return ImageOrientation::Up;  // upside down is stored upright
+    }
+}
+
+void SPXCameraViewController::takePictureAction() {
+    if (isTakingPicture_ || !camManager_) return;
+    const int n = 1;  // sections of the chosen layout; one without split shooting
+    const int i = statusManager_->splitshootNextShootIndex();
+    if (i >= n) return;
+    isTakingPicture_ = true;
+    view()->setUserInteractionEnabled(false);
+    TapsyTracker::didClickWithAreaId_action("cmr_tap", n == i + 1 ? "shutterbutton" : "splitshutterbutton");
+    cancelAllTimer();
+    cameraCaptureOn_ = true;
+    if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
+
+    auto info = std::make_shared<SPXCameraShootInfo>();
+    info->setShootIndex(i);
+    info->setSectionIndex(i);
+    info->setSplitShootIndex(statusManager_->splitshootIndex());
+    info->setIsSplitShootMode(statusManager_->isSplitShootMode());
+    info->setSplitshootStartOrientation(statusManager_->splitshootStartOrientation());
+    info->setIsLastShootOfCurrentSplitShoot(i == n - 1);
+    info->setCurrentShootOrientation(statusManager_->currentDeviceOrientation());
+
+    const unsigned ratio = statusManager_->cameraRatio();
+    if (statusManager_->muteMode() != 0) {
+        camManager_->setSampleBufferSize(camManager_->videoOutputSize());
+        filterFioroParam_.screenPixelSize =
+            SPXCameraUtils::maxMuteResolutionImageSizeWithBufferSize_cameraRatio(camManager_->sampleBufferSize(), ratio);
+    } else {
+        camManager_->setSampleBufferSize(camManager_->getHighResolutionImageSize());
+        filterFioroParam_.screenPixelSize =
+            SPXCameraUtils::maxResolutionImageSizeWithBufferSize_cameraRatio(camManager_->sampleBufferSize(), ratio);
+    }
+    updateVignettingAreaRect();
+    info->setCurrentShootVignettingAreaRect(statusManager_->vignettingAreaRect());
+    statusManager_->setSplitshootNextShootIndex(i < n - 1 ? i + 1 : 0);
+
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    prepareFilter([weak, info] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto output = s->cameraOutput()) output->useNextFrameForImageCapture();
+        DispatchQueue::main()->async([weak, info] {
+            if (auto s2 = weak.lock()) s2->takePictureProcess(info);
+        });
+    });
+}
+
+void SPXCameraViewController::takePictureProcess(const std::shared_ptr<SPXCameraShootInfo>& info) {
+    const ImageOrientation orientation = imageOrientationForShot(info->currentShootOrientation());
+    auto output = cameraOutput();
+    if (!output || !camManager_) {
+        processProcessedImage_shootInfo(nullptr, info);
+        return;
+    }
+    if (statusManager_->muteMode() != 0) {
+        lastCaptureMetadata_.reset();
+        ImagePtr image;
+        RastelRunOnProcessingQueueSync([&] { image = output->imageFromCurrentFramebufferWithOrientation(orientation); });
+        processProcessedImage_shootInfo(image, info);
+        return;
+    }
+    RastelContext::sharedFramebufferCache()->purgeAllUnassignedFramebuffers();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    std::weak_ptr<SPXCamManager> weakCamera = camManager_;
+    camManager_->capturePhotoAsImageProcessedUpToFilter_withOrientation_withCompletionHandler(
+        output, orientation,
+        [weak, weakCamera, info](std::shared_ptr<platform::graphics::Image> image,
+                                 const std::optional<platform::foundation::Error>& error) {
+            if (!image || error) {
+                platform::foundation::log("capturePhotoAsImageProcessedUpToFilter error = " +
+                                          (error ? error->localizedDescription() : std::string("(null)")) + ", " +
+                                          (image ? "image" : "(null)"));
+                image.reset();
+            }
+            std::optional<Dictionary> metadata;
+            if (auto camera = weakCamera.lock()) metadata = camera->currentCaptureMetadata();
+            const auto param = FilterFioroCurrentParam();
+            if (image && param.zoomScale != 1.0f && !info->isSplitShootMode()) {
+                image = UIImageSPXAdditions::forceResizeWithMaxLength(
+                    image, std::max(param.frameBufferSize.width, param.frameBufferSize.height));
+            }
+            // The owner does interface work in the hand-over: the whole processing runs on main.
+            DispatchQueue::main()->async([weak, info, image, metadata] {
+                auto s = weak.lock();
+                if (!s) return;
+                s->lastCaptureMetadata_ = metadata;
+                s->processProcessedImage_shootInfo(image, info);
+            });
+        });
+}
+
+// ---- Shot processing ---------------------------------------------------------------------------
+
+void SPXCameraViewController::runToMainThread(const Block& block) {
+    if (DispatchQueue::main()->isCurrent()) {
+        block();
+        return;
+    }
+    auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+    DispatchQueue::main()->async([block, done] {
+        block();
+        done->signal();
+    });
+    if (!done->wait(kMainThreadWait)) platform::foundation::log("runToMainThread: the main thread did not answer in time");
+}
+
+bool SPXCameraViewController::checkAvailableDiskSpace() {
+    if (SPXUtility::getAvailableDiskSpaceMByte() >= kMinimumFreeMB) return true;
+    SPXCustomAlertView::init()->showMessage_animated(
+        std::string("Unable to automatically save image due to lack of storage."), true);
+    return false;
+}
+
+bool SPXCameraViewController::isMirrorModeOff() const {
+    return camManager_ && camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front &&
+           statusManager_->frontMirrorMode() == 0;
+}
+
+bool SPXCameraViewController::isNeedDecoImage() const { return isMirrorModeOff(); }
+
+SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vignettingAreaRect(const ImagePtr& image,
+                                                                                              Rect) {
+    if (!image || !image->CGImage()) return image;
+    const auto& bitmap = *image->CGImage();
+    const float W = static_cast<float>(bitmap.width()), H = static_cast<float>(bitmap.height());
+    auto context = platform::graphics::BitmapContext::createImageContext({W, H}, false, 1.0f);
+    if (!context) return image;
+    context->setShouldAntialias(false);
+    if (isMirrorModeOff()) {
+        if (W == image->size().width) {
+            context->translateCTM(W, 0);
+            context->scaleCTM(-1, 1);
+        } else {
+            context->translateCTM(0, H);
+            context->scaleCTM(1, -1);
+        }
+    }
+    context->drawImage(Rect(0, 0, W, H), bitmap);
+    return platform::graphics::Image::imageWithCGImage(context->makeImage(), image->scale(), image->imageOrientation());
+}
+
+Dictionary SPXCameraViewController::currentCaptureMetaData(const ImagePtr& image) {
+    SPXImageMetadataHelper helper;
+    if (lastCaptureMetadata_) {
+        Dictionary metadata = helper.extractImageMetadataFromDictionary(*lastCaptureMetadata_);
+        metadata["Orientation"] = static_cast<std::int64_t>(helper.metaDataOrientationWithImageOrientation(
+            static_cast<long>(image->imageOrientation())));
+        return metadata;
+    }
+    return helper.createNewImageMetadataWithImage_imageType(image, 0).value_or(Dictionary{});
+}
+
+void SPXCameraViewController::recoverCameraManagerBufferSize() {
+    if (!camManager_) return;
+    camManager_->setSampleBufferSize(SPXCameraUtils::limitedFrameBufferSizeWithVideoOutputSize(camManager_->videoOutputSize()));
+    const Size viewSize = captureView_ ? captureView_->frame().size : Size{};
+    filterFioroParam_.screenPixelSize =
+        SPXCameraUtils::limitedPreviewSizeWithPreviewSize_frameBufferSize(viewSize, camManager_->sampleBufferSize());
+    updateVignettingAreaRect();
+}
+
+void SPXCameraViewController::resumeCameraAfterCapturePhoto() {
+    recoverCameraManagerBufferSize();
+    clearFaceDetectInfo(false);
+    std::weak_ptr<SPXCamManager> weakCamera = camManager_;
+    prepareFilter([weakCamera] {
+        if (auto camera = weakCamera.lock()) camera->resumeCameraCapture();
+    });
+}
+
+void SPXCameraViewController::releaseTakeActionHolding() {
+    view()->setUserInteractionEnabled(true);
+    SPXActivityHUD::dismiss();
+    isTakingPicture_ = false;
+}
+
+void SPXCameraViewController::takeActionFailProcess() {
+    if (statusManager_->isSplitShootMode()) resetSplitshoot();
+    releaseTakeActionHolding();
+}
+
+void SPXCameraViewController::resetSplitshoot() { statusManager_->setSplitshootNextShootIndex(0); }
+
+void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
+                                                              const std::shared_ptr<SPXCameraShootInfo>& info) {
+    cameraCaptureOn_ = false;
+    resumeCameraAfterCapturePhoto();
+    if (!image || !checkAvailableDiskSpace()) {
+        takeActionFailProcess();
+        return;
+    }
+    if (isNeedDecoImage()) image = getDecoratedImage_vignettingAreaRect(image, info->currentShootVignettingAreaRect());
+    if (!image) {
+        takeActionFailProcess();
+        return;
+    }
+    auto owner = delegate();
+    if (owner) owner->cameraViewController_didFinishResolutionCapturedImage(this, image);
+    const bool keep = owner && owner->cameraViewController_shouldCountinueAfterCapture(this, image);
+    if (!keep) {
+        cleanupForClose();
+        return;
+    }
+    const std::string key = platform::foundation::UUID::create().UUIDString();
+    statusManager_->setRecentPhotoThumbnailKey(key);
+    statusManager_->resetAlbumStatus();
+    Dictionary metadata = currentCaptureMetaData(image);
+    auto data = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
+    if (!data) {
+        takeActionFailProcess();
+        return;
+    }
+    queueSave(std::move(*data), std::move(metadata), key);
+}
+
+void SPXCameraViewController::queueSave(platform::foundation::Data data, Dictionary metadata, std::string key) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto writer = assetWriter_;
+    auto queue = photoSaveQueue_;
+    std::weak_ptr<platform::dispatch::OperationQueue> weakQueue = queue;
+    queue->addOperationWithBlock([weak, writer, weakQueue, data = std::move(data), metadata = std::move(metadata),
+                                  key = std::move(key)] {
+        auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+        if (writer) {
+            writer->savePhotoData_metaData_photoKey_completion(
+                data, metadata, key,
+                [done](const std::optional<std::string>&, const std::optional<platform::foundation::Error>& error) {
+                    if (error) platform::foundation::log("SPXCameraViewController: the photo was not saved: " + error->localizedDescription());
+                    done->signal();
+                });
+        } else {
+            done->signal();
+        }
+        runToMainThread([weak] {
+            if (auto s = weak.lock()) s->releaseTakeActionHolding();
+        });
+        if (!done->wait(kSaveWait)) platform::foundation::log("SPXCameraViewController: the photo writer did not answer in time");
+    });
+}

@@ -1,0 +1,204 @@
+// SPXCameraViewController: the shooting screen: the camera area with the live preview through
+// the filter engine's chain, the session's life with the application, the shutter with its
+// self-timer, and the shot processing that hands the photo to the owner and saves it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "camera/SPXCamManager.h"
+#include "camera/SPXCameraShootInfo.h"
+#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXFaceDetectInfo.h"
+#include "filters/FilterFioroParam.h"
+#include "foundation/SPXAssetWriter.h"
+#include "platform/foundation/NotificationCenter.h"
+
+class FilterFioro;
+class RastelOutput;
+class RastelView;
+class SPXCameraStatusManager;
+class SPXCustomAlertView;
+class SPXFilterManager;
+namespace platform::dispatch {
+class OperationQueue;
+class Timer;
+}  // namespace platform::dispatch
+namespace platform::system {
+class VolumeButtonWatcher;
+}
+
+// Main thread, except the chain's wiring and completions (processing queue) and the save
+// operations (the save queue, one at a time). Close, go-home and skin-change are reported only
+// after the capture session stopped.
+// Tests: tests/camera/SPXCameraViewControllerTest.cpp
+class SPXCameraViewController : public SPXCameraViewControllerContract,
+                                public SPXCamManagerDelegate,
+                                public SPXAssetWriterDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Block = std::function<void()>;
+
+    SPXCameraViewController();
+    ~SPXCameraViewController() override;
+    static std::shared_ptr<SPXCameraViewController> make();
+    // Puts the camera screen into the router's slot.
+    static void registerInSlot();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // ---- Set-up ----
+    // Camera support type 100-103 (front/back with or without flash) for a wished side.
+    static int toggleCameraSupportTypeToBack();
+    static int toggleCameraSupportTypeToFront();
+    void setupCameraSupportType();
+    void setupCameraArea();
+    // Inserts view into the screen's view above the nearest lower order number that holds one.
+    void addSubView_atOrder(const std::shared_ptr<platform::ui::View>& view, unsigned order);
+
+    // ---- Running and closing ----
+    void addObservers();
+    void removeObservers();
+    void upgradeOrStartCamera(bool unused);
+    void processAfterSessionStart();
+    void showNotAvailableCameraAlert();
+    void goToHomeForce(bool force);
+    void shouldGoToHomeWithCameraCloseModeType(int type);
+    void goToHomeWithCameraCloseModeType(int type);
+    void cleanupForClose();
+    void clearFaceDetectInfo(bool force);
+    void willReceiveResignActiveNotification();
+    void didEnterBackgroundNotification();
+    void didReceiveBecomeActiveNotification();
+    void willEnterForegroundNotification();
+
+    // ---- Live chain ----
+    void updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy, Block completion);
+    void updateFilter(bool isNew) { updateFilter_strategyBlock_completionBlockBlock(isNew, nullptr, nullptr); }
+    void prepareFilter(Block completion) { updateFilter_strategyBlock_completionBlockBlock(true, nullptr, std::move(completion)); }
+    void prepareFilter() { prepareFilter(nullptr); }
+    void removeAllTargets();
+    // The centred crop of the camera picture kept by the current ratio (fractions of the buffer).
+    void updateVignettingAreaRect();
+
+    // ---- Shutter ----
+    void handleTakeButton();
+    void startTimer();
+    void killTimer();
+    void cancelAllTimer() { killTimer(); }
+    void updateCounter();
+    static int timerCountWithTimerMode(std::uint32_t mode);
+    void takePictureAction();
+    void takePictureProcess(const std::shared_ptr<SPXCameraShootInfo>& shootInfo);
+    // Image orientation for a device orientation: 3 -> left, 4 -> right, else up.
+    static platform::graphics::ImageOrientation imageOrientationForShot(std::int32_t deviceOrientation);
+    // A volume-button press takes a picture while the screen holds the watcher.
+    void addVolumeButtonHandler();
+    void removeVolumeButtonhandler();
+
+    // ---- Shot processing ----
+    void processProcessedImage_shootInfo(ImagePtr image, const std::shared_ptr<SPXCameraShootInfo>& shootInfo);
+    ImagePtr getDecoratedImage_vignettingAreaRect(const ImagePtr& image, platform::graphics::Rect vignettingAreaRect);
+    platform::foundation::Dictionary currentCaptureMetaData(const ImagePtr& image);
+    void resumeCameraAfterCapturePhoto();
+    void recoverCameraManagerBufferSize();
+    void releaseTakeActionHolding();
+    void takeActionFailProcess();
+    bool checkAvailableDiskSpace();
+    bool isMirrorModeOff() const;
+    bool isNeedDecoImage() const;
+    // Runs block on the main thread: at once there, else waits for it (bounded).
+    static void runToMainThread(const Block& block);
+
+    // ---- Capture device reports ----
+    void cameraManager_didDetectedFace_faceCount(SPXCamManager* manager, const SPXFaceDetectInfo* faces,
+                                                 int faceCount) override;
+    void cameraManager_didNotDetectedFace_faceCount(SPXCamManager* manager, SPXFaceDetectInfo info,
+                                                    int faceCount) override;
+    void cameraManager_didReceiveSessionStartNotification(SPXCamManager* manager, const Notification& n) override;
+    void cameraManager_didReceiveSessionStopNotification(SPXCamManager* manager, const Notification& n) override;
+    void cameraManager_didChangeToBackCamera(SPXCamManager* manager, int type) override;
+    void cameraManager_didChangeToFrontCamera(SPXCamManager* manager, int type) override;
+    void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>& writer,
+                                               const std::optional<std::string>& identifier) override;
+
+    // ---- Contract ----
+    std::int64_t cameraStartType() const override { return cameraStartType_; }
+    void setIsSkipAVCaptureSessionStartRunning(bool skip) override { isSkipAVCaptureSessionStartRunning_ = skip; }
+    void resetSplitshoot() override;
+
+    // ---- State ----
+    const std::shared_ptr<SPXCamManager>& camManager() const { return camManager_; }
+    const std::shared_ptr<FilterFioro>& filterFioro() const { return filterFioro_; }
+    const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
+    const std::shared_ptr<RastelView>& liveFilterView() const { return liveFilterView_; }
+    const std::shared_ptr<platform::ui::View>& captureView() const { return captureView_; }
+    std::shared_ptr<RastelOutput> cameraOutput() const;
+    int faceCount() const;
+    bool cameraCaptureOn() const { return cameraCaptureOn_; }
+    bool isTakingPicture() const { return isTakingPicture_; }
+    int cameraCloseModeType() const { return cameraCloseModeType_; }
+    int cameraSupportType() const { return cameraSupportType_; }
+    int currentTimerNumer() const { return currentTimerNumer_; }
+    int deviceOrientation() const { return deviceOrientation_; }
+    void setDeviceOrientation(int orientation) { deviceOrientation_ = orientation; }
+    bool isFirstLanuch() const { return isFirstLanuch_; }
+    const std::shared_ptr<SPXCustomAlertView>& notAvailableCameraAlertView() const { return notAvailableCameraAlertView_; }
+    const std::shared_ptr<platform::dispatch::OperationQueue>& photoSaveQueue() const { return photoSaveQueue_; }
+    const std::shared_ptr<SPXAssetWriter>& assetWriter() const { return assetWriter_; }
+    void setAssetWriter(std::shared_ptr<SPXAssetWriter> writer) { assetWriter_ = std::move(writer); }
+    // The session preset the camera opens with (tests ask for small frames).
+    static std::optional<std::string>& sessionPresetOverride();
+
+private:
+    std::shared_ptr<SPXCameraViewController> self();
+    void fillFilterParam();
+    void wireNewChain(const std::shared_ptr<RastelOutput>& start, const std::shared_ptr<RastelOutput>& end,
+                      bool captureOn, const Block& completion);
+    void onSessionStopped();
+    void queueSave(platform::foundation::Data data, platform::foundation::Dictionary metadata, std::string key);
+
+    std::shared_ptr<SPXCameraStatusManager> statusManager_;
+    std::shared_ptr<SPXFilterManager> filterManager_;
+    std::shared_ptr<SPXCamManager> camManager_;
+    std::shared_ptr<FilterFioro> filterFioro_;
+    _tFiterFioroParam filterFioroParam_;
+    std::shared_ptr<platform::ui::View> captureView_;
+    std::shared_ptr<RastelView> liveFilterView_;
+    mutable std::mutex chainMutex_;  // cameraOutput is written on the processing queue
+    std::shared_ptr<RastelOutput> cameraOutput_;
+    mutable std::mutex faceMutex_;
+    SPXFaceDetectInfo faceDetectInfo_[5];
+    int faceCount_ = 0;
+    bool cameraCaptureOn_ = false;
+    float exposureValue_ = 0;
+    std::shared_ptr<SPXAssetWriter> assetWriter_;
+    std::shared_ptr<platform::dispatch::OperationQueue> photoSaveQueue_;
+    std::shared_ptr<platform::dispatch::Timer> countTimer_;
+    int currentTimerNumer_ = 0;
+    bool isTakingPicture_ = false;
+    int cameraCloseModeType_ = 0;
+    int cameraSupportType_ = 0;
+    std::int64_t cameraStartType_ = 0;
+    bool isMaintainSessionMode_ = false;
+    bool isSkipAVCaptureSessionStartRunning_ = false;
+    bool isFirstLanuch_ = true;
+    bool isEnterBackground_ = false;
+    int deviceOrientation_ = 1;
+    int prevDeviceOrientation_ = 1;
+    std::string userLanguage_;
+    std::map<unsigned, std::weak_ptr<platform::ui::View>> subViewDic_;
+    std::shared_ptr<SPXCustomAlertView> notAvailableCameraAlertView_;
+    std::vector<platform::foundation::ObserverToken> observers_;
+    std::optional<platform::foundation::Dictionary> lastCaptureMetadata_;
+    std::shared_ptr<platform::system::VolumeButtonWatcher> volumeButtonHandler_;
+};

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraViewController.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "gpu/RastelOutput.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/StepFrameSource.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/gl/GLContext.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Application.h"
+#include "support/TestSupport.h"
+
+using platform::capture::CaptureDevice;
+using platform::capture::StepFrameSource;
+using platform::dispatch::Clock;
+using platform::dispatch::ManualClock;
+using platform::dispatch::RunLoop;
+using platform::foundation::DeviceProfile;
+using platform::graphics::Bitmap;
+using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+
+namespace {
+
+// The owner: records the hand-over and the close reports.
+class Owner : public SPXCameraViewControllerDelegate {
+public:
+    bool keepShooting = true;
+    std::vector<ImagePtr> images;
+    std::vector<std::string> calls;
+    void cameraViewController_didFinishResolutionCapturedImage(Camera*, const ImagePtr& image) override {
+        images.push_back(image);
+    }
+    bool cameraViewController_shouldCountinueAfterCapture(Camera*, const ImagePtr&) override { return keepShooting; }
+    void cameraViewControllerDidTapClose(Camera*) override { calls.push_back("close"); }
+    void cameraViewControllerDidTapCameraClose(Camera*) override { calls.push_back("cameraClose"); }
+    void cameraViewControllerDidTapGo2Home(Camera*) override { calls.push_back("home"); }
+    void cameraViewControllerDidChangeSkinColor(Camera*) override { calls.push_back("skin"); }
+};
+
+// A photo writer that keeps what it is given and answers when told.
+class Writer : public SPXAssetWriter {
+public:
+    std::mutex mutex;
+    std::vector<std::pair<Data, std::optional<Dictionary>>> saved;
+    std::vector<Completion> pending;
+    bool fail = false;
+    bool holdAnswers = false;
+    void savePhotoData_metaData_photoKey_completion(const Data& data, const std::optional<Dictionary>& metadata,
+                                                    const std::optional<std::string>&, Completion completion) override {
+        std::lock_guard lock(mutex);
+        saved.emplace_back(data, metadata);
+        if (holdAnswers) {
+            pending.push_back(std::move(completion));
+            return;
+        }
+        if (fail) completion(std::nullopt, Error("ALAssetsLibraryErrorDomain", -3301));
+        else completion(std::string("photo-") + std::to_string(saved.size()), std::nullopt);
+    }
+    std::size_t savedCount() {
+        std::lock_guard lock(mutex);
+        return saved.size();
+    }
+    void answerAll() {
+        std::vector<Completion> answers;
+        {
+            std::lock_guard lock(mutex);
+            answers.swap(pending);
+        }
+        for (auto& c : answers) c(std::string("late"), std::nullopt);
+    }
+};
+
+class SPXCameraViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = platform::gl::GLContext::unavailableReason()) GTEST_SKIP() << *reason;
+        clock = std::make_shared<ManualClock>();
+        Clock::setClock(clock);
+        CaptureDevice::resetForTesting();
+        SPXCameraStatusManager::resetForTesting();
+        SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
+        source = std::make_shared<StepFrameSource>();
+        for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo)) {
+            device->setFrameSource(source);
+        }
+    }
+    void TearDown() override {
+        if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
+        if (camera) camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
+        camera.reset();
+        SPXCameraViewController::sessionPresetOverride().reset();
+        Clock::resetForTesting();
+        CaptureDevice::resetForTesting();
+        DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void openCamera() {
+        camera = SPXCameraViewController::make();
+        camera->setDelegate(owner);
+        camera->setAssetWriter(writer);
+        camera->loadViewIfNeeded();
+        camera->viewWillAppear(false);
+        camera->viewDidAppear(false);
+    }
+    // Feeds live frames until the chain is wired and the session runs.
+    void waitForLiveChain() {
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                source->deliverFrame(scene);
+                return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr;
+            },
+            20));
+    }
+    // Takes one shot and waits for the hand-over.
+    void shootAndWait(std::size_t images) {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= images && !camera->isTakingPicture(); }, 30));
+    }
+
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<StepFrameSource> source;
+    std::shared_ptr<Bitmap> scene = Bitmap::createFilled(160, 120, 0xFF3060C0);
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<Writer> writer = std::make_shared<Writer>();
+    std::shared_ptr<SPXCameraViewController> camera;
+};
+
+}  // namespace
+
+TEST_F(SPXCameraViewControllerTest, StartsAfterAPauseAndCompletesTheFirstStartOnce) {
+    openCamera();
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    EXPECT_TRUE(camera->isFirstLanuch());
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(camera->camManager()->isRunning());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    EXPECT_EQ(camera->cameraSupportType(), 101);  // back camera with flash
+    waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, ShotThroughNegativeIsSavedWithItsMetadata) {
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    EXPECT_TRUE(camera->isTakingPicture());
+    shootAndWait(1);
+    ASSERT_TRUE(owner->images[0]);
+    const auto& bitmap = *owner->images[0]->CGImage();
+    const std::uint32_t pixel = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() / 2);
+    // 1 - c of the scene's (0x30, 0x60, 0xC0).
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xFF - 0x60, 8);
+    EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_EQ(writer->savedCount(), 1u);
+    const auto& [data, metadata] = writer->saved[0];
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->at("Orientation").integerValue(), 1);
+    EXPECT_TRUE(platform::graphics::Image::imageWithData(data));
+    EXPECT_TRUE(SPXCameraStatusManager::sharedInstance()->recentPhotoThumbnailKey());
+}
+
+TEST_F(SPXCameraViewControllerTest, LandscapeShotsCarryTheirOrientation) {
+    struct Case {
+        int device;
+        platform::graphics::ImageOrientation orientation;
+    } cases[] = {{1, platform::graphics::ImageOrientation::Up},
+                 {2, platform::graphics::ImageOrientation::Up},
+                 {3, platform::graphics::ImageOrientation::Left},
+                 {4, platform::graphics::ImageOrientation::Right}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SPXCameraViewController::imageOrientationForShot(c.device), c.orientation) << c.device;
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(0), 0);
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(1), 3);
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(3), 10);
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(7), 0);
+    openCamera();
+    waitForLiveChain();
+    SPXCameraStatusManager::sharedInstance()->setTimerMode(2);
+    camera->handleTakeButton();
+    std::vector<int> counts{camera->currentTimerNumer()};
+    for (int i = 0; i < 4; ++i) {
+        RunLoop::main().runFor(1.0);
+        counts.push_back(camera->currentTimerNumer());
+    }
+    EXPECT_EQ(counts, (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_TRUE(owner->images.empty());
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(camera->currentTimerNumer(), 0);
+    shootAndWait(1);
+}
+
+TEST_F(SPXCameraViewControllerTest, AVolumePressShoots) {
+    openCamera();
+    waitForLiveChain();
+    platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
+    shootAndWait(1);
+    EXPECT_EQ(owner->images.size(), 1u);
+}
+
+TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
+    writer->holdAnswers = true;
+    openCamera();
+    waitForLiveChain();
+    camera->handleTakeButton();
+    shootAndWait(1);
+    // The shutter is free again before the first photo is written.
+    EXPECT_EQ(writer->savedCount(), 1u);
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, 30));
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(writer->savedCount(), 1u);  // the second save waits for the first
+    EXPECT_TRUE(camera->isTakingPicture());
+    writer->answerAll();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return writer->savedCount() == 2 && !camera->isTakingPicture(); }, 10));
+    writer->answerAll();
+}
+
+TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerStopsShooting) {
+    writer->fail = true;
+    openCamera();
+    waitForLiveChain();
+    snapora::testing::LogCapture log;
+    camera->handleTakeButton();
+    shootAndWait(1);
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    EXPECT_TRUE(log.contains("the photo was not saved"));
+    EXPECT_FALSE(camera->isTakingPicture());
+
+    owner->keepShooting = false;  // the beauty camera's owner takes the shot to the editor
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, 30));
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    EXPECT_EQ(writer->savedCount(), 1u);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+}
+
+TEST_F(SPXCameraViewControllerTest, DeniedCameraShowsOneAlertThenGoesHome) {
+    DeviceProfile profile;
+    profile.cameraAuthorizationStatus = 2;
+    DeviceProfile::overrideForTesting(profile);
+    SPXSettings::setCameraStartType_isSync(1, true);  // opened from home: closing goes back there
+    openCamera();
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(camera->notAvailableCameraAlertView());
+    auto alert = camera->notAvailableCameraAlertView();
+    camera->upgradeOrStartCamera(true);
+    EXPECT_EQ(camera->notAvailableCameraAlertView(), alert);
+    EXPECT_FALSE(camera->cameraOutput());  // no chain without camera access
+    camera->goToHomeForce(false);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"cameraClose"}));
+    EXPECT_FALSE(camera->notAvailableCameraAlertView());
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+TEST_F(SPXCameraViewControllerTest, CloseModesReportAfterTheSessionStopped) {
+    struct Case {
+        int mode;
+        std::vector<std::string> calls;
+    } cases[] = {{1, {"home"}}, {2, {"cameraClose"}}, {3, {"close"}}, {4, {}}, {5, {"skin"}}};
+    openCamera();
+    waitForLiveChain();
+    for (const Case& c : cases) {
+        owner->calls.clear();
+        camera->camManager()->startCameraCapture();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+        camera->goToHomeWithCameraCloseModeType(c.mode);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraCloseModeType() == 0; }, 5)) << c.mode;
+        RunLoop::main().runFor(0.05);
+        EXPECT_EQ(owner->calls, c.calls) << c.mode;
+        if (c.mode != 1 && c.mode != 2) platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, ResignAndBecomeActiveStopAndRestartTheSession) {
+    openCamera();
+    waitForLiveChain();
+    camera->willReceiveResignActiveNotification();
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    EXPECT_TRUE(camera->camManager()->enterBackgroundMode());
+    camera->didReceiveBecomeActiveNotification();
+    EXPECT_FALSE(camera->camManager()->enterBackgroundMode());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    waitForLiveChain();
+}
+
+TEST(SPXCameraViewControllerSupportTest, CameraSupportTypes) {
+    using platform::foundation::CameraDevice;
+    struct Case {
+        std::vector<CameraDevice> cameras;
+        int back, front;
+    } cases[] = {
+        {{{CameraDevice::Position::Front, false}}, 102, 102},
+        {{{CameraDevice::Position::Front, true}}, 100, 100},
+        {{{CameraDevice::Position::Back, false}}, 103, 103},
+        {{{CameraDevice::Position::Back, true}}, 101, 101},
+        {{{CameraDevice::Position::Back, false}, {CameraDevice::Position::Front, false}}, 103, 102},
+        {{{CameraDevice::Position::Back, true}, {CameraDevice::Position::Front, false}}, 101, 100},
+        {{{CameraDevice::Position::Back, false}, {CameraDevice::Position::Front, true}}, 103, 102},
+        {{{CameraDevice::Position::Back, true}, {CameraDevice::Position::Front, true}}, 101, 100},
+        {{}, 101, 100},
+    };
+    for (const Case& c : cases) {
+        DeviceProfile profile;
+        profile.cameras = c.cameras;
+        DeviceProfile::overrideForTesting(profile);
+        SCOPED_TRACE(SPXUtility::cameraSupportType());
+        EXPECT_EQ(SPXCameraViewController::toggleCameraSupportTypeToBack(), c.back);
+        EXPECT_EQ(SPXCameraViewController::toggleCameraSupportTypeToFront(), c.front);
+    }
+    DeviceProfile::resetForTesting();
+}
