@@ -48,6 +48,10 @@ void SPXCamManager::init() {
             if (device.isLowLightBoostSupported()) device.setAutomaticallyEnablesLowLightBoostWhenAvailable(true);
         });
     }
+    if (SPXUtility::isAvailableAutoOutfocus()) {
+        faceDetection_ = std::make_shared<SPXCamManagerFaceDetection>(std::dynamic_pointer_cast<SPXCamManager>(shared_from_this()));
+        if (!faceDetection_->setupAVFoundationFaceDetection()) faceDetection_.reset();
+    }
     const int type = SPXUtility::deviceType();
     iPhone6Style_ = type == 10 || type == 11;
     enterBackgroundMode_ = false;
@@ -132,6 +136,7 @@ void SPXCamManager::toggleCamera() {
     DispatchQueue::main()->after(kToggleDelay, [weak] {
         auto self = weak.lock();
         if (!self) return;
+        self->clearFaceInfo(false);
         self->rotateCamera();
         self->resetFrameRate_completion(self->cameraShootType_, [] {});
         const bool back = self->cameraPosition() == CaptureDevicePosition::Back;
@@ -289,4 +294,8 @@ platform::graphics::Size SPXCamManager::sampleBufferSize() const {
 void SPXCamManager::setSampleBufferSize(CGSize size) {
     std::lock_guard lock(sizeMutex_);
     sampleBufferSize_ = size;
+}
+
+void SPXCamManager::clearFaceInfo(bool force) {
+    if (faceDetection_) faceDetection_->clearFaceInfo(force);
 }

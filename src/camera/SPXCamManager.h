@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camera/SPXFaceDetectInfo.h"
+#include "camera/SPXCamManagerFaceDetection.h"
 #include "gpu/RastelStillCamera.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -117,6 +118,11 @@ public:
     // The active format's still dimensions as (shorter, longer).
     CGSize getHighResolutionImageSize() const;
     void removeInputsAndOutputs() override;
+    // Face detection (on devices where isAvailableAutoOutfocus): removes the boxes and reports the
+    // faces cleared, count 0 when forced, else 50. Nothing without face detection.
+    void clearFaceInfo(bool force);
+    // The face detection; nullptr where the device has none or the session took no face output.
+    const std::shared_ptr<SPXCamManagerFaceDetection>& faceDetection() const { return faceDetection_; }
 
     // The manager's own video-camera delegate: reports each processed frame.
     void willOutputSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer) override;
@@ -158,4 +164,5 @@ private:
     std::vector<platform::foundation::ObserverToken> sessionObservers_;
     platform::foundation::ObserverToken focusObserver_;
     std::shared_ptr<CaptureDevice> focusObservedDevice_;
+    std::shared_ptr<SPXCamManagerFaceDetection> faceDetection_;
 };

@@ -717,6 +717,35 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
         });
+    } else if (glyph == "level") {
+        // The camera's level: its frame (a circular window with side ticks), its needle (a line
+        // across the frame, white or in its colour) and the forward-tilt marker and its back.
+        const std::string& a = pen.row.argument;
+        const Rgba ink = parseColour(pen.row.option("colour", "#FFFFFF")).value_or(Rgba{1, 1, 1, 1});
+        cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a);
+        if (a == "frame") {
+            cairo_set_line_width(cr, 1.5);
+            cairo_arc(cr, b.cx(), b.cy(), 30.5, 0, 2 * kPi);
+            cairo_stroke(cr);
+            cairo_move_to(cr, b.x + 4, b.cy());
+            cairo_line_to(cr, b.cx() - 40, b.cy());
+            cairo_move_to(cr, b.cx() + 40, b.cy());
+            cairo_line_to(cr, b.x + b.w - 4, b.cy());
+            cairo_stroke(cr);
+        } else if (a == "needle") {
+            cairo_set_line_width(cr, 3);
+            cairo_move_to(cr, b.x + 20, b.cy());
+            cairo_line_to(cr, b.x + b.w - 20, b.cy());
+            cairo_stroke(cr);
+            cairo_arc(cr, b.cx(), b.cy(), 6, 0, 2 * kPi);
+            cairo_fill(cr);
+        } else if (a == "marker") {
+            roundedRect(cr, b, b.shorter() / 2);
+            cairo_fill(cr);
+        } else {
+            pen.error = "level needs frame, needle or marker";
+            return false;
+        }
     } else if (glyph == "button") {
         const std::string& a = pen.row.argument;
         if (a != "normal" && a != "pressed") {
