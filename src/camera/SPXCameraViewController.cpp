@@ -21,6 +21,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UUID.h"
@@ -47,6 +48,7 @@ namespace {
 
 constexpr double kSaveWait = 30.0;        // the longest a save waits for the photo writer
 constexpr double kMainThreadWait = 10.0;  // the longest runToMainThread waits
+constexpr double kSectionWait = 5.0;      // the longest a split section waits for the camera
 constexpr std::uint64_t kMinimumFreeMB = 20;
 constexpr const char* kAuthorizationDeterminedNotification = "kAVAuthorizationDeterminedVideoCheckNotification";
 
@@ -163,7 +165,7 @@ void SPXCameraViewController::setupCameraArea() {
         if (RastelVideoCamera::isFrontFacingCameraPresent()) camManager_->setHorizontallyMirrorFrontFacingCamera(true);
         camManager_->setSampleBufferSize(SPXCameraUtils::limitedFrameBufferSizeWithVideoOutputSize(camManager_->videoOutputSize()));
     }
-    clearFaceDetectInfo(false);
+    clearFaceRecords();
     filterFioro_ = std::make_shared<FilterFioro>();
     if (camManager_) {
         camManager_->addObservers();
@@ -357,9 +359,15 @@ void SPXCameraViewController::cleanupForClose() {
     }
     cancelAllTimer();
     observers_.clear();
+    resetSplitshoot();
 }
 
-void SPXCameraViewController::clearFaceDetectInfo(bool) {
+void SPXCameraViewController::clearFaceDetectInfo(bool force) {
+    if (camManager_) camManager_->clearFaceInfo(force);
+    clearFaceRecords();
+}
+
+void SPXCameraViewController::clearFaceRecords() {
     std::lock_guard lock(faceMutex_);
     faceCount_ = 0;
     for (auto& info : faceDetectInfo_) info = SPXFaceDetectInfo{};
@@ -402,7 +410,7 @@ void SPXCameraViewController::cameraManager_didDetectedFace_faceCount(SPXCamMana
 }
 
 void SPXCameraViewController::cameraManager_didNotDetectedFace_faceCount(SPXCamManager*, SPXFaceDetectInfo, int) {
-    clearFaceDetectInfo(false);
+    clearFaceRecords();
     if (!cameraCaptureOn_) updateFilter(false);
 }
 
@@ -535,11 +543,42 @@ void SPXCameraViewController::removeAllTargets() {
 }
 
 void SPXCameraViewController::updateVignettingAreaRect() {
-    // The camera picture is 3:4; the preview ratio keeps its centred part.
-    const float ratio = SPXCameraUtils::ratioFromRatioEnum(statusManager_->getCameraPreviewRatio());
-    const Size kept = SPXMath::maxSizeInSize_innerRatio({0.75f, 1.0f}, ratio);
-    const float w = kept.width / 0.75f, h = kept.height;
-    statusManager_->setVignettingAreaRect(Rect((1 - w) / 2, (1 - h) / 2, w, h));
+    Size buffer = camManager_ ? camManager_->sampleBufferSize() : Size{};
+    if (!(buffer.width > 0 && buffer.height > 0)) buffer = {3, 4};
+    const unsigned ratio = statusManager_->cameraRatio();
+    float r;
+    if (ratio == 1) {
+        r = buffer.width / buffer.height;
+    } else {
+        const Size preview = SPXCameraViewLayout::previewSizeWithCameraRatio(ratio);
+        r = preview.width / preview.height;
+    }
+    if (statusManager_->isSplitShootMode()) {
+        const auto points = sectionManager_->sectionPointsRateAtSplitShootIndex_sectionIndex(
+            statusManager_->splitshootIndex(), nextSectionIndex());
+        const float height = points.bottomRight.y - points.topRight.y;
+        if (height > 0) r *= (points.topRight.x - points.topLeft.x) / height;
+    }
+    auto landscape = [](std::int32_t o) { return o == 3 || o == 4; };
+    if (landscape(statusManager_->currentDeviceOrientation()) != landscape(statusManager_->splitshootStartOrientation())) {
+        r = 1 / r;
+    }
+    const Size kept = sectionManager_->maxSizeInSize_ratio(buffer, r);
+    statusManager_->setVignettingAreaRect(Rect((buffer.width - kept.width) / 2 / buffer.width,
+                                               (buffer.height - kept.height) / 2 / buffer.height,
+                                               kept.width / buffer.width, kept.height / buffer.height));
+}
+
+std::int32_t SPXCameraViewController::nextSectionIndex() const {
+    if (!statusManager_->isSplitShootMode()) return 0;
+    const std::int32_t section = sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
+        statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(),
+        statusManager_->splitshootNextShootIndex());
+    return std::max(section, 0);
+}
+
+void SPXCameraViewController::startSplitShootInterval() {
+    if (statusManager_->timerMode() != 0) handleTakeButton();
 }
 
 // ---- Shutter -----------------------------------------------------------------------------------
@@ -608,7 +647,8 @@ ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t d
 
 void SPXCameraViewController::takePictureAction() {
     if (isTakingPicture_ || !camManager_) return;
-    const int n = 1;  // sections of the chosen layout; one without split shooting
+    const bool split = statusManager_->isSplitShootMode();
+    const int n = split ? std::max(sectionManager_->numberOfSectionsAtSplitshootIndex(statusManager_->splitshootIndex()), 1) : 1;
     const int i = statusManager_->splitshootNextShootIndex();
     if (i >= n) return;
     isTakingPicture_ = true;
@@ -620,7 +660,10 @@ void SPXCameraViewController::takePictureAction() {
 
     auto info = std::make_shared<SPXCameraShootInfo>();
     info->setShootIndex(i);
-    info->setSectionIndex(i);
+    info->setSectionIndex(split ? std::max(sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
+                                               statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(), i),
+                                           0)
+                                : 0);
     info->setSplitShootIndex(statusManager_->splitshootIndex());
     info->setIsSplitShootMode(statusManager_->isSplitShootMode());
     info->setSplitshootStartOrientation(statusManager_->splitshootStartOrientation());
@@ -636,6 +679,23 @@ void SPXCameraViewController::takePictureAction() {
         camManager_->setSampleBufferSize(camManager_->getHighResolutionImageSize());
         filterFioroParam_.screenPixelSize =
             SPXCameraUtils::maxResolutionImageSizeWithBufferSize_cameraRatio(camManager_->sampleBufferSize(), ratio);
+    }
+    if (split) {
+        // Each section is captured at its own shape, at most as large as the full capture allows.
+        const bool portrait = info->splitshootStartOrientation() == 1 || info->splitshootStartOrientation() == 2;
+        auto turned = [portrait](Size size) { return portrait ? size : Size{size.height, size.width}; };
+        if (statusManager_->isFirstShoot()) {
+            statusManager_->setSaveImageSize(turned(SPXCameraUtils::limitedSplitshootSaveSizeWithRatio(ratio)));
+        }
+        const Size section = turned(sectionManager_->getSectionRectAtSplitShootIndex_sectionIndex_imageSize_scale(
+                                        info->splitShootIndex(), info->sectionIndex(), statusManager_->saveImageSize(), 1.0f)
+                                        .size);
+        Size shotSize = section;
+        if (section.height > 0) {
+            const Size m = SPXMath::maxSizeInSize_innerRatio(filterFioroParam_.screenPixelSize, section.width / section.height);
+            if (section.width >= m.width) shotSize = m;
+        }
+        filterFioroParam_.screenPixelSize = shotSize;
     }
     updateVignettingAreaRect();
     info->setCurrentShootVignettingAreaRect(statusManager_->vignettingAreaRect());
@@ -787,7 +847,11 @@ void SPXCameraViewController::takeActionFailProcess() {
     releaseTakeActionHolding();
 }
 
-void SPXCameraViewController::resetSplitshoot() { statusManager_->setSplitshootNextShootIndex(0); }
+void SPXCameraViewController::resetSplitshoot() {
+    statusManager_->setSplitshootNextShootIndex(0);
+    sectionManager_->removeAllSectionImages();
+    updateVignettingAreaRect();
+}
 
 void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
                                                               const std::shared_ptr<SPXCameraShootInfo>& info) {
@@ -801,6 +865,32 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     if (!image) {
         takeActionFailProcess();
         return;
+    }
+    if (statusManager_->isSplitShootMode()) {
+        sectionManager_->addSectionImage_shootIndex(image, info->shootIndex());
+        if (!info->isLastShootOfCurrentSplitShoot()) {
+            // The next section is shot once the camera runs again (bounded: a camera that never
+            // comes back ends the series through the failure path).
+            const bool running = platform::dispatch::RunLoop::main().runUntil(
+                [this] { return camManager_ && camManager_->isRunning(); }, kSectionWait);
+            if (!running) {
+                platform::foundation::log("SPXCameraViewController: the camera did not run again for the next section");
+                takeActionFailProcess();
+                return;
+            }
+            releaseTakeActionHolding();
+            startSplitShootInterval();
+            return;
+        }
+        info->setAllShootImagesArray(sectionManager_->sectionImagesArray());
+        image = sectionManager_->mergeImages(statusManager_->saveImageSize(), info->splitShootIndex(),
+                                             info->splitshootStartOrientation(), info->allShootImagesArray(), 1.0f);
+        info->setAllShootImagesArray({});
+        sectionManager_->removeAllSectionImages();
+        if (!image) {
+            takeActionFailProcess();
+            return;
+        }
     }
     auto owner = delegate();
     if (owner) owner->cameraViewController_didFinishResolutionCapturedImage(this, image);

@@ -15,6 +15,7 @@
 #include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "camera/SPXFaceDetectInfo.h"
+#include "camera/SPXSplitShootSectionManager.h"
 #include "filters/FilterFioroParam.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,6 +26,7 @@ class RastelView;
 class SPXCameraStatusManager;
 class SPXCustomAlertView;
 class SPXFilterManager;
+class SPXSplitShootSectionManager;
 namespace platform::dispatch {
 class OperationQueue;
 class Timer;
@@ -134,10 +136,16 @@ public:
     // ---- Contract ----
     std::int64_t cameraStartType() const override { return cameraStartType_; }
     void setIsSkipAVCaptureSessionStartRunning(bool skip) override { isSkipAVCaptureSessionStartRunning_ = skip; }
+    // Abandons the split series: the next shot index and the section images reset.
     void resetSplitshoot() override;
+    // After each non-final split shot: with a timer mode the next section gets its countdown.
+    void startSplitShootInterval();
+    // The section the next split shot fills (0 outside split shooting).
+    std::int32_t nextSectionIndex() const;
 
     // ---- State ----
     const std::shared_ptr<SPXCamManager>& camManager() const { return camManager_; }
+    const std::shared_ptr<SPXSplitShootSectionManager>& sectionManager() const { return sectionManager_; }
     const std::shared_ptr<FilterFioro>& filterFioro() const { return filterFioro_; }
     const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
     const std::shared_ptr<RastelView>& liveFilterView() const { return liveFilterView_; }
@@ -162,6 +170,8 @@ public:
 private:
     std::shared_ptr<SPXCameraViewController> self();
     void fillFilterParam();
+    // Empties the five face records (under the face lock).
+    void clearFaceRecords();
     void wireNewChain(const std::shared_ptr<RastelOutput>& start, const std::shared_ptr<RastelOutput>& end,
                       bool captureOn, const Block& completion);
     void onSessionStopped();
@@ -169,6 +179,7 @@ private:
 
     std::shared_ptr<SPXCameraStatusManager> statusManager_;
     std::shared_ptr<SPXFilterManager> filterManager_;
+    std::shared_ptr<SPXSplitShootSectionManager> sectionManager_ = std::make_shared<SPXSplitShootSectionManager>();
     std::shared_ptr<SPXCamManager> camManager_;
     std::shared_ptr<FilterFioro> filterFioro_;
     _tFiterFioroParam filterFioroParam_;

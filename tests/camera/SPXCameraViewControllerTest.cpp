@@ -240,6 +240,35 @@ TEST_F(SPXCameraViewControllerTest, AZoomedShotComesBackAtFullSize) {
     EXPECT_EQ(owner->images[1]->size(), owner->images[0]->size());
 }
 
+TEST_F(SPXCameraViewControllerTest, AFourSectionSeriesHandsOverOnlyTheMerge) {
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);  // two by two
+    openCamera();
+    waitForLiveChain();
+    const std::uint32_t colours[4] = {0xFFD02020, 0xFF20C030, 0xFF3040D0, 0xFFE0D030};
+    for (int shot = 0; shot < 4; ++shot) {
+        source->setStillFrame(Bitmap::createFilled(160, 120, colours[shot]));
+        camera->handleTakeButton();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !camera->isTakingPicture() && (shot < 3 || !owner->images.empty()); }, 30))
+            << shot;
+        EXPECT_EQ(owner->images.size(), shot < 3 ? 0u : 1u) << shot;
+        EXPECT_EQ(state->splitshootNextShootIndex(), shot < 3 ? shot + 1 : 0);
+    }
+    ASSERT_EQ(owner->images.size(), 1u);
+    const auto& merged = *owner->images[0]->CGImage();
+    EXPECT_EQ(platform::graphics::Size(merged.width(), merged.height()), state->saveImageSize());
+    EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
+    // Started upright, the shots fill the quadrants in reading order.
+    const int w = merged.width(), h = merged.height();
+    for (int q = 0; q < 4; ++q) {
+        const std::uint32_t got = merged.pixelAt(w * (1 + 2 * (q % 2)) / 4, h * (1 + 2 * (q / 2)) / 4);
+        for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((colours[q] >> shift) & 0xFF), 10) << "quadrant " << q;
+        }
+    }
+}
+
 TEST_F(SPXCameraViewControllerTest, LandscapeShotsCarryTheirOrientation) {
     struct Case {
         int device;
