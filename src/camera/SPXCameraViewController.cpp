@@ -27,6 +27,8 @@
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/system/CallCenter.h"
+#include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -63,6 +65,8 @@ SPXCameraViewController::SPXCameraViewController() {
 SPXCameraViewController::~SPXCameraViewController() {
     observers_.clear();
     volumeButtonHandler_.reset();
+    stopMotionManager();
+    removeCallCenterHandler();
     if (countTimer_) countTimer_->invalidate();
     if (camManager_) {
         camManager_->setCameraManagerDelegate(nullptr);
@@ -167,10 +171,9 @@ void SPXCameraViewController::setupCameraArea() {
     }
     clearFaceRecords();
     filterFioro_ = std::make_shared<FilterFioro>();
-    if (camManager_) {
-        camManager_->addObservers();
-        camManager_->startCameraCapture();
-    }
+    if (camManager_) camManager_->addObservers();
+    startMotionManager();
+    if (camManager_) camManager_->startCameraCapture();
 }
 
 void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& subview, unsigned order) {
@@ -251,6 +254,7 @@ void SPXCameraViewController::removeObservers() {
 
 void SPXCameraViewController::willReceiveResignActiveNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(true);
+    removeCallCenterHandler();
     if (camManager_) {
         camManager_->pauseCameraCapture();
         camManager_->stopCameraCapture();
@@ -273,6 +277,7 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
     clearFaceDetectInfo(true);
     prepareFilter();
     addVolumeButtonHandler();
+    addCallCenterHander();
     if (notAvailableCameraAlertView_) {
         goToHomeForce(true);
         return;
@@ -307,6 +312,7 @@ void SPXCameraViewController::processAfterSessionStart() {
     isEnterBackground_ = false;
     if (isFirstLanuch_) {
         isFirstLanuch_ = false;
+        rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
         });
@@ -350,6 +356,7 @@ void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
 
 void SPXCameraViewController::cleanupForClose() {
     if (camManager_ && camManager_->isRunning()) {
+        stopMotionManager();
         camManager_->stopCameraCapture();
     } else {
         std::weak_ptr<SPXCameraViewController> weak = self();
@@ -637,12 +644,137 @@ void SPXCameraViewController::addVolumeButtonHandler() {
 
 void SPXCameraViewController::removeVolumeButtonhandler() { volumeButtonHandler_.reset(); }
 
-ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t deviceOrientation) {
-    switch (deviceOrientation) {
+ImageOrientation SPXCameraViewController::imageOrientationFromDeviceOrientation(int orientation) {
+    switch (orientation) {
+    case 2: return ImageOrientation::Down;
     case 3: return ImageOrientation::Left;
     case 4: return ImageOrientation::Right;
-    default: return ImageOrientation::Up;  // upside down is stored upright
+    default: return ImageOrientation::Up;
     }
+}
+
+ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t deviceOrientation) {
+    // A shot held upside down is stored upright.
+    const ImageOrientation orientation = imageOrientationFromDeviceOrientation(deviceOrientation);
+    return orientation == ImageOrientation::Down ? ImageOrientation::Up : orientation;
+}
+
+// ---- Calls -------------------------------------------------------------------------------------
+
+void SPXCameraViewController::addCallCenterHander() {
+    callCenter_ = std::make_shared<platform::system::CallCenter>();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    // Call events come on the call centre's queue; the screen's work happens on the main queue.
+    callCenter_->setCallEventHandler([weak](const platform::system::Call&) {
+        DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
+            if (!s || !s->callCenter_) return;
+            s->updateVignettingAreaRect();
+            s->removeCallCenterHandler();
+            if (s->camManager_) {
+                s->camManager_->pauseCameraCapture();
+                s->camManager_->stopCameraCapture();
+            }
+            s->isMaintainSessionMode_ = false;
+            s->removeAllTargets();
+        });
+    });
+}
+
+void SPXCameraViewController::removeCallCenterHandler() {
+    if (callCenter_) callCenter_->setCallEventHandler(nullptr);
+    callCenter_.reset();
+}
+
+// ---- Motion and orientation --------------------------------------------------------------------
+
+namespace {
+
+struct Smoothed {
+    std::mutex mutex;
+    float x = 0, y = 0, z = 0;
+};
+
+Smoothed& smoothed() {
+    static Smoothed value;
+    return value;
+}
+
+}  // namespace
+
+void SPXCameraViewController::startMotionManager() {
+    stopMotionManager();
+    motionManager_ = std::make_shared<platform::system::MotionManager>();
+    motionManager_->setDeviceMotionUpdateInterval(0.1);
+    if (!motionManager_->isAccelerometerAvailable()) return;
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    motionManager_->startAccelerometerUpdatesToQueue_withHandler(
+        platform::dispatch::OperationQueue::mainQueue(),
+        [weak](const std::optional<platform::system::AccelerometerData>& data, const std::optional<platform::foundation::Error>&) {
+            auto s = weak.lock();
+            if (s && data) s->handleReceiveAccelerationData(data->acceleration);
+        });
+}
+
+void SPXCameraViewController::stopMotionManager() {
+    if (!motionManager_) return;
+    motionManager_->stopAccelerometerUpdates();
+    motionManager_.reset();
+}
+
+platform::system::Acceleration SPXCameraViewController::smoothOutAcceleration(const platform::system::Acceleration& a) {
+    Smoothed& s = smoothed();
+    std::lock_guard lock(s.mutex);
+    s.x = static_cast<float>(a.x * (1.0 / 3.0) + s.x * (2.0 / 3.0));
+    s.y = static_cast<float>(a.y * (1.0 / 3.0) + s.y * (2.0 / 3.0));
+    s.z = static_cast<float>(a.z * (1.0 / 3.0) + s.z * (2.0 / 3.0));
+    return {s.x, s.y, s.z};
+}
+
+void SPXCameraViewController::resetSmoothedAccelerationForTesting() {
+    Smoothed& s = smoothed();
+    std::lock_guard lock(s.mutex);
+    s.x = s.y = s.z = 0;
+}
+
+void SPXCameraViewController::handleReceiveAccelerationData(const platform::system::Acceleration& a) {
+    const platform::system::Acceleration s = smoothOutAcceleration(a);
+    int o;
+    if (s.x >= 0.75) o = 4;
+    else if (s.x <= -0.75) o = 3;
+    else if (s.y <= -0.75) o = 1;
+    else if (s.y >= 0.75) o = 2;
+    else o = deviceOrientation_ == 0 ? 1 : deviceOrientation_;
+    if (o == deviceOrientation_) return;
+    deviceOrientation_ = o;
+    statusManager_->setCurrentDeviceOrientation(o);
+    didChangeOrientation(o);
+}
+
+void SPXCameraViewController::didChangeOrientation(int orientation) { rotateAllMenuView(orientation); }
+
+void SPXCameraViewController::rotateAllMenuView(int orientation) {
+    if (isFirstLanuch_ || orientation == prevDeviceOrientation_) return;
+    updateViewFinderCropArea(false);
+    prevDeviceOrientation_ = orientation;
+}
+
+void SPXCameraViewController::updateViewFinderCropArea(bool rebuild) {
+    updateVignettingAreaRect();
+    if (rebuild) prepareFilter();
+    else updateFilter(false);
+}
+
+void SPXCameraViewController::beginTakePictureFlashAnimation() {
+    if (!captureView_) return;
+    auto veil = std::make_shared<View>(captureView_->bounds());
+    veil->setBackgroundColor(platform::graphics::Color::whiteColor());
+    veil->setAlpha(0.7f);
+    veil->setUserInteractionEnabled(false);
+    captureView_->addSubview(veil);
+    View::animateWithDuration_delay_options_animations_completion(
+        0.5, 0, platform::ui::kViewAnimationOptionCurveEaseOut, [veil] { veil->setAlpha(0); },
+        [veil](bool) { veil->removeFromSuperview(); });
 }
 
 void SPXCameraViewController::takePictureAction() {
@@ -707,7 +839,10 @@ void SPXCameraViewController::takePictureAction() {
         if (!s) return;
         if (auto output = s->cameraOutput()) output->useNextFrameForImageCapture();
         DispatchQueue::main()->async([weak, info] {
-            if (auto s2 = weak.lock()) s2->takePictureProcess(info);
+            if (auto s2 = weak.lock()) {
+                s2->beginTakePictureFlashAnimation();
+                s2->takePictureProcess(info);
+            }
         });
     });
 }

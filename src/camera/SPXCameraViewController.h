@@ -32,7 +32,10 @@ class OperationQueue;
 class Timer;
 }  // namespace platform::dispatch
 namespace platform::system {
+class CallCenter;
+class MotionManager;
 class VolumeButtonWatcher;
+struct Acceleration;
 }
 
 // Main thread, except the chain's wiring and completions (processing queue) and the save
@@ -82,6 +85,30 @@ public:
     void didEnterBackgroundNotification();
     void didReceiveBecomeActiveNotification();
     void willEnterForegroundNotification();
+
+    // ---- Calls ----
+    // The first call event pauses and stops the session; becoming active starts it again.
+    void addCallCenterHander();
+    void removeCallCenterHandler();
+
+    // ---- Motion and orientation ----
+    void startMotionManager();
+    void stopMotionManager();
+    // Two thirds of the previous smoothed value plus a third of the reading, per axis; one
+    // smoothed value for the whole process.
+    static platform::system::Acceleration smoothOutAcceleration(const platform::system::Acceleration& a);
+    static void resetSmoothedAccelerationForTesting();
+    // The orientation from the smoothed reading (thresholds 0.75 g); a device between positions
+    // or lying flat keeps the orientation in force.
+    void handleReceiveAccelerationData(const platform::system::Acceleration& a);
+    void didChangeOrientation(int orientation);
+    void rotateAllMenuView(int orientation);
+    // 2 -> down, 3 -> left, 4 -> right, else up.
+    static platform::graphics::ImageOrientation imageOrientationFromDeviceOrientation(int orientation);
+    // A white veil over the viewfinder fading out in 0.5 s.
+    void beginTakePictureFlashAnimation();
+    // The ratio's crop again; the chain rebuilt or only updated.
+    void updateViewFinderCropArea(bool rebuild);
 
     // ---- Live chain ----
     void updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy, Block completion);
@@ -212,4 +239,6 @@ private:
     std::vector<platform::foundation::ObserverToken> observers_;
     std::optional<platform::foundation::Dictionary> lastCaptureMetadata_;
     std::shared_ptr<platform::system::VolumeButtonWatcher> volumeButtonHandler_;
+    std::shared_ptr<platform::system::CallCenter> callCenter_;
+    std::shared_ptr<platform::system::MotionManager> motionManager_;
 };

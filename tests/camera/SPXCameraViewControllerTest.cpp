@@ -19,6 +19,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/system/CallCenter.h"
+#include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
@@ -396,6 +398,49 @@ TEST_F(SPXCameraViewControllerTest, ResignAndBecomeActiveStopAndRestartTheSessio
     EXPECT_FALSE(camera->camManager()->enterBackgroundMode());
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
     waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, ACallStopsTheSessionUntilTheAppIsActiveAgain) {
+    openCamera();
+    waitForLiveChain();
+    camera->didReceiveBecomeActiveNotification();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    platform::system::CallCenter::injectCall(platform::system::kCTCallStateIncoming);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+    // Only the first event counts: the handler is gone.
+    EXPECT_EQ(platform::system::CallCenter::callCenterCount(), 0u);
+    camera->didReceiveBecomeActiveNotification();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    platform::system::CallCenter::resetForTesting();
+}
+
+TEST_F(SPXCameraViewControllerTest, OrientationFollowsTheSmoothedAccelerometer) {
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    struct Case {
+        double x, y;
+        int readings;
+        int orientation;
+    } cases[] = {
+        {0, 0, 10, 1},          // lying flat on start keeps portrait
+        {1, 0, 1, 1},           // one spike is smoothed away
+        {1, 0, 10, 4},          // right edge down
+        {0.6, -0.6, 10, 4},     // held at 45 degrees: the orientation in force stays
+        {-1, 0, 10, 3},         // left edge down
+        {0, 1, 10, 2},          // upside down
+        {0, -1, 10, 1},         // upright again
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.readings; ++i) camera->handleReceiveAccelerationData({c.x, c.y, 0});
+        EXPECT_EQ(camera->deviceOrientation(), c.orientation) << c.x << "," << c.y;
+        EXPECT_EQ(state->currentDeviceOrientation(), c.orientation);
+    }
+    // The motion manager feeds the same path on the dispatch clock.
+    platform::system::MotionManager::setDeviceAcceleration({-1, 0, 0});
+    RunLoop::main().runFor(2.0);
+    EXPECT_EQ(camera->deviceOrientation(), 3);
+    platform::system::MotionManager::resetForTesting();
 }
 
 TEST(SPXCameraViewControllerSupportTest, CameraSupportTypes) {
