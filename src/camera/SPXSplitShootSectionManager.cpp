@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "foundation/SPXMath.h"
 #include "platform/foundation/Log.h"
@@ -133,6 +134,21 @@ std::int32_t SPXSplitShootSectionManager::numberOfSections() const {
     return numberOfSectionsAtSplitshootIndex(SPXCameraStatusManager::sharedInstance()->splitshootIndex());
 }
 
+std::int32_t SPXSplitShootSectionManager::sectionIndexAtShootIndex(std::int32_t shootIndex) const {
+    auto status = SPXCameraStatusManager::sharedInstance();
+    return sectionIndexAtSplitShootIndex_orientation_shootIndex(status->splitshootIndex(), status->splitshootStartOrientation(),
+                                                                shootIndex);
+}
+
+std::int32_t SPXSplitShootSectionManager::nextSectionIndex() const {
+    return sectionIndexAtShootIndex(SPXCameraStatusManager::sharedInstance()->splitshootNextShootIndex());
+}
+
+void SPXSplitShootSectionManager::resetSplitshoot() {
+    SPXCameraStatusManager::sharedInstance()->setSplitshootNextShootIndex(0);
+    sectionImagesArray_.clear();
+}
+
 void SPXSplitShootSectionManager::addSectionImage_shootIndex(ImagePtr image, std::int32_t shootIndex) {
     if (shootIndex == 0) sectionImagesArray_.clear();
     sectionImagesArray_.push_back(std::move(image));
@@ -182,4 +198,15 @@ SPXSplitShootSectionManager::ImagePtr SPXSplitShootSectionManager::mergeImages(C
         images[i]->drawInRect(mergedRectForShot(size, layout, startOrientation, i, scale));
     }
     return scope.image();
+}
+
+SPXSplitShootSectionManager::ImagePtr SPXSplitShootSectionManager::mergeToTargetSize_shootInfo_scale(
+    CGSize size, const SPXCameraShootInfo& shootInfo, CGFloat scale) const {
+    return mergeImages(size, shootInfo.splitShootIndex(), shootInfo.splitshootStartOrientation(), shootInfo.allShootImagesArray(),
+                       scale);
+}
+
+SPXSplitShootSectionManager::ImagePtr SPXSplitShootSectionManager::mergeToTargetSize_shootInfo(
+    CGSize size, const SPXCameraShootInfo& shootInfo) const {
+    return mergeToTargetSize_shootInfo_scale(size, shootInfo, platform::graphics::mainScreenScale());
 }
