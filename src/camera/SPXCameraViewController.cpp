@@ -117,7 +117,8 @@ void SPXCameraViewController::viewDidLoad() {
     if (!assetWriter_) assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(self());
     setupCameraSupportType();
     setupCameraArea();
-    updateVignettingAreaRect();
+    // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
+    recoverCameraManagerBufferSize();
     if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
 }
 
@@ -134,7 +135,7 @@ void SPXCameraViewController::setupCameraArea() {
     captureView_->setClipsToBounds(true);
     addSubView_atOrder(captureView_, 0);
 
-    liveFilterView_ = std::make_shared<RastelView>(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
+    liveFilterView_ = RastelMake<RastelView>(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
     liveFilterView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
     liveFilterView_->setFillMode(2);
     liveFilterView_->setBackgroundColor(platform::graphics::Color::clear());
@@ -729,7 +730,8 @@ SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vig
     if (!image || !image->CGImage()) return image;
     const auto& bitmap = *image->CGImage();
     const float W = static_cast<float>(bitmap.width()), H = static_cast<float>(bitmap.height());
-    auto context = platform::graphics::BitmapContext::createImageContext({W, H}, false, 1.0f);
+    // A bitmap context of the picture's pixels, origin at the bottom left as the bitmap is drawn.
+    auto context = platform::graphics::BitmapContext::create(static_cast<int>(W), static_cast<int>(H));
     if (!context) return image;
     context->setShouldAntialias(false);
     if (isMirrorModeOff()) {

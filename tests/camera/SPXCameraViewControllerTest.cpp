@@ -8,6 +8,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gpu/RastelOutput.h"
+#include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/StepFrameSource.h"
 #include "platform/dispatch/Clock.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
@@ -170,6 +172,72 @@ TEST_F(SPXCameraViewControllerTest, ShotThroughNegativeIsSavedWithItsMetadata) {
     EXPECT_EQ(metadata->at("Orientation").integerValue(), 1);
     EXPECT_TRUE(platform::graphics::Image::imageWithData(data));
     EXPECT_TRUE(SPXCameraStatusManager::sharedInstance()->recentPhotoThumbnailKey());
+}
+
+TEST_F(SPXCameraViewControllerTest, PreviewShowsTheLookOverTheLiveFrames) {
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    waitForLiveChain();
+    std::shared_ptr<const Bitmap> shown;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            source->deliverFrame(scene);
+            shown = camera->liveFilterView()->presentedImage();
+            return shown != nullptr;
+        },
+        20));
+    const std::uint32_t pixel = shown->pixelAt(shown->width() / 2, shown->height() / 2);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xFF - 0x60, 8);
+    EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
+}
+
+TEST_F(SPXCameraViewControllerTest, FrontShotWithMirrorOffIsTheMirrorImageOfAMirroredOne) {
+    SPXSettings::setCommonCameraStartType_isSync(1, true);  // front camera
+    // Four quadrants so that any flip shows.
+    std::vector<std::uint32_t> colours = {0xFFD02020, 0xFF20C030, 0xFF3040D0, 0xFFE0D030};
+    auto context = platform::graphics::BitmapContext::create(160, 120);
+    for (int q = 0; q < 4; ++q) {
+        context->setFillColor(platform::graphics::Color::rgbHex(colours[q] & 0xFFFFFF));
+        context->fillRect(platform::graphics::Rect((q % 2) * 80, (q / 2) * 60, 80, 60));
+    }
+    scene = context->makeImage();
+    openCamera();
+    EXPECT_EQ(camera->cameraSupportType(), 100);
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    shootAndWait(1);
+    SPXCameraStatusManager::sharedInstance()->setFrontMirrorMode(0);
+    camera->handleTakeButton();
+    shootAndWait(2);
+    const auto& mirrored = *owner->images[0]->CGImage();
+    const auto& unmirrored = *owner->images[1]->CGImage();
+    ASSERT_EQ(mirrored.width(), unmirrored.width());
+    ASSERT_EQ(mirrored.height(), unmirrored.height());
+    const int w = mirrored.width(), h = mirrored.height();
+    for (int qy = 0; qy < 2; ++qy) {
+        for (int qx = 0; qx < 2; ++qx) {
+            const int x = w * (1 + 2 * qx) / 4, y = h * (1 + 2 * qy) / 4;
+            EXPECT_EQ(unmirrored.pixelAt(x, y), mirrored.pixelAt(w - 1 - x, y)) << qx << "," << qy;
+            EXPECT_NE(unmirrored.pixelAt(x, y), mirrored.pixelAt(x, y)) << qx << "," << qy;
+        }
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, AZoomedShotComesBackAtFullSize) {
+    openCamera();
+    waitForLiveChain();
+    // A still of the size the camera's format records.
+    const auto still = camera->camManager()->getHighResolutionImageSize();
+    source->setStillFrame(Bitmap::createFilled(int(still.height), int(still.width), 0xFF3060C0));
+    camera->handleTakeButton();
+    shootAndWait(1);
+    SPXCameraStatusManager::sharedInstance()->setLiveZoomScale(2.0f);
+    camera->handleTakeButton();
+    shootAndWait(2);
+    EXPECT_EQ(owner->images[0]->size(), platform::graphics::Size(still.width, still.height));
+    EXPECT_EQ(owner->images[1]->size(), owner->images[0]->size());
 }
 
 TEST_F(SPXCameraViewControllerTest, LandscapeShotsCarryTheirOrientation) {
