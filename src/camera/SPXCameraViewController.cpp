@@ -21,11 +21,14 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/system/CallCenter.h"
+#include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -47,6 +50,7 @@ namespace {
 
 constexpr double kSaveWait = 30.0;        // the longest a save waits for the photo writer
 constexpr double kMainThreadWait = 10.0;  // the longest runToMainThread waits
+constexpr double kSectionWait = 5.0;      // the longest a split section waits for the camera
 constexpr std::uint64_t kMinimumFreeMB = 20;
 constexpr const char* kAuthorizationDeterminedNotification = "kAVAuthorizationDeterminedVideoCheckNotification";
 
@@ -61,6 +65,8 @@ SPXCameraViewController::SPXCameraViewController() {
 SPXCameraViewController::~SPXCameraViewController() {
     observers_.clear();
     volumeButtonHandler_.reset();
+    stopMotionManager();
+    removeCallCenterHandler();
     if (countTimer_) countTimer_->invalidate();
     if (camManager_) {
         camManager_->setCameraManagerDelegate(nullptr);
@@ -163,12 +169,11 @@ void SPXCameraViewController::setupCameraArea() {
         if (RastelVideoCamera::isFrontFacingCameraPresent()) camManager_->setHorizontallyMirrorFrontFacingCamera(true);
         camManager_->setSampleBufferSize(SPXCameraUtils::limitedFrameBufferSizeWithVideoOutputSize(camManager_->videoOutputSize()));
     }
-    clearFaceDetectInfo(false);
+    clearFaceRecords();
     filterFioro_ = std::make_shared<FilterFioro>();
-    if (camManager_) {
-        camManager_->addObservers();
-        camManager_->startCameraCapture();
-    }
+    if (camManager_) camManager_->addObservers();
+    startMotionManager();
+    if (camManager_) camManager_->startCameraCapture();
 }
 
 void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& subview, unsigned order) {
@@ -249,6 +254,7 @@ void SPXCameraViewController::removeObservers() {
 
 void SPXCameraViewController::willReceiveResignActiveNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(true);
+    removeCallCenterHandler();
     if (camManager_) {
         camManager_->pauseCameraCapture();
         camManager_->stopCameraCapture();
@@ -271,6 +277,7 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
     clearFaceDetectInfo(true);
     prepareFilter();
     addVolumeButtonHandler();
+    addCallCenterHander();
     if (notAvailableCameraAlertView_) {
         goToHomeForce(true);
         return;
@@ -305,6 +312,7 @@ void SPXCameraViewController::processAfterSessionStart() {
     isEnterBackground_ = false;
     if (isFirstLanuch_) {
         isFirstLanuch_ = false;
+        rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
         });
@@ -348,6 +356,7 @@ void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
 
 void SPXCameraViewController::cleanupForClose() {
     if (camManager_ && camManager_->isRunning()) {
+        stopMotionManager();
         camManager_->stopCameraCapture();
     } else {
         std::weak_ptr<SPXCameraViewController> weak = self();
@@ -357,9 +366,15 @@ void SPXCameraViewController::cleanupForClose() {
     }
     cancelAllTimer();
     observers_.clear();
+    resetSplitshoot();
 }
 
-void SPXCameraViewController::clearFaceDetectInfo(bool) {
+void SPXCameraViewController::clearFaceDetectInfo(bool force) {
+    if (camManager_) camManager_->clearFaceInfo(force);
+    clearFaceRecords();
+}
+
+void SPXCameraViewController::clearFaceRecords() {
     std::lock_guard lock(faceMutex_);
     faceCount_ = 0;
     for (auto& info : faceDetectInfo_) info = SPXFaceDetectInfo{};
@@ -402,7 +417,7 @@ void SPXCameraViewController::cameraManager_didDetectedFace_faceCount(SPXCamMana
 }
 
 void SPXCameraViewController::cameraManager_didNotDetectedFace_faceCount(SPXCamManager*, SPXFaceDetectInfo, int) {
-    clearFaceDetectInfo(false);
+    clearFaceRecords();
     if (!cameraCaptureOn_) updateFilter(false);
 }
 
@@ -535,11 +550,42 @@ void SPXCameraViewController::removeAllTargets() {
 }
 
 void SPXCameraViewController::updateVignettingAreaRect() {
-    // The camera picture is 3:4; the preview ratio keeps its centred part.
-    const float ratio = SPXCameraUtils::ratioFromRatioEnum(statusManager_->getCameraPreviewRatio());
-    const Size kept = SPXMath::maxSizeInSize_innerRatio({0.75f, 1.0f}, ratio);
-    const float w = kept.width / 0.75f, h = kept.height;
-    statusManager_->setVignettingAreaRect(Rect((1 - w) / 2, (1 - h) / 2, w, h));
+    Size buffer = camManager_ ? camManager_->sampleBufferSize() : Size{};
+    if (!(buffer.width > 0 && buffer.height > 0)) buffer = {3, 4};
+    const unsigned ratio = statusManager_->cameraRatio();
+    float r;
+    if (ratio == 1) {
+        r = buffer.width / buffer.height;
+    } else {
+        const Size preview = SPXCameraViewLayout::previewSizeWithCameraRatio(ratio);
+        r = preview.width / preview.height;
+    }
+    if (statusManager_->isSplitShootMode()) {
+        const auto points = sectionManager_->sectionPointsRateAtSplitShootIndex_sectionIndex(
+            statusManager_->splitshootIndex(), nextSectionIndex());
+        const float height = points.bottomRight.y - points.topRight.y;
+        if (height > 0) r *= (points.topRight.x - points.topLeft.x) / height;
+    }
+    auto landscape = [](std::int32_t o) { return o == 3 || o == 4; };
+    if (landscape(statusManager_->currentDeviceOrientation()) != landscape(statusManager_->splitshootStartOrientation())) {
+        r = 1 / r;
+    }
+    const Size kept = sectionManager_->maxSizeInSize_ratio(buffer, r);
+    statusManager_->setVignettingAreaRect(Rect((buffer.width - kept.width) / 2 / buffer.width,
+                                               (buffer.height - kept.height) / 2 / buffer.height,
+                                               kept.width / buffer.width, kept.height / buffer.height));
+}
+
+std::int32_t SPXCameraViewController::nextSectionIndex() const {
+    if (!statusManager_->isSplitShootMode()) return 0;
+    const std::int32_t section = sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
+        statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(),
+        statusManager_->splitshootNextShootIndex());
+    return std::max(section, 0);
+}
+
+void SPXCameraViewController::startSplitShootInterval() {
+    if (statusManager_->timerMode() != 0) handleTakeButton();
 }
 
 // ---- Shutter -----------------------------------------------------------------------------------
@@ -598,17 +644,143 @@ void SPXCameraViewController::addVolumeButtonHandler() {
 
 void SPXCameraViewController::removeVolumeButtonhandler() { volumeButtonHandler_.reset(); }
 
-ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t deviceOrientation) {
-    switch (deviceOrientation) {
+ImageOrientation SPXCameraViewController::imageOrientationFromDeviceOrientation(int orientation) {
+    switch (orientation) {
+    case 2: return ImageOrientation::Down;
     case 3: return ImageOrientation::Left;
     case 4: return ImageOrientation::Right;
-    default: return ImageOrientation::Up;  // upside down is stored upright
+    default: return ImageOrientation::Up;
     }
+}
+
+ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t deviceOrientation) {
+    // A shot held upside down is stored upright.
+    const ImageOrientation orientation = imageOrientationFromDeviceOrientation(deviceOrientation);
+    return orientation == ImageOrientation::Down ? ImageOrientation::Up : orientation;
+}
+
+// ---- Calls -------------------------------------------------------------------------------------
+
+void SPXCameraViewController::addCallCenterHander() {
+    callCenter_ = std::make_shared<platform::system::CallCenter>();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    // Call events come on the call centre's queue; the screen's work happens on the main queue.
+    callCenter_->setCallEventHandler([weak](const platform::system::Call&) {
+        DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
+            if (!s || !s->callCenter_) return;
+            s->updateVignettingAreaRect();
+            s->removeCallCenterHandler();
+            if (s->camManager_) {
+                s->camManager_->pauseCameraCapture();
+                s->camManager_->stopCameraCapture();
+            }
+            s->isMaintainSessionMode_ = false;
+            s->removeAllTargets();
+        });
+    });
+}
+
+void SPXCameraViewController::removeCallCenterHandler() {
+    if (callCenter_) callCenter_->setCallEventHandler(nullptr);
+    callCenter_.reset();
+}
+
+// ---- Motion and orientation --------------------------------------------------------------------
+
+namespace {
+
+struct Smoothed {
+    std::mutex mutex;
+    float x = 0, y = 0, z = 0;
+};
+
+Smoothed& smoothed() {
+    static Smoothed value;
+    return value;
+}
+
+}  // namespace
+
+void SPXCameraViewController::startMotionManager() {
+    stopMotionManager();
+    motionManager_ = std::make_shared<platform::system::MotionManager>();
+    motionManager_->setDeviceMotionUpdateInterval(0.1);
+    if (!motionManager_->isAccelerometerAvailable()) return;
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    motionManager_->startAccelerometerUpdatesToQueue_withHandler(
+        platform::dispatch::OperationQueue::mainQueue(),
+        [weak](const std::optional<platform::system::AccelerometerData>& data, const std::optional<platform::foundation::Error>&) {
+            auto s = weak.lock();
+            if (s && data) s->handleReceiveAccelerationData(data->acceleration);
+        });
+}
+
+void SPXCameraViewController::stopMotionManager() {
+    if (!motionManager_) return;
+    motionManager_->stopAccelerometerUpdates();
+    motionManager_.reset();
+}
+
+platform::system::Acceleration SPXCameraViewController::smoothOutAcceleration(const platform::system::Acceleration& a) {
+    Smoothed& s = smoothed();
+    std::lock_guard lock(s.mutex);
+    s.x = static_cast<float>(a.x * (1.0 / 3.0) + s.x * (2.0 / 3.0));
+    s.y = static_cast<float>(a.y * (1.0 / 3.0) + s.y * (2.0 / 3.0));
+    s.z = static_cast<float>(a.z * (1.0 / 3.0) + s.z * (2.0 / 3.0));
+    return {s.x, s.y, s.z};
+}
+
+void SPXCameraViewController::resetSmoothedAccelerationForTesting() {
+    Smoothed& s = smoothed();
+    std::lock_guard lock(s.mutex);
+    s.x = s.y = s.z = 0;
+}
+
+void SPXCameraViewController::handleReceiveAccelerationData(const platform::system::Acceleration& a) {
+    const platform::system::Acceleration s = smoothOutAcceleration(a);
+    int o;
+    if (s.x >= 0.75) o = 4;
+    else if (s.x <= -0.75) o = 3;
+    else if (s.y <= -0.75) o = 1;
+    else if (s.y >= 0.75) o = 2;
+    else o = deviceOrientation_ == 0 ? 1 : deviceOrientation_;
+    if (o == deviceOrientation_) return;
+    deviceOrientation_ = o;
+    statusManager_->setCurrentDeviceOrientation(o);
+    didChangeOrientation(o);
+}
+
+void SPXCameraViewController::didChangeOrientation(int orientation) { rotateAllMenuView(orientation); }
+
+void SPXCameraViewController::rotateAllMenuView(int orientation) {
+    if (isFirstLanuch_ || orientation == prevDeviceOrientation_) return;
+    updateViewFinderCropArea(false);
+    prevDeviceOrientation_ = orientation;
+}
+
+void SPXCameraViewController::updateViewFinderCropArea(bool rebuild) {
+    updateVignettingAreaRect();
+    if (rebuild) prepareFilter();
+    else updateFilter(false);
+}
+
+void SPXCameraViewController::beginTakePictureFlashAnimation() {
+    if (!captureView_) return;
+    auto veil = std::make_shared<View>(captureView_->bounds());
+    veil->setBackgroundColor(platform::graphics::Color::whiteColor());
+    veil->setAlpha(0.7f);
+    veil->setUserInteractionEnabled(false);
+    captureView_->addSubview(veil);
+    View::animateWithDuration_delay_options_animations_completion(
+        0.5, 0, platform::ui::kViewAnimationOptionCurveEaseOut, [veil] { veil->setAlpha(0); },
+        [veil](bool) { veil->removeFromSuperview(); });
 }
 
 void SPXCameraViewController::takePictureAction() {
     if (isTakingPicture_ || !camManager_) return;
-    const int n = 1;  // sections of the chosen layout; one without split shooting
+    const bool split = statusManager_->isSplitShootMode();
+    const int n = split ? std::max(sectionManager_->numberOfSectionsAtSplitshootIndex(statusManager_->splitshootIndex()), 1) : 1;
     const int i = statusManager_->splitshootNextShootIndex();
     if (i >= n) return;
     isTakingPicture_ = true;
@@ -620,7 +792,10 @@ void SPXCameraViewController::takePictureAction() {
 
     auto info = std::make_shared<SPXCameraShootInfo>();
     info->setShootIndex(i);
-    info->setSectionIndex(i);
+    info->setSectionIndex(split ? std::max(sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
+                                               statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(), i),
+                                           0)
+                                : 0);
     info->setSplitShootIndex(statusManager_->splitshootIndex());
     info->setIsSplitShootMode(statusManager_->isSplitShootMode());
     info->setSplitshootStartOrientation(statusManager_->splitshootStartOrientation());
@@ -637,6 +812,23 @@ void SPXCameraViewController::takePictureAction() {
         filterFioroParam_.screenPixelSize =
             SPXCameraUtils::maxResolutionImageSizeWithBufferSize_cameraRatio(camManager_->sampleBufferSize(), ratio);
     }
+    if (split) {
+        // Each section is captured at its own shape, at most as large as the full capture allows.
+        const bool portrait = info->splitshootStartOrientation() == 1 || info->splitshootStartOrientation() == 2;
+        auto turned = [portrait](Size size) { return portrait ? size : Size{size.height, size.width}; };
+        if (statusManager_->isFirstShoot()) {
+            statusManager_->setSaveImageSize(turned(SPXCameraUtils::limitedSplitshootSaveSizeWithRatio(ratio)));
+        }
+        const Size section = turned(sectionManager_->getSectionRectAtSplitShootIndex_sectionIndex_imageSize_scale(
+                                        info->splitShootIndex(), info->sectionIndex(), statusManager_->saveImageSize(), 1.0f)
+                                        .size);
+        Size shotSize = section;
+        if (section.height > 0) {
+            const Size m = SPXMath::maxSizeInSize_innerRatio(filterFioroParam_.screenPixelSize, section.width / section.height);
+            if (section.width >= m.width) shotSize = m;
+        }
+        filterFioroParam_.screenPixelSize = shotSize;
+    }
     updateVignettingAreaRect();
     info->setCurrentShootVignettingAreaRect(statusManager_->vignettingAreaRect());
     statusManager_->setSplitshootNextShootIndex(i < n - 1 ? i + 1 : 0);
@@ -647,7 +839,10 @@ void SPXCameraViewController::takePictureAction() {
         if (!s) return;
         if (auto output = s->cameraOutput()) output->useNextFrameForImageCapture();
         DispatchQueue::main()->async([weak, info] {
-            if (auto s2 = weak.lock()) s2->takePictureProcess(info);
+            if (auto s2 = weak.lock()) {
+                s2->beginTakePictureFlashAnimation();
+                s2->takePictureProcess(info);
+            }
         });
     });
 }
@@ -787,7 +982,11 @@ void SPXCameraViewController::takeActionFailProcess() {
     releaseTakeActionHolding();
 }
 
-void SPXCameraViewController::resetSplitshoot() { statusManager_->setSplitshootNextShootIndex(0); }
+void SPXCameraViewController::resetSplitshoot() {
+    statusManager_->setSplitshootNextShootIndex(0);
+    sectionManager_->removeAllSectionImages();
+    updateVignettingAreaRect();
+}
 
 void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
                                                               const std::shared_ptr<SPXCameraShootInfo>& info) {
@@ -801,6 +1000,32 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     if (!image) {
         takeActionFailProcess();
         return;
+    }
+    if (statusManager_->isSplitShootMode()) {
+        sectionManager_->addSectionImage_shootIndex(image, info->shootIndex());
+        if (!info->isLastShootOfCurrentSplitShoot()) {
+            // The next section is shot once the camera runs again (bounded: a camera that never
+            // comes back ends the series through the failure path).
+            const bool running = platform::dispatch::RunLoop::main().runUntil(
+                [this] { return camManager_ && camManager_->isRunning(); }, kSectionWait);
+            if (!running) {
+                platform::foundation::log("SPXCameraViewController: the camera did not run again for the next section");
+                takeActionFailProcess();
+                return;
+            }
+            releaseTakeActionHolding();
+            startSplitShootInterval();
+            return;
+        }
+        info->setAllShootImagesArray(sectionManager_->sectionImagesArray());
+        image = sectionManager_->mergeImages(statusManager_->saveImageSize(), info->splitShootIndex(),
+                                             info->splitshootStartOrientation(), info->allShootImagesArray(), 1.0f);
+        info->setAllShootImagesArray({});
+        sectionManager_->removeAllSectionImages();
+        if (!image) {
+            takeActionFailProcess();
+            return;
+        }
     }
     auto owner = delegate();
     if (owner) owner->cameraViewController_didFinishResolutionCapturedImage(this, image);

@@ -15,6 +15,7 @@
 #include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "camera/SPXFaceDetectInfo.h"
+#include "camera/SPXSplitShootSectionManager.h"
 #include "filters/FilterFioroParam.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,12 +26,16 @@ class RastelView;
 class SPXCameraStatusManager;
 class SPXCustomAlertView;
 class SPXFilterManager;
+class SPXSplitShootSectionManager;
 namespace platform::dispatch {
 class OperationQueue;
 class Timer;
 }  // namespace platform::dispatch
 namespace platform::system {
+class CallCenter;
+class MotionManager;
 class VolumeButtonWatcher;
+struct Acceleration;
 }
 
 // Main thread, except the chain's wiring and completions (processing queue) and the save
@@ -80,6 +85,30 @@ public:
     void didEnterBackgroundNotification();
     void didReceiveBecomeActiveNotification();
     void willEnterForegroundNotification();
+
+    // ---- Calls ----
+    // The first call event pauses and stops the session; becoming active starts it again.
+    void addCallCenterHander();
+    void removeCallCenterHandler();
+
+    // ---- Motion and orientation ----
+    void startMotionManager();
+    void stopMotionManager();
+    // Two thirds of the previous smoothed value plus a third of the reading, per axis; one
+    // smoothed value for the whole process.
+    static platform::system::Acceleration smoothOutAcceleration(const platform::system::Acceleration& a);
+    static void resetSmoothedAccelerationForTesting();
+    // The orientation from the smoothed reading (thresholds 0.75 g); a device between positions
+    // or lying flat keeps the orientation in force.
+    void handleReceiveAccelerationData(const platform::system::Acceleration& a);
+    void didChangeOrientation(int orientation);
+    void rotateAllMenuView(int orientation);
+    // 2 -> down, 3 -> left, 4 -> right, else up.
+    static platform::graphics::ImageOrientation imageOrientationFromDeviceOrientation(int orientation);
+    // A white veil over the viewfinder fading out in 0.5 s.
+    void beginTakePictureFlashAnimation();
+    // The ratio's crop again; the chain rebuilt or only updated.
+    void updateViewFinderCropArea(bool rebuild);
 
     // ---- Live chain ----
     void updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy, Block completion);
@@ -134,10 +163,16 @@ public:
     // ---- Contract ----
     std::int64_t cameraStartType() const override { return cameraStartType_; }
     void setIsSkipAVCaptureSessionStartRunning(bool skip) override { isSkipAVCaptureSessionStartRunning_ = skip; }
+    // Abandons the split series: the next shot index and the section images reset.
     void resetSplitshoot() override;
+    // After each non-final split shot: with a timer mode the next section gets its countdown.
+    void startSplitShootInterval();
+    // The section the next split shot fills (0 outside split shooting).
+    std::int32_t nextSectionIndex() const;
 
     // ---- State ----
     const std::shared_ptr<SPXCamManager>& camManager() const { return camManager_; }
+    const std::shared_ptr<SPXSplitShootSectionManager>& sectionManager() const { return sectionManager_; }
     const std::shared_ptr<FilterFioro>& filterFioro() const { return filterFioro_; }
     const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
     const std::shared_ptr<RastelView>& liveFilterView() const { return liveFilterView_; }
@@ -162,6 +197,8 @@ public:
 private:
     std::shared_ptr<SPXCameraViewController> self();
     void fillFilterParam();
+    // Empties the five face records (under the face lock).
+    void clearFaceRecords();
     void wireNewChain(const std::shared_ptr<RastelOutput>& start, const std::shared_ptr<RastelOutput>& end,
                       bool captureOn, const Block& completion);
     void onSessionStopped();
@@ -169,6 +206,7 @@ private:
 
     std::shared_ptr<SPXCameraStatusManager> statusManager_;
     std::shared_ptr<SPXFilterManager> filterManager_;
+    std::shared_ptr<SPXSplitShootSectionManager> sectionManager_ = std::make_shared<SPXSplitShootSectionManager>();
     std::shared_ptr<SPXCamManager> camManager_;
     std::shared_ptr<FilterFioro> filterFioro_;
     _tFiterFioroParam filterFioroParam_;
@@ -201,4 +239,6 @@ private:
     std::vector<platform::foundation::ObserverToken> observers_;
     std::optional<platform::foundation::Dictionary> lastCaptureMetadata_;
     std::shared_ptr<platform::system::VolumeButtonWatcher> volumeButtonHandler_;
+    std::shared_ptr<platform::system::CallCenter> callCenter_;
+    std::shared_ptr<platform::system::MotionManager> motionManager_;
 };

@@ -19,6 +19,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/system/CallCenter.h"
+#include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "support/TestSupport.h"
@@ -240,6 +242,35 @@ TEST_F(SPXCameraViewControllerTest, AZoomedShotComesBackAtFullSize) {
     EXPECT_EQ(owner->images[1]->size(), owner->images[0]->size());
 }
 
+TEST_F(SPXCameraViewControllerTest, AFourSectionSeriesHandsOverOnlyTheMerge) {
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);  // two by two
+    openCamera();
+    waitForLiveChain();
+    const std::uint32_t colours[4] = {0xFFD02020, 0xFF20C030, 0xFF3040D0, 0xFFE0D030};
+    for (int shot = 0; shot < 4; ++shot) {
+        source->setStillFrame(Bitmap::createFilled(160, 120, colours[shot]));
+        camera->handleTakeButton();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !camera->isTakingPicture() && (shot < 3 || !owner->images.empty()); }, 30))
+            << shot;
+        EXPECT_EQ(owner->images.size(), shot < 3 ? 0u : 1u) << shot;
+        EXPECT_EQ(state->splitshootNextShootIndex(), shot < 3 ? shot + 1 : 0);
+    }
+    ASSERT_EQ(owner->images.size(), 1u);
+    const auto& merged = *owner->images[0]->CGImage();
+    EXPECT_EQ(platform::graphics::Size(merged.width(), merged.height()), state->saveImageSize());
+    EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
+    // Started upright, the shots fill the quadrants in reading order.
+    const int w = merged.width(), h = merged.height();
+    for (int q = 0; q < 4; ++q) {
+        const std::uint32_t got = merged.pixelAt(w * (1 + 2 * (q % 2)) / 4, h * (1 + 2 * (q / 2)) / 4);
+        for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((colours[q] >> shift) & 0xFF), 10) << "quadrant " << q;
+        }
+    }
+}
+
 TEST_F(SPXCameraViewControllerTest, LandscapeShotsCarryTheirOrientation) {
     struct Case {
         int device;
@@ -367,6 +398,49 @@ TEST_F(SPXCameraViewControllerTest, ResignAndBecomeActiveStopAndRestartTheSessio
     EXPECT_FALSE(camera->camManager()->enterBackgroundMode());
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
     waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, ACallStopsTheSessionUntilTheAppIsActiveAgain) {
+    openCamera();
+    waitForLiveChain();
+    camera->didReceiveBecomeActiveNotification();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    platform::system::CallCenter::injectCall(platform::system::kCTCallStateIncoming);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+    // Only the first event counts: the handler is gone.
+    EXPECT_EQ(platform::system::CallCenter::callCenterCount(), 0u);
+    camera->didReceiveBecomeActiveNotification();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    platform::system::CallCenter::resetForTesting();
+}
+
+TEST_F(SPXCameraViewControllerTest, OrientationFollowsTheSmoothedAccelerometer) {
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    struct Case {
+        double x, y;
+        int readings;
+        int orientation;
+    } cases[] = {
+        {0, 0, 10, 1},          // lying flat on start keeps portrait
+        {1, 0, 1, 1},           // one spike is smoothed away
+        {1, 0, 10, 4},          // right edge down
+        {0.6, -0.6, 10, 4},     // held at 45 degrees: the orientation in force stays
+        {-1, 0, 10, 3},         // left edge down
+        {0, 1, 10, 2},          // upside down
+        {0, -1, 10, 1},         // upright again
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.readings; ++i) camera->handleReceiveAccelerationData({c.x, c.y, 0});
+        EXPECT_EQ(camera->deviceOrientation(), c.orientation) << c.x << "," << c.y;
+        EXPECT_EQ(state->currentDeviceOrientation(), c.orientation);
+    }
+    // The motion manager feeds the same path on the dispatch clock.
+    platform::system::MotionManager::setDeviceAcceleration({-1, 0, 0});
+    RunLoop::main().runFor(2.0);
+    EXPECT_EQ(camera->deviceOrientation(), 3);
+    platform::system::MotionManager::resetForTesting();
 }
 
 TEST(SPXCameraViewControllerSupportTest, CameraSupportTypes) {

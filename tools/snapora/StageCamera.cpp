@@ -18,6 +18,7 @@
 #include "platform/photos/FetchResult.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/system/MotionManager.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screenshot.h"
 
@@ -114,10 +115,13 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     camera->prepareFilter();
     const double portraitMs = shootAndSave(*camera, *owner);
     const auto portraitOrientation = portraitMs >= 0 ? keepNewestPhoto(outDir, "camera-shot.jpg", report) : 0;
-    state->setCurrentDeviceOrientation(3);
+    // The phone turned with its left edge down, as the accelerometer tells the screen.
+    platform::system::MotionManager::setDeviceAcceleration({-1, 0, 0});
+    loop.runUntil([&] { return camera->deviceOrientation() == 3; }, kWait);
     const double landscapeMs = shootAndSave(*camera, *owner);
     const auto landscapeOrientation = landscapeMs >= 0 ? keepNewestPhoto(outDir, "camera-landscape.jpg", report) : 0;
-    state->setCurrentDeviceOrientation(1);
+    platform::system::MotionManager::setDeviceAcceleration({0, -1, 0});
+    loop.runUntil([&] { return camera->deviceOrientation() == 1; }, kWait);
     loop.runUntil([&] { return camera->photoSaveQueue()->operationCount() == 0; }, kWait);
     loop.runFor(0.5);
     const bool shotTaken = screenshot(*camera, outDir, "camera-negative.png", report);
