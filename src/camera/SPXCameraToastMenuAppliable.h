@@ -2,6 +2,7 @@
 // (SPXCameraToastMenuView) offers: its menu view and menu name, and optionally extra buttons above
 // the menu, its own button strip, a say in hiding and the four appear/disappear calls.
 // Optional questions answer nullopt (or nullptr) when the controller does not answer them.
+// A pure interface: the controller (usually a view controller) is held through it weakly.
 // Main thread only.
 #pragma once
 
@@ -10,15 +11,16 @@
 #include <optional>
 #include <vector>
 
-#include "platform/foundation/Object.h"
 
 namespace platform::ui {
 class Button;
 class View;
 }  // namespace platform::ui
 
-class SPXCameraToastMenuAppliable : public virtual platform::foundation::Object {
+class SPXCameraToastMenuAppliable {
 public:
+    virtual ~SPXCameraToastMenuAppliable() = default;
+
     // ---- Required ----
     virtual std::shared_ptr<platform::ui::View> menuView() = 0;
     virtual std::uint32_t toastMenuName() const = 0;
