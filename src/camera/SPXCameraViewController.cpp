@@ -35,6 +35,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXGuideTooltipView.h"
 
 using platform::dispatch::DispatchQueue;
 using platform::foundation::Dictionary;
@@ -215,6 +216,7 @@ void SPXCameraViewController::viewWillDisappear(bool animated) {
     SPXCameraViewControllerContract::viewWillDisappear(animated);
     removeVolumeButtonhandler();
     if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
+    turnOnOffFlash(false);
 }
 
 void SPXCameraViewController::viewDidDisappear(bool animated) {
@@ -317,11 +319,7 @@ void SPXCameraViewController::processAfterSessionStart() {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
         });
     }
-    if (SPXUtility::isAvaiableCamera() && camManager_) {
-        camManager_->setBackCameraFlashMode(SPXCameraUtils::isAvailableFlash(statusManager_->devicePositionMode())
-                                                ? statusManager_->flashMode()
-                                                : 2);
-    }
+    turnOnOffFlash();
 }
 
 void SPXCameraViewController::showNotAvailableCameraAlert() {
@@ -343,7 +341,23 @@ void SPXCameraViewController::goToHomeForce(bool force) {
 }
 
 void SPXCameraViewController::shouldGoToHomeWithCameraCloseModeType(int type) {
-    // A split series in progress asks first; split shooting comes with its section manager.
+    if (statusManager_->isSplitShootMode() && statusManager_->splitshootNextShootIndex() > 0) {
+        // A split series under way is given up only when the user says so.
+        cancelAllTimer();
+        auto alert = SPXCustomAlertView::initWithStyle(2);
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("alert_splitshoot_giveup"), SPXLocalizedString("alert_cancel"), nullptr,
+            SPXLocalizedString("alert_stop"),
+            [weak, type] {
+                if (auto s = weak.lock()) {
+                    s->resetSplitshoot();
+                    s->goToHomeWithCameraCloseModeType(type);
+                }
+            },
+            true);
+        return;
+    }
     goToHomeWithCameraCloseModeType(type);
 }
 
@@ -446,6 +460,7 @@ void SPXCameraViewController::cameraManager_didChangeToBackCamera(SPXCamManager*
     cameraSupportType_ = toggleCameraSupportTypeToBack();
     statusManager_->setDevicePositionMode(1);
     SPXSettings::setCommonCameraStartType_isSync(2, true);
+    turnOnOffFlash();
     recoverCameraManagerBufferSize();
     prepareFilter();
 }
@@ -454,6 +469,7 @@ void SPXCameraViewController::cameraManager_didChangeToFrontCamera(SPXCamManager
     cameraSupportType_ = toggleCameraSupportTypeToFront();
     statusManager_->setDevicePositionMode(0);
     SPXSettings::setCommonCameraStartType_isSync(1, true);
+    turnOnOffFlash();
     recoverCameraManagerBufferSize();
     prepareFilter();
 }
@@ -657,6 +673,228 @@ ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t d
     // A shot held upside down is stored upright.
     const ImageOrientation orientation = imageOrientationFromDeviceOrientation(deviceOrientation);
     return orientation == ImageOrientation::Down ? ImageOrientation::Up : orientation;
+}
+
+// ---- Ratio -------------------------------------------------------------------------------------
+
+namespace {
+
+void tap(const char* action) { TapsyTracker::didClickWithAreaId_action("cmr_tap", action); }
+
+}  // namespace
+
+void SPXCameraViewController::changeNextRatioMode() {
+    if (statusManager_->isSplitShootMode() && statusManager_->splitshootNextShootIndex() > 0) {
+        cancelAllTimer();
+        auto alert = SPXCustomAlertView::initWithStyle(2);
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("alert_splitshoot_giveup"), SPXLocalizedString("alert_cancel"), nullptr,
+            SPXLocalizedString("alert_stop"),
+            [weak] {
+                if (auto s = weak.lock()) {
+                    s->resetSplitshoot();
+                    s->setRatioModeToNext();
+                    s->processAfterChangeRatio();
+                }
+            },
+            true);
+        return;
+    }
+    setRatioModeToNext();
+    processAfterChangeRatio();
+}
+
+void SPXCameraViewController::setRatioModeToNext() {
+    const std::uint32_t r = statusManager_->cameraRatio();
+    std::uint32_t next = 0;
+    switch (r) {
+    case 2:
+        tap("ratiofullbutton");
+        next = 1;
+        break;
+    case 1:
+        tap("ratio34button");
+        next = SPXCameraUtils::is9_16RatioSupport() && statusManager_->prevCameraRatio() == 0 ? 2 : 0;
+        break;
+    case 0:
+        tap("ratio11button");
+        next = 1;
+        break;
+    default: break;
+    }
+    statusManager_->setPrevCameraRatio(r);
+    statusManager_->setCameraRatio(next);
+    SPXSettings::setRatioMode_isSync(next, true);
+}
+
+void SPXCameraViewController::processAfterChangeRatio() {
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    updateRatioModeWithAnimation(true);
+    DispatchQueue::main()->after(0.3, [] { Application::sharedApplication().endIgnoringInteractionEvents(); });
+}
+
+void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
+    const unsigned previous = statusManager_->isSplitShootMode() ? 1 : statusManager_->prevCameraRatio();
+    const unsigned ratio = statusManager_->getCameraPreviewRatio();
+    const Rect oldFrame = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(previous);
+    const Rect newFrame = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(ratio);
+    const bool shrink = newFrame.size.width < oldFrame.size.width || newFrame.size.height < oldFrame.size.height;
+    const bool nine = previous == 2 || ratio == 2;
+    const double duration = animated ? 0.3 : 0;
+    auto captureView = captureView_;
+    auto liveView = liveFilterView_;
+    if (captureView && liveView) {
+        View::animateWithDuration_delay_options_animations_completion(
+            duration, 0, platform::ui::kViewAnimationOptionCurveEaseIn,
+            [captureView, liveView, ratio] {
+                captureView->setFrame(SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio));
+                liveView->setFrame(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
+            },
+            nullptr);
+    }
+    if (camManager_) {
+        filterFioroParam_.screenPixelSize = SPXCameraUtils::limitedPreviewSizeWithPreviewSize_frameBufferSize(
+            SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio).size, camManager_->sampleBufferSize());
+    }
+    if (shrink == nine) {
+        updateViewFinderCropArea(true);
+    } else {
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        DispatchQueue::main()->after(duration + 0.05, [weak] {
+            if (auto s = weak.lock()) s->updateViewFinderCropArea(true);
+        });
+    }
+}
+
+// ---- Top bar actions ---------------------------------------------------------------------------
+
+void SPXCameraViewController::cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2*) {
+    tap(cameraStartType_ != 10 ? "closebutton" : "gotohome");
+    shouldGoToHomeWithCameraCloseModeType(cameraStartType_ != 10 ? 2 : 1);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2*) { toggleCamera(); }
+
+void SPXCameraViewController::toggleCamera() {
+    if (!camManager_ || isTakingPicture_) return;
+    removeAllTargets();
+    camManager_->toggleCamera();
+    tap("togglecamerabutton");
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2*) {
+    changeNextRatioMode();
+    const std::uint32_t ratio = statusManager_->cameraRatio();
+    if (ratio <= 2) SPXGuideTooltipView::showTooltip_view(static_cast<std::int32_t>(ratio), view());
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapTimerButton(SPXCameraTopMenuView2*) {
+    static const struct {
+        const char* action;
+        std::int32_t tooltip;
+    } steps[] = {{"timer3", 8}, {"timer5", 9}, {"timer10", 10}, {"timeroff", 7}};
+    const std::uint32_t mode = statusManager_->timerMode();
+    if (mode > 3) return;
+    const std::uint32_t next = (mode + 1) % 4;
+    statusManager_->setTimerMode(next);
+    tap(steps[mode].action);
+    SPXGuideTooltipView::showTooltip_view(steps[mode].tooltip, view());
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2*) {
+    const std::uint32_t mode = statusManager_->flashMode();
+    std::uint32_t next = mode;
+    switch (mode) {
+    case 0:
+        next = 1;
+        tap("flashon");
+        SPXGuideTooltipView::showTooltip_view(3, view());
+        break;
+    case 1:
+        next = 2;
+        tap("flashoff");
+        SPXGuideTooltipView::showTooltip_view(4, view());
+        break;
+    case 2:
+        next = 3;
+        tap("flashalways");
+        SPXGuideTooltipView::showTooltip_view(6, view());
+        break;
+    case 3:
+        if (statusManager_->muteMode() != 0) {
+            next = 2;
+            tap("flashoff");
+            SPXGuideTooltipView::showTooltip_view(4, view());
+        } else {
+            next = 0;
+            tap("flashauto");
+            SPXGuideTooltipView::showTooltip_view(5, view());
+        }
+        break;
+    default: break;
+    }
+    statusManager_->setFlashMode(next);
+    SPXSettings::setFlashMode_isSync(next, true);
+    if (camManager_) camManager_->setBackCameraFlashMode(next);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2*) {
+    switch (statusManager_->gridMode()) {
+    case 0:
+        statusManager_->setGridMode(1);
+        SPXSettings::setGridViewMode_isSync(1, true);
+        tap("gridon");
+        SPXGuideTooltipView::showTooltip_view(15, view());
+        break;
+    case 1:
+        statusManager_->setGridMode(0);
+        SPXSettings::setGridViewMode_isSync(2, true);
+        tap("gridoff");
+        SPXGuideTooltipView::showTooltip_view(16, view());
+        break;
+    default: break;  // an out-of-range stored mode stalls the button
+    }
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapFlipButton(SPXCameraTopMenuView2*) {
+    const bool on = statusManager_->frontMirrorMode() != 1;
+    statusManager_->setFrontMirrorMode(on ? 1 : 0);
+    SPXSettings::setSelfCameraFlipMode_isSync(on ? 1 : 2, true);
+    SPXGuideTooltipView::showTooltip_view(on ? 17 : 18, view());
+    tap(on ? "reversesaveon" : "reversesaveoff");
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapMuteButton(SPXCameraTopMenuView2*) {
+    if (statusManager_->muteMode() != 0) {
+        statusManager_->setMuteMode(0);
+        SPXSettings::setSilentCameraMode_isSync(2, true);
+        SPXGuideTooltipView::showTooltip_view(14, view());
+        tap("silentoff");
+        return;
+    }
+    statusManager_->setMuteMode(1);
+    SPXSettings::setSilentCameraMode_isSync(1, true);
+    SPXGuideTooltipView::showTooltip_view(13, view());
+    tap("silenton");
+    // A silent shutter never fires the flash.
+    statusManager_->setFlashMode(2);
+    SPXSettings::setFlashMode_isSync(2, true);
+    if (camManager_) camManager_->setBackCameraFlashMode(2);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2*) {
+    const bool on = statusManager_->oneTouchMode() == 0;
+    statusManager_->setOneTouchMode(on ? 1 : 0);
+    SPXSettings::setOneTouchMode_isSync(on ? 1 : 2, true);
+    tap(on ? "touchonbutton" : "touchoffbutton");
+    SPXGuideTooltipView::showTooltip_view(on ? 11 : 12, view());
+}
+
+void SPXCameraViewController::turnOnOffFlash(bool on) {
+    if (!camManager_) return;
+    const bool usable = SPXCameraUtils::isAvailableFlash(statusManager_->devicePositionMode());
+    camManager_->setBackCameraFlashMode(usable && on ? statusManager_->flashMode() : 2);
 }
 
 // ---- Calls -------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class FilterFioro;
 class RastelOutput;
 class RastelView;
 class SPXCameraStatusManager;
+class SPXCameraTopMenuView2;
 class SPXCustomAlertView;
 class SPXFilterManager;
 class SPXSplitShootSectionManager;
@@ -85,6 +86,31 @@ public:
     void didEnterBackgroundNotification();
     void didReceiveBecomeActiveNotification();
     void willEnterForegroundNotification();
+
+    // ---- Ratio ----
+    // The ratio cycle 1:1 -> 3:4 -> 9:16 -> 3:4 -> 1:1 (1:1 <-> 3:4 without 9:16); a split series
+    // under way asks first.
+    void changeNextRatioMode();
+    void setRatioModeToNext();
+    void processAfterChangeRatio();
+    // The viewfinder and the live view laid out for the preview ratio; the crop follows.
+    void updateRatioModeWithAnimation(bool animated);
+
+    // ---- Top bar actions (state step, settings store, device, tooltip, statistics) ----
+    void cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapTimerButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapFlipButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapMuteButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2* bar);
+    // The state's flash mode on the back camera while on and the camera has a flash; off otherwise.
+    void turnOnOffFlash(bool on);
+    void turnOnOffFlash() { turnOnOffFlash(true); }
+    // Switches cameras (the capture device reports the new one).
+    void toggleCamera();
 
     // ---- Calls ----
     // The first call event pauses and stops the session; becoming active starts it again.

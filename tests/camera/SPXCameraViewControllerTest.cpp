@@ -5,6 +5,7 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
+#include "camera/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gpu/RastelOutput.h"
@@ -468,4 +469,85 @@ TEST(SPXCameraViewControllerSupportTest, CameraSupportTypes) {
         EXPECT_EQ(SPXCameraViewController::toggleCameraSupportTypeToFront(), c.front);
     }
     DeviceProfile::resetForTesting();
+}
+
+TEST_F(SPXCameraViewControllerTest, RatioCycleFollowsThePreviousRatio) {
+    struct Case {
+        float screenHeight;
+        std::vector<unsigned> cycle;
+    } cases[] = {
+        {568, {0, 1, 2, 1, 0, 1, 2}},  // 9:16 comes after 3:4 only when coming from 1:1
+        {480, {0, 1, 0, 1, 0}},        // no 9:16 on a 320 x 480 screen
+    };
+    for (const Case& c : cases) {
+        DeviceProfile profile;
+        profile.screenHeight = c.screenHeight;
+        DeviceProfile::overrideForTesting(profile);
+        SPXCameraStatusManager::resetForTesting();
+        openCamera();
+        auto state = SPXCameraStatusManager::sharedInstance();
+        state->setCameraRatio(c.cycle[0]);
+        state->setPrevCameraRatio(1);
+        for (std::size_t i = 1; i < c.cycle.size(); ++i) {
+            camera->changeNextRatioMode();
+            EXPECT_EQ(state->cameraRatio(), c.cycle[i]) << c.screenHeight << " step " << i;
+            EXPECT_EQ(state->prevCameraRatio(), c.cycle[i - 1]);
+            EXPECT_EQ(SPXSettings::getRatioMode(), c.cycle[i]);
+        }
+        RunLoop::main().runFor(0.5);
+        EXPECT_EQ(camera->captureView()->frame(),
+                  SPXCameraViewLayout::captureViewFrameWithPreviewRatio(state->getCameraPreviewRatio()));
+        EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+        camera->camManager()->stopCameraCapture();
+        camera.reset();
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, TopBarOptionCycles) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+
+    // Flash 0 -> 1 -> 2 -> 3 -> 0, stored and applied to the back camera (3 is the torch).
+    const std::uint32_t flashes[] = {1, 2, 3, 0};
+    for (std::uint32_t expected : flashes) {
+        camera->cameraTopMenuView_didTapFlashButton(nullptr);
+        EXPECT_EQ(state->flashMode(), expected);
+        EXPECT_EQ(SPXSettings::getFlashMode(), expected);
+        EXPECT_EQ(back->torchMode() == platform::capture::CaptureTorchMode::On, expected == 3);
+    }
+    EXPECT_EQ(back->flashMode(), platform::capture::CaptureFlashMode::Auto);
+    // Silent mode forces the flash off, and the torch steps to off instead of automatic.
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    ASSERT_EQ(state->flashMode(), 3u);
+    camera->cameraTopMenuView_didTapMuteButton(nullptr);
+    EXPECT_EQ(state->muteMode(), 1u);
+    EXPECT_EQ(state->flashMode(), 2u);
+    state->setFlashMode(3);
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    EXPECT_EQ(state->flashMode(), 2u);
+    camera->cameraTopMenuView_didTapMuteButton(nullptr);
+    EXPECT_EQ(SPXSettings::silentCameraMode(), 2);
+
+    // Timer 0 -> 3 s -> 5 s -> 10 s -> off.
+    for (std::uint32_t expected : {1u, 2u, 3u, 0u}) {
+        camera->cameraTopMenuView_didTapTimerButton(nullptr);
+        EXPECT_EQ(state->timerMode(), expected);
+    }
+    // An out-of-range stored mode stalls its button.
+    state->setGridMode(7);
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    EXPECT_EQ(state->gridMode(), 7u);
+    state->setGridMode(0);
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    EXPECT_EQ(SPXSettings::getGridViewMode(), 1);
+    camera->cameraTopMenuView_didTapFlipButton(nullptr);
+    EXPECT_EQ(state->frontMirrorMode(), 0u);
+    EXPECT_EQ(SPXSettings::getSelfCameraFlipMode(), 2);
+    camera->cameraTopMenuView_didTapOneTouchButton(nullptr);
+    EXPECT_EQ(state->oneTouchMode(), 1u);
+    EXPECT_EQ(SPXSettings::getOneTouchMode(), 1);
 }
