@@ -3,7 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXSplitShootLayoutTable.h"
 #include "foundation/SPXMath.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
@@ -15,41 +17,6 @@ namespace {
 
 using platform::graphics::Rect;
 
-constexpr double kThird = 0.3333;
-constexpr double kTwoThirds = 0.6667;
-
-struct LayoutRow {
-    std::vector<SPXSplitShootSectionManager::Section> sections;
-    std::array<std::vector<std::int32_t>, 4> orders;  // start orientations 1, 2, 3, 4
-};
-
-// The thirteen layouts: sections in index order, then the fill order per start orientation.
-std::vector<LayoutRow> layoutTable() {
-    const double t = kThird, u = kTwoThirds;
-    return {
-        {{{0, 0, 1, 1}}, {{{0}, {0}, {0}, {0}}}},
-        {{{0, 0, 0.5, 1}, {0.5, 0, 1, 1}}, {{{0, 1}, {1, 0}, {1, 0}, {0, 1}}}},
-        {{{0, 0, 1, 0.5}, {0, 0.5, 1, 1}}, {{{0, 1}, {1, 0}, {0, 1}, {1, 0}}}},
-        {{{0, 0, t, 1}, {t, 0, u, 1}, {u, 0, 1, 1}}, {{{0, 1, 2}, {2, 1, 0}, {2, 1, 0}, {0, 1, 2}}}},
-        {{{0, 0, 1, t}, {0, t, 1, u}, {0, u, 1, 1}}, {{{0, 1, 2}, {2, 1, 0}, {0, 1, 2}, {2, 1, 0}}}},
-        {{{0, 0, 0.5, 0.6}, {0.5, 0, 1, 0.6}, {0, 0.6, 1, 1}}, {{{0, 1, 2}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}}}},
-        {{{0, 0, 0.5, 1}, {0.5, 0, 1, 0.5}, {0.5, 0.5, 1, 1}}, {{{0, 1, 2}, {2, 0, 1}, {1, 2, 0}, {0, 2, 1}}}},
-        {{{0, 0, 0.5, 0.5}, {0.5, 0, 1, 0.5}, {0, 0.5, 0.5, 1}, {0.5, 0.5, 1, 1}},
-         {{{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 0, 3, 1}}}},
-        {{{0, 0, 0.25, 1}, {0.25, 0, 0.5, 1}, {0.5, 0, 0.75, 1}, {0.75, 0, 1, 1}},
-         {{{0, 1, 2, 3}, {3, 2, 1, 0}, {3, 2, 1, 0}, {0, 1, 2, 3}}}},
-        {{{0, 0, 1, 0.25}, {0, 0.25, 1, 0.5}, {0, 0.5, 1, 0.75}, {0, 0.75, 1, 1}},
-         {{{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 1, 2, 3}, {3, 2, 1, 0}}}},
-        {{{0, 0, t, 0.5}, {t, 0, u, 0.5}, {u, 0, 1, 0.5}, {0, 0.5, t, 1}, {t, 0.5, u, 1}, {u, 0.5, 1, 1}},
-         {{{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 5, 1, 4, 0, 3}, {3, 0, 4, 1, 5, 2}}}},
-        {{{0, 0, 0.5, t}, {0.5, 0, 1, t}, {0, t, 0.5, u}, {0.5, t, 1, u}, {0, u, 0.5, 1}, {0.5, u, 1, 1}},
-         {{{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {1, 3, 5, 0, 2, 4}, {4, 2, 0, 5, 3, 1}}}},
-        {{{0, 0, t, t}, {t, 0, u, t}, {u, 0, 1, t}, {0, t, t, u}, {t, t, u, u}, {u, t, 1, u}, {0, u, t, 1}, {t, u, u, 1},
-          {u, u, 1, 1}},
-         {{{0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {2, 5, 8, 1, 4, 7, 0, 3, 6}, {6, 3, 0, 7, 4, 1, 8, 5, 2}}}},
-    };
-}
-
 void logOutOfTable(const std::string& what) {
     platform::foundation::log("SPXSplitShootSectionManager: " + what + " lies outside the layout table");
 }
@@ -59,9 +26,15 @@ void logOutOfTable(const std::string& what) {
 SPXSplitShootSectionManager::SPXSplitShootSectionManager() { initSection(); }
 
 void SPXSplitShootSectionManager::initSection() {
-    for (auto& row : layoutTable()) {
-        splitShootArray_.push_back(std::move(row.sections));
-        splitShootLandscapeOrderArray_.push_back(std::move(row.orders));
+    for (const auto& row : kSPXSplitShootLayouts) {
+        std::vector<Section> sections;
+        std::array<std::vector<std::int32_t>, 4> orders;
+        for (int i = 0; i < row.count; ++i) {
+            sections.push_back({row.sections[i][0], row.sections[i][1], row.sections[i][2], row.sections[i][3]});
+            for (int o = 0; o < 4; ++o) orders[o].push_back(row.orders[o][i]);
+        }
+        splitShootArray_.push_back(std::move(sections));
+        splitShootLandscapeOrderArray_.push_back(std::move(orders));
     }
 }
 
@@ -133,6 +106,21 @@ std::int32_t SPXSplitShootSectionManager::numberOfSections() const {
     return numberOfSectionsAtSplitshootIndex(SPXCameraStatusManager::sharedInstance()->splitshootIndex());
 }
 
+std::int32_t SPXSplitShootSectionManager::sectionIndexAtShootIndex(std::int32_t shootIndex) const {
+    auto status = SPXCameraStatusManager::sharedInstance();
+    return sectionIndexAtSplitShootIndex_orientation_shootIndex(status->splitshootIndex(), status->splitshootStartOrientation(),
+                                                                shootIndex);
+}
+
+std::int32_t SPXSplitShootSectionManager::nextSectionIndex() const {
+    return sectionIndexAtShootIndex(SPXCameraStatusManager::sharedInstance()->splitshootNextShootIndex());
+}
+
+void SPXSplitShootSectionManager::resetSplitshoot() {
+    SPXCameraStatusManager::sharedInstance()->setSplitshootNextShootIndex(0);
+    sectionImagesArray_.clear();
+}
+
 void SPXSplitShootSectionManager::addSectionImage_shootIndex(ImagePtr image, std::int32_t shootIndex) {
     if (shootIndex == 0) sectionImagesArray_.clear();
     sectionImagesArray_.push_back(std::move(image));
@@ -182,4 +170,15 @@ SPXSplitShootSectionManager::ImagePtr SPXSplitShootSectionManager::mergeImages(C
         images[i]->drawInRect(mergedRectForShot(size, layout, startOrientation, i, scale));
     }
     return scope.image();
+}
+
+SPXSplitShootSectionManager::ImagePtr SPXSplitShootSectionManager::mergeToTargetSize_shootInfo_scale(
+    CGSize size, const SPXCameraShootInfo& shootInfo, CGFloat scale) const {
+    return mergeImages(size, shootInfo.splitShootIndex(), shootInfo.splitshootStartOrientation(), shootInfo.allShootImagesArray(),
+                       scale);
+}
+
+SPXSplitShootSectionManager::ImagePtr SPXSplitShootSectionManager::mergeToTargetSize_shootInfo(
+    CGSize size, const SPXCameraShootInfo& shootInfo) const {
+    return mergeToTargetSize_shootInfo_scale(size, shootInfo, platform::graphics::mainScreenScale());
 }

@@ -59,6 +59,12 @@ public:
     // ---- The series under way, from the camera state ----
     // The section count of the layout the camera state holds.
     std::int32_t numberOfSections() const;
+    // The section shot shootIndex fills in the current layout and start orientation.
+    std::int32_t sectionIndexAtShootIndex(std::int32_t shootIndex) const;
+    // The section of the camera state's next shot.
+    std::int32_t nextSectionIndex() const;
+    // Back to the first shot of a series; the images are dropped.
+    void resetSplitshoot();
 
     // ---- Images of the series ----
     // Shot 0 starts a new series (the list is emptied first); then the image is appended.
@@ -72,6 +78,9 @@ public:
     // turned a quarter). A list shorter than the layout leaves the missing sections black (logged).
     ImagePtr mergeImages(CGSize size, std::int32_t layout, std::int32_t startOrientation, const std::vector<ImagePtr>& images,
                          CGFloat scale) const;
+    // The merge of a shot record's series (its layout, start orientation and images).
+    ImagePtr mergeToTargetSize_shootInfo_scale(CGSize size, const SPXCameraShootInfo& shootInfo, CGFloat scale) const;
+    ImagePtr mergeToTargetSize_shootInfo(CGSize size, const SPXCameraShootInfo& shootInfo) const;
     // Where shot shootIndex lands in the merged canvas of size (points) at scale.
     CGRect mergedRectForShot(CGSize size, std::int32_t layout, std::int32_t startOrientation, std::int32_t shootIndex,
                              CGFloat scale) const;

@@ -152,7 +152,26 @@ TEST(SPXSplitShootSectionManagerTest, FirstShotStartsANewImageList) {
     ASSERT_EQ(manager.sectionImagesArray().size(), 1u);
     manager.removeAllSectionImages();
     EXPECT_TRUE(manager.sectionImagesArray().empty());
-    SPXCameraStatusManager::sharedInstance()->setSplitshootIndex(12);
+    SPXCameraStatusManager::resetForTesting();
+}
+
+// The series position lives in the camera state: the next section follows the start orientation,
+// and a reset goes back to the first shot and drops the images.
+TEST(SPXSplitShootSectionManagerTest, SeriesPositionComesFromTheCameraState) {
+    SPXCameraStatusManager::resetForTesting();
+    auto status = SPXCameraStatusManager::sharedInstance();
+    SPXSplitShootSectionManager manager;
+    status->setSplitshootIndex(12);
     EXPECT_EQ(manager.numberOfSections(), 9);
+    status->setCurrentDeviceOrientation(3);  // the first shot takes the device's orientation
+    EXPECT_EQ(manager.nextSectionIndex(), 2);
+    status->setSplitshootStartOrientation(3);
+    status->setSplitshootNextShootIndex(4);
+    EXPECT_EQ(manager.nextSectionIndex(), 4);
+    EXPECT_EQ(manager.sectionIndexAtShootIndex(8), 6);
+    manager.addSectionImage_shootIndex(solid(0xFF000000), 0);
+    manager.resetSplitshoot();
+    EXPECT_EQ(status->splitshootNextShootIndex(), 0);
+    EXPECT_TRUE(manager.sectionImagesArray().empty());
     SPXCameraStatusManager::resetForTesting();
 }

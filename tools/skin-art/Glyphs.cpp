@@ -1,10 +1,13 @@
 #include "Glyphs.h"
 
+#include "camera/SPXSplitShootLayoutTable.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -461,6 +464,25 @@ const std::map<std::string, IconDraw>& icons() {
              else if (a == "3x4") i.frame(0.25, 0.16, 0.5, 0.68);
              else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
              else pen.error = "ratio needs 1x1, 3x4 or full";
+         }},
+        {"insection", [](const Icon& i, Pen& pen) {
+             // A split-shoot layout picture: the picture ratio's frame divided into the layout's
+             // sections, read from the camera's own layout table. Argument: "<11|34|full>/<layout>".
+             const std::string& a = pen.row.argument;
+             const auto slash = a.find('/');
+             const std::string ratio = a.substr(0, slash);
+             const int layout = slash == std::string::npos ? -1 : std::atoi(a.c_str() + slash + 1);
+             double x, y, w, h;
+             if (ratio == "11") { x = 0.2; y = 0.2; w = 0.6; h = 0.6; }
+             else if (ratio == "34") { x = 0.25; y = 0.16; w = 0.5; h = 0.68; }
+             else if (ratio == "full") { x = 0.3; y = 0.08; w = 0.4; h = 0.84; }
+             else { pen.error = "insection needs 11, 34 or full"; return; }
+             if (layout < 0 || layout >= 13) { pen.error = "insection needs a layout 0-12"; return; }
+             const auto& row = kSPXSplitShootLayouts[layout];
+             for (int k = 0; k < row.count; ++k) {
+                 const double* r = row.sections[k];
+                 i.frame(x + r[0] * w, y + r[1] * h, (r[2] - r[0]) * w, (r[3] - r[1]) * h, 0.01);
+             }
          }},
         {"bolt", [](const Icon& i, Pen& pen) {
              const std::string& a = pen.row.argument;
