@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "camera/SPXCameraFocusView.h"
+#include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraUtils.h"
 #include "camera/SPXCameraViewLayout.h"
@@ -12,6 +14,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility+View.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -54,6 +57,8 @@ constexpr double kMainThreadWait = 10.0;  // the longest runToMainThread waits
 constexpr double kSectionWait = 5.0;      // the longest a split section waits for the camera
 constexpr std::uint64_t kMinimumFreeMB = 20;
 constexpr const char* kAuthorizationDeterminedNotification = "kAVAuthorizationDeterminedVideoCheckNotification";
+
+void tap(const char* action) { TapsyTracker::didClickWithAreaId_action("cmr_tap", action); }
 
 }  // namespace
 
@@ -124,8 +129,13 @@ void SPXCameraViewController::viewDidLoad() {
     if (!assetWriter_) assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(self());
     setupCameraSupportType();
     setupCameraArea();
+    setupGuideView();
+    setupFocusView();
     // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
     recoverCameraManagerBufferSize();
+    showTimerCountIfNeeded();
+    showGridIfNeededWithAnimation(true);
+    if (statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
     if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
 }
 
@@ -177,6 +187,20 @@ void SPXCameraViewController::setupCameraArea() {
     if (camManager_) camManager_->startCameraCapture();
 }
 
+void SPXCameraViewController::setupGuideView() {
+    guideView_ = std::make_shared<SPXCameraGuideView>(view()->bounds());
+    guideView_->setUserInteractionEnabled(false);
+    addSubView_atOrder(guideView_, 4);
+    guideView_->updateShutterFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
+}
+
+void SPXCameraViewController::setupFocusView() {
+    cameraFocusView_ = SPXCameraFocusView::create();
+    cameraFocusView_->showFocusView(false);
+    cameraFocusView_->setCenter(view()->center());
+    addSubView_atOrder(cameraFocusView_, 8);
+}
+
 void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& subview, unsigned order) {
     subViewDic_[order] = subview;
     std::shared_ptr<View> below;
@@ -198,6 +222,7 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
     if (!isMaintainSessionMode_) {
         SPXActivityHUD::dismiss();
         isTakingPicture_ = false;
+        showShutter_animated(true, false);
     }
     if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
 }
@@ -256,6 +281,7 @@ void SPXCameraViewController::removeObservers() {
 
 void SPXCameraViewController::willReceiveResignActiveNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(true);
+    showShutter_animated(true, false);
     removeCallCenterHandler();
     if (camManager_) {
         camManager_->pauseCameraCapture();
@@ -267,6 +293,7 @@ void SPXCameraViewController::willReceiveResignActiveNotification() {
 }
 
 void SPXCameraViewController::didEnterBackgroundNotification() {
+    showShutter_animated_isToForce(true, false, true);
     if (camManager_) camManager_->setEnterBackgroundMode(true);
 }
 
@@ -290,6 +317,7 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
 
 void SPXCameraViewController::willEnterForegroundNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(false);
+    showShutter_animated_isToForce(true, false, true);
 }
 
 void SPXCameraViewController::upgradeOrStartCamera(bool) {
@@ -319,7 +347,9 @@ void SPXCameraViewController::processAfterSessionStart() {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
         });
     }
+    if (SPXUtility::isAvaiableCamera()) showShutter_animated_isToForce(false, true, true);
     turnOnOffFlash();
+    changeToContinuousAutoFocus();
 }
 
 void SPXCameraViewController::showNotAvailableCameraAlert() {
@@ -413,6 +443,9 @@ void SPXCameraViewController::onSessionStopped() {
         break;
     case 5:
         if (owner) owner->cameraViewControllerDidChangeSkinColor(this);
+        break;
+    case 0:
+        showShutter_animated(true, true);
         break;
     default: break;
     }
@@ -627,6 +660,7 @@ void SPXCameraViewController::handleTakeButton() {
 void SPXCameraViewController::startTimer() {
     killTimer();
     currentTimerNumer_ = timerCountWithTimerMode(statusManager_->timerMode());
+    if (guideView_) guideView_->updateTimerCount_animation(currentTimerNumer_, true);
     std::weak_ptr<SPXCameraViewController> weak = self();
     countTimer_ = platform::dispatch::Timer::scheduledTimer(1.0, true, [weak] {
         if (auto s = weak.lock()) s->updateCounter();
@@ -638,7 +672,9 @@ void SPXCameraViewController::updateCounter() {
     if (currentTimerNumer_ <= 0) {
         killTimer();
         takePictureAction();
+        return;
     }
+    if (guideView_) guideView_->updateTimerCount_animation(currentTimerNumer_, true);
 }
 
 void SPXCameraViewController::killTimer() {
@@ -647,6 +683,7 @@ void SPXCameraViewController::killTimer() {
         countTimer_.reset();
         currentTimerNumer_ = 0;
     }
+    showTimerCountIfNeeded();
 }
 
 void SPXCameraViewController::addVolumeButtonHandler() {
@@ -676,12 +713,6 @@ ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t d
 }
 
 // ---- Ratio -------------------------------------------------------------------------------------
-
-namespace {
-
-void tap(const char* action) { TapsyTracker::didClickWithAreaId_action("cmr_tap", action); }
-
-}  // namespace
 
 void SPXCameraViewController::changeNextRatioMode() {
     if (statusManager_->isSplitShootMode() && statusManager_->splitshootNextShootIndex() > 0) {
@@ -777,10 +808,15 @@ void SPXCameraViewController::cameraTopMenuView_didTapHomeButton(SPXCameraTopMen
 void SPXCameraViewController::cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2*) { toggleCamera(); }
 
 void SPXCameraViewController::toggleCamera() {
-    if (!camManager_ || isTakingPicture_) return;
-    removeAllTargets();
-    camManager_->toggleCamera();
-    tap("togglecamerabutton");
+    if (!camManager_ || isTakingPicture_ || isTogglingCamera_) return;
+    if (!guideView_) {
+        camManager_->toggleCamera();
+        tap("togglecamerabutton");
+        return;
+    }
+    // The switch happens behind the closed curtain (didShowShutter).
+    isTogglingCamera_ = true;
+    showShutter_animated(true, true);
 }
 
 void SPXCameraViewController::cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2*) {
@@ -845,12 +881,14 @@ void SPXCameraViewController::cameraTopMenuView_didTapGridButton(SPXCameraTopMen
         statusManager_->setGridMode(1);
         SPXSettings::setGridViewMode_isSync(1, true);
         tap("gridon");
+        showGridIfNeededWithAnimation(true);
         SPXGuideTooltipView::showTooltip_view(15, view());
         break;
     case 1:
         statusManager_->setGridMode(0);
         SPXSettings::setGridViewMode_isSync(2, true);
         tap("gridoff");
+        if (guideView_) guideView_->showGrid_animation(false, true);
         SPXGuideTooltipView::showTooltip_view(16, view());
         break;
     default: break;  // an out-of-range stored mode stalls the button
@@ -888,6 +926,10 @@ void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTo
     statusManager_->setOneTouchMode(on ? 1 : 0);
     SPXSettings::setOneTouchMode_isSync(on ? 1 : 2, true);
     tap(on ? "touchonbutton" : "touchoffbutton");
+    if (guideView_) {
+        if (on) guideView_->showOneTouchGuideWithAnimation(true);
+        else guideView_->hideOneTouchGuideWithAnimation(true);
+    }
     SPXGuideTooltipView::showTooltip_view(on ? 11 : 12, view());
 }
 
@@ -976,6 +1018,7 @@ void SPXCameraViewController::resetSmoothedAccelerationForTesting() {
 }
 
 void SPXCameraViewController::handleReceiveAccelerationData(const platform::system::Acceleration& a) {
+    if (guideView_ && statusManager_->inclinometerMode() == 1) guideView_->updateAccelerometerValue(a.x, a.y, a.z);
     const platform::system::Acceleration s = smoothOutAcceleration(a);
     int o;
     if (s.x >= 0.75) o = 4;
@@ -994,7 +1037,9 @@ void SPXCameraViewController::didChangeOrientation(int orientation) { rotateAllM
 void SPXCameraViewController::rotateAllMenuView(int orientation) {
     if (isFirstLanuch_ || orientation == prevDeviceOrientation_) return;
     updateViewFinderCropArea(false);
+    const auto transform = SPXUtility::makeTransformForOrientation_currentOrientation(orientation, prevDeviceOrientation_);
     prevDeviceOrientation_ = orientation;
+    if (guideView_) guideView_->updateRotationWithTransform(transform);
 }
 
 void SPXCameraViewController::updateViewFinderCropArea(bool rebuild) {
@@ -1023,7 +1068,7 @@ void SPXCameraViewController::takePictureAction() {
     if (i >= n) return;
     isTakingPicture_ = true;
     view()->setUserInteractionEnabled(false);
-    TapsyTracker::didClickWithAreaId_action("cmr_tap", n == i + 1 ? "shutterbutton" : "splitshutterbutton");
+    tap(n == i + 1 ? "shutterbutton" : "splitshutterbutton");
     cancelAllTimer();
     cameraCaptureOn_ = true;
     if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
@@ -1127,6 +1172,76 @@ void SPXCameraViewController::takePictureProcess(const std::shared_ptr<SPXCamera
                 s->processProcessedImage_shootInfo(image, info);
             });
         });
+}
+
+// ---- Shutter curtain ---------------------------------------------------------------------------
+
+bool SPXCameraViewController::isShowingShutter() const {
+    return guideView_ && guideView_->shutterView() && guideView_->shutterView()->alpha() == 1.0f;
+}
+
+void SPXCameraViewController::showShutter_animated_isToForce(bool show, bool animated, bool force) {
+    if (!guideView_) return;
+    if (!show && animated && isShutterAnimating_ && !force && !isTogglingCamera_) return;
+    isShutterAnimating_ = true;
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    const double duration = animated ? 0.3 : 0;
+    auto focus = cameraFocusView_;
+    if (show) {
+        cancelAllTimer();
+        guideView_->showShutterViewWithAnimation_completion(animated, [weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (!SPXUtility::isCameraSupport()) s->releaseTakeActionHolding();
+            s->didShowShutter(true);
+            s->isShutterAnimating_ = false;
+        });
+        if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(0); }, nullptr);
+    } else {
+        guideView_->hideShutterViewWithAnimation_completion(animated, [weak] {
+            if (auto s = weak.lock()) s->isShutterAnimating_ = false;
+        });
+        if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(1); }, nullptr);
+    }
+}
+
+void SPXCameraViewController::didShowShutter(bool shown) {
+    if (!isTogglingCamera_ || !shown || !camManager_) return;
+    isTogglingCamera_ = false;
+    camManager_->toggleCamera();
+    tap("togglecamerabutton");
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->after(0.3, [weak] {
+        if (auto s = weak.lock()) {
+            s->showShutter_animated(false, true);
+            s->changeToContinuousAutoFocus();
+        }
+    });
+}
+
+void SPXCameraViewController::showTimerCountIfNeeded() {
+    if (!guideView_) return;
+    if (currentTimerNumer_ > 0) return;
+    guideView_->updateTimerCount_animation(0, false);
+}
+
+void SPXCameraViewController::showGridIfNeededWithAnimation(bool animated) {
+    if (guideView_ && statusManager_->gridMode() == 1) guideView_->showGrid_animation(true, animated);
+}
+
+void SPXCameraViewController::showInclinometerIfNeeded() {
+    if (guideView_ && statusManager_->inclinometerMode() == 1) guideView_->showInclinometer_isTemporary(true, false);
+}
+
+void SPXCameraViewController::changeToContinuousAutoFocus() {
+    if (!camManager_ || !captureView_) return;
+    const Size size = captureView_->bounds().size;
+    const platform::graphics::Point centre{size.width / 2, size.height / 2};
+    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(2, 2, {0.5f, 0.5f}, false);
+    if (cameraFocusView_) {
+        cameraFocusView_->setCenter(captureView_->convertPoint_toView(centre, view().get()));
+        cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 0);
+    }
 }
 
 // ---- Shot processing ---------------------------------------------------------------------------

@@ -24,6 +24,8 @@ class FilterFioro;
 class RastelOutput;
 class RastelView;
 class SPXCameraStatusManager;
+class SPXCameraFocusView;
+class SPXCameraGuideView;
 class SPXCameraTopMenuView2;
 class SPXCustomAlertView;
 class SPXFilterManager;
@@ -68,6 +70,10 @@ public:
     static int toggleCameraSupportTypeToFront();
     void setupCameraSupportType();
     void setupCameraArea();
+    // The guide overlay (curtain, grid, level, timer digits) at order 4 and the focus indicator
+    // at order 8.
+    void setupGuideView();
+    void setupFocusView();
     // Inserts view into the screen's view above the nearest lower order number that holds one.
     void addSubView_atOrder(const std::shared_ptr<platform::ui::View>& view, unsigned order);
 
@@ -160,6 +166,21 @@ public:
     void addVolumeButtonHandler();
     void removeVolumeButtonhandler();
 
+    // ---- Shutter curtain ----
+    // The curtain counts as showing exactly when its alpha is 1.
+    bool isShowingShutter() const;
+    // An animated hide is dropped while the curtain still moves, unless forced or switching cameras.
+    void showShutter_animated_isToForce(bool show, bool animated, bool force);
+    void showShutter_animated(bool show, bool animated) override { showShutter_animated_isToForce(show, animated, false); }
+    void didShowShutter(bool shown);
+    bool isShutterAnimating() const { return isShutterAnimating_; }
+    // Re-applying the modes to the guide.
+    void showTimerCountIfNeeded();
+    void showGridIfNeededWithAnimation(bool animated);
+    void showInclinometerIfNeeded();
+    // Focus back to continuous auto focus at the viewfinder's centre (or the out-focus centre).
+    void changeToContinuousAutoFocus();
+
     // ---- Shot processing ----
     void processProcessedImage_shootInfo(ImagePtr image, const std::shared_ptr<SPXCameraShootInfo>& shootInfo);
     ImagePtr getDecoratedImage_vignettingAreaRect(const ImagePtr& image, platform::graphics::Rect vignettingAreaRect);
@@ -203,6 +224,8 @@ public:
     const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
     const std::shared_ptr<RastelView>& liveFilterView() const { return liveFilterView_; }
     const std::shared_ptr<platform::ui::View>& captureView() const { return captureView_; }
+    const std::shared_ptr<SPXCameraGuideView>& guideView() const { return guideView_; }
+    const std::shared_ptr<SPXCameraFocusView>& cameraFocusView() const { return cameraFocusView_; }
     std::shared_ptr<RastelOutput> cameraOutput() const;
     int faceCount() const;
     bool cameraCaptureOn() const { return cameraCaptureOn_; }
@@ -238,6 +261,10 @@ private:
     _tFiterFioroParam filterFioroParam_;
     std::shared_ptr<platform::ui::View> captureView_;
     std::shared_ptr<RastelView> liveFilterView_;
+    std::shared_ptr<SPXCameraGuideView> guideView_;
+    std::shared_ptr<SPXCameraFocusView> cameraFocusView_;
+    bool isShutterAnimating_ = false;
+    bool isTogglingCamera_ = false;
     mutable std::mutex chainMutex_;  // cameraOutput is written on the processing queue
     std::shared_ptr<RastelOutput> cameraOutput_;
     mutable std::mutex faceMutex_;

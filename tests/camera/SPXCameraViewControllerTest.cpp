@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXCameraViewLayout.h"
@@ -26,6 +27,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/system/CallCenter.h"
+#include "platform/ui/Label.h"
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
@@ -300,11 +302,14 @@ TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
     SPXCameraStatusManager::sharedInstance()->setTimerMode(2);
     camera->handleTakeButton();
     std::vector<int> counts{camera->currentTimerNumer()};
+    std::vector<std::string> digits{camera->guideView()->timerCountLabel()->text()};
     for (int i = 0; i < 4; ++i) {
         RunLoop::main().runFor(1.0);
         counts.push_back(camera->currentTimerNumer());
+        digits.push_back(camera->guideView()->timerCountLabel()->text());
     }
     EXPECT_EQ(counts, (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(digits, (std::vector<std::string>{"5", "4", "3", "2", "1"}));
     EXPECT_TRUE(owner->images.empty());
     RunLoop::main().runFor(1.0);
     EXPECT_EQ(camera->currentTimerNumer(), 0);
@@ -608,4 +613,34 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
         EXPECT_FALSE(make.empty());
         EXPECT_FALSE(date.empty());
     }
+}
+
+TEST_F(SPXCameraViewControllerTest, CurtainClosesOnAppearingAndOpensOnceTheSessionRuns) {
+    openCamera();
+    EXPECT_TRUE(camera->isShowingShutter());
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+
+    // An animated hide while the curtain still moves is dropped; forced, it is carried out.
+    camera->showShutter_animated(true, true);
+    ASSERT_TRUE(camera->isShutterAnimating());
+    camera->showShutter_animated(false, true);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(camera->isShowingShutter());
+    camera->showShutter_animated(true, true);
+    camera->showShutter_animated_isToForce(false, true, true);
+    RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(camera->isShowingShutter());
+}
+
+TEST_F(SPXCameraViewControllerTest, CameraSwitchHappensBehindTheCurtain) {
+    openCamera();
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    camera->cameraTopMenuView_didTapCameraToggleButton(nullptr);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, 5));
+    EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->devicePositionMode(), 0u);
+    EXPECT_EQ(SPXSettings::getCommonCameraStartType(), 1);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    waitForLiveChain();
 }
