@@ -79,7 +79,7 @@ struct Screen {
     ~Screen() {
         camera->viewWillDisappear(false);
         camera->viewDidDisappear(false);
-        camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(kWait);
+        (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(kWait);
     }
     bool ready(const std::shared_ptr<Bitmap>& frame) {
         return camera->camManager() && RunLoop::main().runUntil(

@@ -109,7 +109,7 @@ protected:
     }
     void TearDown() override {
         if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
-        if (camera) camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
+        if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
         camera.reset();
         SPXCameraViewController::sessionPresetOverride().reset();
         Clock::resetForTesting();
@@ -643,4 +643,28 @@ TEST_F(SPXCameraViewControllerTest, CameraSwitchHappensBehindTheCurtain) {
     EXPECT_EQ(SPXSettings::getCommonCameraStartType(), 1);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
     waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTheSeries) {
+    DeviceProfile profile;
+    profile.freeDiskBytes = 10ull * 1024 * 1024;  // under the 20 MB a shot needs
+    DeviceProfile::overrideForTesting(profile);
+    openCamera();
+    waitForLiveChain();
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, 30));
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(owner->images.empty());
+    EXPECT_EQ(writer->savedCount(), 0u);
+
+    // A shot that brought no picture ends through the failure path: a split series starts over.
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);
+    state->setSplitshootNextShootIndex(2);
+    camera->sectionManager()->addSectionImage_shootIndex(owner->images.empty() ? nullptr : owner->images[0], 0);
+    snapora::testing::LogCapture log;
+    camera->processProcessedImage_shootInfo(nullptr, std::make_shared<SPXCameraShootInfo>());
+    EXPECT_EQ(state->splitshootNextShootIndex(), 0);
+    EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
+    EXPECT_FALSE(camera->isTakingPicture());
 }
