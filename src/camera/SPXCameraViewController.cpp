@@ -129,6 +129,7 @@ void SPXCameraViewController::viewDidLoad() {
     if (!assetWriter_) assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(self());
     setupCameraSupportType();
     setupCameraArea();
+    setupLiveController();
     setupGuideView();
     setupFocusView();
     // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
@@ -185,6 +186,65 @@ void SPXCameraViewController::setupCameraArea() {
     if (camManager_) camManager_->addObservers();
     startMotionManager();
     if (camManager_) camManager_->startCameraCapture();
+}
+
+void SPXCameraViewController::setupLiveController() {
+    if (liveController_) return;
+    liveController_ = std::make_shared<SPXLiveController>(captureView_, self());
+    const auto me = self();
+    SPXLiveController::Delegates delegates;
+    delegates.hub = me;
+    delegates.filter = me;
+    delegates.stamp = me;
+    delegates.frame = me;
+    delegates.splitShoot = me;
+    delegates.fx = me;
+    liveController_->setDelegate(delegates);
+    liveController_->setLiveFilterManager(filterManager_);
+    liveController_->liveSplitShootController()->setSectionManager(sectionManager_);
+    if (auto frame = liveController_->liveFrameController()) {
+        if (auto overlay = frame->frameImageView()) addSubView_atOrder(overlay, 1);
+    }
+    if (auto stamp = liveController_->liveStampController()) {
+        if (auto canvas = stamp->stickerCanvas()) addSubView_atOrder(canvas, 2);
+        if (auto gestures = stamp->gestureView()) addSubView_atOrder(gestures, 3);
+    }
+}
+
+void SPXCameraViewController::liveController_didChangeDecoStatus(SPXLiveController*, bool decorated) {
+    isDecorated_ = decorated;
+}
+
+bool SPXCameraViewController::splitShootController_shouldTapSplitShootThumbnailIndex(SPXSplitShootController& controller,
+                                                                                     std::int32_t index) {
+    if (index == statusManager_->splitshootIndex() || statusManager_->splitshootNextShootIndex() <= 0) return true;
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    std::weak_ptr<SPXSplitShootController> weakController =
+        std::dynamic_pointer_cast<SPXSplitShootController>(controller.shared_from_this());
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("alert_splitshoot_giveup"), SPXLocalizedString("alert_cancel"), nullptr,
+        SPXLocalizedString("alert_stop"),
+        [weakController, index] {
+            if (auto c = weakController.lock()) c->changeSplitshootIndex(index);
+        },
+        true);
+    return false;
+}
+
+void SPXCameraViewController::splitShootController_didSelectSplitShootIndex(SPXSplitShootController&, std::int32_t index) {
+    changeSplitshootIndex(index);
+}
+
+void SPXCameraViewController::splitShootControllerWillAppearMenu(SPXSplitShootController&) {}
+
+void SPXCameraViewController::splitShootControllerWillDisAppearMenu(SPXSplitShootController&) {}
+
+void SPXCameraViewController::changeSplitshootIndex(std::int32_t index) {
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "splitselect", std::to_string(index));
+    const bool changed = statusManager_->splitshootIndex() != index;
+    statusManager_->setSplitshootIndex(index);
+    if (changed) resetSplitshoot();
+    processAfterChangeRatio();
 }
 
 void SPXCameraViewController::setupGuideView() {
@@ -342,6 +402,8 @@ void SPXCameraViewController::processAfterSessionStart() {
     isEnterBackground_ = false;
     if (isFirstLanuch_) {
         isFirstLanuch_ = false;
+        setupLiveController();
+        liveController_->reloadFromCameraStatus();
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
@@ -410,6 +472,7 @@ void SPXCameraViewController::cleanupForClose() {
     }
     cancelAllTimer();
     observers_.clear();
+    if (liveController_) liveController_->cleanResource();
     resetSplitshoot();
 }
 
@@ -1271,7 +1334,13 @@ bool SPXCameraViewController::isMirrorModeOff() const {
            statusManager_->frontMirrorMode() == 0;
 }
 
-bool SPXCameraViewController::isNeedDecoImage() const { return isMirrorModeOff(); }
+bool SPXCameraViewController::isNeedDecoImage() const {
+    if (isMirrorModeOff()) return true;
+    if (!liveController_) return false;
+    const auto frame = liveController_->liveFrameController();
+    const auto stamp = liveController_->liveStampController();
+    return (frame && frame->isFrameEdited()) || (stamp && stamp->stickerCanvasLayersCount() > 0);
+}
 
 SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vignettingAreaRect(const ImagePtr& image,
                                                                                               Rect) {

@@ -15,7 +15,13 @@
 #include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "camera/SPXFaceDetectInfo.h"
+#include "camera/SPXLiveController.h"
+#include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
+#include "decorations/SPXLiveStampControllerContract.h"
+#include "filters/SPXLiveFXControllerContract.h"
+#include "filters/SPXLiveFilterControllerContract.h"
+#include "frames/SPXLiveFrameControllerContract.h"
 #include "filters/FilterFioroParam.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -47,7 +53,13 @@ struct Acceleration;
 // Tests: tests/camera/SPXCameraViewControllerTest.cpp
 class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCamManagerDelegate,
-                                public SPXAssetWriterDelegate {
+                                public SPXAssetWriterDelegate,
+                                public SPXLiveControllerDelegate,
+                                public SPXLiveFilterControllerDelegate,
+                                public SPXLiveFXControllerDelegate,
+                                public SPXLiveStampControllerDelegate,
+                                public SPXLiveFrameControllerDelegate,
+                                public SPXSplitShootControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -74,6 +86,9 @@ public:
     // at order 8.
     void setupGuideView();
     void setupFocusView();
+    // The live decoration hub (once): delegates, filter catalogue, section manager, and the
+    // frame overlay, sticker canvas and its gesture view at orders 1, 2 and 3.
+    void setupLiveController();
     // Inserts view into the screen's view above the nearest lower order number that holds one.
     void addSubView_atOrder(const std::shared_ptr<platform::ui::View>& view, unsigned order);
 
@@ -207,6 +222,19 @@ public:
     void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>& writer,
                                                const std::optional<std::string>& identifier) override;
 
+    // ---- Live decoration answers ----
+    void liveController_didChangeDecoStatus(SPXLiveController* controller, bool decorated) override;
+    // A layout other than the current one during a series asks first.
+    bool splitShootController_shouldTapSplitShootThumbnailIndex(SPXSplitShootController& controller,
+                                                               std::int32_t index) override;
+    void splitShootController_didSelectSplitShootIndex(SPXSplitShootController& controller, std::int32_t index) override;
+    void splitShootControllerWillAppearMenu(SPXSplitShootController& controller) override;
+    void splitShootControllerWillDisAppearMenu(SPXSplitShootController& controller) override;
+    // Chooses a split-shoot layout (0 none): a changed layout starts its series over.
+    void changeSplitshootIndex(std::int32_t index);
+    const std::shared_ptr<SPXLiveController>& liveController() const { return liveController_; }
+    bool isDecorated() const { return isDecorated_; }
+
     // ---- Contract ----
     std::int64_t cameraStartType() const override { return cameraStartType_; }
     void setIsSkipAVCaptureSessionStartRunning(bool skip) override { isSkipAVCaptureSessionStartRunning_ = skip; }
@@ -256,6 +284,8 @@ private:
     std::shared_ptr<SPXCameraStatusManager> statusManager_;
     std::shared_ptr<SPXFilterManager> filterManager_;
     std::shared_ptr<SPXSplitShootSectionManager> sectionManager_ = std::make_shared<SPXSplitShootSectionManager>();
+    std::shared_ptr<SPXLiveController> liveController_;
+    bool isDecorated_ = false;
     std::shared_ptr<SPXCamManager> camManager_;
     std::shared_ptr<FilterFioro> filterFioro_;
     _tFiterFioroParam filterFioroParam_;

@@ -668,3 +668,24 @@ TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTh
     EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
     EXPECT_FALSE(camera->isTakingPicture());
 }
+
+TEST_F(SPXCameraViewControllerTest, SplitLayoutChoiceThroughTheHub) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto split = camera->liveController()->liveSplitShootController();
+    ASSERT_TRUE(split);
+    EXPECT_EQ(camera->liveController()->toastMenuSubWithName(4), split);
+    EXPECT_TRUE(camera->splitShootController_shouldTapSplitShootThumbnailIndex(*split, 7));
+    camera->splitShootController_didSelectSplitShootIndex(*split, 7);
+    EXPECT_EQ(state->splitshootIndex(), 7);
+    // A series under way: another layout asks first and is not taken yet.
+    state->setSplitshootNextShootIndex(1);
+    EXPECT_TRUE(camera->splitShootController_shouldTapSplitShootThumbnailIndex(*split, 7));
+    EXPECT_FALSE(camera->splitShootController_shouldTapSplitShootThumbnailIndex(*split, 3));
+    EXPECT_EQ(state->splitshootIndex(), 7);
+    camera->changeSplitshootIndex(3);
+    EXPECT_EQ(state->splitshootNextShootIndex(), 0);
+    EXPECT_FALSE(camera->isDecorated());
+    RunLoop::main().runFor(0.5);
+}
