@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
@@ -20,6 +21,10 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
 #include "platform/system/CallCenter.h"
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
@@ -113,7 +118,7 @@ protected:
     void openCamera() {
         camera = SPXCameraViewController::make();
         camera->setDelegate(owner);
-        camera->setAssetWriter(writer);
+        if (writer) camera->setAssetWriter(writer);
         camera->loadViewIfNeeded();
         camera->viewWillAppear(false);
         camera->viewDidAppear(false);
@@ -550,4 +555,57 @@ TEST_F(SPXCameraViewControllerTest, TopBarOptionCycles) {
     camera->cameraTopMenuView_didTapOneTouchButton(nullptr);
     EXPECT_EQ(state->oneTouchMode(), 1u);
     EXPECT_EQ(SPXSettings::getOneTouchMode(), 1);
+}
+
+TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSavedShots) {
+    if (snapora::testing::runCommand("exiftool -ver").status != 0) GTEST_SKIP() << "exiftool is not installed";
+    writer.reset();  // the real photo writer into the test's photo library
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    openCamera();
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    auto state = SPXCameraStatusManager::sharedInstance();
+    struct Case {
+        platform::system::Acceleration gravity;
+        int device;
+        std::uint32_t flashMode;
+        const char* orientation;
+        const char* flash;
+    } cases[] = {
+        {{0, -1, 0}, 1, 1, "1", "9"},
+        {{-1, 0, 0}, 3, 2, "8", "16"},
+        {{1, 0, 0}, 4, 2, "6", "16"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 20; ++i) camera->handleReceiveAccelerationData(c.gravity);
+        ASSERT_EQ(camera->deviceOrientation(), c.device);
+        state->setFlashMode(c.flashMode);
+        camera->turnOnOffFlash();
+        const auto before = owner->images.size();
+        const auto previous = state->lastSavedPhotoIdentifier();
+        camera->handleTakeButton();
+        shootAndWait(before + 1);
+        // The writer tells the screen the new photo's identifier.
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return state->lastSavedPhotoIdentifier() && state->lastSavedPhotoIdentifier() != previous; }, 10));
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+        auto asset = platform::photos::Asset::fetchAssetsWithLocalIdentifiers_options({*state->lastSavedPhotoIdentifier()},
+                                                                                      nullptr)
+                         ->firstObject();
+        ASSERT_TRUE(asset);
+        const auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
+        const auto read = snapora::testing::runCommand("exiftool -n -s3 -Orientation -Flash -Make -DateTimeOriginal '" +
+                                                       file.string() + "'");
+        ASSERT_EQ(read.status, 0);
+        std::istringstream lines(read.output);
+        std::string orientation, flash, make, date;
+        std::getline(lines, orientation);
+        std::getline(lines, flash);
+        std::getline(lines, make);
+        std::getline(lines, date);
+        EXPECT_EQ(orientation, c.orientation) << "device " << c.device;
+        EXPECT_EQ(flash, c.flash) << "device " << c.device;
+        EXPECT_FALSE(make.empty());
+        EXPECT_FALSE(date.empty());
+    }
 }

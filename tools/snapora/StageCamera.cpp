@@ -2,7 +2,8 @@
 // preview (camera-synthetic.png); look 51 "Negative" is chosen and one portrait shot and one
 // shot held with the left edge down are taken, saved through the photo writer into the tour's
 // photo library and read back (camera-shot.jpg, camera-landscape.jpg) with their EXIF
-// orientations; and the screen after the shots (camera-negative.png).
+// orientations; the screen after the shots (camera-negative.png); and a photo camera on the
+// portrait with its face found and boxed (camera-faces.png).
 #include <chrono>
 #include <filesystem>
 
@@ -10,8 +11,11 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "gpu/RastelView.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/PhotoFrameSource.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/photos/Asset.h"
@@ -126,6 +130,17 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     loop.runFor(0.5);
     const bool shotTaken = screenshot(*camera, outDir, "camera-negative.png", report);
 
+    // A photo-folder camera on the portrait: the face is found and boxed over the preview.
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    const std::string portrait = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/portrait-astronaut.png";
+    back->setFrameSource(std::make_shared<platform::capture::PhotoFrameSource>(portrait));
+    const bool faced = loop.runUntil([&] { return camera->faceCount() >= 1; }, kWait);
+    loop.runFor(0.5);
+    const int faces = camera->faceCount();
+    const bool facesShot = screenshot(*camera, outDir, "camera-faces.png", report);
+    back->setFrameSource(nullptr);
+
+    report.figures["faceCount"] = static_cast<std::int64_t>(faces);
     report.figures["shotToSavedMilliseconds"] = portraitMs;
     report.figures["shotExifOrientation"] = portraitOrientation;
     report.figures["landscapeExifOrientation"] = landscapeOrientation;
@@ -140,7 +155,11 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
         report.message = "the saved photos carry the wrong EXIF orientation";
         return false;
     }
-    return shotTaken;
+    if (!faced || faces != 1) {
+        report.message = "the portrait gave " + std::to_string(faces) + " faces instead of one";
+        return false;
+    }
+    return shotTaken && facesShot;
 }
 
 }  // namespace snapora::tour
