@@ -79,7 +79,7 @@ public:
 
 private:
     void initView();
-    // Rebuilds the track images (the spec's drawRect work), on the main thread.
+    // Rebuilds the track images (the drawing a slider would do in drawRect), on the main thread.
     void redrawTrack();
     bool shouldHide() const;
 
