@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/SPXContractSlot.h"
 #include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
@@ -34,6 +35,7 @@
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
@@ -134,6 +136,7 @@ void SPXCameraViewController::viewDidLoad() {
     setupFocusView();
     // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
     recoverCameraManagerBufferSize();
+    registerGesture();
     showTimerCountIfNeeded();
     showGridIfNeededWithAnimation(true);
     if (statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
@@ -208,6 +211,60 @@ void SPXCameraViewController::setupLiveController() {
     if (auto stamp = liveController_->liveStampController()) {
         if (auto canvas = stamp->stickerCanvas()) addSubView_atOrder(canvas, 2);
         if (auto gestures = stamp->gestureView()) addSubView_atOrder(gestures, 3);
+    }
+}
+
+void SPXCameraViewController::registerGesture() {
+    viewfinderGestures_ = std::make_shared<SPXCameraViewfinderGestures>(self());
+    viewfinderGestures_->registerGesture();
+}
+
+std::optional<Rect> SPXCameraViewController::focusViewFrame() {
+    if (!cameraFocusView_) return std::nullopt;
+    return cameraFocusView_->frame();
+}
+
+void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer& tap) {
+    if (statusManager_->oneTouchMode() == 1) {
+        handleTakeButton();
+        return;
+    }
+    focusToPoint_focusType(tap.locationInView(captureView_.get()), 1);
+}
+
+void SPXCameraViewController::handleSwipeLeft() {
+    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+}
+
+void SPXCameraViewController::handleSwipeRight() {
+    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+}
+
+void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
+
+void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D&) {
+    statusManager_->setLiveZoomScale(std::clamp(scale, SPXCameraViewfinderGestures::kMinZoom, SPXCameraViewfinderGestures::kMaxZoom));
+    updateFilter(false);
+}
+
+float SPXCameraViewController::liveZoomScale() { return statusManager_->liveZoomScale(); }
+
+int SPXCameraViewController::outFocusingType() { return statusManager_->outFocusingType(); }
+
+void SPXCameraViewController::focusToPoint_focusType(platform::graphics::Point point, int focusType) {
+    if (!camManager_ || !captureView_) return;
+    std::optional<Size> aperture;
+    if (auto camera = camManager_->inputCamera()) {
+        const auto dims = camera->activeFormat().dimensions;
+        if (dims.width > 0 && dims.height > 0) aperture = Size(static_cast<float>(dims.width), static_cast<float>(dims.height));
+    }
+    const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
+    const Point interest =
+        SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
+    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
+    if (cameraFocusView_) {
+        cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
+        cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), focusType);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "camera/SPXFaceDetectInfo.h"
+#include "camera/SPXCameraViewfinderGestures.h"
 #include "camera/SPXLiveController.h"
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
@@ -59,7 +60,8 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXLiveFXControllerDelegate,
                                 public SPXLiveStampControllerDelegate,
                                 public SPXLiveFrameControllerDelegate,
-                                public SPXSplitShootControllerDelegate {
+                                public SPXSplitShootControllerDelegate,
+                                public SPXCameraViewfinderGesturesHost {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -222,6 +224,25 @@ public:
     void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>& writer,
                                                const std::optional<std::string>& identifier) override;
 
+    // ---- Viewfinder gestures (their host) ----
+    void registerGesture();
+    std::shared_ptr<platform::ui::View> screenView() override { return view(); }
+    std::shared_ptr<platform::ui::View> captureView() override { return captureView_; }
+    std::optional<platform::graphics::Rect> focusViewFrame() override;
+    // One-touch mode shoots; otherwise the camera focuses at the tapped point.
+    void handleSingleTap(platform::ui::TapGestureRecognizer& tap) override;
+    // Swipes left and right step through the live filters (the filter picker's), down switches
+    // cameras.
+    void handleSwipeLeft() override;
+    void handleSwipeRight() override;
+    void handleSwipeDown() override;
+    void changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) override;
+    float liveZoomScale() override;
+    // Focus and exposure at a capture-view point (type 1 a tap, 2 the one-touch pointer at rest).
+    void focusToPoint_focusType(Point point, int focusType) override;
+    int outFocusingType() override;
+    const std::shared_ptr<SPXCameraViewfinderGestures>& viewfinderGestures() const { return viewfinderGestures_; }
+
     // ---- Live decoration answers ----
     void liveController_didChangeDecoStatus(SPXLiveController* controller, bool decorated) override;
     // A layout other than the current one during a series asks first.
@@ -251,7 +272,6 @@ public:
     const std::shared_ptr<FilterFioro>& filterFioro() const { return filterFioro_; }
     const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
     const std::shared_ptr<RastelView>& liveFilterView() const { return liveFilterView_; }
-    const std::shared_ptr<platform::ui::View>& captureView() const { return captureView_; }
     const std::shared_ptr<SPXCameraGuideView>& guideView() const { return guideView_; }
     const std::shared_ptr<SPXCameraFocusView>& cameraFocusView() const { return cameraFocusView_; }
     std::shared_ptr<RastelOutput> cameraOutput() const;
@@ -285,6 +305,7 @@ private:
     std::shared_ptr<SPXFilterManager> filterManager_;
     std::shared_ptr<SPXSplitShootSectionManager> sectionManager_ = std::make_shared<SPXSplitShootSectionManager>();
     std::shared_ptr<SPXLiveController> liveController_;
+    std::shared_ptr<SPXCameraViewfinderGestures> viewfinderGestures_;
     bool isDecorated_ = false;
     std::shared_ptr<SPXCamManager> camManager_;
     std::shared_ptr<FilterFioro> filterFioro_;

@@ -31,6 +31,8 @@
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 
 using platform::capture::CaptureDevice;
@@ -688,4 +690,31 @@ TEST_F(SPXCameraViewControllerTest, SplitLayoutChoiceThroughTheHub) {
     EXPECT_EQ(state->splitshootNextShootIndex(), 0);
     EXPECT_FALSE(camera->isDecorated());
     RunLoop::main().runFor(0.5);
+}
+
+TEST_F(SPXCameraViewControllerTest, ViewfinderTouchesZoomFocusAndShoot) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    waitForLiveChain();
+    RunLoop::main().runFor(1.0);
+    auto state = SPXCameraStatusManager::sharedInstance();
+
+    // Pinching out to twice the distance zooms to x2.0; the zoom stays within 1-4.
+    platform::ui::EventInjector::pinch({160, 200}, 60, 120, 0.3, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_NEAR(state->liveZoomScale(), 2.0f, 0.05f);
+    camera->changeZoomScale_transform(9.0f, platform::ui::Transform3D::identity());
+    EXPECT_EQ(state->liveZoomScale(), 4.0f);
+    camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
+
+    // A tap focuses there; in one-touch mode it shoots.
+    platform::ui::EventInjector::tap({100, 150}, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(owner->images.empty());
+    state->setOneTouchMode(1);
+    platform::ui::EventInjector::tap({100, 150}, window);
+    shootAndWait(1);
+    window->setRootViewController(nullptr);
 }
