@@ -1,5 +1,6 @@
 // Tour stage "camera": the camera screen on the synthetic camera. Checked: live frames reach the
-// preview (camera-synthetic.png); look 51 "Negative" is chosen and one portrait shot and one
+// preview (camera-synthetic.png); grid and level (camera-grid-level.png); the five-second timer at
+// "3" (camera-timer.png); zoom x2.0 (camera-zoom.png); look 51 "Negative" is chosen and one portrait shot and one
 // shot held with the left edge down are taken, saved through the photo writer into the tour's
 // photo library and read back (camera-shot.jpg, camera-landscape.jpg) with their EXIF
 // orientations; the screen after the shots (camera-negative.png); and a photo camera on the
@@ -115,6 +116,25 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     if (!screenshot(*camera, outDir, "camera-synthetic.png", report)) return false;
 
     auto state = SPXCameraStatusManager::sharedInstance();
+    // Grid and level on (camera-grid-level.png).
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    state->setInclinometerMode(1);
+    camera->showInclinometerIfNeeded();
+    loop.runFor(1.0);
+    if (!screenshot(*camera, outDir, "camera-grid-level.png", report)) return false;
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    state->setInclinometerMode(0);
+
+    // The five-second timer at "3" (camera-timer.png), then stopped.
+    state->setTimerMode(2);
+    camera->handleTakeButton();
+    loop.runUntil([&] { return camera->currentTimerNumer() == 3; }, kWait);
+    loop.runFor(0.3);
+    const bool timerShot = screenshot(*camera, outDir, "camera-timer.png", report);
+    camera->killTimer();
+    state->setTimerMode(0);
+    if (!timerShot) return false;
+
     state->setSelectedFilterId(51);
     camera->prepareFilter();
     const double portraitMs = shootAndSave(*camera, *owner);
@@ -129,6 +149,13 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     loop.runUntil([&] { return camera->photoSaveQueue()->operationCount() == 0; }, kWait);
     loop.runFor(0.5);
     const bool shotTaken = screenshot(*camera, outDir, "camera-negative.png", report);
+
+    // Zoomed to x2.0, as a pinch to twice the distance does (camera-zoom.png).
+    camera->changeZoomScale_transform(2.0f, platform::ui::Transform3D::identity());
+    loop.runFor(1.0);
+    const bool zoomShot = screenshot(*camera, outDir, "camera-zoom.png", report);
+    report.figures["zoomScale"] = static_cast<double>(state->liveZoomScale());
+    camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
 
     // A photo-folder camera on the portrait: the face is found and boxed over the preview.
     auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
@@ -159,7 +186,7 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
         report.message = "the portrait gave " + std::to_string(faces) + " faces instead of one";
         return false;
     }
-    return shotTaken && facesShot;
+    return shotTaken && zoomShot && facesShot;
 }
 
 }  // namespace snapora::tour
