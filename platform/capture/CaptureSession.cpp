@@ -8,6 +8,7 @@
 #include "platform/capture/CaptureDeviceInput.h"
 #include "platform/capture/CaptureError.h"
 #include "platform/capture/CaptureOutput.h"
+#include "platform/capture/SceneLight.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
@@ -379,6 +380,17 @@ void CaptureSession::post(const char* name, foundation::Dictionary userInfo) {
 
 // ---- Frames ----
 
+namespace {
+
+// A frame as the camera sees it with its torch on: lifted towards white.
+std::shared_ptr<const graphics::Bitmap> underTorch(const CaptureDevice& device, std::shared_ptr<const graphics::Bitmap> frame) {
+    if (!frame || !device.hasTorch() || device.torchMode() != CaptureTorchMode::On) return frame;
+    if (auto lit = liftedByLight(*frame)) return lit;
+    return frame;
+}
+
+}  // namespace
+
 // One slot of a pulled source, on the capture queue; schedules the next slot after it.
 void CaptureSession::tick(std::uint64_t generation, double slot) {
     std::shared_ptr<CaptureDevice> device;
@@ -407,7 +419,7 @@ void CaptureSession::tick(std::uint64_t generation, double slot) {
                 return;
             }
             CapturedFrame frame;
-            frame.bitmap = std::move(sensor);
+            frame.bitmap = underTorch(*device, std::move(sensor));
             frame.presentationTime = hostTime(slot);
             frame.duration = duration;
             if (auto faces = source->facesAt(sceneTime)) {
@@ -452,7 +464,7 @@ FrameDelivery CaptureSession::pushFrame(const PushedFrame& pushed) {
             outputs = outputs_;
         }
         CapturedFrame frame;
-        frame.bitmap = pushed.bitmap;
+        frame.bitmap = pushed.bitmap ? underTorch(*device, pushed.bitmap) : nullptr;
         frame.pixelBuffer = pushed.pixelBuffer;
         frame.presentationTime = pushed.presentationTime;
         frame.duration = device->activeVideoMinFrameDuration();
@@ -483,7 +495,17 @@ std::optional<CaptureSession::StillFrame> CaptureSession::renderStillFrame(std::
     const double now = dispatch::Clock::now();
     auto bitmap = source->renderStill(now - start, size->width, size->height);
     if (!bitmap) return fail("The camera has no frame to record");
-    return StillFrame{std::move(bitmap), hostTime(now), device};
+    bitmap = underTorch(*device, std::move(bitmap));
+    // The flash fires when on, or when automatic and the scene is dark; its light lifts the still.
+    bool fired = false;
+    if (device->hasFlash()) {
+        const auto mode = device->flashMode();
+        fired = mode == CaptureFlashMode::On || (mode == CaptureFlashMode::Auto && meanLuma(*bitmap) < kAutoFlashLumaThreshold);
+    }
+    if (fired) {
+        if (auto lit = liftedByLight(*bitmap)) bitmap = std::move(lit);
+    }
+    return StillFrame{std::move(bitmap), hostTime(now), device, fired};
 }
 
 }  // namespace platform::capture

@@ -23,7 +23,9 @@
 //   source (step mode) hands its frames over itself and nothing is sampled. A source that cannot
 //   prepare (missing or unreadable photos) or that stops drawing gives a runtime error with one
 //   log line; so does starting with such a source, which then leaves the session stopped.
-//   Changing the camera's frame source while running switches to it at once.
+//   Changing the camera's frame source while running switches to it at once. While the camera's
+//   torch is on, every bitmap frame (pulled or pushed) is lifted by its light (SceneLight.h);
+//   pushed pixel buffers are handed on as they are.
 //   No frames flow while interrupted.
 // Stand-in controls: beginInterruptionForTesting, endInterruptionForTesting,
 //   reportRuntimeErrorForTesting.
@@ -111,6 +113,7 @@ public:
         std::shared_ptr<const graphics::Bitmap> bitmap;
         gl::MediaTime presentationTime;
         std::shared_ptr<CaptureDevice> device;
+        bool flashFired = false;  // the flash lit the still (on, or automatic in a dark scene)
     };
     // On the capture queue: what a still photo records now; nullopt with *error when the camera
     // has no frame to give.

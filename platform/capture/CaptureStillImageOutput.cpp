@@ -42,18 +42,19 @@ std::string exifDateNow() {
     return text;
 }
 
-// The EXIF flash value: fired (9), auto without firing (24), off (16), or no flash (32).
-int exifFlash(const CaptureDevice& device) {
+// The EXIF flash value: fired when on (9), fired in auto mode (25), auto without firing (24),
+// off (16), or no flash (32).
+int exifFlash(const CaptureDevice& device, bool fired) {
     if (!device.hasFlash()) return 32;
     switch (device.flashMode()) {
         case CaptureFlashMode::On: return 9;
-        case CaptureFlashMode::Auto: return 24;
+        case CaptureFlashMode::Auto: return fired ? 25 : 24;
         case CaptureFlashMode::Off: return 16;
     }
     return 16;
 }
 
-Dictionary stillAttachments(const CaptureDevice& device, int width, int height) {
+Dictionary stillAttachments(const CaptureDevice& device, bool flashFired, int width, int height) {
     const auto caps = device.capabilities();
     const auto profile = foundation::DeviceProfile::current();
     const std::string date = exifDateNow();
@@ -73,7 +74,7 @@ Dictionary stillAttachments(const CaptureDevice& device, int width, int height) 
         {"BrightnessValue", 3.5},
         {"ExposureBiasValue", static_cast<double>(device.exposureTargetBias())},
         {"MeteringMode", 5},
-        {"Flash", exifFlash(device)},
+        {"Flash", exifFlash(device, flashFired)},
         {"FocalLength", caps.focalLength},
         {"ExposureMode", 0},
         {"WhiteBalance", device.whiteBalanceMode() == CaptureWhiteBalanceMode::Locked ? 1 : 0},
@@ -189,7 +190,7 @@ void CaptureStillImageOutput::captureStillImageAsynchronouslyFromConnection_comp
                     YCbCrConverter::pixelBufferFromBitmap(bitmap, format, YCbCrMatrix::ITU_R_601_4), timing);
             }
             if (sample) {
-                for (auto& [key, value] : stillAttachments(*still->device, bitmap.width(), bitmap.height())) {
+                for (auto& [key, value] : stillAttachments(*still->device, still->flashFired, bitmap.width(), bitmap.height())) {
                     sample->setAttachment(key, value, gl::AttachmentMode::ShouldPropagate);
                 }
             } else {

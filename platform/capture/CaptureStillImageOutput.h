@@ -13,9 +13,11 @@
 //   -11800 when the camera has no frame to record;
 // - isCapturingStillImage: YES from the request until just before its handler runs;
 // - the still's attachments (propagating): "Orientation" 6 (the sensor frame turned a quarter
-//   clockwise is upright), "{Exif}" (exposure, aperture, ISO, flash as the device's flash mode
-//   says, focal length, exposure bias, white balance, pixel size, dates) and "{TIFF}" (make,
-//   model, software, date, orientation);
+//   clockwise is upright), "{Exif}" (exposure, aperture, ISO, flash: 9 when on, 25 automatic
+//   and fired, 24 automatic and not fired, 16 off, 32 without flash; focal length, exposure bias,
+//   white balance, pixel size, dates) and "{TIFF}" (make, model, software, date, orientation);
+// - the flash's light: a flash that fires (on, or automatic with the scene's mean luma below 0.25)
+//   lifts the still as SceneLight describes; a torch that is on lifts it too;
 // - jpegStillImageNSDataRepresentation: the JPEG bytes with the attachments written into their
 //   metadata; for a sample that holds no JPEG, nullopt and one log line (the phone raises).
 // Thread safety: any thread. Tests: tests/platform/capture/CaptureStillImageOutputTest.cpp

@@ -4,6 +4,8 @@
 // sorted by name, each shown for secondsPerPhoto seconds of the session's time, then the first
 // again. Each photo is decoded with ImageSource, turned upright by its EXIF orientation, scaled to
 // cover the frame and cropped to its centre (as a camera's preset crops its sensor).
+// Faces: each photo is searched once with FaceDetector (on first need); facesAt reports them
+//   through the same centre crop as the frames, normalised to the frame.
 // Bad input: prepare() answers an error (and the session reports a runtime error) for a missing
 //   file or folder, a folder without photos, or a file that is no readable JPEG or PNG; in a
 //   folder, unreadable photos are skipped with one log line each as long as one readable photo
@@ -31,6 +33,9 @@ public:
 
     std::optional<foundation::Error> prepare() override;
     std::shared_ptr<const graphics::Bitmap> renderScene(double sceneTime, int width, int height) override;
+    // The faces of the photo shown at that time, as the frames last drawn crop them (the whole
+    // photo before the first frame); nullopt when faces cannot be detected (no cascade).
+    std::optional<std::vector<FaceRecord>> facesAt(double sceneTime) const override;
 
 private:
     struct Photo {
@@ -39,6 +44,7 @@ private:
     };
     std::optional<Photo> inspect(const std::filesystem::path& file) const;
     std::shared_ptr<const graphics::Bitmap> draw(const Photo& photo, int width, int height) const;
+    std::optional<std::vector<FaceRecord>> photoFaces(const std::filesystem::path& file) const;
 
     std::filesystem::path path_;
     double secondsPerPhoto_;
@@ -48,6 +54,8 @@ private:
     // The last frame drawn, by photo index and size.
     std::tuple<std::size_t, int, int> lastKey_{static_cast<std::size_t>(-1), 0, 0};
     std::shared_ptr<const graphics::Bitmap> lastFrame_;
+    // The faces found in each photo (detected once per photo, on first need).
+    mutable std::map<std::filesystem::path, std::vector<FaceRecord>> faces_;
 };
 
 }  // namespace platform::capture

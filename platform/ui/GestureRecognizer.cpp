@@ -66,7 +66,31 @@ void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<Ges
     if (!other || other.get() == this) return;
     for (const auto& weak : requirements_)
         if (weak.lock() == other) return;
+    if (other->requiresToFail(*this)) {
+        foundation::log("GestureRecognizer: " + other->className() + " already waits for " + className() +
+                        " to fail; the requirement that would close the cycle is refused");
+        return;
+    }
     requirements_.push_back(other);
+}
+
+bool GestureRecognizer::requiresToFail(const GestureRecognizer& target) const {
+    // Walks the standing requirements depth first; a visited set keeps shared branches cheap.
+    std::vector<const GestureRecognizer*> pending{this};
+    std::vector<const GestureRecognizer*> visited;
+    while (!pending.empty()) {
+        const GestureRecognizer* current = pending.back();
+        pending.pop_back();
+        if (std::find(visited.begin(), visited.end(), current) != visited.end()) continue;
+        visited.push_back(current);
+        for (const auto& weak : current->requirements_) {
+            auto required = weak.lock();
+            if (!required) continue;
+            if (required.get() == &target) return true;
+            pending.push_back(required.get());
+        }
+    }
+    return false;
 }
 
 void GestureRecognizer::setState(GestureRecognizerState state) {

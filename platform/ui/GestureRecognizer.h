@@ -94,8 +94,12 @@ public:
     bool delaysTouchesEnded() const { return delaysTouchesEnded_; }
     void setDelaysTouchesEnded(bool delays) { delaysTouchesEnded_ = delays; }
 
-    // This recogniser waits for other to fail before it leaves the possible state.
+    // This recogniser waits for other to fail before it leaves the possible state. A requirement
+    // that would close a cycle (other already waits, directly or through others, for this one) is
+    // refused with a log line, so no two recognisers can stall each other.
     void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
+    // True when this recogniser waits, directly or through others, for target to fail.
+    bool requiresToFail(const GestureRecognizer& target) const;
 
     // ---- Touches ----
     // The centroid of the recogniser's touches in view's space (nullptr: the window's); the last

@@ -29,8 +29,7 @@ CGFloat ratioOfRatioEnum(unsigned int ratio) {
     }
 }
 
-// (W, floor(W / ratio)), raised to the screen height when one point short of it.
-Size previewSizeWithCameraRatio(unsigned int ratio) {
+Size previewSizeWithCameraRatioImpl(unsigned int ratio) {
     const Size screen = screenSize();
     CGFloat r = ratioOfRatioEnum(ratio);
     if (r == 0) r = ratioOfRatioEnum(1);  // an unknown code would divide by zero
@@ -65,7 +64,7 @@ CGFloat bottomMainHeightDefault() {
 CGFloat bottomSubMenuHeightDefault() { return kSubMenuHeight * bottomMenuScale(); }
 
 bool isBottomBGTransparencyWithCameraPreviewRatio(unsigned int ratio) {
-    return screenSize().height - previewSizeWithCameraRatio(ratio).height < bottomMainHeightDefault();
+    return screenSize().height - previewSizeWithCameraRatioImpl(ratio).height < bottomMainHeightDefault();
 }
 
 Rect bottomMainMenuFrameWithSubIsOpen(bool open) {
@@ -90,7 +89,7 @@ CGFloat SPXCameraViewLayout::bottomMenuHeight() {
     const CGFloat d = roomUnderDefaultPreview();
     if (d > kNarrowBottomRoom) return d;
     if (d == kNarrowBottomRoom) return kNarrowBottomMenuHeight;
-    return (screenSize().height - previewSizeWithCameraRatio(0).height) / 2;
+    return (screenSize().height - previewSizeWithCameraRatioImpl(0).height) / 2;
 }
 
 CGFloat SPXCameraViewLayout::bottomMenuOffsetY() { return screenSize().height - bottomMenuHeight(); }
@@ -107,7 +106,7 @@ Rect SPXCameraViewLayout::bottomMenuViewFrame() {
 
 Rect SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(unsigned int ratio) {
     const Size screen = screenSize();
-    const Size preview = previewSizeWithCameraRatio(ratio);
+    const Size preview = previewSizeWithCameraRatioImpl(ratio);
     CGFloat y;
     if (roomUnderDefaultPreview() < kNarrowBottomRoom) {
         y = (screen.height - preview.height) / 2;
@@ -115,4 +114,31 @@ Rect SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(unsigned int ratio)
         y = (screen.height - bottomMenuBGFrameWithCameraPreviewRatio(ratio, false).size.height - preview.height) / 2;
     }
     return Rect(0, y, preview.width, preview.height);
+}
+
+Size SPXCameraViewLayout::previewSizeWithCameraRatio(unsigned int ratio) { return previewSizeWithCameraRatioImpl(ratio); }
+
+Size SPXCameraViewLayout::captureViewSize(unsigned int ratio) {
+    const Size screen = screenSize();
+    if (ratio == 2) return {std::round(screen.height * 9 / 16), screen.height};
+    return previewSizeWithCameraRatioImpl(1);
+}
+
+Rect SPXCameraViewLayout::captureViewFrameWithPreviewRatio(unsigned int ratio) {
+    const Size size = captureViewSize(ratio);
+    return Rect(0, 0, size.width, size.height);
+}
+
+Rect SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(unsigned int ratio) {
+    const Size size = captureViewSize(ratio);
+    if (ratio == 2) {
+        const CGFloat width = 3 * size.height / 4;
+        return Rect((screenSize().width - width) / 2, 0, width, size.height);
+    }
+    return Rect(0, 0, size.width, size.height);
+}
+
+CGFloat SPXCameraViewLayout::ratioOfScreen() {
+    const Size screen = screenSize();
+    return screen.width / screen.height;
 }

@@ -1,3 +1,4 @@
+// SPXCameraViewLayout: frames and heights of the camera screen from the portrait screen size.
 #pragma once
 
 #include "platform/graphics/Geometry.h"
@@ -29,4 +30,15 @@ public:
     // menu's background (or on the whole screen when the screen has less than 54 points to
     // spare under a 3:4 preview). An unknown code is laid out as 3:4.
     static Rect previewFrameWithCameraPreviewRatio(unsigned int ratio);
+    using Size = platform::graphics::Size;
+    // (W, floor(W / ratio)), raised to the screen height when one point short of it.
+    static Size previewSizeWithCameraRatio(unsigned int ratio);
+    // The viewfinder area: the whole screen height at 9:16 for code 2, else the 3:4 preview.
+    static Size captureViewSize(unsigned int ratio);
+    static Rect captureViewFrameWithPreviewRatio(unsigned int ratio);
+    // The live view inside the viewfinder; at 9:16 it keeps the camera's 3:4 shape at the
+    // viewfinder's height, centred (wider than the screen).
+    static Rect liveFilterViewFrameForCameraPreviewRatio(unsigned int ratio);
+    // Screen width over height.
+    static CGFloat ratioOfScreen();
 };

@@ -1,10 +1,13 @@
 #include "Glyphs.h"
 
+#include "camera/SPXSplitShootLayoutTable.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -462,6 +465,25 @@ const std::map<std::string, IconDraw>& icons() {
              else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
              else pen.error = "ratio needs 1x1, 3x4 or full";
          }},
+        {"insection", [](const Icon& i, Pen& pen) {
+             // A split-shoot layout picture: the picture ratio's frame divided into the layout's
+             // sections, read from the camera's own layout table. Argument: "<11|34|full>/<layout>".
+             const std::string& a = pen.row.argument;
+             const auto slash = a.find('/');
+             const std::string ratio = a.substr(0, slash);
+             const int layout = slash == std::string::npos ? -1 : std::atoi(a.c_str() + slash + 1);
+             double x, y, w, h;
+             if (ratio == "11") { x = 0.2; y = 0.2; w = 0.6; h = 0.6; }
+             else if (ratio == "34") { x = 0.25; y = 0.16; w = 0.5; h = 0.68; }
+             else if (ratio == "full") { x = 0.3; y = 0.08; w = 0.4; h = 0.84; }
+             else { pen.error = "insection needs 11, 34 or full"; return; }
+             if (layout < 0 || layout >= 13) { pen.error = "insection needs a layout 0-12"; return; }
+             const auto& row = kSPXSplitShootLayouts[layout];
+             for (int k = 0; k < row.count; ++k) {
+                 const double* r = row.sections[k];
+                 i.frame(x + r[0] * w, y + r[1] * h, (r[2] - r[0]) * w, (r[3] - r[1]) * h, 0.01);
+             }
+         }},
         {"bolt", [](const Icon& i, Pen& pen) {
              const std::string& a = pen.row.argument;
              if (a == "on" || a.empty()) i.bolt();
@@ -717,6 +739,35 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
         });
+    } else if (glyph == "level") {
+        // The camera's level: its frame (a circular window with side ticks), its needle (a line
+        // across the frame, white or in its colour) and the forward-tilt marker and its back.
+        const std::string& a = pen.row.argument;
+        const Rgba ink = parseColour(pen.row.option("colour", "#FFFFFF")).value_or(Rgba{1, 1, 1, 1});
+        cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a);
+        if (a == "frame") {
+            cairo_set_line_width(cr, 1.5);
+            cairo_arc(cr, b.cx(), b.cy(), 30.5, 0, 2 * kPi);
+            cairo_stroke(cr);
+            cairo_move_to(cr, b.x + 4, b.cy());
+            cairo_line_to(cr, b.cx() - 40, b.cy());
+            cairo_move_to(cr, b.cx() + 40, b.cy());
+            cairo_line_to(cr, b.x + b.w - 4, b.cy());
+            cairo_stroke(cr);
+        } else if (a == "needle") {
+            cairo_set_line_width(cr, 3);
+            cairo_move_to(cr, b.x + 20, b.cy());
+            cairo_line_to(cr, b.x + b.w - 20, b.cy());
+            cairo_stroke(cr);
+            cairo_arc(cr, b.cx(), b.cy(), 6, 0, 2 * kPi);
+            cairo_fill(cr);
+        } else if (a == "marker") {
+            roundedRect(cr, b, b.shorter() / 2);
+            cairo_fill(cr);
+        } else {
+            pen.error = "level needs frame, needle or marker";
+            return false;
+        }
     } else if (glyph == "button") {
         const std::string& a = pen.row.argument;
         if (a != "normal" && a != "pressed") {

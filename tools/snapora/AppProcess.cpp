@@ -14,6 +14,7 @@
 #include "AppScript.h"
 #include "AppTraceNames.h"
 #include "app/AppDelegate.h"
+#include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
@@ -316,6 +317,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     ::signal(SIGPIPE, SIG_IGN);
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
+    SPXCameraViewController::registerInSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

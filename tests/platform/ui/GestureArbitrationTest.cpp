@@ -215,19 +215,34 @@ TEST_F(GestureArbitrationTest, TheDelegateDecidesWhichTouchesAndWhetherToBegin) 
     EXPECT_EQ(linesOf(*log, "stage").back(), "stage ended 1") << "a pan that may not begin takes nothing";
 }
 
-TEST_F(GestureArbitrationTest, RecognisersThatWaitForEachOtherDoNotLock) {
+TEST_F(GestureArbitrationTest, ARequirementClosingACycleIsRefused) {
     auto first = std::make_shared<TapGestureRecognizer>(), second = std::make_shared<TapGestureRecognizer>();
+    auto third = std::make_shared<TapGestureRecognizer>();
     first->requireGestureRecognizerToFail(second);
-    second->requireGestureRecognizerToFail(first);
+    second->requireGestureRecognizerToFail(first);  // refused: first already waits for second
+    second->requireGestureRecognizerToFail(third);
+    third->requireGestureRecognizerToFail(first);  // refused: first waits for third through second
+    EXPECT_TRUE(first->requiresToFail(*third));
+    EXPECT_FALSE(second->requiresToFail(*first));
+    EXPECT_FALSE(third->requiresToFail(*first));
+    ASSERT_EQ(first->failureRequirements().size(), 1u);
+    ASSERT_EQ(second->failureRequirements().size(), 1u);
+    EXPECT_TRUE(third->failureRequirements().empty());
+
     logActions(*first, "first", log);
     logActions(*second, "second", log);
+    logActions(*third, "third", log);
     stage->addGestureRecognizer(first);
     stage->addGestureRecognizer(second);
+    stage->addGestureRecognizer(third);
+    // The chain stands: third goes ahead, second and first fail behind it.
     EventInjector::tap({60, 60});
-    EXPECT_EQ(linesOf(*log, "first"), Lines{"first 3"});
+    EXPECT_EQ(linesOf(*log, "third"), Lines{"third 3"});
     EXPECT_TRUE(linesOf(*log, "second").empty());
+    EXPECT_TRUE(linesOf(*log, "first").empty());
+    third->setEnabled(false);
     EventInjector::tap({60, 60});
-    EXPECT_EQ(linesOf(*log, "first").size(), 2u) << "both reset for the next sequence";
+    EXPECT_EQ(linesOf(*log, "second"), Lines{"second 3"}) << "once third takes no part, second goes ahead";
 }
 
 TEST_F(GestureArbitrationTest, AControlKeepsItsSuperviewsTapsFromItsOwnTouches) {

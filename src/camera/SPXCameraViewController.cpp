@@ -1,0 +1,1551 @@
+#include "camera/SPXCameraViewController.h"
+
+#include <algorithm>
+
+#include "app/SPXContractSlot.h"
+#include "camera/SPXCameraFocusView.h"
+#include "camera/SPXCameraGuideView.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraUtils.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "editor/SPXImageMetadataHelper.h"
+#include "filters/FilterFioro.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterModel.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXMath.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility+View.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gpu/RastelContext.h"
+#include "gpu/RastelFramebufferCache.h"
+#include "gpu/RastelView.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/system/CallCenter.h"
+#include "platform/system/MotionManager.h"
+#include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/View.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXGuideTooltipView.h"
+
+using platform::dispatch::DispatchQueue;
+using platform::foundation::Dictionary;
+using platform::foundation::Notification;
+using platform::foundation::NotificationCenter;
+using platform::graphics::ImageOrientation;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Application;
+using platform::ui::View;
+
+namespace {
+
+constexpr double kSaveWait = 30.0;        // the longest a save waits for the photo writer
+constexpr double kMainThreadWait = 10.0;  // the longest runToMainThread waits
+constexpr double kSectionWait = 5.0;      // the longest a split section waits for the camera
+constexpr std::uint64_t kMinimumFreeMB = 20;
+constexpr const char* kAuthorizationDeterminedNotification = "kAVAuthorizationDeterminedVideoCheckNotification";
+
+void tap(const char* action) { TapsyTracker::didClickWithAreaId_action("cmr_tap", action); }
+
+}  // namespace
+
+SPXCameraViewController::SPXCameraViewController() {
+    userLanguage_ = SPXSettings::getQBLanguageCode();
+    photoSaveQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
+    photoSaveQueue_->setMaxConcurrentOperationCount(1);
+}
+
+SPXCameraViewController::~SPXCameraViewController() {
+    observers_.clear();
+    volumeButtonHandler_.reset();
+    stopMotionManager();
+    removeCallCenterHandler();
+    if (countTimer_) countTimer_->invalidate();
+    if (camManager_) {
+        camManager_->setCameraManagerDelegate(nullptr);
+        camManager_->removeObservers();
+        camManager_->stopCameraCapture();
+    }
+}
+
+std::shared_ptr<SPXCameraViewController> SPXCameraViewController::make() {
+    return std::make_shared<SPXCameraViewController>();
+}
+
+void SPXCameraViewController::registerInSlot() {
+    SPXCameraViewControllerContract::maker() = [] { return std::static_pointer_cast<SPXCameraViewControllerContract>(make()); };
+}
+
+std::optional<std::string>& SPXCameraViewController::sessionPresetOverride() {
+    static std::optional<std::string> preset;
+    return preset;
+}
+
+std::shared_ptr<SPXCameraViewController> SPXCameraViewController::self() {
+    return std::dynamic_pointer_cast<SPXCameraViewController>(shared_from_this());
+}
+
+// ---- Set-up ------------------------------------------------------------------------------------
+
+int SPXCameraViewController::toggleCameraSupportTypeToBack() {
+    switch (SPXUtility::cameraSupportType()) {
+    case 1: return 102;
+    case 2: return 100;
+    case 3: case 5: case 7: return 103;
+    default: return 101;
+    }
+}
+
+int SPXCameraViewController::toggleCameraSupportTypeToFront() {
+    switch (SPXUtility::cameraSupportType()) {
+    case 1: case 5: case 7: return 102;
+    case 3: return 103;
+    case 4: return 101;
+    default: return 100;
+    }
+}
+
+void SPXCameraViewController::viewDidLoad() {
+    SPXCameraViewControllerContract::viewDidLoad();
+    view()->setClipsToBounds(true);
+    view()->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0x23282F));
+    cameraStartType_ = SPXSettings::getCameraStartType();
+    statusManager_ = SPXCameraStatusManager::sharedInstance();
+    statusManager_->resetWithCameraStartType(cameraStartType_);
+    filterManager_ = std::make_shared<SPXFilterManager>();
+    if (!assetWriter_) assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(self());
+    setupCameraSupportType();
+    setupCameraArea();
+    setupLiveController();
+    setupGuideView();
+    setupFocusView();
+    // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
+    recoverCameraManagerBufferSize();
+    registerGesture();
+    showTimerCountIfNeeded();
+    showGridIfNeededWithAnimation(true);
+    if (statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
+    if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
+}
+
+void SPXCameraViewController::setupCameraSupportType() {
+    const std::int64_t setting =
+        cameraStartType_ == 4 ? SPXSettings::getBeautyCameraStartType() : SPXSettings::getCommonCameraStartType();
+    cameraSupportType_ = setting == 1 ? toggleCameraSupportTypeToFront() : toggleCameraSupportTypeToBack();
+}
+
+void SPXCameraViewController::setupCameraArea() {
+    const unsigned ratio = statusManager_->getCameraPreviewRatio();
+    captureView_ = std::make_shared<View>(SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio));
+    captureView_->setBackgroundColor(platform::graphics::Color::clear());
+    captureView_->setClipsToBounds(true);
+    addSubView_atOrder(captureView_, 0);
+
+    liveFilterView_ = RastelMake<RastelView>(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
+    liveFilterView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
+    liveFilterView_->setFillMode(2);
+    liveFilterView_->setBackgroundColor(platform::graphics::Color::clear());
+    captureView_->addSubview(liveFilterView_);
+
+    statusManager_->setDevicePositionMode(1);
+    auto position = platform::capture::CaptureDevicePosition::Back;
+    if (cameraSupportType_ == 100 || cameraSupportType_ == 102) {
+        statusManager_->setDevicePositionMode(0);
+        position = platform::capture::CaptureDevicePosition::Front;
+    }
+    std::string preset = platform::capture::kAVCaptureSessionPresetPhoto;
+    const int type = SPXUtility::deviceType();
+    if (type == 5 || type == 6) preset = platform::capture::kAVCaptureSessionPreset640x480;
+    if (sessionPresetOverride()) preset = *sessionPresetOverride();
+
+    camManager_ = SPXCamManager::initWithSessionPreset_cameraPosition(preset, position);
+    if (!camManager_) {
+        platform::foundation::log("SPXCameraViewController: the camera could not be opened");
+    } else {
+        camManager_->setCameraManagerDelegate(self());
+        camManager_->setCameraBackgroundView(captureView_);
+        camManager_->resetFrameRate_completion(0, nullptr);
+        camManager_->setOutputImageOrientation(1);
+        if (RastelVideoCamera::isFrontFacingCameraPresent()) camManager_->setHorizontallyMirrorFrontFacingCamera(true);
+        camManager_->setSampleBufferSize(SPXCameraUtils::limitedFrameBufferSizeWithVideoOutputSize(camManager_->videoOutputSize()));
+    }
+    clearFaceRecords();
+    filterFioro_ = std::make_shared<FilterFioro>();
+    if (camManager_) camManager_->addObservers();
+    startMotionManager();
+    if (camManager_) camManager_->startCameraCapture();
+}
+
+void SPXCameraViewController::setupLiveController() {
+    if (liveController_) return;
+    liveController_ = std::make_shared<SPXLiveController>(captureView_, self());
+    const auto me = self();
+    SPXLiveController::Delegates delegates;
+    delegates.hub = me;
+    delegates.filter = me;
+    delegates.stamp = me;
+    delegates.frame = me;
+    delegates.splitShoot = me;
+    delegates.fx = me;
+    liveController_->setDelegate(delegates);
+    liveController_->setLiveFilterManager(filterManager_);
+    liveController_->liveSplitShootController()->setSectionManager(sectionManager_);
+    if (auto frame = liveController_->liveFrameController()) {
+        if (auto overlay = frame->frameImageView()) addSubView_atOrder(overlay, 1);
+    }
+    if (auto stamp = liveController_->liveStampController()) {
+        if (auto canvas = stamp->stickerCanvas()) addSubView_atOrder(canvas, 2);
+        if (auto gestures = stamp->gestureView()) addSubView_atOrder(gestures, 3);
+    }
+}
+
+void SPXCameraViewController::registerGesture() {
+    viewfinderGestures_ = std::make_shared<SPXCameraViewfinderGestures>(self());
+    viewfinderGestures_->registerGesture();
+}
+
+std::optional<Rect> SPXCameraViewController::focusViewFrame() {
+    if (!cameraFocusView_) return std::nullopt;
+    return cameraFocusView_->frame();
+}
+
+void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer& tap) {
+    if (statusManager_->oneTouchMode() == 1) {
+        handleTakeButton();
+        return;
+    }
+    focusToPoint_focusType(tap.locationInView(captureView_.get()), 1);
+}
+
+void SPXCameraViewController::handleSwipeLeft() {
+    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+}
+
+void SPXCameraViewController::handleSwipeRight() {
+    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+}
+
+void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
+
+void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D&) {
+    statusManager_->setLiveZoomScale(std::clamp(scale, SPXCameraViewfinderGestures::kMinZoom, SPXCameraViewfinderGestures::kMaxZoom));
+    updateFilter(false);
+}
+
+float SPXCameraViewController::liveZoomScale() { return statusManager_->liveZoomScale(); }
+
+int SPXCameraViewController::outFocusingType() { return statusManager_->outFocusingType(); }
+
+void SPXCameraViewController::focusToPoint_focusType(platform::graphics::Point point, int focusType) {
+    if (!camManager_ || !captureView_) return;
+    std::optional<Size> aperture;
+    if (auto camera = camManager_->inputCamera()) {
+        const auto dims = camera->activeFormat().dimensions;
+        if (dims.width > 0 && dims.height > 0) aperture = Size(static_cast<float>(dims.width), static_cast<float>(dims.height));
+    }
+    const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
+    const Point interest =
+        SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
+    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
+    if (cameraFocusView_) {
+        cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
+        cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), focusType);
+    }
+}
+
+void SPXCameraViewController::liveController_didChangeDecoStatus(SPXLiveController*, bool decorated) {
+    isDecorated_ = decorated;
+}
+
+bool SPXCameraViewController::splitShootController_shouldTapSplitShootThumbnailIndex(SPXSplitShootController& controller,
+                                                                                     std::int32_t index) {
+    if (index == statusManager_->splitshootIndex() || statusManager_->splitshootNextShootIndex() <= 0) return true;
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    std::weak_ptr<SPXSplitShootController> weakController =
+        std::dynamic_pointer_cast<SPXSplitShootController>(controller.shared_from_this());
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("alert_splitshoot_giveup"), SPXLocalizedString("alert_cancel"), nullptr,
+        SPXLocalizedString("alert_stop"),
+        [weakController, index] {
+            if (auto c = weakController.lock()) c->changeSplitshootIndex(index);
+        },
+        true);
+    return false;
+}
+
+void SPXCameraViewController::splitShootController_didSelectSplitShootIndex(SPXSplitShootController&, std::int32_t index) {
+    changeSplitshootIndex(index);
+}
+
+void SPXCameraViewController::splitShootControllerWillAppearMenu(SPXSplitShootController&) {}
+
+void SPXCameraViewController::splitShootControllerWillDisAppearMenu(SPXSplitShootController&) {}
+
+void SPXCameraViewController::changeSplitshootIndex(std::int32_t index) {
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "splitselect", std::to_string(index));
+    const bool changed = statusManager_->splitshootIndex() != index;
+    statusManager_->setSplitshootIndex(index);
+    if (changed) resetSplitshoot();
+    processAfterChangeRatio();
+}
+
+void SPXCameraViewController::setupGuideView() {
+    guideView_ = std::make_shared<SPXCameraGuideView>(view()->bounds());
+    guideView_->setUserInteractionEnabled(false);
+    addSubView_atOrder(guideView_, 4);
+    guideView_->updateShutterFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
+}
+
+void SPXCameraViewController::setupFocusView() {
+    cameraFocusView_ = SPXCameraFocusView::create();
+    cameraFocusView_->showFocusView(false);
+    cameraFocusView_->setCenter(view()->center());
+    addSubView_atOrder(cameraFocusView_, 8);
+}
+
+void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& subview, unsigned order) {
+    subViewDic_[order] = subview;
+    std::shared_ptr<View> below;
+    for (int o = static_cast<int>(order) - 1; o >= 0 && !below; --o) {
+        auto it = subViewDic_.find(static_cast<unsigned>(o));
+        if (it != subViewDic_.end()) below = it->second.lock();
+        if (below && below->superview() != view()) below.reset();
+    }
+    if (below) view()->insertSubview_aboveSubview(subview, below);
+    else view()->insertSubview_atIndex(subview, 0);
+}
+
+// ---- Running and closing ----------------------------------------------------------------------
+
+void SPXCameraViewController::viewWillAppear(bool animated) {
+    SPXCameraViewControllerContract::viewWillAppear(animated);
+    if (camManager_) camManager_->resumeCameraCapture();
+    addVolumeButtonHandler();
+    if (!isMaintainSessionMode_) {
+        SPXActivityHUD::dismiss();
+        isTakingPicture_ = false;
+        showShutter_animated(true, false);
+    }
+    if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
+}
+
+void SPXCameraViewController::viewDidAppear(bool animated) {
+    SPXCameraViewControllerContract::viewDidAppear(animated);
+    if (!isMaintainSessionMode_) upgradeOrStartCamera(true);
+    removeObservers();
+    addObservers();
+    view()->setHidden(false);
+    isSkipAVCaptureSessionStartRunning_ = false;
+    isMaintainSessionMode_ = false;
+}
+
+void SPXCameraViewController::viewWillDisappear(bool animated) {
+    SPXCameraViewControllerContract::viewWillDisappear(animated);
+    removeVolumeButtonhandler();
+    if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
+    turnOnOffFlash(false);
+}
+
+void SPXCameraViewController::viewDidDisappear(bool animated) {
+    SPXCameraViewControllerContract::viewDidDisappear(animated);
+    if (!isMaintainSessionMode_ && camManager_) camManager_->stopCameraCapture();
+    removeObservers();
+    cancelAllTimer();
+}
+
+void SPXCameraViewController::addObservers() {
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto on = [&](const char* name, void (SPXCameraViewController::*handler)()) {
+        observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const Notification&) {
+            if (auto s = weak.lock()) (s.get()->*handler)();
+        }));
+    };
+    on(platform::ui::kUIApplicationWillResignActiveNotification, &SPXCameraViewController::willReceiveResignActiveNotification);
+    on(platform::ui::kUIApplicationDidEnterBackgroundNotification, &SPXCameraViewController::didEnterBackgroundNotification);
+    on(platform::ui::kUIApplicationDidBecomeActiveNotification, &SPXCameraViewController::didReceiveBecomeActiveNotification);
+    on(platform::ui::kUIApplicationWillEnterForegroundNotification, &SPXCameraViewController::willEnterForegroundNotification);
+    observers_.push_back(center.addObserver(kAuthorizationDeterminedNotification, nullptr, [weak](const Notification&) {
+        DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (SPXUtility::cameraAuthStatus() == 3) s->upgradeOrStartCamera(true);
+            else s->showNotAvailableCameraAlert();
+        });
+    }));
+    if (camManager_) camManager_->addObservers();
+}
+
+void SPXCameraViewController::removeObservers() {
+    observers_.clear();
+    if (camManager_) camManager_->removeObservers();
+}
+
+void SPXCameraViewController::willReceiveResignActiveNotification() {
+    if (camManager_) camManager_->setEnterBackgroundMode(true);
+    showShutter_animated(true, false);
+    removeCallCenterHandler();
+    if (camManager_) {
+        camManager_->pauseCameraCapture();
+        camManager_->stopCameraCapture();
+    }
+    isMaintainSessionMode_ = false;
+    removeAllTargets();
+    statusManager_->resetAlbumStatus();
+}
+
+void SPXCameraViewController::didEnterBackgroundNotification() {
+    showShutter_animated_isToForce(true, false, true);
+    if (camManager_) camManager_->setEnterBackgroundMode(true);
+}
+
+void SPXCameraViewController::didReceiveBecomeActiveNotification() {
+    if (camManager_) {
+        camManager_->setEnterBackgroundMode(false);
+        camManager_->resumeCameraCapture();
+        camManager_->startCameraCapture();
+    }
+    clearFaceDetectInfo(true);
+    prepareFilter();
+    addVolumeButtonHandler();
+    addCallCenterHander();
+    if (notAvailableCameraAlertView_) {
+        goToHomeForce(true);
+        return;
+    }
+    SPXActivityHUD::dismiss();
+    if (!SPXSettings::isDirectEditMode()) upgradeOrStartCamera(true);
+}
+
+void SPXCameraViewController::willEnterForegroundNotification() {
+    if (camManager_) camManager_->setEnterBackgroundMode(false);
+    showShutter_animated_isToForce(true, false, true);
+}
+
+void SPXCameraViewController::upgradeOrStartCamera(bool) {
+    const long status = SPXUtility::cameraAuthStatusWithRequest();
+    if (status == 0) return;
+    if (status != 3) {
+        showNotAvailableCameraAlert();
+        return;
+    }
+    if (isSkipAVCaptureSessionStartRunning_) {
+        isSkipAVCaptureSessionStartRunning_ = false;
+        return;
+    }
+    if (camManager_ && camManager_->isRunning()) {
+        processAfterSessionStart();
+        return;
+    }
+    if (camManager_) camManager_->startCameraCapture();
+}
+
+void SPXCameraViewController::processAfterSessionStart() {
+    isEnterBackground_ = false;
+    if (isFirstLanuch_) {
+        isFirstLanuch_ = false;
+        setupLiveController();
+        liveController_->reloadFromCameraStatus();
+        rotateAllMenuView(deviceOrientation_);
+        DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
+            if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
+        });
+    }
+    if (SPXUtility::isAvaiableCamera()) showShutter_animated_isToForce(false, true, true);
+    turnOnOffFlash();
+    changeToContinuousAutoFocus();
+}
+
+void SPXCameraViewController::showNotAvailableCameraAlert() {
+    if (notAvailableCameraAlertView_) return;
+    const char* key = SPXUtility::isCameraSupport() ? "privacy_camera_off_alert" : "restrictions_camera_off_alert";
+    notAvailableCameraAlertView_ = SPXCustomAlertView::init();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    notAvailableCameraAlertView_->showMessage_withButtonText_action_animated(SPXLocalizedString(key), SPXLocalizedString("OK"), [weak] {
+        if (auto s = weak.lock()) s->goToHomeForce(false);
+    }, true);
+}
+
+void SPXCameraViewController::goToHomeForce(bool force) {
+    shouldGoToHomeWithCameraCloseModeType(cameraStartType_ == 10 ? 1 : 2);
+    if (force && notAvailableCameraAlertView_) notAvailableCameraAlertView_->hideAlerView();
+    notAvailableCameraAlertView_.reset();
+    SPXSettings::setCameraStartType_isSync(2, true);
+    onSessionStopped();
+}
+
+void SPXCameraViewController::shouldGoToHomeWithCameraCloseModeType(int type) {
+    if (statusManager_->isSplitShootMode() && statusManager_->splitshootNextShootIndex() > 0) {
+        // A split series under way is given up only when the user says so.
+        cancelAllTimer();
+        auto alert = SPXCustomAlertView::initWithStyle(2);
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("alert_splitshoot_giveup"), SPXLocalizedString("alert_cancel"), nullptr,
+            SPXLocalizedString("alert_stop"),
+            [weak, type] {
+                if (auto s = weak.lock()) {
+                    s->resetSplitshoot();
+                    s->goToHomeWithCameraCloseModeType(type);
+                }
+            },
+            true);
+        return;
+    }
+    goToHomeWithCameraCloseModeType(type);
+}
+
+void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    cameraCloseModeType_ = type;
+    if (type == 1 && SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
+    cleanupForClose();
+}
+
+void SPXCameraViewController::cleanupForClose() {
+    if (camManager_ && camManager_->isRunning()) {
+        stopMotionManager();
+        camManager_->stopCameraCapture();
+    } else {
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        DispatchQueue::main()->async([weak] {
+            if (auto s = weak.lock()) s->onSessionStopped();
+        });
+    }
+    cancelAllTimer();
+    observers_.clear();
+    if (liveController_) liveController_->cleanResource();
+    resetSplitshoot();
+}
+
+void SPXCameraViewController::clearFaceDetectInfo(bool force) {
+    if (camManager_) camManager_->clearFaceInfo(force);
+    clearFaceRecords();
+}
+
+void SPXCameraViewController::clearFaceRecords() {
+    std::lock_guard lock(faceMutex_);
+    faceCount_ = 0;
+    for (auto& info : faceDetectInfo_) info = SPXFaceDetectInfo{};
+}
+
+void SPXCameraViewController::onSessionStopped() {
+    if (cameraCaptureOn_) return;
+    auto owner = delegate();
+    const int mode = cameraCloseModeType_;
+    cameraCloseModeType_ = 0;
+    switch (mode) {
+    case 1:
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        if (owner) owner->cameraViewControllerDidTapGo2Home(this);
+        break;
+    case 2:
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        if (owner) owner->cameraViewControllerDidTapCameraClose(this);
+        break;
+    case 3:
+        if (owner) owner->cameraViewControllerDidTapClose(this);
+        break;
+    case 5:
+        if (owner) owner->cameraViewControllerDidChangeSkinColor(this);
+        break;
+    case 0:
+        showShutter_animated(true, true);
+        break;
+    default: break;
+    }
+}
+
+// ---- Capture device reports --------------------------------------------------------------------
+
+void SPXCameraViewController::cameraManager_didDetectedFace_faceCount(SPXCamManager*, const SPXFaceDetectInfo* faces,
+                                                                      int count) {
+    {
+        std::lock_guard lock(faceMutex_);
+        faceCount_ = std::clamp(count, 0, 5);
+        for (int i = 0; i < faceCount_; ++i) faceDetectInfo_[i] = faces[i];
+    }
+    if (!cameraCaptureOn_) updateFilter(false);
+}
+
+void SPXCameraViewController::cameraManager_didNotDetectedFace_faceCount(SPXCamManager*, SPXFaceDetectInfo, int) {
+    clearFaceRecords();
+    if (!cameraCaptureOn_) updateFilter(false);
+}
+
+void SPXCameraViewController::cameraManager_didReceiveSessionStartNotification(SPXCamManager*, const Notification&) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto run = [weak] {
+        if (auto s = weak.lock()) {
+            s->prepareFilter();
+            s->processAfterSessionStart();
+        }
+    };
+    if (DispatchQueue::main()->isCurrent()) run();
+    else DispatchQueue::main()->async(run);
+}
+
+void SPXCameraViewController::cameraManager_didReceiveSessionStopNotification(SPXCamManager*, const Notification&) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto run = [weak] {
+        if (auto s = weak.lock()) s->onSessionStopped();
+    };
+    if (DispatchQueue::main()->isCurrent()) run();
+    else DispatchQueue::main()->async(run);
+}
+
+void SPXCameraViewController::cameraManager_didChangeToBackCamera(SPXCamManager*, int) {
+    cameraSupportType_ = toggleCameraSupportTypeToBack();
+    statusManager_->setDevicePositionMode(1);
+    SPXSettings::setCommonCameraStartType_isSync(2, true);
+    turnOnOffFlash();
+    recoverCameraManagerBufferSize();
+    prepareFilter();
+}
+
+void SPXCameraViewController::cameraManager_didChangeToFrontCamera(SPXCamManager*, int) {
+    cameraSupportType_ = toggleCameraSupportTypeToFront();
+    statusManager_->setDevicePositionMode(0);
+    SPXSettings::setCommonCameraStartType_isSync(1, true);
+    turnOnOffFlash();
+    recoverCameraManagerBufferSize();
+    prepareFilter();
+}
+
+void SPXCameraViewController::assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>&,
+                                                                    const std::optional<std::string>& identifier) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->async([weak, identifier] {
+        if (auto s = weak.lock(); s && identifier) s->statusManager_->setLastSavedPhotoIdentifier(identifier);
+    });
+}
+
+int SPXCameraViewController::faceCount() const {
+    std::lock_guard lock(faceMutex_);
+    return faceCount_;
+}
+
+// ---- Live chain --------------------------------------------------------------------------------
+
+std::shared_ptr<RastelOutput> SPXCameraViewController::cameraOutput() const {
+    std::lock_guard lock(chainMutex_);
+    return cameraOutput_;
+}
+
+void SPXCameraViewController::fillFilterParam() {
+    auto& p = filterFioroParam_;
+    p.performanceDeviceType = SPXUtility::getDevicePerformanceType();
+    p.cameraPosition = statusManager_->devicePositionMode() == 1 ? 0 : 1;
+    p.viewMode = deviceOrientation_;
+    p.vignetteType = statusManager_->selectedVignettingId();
+    p.vignettingPower = 1.0f;
+    p.outFocusType = statusManager_->outFocusingType();
+    p.outFocusPower = 0.7f;
+    p.outFocusCenter = statusManager_->outFocusCenter();
+    p.outFocusRadius = statusManager_->outFocusRadius();
+    p.outFocusPointA = statusManager_->outFocusP1();
+    p.outFocusPointB = statusManager_->outFocusP2();
+    p.isCaptureOn = cameraCaptureOn_;
+    p.opacityRatio = 100.0f;
+    p.vignetteRect = statusManager_->vignettingAreaRect();
+    if (!SPXUtility::isAvailableDeviceExposure()) p.exposure = exposureValue_;
+    p.frameBufferSize = camManager_ ? camManager_->sampleBufferSize() : Size{};
+    auto model = filterManager_ ? filterManager_->filterModelForFilterID(statusManager_->selectedFilterId()) : nullptr;
+    p.patternId = model ? model->patternId() : 0;
+    p.patternSize = {p.frameBufferSize.width,
+                     statusManager_->getCameraPreviewRatio() == 0 ? p.frameBufferSize.width : p.frameBufferSize.height};
+    p.zoomScale = statusManager_->liveZoomScale();
+    std::lock_guard lock(faceMutex_);
+    p.faceCount = faceCount_;
+    for (int i = 0; i < faceCount_; ++i) {
+        p.faceRect[i] = faceDetectInfo_[i].rect;
+        p.faceRollAngle[i] = faceDetectInfo_[i].rollAngle;
+        p.faceYawAngle[i] = faceDetectInfo_[i].yawAngle;
+    }
+}
+
+void SPXCameraViewController::updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy,
+                                                                              Block completion) {
+    fillFilterParam();
+    if (strategy) strategy();
+    if (!SPXUtility::isAvaiableCamera() || !filterFioro_) return;
+    if (!isNew) {
+        filterFioro_->updateFioroFilter_completion(&filterFioroParam_, std::move(completion));
+        return;
+    }
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    const bool captureOn = filterFioroParam_.isCaptureOn;
+    filterFioro_->setFioroFilter_filerParam_completion(
+        statusManager_->selectedFilterId(), &filterFioroParam_,
+        [weak, captureOn, completion = std::move(completion)](const FilterFioro::Stage& start, const FilterFioro::Stage& end) {
+            if (auto s = weak.lock()) s->wireNewChain(start, end, captureOn, completion);
+        });
+}
+
+void SPXCameraViewController::wireNewChain(const std::shared_ptr<RastelOutput>& start,
+                                           const std::shared_ptr<RastelOutput>& end, bool captureOn,
+                                           const Block& completion) {
+    removeAllTargets();
+    if (!camManager_ || !start || !end) return;
+    if (RastelVideoCamera::isFrontFacingCameraPresent()) camManager_->setHorizontallyMirrorFrontFacingCamera(true);
+    if (auto input = std::dynamic_pointer_cast<RastelInput>(start)) camManager_->addTarget(input);
+    if (!captureOn) end->addTarget(liveFilterView_);
+    {
+        std::lock_guard lock(chainMutex_);
+        cameraOutput_ = end;
+    }
+    if (completion) completion();
+}
+
+void SPXCameraViewController::removeAllTargets() {
+    if (camManager_) camManager_->removeAllTargets();
+    if (auto output = cameraOutput()) output->removeAllTargets();
+    RastelContext::sharedFramebufferCache()->purgeAllUnassignedFramebuffers();
+}
+
+void SPXCameraViewController::updateVignettingAreaRect() {
+    Size buffer = camManager_ ? camManager_->sampleBufferSize() : Size{};
+    if (!(buffer.width > 0 && buffer.height > 0)) buffer = {3, 4};
+    const unsigned ratio = statusManager_->cameraRatio();
+    float r;
+    if (ratio == 1) {
+        r = buffer.width / buffer.height;
+    } else {
+        const Size preview = SPXCameraViewLayout::previewSizeWithCameraRatio(ratio);
+        r = preview.width / preview.height;
+    }
+    if (statusManager_->isSplitShootMode()) {
+        const auto points = sectionManager_->sectionPointsRateAtSplitShootIndex_sectionIndex(
+            statusManager_->splitshootIndex(), nextSectionIndex());
+        const float height = points.bottomRight.y - points.topRight.y;
+        if (height > 0) r *= (points.topRight.x - points.topLeft.x) / height;
+    }
+    auto landscape = [](std::int32_t o) { return o == 3 || o == 4; };
+    if (landscape(statusManager_->currentDeviceOrientation()) != landscape(statusManager_->splitshootStartOrientation())) {
+        r = 1 / r;
+    }
+    const Size kept = sectionManager_->maxSizeInSize_ratio(buffer, r);
+    statusManager_->setVignettingAreaRect(Rect((buffer.width - kept.width) / 2 / buffer.width,
+                                               (buffer.height - kept.height) / 2 / buffer.height,
+                                               kept.width / buffer.width, kept.height / buffer.height));
+}
+
+std::int32_t SPXCameraViewController::nextSectionIndex() const {
+    if (!statusManager_->isSplitShootMode()) return 0;
+    const std::int32_t section = sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
+        statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(),
+        statusManager_->splitshootNextShootIndex());
+    return std::max(section, 0);
+}
+
+void SPXCameraViewController::startSplitShootInterval() {
+    if (statusManager_->timerMode() != 0) handleTakeButton();
+}
+
+// ---- Shutter -----------------------------------------------------------------------------------
+
+int SPXCameraViewController::timerCountWithTimerMode(std::uint32_t mode) {
+    switch (mode) {
+    case 1: return 3;
+    case 2: return 5;
+    case 3: return 10;
+    default: return 0;
+    }
+}
+
+void SPXCameraViewController::handleTakeButton() {
+    if (isTakingPicture_) return;
+    if (statusManager_->timerMode() != 0 && currentTimerNumer_ < 1) {
+        startTimer();
+        return;
+    }
+    takePictureAction();
+}
+
+void SPXCameraViewController::startTimer() {
+    killTimer();
+    currentTimerNumer_ = timerCountWithTimerMode(statusManager_->timerMode());
+    if (guideView_) guideView_->updateTimerCount_animation(currentTimerNumer_, true);
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    countTimer_ = platform::dispatch::Timer::scheduledTimer(1.0, true, [weak] {
+        if (auto s = weak.lock()) s->updateCounter();
+    });
+}
+
+void SPXCameraViewController::updateCounter() {
+    --currentTimerNumer_;
+    if (currentTimerNumer_ <= 0) {
+        killTimer();
+        takePictureAction();
+        return;
+    }
+    if (guideView_) guideView_->updateTimerCount_animation(currentTimerNumer_, true);
+}
+
+void SPXCameraViewController::killTimer() {
+    if (countTimer_) {
+        countTimer_->invalidate();
+        countTimer_.reset();
+        currentTimerNumer_ = 0;
+    }
+    showTimerCountIfNeeded();
+}
+
+void SPXCameraViewController::addVolumeButtonHandler() {
+    if (!SPXUtility::isOSVersionOverIOS7_1_0()) return;
+    removeVolumeButtonhandler();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    volumeButtonHandler_ = platform::system::VolumeButtonWatcher::create([weak] {
+        if (auto s = weak.lock()) s->handleTakeButton();
+    });
+}
+
+void SPXCameraViewController::removeVolumeButtonhandler() { volumeButtonHandler_.reset(); }
+
+ImageOrientation SPXCameraViewController::imageOrientationFromDeviceOrientation(int orientation) {
+    switch (orientation) {
+    case 2: return ImageOrientation::Down;
+    case 3: return ImageOrientation::Left;
+    case 4: return ImageOrientation::Right;
+    default: return ImageOrientation::Up;
+    }
+}
+
+ImageOrientation SPXCameraViewController::imageOrientationForShot(std::int32_t deviceOrientation) {
+    // A shot held upside down is stored upright.
+    const ImageOrientation orientation = imageOrientationFromDeviceOrientation(deviceOrientation);
+    return orientation == ImageOrientation::Down ? ImageOrientation::Up : orientation;
+}
+
+// ---- Ratio -------------------------------------------------------------------------------------
+
+void SPXCameraViewController::changeNextRatioMode() {
+    if (statusManager_->isSplitShootMode() && statusManager_->splitshootNextShootIndex() > 0) {
+        cancelAllTimer();
+        auto alert = SPXCustomAlertView::initWithStyle(2);
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("alert_splitshoot_giveup"), SPXLocalizedString("alert_cancel"), nullptr,
+            SPXLocalizedString("alert_stop"),
+            [weak] {
+                if (auto s = weak.lock()) {
+                    s->resetSplitshoot();
+                    s->setRatioModeToNext();
+                    s->processAfterChangeRatio();
+                }
+            },
+            true);
+        return;
+    }
+    setRatioModeToNext();
+    processAfterChangeRatio();
+}
+
+void SPXCameraViewController::setRatioModeToNext() {
+    const std::uint32_t r = statusManager_->cameraRatio();
+    std::uint32_t next = 0;
+    switch (r) {
+    case 2:
+        tap("ratiofullbutton");
+        next = 1;
+        break;
+    case 1:
+        tap("ratio34button");
+        next = SPXCameraUtils::is9_16RatioSupport() && statusManager_->prevCameraRatio() == 0 ? 2 : 0;
+        break;
+    case 0:
+        tap("ratio11button");
+        next = 1;
+        break;
+    default: break;
+    }
+    statusManager_->setPrevCameraRatio(r);
+    statusManager_->setCameraRatio(next);
+    SPXSettings::setRatioMode_isSync(next, true);
+}
+
+void SPXCameraViewController::processAfterChangeRatio() {
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    updateRatioModeWithAnimation(true);
+    DispatchQueue::main()->after(0.3, [] { Application::sharedApplication().endIgnoringInteractionEvents(); });
+}
+
+void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
+    const unsigned previous = statusManager_->isSplitShootMode() ? 1 : statusManager_->prevCameraRatio();
+    const unsigned ratio = statusManager_->getCameraPreviewRatio();
+    const Rect oldFrame = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(previous);
+    const Rect newFrame = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(ratio);
+    const bool shrink = newFrame.size.width < oldFrame.size.width || newFrame.size.height < oldFrame.size.height;
+    const bool nine = previous == 2 || ratio == 2;
+    const double duration = animated ? 0.3 : 0;
+    auto captureView = captureView_;
+    auto liveView = liveFilterView_;
+    if (captureView && liveView) {
+        View::animateWithDuration_delay_options_animations_completion(
+            duration, 0, platform::ui::kViewAnimationOptionCurveEaseIn,
+            [captureView, liveView, ratio] {
+                captureView->setFrame(SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio));
+                liveView->setFrame(SPXCameraViewLayout::liveFilterViewFrameForCameraPreviewRatio(ratio));
+            },
+            nullptr);
+    }
+    if (camManager_) {
+        filterFioroParam_.screenPixelSize = SPXCameraUtils::limitedPreviewSizeWithPreviewSize_frameBufferSize(
+            SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio).size, camManager_->sampleBufferSize());
+    }
+    if (shrink == nine) {
+        updateViewFinderCropArea(true);
+    } else {
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        DispatchQueue::main()->after(duration + 0.05, [weak] {
+            if (auto s = weak.lock()) s->updateViewFinderCropArea(true);
+        });
+    }
+}
+
+// ---- Top bar actions ---------------------------------------------------------------------------
+
+void SPXCameraViewController::cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2*) {
+    tap(cameraStartType_ != 10 ? "closebutton" : "gotohome");
+    shouldGoToHomeWithCameraCloseModeType(cameraStartType_ != 10 ? 2 : 1);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2*) { toggleCamera(); }
+
+void SPXCameraViewController::toggleCamera() {
+    if (!camManager_ || isTakingPicture_ || isTogglingCamera_) return;
+    if (!guideView_) {
+        camManager_->toggleCamera();
+        tap("togglecamerabutton");
+        return;
+    }
+    // The switch happens behind the closed curtain (didShowShutter).
+    isTogglingCamera_ = true;
+    showShutter_animated(true, true);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2*) {
+    changeNextRatioMode();
+    const std::uint32_t ratio = statusManager_->cameraRatio();
+    if (ratio <= 2) SPXGuideTooltipView::showTooltip_view(static_cast<std::int32_t>(ratio), view());
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapTimerButton(SPXCameraTopMenuView2*) {
+    static const struct {
+        const char* action;
+        std::int32_t tooltip;
+    } steps[] = {{"timer3", 8}, {"timer5", 9}, {"timer10", 10}, {"timeroff", 7}};
+    const std::uint32_t mode = statusManager_->timerMode();
+    if (mode > 3) return;
+    const std::uint32_t next = (mode + 1) % 4;
+    statusManager_->setTimerMode(next);
+    tap(steps[mode].action);
+    SPXGuideTooltipView::showTooltip_view(steps[mode].tooltip, view());
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2*) {
+    const std::uint32_t mode = statusManager_->flashMode();
+    std::uint32_t next = mode;
+    switch (mode) {
+    case 0:
+        next = 1;
+        tap("flashon");
+        SPXGuideTooltipView::showTooltip_view(3, view());
+        break;
+    case 1:
+        next = 2;
+        tap("flashoff");
+        SPXGuideTooltipView::showTooltip_view(4, view());
+        break;
+    case 2:
+        next = 3;
+        tap("flashalways");
+        SPXGuideTooltipView::showTooltip_view(6, view());
+        break;
+    case 3:
+        if (statusManager_->muteMode() != 0) {
+            next = 2;
+            tap("flashoff");
+            SPXGuideTooltipView::showTooltip_view(4, view());
+        } else {
+            next = 0;
+            tap("flashauto");
+            SPXGuideTooltipView::showTooltip_view(5, view());
+        }
+        break;
+    default: break;
+    }
+    statusManager_->setFlashMode(next);
+    SPXSettings::setFlashMode_isSync(next, true);
+    if (camManager_) camManager_->setBackCameraFlashMode(next);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2*) {
+    switch (statusManager_->gridMode()) {
+    case 0:
+        statusManager_->setGridMode(1);
+        SPXSettings::setGridViewMode_isSync(1, true);
+        tap("gridon");
+        showGridIfNeededWithAnimation(true);
+        SPXGuideTooltipView::showTooltip_view(15, view());
+        break;
+    case 1:
+        statusManager_->setGridMode(0);
+        SPXSettings::setGridViewMode_isSync(2, true);
+        tap("gridoff");
+        if (guideView_) guideView_->showGrid_animation(false, true);
+        SPXGuideTooltipView::showTooltip_view(16, view());
+        break;
+    default: break;  // an out-of-range stored mode stalls the button
+    }
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapFlipButton(SPXCameraTopMenuView2*) {
+    const bool on = statusManager_->frontMirrorMode() != 1;
+    statusManager_->setFrontMirrorMode(on ? 1 : 0);
+    SPXSettings::setSelfCameraFlipMode_isSync(on ? 1 : 2, true);
+    SPXGuideTooltipView::showTooltip_view(on ? 17 : 18, view());
+    tap(on ? "reversesaveon" : "reversesaveoff");
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapMuteButton(SPXCameraTopMenuView2*) {
+    if (statusManager_->muteMode() != 0) {
+        statusManager_->setMuteMode(0);
+        SPXSettings::setSilentCameraMode_isSync(2, true);
+        SPXGuideTooltipView::showTooltip_view(14, view());
+        tap("silentoff");
+        return;
+    }
+    statusManager_->setMuteMode(1);
+    SPXSettings::setSilentCameraMode_isSync(1, true);
+    SPXGuideTooltipView::showTooltip_view(13, view());
+    tap("silenton");
+    // A silent shutter never fires the flash.
+    statusManager_->setFlashMode(2);
+    SPXSettings::setFlashMode_isSync(2, true);
+    if (camManager_) camManager_->setBackCameraFlashMode(2);
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2*) {
+    const bool on = statusManager_->oneTouchMode() == 0;
+    statusManager_->setOneTouchMode(on ? 1 : 0);
+    SPXSettings::setOneTouchMode_isSync(on ? 1 : 2, true);
+    tap(on ? "touchonbutton" : "touchoffbutton");
+    if (guideView_) {
+        if (on) guideView_->showOneTouchGuideWithAnimation(true);
+        else guideView_->hideOneTouchGuideWithAnimation(true);
+    }
+    SPXGuideTooltipView::showTooltip_view(on ? 11 : 12, view());
+}
+
+void SPXCameraViewController::turnOnOffFlash(bool on) {
+    if (!camManager_) return;
+    const bool usable = SPXCameraUtils::isAvailableFlash(statusManager_->devicePositionMode());
+    camManager_->setBackCameraFlashMode(usable && on ? statusManager_->flashMode() : 2);
+}
+
+// ---- Calls -------------------------------------------------------------------------------------
+
+void SPXCameraViewController::addCallCenterHander() {
+    callCenter_ = std::make_shared<platform::system::CallCenter>();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    // Call events come on the call centre's queue; the screen's work happens on the main queue.
+    callCenter_->setCallEventHandler([weak](const platform::system::Call&) {
+        DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
+            if (!s || !s->callCenter_) return;
+            s->updateVignettingAreaRect();
+            s->removeCallCenterHandler();
+            if (s->camManager_) {
+                s->camManager_->pauseCameraCapture();
+                s->camManager_->stopCameraCapture();
+            }
+            s->isMaintainSessionMode_ = false;
+            s->removeAllTargets();
+        });
+    });
+}
+
+void SPXCameraViewController::removeCallCenterHandler() {
+    if (callCenter_) callCenter_->setCallEventHandler(nullptr);
+    callCenter_.reset();
+}
+
+// ---- Motion and orientation --------------------------------------------------------------------
+
+namespace {
+
+struct Smoothed {
+    std::mutex mutex;
+    float x = 0, y = 0, z = 0;
+};
+
+Smoothed& smoothed() {
+    static Smoothed value;
+    return value;
+}
+
+}  // namespace
+
+void SPXCameraViewController::startMotionManager() {
+    stopMotionManager();
+    motionManager_ = std::make_shared<platform::system::MotionManager>();
+    motionManager_->setDeviceMotionUpdateInterval(0.1);
+    if (!motionManager_->isAccelerometerAvailable()) return;
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    motionManager_->startAccelerometerUpdatesToQueue_withHandler(
+        platform::dispatch::OperationQueue::mainQueue(),
+        [weak](const std::optional<platform::system::AccelerometerData>& data, const std::optional<platform::foundation::Error>&) {
+            auto s = weak.lock();
+            if (s && data) s->handleReceiveAccelerationData(data->acceleration);
+        });
+}
+
+void SPXCameraViewController::stopMotionManager() {
+    if (!motionManager_) return;
+    motionManager_->stopAccelerometerUpdates();
+    motionManager_.reset();
+}
+
+platform::system::Acceleration SPXCameraViewController::smoothOutAcceleration(const platform::system::Acceleration& a) {
+    Smoothed& s = smoothed();
+    std::lock_guard lock(s.mutex);
+    s.x = static_cast<float>(a.x * (1.0 / 3.0) + s.x * (2.0 / 3.0));
+    s.y = static_cast<float>(a.y * (1.0 / 3.0) + s.y * (2.0 / 3.0));
+    s.z = static_cast<float>(a.z * (1.0 / 3.0) + s.z * (2.0 / 3.0));
+    return {s.x, s.y, s.z};
+}
+
+void SPXCameraViewController::resetSmoothedAccelerationForTesting() {
+    Smoothed& s = smoothed();
+    std::lock_guard lock(s.mutex);
+    s.x = s.y = s.z = 0;
+}
+
+void SPXCameraViewController::handleReceiveAccelerationData(const platform::system::Acceleration& a) {
+    if (guideView_ && statusManager_->inclinometerMode() == 1) guideView_->updateAccelerometerValue(a.x, a.y, a.z);
+    const platform::system::Acceleration s = smoothOutAcceleration(a);
+    int o;
+    if (s.x >= 0.75) o = 4;
+    else if (s.x <= -0.75) o = 3;
+    else if (s.y <= -0.75) o = 1;
+    else if (s.y >= 0.75) o = 2;
+    else o = deviceOrientation_ == 0 ? 1 : deviceOrientation_;
+    if (o == deviceOrientation_) return;
+    deviceOrientation_ = o;
+    statusManager_->setCurrentDeviceOrientation(o);
+    didChangeOrientation(o);
+}
+
+void SPXCameraViewController::didChangeOrientation(int orientation) { rotateAllMenuView(orientation); }
+
+void SPXCameraViewController::rotateAllMenuView(int orientation) {
+    if (isFirstLanuch_ || orientation == prevDeviceOrientation_) return;
+    updateViewFinderCropArea(false);
+    const auto transform = SPXUtility::makeTransformForOrientation_currentOrientation(orientation, prevDeviceOrientation_);
+    prevDeviceOrientation_ = orientation;
+    if (guideView_) guideView_->updateRotationWithTransform(transform);
+}
+
+void SPXCameraViewController::updateViewFinderCropArea(bool rebuild) {
+    updateVignettingAreaRect();
+    if (rebuild) prepareFilter();
+    else updateFilter(false);
+}
+
+void SPXCameraViewController::beginTakePictureFlashAnimation() {
+    if (!captureView_) return;
+    auto veil = std::make_shared<View>(captureView_->bounds());
+    veil->setBackgroundColor(platform::graphics::Color::whiteColor());
+    veil->setAlpha(0.7f);
+    veil->setUserInteractionEnabled(false);
+    captureView_->addSubview(veil);
+    View::animateWithDuration_delay_options_animations_completion(
+        0.5, 0, platform::ui::kViewAnimationOptionCurveEaseOut, [veil] { veil->setAlpha(0); },
+        [veil](bool) { veil->removeFromSuperview(); });
+}
+
+void SPXCameraViewController::takePictureAction() {
+    if (isTakingPicture_ || !camManager_) return;
+    const bool split = statusManager_->isSplitShootMode();
+    const int n = split ? std::max(sectionManager_->numberOfSectionsAtSplitshootIndex(statusManager_->splitshootIndex()), 1) : 1;
+    const int i = statusManager_->splitshootNextShootIndex();
+    if (i >= n) return;
+    isTakingPicture_ = true;
+    view()->setUserInteractionEnabled(false);
+    tap(n == i + 1 ? "shutterbutton" : "splitshutterbutton");
+    cancelAllTimer();
+    cameraCaptureOn_ = true;
+    if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
+
+    auto info = std::make_shared<SPXCameraShootInfo>();
+    info->setShootIndex(i);
+    info->setSectionIndex(split ? std::max(sectionManager_->sectionIndexAtSplitShootIndex_orientation_shootIndex(
+                                               statusManager_->splitshootIndex(), statusManager_->splitshootStartOrientation(), i),
+                                           0)
+                                : 0);
+    info->setSplitShootIndex(statusManager_->splitshootIndex());
+    info->setIsSplitShootMode(statusManager_->isSplitShootMode());
+    info->setSplitshootStartOrientation(statusManager_->splitshootStartOrientation());
+    info->setIsLastShootOfCurrentSplitShoot(i == n - 1);
+    info->setCurrentShootOrientation(statusManager_->currentDeviceOrientation());
+
+    const unsigned ratio = statusManager_->cameraRatio();
+    if (statusManager_->muteMode() != 0) {
+        camManager_->setSampleBufferSize(camManager_->videoOutputSize());
+        filterFioroParam_.screenPixelSize =
+            SPXCameraUtils::maxMuteResolutionImageSizeWithBufferSize_cameraRatio(camManager_->sampleBufferSize(), ratio);
+    } else {
+        camManager_->setSampleBufferSize(camManager_->getHighResolutionImageSize());
+        filterFioroParam_.screenPixelSize =
+            SPXCameraUtils::maxResolutionImageSizeWithBufferSize_cameraRatio(camManager_->sampleBufferSize(), ratio);
+    }
+    if (split) {
+        // Each section is captured at its own shape, at most as large as the full capture allows.
+        const bool portrait = info->splitshootStartOrientation() == 1 || info->splitshootStartOrientation() == 2;
+        auto turned = [portrait](Size size) { return portrait ? size : Size{size.height, size.width}; };
+        if (statusManager_->isFirstShoot()) {
+            statusManager_->setSaveImageSize(turned(SPXCameraUtils::limitedSplitshootSaveSizeWithRatio(ratio)));
+        }
+        const Size section = turned(sectionManager_->getSectionRectAtSplitShootIndex_sectionIndex_imageSize_scale(
+                                        info->splitShootIndex(), info->sectionIndex(), statusManager_->saveImageSize(), 1.0f)
+                                        .size);
+        Size shotSize = section;
+        if (section.height > 0) {
+            const Size m = SPXMath::maxSizeInSize_innerRatio(filterFioroParam_.screenPixelSize, section.width / section.height);
+            if (section.width >= m.width) shotSize = m;
+        }
+        filterFioroParam_.screenPixelSize = shotSize;
+    }
+    updateVignettingAreaRect();
+    info->setCurrentShootVignettingAreaRect(statusManager_->vignettingAreaRect());
+    statusManager_->setSplitshootNextShootIndex(i < n - 1 ? i + 1 : 0);
+
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    prepareFilter([weak, info] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto output = s->cameraOutput()) output->useNextFrameForImageCapture();
+        DispatchQueue::main()->async([weak, info] {
+            if (auto s2 = weak.lock()) {
+                s2->beginTakePictureFlashAnimation();
+                s2->takePictureProcess(info);
+            }
+        });
+    });
+}
+
+void SPXCameraViewController::takePictureProcess(const std::shared_ptr<SPXCameraShootInfo>& info) {
+    const ImageOrientation orientation = imageOrientationForShot(info->currentShootOrientation());
+    auto output = cameraOutput();
+    if (!output || !camManager_) {
+        processProcessedImage_shootInfo(nullptr, info);
+        return;
+    }
+    if (statusManager_->muteMode() != 0) {
+        lastCaptureMetadata_.reset();
+        ImagePtr image;
+        RastelRunOnProcessingQueueSync([&] { image = output->imageFromCurrentFramebufferWithOrientation(orientation); });
+        processProcessedImage_shootInfo(image, info);
+        return;
+    }
+    RastelContext::sharedFramebufferCache()->purgeAllUnassignedFramebuffers();
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    std::weak_ptr<SPXCamManager> weakCamera = camManager_;
+    camManager_->capturePhotoAsImageProcessedUpToFilter_withOrientation_withCompletionHandler(
+        output, orientation,
+        [weak, weakCamera, info](std::shared_ptr<platform::graphics::Image> image,
+                                 const std::optional<platform::foundation::Error>& error) {
+            if (!image || error) {
+                platform::foundation::log("capturePhotoAsImageProcessedUpToFilter error = " +
+                                          (error ? error->localizedDescription() : std::string("(null)")) + ", " +
+                                          (image ? "image" : "(null)"));
+                image.reset();
+            }
+            std::optional<Dictionary> metadata;
+            if (auto camera = weakCamera.lock()) metadata = camera->currentCaptureMetadata();
+            const auto param = FilterFioroCurrentParam();
+            if (image && param.zoomScale != 1.0f && !info->isSplitShootMode()) {
+                image = UIImageSPXAdditions::forceResizeWithMaxLength(
+                    image, std::max(param.frameBufferSize.width, param.frameBufferSize.height));
+            }
+            // The owner does interface work in the hand-over: the whole processing runs on main.
+            DispatchQueue::main()->async([weak, info, image, metadata] {
+                auto s = weak.lock();
+                if (!s) return;
+                s->lastCaptureMetadata_ = metadata;
+                s->processProcessedImage_shootInfo(image, info);
+            });
+        });
+}
+
+// ---- Shutter curtain ---------------------------------------------------------------------------
+
+bool SPXCameraViewController::isShowingShutter() const {
+    return guideView_ && guideView_->shutterView() && guideView_->shutterView()->alpha() == 1.0f;
+}
+
+void SPXCameraViewController::showShutter_animated_isToForce(bool show, bool animated, bool force) {
+    if (!guideView_) return;
+    if (!show && animated && isShutterAnimating_ && !force && !isTogglingCamera_) return;
+    isShutterAnimating_ = true;
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    const double duration = animated ? 0.3 : 0;
+    auto focus = cameraFocusView_;
+    if (show) {
+        cancelAllTimer();
+        guideView_->showShutterViewWithAnimation_completion(animated, [weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (!SPXUtility::isCameraSupport()) s->releaseTakeActionHolding();
+            s->didShowShutter(true);
+            s->isShutterAnimating_ = false;
+        });
+        if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(0); }, nullptr);
+    } else {
+        guideView_->hideShutterViewWithAnimation_completion(animated, [weak] {
+            if (auto s = weak.lock()) s->isShutterAnimating_ = false;
+        });
+        if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(1); }, nullptr);
+    }
+}
+
+void SPXCameraViewController::didShowShutter(bool shown) {
+    if (!isTogglingCamera_ || !shown || !camManager_) return;
+    isTogglingCamera_ = false;
+    camManager_->toggleCamera();
+    tap("togglecamerabutton");
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->after(0.3, [weak] {
+        if (auto s = weak.lock()) {
+            s->showShutter_animated(false, true);
+            s->changeToContinuousAutoFocus();
+        }
+    });
+}
+
+void SPXCameraViewController::showTimerCountIfNeeded() {
+    if (!guideView_) return;
+    if (currentTimerNumer_ > 0) return;
+    guideView_->updateTimerCount_animation(0, false);
+}
+
+void SPXCameraViewController::showGridIfNeededWithAnimation(bool animated) {
+    if (guideView_ && statusManager_->gridMode() == 1) guideView_->showGrid_animation(true, animated);
+}
+
+void SPXCameraViewController::showInclinometerIfNeeded() {
+    if (guideView_ && statusManager_->inclinometerMode() == 1) guideView_->showInclinometer_isTemporary(true, false);
+}
+
+void SPXCameraViewController::changeToContinuousAutoFocus() {
+    if (!camManager_ || !captureView_) return;
+    const Size size = captureView_->bounds().size;
+    const platform::graphics::Point centre{size.width / 2, size.height / 2};
+    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(2, 2, {0.5f, 0.5f}, false);
+    if (cameraFocusView_) {
+        cameraFocusView_->setCenter(captureView_->convertPoint_toView(centre, view().get()));
+        cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 0);
+    }
+}
+
+// ---- Shot processing ---------------------------------------------------------------------------
+
+void SPXCameraViewController::runToMainThread(const Block& block) {
+    if (DispatchQueue::main()->isCurrent()) {
+        block();
+        return;
+    }
+    auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+    DispatchQueue::main()->async([block, done] {
+        block();
+        done->signal();
+    });
+    if (!done->wait(kMainThreadWait)) platform::foundation::log("runToMainThread: the main thread did not answer in time");
+}
+
+bool SPXCameraViewController::checkAvailableDiskSpace() {
+    if (SPXUtility::getAvailableDiskSpaceMByte() >= kMinimumFreeMB) return true;
+    SPXCustomAlertView::init()->showMessage_animated(
+        std::string("Unable to automatically save image due to lack of storage."), true);
+    return false;
+}
+
+bool SPXCameraViewController::isMirrorModeOff() const {
+    return camManager_ && camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front &&
+           statusManager_->frontMirrorMode() == 0;
+}
+
+bool SPXCameraViewController::isNeedDecoImage() const {
+    if (isMirrorModeOff()) return true;
+    if (!liveController_) return false;
+    const auto frame = liveController_->liveFrameController();
+    const auto stamp = liveController_->liveStampController();
+    return (frame && frame->isFrameEdited()) || (stamp && stamp->stickerCanvasLayersCount() > 0);
+}
+
+SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vignettingAreaRect(const ImagePtr& image,
+                                                                                              Rect) {
+    if (!image || !image->CGImage()) return image;
+    const auto& bitmap = *image->CGImage();
+    const float W = static_cast<float>(bitmap.width()), H = static_cast<float>(bitmap.height());
+    // A bitmap context of the picture's pixels, origin at the bottom left as the bitmap is drawn.
+    auto context = platform::graphics::BitmapContext::create(static_cast<int>(W), static_cast<int>(H));
+    if (!context) return image;
+    context->setShouldAntialias(false);
+    if (isMirrorModeOff()) {
+        if (W == image->size().width) {
+            context->translateCTM(W, 0);
+            context->scaleCTM(-1, 1);
+        } else {
+            context->translateCTM(0, H);
+            context->scaleCTM(1, -1);
+        }
+    }
+    context->drawImage(Rect(0, 0, W, H), bitmap);
+    return platform::graphics::Image::imageWithCGImage(context->makeImage(), image->scale(), image->imageOrientation());
+}
+
+Dictionary SPXCameraViewController::currentCaptureMetaData(const ImagePtr& image) {
+    SPXImageMetadataHelper helper;
+    if (lastCaptureMetadata_) {
+        Dictionary metadata = helper.extractImageMetadataFromDictionary(*lastCaptureMetadata_);
+        metadata["Orientation"] = static_cast<std::int64_t>(helper.metaDataOrientationWithImageOrientation(
+            static_cast<long>(image->imageOrientation())));
+        return metadata;
+    }
+    return helper.createNewImageMetadataWithImage_imageType(image, 0).value_or(Dictionary{});
+}
+
+void SPXCameraViewController::recoverCameraManagerBufferSize() {
+    if (!camManager_) return;
+    camManager_->setSampleBufferSize(SPXCameraUtils::limitedFrameBufferSizeWithVideoOutputSize(camManager_->videoOutputSize()));
+    const Size viewSize = captureView_ ? captureView_->frame().size : Size{};
+    filterFioroParam_.screenPixelSize =
+        SPXCameraUtils::limitedPreviewSizeWithPreviewSize_frameBufferSize(viewSize, camManager_->sampleBufferSize());
+    updateVignettingAreaRect();
+}
+
+void SPXCameraViewController::resumeCameraAfterCapturePhoto() {
+    recoverCameraManagerBufferSize();
+    clearFaceDetectInfo(false);
+    std::weak_ptr<SPXCamManager> weakCamera = camManager_;
+    prepareFilter([weakCamera] {
+        if (auto camera = weakCamera.lock()) camera->resumeCameraCapture();
+    });
+}
+
+void SPXCameraViewController::releaseTakeActionHolding() {
+    view()->setUserInteractionEnabled(true);
+    SPXActivityHUD::dismiss();
+    isTakingPicture_ = false;
+}
+
+void SPXCameraViewController::takeActionFailProcess() {
+    if (statusManager_->isSplitShootMode()) resetSplitshoot();
+    releaseTakeActionHolding();
+}
+
+void SPXCameraViewController::resetSplitshoot() {
+    statusManager_->setSplitshootNextShootIndex(0);
+    sectionManager_->removeAllSectionImages();
+    updateVignettingAreaRect();
+}
+
+void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
+                                                              const std::shared_ptr<SPXCameraShootInfo>& info) {
+    cameraCaptureOn_ = false;
+    resumeCameraAfterCapturePhoto();
+    if (!image || !checkAvailableDiskSpace()) {
+        takeActionFailProcess();
+        return;
+    }
+    if (isNeedDecoImage()) image = getDecoratedImage_vignettingAreaRect(image, info->currentShootVignettingAreaRect());
+    if (!image) {
+        takeActionFailProcess();
+        return;
+    }
+    if (statusManager_->isSplitShootMode()) {
+        sectionManager_->addSectionImage_shootIndex(image, info->shootIndex());
+        if (!info->isLastShootOfCurrentSplitShoot()) {
+            // The next section is shot once the camera runs again (bounded: a camera that never
+            // comes back ends the series through the failure path).
+            const bool running = platform::dispatch::RunLoop::main().runUntil(
+                [this] { return camManager_ && camManager_->isRunning(); }, kSectionWait);
+            if (!running) {
+                platform::foundation::log("SPXCameraViewController: the camera did not run again for the next section");
+                takeActionFailProcess();
+                return;
+            }
+            releaseTakeActionHolding();
+            startSplitShootInterval();
+            return;
+        }
+        info->setAllShootImagesArray(sectionManager_->sectionImagesArray());
+        image = sectionManager_->mergeImages(statusManager_->saveImageSize(), info->splitShootIndex(),
+                                             info->splitshootStartOrientation(), info->allShootImagesArray(), 1.0f);
+        info->setAllShootImagesArray({});
+        sectionManager_->removeAllSectionImages();
+        if (!image) {
+            takeActionFailProcess();
+            return;
+        }
+    }
+    auto owner = delegate();
+    if (owner) owner->cameraViewController_didFinishResolutionCapturedImage(this, image);
+    const bool keep = owner && owner->cameraViewController_shouldCountinueAfterCapture(this, image);
+    if (!keep) {
+        cleanupForClose();
+        return;
+    }
+    const std::string key = platform::foundation::UUID::create().UUIDString();
+    statusManager_->setRecentPhotoThumbnailKey(key);
+    statusManager_->resetAlbumStatus();
+    Dictionary metadata = currentCaptureMetaData(image);
+    auto data = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
+    if (!data) {
+        takeActionFailProcess();
+        return;
+    }
+    queueSave(std::move(*data), std::move(metadata), key);
+}
+
+void SPXCameraViewController::queueSave(platform::foundation::Data data, Dictionary metadata, std::string key) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto writer = assetWriter_;
+    auto queue = photoSaveQueue_;
+    std::weak_ptr<platform::dispatch::OperationQueue> weakQueue = queue;
+    queue->addOperationWithBlock([weak, writer, weakQueue, data = std::move(data), metadata = std::move(metadata),
+                                  key = std::move(key)] {
+        auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+        if (writer) {
+            writer->savePhotoData_metaData_photoKey_completion(
+                data, metadata, key,
+                [done](const std::optional<std::string>&, const std::optional<platform::foundation::Error>& error) {
+                    if (error) platform::foundation::log("SPXCameraViewController: the photo was not saved: " + error->localizedDescription());
+                    done->signal();
+                });
+        } else {
+            done->signal();
+        }
+        runToMainThread([weak] {
+            if (auto s = weak.lock()) s->releaseTakeActionHolding();
+        });
+        if (!done->wait(kSaveWait)) platform::foundation::log("SPXCameraViewController: the photo writer did not answer in time");
+    });
+}

@@ -1,0 +1,348 @@
+// SPXCameraViewController: the shooting screen: the camera area with the live preview through
+// the filter engine's chain, the session's life with the application, the shutter with its
+// self-timer, and the shot processing that hands the photo to the owner and saves it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "camera/SPXCamManager.h"
+#include "camera/SPXCameraShootInfo.h"
+#include "camera/SPXCameraViewControllerContract.h"
+#include "camera/SPXFaceDetectInfo.h"
+#include "camera/SPXCameraViewfinderGestures.h"
+#include "camera/SPXLiveController.h"
+#include "camera/SPXSplitShootController.h"
+#include "camera/SPXSplitShootSectionManager.h"
+#include "decorations/SPXLiveStampControllerContract.h"
+#include "filters/SPXLiveFXControllerContract.h"
+#include "filters/SPXLiveFilterControllerContract.h"
+#include "frames/SPXLiveFrameControllerContract.h"
+#include "filters/FilterFioroParam.h"
+#include "foundation/SPXAssetWriter.h"
+#include "platform/foundation/NotificationCenter.h"
+
+class FilterFioro;
+class RastelOutput;
+class RastelView;
+class SPXCameraStatusManager;
+class SPXCameraFocusView;
+class SPXCameraGuideView;
+class SPXCameraTopMenuView2;
+class SPXCustomAlertView;
+class SPXFilterManager;
+class SPXSplitShootSectionManager;
+namespace platform::dispatch {
+class OperationQueue;
+class Timer;
+}  // namespace platform::dispatch
+namespace platform::system {
+class CallCenter;
+class MotionManager;
+class VolumeButtonWatcher;
+struct Acceleration;
+}
+
+// Main thread, except the chain's wiring and completions (processing queue) and the save
+// operations (the save queue, one at a time). Close, go-home and skin-change are reported only
+// after the capture session stopped.
+// Tests: tests/camera/SPXCameraViewControllerTest.cpp
+class SPXCameraViewController : public SPXCameraViewControllerContract,
+                                public SPXCamManagerDelegate,
+                                public SPXAssetWriterDelegate,
+                                public SPXLiveControllerDelegate,
+                                public SPXLiveFilterControllerDelegate,
+                                public SPXLiveFXControllerDelegate,
+                                public SPXLiveStampControllerDelegate,
+                                public SPXLiveFrameControllerDelegate,
+                                public SPXSplitShootControllerDelegate,
+                                public SPXCameraViewfinderGesturesHost {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Block = std::function<void()>;
+
+    SPXCameraViewController();
+    ~SPXCameraViewController() override;
+    static std::shared_ptr<SPXCameraViewController> make();
+    // Puts the camera screen into the router's slot.
+    static void registerInSlot();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // ---- Set-up ----
+    // Camera support type 100-103 (front/back with or without flash) for a wished side.
+    static int toggleCameraSupportTypeToBack();
+    static int toggleCameraSupportTypeToFront();
+    void setupCameraSupportType();
+    void setupCameraArea();
+    // The guide overlay (curtain, grid, level, timer digits) at order 4 and the focus indicator
+    // at order 8.
+    void setupGuideView();
+    void setupFocusView();
+    // The live decoration hub (once): delegates, filter catalogue, section manager, and the
+    // frame overlay, sticker canvas and its gesture view at orders 1, 2 and 3.
+    void setupLiveController();
+    // Inserts view into the screen's view above the nearest lower order number that holds one.
+    void addSubView_atOrder(const std::shared_ptr<platform::ui::View>& view, unsigned order);
+
+    // ---- Running and closing ----
+    void addObservers();
+    void removeObservers();
+    void upgradeOrStartCamera(bool unused);
+    void processAfterSessionStart();
+    void showNotAvailableCameraAlert();
+    void goToHomeForce(bool force);
+    void shouldGoToHomeWithCameraCloseModeType(int type);
+    void goToHomeWithCameraCloseModeType(int type);
+    void cleanupForClose();
+    void clearFaceDetectInfo(bool force);
+    void willReceiveResignActiveNotification();
+    void didEnterBackgroundNotification();
+    void didReceiveBecomeActiveNotification();
+    void willEnterForegroundNotification();
+
+    // ---- Ratio ----
+    // The ratio cycle 1:1 -> 3:4 -> 9:16 -> 3:4 -> 1:1 (1:1 <-> 3:4 without 9:16); a split series
+    // under way asks first.
+    void changeNextRatioMode();
+    void setRatioModeToNext();
+    void processAfterChangeRatio();
+    // The viewfinder and the live view laid out for the preview ratio; the crop follows.
+    void updateRatioModeWithAnimation(bool animated);
+
+    // ---- Top bar actions (state step, settings store, device, tooltip, statistics) ----
+    void cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapTimerButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapFlipButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapMuteButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2* bar);
+    // The state's flash mode on the back camera while on and the camera has a flash; off otherwise.
+    void turnOnOffFlash(bool on);
+    void turnOnOffFlash() { turnOnOffFlash(true); }
+    // Switches cameras (the capture device reports the new one).
+    void toggleCamera();
+
+    // ---- Calls ----
+    // The first call event pauses and stops the session; becoming active starts it again.
+    void addCallCenterHander();
+    void removeCallCenterHandler();
+
+    // ---- Motion and orientation ----
+    void startMotionManager();
+    void stopMotionManager();
+    // Two thirds of the previous smoothed value plus a third of the reading, per axis; one
+    // smoothed value for the whole process.
+    static platform::system::Acceleration smoothOutAcceleration(const platform::system::Acceleration& a);
+    static void resetSmoothedAccelerationForTesting();
+    // The orientation from the smoothed reading (thresholds 0.75 g); a device between positions
+    // or lying flat keeps the orientation in force.
+    void handleReceiveAccelerationData(const platform::system::Acceleration& a);
+    void didChangeOrientation(int orientation);
+    void rotateAllMenuView(int orientation);
+    // 2 -> down, 3 -> left, 4 -> right, else up.
+    static platform::graphics::ImageOrientation imageOrientationFromDeviceOrientation(int orientation);
+    // A white veil over the viewfinder fading out in 0.5 s.
+    void beginTakePictureFlashAnimation();
+    // The ratio's crop again; the chain rebuilt or only updated.
+    void updateViewFinderCropArea(bool rebuild);
+
+    // ---- Live chain ----
+    void updateFilter_strategyBlock_completionBlockBlock(bool isNew, const Block& strategy, Block completion);
+    void updateFilter(bool isNew) { updateFilter_strategyBlock_completionBlockBlock(isNew, nullptr, nullptr); }
+    void prepareFilter(Block completion) { updateFilter_strategyBlock_completionBlockBlock(true, nullptr, std::move(completion)); }
+    void prepareFilter() { prepareFilter(nullptr); }
+    void removeAllTargets();
+    // The centred crop of the camera picture kept by the current ratio (fractions of the buffer).
+    void updateVignettingAreaRect();
+
+    // ---- Shutter ----
+    void handleTakeButton();
+    void startTimer();
+    void killTimer();
+    void cancelAllTimer() { killTimer(); }
+    void updateCounter();
+    static int timerCountWithTimerMode(std::uint32_t mode);
+    void takePictureAction();
+    void takePictureProcess(const std::shared_ptr<SPXCameraShootInfo>& shootInfo);
+    // Image orientation for a device orientation: 3 -> left, 4 -> right, else up.
+    static platform::graphics::ImageOrientation imageOrientationForShot(std::int32_t deviceOrientation);
+    // A volume-button press takes a picture while the screen holds the watcher.
+    void addVolumeButtonHandler();
+    void removeVolumeButtonhandler();
+
+    // ---- Shutter curtain ----
+    // The curtain counts as showing exactly when its alpha is 1.
+    bool isShowingShutter() const;
+    // An animated hide is dropped while the curtain still moves, unless forced or switching cameras.
+    void showShutter_animated_isToForce(bool show, bool animated, bool force);
+    void showShutter_animated(bool show, bool animated) override { showShutter_animated_isToForce(show, animated, false); }
+    void didShowShutter(bool shown);
+    bool isShutterAnimating() const { return isShutterAnimating_; }
+    // Re-applying the modes to the guide.
+    void showTimerCountIfNeeded();
+    void showGridIfNeededWithAnimation(bool animated);
+    void showInclinometerIfNeeded();
+    // Focus back to continuous auto focus at the viewfinder's centre (or the out-focus centre).
+    void changeToContinuousAutoFocus();
+
+    // ---- Shot processing ----
+    void processProcessedImage_shootInfo(ImagePtr image, const std::shared_ptr<SPXCameraShootInfo>& shootInfo);
+    ImagePtr getDecoratedImage_vignettingAreaRect(const ImagePtr& image, platform::graphics::Rect vignettingAreaRect);
+    platform::foundation::Dictionary currentCaptureMetaData(const ImagePtr& image);
+    void resumeCameraAfterCapturePhoto();
+    void recoverCameraManagerBufferSize();
+    void releaseTakeActionHolding();
+    void takeActionFailProcess();
+    bool checkAvailableDiskSpace();
+    bool isMirrorModeOff() const;
+    bool isNeedDecoImage() const;
+    // Runs block on the main thread: at once there, else waits for it (bounded).
+    static void runToMainThread(const Block& block);
+
+    // ---- Capture device reports ----
+    void cameraManager_didDetectedFace_faceCount(SPXCamManager* manager, const SPXFaceDetectInfo* faces,
+                                                 int faceCount) override;
+    void cameraManager_didNotDetectedFace_faceCount(SPXCamManager* manager, SPXFaceDetectInfo info,
+                                                    int faceCount) override;
+    void cameraManager_didReceiveSessionStartNotification(SPXCamManager* manager, const Notification& n) override;
+    void cameraManager_didReceiveSessionStopNotification(SPXCamManager* manager, const Notification& n) override;
+    void cameraManager_didChangeToBackCamera(SPXCamManager* manager, int type) override;
+    void cameraManager_didChangeToFrontCamera(SPXCamManager* manager, int type) override;
+    void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>& writer,
+                                               const std::optional<std::string>& identifier) override;
+
+    // ---- Viewfinder gestures (their host) ----
+    void registerGesture();
+    std::shared_ptr<platform::ui::View> screenView() override { return view(); }
+    std::shared_ptr<platform::ui::View> captureView() override { return captureView_; }
+    std::optional<platform::graphics::Rect> focusViewFrame() override;
+    // One-touch mode shoots; otherwise the camera focuses at the tapped point.
+    void handleSingleTap(platform::ui::TapGestureRecognizer& tap) override;
+    // Swipes left and right step through the live filters (the filter picker's), down switches
+    // cameras.
+    void handleSwipeLeft() override;
+    void handleSwipeRight() override;
+    void handleSwipeDown() override;
+    void changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) override;
+    float liveZoomScale() override;
+    // Focus and exposure at a capture-view point (type 1 a tap, 2 the one-touch pointer at rest).
+    void focusToPoint_focusType(Point point, int focusType) override;
+    int outFocusingType() override;
+    const std::shared_ptr<SPXCameraViewfinderGestures>& viewfinderGestures() const { return viewfinderGestures_; }
+
+    // ---- Live decoration answers ----
+    void liveController_didChangeDecoStatus(SPXLiveController* controller, bool decorated) override;
+    // A layout other than the current one during a series asks first.
+    bool splitShootController_shouldTapSplitShootThumbnailIndex(SPXSplitShootController& controller,
+                                                               std::int32_t index) override;
+    void splitShootController_didSelectSplitShootIndex(SPXSplitShootController& controller, std::int32_t index) override;
+    void splitShootControllerWillAppearMenu(SPXSplitShootController& controller) override;
+    void splitShootControllerWillDisAppearMenu(SPXSplitShootController& controller) override;
+    // Chooses a split-shoot layout (0 none): a changed layout starts its series over.
+    void changeSplitshootIndex(std::int32_t index);
+    const std::shared_ptr<SPXLiveController>& liveController() const { return liveController_; }
+    bool isDecorated() const { return isDecorated_; }
+
+    // ---- Contract ----
+    std::int64_t cameraStartType() const override { return cameraStartType_; }
+    void setIsSkipAVCaptureSessionStartRunning(bool skip) override { isSkipAVCaptureSessionStartRunning_ = skip; }
+    // Abandons the split series: the next shot index and the section images reset.
+    void resetSplitshoot() override;
+    // After each non-final split shot: with a timer mode the next section gets its countdown.
+    void startSplitShootInterval();
+    // The section the next split shot fills (0 outside split shooting).
+    std::int32_t nextSectionIndex() const;
+
+    // ---- State ----
+    const std::shared_ptr<SPXCamManager>& camManager() const { return camManager_; }
+    const std::shared_ptr<SPXSplitShootSectionManager>& sectionManager() const { return sectionManager_; }
+    const std::shared_ptr<FilterFioro>& filterFioro() const { return filterFioro_; }
+    const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
+    const std::shared_ptr<RastelView>& liveFilterView() const { return liveFilterView_; }
+    const std::shared_ptr<SPXCameraGuideView>& guideView() const { return guideView_; }
+    const std::shared_ptr<SPXCameraFocusView>& cameraFocusView() const { return cameraFocusView_; }
+    std::shared_ptr<RastelOutput> cameraOutput() const;
+    int faceCount() const;
+    bool cameraCaptureOn() const { return cameraCaptureOn_; }
+    bool isTakingPicture() const { return isTakingPicture_; }
+    int cameraCloseModeType() const { return cameraCloseModeType_; }
+    int cameraSupportType() const { return cameraSupportType_; }
+    int currentTimerNumer() const { return currentTimerNumer_; }
+    int deviceOrientation() const { return deviceOrientation_; }
+    void setDeviceOrientation(int orientation) { deviceOrientation_ = orientation; }
+    bool isFirstLanuch() const { return isFirstLanuch_; }
+    const std::shared_ptr<SPXCustomAlertView>& notAvailableCameraAlertView() const { return notAvailableCameraAlertView_; }
+    const std::shared_ptr<platform::dispatch::OperationQueue>& photoSaveQueue() const { return photoSaveQueue_; }
+    const std::shared_ptr<SPXAssetWriter>& assetWriter() const { return assetWriter_; }
+    void setAssetWriter(std::shared_ptr<SPXAssetWriter> writer) { assetWriter_ = std::move(writer); }
+    // The session preset the camera opens with (tests ask for small frames).
+    static std::optional<std::string>& sessionPresetOverride();
+
+private:
+    std::shared_ptr<SPXCameraViewController> self();
+    void fillFilterParam();
+    // Empties the five face records (under the face lock).
+    void clearFaceRecords();
+    void wireNewChain(const std::shared_ptr<RastelOutput>& start, const std::shared_ptr<RastelOutput>& end,
+                      bool captureOn, const Block& completion);
+    void onSessionStopped();
+    void queueSave(platform::foundation::Data data, platform::foundation::Dictionary metadata, std::string key);
+
+    std::shared_ptr<SPXCameraStatusManager> statusManager_;
+    std::shared_ptr<SPXFilterManager> filterManager_;
+    std::shared_ptr<SPXSplitShootSectionManager> sectionManager_ = std::make_shared<SPXSplitShootSectionManager>();
+    std::shared_ptr<SPXLiveController> liveController_;
+    std::shared_ptr<SPXCameraViewfinderGestures> viewfinderGestures_;
+    bool isDecorated_ = false;
+    std::shared_ptr<SPXCamManager> camManager_;
+    std::shared_ptr<FilterFioro> filterFioro_;
+    _tFiterFioroParam filterFioroParam_;
+    std::shared_ptr<platform::ui::View> captureView_;
+    std::shared_ptr<RastelView> liveFilterView_;
+    std::shared_ptr<SPXCameraGuideView> guideView_;
+    std::shared_ptr<SPXCameraFocusView> cameraFocusView_;
+    bool isShutterAnimating_ = false;
+    bool isTogglingCamera_ = false;
+    mutable std::mutex chainMutex_;  // cameraOutput is written on the processing queue
+    std::shared_ptr<RastelOutput> cameraOutput_;
+    mutable std::mutex faceMutex_;
+    SPXFaceDetectInfo faceDetectInfo_[5];
+    int faceCount_ = 0;
+    bool cameraCaptureOn_ = false;
+    float exposureValue_ = 0;
+    std::shared_ptr<SPXAssetWriter> assetWriter_;
+    std::shared_ptr<platform::dispatch::OperationQueue> photoSaveQueue_;
+    std::shared_ptr<platform::dispatch::Timer> countTimer_;
+    int currentTimerNumer_ = 0;
+    bool isTakingPicture_ = false;
+    int cameraCloseModeType_ = 0;
+    int cameraSupportType_ = 0;
+    std::int64_t cameraStartType_ = 0;
+    bool isMaintainSessionMode_ = false;
+    bool isSkipAVCaptureSessionStartRunning_ = false;
+    bool isFirstLanuch_ = true;
+    bool isEnterBackground_ = false;
+    int deviceOrientation_ = 1;
+    int prevDeviceOrientation_ = 1;
+    std::string userLanguage_;
+    std::map<unsigned, std::weak_ptr<platform::ui::View>> subViewDic_;
+    std::shared_ptr<SPXCustomAlertView> notAvailableCameraAlertView_;
+    std::vector<platform::foundation::ObserverToken> observers_;
+    std::optional<platform::foundation::Dictionary> lastCaptureMetadata_;
+    std::shared_ptr<platform::system::VolumeButtonWatcher> volumeButtonHandler_;
+    std::shared_ptr<platform::system::CallCenter> callCenter_;
+    std::shared_ptr<platform::system::MotionManager> motionManager_;
+};

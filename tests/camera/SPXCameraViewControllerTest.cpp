@@ -1,0 +1,720 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+
+#include "camera/SPXCameraGuideView.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraViewController.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "gpu/RastelOutput.h"
+#include "gpu/RastelView.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/StepFrameSource.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/gl/GLContext.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/system/CallCenter.h"
+#include "platform/ui/Label.h"
+#include "platform/system/MotionManager.h"
+#include "platform/system/VolumeButtonWatcher.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+using platform::capture::CaptureDevice;
+using platform::capture::StepFrameSource;
+using platform::dispatch::Clock;
+using platform::dispatch::ManualClock;
+using platform::dispatch::RunLoop;
+using platform::foundation::DeviceProfile;
+using platform::graphics::Bitmap;
+using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+
+namespace {
+
+// The owner: records the hand-over and the close reports.
+class Owner : public SPXCameraViewControllerDelegate {
+public:
+    bool keepShooting = true;
+    std::vector<ImagePtr> images;
+    std::vector<std::string> calls;
+    void cameraViewController_didFinishResolutionCapturedImage(Camera*, const ImagePtr& image) override {
+        images.push_back(image);
+    }
+    bool cameraViewController_shouldCountinueAfterCapture(Camera*, const ImagePtr&) override { return keepShooting; }
+    void cameraViewControllerDidTapClose(Camera*) override { calls.push_back("close"); }
+    void cameraViewControllerDidTapCameraClose(Camera*) override { calls.push_back("cameraClose"); }
+    void cameraViewControllerDidTapGo2Home(Camera*) override { calls.push_back("home"); }
+    void cameraViewControllerDidChangeSkinColor(Camera*) override { calls.push_back("skin"); }
+};
+
+// A photo writer that keeps what it is given and answers when told.
+class Writer : public SPXAssetWriter {
+public:
+    std::mutex mutex;
+    std::vector<std::pair<Data, std::optional<Dictionary>>> saved;
+    std::vector<Completion> pending;
+    bool fail = false;
+    bool holdAnswers = false;
+    void savePhotoData_metaData_photoKey_completion(const Data& data, const std::optional<Dictionary>& metadata,
+                                                    const std::optional<std::string>&, Completion completion) override {
+        std::lock_guard lock(mutex);
+        saved.emplace_back(data, metadata);
+        if (holdAnswers) {
+            pending.push_back(std::move(completion));
+            return;
+        }
+        if (fail) completion(std::nullopt, Error("ALAssetsLibraryErrorDomain", -3301));
+        else completion(std::string("photo-") + std::to_string(saved.size()), std::nullopt);
+    }
+    std::size_t savedCount() {
+        std::lock_guard lock(mutex);
+        return saved.size();
+    }
+    void answerAll() {
+        std::vector<Completion> answers;
+        {
+            std::lock_guard lock(mutex);
+            answers.swap(pending);
+        }
+        for (auto& c : answers) c(std::string("late"), std::nullopt);
+    }
+};
+
+class SPXCameraViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = platform::gl::GLContext::unavailableReason()) GTEST_SKIP() << *reason;
+        clock = std::make_shared<ManualClock>();
+        Clock::setClock(clock);
+        CaptureDevice::resetForTesting();
+        SPXCameraStatusManager::resetForTesting();
+        SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
+        source = std::make_shared<StepFrameSource>();
+        for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo)) {
+            device->setFrameSource(source);
+        }
+    }
+    void TearDown() override {
+        if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
+        if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
+        camera.reset();
+        SPXCameraViewController::sessionPresetOverride().reset();
+        Clock::resetForTesting();
+        CaptureDevice::resetForTesting();
+        DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void openCamera() {
+        camera = SPXCameraViewController::make();
+        camera->setDelegate(owner);
+        if (writer) camera->setAssetWriter(writer);
+        camera->loadViewIfNeeded();
+        camera->viewWillAppear(false);
+        camera->viewDidAppear(false);
+    }
+    // Feeds live frames until the chain is wired and the session runs.
+    void waitForLiveChain() {
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                source->deliverFrame(scene);
+                return camera->camManager()->isRunning() && camera->cameraOutput() != nullptr;
+            },
+            20));
+    }
+    // Takes one shot and waits for the hand-over.
+    void shootAndWait(std::size_t images) {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= images && !camera->isTakingPicture(); }, 30));
+    }
+
+    std::shared_ptr<ManualClock> clock;
+    std::shared_ptr<StepFrameSource> source;
+    std::shared_ptr<Bitmap> scene = Bitmap::createFilled(160, 120, 0xFF3060C0);
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<Writer> writer = std::make_shared<Writer>();
+    std::shared_ptr<SPXCameraViewController> camera;
+};
+
+}  // namespace
+
+TEST_F(SPXCameraViewControllerTest, StartsAfterAPauseAndCompletesTheFirstStartOnce) {
+    openCamera();
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    EXPECT_TRUE(camera->isFirstLanuch());
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(camera->camManager()->isRunning());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    EXPECT_EQ(camera->cameraSupportType(), 101);  // back camera with flash
+    waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, ShotThroughNegativeIsSavedWithItsMetadata) {
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    EXPECT_TRUE(camera->isTakingPicture());
+    shootAndWait(1);
+    ASSERT_TRUE(owner->images[0]);
+    const auto& bitmap = *owner->images[0]->CGImage();
+    const std::uint32_t pixel = bitmap.pixelAt(bitmap.width() / 2, bitmap.height() / 2);
+    // 1 - c of the scene's (0x30, 0x60, 0xC0).
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xFF - 0x60, 8);
+    EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    ASSERT_EQ(writer->savedCount(), 1u);
+    const auto& [data, metadata] = writer->saved[0];
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->at("Orientation").integerValue(), 1);
+    EXPECT_TRUE(platform::graphics::Image::imageWithData(data));
+    EXPECT_TRUE(SPXCameraStatusManager::sharedInstance()->recentPhotoThumbnailKey());
+}
+
+TEST_F(SPXCameraViewControllerTest, PreviewShowsTheLookOverTheLiveFrames) {
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    waitForLiveChain();
+    std::shared_ptr<const Bitmap> shown;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            source->deliverFrame(scene);
+            shown = camera->liveFilterView()->presentedImage();
+            return shown != nullptr;
+        },
+        20));
+    const std::uint32_t pixel = shown->pixelAt(shown->width() / 2, shown->height() / 2);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0xFF - 0x30, 8);
+    EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0xFF - 0x60, 8);
+    EXPECT_NEAR(int(pixel & 0xFF), 0xFF - 0xC0, 8);
+}
+
+TEST_F(SPXCameraViewControllerTest, FrontShotWithMirrorOffIsTheMirrorImageOfAMirroredOne) {
+    SPXSettings::setCommonCameraStartType_isSync(1, true);  // front camera
+    // Four quadrants so that any flip shows.
+    std::vector<std::uint32_t> colours = {0xFFD02020, 0xFF20C030, 0xFF3040D0, 0xFFE0D030};
+    auto context = platform::graphics::BitmapContext::create(160, 120);
+    for (int q = 0; q < 4; ++q) {
+        context->setFillColor(platform::graphics::Color::rgbHex(colours[q] & 0xFFFFFF));
+        context->fillRect(platform::graphics::Rect((q % 2) * 80, (q / 2) * 60, 80, 60));
+    }
+    scene = context->makeImage();
+    openCamera();
+    EXPECT_EQ(camera->cameraSupportType(), 100);
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    shootAndWait(1);
+    SPXCameraStatusManager::sharedInstance()->setFrontMirrorMode(0);
+    camera->handleTakeButton();
+    shootAndWait(2);
+    const auto& mirrored = *owner->images[0]->CGImage();
+    const auto& unmirrored = *owner->images[1]->CGImage();
+    ASSERT_EQ(mirrored.width(), unmirrored.width());
+    ASSERT_EQ(mirrored.height(), unmirrored.height());
+    const int w = mirrored.width(), h = mirrored.height();
+    for (int qy = 0; qy < 2; ++qy) {
+        for (int qx = 0; qx < 2; ++qx) {
+            const int x = w * (1 + 2 * qx) / 4, y = h * (1 + 2 * qy) / 4;
+            EXPECT_EQ(unmirrored.pixelAt(x, y), mirrored.pixelAt(w - 1 - x, y)) << qx << "," << qy;
+            EXPECT_NE(unmirrored.pixelAt(x, y), mirrored.pixelAt(x, y)) << qx << "," << qy;
+        }
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, AZoomedShotComesBackAtFullSize) {
+    openCamera();
+    waitForLiveChain();
+    // A still of the size the camera's format records.
+    const auto still = camera->camManager()->getHighResolutionImageSize();
+    source->setStillFrame(Bitmap::createFilled(int(still.height), int(still.width), 0xFF3060C0));
+    camera->handleTakeButton();
+    shootAndWait(1);
+    SPXCameraStatusManager::sharedInstance()->setLiveZoomScale(2.0f);
+    camera->handleTakeButton();
+    shootAndWait(2);
+    EXPECT_EQ(owner->images[0]->size(), platform::graphics::Size(still.width, still.height));
+    EXPECT_EQ(owner->images[1]->size(), owner->images[0]->size());
+}
+
+TEST_F(SPXCameraViewControllerTest, AFourSectionSeriesHandsOverOnlyTheMerge) {
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);  // two by two
+    openCamera();
+    waitForLiveChain();
+    const std::uint32_t colours[4] = {0xFFD02020, 0xFF20C030, 0xFF3040D0, 0xFFE0D030};
+    for (int shot = 0; shot < 4; ++shot) {
+        source->setStillFrame(Bitmap::createFilled(160, 120, colours[shot]));
+        camera->handleTakeButton();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return !camera->isTakingPicture() && (shot < 3 || !owner->images.empty()); }, 30))
+            << shot;
+        EXPECT_EQ(owner->images.size(), shot < 3 ? 0u : 1u) << shot;
+        EXPECT_EQ(state->splitshootNextShootIndex(), shot < 3 ? shot + 1 : 0);
+    }
+    ASSERT_EQ(owner->images.size(), 1u);
+    const auto& merged = *owner->images[0]->CGImage();
+    EXPECT_EQ(platform::graphics::Size(merged.width(), merged.height()), state->saveImageSize());
+    EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
+    // Started upright, the shots fill the quadrants in reading order.
+    const int w = merged.width(), h = merged.height();
+    for (int q = 0; q < 4; ++q) {
+        const std::uint32_t got = merged.pixelAt(w * (1 + 2 * (q % 2)) / 4, h * (1 + 2 * (q / 2)) / 4);
+        for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((colours[q] >> shift) & 0xFF), 10) << "quadrant " << q;
+        }
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, LandscapeShotsCarryTheirOrientation) {
+    struct Case {
+        int device;
+        platform::graphics::ImageOrientation orientation;
+    } cases[] = {{1, platform::graphics::ImageOrientation::Up},
+                 {2, platform::graphics::ImageOrientation::Up},
+                 {3, platform::graphics::ImageOrientation::Left},
+                 {4, platform::graphics::ImageOrientation::Right}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SPXCameraViewController::imageOrientationForShot(c.device), c.orientation) << c.device;
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, TimerCountsDownThenShoots) {
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(0), 0);
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(1), 3);
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(3), 10);
+    EXPECT_EQ(SPXCameraViewController::timerCountWithTimerMode(7), 0);
+    openCamera();
+    waitForLiveChain();
+    SPXCameraStatusManager::sharedInstance()->setTimerMode(2);
+    camera->handleTakeButton();
+    std::vector<int> counts{camera->currentTimerNumer()};
+    std::vector<std::string> digits{camera->guideView()->timerCountLabel()->text()};
+    for (int i = 0; i < 4; ++i) {
+        RunLoop::main().runFor(1.0);
+        counts.push_back(camera->currentTimerNumer());
+        digits.push_back(camera->guideView()->timerCountLabel()->text());
+    }
+    EXPECT_EQ(counts, (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(digits, (std::vector<std::string>{"5", "4", "3", "2", "1"}));
+    EXPECT_TRUE(owner->images.empty());
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(camera->currentTimerNumer(), 0);
+    shootAndWait(1);
+}
+
+TEST_F(SPXCameraViewControllerTest, AVolumePressShoots) {
+    openCamera();
+    waitForLiveChain();
+    platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
+    shootAndWait(1);
+    EXPECT_EQ(owner->images.size(), 1u);
+}
+
+TEST_F(SPXCameraViewControllerTest, TwoQuickShotsSaveOneAfterTheOther) {
+    writer->holdAnswers = true;
+    openCamera();
+    waitForLiveChain();
+    camera->handleTakeButton();
+    shootAndWait(1);
+    // The shutter is free again before the first photo is written.
+    EXPECT_EQ(writer->savedCount(), 1u);
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, 30));
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(writer->savedCount(), 1u);  // the second save waits for the first
+    EXPECT_TRUE(camera->isTakingPicture());
+    writer->answerAll();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return writer->savedCount() == 2 && !camera->isTakingPicture(); }, 10));
+    writer->answerAll();
+}
+
+TEST_F(SPXCameraViewControllerTest, AFailedWriteReleasesTheShutterAndALeftOwnerStopsShooting) {
+    writer->fail = true;
+    openCamera();
+    waitForLiveChain();
+    snapora::testing::LogCapture log;
+    camera->handleTakeButton();
+    shootAndWait(1);
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    EXPECT_TRUE(log.contains("the photo was not saved"));
+    EXPECT_FALSE(camera->isTakingPicture());
+
+    owner->keepShooting = false;  // the beauty camera's owner takes the shot to the editor
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() >= 2; }, 30));
+    ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+    EXPECT_EQ(writer->savedCount(), 1u);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+}
+
+TEST_F(SPXCameraViewControllerTest, DeniedCameraShowsOneAlertThenGoesHome) {
+    DeviceProfile profile;
+    profile.cameraAuthorizationStatus = 2;
+    DeviceProfile::overrideForTesting(profile);
+    SPXSettings::setCameraStartType_isSync(1, true);  // opened from home: closing goes back there
+    openCamera();
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(camera->notAvailableCameraAlertView());
+    auto alert = camera->notAvailableCameraAlertView();
+    camera->upgradeOrStartCamera(true);
+    EXPECT_EQ(camera->notAvailableCameraAlertView(), alert);
+    EXPECT_FALSE(camera->cameraOutput());  // no chain without camera access
+    camera->goToHomeForce(false);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"cameraClose"}));
+    EXPECT_FALSE(camera->notAvailableCameraAlertView());
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+TEST_F(SPXCameraViewControllerTest, CloseModesReportAfterTheSessionStopped) {
+    struct Case {
+        int mode;
+        std::vector<std::string> calls;
+    } cases[] = {{1, {"home"}}, {2, {"cameraClose"}}, {3, {"close"}}, {4, {}}, {5, {"skin"}}};
+    openCamera();
+    waitForLiveChain();
+    for (const Case& c : cases) {
+        owner->calls.clear();
+        camera->camManager()->startCameraCapture();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+        camera->goToHomeWithCameraCloseModeType(c.mode);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraCloseModeType() == 0; }, 5)) << c.mode;
+        RunLoop::main().runFor(0.05);
+        EXPECT_EQ(owner->calls, c.calls) << c.mode;
+        if (c.mode != 1 && c.mode != 2) platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, ResignAndBecomeActiveStopAndRestartTheSession) {
+    openCamera();
+    waitForLiveChain();
+    camera->willReceiveResignActiveNotification();
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    EXPECT_TRUE(camera->camManager()->enterBackgroundMode());
+    camera->didReceiveBecomeActiveNotification();
+    EXPECT_FALSE(camera->camManager()->enterBackgroundMode());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, ACallStopsTheSessionUntilTheAppIsActiveAgain) {
+    openCamera();
+    waitForLiveChain();
+    camera->didReceiveBecomeActiveNotification();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    platform::system::CallCenter::injectCall(platform::system::kCTCallStateIncoming);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->camManager()->isRunning(); }, 5));
+    // Only the first event counts: the handler is gone.
+    EXPECT_EQ(platform::system::CallCenter::callCenterCount(), 0u);
+    camera->didReceiveBecomeActiveNotification();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->camManager()->isRunning(); }, 5));
+    platform::system::CallCenter::resetForTesting();
+}
+
+TEST_F(SPXCameraViewControllerTest, OrientationFollowsTheSmoothedAccelerometer) {
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    struct Case {
+        double x, y;
+        int readings;
+        int orientation;
+    } cases[] = {
+        {0, 0, 10, 1},          // lying flat on start keeps portrait
+        {1, 0, 1, 1},           // one spike is smoothed away
+        {1, 0, 10, 4},          // right edge down
+        {0.6, -0.6, 10, 4},     // held at 45 degrees: the orientation in force stays
+        {-1, 0, 10, 3},         // left edge down
+        {0, 1, 10, 2},          // upside down
+        {0, -1, 10, 1},         // upright again
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.readings; ++i) camera->handleReceiveAccelerationData({c.x, c.y, 0});
+        EXPECT_EQ(camera->deviceOrientation(), c.orientation) << c.x << "," << c.y;
+        EXPECT_EQ(state->currentDeviceOrientation(), c.orientation);
+    }
+    // The motion manager feeds the same path on the dispatch clock.
+    platform::system::MotionManager::setDeviceAcceleration({-1, 0, 0});
+    RunLoop::main().runFor(2.0);
+    EXPECT_EQ(camera->deviceOrientation(), 3);
+    platform::system::MotionManager::resetForTesting();
+}
+
+TEST(SPXCameraViewControllerSupportTest, CameraSupportTypes) {
+    using platform::foundation::CameraDevice;
+    struct Case {
+        std::vector<CameraDevice> cameras;
+        int back, front;
+    } cases[] = {
+        {{{CameraDevice::Position::Front, false}}, 102, 102},
+        {{{CameraDevice::Position::Front, true}}, 100, 100},
+        {{{CameraDevice::Position::Back, false}}, 103, 103},
+        {{{CameraDevice::Position::Back, true}}, 101, 101},
+        {{{CameraDevice::Position::Back, false}, {CameraDevice::Position::Front, false}}, 103, 102},
+        {{{CameraDevice::Position::Back, true}, {CameraDevice::Position::Front, false}}, 101, 100},
+        {{{CameraDevice::Position::Back, false}, {CameraDevice::Position::Front, true}}, 103, 102},
+        {{{CameraDevice::Position::Back, true}, {CameraDevice::Position::Front, true}}, 101, 100},
+        {{}, 101, 100},
+    };
+    for (const Case& c : cases) {
+        DeviceProfile profile;
+        profile.cameras = c.cameras;
+        DeviceProfile::overrideForTesting(profile);
+        SCOPED_TRACE(SPXUtility::cameraSupportType());
+        EXPECT_EQ(SPXCameraViewController::toggleCameraSupportTypeToBack(), c.back);
+        EXPECT_EQ(SPXCameraViewController::toggleCameraSupportTypeToFront(), c.front);
+    }
+    DeviceProfile::resetForTesting();
+}
+
+TEST_F(SPXCameraViewControllerTest, RatioCycleFollowsThePreviousRatio) {
+    struct Case {
+        float screenHeight;
+        std::vector<unsigned> cycle;
+    } cases[] = {
+        {568, {0, 1, 2, 1, 0, 1, 2}},  // 9:16 comes after 3:4 only when coming from 1:1
+        {480, {0, 1, 0, 1, 0}},        // no 9:16 on a 320 x 480 screen
+    };
+    for (const Case& c : cases) {
+        DeviceProfile profile;
+        profile.screenHeight = c.screenHeight;
+        DeviceProfile::overrideForTesting(profile);
+        SPXCameraStatusManager::resetForTesting();
+        openCamera();
+        auto state = SPXCameraStatusManager::sharedInstance();
+        state->setCameraRatio(c.cycle[0]);
+        state->setPrevCameraRatio(1);
+        for (std::size_t i = 1; i < c.cycle.size(); ++i) {
+            camera->changeNextRatioMode();
+            EXPECT_EQ(state->cameraRatio(), c.cycle[i]) << c.screenHeight << " step " << i;
+            EXPECT_EQ(state->prevCameraRatio(), c.cycle[i - 1]);
+            EXPECT_EQ(SPXSettings::getRatioMode(), c.cycle[i]);
+        }
+        RunLoop::main().runFor(0.5);
+        EXPECT_EQ(camera->captureView()->frame(),
+                  SPXCameraViewLayout::captureViewFrameWithPreviewRatio(state->getCameraPreviewRatio()));
+        EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+        camera->camManager()->stopCameraCapture();
+        camera.reset();
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, TopBarOptionCycles) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+
+    // Flash 0 -> 1 -> 2 -> 3 -> 0, stored and applied to the back camera (3 is the torch).
+    const std::uint32_t flashes[] = {1, 2, 3, 0};
+    for (std::uint32_t expected : flashes) {
+        camera->cameraTopMenuView_didTapFlashButton(nullptr);
+        EXPECT_EQ(state->flashMode(), expected);
+        EXPECT_EQ(SPXSettings::getFlashMode(), expected);
+        EXPECT_EQ(back->torchMode() == platform::capture::CaptureTorchMode::On, expected == 3);
+    }
+    EXPECT_EQ(back->flashMode(), platform::capture::CaptureFlashMode::Auto);
+    // Silent mode forces the flash off, and the torch steps to off instead of automatic.
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    ASSERT_EQ(state->flashMode(), 3u);
+    camera->cameraTopMenuView_didTapMuteButton(nullptr);
+    EXPECT_EQ(state->muteMode(), 1u);
+    EXPECT_EQ(state->flashMode(), 2u);
+    state->setFlashMode(3);
+    camera->cameraTopMenuView_didTapFlashButton(nullptr);
+    EXPECT_EQ(state->flashMode(), 2u);
+    camera->cameraTopMenuView_didTapMuteButton(nullptr);
+    EXPECT_EQ(SPXSettings::silentCameraMode(), 2);
+
+    // Timer 0 -> 3 s -> 5 s -> 10 s -> off.
+    for (std::uint32_t expected : {1u, 2u, 3u, 0u}) {
+        camera->cameraTopMenuView_didTapTimerButton(nullptr);
+        EXPECT_EQ(state->timerMode(), expected);
+    }
+    // An out-of-range stored mode stalls its button.
+    state->setGridMode(7);
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    EXPECT_EQ(state->gridMode(), 7u);
+    state->setGridMode(0);
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    EXPECT_EQ(SPXSettings::getGridViewMode(), 1);
+    camera->cameraTopMenuView_didTapFlipButton(nullptr);
+    EXPECT_EQ(state->frontMirrorMode(), 0u);
+    EXPECT_EQ(SPXSettings::getSelfCameraFlipMode(), 2);
+    camera->cameraTopMenuView_didTapOneTouchButton(nullptr);
+    EXPECT_EQ(state->oneTouchMode(), 1u);
+    EXPECT_EQ(SPXSettings::getOneTouchMode(), 1);
+}
+
+TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSavedShots) {
+    if (snapora::testing::runCommand("exiftool -ver").status != 0) GTEST_SKIP() << "exiftool is not installed";
+    writer.reset();  // the real photo writer into the test's photo library
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    openCamera();
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    auto state = SPXCameraStatusManager::sharedInstance();
+    struct Case {
+        platform::system::Acceleration gravity;
+        int device;
+        std::uint32_t flashMode;
+        const char* orientation;
+        const char* flash;
+    } cases[] = {
+        {{0, -1, 0}, 1, 1, "1", "9"},
+        {{-1, 0, 0}, 3, 2, "8", "16"},
+        {{1, 0, 0}, 4, 2, "6", "16"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 20; ++i) camera->handleReceiveAccelerationData(c.gravity);
+        ASSERT_EQ(camera->deviceOrientation(), c.device);
+        state->setFlashMode(c.flashMode);
+        camera->turnOnOffFlash();
+        const auto before = owner->images.size();
+        const auto previous = state->lastSavedPhotoIdentifier();
+        camera->handleTakeButton();
+        shootAndWait(before + 1);
+        // The writer tells the screen the new photo's identifier.
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return state->lastSavedPhotoIdentifier() && state->lastSavedPhotoIdentifier() != previous; }, 10));
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+        auto asset = platform::photos::Asset::fetchAssetsWithLocalIdentifiers_options({*state->lastSavedPhotoIdentifier()},
+                                                                                      nullptr)
+                         ->firstObject();
+        ASSERT_TRUE(asset);
+        const auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
+        const auto read = snapora::testing::runCommand("exiftool -n -s3 -Orientation -Flash -Make -DateTimeOriginal '" +
+                                                       file.string() + "'");
+        ASSERT_EQ(read.status, 0);
+        std::istringstream lines(read.output);
+        std::string orientation, flash, make, date;
+        std::getline(lines, orientation);
+        std::getline(lines, flash);
+        std::getline(lines, make);
+        std::getline(lines, date);
+        EXPECT_EQ(orientation, c.orientation) << "device " << c.device;
+        EXPECT_EQ(flash, c.flash) << "device " << c.device;
+        EXPECT_FALSE(make.empty());
+        EXPECT_FALSE(date.empty());
+    }
+}
+
+TEST_F(SPXCameraViewControllerTest, CurtainClosesOnAppearingAndOpensOnceTheSessionRuns) {
+    openCamera();
+    EXPECT_TRUE(camera->isShowingShutter());
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+
+    // An animated hide while the curtain still moves is dropped; forced, it is carried out.
+    camera->showShutter_animated(true, true);
+    ASSERT_TRUE(camera->isShutterAnimating());
+    camera->showShutter_animated(false, true);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(camera->isShowingShutter());
+    camera->showShutter_animated(true, true);
+    camera->showShutter_animated_isToForce(false, true, true);
+    RunLoop::main().runFor(1.0);
+    EXPECT_FALSE(camera->isShowingShutter());
+}
+
+TEST_F(SPXCameraViewControllerTest, CameraSwitchHappensBehindTheCurtain) {
+    openCamera();
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    camera->cameraTopMenuView_didTapCameraToggleButton(nullptr);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return camera->cameraSupportType() == 100; }, 5));
+    EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->devicePositionMode(), 0u);
+    EXPECT_EQ(SPXSettings::getCommonCameraStartType(), 1);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !camera->isShowingShutter() && !camera->isShutterAnimating(); }, 5));
+    waitForLiveChain();
+}
+
+TEST_F(SPXCameraViewControllerTest, LowStorageSavesNothingAndAFailedShotResetsTheSeries) {
+    DeviceProfile profile;
+    profile.freeDiskBytes = 10ull * 1024 * 1024;  // under the 20 MB a shot needs
+    DeviceProfile::overrideForTesting(profile);
+    openCamera();
+    waitForLiveChain();
+    camera->handleTakeButton();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, 30));
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(owner->images.empty());
+    EXPECT_EQ(writer->savedCount(), 0u);
+
+    // A shot that brought no picture ends through the failure path: a split series starts over.
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);
+    state->setSplitshootNextShootIndex(2);
+    camera->sectionManager()->addSectionImage_shootIndex(owner->images.empty() ? nullptr : owner->images[0], 0);
+    snapora::testing::LogCapture log;
+    camera->processProcessedImage_shootInfo(nullptr, std::make_shared<SPXCameraShootInfo>());
+    EXPECT_EQ(state->splitshootNextShootIndex(), 0);
+    EXPECT_TRUE(camera->sectionManager()->sectionImagesArray().empty());
+    EXPECT_FALSE(camera->isTakingPicture());
+}
+
+TEST_F(SPXCameraViewControllerTest, SplitLayoutChoiceThroughTheHub) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto split = camera->liveController()->liveSplitShootController();
+    ASSERT_TRUE(split);
+    EXPECT_EQ(camera->liveController()->toastMenuSubWithName(4), split);
+    EXPECT_TRUE(camera->splitShootController_shouldTapSplitShootThumbnailIndex(*split, 7));
+    camera->splitShootController_didSelectSplitShootIndex(*split, 7);
+    EXPECT_EQ(state->splitshootIndex(), 7);
+    // A series under way: another layout asks first and is not taken yet.
+    state->setSplitshootNextShootIndex(1);
+    EXPECT_TRUE(camera->splitShootController_shouldTapSplitShootThumbnailIndex(*split, 7));
+    EXPECT_FALSE(camera->splitShootController_shouldTapSplitShootThumbnailIndex(*split, 3));
+    EXPECT_EQ(state->splitshootIndex(), 7);
+    camera->changeSplitshootIndex(3);
+    EXPECT_EQ(state->splitshootNextShootIndex(), 0);
+    EXPECT_FALSE(camera->isDecorated());
+    RunLoop::main().runFor(0.5);
+}
+
+TEST_F(SPXCameraViewControllerTest, ViewfinderTouchesZoomFocusAndShoot) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    waitForLiveChain();
+    RunLoop::main().runFor(1.0);
+    auto state = SPXCameraStatusManager::sharedInstance();
+
+    // Pinching out to twice the distance zooms to x2.0; the zoom stays within 1-4.
+    platform::ui::EventInjector::pinch({160, 200}, 60, 120, 0.3, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_NEAR(state->liveZoomScale(), 2.0f, 0.05f);
+    camera->changeZoomScale_transform(9.0f, platform::ui::Transform3D::identity());
+    EXPECT_EQ(state->liveZoomScale(), 4.0f);
+    camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
+
+    // A tap focuses there; in one-touch mode it shoots.
+    platform::ui::EventInjector::tap({100, 150}, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(owner->images.empty());
+    state->setOneTouchMode(1);
+    platform::ui::EventInjector::tap({100, 150}, window);
+    shootAndWait(1);
+    window->setRootViewController(nullptr);
+}

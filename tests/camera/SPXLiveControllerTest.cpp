@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXLiveController.h"
+#include "camera/SPXSplitShootController.h"
+#include "decorations/SPXLiveStampControllerContract.h"
+#include "filters/SPXLiveFXControllerContract.h"
+#include "filters/SPXLiveFilterControllerContract.h"
+#include "frames/SPXLiveFrameControllerContract.h"
+#include "platform/dispatch/RunLoop.h"
+#include "support/TestSupport.h"
+
+using platform::dispatch::RunLoop;
+using Journal = std::shared_ptr<std::vector<std::string>>;
+
+namespace {
+
+class Filter : public SPXLiveFilterControllerContract {
+public:
+    explicit Filter(Journal j) : journal(std::move(j)) {}
+    Journal journal;
+    bool edited = false;
+    void setDelegate(std::weak_ptr<SPXLiveFilterControllerDelegate>) override {}
+    void setFilterManager(const std::shared_ptr<SPXFilterManager>&) override {}
+    bool isFilterEdited() const override { return edited; }
+    void resetFilter() override { journal->push_back("filter reset"); }
+    void restoreFilterStatus(const SPXCameraStatusManager&) override { journal->push_back("filter restore"); }
+    void updateMenuText() override {}
+};
+
+class FX : public SPXLiveFXControllerContract {
+public:
+    explicit FX(Journal j) : journal(std::move(j)) {}
+    Journal journal;
+    void setDelegate(std::weak_ptr<SPXLiveFXControllerDelegate>) override {}
+    bool isFXEdited() const override { return false; }
+    void resetVignetting() override { journal->push_back("vignette reset"); }
+    void resetOutFocus() override { journal->push_back("out-focus reset"); }
+    void updateMenuText() override {}
+};
+
+class Stamp : public SPXLiveStampControllerContract {
+public:
+    explicit Stamp(Journal j) : journal(std::move(j)) {}
+    Journal journal;
+    std::size_t layers = 0;
+    int newMark = -1;
+    void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate>) override {}
+    std::shared_ptr<platform::ui::View> stickerCanvas() const override { return nullptr; }
+    std::shared_ptr<platform::ui::View> gestureView() const override { return nullptr; }
+    std::size_t stickerCanvasLayersCount() const override { return layers; }
+    void resetCanvas() override { journal->push_back("canvas reset"); }
+    void cleanResource() override {}
+    void updateMenuText() override {}
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>&) override {}
+    void showNewMarkOfStampMenu(bool show) override { newMark = show ? 1 : 0; }
+};
+
+class Frame : public SPXLiveFrameControllerContract {
+public:
+    explicit Frame(Journal j) : journal(std::move(j)) {}
+    Journal journal;
+    void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate>) override {}
+    std::shared_ptr<platform::ui::View> frameImageView() const override { return nullptr; }
+    bool isFrameEdited() const override { return false; }
+    void resetToBasic() override { journal->push_back("frame reset"); }
+    void restoreFrameStatus(const SPXCameraStatusManager&) override { journal->push_back("frame restore"); }
+    void updateMenuText() override {}
+    void removeFrameThumbCache() override {}
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>&) override {}
+};
+
+class HubOwner : public SPXLiveControllerDelegate {
+public:
+    std::vector<bool> reports;
+    void liveController_didChangeDecoStatus(SPXLiveController*, bool decorated) override { reports.push_back(decorated); }
+};
+
+class SPXLiveControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { SPXCameraStatusManager::resetForTesting(); }
+    void TearDown() override {
+        SPXLiveFilterControllerContract::maker() = nullptr;
+        SPXLiveFXControllerContract::maker() = nullptr;
+        SPXLiveStampControllerContract::maker() = nullptr;
+        SPXLiveFrameControllerContract::maker() = nullptr;
+        SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
+        SPXCamFrameListV4Contract::hasUpdatedFrame() = nullptr;
+    }
+    void fillSlots() {
+        SPXLiveFilterControllerContract::maker() = [this] { return filter = std::make_shared<Filter>(journal); };
+        SPXLiveFXControllerContract::maker() = [this] { return std::make_shared<FX>(journal); };
+        SPXLiveStampControllerContract::maker() = [this](const auto&, const auto&) {
+            return stamp = std::make_shared<Stamp>(journal);
+        };
+        SPXLiveFrameControllerContract::maker() = [this](const auto&, const auto&) { return std::make_shared<Frame>(journal); };
+    }
+    Journal journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<Filter> filter;
+    std::shared_ptr<Stamp> stamp;
+};
+
+}  // namespace
+
+TEST_F(SPXLiveControllerTest, EmptySlotsAnswerNoAndTheCheckEndsAtOnce) {
+    snapora::testing::LogCapture log;
+    auto hub = std::make_shared<SPXLiveController>(nullptr, nullptr);
+    for (const char* name : {"SPXLiveFilterController", "SPXLiveFXController", "SPXLiveStampController", "SPXLiveFrameController"}) {
+        EXPECT_TRUE(log.contains(std::string(name) + " is not available yet")) << name;
+    }
+    EXPECT_FALSE(hub->isDecoed());
+    EXPECT_EQ(hub->toastMenuSubWithName(1), nullptr);
+    EXPECT_NE(hub->toastMenuSubWithName(4), nullptr);
+    EXPECT_EQ(hub->toastMenuSubWithName(9), nullptr);
+    hub->resetDeco();  // the split-shoot controller alone is reset
+    bool called = false;
+    hub->checkNewMark([&](bool) { called = true; });
+    RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(SPXLiveControllerTest, DecorationsResetAndRestoreInOrder) {
+    fillSlots();
+    auto hub = std::make_shared<SPXLiveController>(nullptr, nullptr);
+    auto owner = std::make_shared<HubOwner>();
+    SPXLiveController::Delegates delegates;
+    delegates.hub = owner;
+    hub->setDelegate(delegates);
+    EXPECT_FALSE(hub->isDecoed());
+    filter->edited = true;
+    EXPECT_TRUE(hub->isDecoed());
+    filter->edited = false;
+    stamp->layers = 1;
+    EXPECT_TRUE(hub->isDecoed());
+
+    hub->resetDeco();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"canvas reset", "frame reset", "filter reset", "vignette reset"}));
+    journal->clear();
+    SPXCameraStatusManager::sharedInstance()->setOutFocusingType(0);
+    hub->resetDeco();
+    EXPECT_EQ(journal->back(), "out-focus reset");
+
+    journal->clear();
+    hub->reloadFromCameraStatus();
+    EXPECT_TRUE(journal->empty());  // nothing saved: nothing restored, the status still reported
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSelectedFilterId(51);
+    state->setSelectedFrameName("wood");
+    hub->reloadFromCameraStatus();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"filter restore", "frame restore"}));
+    EXPECT_EQ(owner->reports, (std::vector<bool>{true, true}));
+}
+
+TEST_F(SPXLiveControllerTest, NewMarksFromTheCatalogueStates) {
+    struct Case {
+        std::int32_t stamp, frame, result;
+        bool anything;
+        bool frameAsked;
+    } cases[] = {
+        {1, 2, 2, true, false}, {2, 0, 0, true, true}, {0, 2, 1, true, true},
+        {0, 1, 1, true, true},  {0, 0, 0, false, true}, {2, 1, 1, true, true},
+    };
+    fillSlots();
+    auto hub = std::make_shared<SPXLiveController>(nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stamp) + "/" + std::to_string(c.frame));
+        EXPECT_EQ(SPXLiveController::newMarkResultForStampState_frameState(c.stamp, c.stamp == 1 ? 0 : c.frame), c.result);
+        std::atomic<bool> frameAsked{false};
+        SPXCamStampListV2Contract::hasUpdatedStamp() = [&] { return c.stamp; };
+        SPXCamFrameListV4Contract::hasUpdatedFrame() = [&] {
+            frameAsked = true;
+            return c.frame;
+        };
+        std::optional<bool> answer;
+        hub->checkNewMark([&](bool any) { answer = any; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer.has_value(); }, 5));
+        EXPECT_EQ(*answer, c.anything);
+        EXPECT_EQ(hub->newMarkResult(), c.result);
+        EXPECT_EQ(stamp->newMark, c.stamp != 0 ? 1 : 0);
+        EXPECT_EQ(frameAsked.load(), c.frameAsked);
+    }
+}

@@ -1,0 +1,192 @@
+// Tour stage "camera": the camera screen on the synthetic camera. Checked: live frames reach the
+// preview (camera-synthetic.png); grid and level (camera-grid-level.png); the five-second timer at
+// "3" (camera-timer.png); zoom x2.0 (camera-zoom.png); look 51 "Negative" is chosen and one portrait shot and one
+// shot held with the left edge down are taken, saved through the photo writer into the tour's
+// photo library and read back (camera-shot.jpg, camera-landscape.jpg) with their EXIF
+// orientations; the screen after the shots (camera-negative.png); and a photo camera on the
+// portrait with its face found and boxed (camera-faces.png).
+#include <chrono>
+#include <filesystem>
+
+#include "Tour.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraViewController.h"
+#include "gpu/RastelView.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/PhotoFrameSource.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/system/MotionManager.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screenshot.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+constexpr double kWait = 30;  // real seconds any one step may take
+
+// The owner of the camera screen: keeps shooting and counts the photos handed over.
+class TourOwner : public SPXCameraViewControllerDelegate {
+public:
+    int shots = 0;
+    void cameraViewController_didFinishResolutionCapturedImage(Camera*, const ImagePtr& image) override {
+        if (image) ++shots;
+    }
+};
+
+std::shared_ptr<platform::photos::Asset> newestAsset() {
+    auto result = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    return result ? result->lastObject() : nullptr;
+}
+
+std::int64_t photoCount() {
+    auto result = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    return result ? static_cast<std::int64_t>(result->count()) : 0;
+}
+
+// Takes one shot and waits until its photo is in the library; answers the milliseconds from the
+// shutter to the saved photo, or a negative number on failure.
+double shootAndSave(SPXCameraViewController& camera, TourOwner& owner) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    const auto before = photoCount();
+    const int shots = owner.shots;
+    const auto start = std::chrono::steady_clock::now();
+    camera.handleTakeButton();
+    if (!loop.runUntil([&] { return owner.shots > shots && photoCount() > before && !camera.isTakingPicture(); }, kWait)) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Copies the newest photo to outDir/name; answers its EXIF orientation (0 when unreadable).
+std::int64_t keepNewestPhoto(const fs::path& outDir, const std::string& name, StageReport& report) {
+    auto asset = newestAsset();
+    if (!asset) return 0;
+    fs::path file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
+    std::error_code ec;
+    fs::copy_file(file, outDir / name, fs::copy_options::overwrite_existing, ec);
+    if (ec) return 0;
+    report.files.push_back(name);
+    Value stored(platform::graphics::ImageMetadata::readFile(file).value_or(Dictionary{}));
+    return stored["Orientation"].integerValue();
+}
+
+bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const std::string& name, StageReport& report) {
+    if (auto error = platform::ui::Screenshot::writePNG(*camera.view()->layer(), (outDir / name).string(), 2)) {
+        report.message = name + ": " + error->localizedDescription();
+        return false;
+    }
+    report.screenshots.push_back(name);
+    return true;
+}
+
+}  // namespace
+
+bool stageCamera(const fs::path& outDir, StageReport& report) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    SPXCameraStatusManager::resetForTesting();
+    auto owner = std::make_shared<TourOwner>();
+    auto camera = SPXCameraViewController::make();
+    camera->setDelegate(owner);
+    camera->loadViewIfNeeded();
+    camera->viewWillAppear(false);
+    camera->viewDidAppear(false);
+    if (!camera->camManager()) {
+        report.message = "the camera could not be opened";
+        return false;
+    }
+    if (!loop.runUntil([&] { return camera->liveFilterView()->layer()->contents() != nullptr; }, kWait)) {
+        report.message = std::string("live frames did not reach the preview (session ") +
+                         (camera->camManager()->isRunning() ? "running" : "stopped") + ", chain " +
+                         (camera->cameraOutput() ? "wired" : "not wired") + ")";
+        return false;
+    }
+    if (!screenshot(*camera, outDir, "camera-synthetic.png", report)) return false;
+
+    auto state = SPXCameraStatusManager::sharedInstance();
+    // Grid and level on (camera-grid-level.png).
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    state->setInclinometerMode(1);
+    camera->showInclinometerIfNeeded();
+    loop.runFor(1.0);
+    if (!screenshot(*camera, outDir, "camera-grid-level.png", report)) return false;
+    camera->cameraTopMenuView_didTapGridButton(nullptr);
+    state->setInclinometerMode(0);
+
+    // The five-second timer at "3" (camera-timer.png), then stopped.
+    state->setTimerMode(2);
+    camera->handleTakeButton();
+    loop.runUntil([&] { return camera->currentTimerNumer() == 3; }, kWait);
+    loop.runFor(0.3);
+    const bool timerShot = screenshot(*camera, outDir, "camera-timer.png", report);
+    camera->killTimer();
+    state->setTimerMode(0);
+    if (!timerShot) return false;
+
+    state->setSelectedFilterId(51);
+    camera->prepareFilter();
+    const double portraitMs = shootAndSave(*camera, *owner);
+    const auto portraitOrientation = portraitMs >= 0 ? keepNewestPhoto(outDir, "camera-shot.jpg", report) : 0;
+    // The phone turned with its left edge down, as the accelerometer tells the screen.
+    platform::system::MotionManager::setDeviceAcceleration({-1, 0, 0});
+    loop.runUntil([&] { return camera->deviceOrientation() == 3; }, kWait);
+    const double landscapeMs = shootAndSave(*camera, *owner);
+    const auto landscapeOrientation = landscapeMs >= 0 ? keepNewestPhoto(outDir, "camera-landscape.jpg", report) : 0;
+    platform::system::MotionManager::setDeviceAcceleration({0, -1, 0});
+    loop.runUntil([&] { return camera->deviceOrientation() == 1; }, kWait);
+    loop.runUntil([&] { return camera->photoSaveQueue()->operationCount() == 0; }, kWait);
+    loop.runFor(0.5);
+    const bool shotTaken = screenshot(*camera, outDir, "camera-negative.png", report);
+
+    // Zoomed to x2.0, as a pinch to twice the distance does (camera-zoom.png).
+    camera->changeZoomScale_transform(2.0f, platform::ui::Transform3D::identity());
+    loop.runFor(1.0);
+    const bool zoomShot = screenshot(*camera, outDir, "camera-zoom.png", report);
+    report.figures["zoomScale"] = static_cast<double>(state->liveZoomScale());
+    camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
+
+    // A photo-folder camera on the portrait: the face is found and boxed over the preview.
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    const std::string portrait = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/portrait-astronaut.png";
+    back->setFrameSource(std::make_shared<platform::capture::PhotoFrameSource>(portrait));
+    const bool faced = loop.runUntil([&] { return camera->faceCount() >= 1; }, kWait);
+    loop.runFor(0.5);
+    const int faces = camera->faceCount();
+    const bool facesShot = screenshot(*camera, outDir, "camera-faces.png", report);
+    back->setFrameSource(nullptr);
+
+    report.figures["faceCount"] = static_cast<std::int64_t>(faces);
+    report.figures["shotToSavedMilliseconds"] = portraitMs;
+    report.figures["shotExifOrientation"] = portraitOrientation;
+    report.figures["landscapeExifOrientation"] = landscapeOrientation;
+    report.figures["savedPhotos"] = photoCount();
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    if (portraitMs < 0 || landscapeMs < 0) {
+        report.message = "a shot was not saved";
+        return false;
+    }
+    if (portraitOrientation != 1 || landscapeOrientation != 8) {
+        report.message = "the saved photos carry the wrong EXIF orientation";
+        return false;
+    }
+    if (!faced || faces != 1) {
+        report.message = "the portrait gave " + std::to_string(faces) + " faces instead of one";
+        return false;
+    }
+    return shotTaken && zoomShot && facesShot;
+}
+
+}  // namespace snapora::tour
