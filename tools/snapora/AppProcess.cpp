@@ -28,6 +28,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/LaunchTrace.h"
+#include "settings/SPXWebViewController.h"
+#include "settings/SettingsPageViewController.h"
 
 namespace snapora::app {
 
@@ -316,6 +318,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     ::signal(SIGPIPE, SIG_IGN);
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
+    SettingsPageViewController::installSlot();
+    SPXWebViewController::installSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
