@@ -1,5 +1,6 @@
 #include "settings/SPXWebViewController.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -308,8 +309,10 @@ void SPXWebViewController::webView_didFailLoadWithError(platform::ui::WebView& w
 
 bool SPXWebViewController::webView_shouldStartLoadWithRequest_navigationType(platform::ui::WebView&,
                                                                             const platform::net::URLRequest& request,
-                                                                            platform::ui::WebViewNavigationType) {
+                                                                            platform::ui::WebViewNavigationType type) {
     if (isDontRespondRequest_) return false;
+    if (type == platform::ui::WebViewNavigationType::LinkClicked && std::chrono::steady_clock::now() < ignoreLinkClicksUntil_)
+        return false;
     const auto& scheme = request.URL().scheme();
     if (!scheme || !isApplicationScheme(*scheme)) return true;
     isDontRespondRequest_ = true;
@@ -333,7 +336,15 @@ Point SPXWebViewController::pagePointForViewPoint(Point point) {
 }
 
 void SPXWebViewController::handleLongPressGesture(platform::ui::GestureRecognizer& recognizer) {
-    if (recognizer.state() != platform::ui::GestureRecognizerState::Began || !webView_) return;
+    // The page hears the finger too and may take its lifting for a tap on the link under it: a
+    // link clicked from the press's start until a moment after it ends is not followed.
+    const auto now = std::chrono::steady_clock::now();
+    const auto state = recognizer.state();
+    if (state == platform::ui::GestureRecognizerState::Began || state == platform::ui::GestureRecognizerState::Changed)
+        ignoreLinkClicksUntil_ = now + std::chrono::seconds(5);
+    else
+        ignoreLinkClicksUntil_ = now + std::chrono::milliseconds(500);
+    if (state != platform::ui::GestureRecognizerState::Began || !webView_) return;
     openContextualMenuAt(pagePointForViewPoint(recognizer.locationInView(webView_.get())));
 }
 
@@ -345,6 +356,7 @@ void SPXWebViewController::openContextualMenuAt(Point pagePoint) {
     const std::string tags = webView_->stringByEvaluatingJavaScriptFromString("MyAppGetHTMLElementsAtPoint(" + x + "," + y + ");");
     const std::string href = webView_->stringByEvaluatingJavaScriptFromString("MyAppGetLinkHREFAtPoint(" + x + "," + y + ");");
     const std::string src = webView_->stringByEvaluatingJavaScriptFromString("MyAppGetLinkSRCAtPoint(" + x + "," + y + ");");
+    contextualMenu_ = nullptr;
     if (tags.find(",IMG,") == std::string::npos) return;
 
     auto sheet = std::make_shared<platform::ui::ActionSheet>();

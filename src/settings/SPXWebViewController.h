@@ -3,6 +3,7 @@
 // hand-over of links in the app's own URL schemes to the application.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ class WebView;
 // JSTools.js", for the tag names at the pressed point (",A,", ",IMG,"), the link address and the
 // image address; it shows only over an image: the link address as its title with "browser_open_link"
 // when the image is inside a link, then "browser_save_image", "browser_copy_image" and "Cancel".
-// Without the script no menu shows. Saving reads the image off the main thread, the spinner
+// Without the script no menu shows, and a link under the finger is not followed by the press. Saving reads the image off the main thread, the spinner
 // running until the photo library answers; an address that yields no image writes nothing.
 // Links whose scheme is "snapora", "snaporab", "velmo" or "velmob" are refused: the browser
 // dismisses itself and hands the URL to the application's URL entry after the dismissal; from
@@ -112,5 +113,6 @@ private:
     std::string selectedLinkURL_;
     std::string selectedImageURL_;
     bool isDontRespondRequest_ = false;
+    std::chrono::steady_clock::time_point ignoreLinkClicksUntil_;
     float statusBarDummyGap_ = 20;
 };
