@@ -249,6 +249,13 @@ TEST_F(BrowserTest, ANetworkErrorShowsThePanelWhoseRefreshLoadsTheFirstAddress) 
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(browser->webView()->request()->URL().absoluteString(), unreachable);
     ASSERT_TRUE(runUntil([&] { return !panel->isHidden(); }, 30));
+    EXPECT_EQ(panel->types, (std::vector<std::int32_t>{0, 0}));
+    // Other failures (a cancelled load, a missing file) only end the loading state.
+    panel->setHidden(true);
+    browser->webView_didFailLoadWithError(*browser->webView(), {platform::foundation::kURLErrorDomain, -999});
+    browser->webView_didFailLoadWithError(*browser->webView(), {platform::foundation::kURLErrorDomain, -1100});
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(panel->types.size(), 2u);
 }
 
 class SpecialThanksTest : public BrowserTest {};

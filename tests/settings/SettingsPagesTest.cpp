@@ -10,6 +10,9 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "gallery/SPXGalleryLocaleManagerContract.h"
+#include "net/SPXReachability.h"
+#include "platform/net/Reachability.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/LocationManager.h"
@@ -23,6 +26,7 @@
 #include "settings/SPXSwitchSettingPages.h"
 #include "settings/SPXTextPages.h"
 #include "share/SPXVomoClientContract.h"
+#include "support/TestSupport.h"
 
 using settingstest::labelTexts;
 using settingstest::viewsOf;
@@ -306,6 +310,63 @@ TEST_F(SettingsPagesTest, SharingPageShowsQualityAndConnection) {
     EXPECT_EQ(takeClicks(), (std::vector<std::string>{"set_con.photoquality"}));
 }
 
+class VomoClient : public SPXVomoClientContract {
+public:
+    void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) override {
+        calls.push_back("authorize");
+        last = delegate;
+    }
+    void unAuthorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) override {
+        calls.push_back("unAuthorize");
+        last = delegate;
+    }
+    std::vector<std::string> calls;
+    std::weak_ptr<SPXVomoClientDelegate> last;
+};
+
+TEST_F(SettingsPagesTest, MessengerRowLogsInAndOutOnlyWhileOnline) {
+    auto client = std::make_shared<VomoClient>();
+    SPXVomoClientContract::instance() = client;
+    auto page = show(std::make_shared<SharingSettingsPageViewController>());
+    takeClicks();
+    auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
+    auto reachability = SPXReachability::sharedSPXReachability();
+
+    // Offline, logged in or not: only the network error, nothing counted or sent.
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::NotReachable);
+    reachability->startReachability();
+    for (bool authorised : {false, true}) {
+        defaults.setBool(authorised, "keyAuthVO");
+        page->actionCheck();
+    }
+    EXPECT_TRUE(client->calls.empty());
+    EXPECT_TRUE(takeClicks().empty());
+    EXPECT_TRUE(alertTexts().empty());
+
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+    reachability->startReachability();
+    ASSERT_TRUE(reachability->m_connect());
+    // Logged out: the login starts with the page as the session's delegate.
+    defaults.setBool(false, "keyAuthVO");
+    page->actionCheck();
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"authorize"}));
+    EXPECT_EQ(client->last.lock().get(), static_cast<SPXVomoClientDelegate*>(page.get()));
+    // Logged in: the alert asks first; its delete button logs out.
+    defaults.setBool(true, "keyAuthVO");
+    page->actionCheck();
+    run();
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& candidate : platform::ui::Application::sharedApplication().windows())
+        for (const auto& found : viewsOf<SPXCustomAlertView>(candidate)) alert = found;
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(client->calls.size(), 1u);
+    alert->rightButtonActionBlock()();
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"authorize", "unAuthorize"}));
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"set_con.vomoswitchon", "set_con.vomoswitchoff"}));
+    platform::net::Reachability::resetForTesting();
+    SPXReachability::resetForTesting();
+}
+
 TEST_F(SettingsPagesTest, DeviceIdentifierIsShownAndCopiedAsIs) {
     auto page = show(std::make_shared<SPXSerialNumberCopyViewController>());
     const std::string identifier = UIDeviceIdentifierAddition::uniqueGlobalDeviceIdentifier();
@@ -330,6 +391,16 @@ TEST_F(SettingsPagesTest, LicencePageShowsTheBundleText) {
     auto title = std::dynamic_pointer_cast<platform::ui::Label>(page->navigationItem()->titleView());
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Open Source License");
+    navigation->popViewControllerAnimated(false);
+    run();
+
+    // Without the resource the page is empty.
+    setenv("SNAPORA_RESOURCES", snapora::testing::makeTempDir("nolicence").c_str(), 1);
+    platform::foundation::Bundle::resetForTesting();
+    auto empty = show(std::make_shared<SPXLicenseViewController>());
+    EXPECT_EQ(empty->textView()->text(), "");
+    unsetenv("SNAPORA_RESOURCES");
+    platform::foundation::Bundle::resetForTesting();
 }
 
 }  // namespace
