@@ -236,6 +236,9 @@ void SPXSerialNumberCopyViewController::viewDidLoad() {
     identifier->setBackgroundColor(Color::clear());
     identifier->setText(serialNumber_);
     identifier->setTextAlignment(platform::graphics::TextAlignment::Center);
+    // All 32 characters stay readable where the font runs wider than the box.
+    identifier->setAdjustsFontSizeToFitWidth(true);
+    identifier->setMinimumScaleFactor(0.5);
     UIViewSkin::applySkin(identifier, SPXSkinModel::skinModelWithFontKey(22)->color(71));
     box->addSubview(identifier);
 
