@@ -206,7 +206,7 @@ std::vector<SPXChoiceSettingPage::Row> SPXLanguageSettingViewController::makeRow
         const bool first = n == 0;
         const bool last = n + 1 == list.size();
         rows.push_back({list[n].name, first ? "setting_box01" : last ? "setting_box03" : "setting_box02",
-                        first || last ? 60.0 : 44.0, first ? 15.0 : 0.0, 7, 12.5, list[n].action});
+                        first || last ? 60.0 : 44.0, first ? 15.0 : 0.0, 12, 12.5, list[n].action});
     }
     return rows;
 }
