@@ -320,6 +320,17 @@ void Image::drawNineSlice(BitmapContext& context, const Rect& rect) const {
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             Rect src(srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]);
+            // Caps that cover the whole image leave no middle to stretch: the pixel at the seam
+            // stands in for it, as the phone does (a one-point colour square with half-point caps
+            // fills any size).
+            if (col == 1 && src.width() <= 0 && upright->width() > 0) {
+                src.origin.x = std::min(std::floor(srcX[1]), static_cast<CGFloat>(upright->width() - 1));
+                src.size.width = 1;
+            }
+            if (row == 1 && src.height() <= 0 && upright->height() > 0) {
+                src.origin.y = std::min(std::floor(srcY[1]), static_cast<CGFloat>(upright->height() - 1));
+                src.size.height = 1;
+            }
             Rect dst(dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]);
             if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) continue;
             std::shared_ptr<Bitmap> piece = upright->croppedToRect(src);

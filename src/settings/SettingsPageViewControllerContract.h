@@ -17,8 +17,10 @@ public:
                                                                     bool changed) {
         (void)page, (void)changed;
     }
-    // Sent on closing without a skin change.
+    // Sent on closing without a skin change, when answersDidTapBack is YES.
     virtual void didTapBack(SettingsPageViewControllerContract* page) { (void)page; }
+    // NO for an opener that leaves the closing to the page (which then pops itself).
+    virtual bool answersDidTapBack() const { return true; }
 };
 
 // SettingsPageViewController: the settings root.

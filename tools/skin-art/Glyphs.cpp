@@ -434,6 +434,15 @@ const std::map<std::string, IconDraw>& icons() {
              i.erase([&] { i.block(0.14, 0.14, 0.56, 0.56); });
              i.frame(0.14, 0.14, 0.56, 0.56);
          }},
+        {"refresh", [](const Icon& i, Pen&) {
+             // A circular arrow: most of a circle, open at the top right, with its head there.
+             const double start = -kPi / 2 + 0.55;
+             const double end = start + 2 * kPi - 0.9;
+             cairo_new_sub_path(i.cr);
+             cairo_arc(i.cr, 0.5, 0.5, 0.3, start, end);
+             i.stroke();
+             i.arrowHead(0.5 + 0.3 * std::cos(end), 0.5 + 0.3 * std::sin(end), end + kPi / 2, 0.14);
+         }},
         {"shuffle", [](const Icon& i, Pen&) {
              i.line({{0.12, 0.3}, {0.36, 0.3}, {0.6, 0.7}, {0.86, 0.7}});
              i.line({{0.12, 0.7}, {0.36, 0.7}, {0.6, 0.3}, {0.86, 0.3}});
@@ -827,8 +836,10 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
     const Box canvas{0, 0, file.size.width, file.size.height};
 
     bool drawn = false;
-    if (row.kind == Kind::Classic) {
-        drawn = drawClassic(pen, canvas, surface.get());
+    // Classic rows draw their own pictures first; any other glyph is drawn in the row's colours,
+    // as for skin rows.
+    if (row.kind == Kind::Classic) drawn = drawClassic(pen, canvas, surface.get());
+    if (drawn || !pen.error.empty()) {
     } else if (shapePath(pen, row.glyph, canvas)) {
         if (pen.error.empty()) drawShape(pen, canvas);
         drawn = true;

@@ -29,6 +29,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/LaunchTrace.h"
+#include "settings/SPXWebViewController.h"
+#include "settings/SettingsPageViewController.h"
 
 namespace snapora::app {
 
@@ -318,6 +320,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXCameraViewController::registerInSlot();
+    SettingsPageViewController::installSlot();
+    SPXWebViewController::installSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -32,6 +32,7 @@ std::vector<Stage> allStages() {
         {"filters", stageFilters},
         {"stills", stageStills},
         {"camera", stageCamera},
+        {"settings", stageSettings},
     };
 }
 

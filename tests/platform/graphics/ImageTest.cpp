@@ -192,6 +192,26 @@ TEST(ImageTest, ResizableImagesKeepCornersAndStretchOrTileTheRest) {
     EXPECT_EQ(stretched->pixelAt(9, 0), D);
 }
 
+TEST(ImageTest, CapsCoveringTheWholeImageStretchTheSeamPixel) {
+    // A one-point square at scale 2 with half-point caps (a bar colour, as the skin bindings make
+    // it): the middle is the seam pixel, stretched, so the whole rectangle is filled.
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 4; ++i) {
+        auto p = bgra(0xFFFBFBFBu);
+        px.insert(px.end(), p.begin(), p.end());
+    }
+    auto square = Image::imageWithCGImage(Bitmap::create(2, 2, Bitmap::Format::ARGB32, px), 2)
+                      ->resizableImageWithCapInsets(EdgeInsets{0.5f, 0.5f, 0.5f, 0.5f}, ImageResizingMode::Stretch);
+    ImageContextScope scope(Size{20, 8}, false, 1);
+    square->drawInRect(Rect(0, 0, 20, 8));
+    auto drawn = scope.image()->CGImage();
+    int unfilled = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (drawn->pixelAt(x, y) != 0xFFFBFBFBu) ++unfilled;
+    EXPECT_EQ(unfilled, 0);
+}
+
 TEST(ImageTest, StretchedImageAtAFractionalPlaceHasNoSeeThroughSeams) {
     // An opaque 9 x 9 image with 4-point caps, drawn at fractional places on a scale-2 context:
     // every pixel inside the drawn box (away from its outer edges) stays opaque.

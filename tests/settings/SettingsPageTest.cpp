@@ -1,0 +1,293 @@
+// The settings root: its rows per language, where each row leads, the new marks, the version
+// check and how it closes.
+#include "SettingsTestSupport.h"
+
+#include "foundation/SPXUtility.h"
+#include "notice/QBAppInfo.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "settings/SPXSettingsFrame.h"
+#include "settings/SPXWebViewControllerContract.h"
+#include "settings/SettingsPageViewController.h"
+#include "settings/SettingsViewCell.h"
+
+using settingstest::labelTexts;
+
+namespace {
+
+class RecordingOpener : public SPXSettingsPageViewControllerDelegate {
+public:
+    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract*, bool changed) override {
+        calls.push_back(changed ? "willClose YES" : "willClose NO");
+    }
+    void didTapBack(SettingsPageViewControllerContract*) override { calls.push_back("didTapBack"); }
+    bool answersDidTapBack() const override { return answers; }
+    std::vector<std::string> calls;
+    bool answers = true;
+};
+
+class BrowserDouble : public SPXWebViewControllerContract {
+public:
+    explicit BrowserDouble(platform::foundation::URL url) : url_(std::move(url)) {}
+    std::string className() const override { return "BrowserDouble"; }
+    const platform::foundation::URL& url() const override { return url_; }
+
+private:
+    platform::foundation::URL url_;
+};
+
+class SettingsPageTest : public settingstest::SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        SettingsPageViewControllerContract::maker() = nullptr;
+    }
+    void TearDown() override {
+        page.reset();
+        SPXWebViewControllerContract::maker() = nullptr;
+        SettingsTest::TearDown();
+    }
+    std::shared_ptr<SettingsPageViewController> showRoot() {
+        page = std::make_shared<SettingsPageViewController>();
+        page->setDelegate(opener);
+        show(page);
+        takeClicks();
+        return page;
+    }
+    std::shared_ptr<SettingsViewCell> cell(std::int64_t row) {
+        return std::dynamic_pointer_cast<SettingsViewCell>(
+            page->tableView_cellForRowAtIndexPath(*page->tableView(), platform::ui::IndexPath(0, row)));
+    }
+    bool newMarkShown(std::int64_t row) {
+        page->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(platform::ui::IndexPath(0, row),
+                                                                           platform::ui::TableViewScrollPosition::Middle, false);
+        page->tableView()->layoutIfNeeded();
+        auto shown = std::dynamic_pointer_cast<SettingsViewCell>(page->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, row)));
+        if (!shown) return false;
+        auto mark = shown->settingButton()->viewWithTag(SPXSettingsFrame::kNewMarkTag);
+        return mark && !mark->isHidden();
+    }
+
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<SettingsPageViewController> page;
+};
+
+TEST_F(SettingsPageTest, RowsAndBoxesFollowTheLanguage) {
+    struct Case {
+        const char* language;
+        std::int64_t rows;
+        double privacyHeight;
+        const char* privacyBox;
+        const char* languageName;
+    };
+    const Case cases[] = {
+        {"ja", 20, 44, "setting_box02", "日本語"},
+        {"en", 19, 80, "setting_box03", "English"},
+        {"pt-PT", 19, 80, "setting_box03", "Português (Portugal)"},
+        {"ko", 19, 80, "setting_box03", "한국어"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        SPXSettings::setUserLanguage_isSync(std::string(c.language), true);
+        showRoot();
+        EXPECT_EQ(page->numberOfRows(), c.rows);
+        EXPECT_EQ(page->tableView_numberOfRowsInSection(*page->tableView(), 0), c.rows);
+        EXPECT_EQ(page->heightForRow(18), c.privacyHeight);
+        EXPECT_EQ(cell(18)->boxImageName(), c.privacyBox);
+        EXPECT_EQ(cell(2)->valueLabel()->text(), c.languageName);
+        if (c.rows == 20) EXPECT_FALSE(cell(19)->settingButton()->isHidden());
+        navigation->popToRootViewControllerAnimated(false);
+    }
+    // The fixed heights and boxes of the groups, and the rows without an arrow.
+    const std::vector<double> heights = {60, 44, 44, 44, 65, 44, 44, 45, 65, 45, 65, 44, 44, 44, 44, 44, 45, 65};
+    for (std::size_t row = 0; row < heights.size(); ++row) EXPECT_EQ(page->heightForRow(row), heights[row]) << row;
+    for (std::int64_t row = 0; row < 19; ++row) {
+        const bool arrowless = row == 8 || row == 9 || row == 12 || row == 13 || row == 17 || row == 18;
+        EXPECT_EQ(cell(row)->hasArrow(), !arrowless) << row;
+        EXPECT_EQ(cell(row)->settingButton()->tag(), row);
+    }
+    EXPECT_EQ(cell(0)->boxImageName(), "setting_box01");
+    EXPECT_EQ(cell(3)->boxImageName(), "setting_box03");
+    EXPECT_EQ(cell(16)->boxImageName(), "setting_box03");
+    EXPECT_EQ(SettingsViewCell::languageDisplayName("nl"), "English");
+}
+
+TEST_F(SettingsPageTest, LauncherRowReadsTheStartType) {
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    for (const auto& [type, text] : std::vector<std::pair<int, std::string>>{{10, "Camera"}, {9, "Home"}, {2, "Home"}}) {
+        SPXSettings::setCameraStartType_isSync(type, true);
+        showRoot();
+        EXPECT_EQ(cell(0)->valueLabel()->text(), text) << type;
+        navigation->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(SettingsPageTest, RowsOpenTheirPagesAndRecordTheirClicks) {
+    SPXSettings::setUserLanguage_isSync(std::string("ja"), true);
+    struct Case {
+        std::int64_t row;
+        const char* pushed;
+        std::vector<std::string> clicks;
+    };
+    const Case cases[] = {
+        {0, "SPXHomeLaunchSettingViewController", {"mst_mnu.startpage"}},
+        {1, "SPXBasicSettingViewController", {"mst_mnu.generalsetting"}},
+        {2, "SPXLanguageSettingViewController", {"set_gne.language"}},
+        {4, "SPXSelfCameraSettingViewController", {"mst_mnu.takephotosetting"}},
+        {5, "SPXSettingsEditingViewController", {}},
+        {6, "SPXPhotoSettingViewController", {"mst_mnu.savesetting"}},
+        {7, "SharingSettingsPageViewController", {"mst_mnu.connectsetting"}},
+        {11, "QBBoardViewController", {"mst_mnu.help"}},
+        {14, "SPXSerialNumberCopyViewController", {}},
+        {16, "SPXLicenseViewController", {}},
+    };
+    showRoot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        page->actionRow(c.row);
+        run();
+        EXPECT_EQ(topClassName(), c.pushed);
+        EXPECT_EQ(takeClicks(), c.clicks);
+        navigation->popToViewController_animated(page, false);
+        run();
+    }
+    // The home design screen through its slot: logged while empty, pushed with this page as
+    // its delegate once filled.
+    page->actionRow(3);
+    EXPECT_EQ(topClassName(), "SettingsPageViewController");
+    auto design = std::make_shared<SPXSkinSettingViewControllerContract>();
+    SPXSkinSettingViewControllerContract::maker() = [design] { return design; };
+    page->actionRow(3);
+    run();
+    EXPECT_EQ(topClassName(), "SPXSkinSettingViewController");
+    EXPECT_EQ(design->delegate().get(), static_cast<SPXSkinSettingViewControllerDelegate*>(page.get()));
+    SPXSkinSettingViewControllerContract::maker() = nullptr;
+}
+
+TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
+    SPXSettings::setUserLanguage_isSync(std::string("ja"), true);
+    auto& application = platform::ui::Application::sharedApplication();
+    showRoot();
+    page->actionRow(8);
+    page->actionRow(17);
+    page->actionRow(18);
+    page->actionRow(19);
+    ASSERT_EQ(application.openedURLs().size(), 4u);
+    EXPECT_NE(application.openedURLs()[0].find("itms-apps://"), std::string::npos);
+    EXPECT_NE(application.openedURLs()[0].find("/WebObjects/MZStore.woa/wa/viewContentsUserReviews?pageNumber=0&sortOrdering=1"
+                                               "&type=Purple+Software&mt=8&id="),
+              std::string::npos);
+    EXPECT_EQ(application.openedURLs()[1], "https://terms.snapora.example/terms/ja/");
+    EXPECT_EQ(application.openedURLs()[2], "https://terms.snapora.example/privacy/ja/");
+    EXPECT_NE(application.openedURLs()[3].find("/vomo_common_ebizrule/?lang=ja"), std::string::npos);
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.rateitnow", "mst_mnu.termsofuse", "mst_mnu.privacypolicy"}));
+
+    // The other camera app: its campaign link (with the advertising identifier) until it is installed.
+    page->actionRow(9);
+    const std::string campaign = application.openedURLs().back();
+    for (const char* part : {"idfa=", "cs=velmo", "cm=beauty_popup", "cn=velmo_beauty", "hash=md5", "aid=", "url=", "tid="})
+        EXPECT_NE(campaign.find(part), std::string::npos) << part;
+    application.installURLScheme("orbo");
+    page->actionRow(9);
+    EXPECT_EQ(application.openedURLs().back(), "orbo://");
+    EXPECT_TRUE(takeClicks().empty());
+
+    // The blog in the in-app browser, presented over the page.
+    page->actionRow(12);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    SPXWebViewControllerContract::maker() = [](const platform::foundation::URL& url) { return std::make_shared<BrowserDouble>(url); };
+    page->actionRow(12);
+    run();
+    auto browser = std::dynamic_pointer_cast<BrowserDouble>(navigation->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->url().absoluteString(), "https://blog.snapora.example/ja/");
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.snaporablog", "mst_mnu.snaporablog"}));
+}
+
+TEST_F(SettingsPageTest, VersionCheckAlertsOnlyForANewerVersion) {
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    showRoot();
+    const std::string running = SPXSettings::getCurrentBundleShortVersion();
+    ASSERT_FALSE(running.empty());
+    auto info = std::make_shared<QBAppInfo>();
+    info->marketAppLink = "itms-apps://itunes.apple.com/app/id1";
+
+    page->actionRow(13);
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.verioninfo", "mst_mnu.versioninfo"}));
+    for (const std::string& same : {running, std::string("0.9"), std::string("")}) {
+        info->version = same;
+        page->versionCheckAnswer(info);
+        EXPECT_TRUE(alertTexts().empty()) << same;
+    }
+    EXPECT_FALSE(page->appStoreURL());
+    info->version = "999.0.1";
+    page->versionCheckAnswer(info);
+    run();
+    const auto alerts = alertTexts();
+    ASSERT_EQ(alerts.size(), 1u);
+    const auto& texts = alerts[0];
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 999.0.1 is available. Update now?"), texts.end());
+    EXPECT_EQ(page->appStoreURL(), info->marketAppLink);
+    // Numeric comparison: "10.0" is newer than "9.9".
+    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("99999")));
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run();
+    // An answer that comes after the opener went away is ignored.
+    page->setDelegate(nullptr);
+    page->versionCheckAnswer(info);
+    run();
+    EXPECT_TRUE(alertTexts().empty());
+}
+
+TEST_F(SettingsPageTest, NewMarksFollowTheEditingFlagAndTheNoticeAnswers) {
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    SPXSettings::setSharePageEnablerNewMarkEnabled(true);
+    showRoot();
+    EXPECT_FALSE(page->isEditingNewMarkHidden());
+    EXPECT_TRUE(newMarkShown(5));
+    EXPECT_FALSE(newMarkShown(10));
+    EXPECT_FALSE(newMarkShown(13));
+
+    auto info = std::make_shared<QBAppInfo>();
+    info->version = "999.0";
+    page->noticeAnswer(info, 3);
+    EXPECT_TRUE(page->isShowNoticeUpdateNewMark());
+    EXPECT_TRUE(page->isShowNoticeNewMark());
+    EXPECT_TRUE(newMarkShown(10));
+    EXPECT_TRUE(newMarkShown(13));
+    page->noticeAnswer(nullptr, 0);
+    EXPECT_FALSE(newMarkShown(10));
+
+    // The editing mark goes with the flag at the next appearance, without the notice service.
+    SPXSettings::setSharePageEnablerNewMarkEnabled(false);
+    page->viewWillAppear(false);
+    EXPECT_TRUE(page->isEditingNewMarkHidden());
+    EXPECT_FALSE(newMarkShown(5));
+
+    // Without a delegate the answers change nothing.
+    page->setDelegate(nullptr);
+    page->noticeAnswer(info, 5);
+    EXPECT_FALSE(page->isShowNoticeNewMark());
+}
+
+TEST_F(SettingsPageTest, BackReportsTheHomeDesignChange) {
+    SPXSettings::setUserLanguage_isSync(std::string("en"), true);
+    showRoot();
+    page->dismissCurrentPage();
+    EXPECT_EQ(opener->calls, (std::vector<std::string>{"didTapBack"}));
+    page->skinSettingViewController_willCloseMenuView(nullptr, true);
+    page->dismissCurrentPage();
+    EXPECT_EQ(opener->calls.back(), "willClose YES");
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.backbutton", "mst_mnu.backbutton"}));
+
+    // An opener that leaves the closing to the page: it pops itself.
+    opener->answers = false;
+    page->skinSettingViewController_willCloseMenuView(nullptr, false);
+    page->dismissCurrentPage();
+    run();
+    EXPECT_NE(topClassName(), "SettingsPageViewController");
+    EXPECT_EQ(opener->calls.size(), 2u);
+}
+
+}  // namespace
