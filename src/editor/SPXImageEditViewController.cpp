@@ -1,0 +1,977 @@
+#include "editor/SPXImageEditViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppDelegate.h"
+#include "app/SPXContractSlot.h"
+#include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyStatusManagerContract.h"
+#include "beauty/SPXImageBeautyHelperContract.h"
+#include "decorations/SPXBrushDrawingCanvasContract.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/SPXPostTextTableViewControllerContract.h"
+#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerLayerHistoryContract.h"
+#include "decorations/SPXStickerManagerContract.h"
+#include "decorations/SPXTextStampMakerContract.h"
+#include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditStatusManager.h"
+#include "editor/SPXImageEditUtils.h"
+#include "editor/SPXImageMetadataHelper.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXImageFilterEffect.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "filters/SPXOutFocusViewContract.h"
+#include "filters/SPXStaticFilterControllerContract.h"
+#include "foundation/NSURLSPXAdditions.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXMath.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "frames/SPXStaticFrameControllerContract.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/system/Pasteboard.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RenderSnapshot.h"
+#include "platform/ui/View.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::DispatchQueue;
+using platform::foundation::Dictionary;
+using platform::foundation::URL;
+using platform::foundation::Value;
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::ui::Application;
+using platform::ui::Button;
+using platform::ui::ContentMode;
+using platform::ui::ImageView;
+using platform::ui::Layer;
+using platform::ui::View;
+using Rect = platform::graphics::Rect;
+using Size = platform::graphics::Size;
+using Point = platform::graphics::Point;
+
+namespace {
+
+constexpr double kSourceFileWait = 3.0;
+constexpr std::uint64_t kLeastFreeMegabytes = 20;
+constexpr double kSavedPause = 0.82;
+
+Rect canvasBounds() { return {{0, 0}, SPXImageEditUtils::canvasSize()}; }
+
+void applyColor(const std::shared_ptr<View>& view, std::uint32_t key) {
+    if (view) UIViewSkin::applySkin(view, SPXSkinModel::skinModelWithColorKey(key));
+}
+
+std::shared_ptr<const Bitmap> bitmapOf(const std::shared_ptr<Image>& image) {
+    if (!image) return nullptr;
+    // The bitmap alone, upright.
+    auto upright = image->imageOrientation() == platform::graphics::ImageOrientation::Up
+                       ? image
+                       : UIImageSPXAdditions::fixOrientation(image);
+    return upright ? upright->CGImage() : nullptr;
+}
+
+}  // namespace
+
+SPXImageEditViewController::SPXImageEditViewController() = default;
+
+SPXImageEditViewController::~SPXImageEditViewController() {
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (editContext_) editContext_->clear();
+}
+
+void SPXImageEditViewController::registerMaker() {
+    SPXImageEditViewControllerContract::maker() = [] {
+        auto editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        return std::static_pointer_cast<SPXImageEditViewControllerContract>(editor);
+    };
+}
+
+std::shared_ptr<SPXImageEditViewController> SPXImageEditViewController::selfPtr() {
+    return std::static_pointer_cast<SPXImageEditViewController>(shared_from_this());
+}
+
+void SPXImageEditViewController::init() {
+    editStatusManager_ = SPXImageEditStatusManager::allocInit();
+    editContext_ = std::make_shared<SPXImageEditContext>();
+    assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(std::shared_ptr<SPXAssetWriterDelegate>(selfPtr(), this));
+    if (auto& maker = SPXImageBeautyHelperContract::maker()) beautyHelper_ = maker(SPXImageEditUtils::canvasSize());
+    downloadSignal_ = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+}
+
+std::shared_ptr<SPXImageMetadataHelper> SPXImageEditViewController::metadataHelper() {
+    return editStatusManager_ ? editStatusManager_->metadataHelper() : nullptr;
+}
+
+// ---- Set-up -------------------------------------------------------------------------------------
+
+void SPXImageEditViewController::viewDidLoad() {
+    SPXImageEditViewControllerContract::viewDidLoad();
+    applyColor(view(), 32);
+    isAleadyShared_ = false;
+    isSkipForAnimation_ = false;
+    isImageSizeRatioOverLimit_ = SPXUtility::isImageSizeRatioOverLimit(cropImageSize_);
+    SPXPostTextTableViewControllerContract::resetTablePosition();
+    setupStage();
+    setupViews();
+    filterManager_ = std::make_shared<SPXFilterManager>();
+    filterHelper_ = std::make_shared<SPXImageFilterHelper>(SPXImageFilterHelper::catalogueWithFilterManager(filterManager_, nullptr));
+    changeManager_ = std::make_shared<SPXImageEditChangeManager>();
+    changeManager_->imageLayerPosition = stageView_->center();
+    updateViewWithImageSize(cropImageSize_);
+    transitFromInitToNormal();
+}
+
+void SPXImageEditViewController::setupStage() {
+    const Rect frame = canvasBounds();
+    auto self = selfPtr();
+    editContext_->setEditViewDelegate(std::shared_ptr<SPXImageEditViewDelegate>(self, this));
+    editContext_->setViewController(self);
+
+    canvasView_ = std::make_shared<View>(frame);
+    applyColor(canvasView_, 32);
+    view()->addSubview(canvasView_);
+
+    auto scroll = std::make_shared<SPXCanvasScrollView>(frame);
+    scroll->setContentSize(frame.size);
+    scroll->setDelegate(std::shared_ptr<platform::ui::ScrollViewDelegate>(self, this));
+    scroll->setGestureDelegate(std::shared_ptr<SPXCanvasScrollViewDelegate>(self, this));
+    scroll->setMinimumZoomScale(1.0f);
+    scroll->setMaximumZoomScale(4.0f);
+    scroll->setRequiredNumberOfTouchesForScroll(2);
+    canvasView_->addSubview(scroll);
+    editContext_->canvasScrollView = scroll;
+
+    stageView_ = std::make_shared<View>(frame);
+    stageView_->setUserInteractionEnabled(true);
+    stageView_->setContentMode(ContentMode::ScaleAspectFit);
+    scroll->addSubview(stageView_);
+
+    auto photo = std::make_shared<ImageView>(frame);
+    photo->setUserInteractionEnabled(true);
+    photo->setContentMode(ContentMode::ScaleAspectFit);
+    photo->setImage(cropImage());
+    stageView_->addSubview(photo);
+    editContext_->stagePhotoView = photo;
+
+    auto frameView = std::make_shared<ImageView>(frame);
+    frameView->setContentMode(ContentMode::ScaleToFill);
+    frameView->setBackgroundColor(platform::graphics::Color::clear());
+    frameView->setUserInteractionEnabled(false);
+    stageView_->addSubview(frameView);
+    editContext_->stageFrameView = frameView;
+
+    if (auto& maker = SPXStickerCanvasContract::maker(); maker && (editContext_->stickerCanvas = maker(frame))) {
+        editContext_->stickerCanvas->setGestureView(view());
+        stageView_->addSubview(editContext_->stickerCanvas);
+    } else {
+        SPXLogNotAvailable("SPXStickerCanvas");
+    }
+    if (auto& maker = SPXStickerManagerContract::maker()) editContext_->stickerManager = maker();
+    if (auto& maker = SPXBrushDrawingCanvasContract::maker(); maker && (editContext_->brushDrawingCanvas = maker(frame))) {
+        stageView_->addSubview(editContext_->brushDrawingCanvas);
+    }
+    const auto crop = cropImage();
+    if (auto& maker = SPXOutFocusViewContract::maker();
+        maker && (editContext_->outFocusView = maker(frame, crop ? crop->size() : Size{}, crop ? crop->scale() : 1))) {
+        editContext_->outFocusView->setGestureView(view());
+        stageView_->addSubview(editContext_->outFocusView);
+    }
+
+    leftTopCover_ = std::make_shared<ImageView>();
+    rightBottomCover_ = std::make_shared<ImageView>();
+    applyColor(leftTopCover_, 32);
+    applyColor(rightBottomCover_, 32);
+    stageView_->addSubview(leftTopCover_);
+    stageView_->addSubview(rightBottomCover_);
+}
+
+void SPXImageEditViewController::setupViews() {
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    backButton_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+    backButton_->setFrame({{7, 7}, {32, 32}});
+    backButton_->setHidden(true);
+    backButton_->addTarget_action_forControlEvents(
+        weak, "handleBack",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleBack();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    UIViewSkin::applySkin(backButton_, SPXSkinModel::skinModelWithImageName(std::string("edit_icon_close"))->color(57));
+    view()->addSubview(backButton_);
+}
+
+void SPXImageEditViewController::viewWillAppear(bool animated) {
+    SPXImageEditViewControllerContract::viewWillAppear(animated);
+    isAleadyShared_ = false;
+    if (backButton_) backButton_->setUserInteractionEnabled(true);
+}
+
+void SPXImageEditViewController::viewWillDisappear(bool animated) {
+    SPXImageEditViewControllerContract::viewWillDisappear(animated);
+}
+
+void SPXImageEditViewController::updateViewWithImageSize(Size size) {
+    if (size.width <= 0 || size.height <= 0 || !leftTopCover_) return;
+    const Size canvas = SPXImageEditUtils::canvasSize();
+    const Size fitted = SPXMath::maxSizeInSize_innerRatio(canvas, size.width / size.height);
+    const float gx = (canvas.width - fitted.width) / 2, gy = (canvas.height - fitted.height) / 2;
+    if (size.width / size.height < canvas.width / canvas.height) {
+        leftTopCover_->setFrame({{0, 0}, {gx, fitted.height}});
+        rightBottomCover_->setFrame({{canvas.width - gx, 0}, {gx, fitted.height}});
+    } else {
+        leftTopCover_->setFrame({{0, 0}, {fitted.width, gy}});
+        rightBottomCover_->setFrame({{0, canvas.height - gy}, {fitted.width, gy}});
+    }
+    if (editContext_->stageFrameView) editContext_->stageFrameView->setFrame({{gx, gy}, fitted});
+    SPXTextStampMakerContract::setDisplayImageSize(fitted);
+}
+
+void SPXImageEditViewController::transitFromInitToNormal() {
+    cropSourceImage_ = cropImage();
+    resetStageGeometry();
+    changeManager_->cropRect = stage_.borderRect;
+    changeManager_->imageLayerTransform = platform::ui::Transform3D::identity();
+    updateLayoutWithCropImage();
+    removeOldImages();
+    checkSaveImageChanged();
+    if (backButton_) backButton_->setHidden(false);
+    SPXActivityHUD::dismiss();
+}
+
+// ---- Working images -----------------------------------------------------------------------------
+
+void SPXImageEditViewController::setCropImage_resetFaceRecognition(const ImagePtr& image, bool reset) {
+    if (!image) return;
+    SPXImageEditViewControllerContract::setCropImage(image);
+    cropImageSize_ = image->size();
+    if (reset && editStatusManager_) {
+        if (auto beauty = editStatusManager_->beautyStatusManager()) beauty->resetFaceRecognition();
+    }
+    // The calling app may ask that nothing be written to the library.
+    if (auto app = AppDelegate::shared(); app && app->callbackURL() && app->callbackURL()->query()) {
+        const auto query = queryToDictionary(*app->callbackURL()->query());
+        if (query.count("decommentId") || (query.count("isNoSave") && query.at("isNoSave") == "YES")) isNoSave_ = true;
+    }
+}
+
+void SPXImageEditViewController::setSaveSourceImage(const ImagePtr& image) {
+    if (!image) return;
+    SPXImageEditViewControllerContract::setSaveSourceImage(nullptr);
+    const std::string path = SPXUtility::createSourceImage(image);
+    const Size pixels{image->size().width * image->scale(), image->size().height * image->scale()};
+    SPXTextStampMakerContract::setSourceImageSize(pixels);
+    std::weak_ptr<platform::foundation::Object> weak = shared_from_this();
+    auto signal = downloadSignal_;
+    auto apply = [weak, path, pixels, signal] {
+        if (auto self = std::static_pointer_cast<SPXImageEditViewController>(weak.lock())) {
+            self->sourceImagePath_ = path;
+            self->saveSourceImageSize_ = pixels;
+        }
+        if (signal) signal->signal();
+    };
+    if (platform::dispatch::isMainThread()) {
+        apply();
+    } else {
+        DispatchQueue::main()->async(apply);
+    }
+}
+
+void SPXImageEditViewController::updateLayoutWithCropImage() {
+    if (!cropImage() || !editContext_->stagePhotoView) return;
+    editContext_->stagePhotoView->setImage(cropImage());
+    updateViewWithImageSize(stage_.borderRect.size);
+    updateImageMode();
+}
+
+void SPXImageEditViewController::removeOldImages() {
+    if (auto stamps = SPXPostStampHistoryContract::instance()) stamps->removeOldImage();
+    if (auto brushes = SPXPostBrushHistoryContract::instance()) brushes->removeOldImage();
+    if (auto texts = SPXPostTextHistoryContract::instance()) texts->removeOldImage();
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::editSourceImage() {
+    return cropSourceImage_ ? cropSourceImage_ : cropImage();
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::makeStagePhotoViewImage_clockwise(
+    const ImagePtr& image, bool clockwise) const {
+    const float angle = clockwise ? rotatedAngle_ : -rotatedAngle_;
+    if (!image || (angle == 0 && !isHorizontalFlippedImage_ && !isVerticalFlippedImage_)) return image;
+    ImagePtr result = Image::imageWithCGImage(image->CGImage(), image->scale(), image->imageOrientation());
+    if (!clockwise && angle != 0) result = UIImageSPXAdditions::rotate(result, angle);
+    if (isHorizontalFlippedImage_) result = UIImageSPXAdditions::flipHorizontal(result);
+    if (isVerticalFlippedImage_) result = UIImageSPXAdditions::flipVertical(result);
+    if (clockwise && angle != 0) result = UIImageSPXAdditions::rotate(result, angle);
+    return result;
+}
+
+// ---- The stage ----------------------------------------------------------------------------------
+
+void SPXImageEditViewController::resetStageGeometry() {
+    const Size canvas = SPXImageEditUtils::canvasSize();
+    stage_ = SPXImageEditStageGeometry{};
+    stage_.stageSize = canvas;
+    const auto source = cropSourceImage_;
+    const Size size = source ? source->size() : canvas;
+    const float ratio = size.height > 0 ? size.width / size.height : 1;
+    const Size fitted = SPXMath::maxSizeInSize_innerRatio(canvas, ratio);
+    stage_.layerBoundsSize = fitted;
+    stage_.layerPosition = {canvas.width / 2, canvas.height / 2};
+    stage_.borderRect = {{(canvas.width - fitted.width) / 2, (canvas.height - fitted.height) / 2}, fitted};
+}
+
+bool SPXImageEditViewController::isStageUntouched() const {
+    const Point centre{stage_.stageSize.width / 2, stage_.stageSize.height / 2};
+    const bool samePosition = std::fabs(stage_.layerPosition.x - centre.x) < 0.001f &&
+                              std::fabs(stage_.layerPosition.y - centre.y) < 0.001f;
+    const Rect& crop = changeManager_ ? changeManager_->cropRect : Rect{};
+    const bool sameBorder = std::fabs(crop.size.width - stage_.borderRect.size.width) < 0.5f &&
+                            std::fabs(crop.size.height - stage_.borderRect.size.height) < 0.5f;
+    return stage_.layerTransform.isIdentity() && samePosition && sameBorder;
+}
+
+void SPXImageEditViewController::refreshStageImage() {
+    if (!cropSourceImage_ || !editContext_->stagePhotoView) return;
+    SPXImageEditComposeInput input;
+    input.source = bitmapOf(cropSourceImage_);
+    input.isHorizontalFlipped = isHorizontalFlippedImage_;
+    input.isVerticalFlipped = isVerticalFlippedImage_;
+    input.rotatedAngle = rotatedAngle_;
+    input.stage = stage_;
+    input.maxLength = 1 << 14;
+    auto rendered = SPXImageEditComposer::compose(input);
+    if (!rendered) return;
+    auto image = Image::imageWithCGImage(rendered, cropSourceImage_->scale());
+    editContext_->stagePhotoView->setImage(image);
+    SPXImageEditViewControllerContract::setCropImage(image);
+    cropImageSize_ = image->size();
+    updateViewWithImageSize(stage_.borderRect.size);
+}
+
+void SPXImageEditViewController::handleRotateButton() {
+    resetZoomScale_animated(true, false);
+    showCoverImageView(false);
+    ++rotationCount_;
+    rotatedAngle_ = rotationCount_ % 4 == 0 ? 0.0f : static_cast<float>(double(rotatedAngle_) - M_PI / 2);
+    // The border turns a quarter and is fitted again; the photo turns with it, scaled alike.
+    float reduce = 1;
+    SPXImageEditUtils::defaultImageLayerScaleWithImageSize_reduceScale(stage_.borderRect.size, &reduce);
+    const Size turned{stage_.borderRect.size.height * reduce, stage_.borderRect.size.width * reduce};
+    stage_.borderRect = {{(stage_.stageSize.width - turned.width) / 2, (stage_.stageSize.height - turned.height) / 2},
+                         turned};
+    const float angle = stage_.layerTransform.m33 < 0 ? float(M_PI / 2) : float(-M_PI / 2);
+    stage_.layerTransform = stage_.layerTransform.scaled(reduce, reduce).rotated(angle);
+    if (auto filter = staticFilterTool()) filter->rotateOutFocusingPoints();
+    refreshStageImage();
+    updateStageWithIsReset(false);
+}
+
+void SPXImageEditViewController::handleFlipButton() {
+    resetZoomScale_animated(true, false);
+    showCoverImageView(false);
+    if (SPXImageEditUtils::isRotatedEvenTimes(rotatedAngle_)) {
+        isHorizontalFlippedImage_ = !isHorizontalFlippedImage_;
+    } else {
+        isVerticalFlippedImage_ = !isVerticalFlippedImage_;
+    }
+    // The mirror ends with the photo's place and angle reflected about the vertical centre line.
+    stage_.layerPosition.x = stage_.stageSize.width - stage_.layerPosition.x;
+    stage_.layerTransform = stage_.layerTransform.rotated(-2 * stage_.layerTransform.rotationZ());
+    if (auto filter = staticFilterTool()) filter->flipOutFocusingPoints();
+    refreshStageImage();
+    updateStageWithIsReset(false);
+}
+
+void SPXImageEditViewController::handleResetButton() { updateStageWithIsReset(true); }
+
+void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {
+    if (isReset) {
+        resetZoomScale_animated(true, true);
+        rotationCount_ = 0;
+        rotatedAngle_ = preRotatedAngle_ = 0;
+        isHorizontalFlippedImage_ = isVerticalFlippedImage_ = false;
+        isPreHorizontalFlippedImage_ = isPreVerticalFlippedImage_ = false;
+        resetStageGeometry();
+        refreshStageImage();
+    }
+    updateViewWithImageSize(stage_.borderRect.size);
+    showCoverImageView(true);
+    updateImageMode();
+    if (auto frame = staticFrameTool()) frame->resetFrameImage();
+    checkSaveImageChanged();
+}
+
+void SPXImageEditViewController::updateStageViewScale(float scale) {
+    auto stage = stageView_;
+    if (!stage) return;
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    View::animateWithDuration_animations_completion(
+        0.2, [stage, scale] { stage->setTransform(platform::graphics::AffineTransform::makeScale(scale, scale)); },
+        [](bool) { Application::sharedApplication().endIgnoringInteractionEvents(); });
+}
+
+// ---- Change tracking ----------------------------------------------------------------------------
+
+bool SPXImageEditViewController::isStickerEdited() const {
+    auto canvas = editContext_ ? editContext_->stickerCanvas : nullptr;
+    return canvas && !canvas->stickerLayersIncludeBrushDraw().empty();
+}
+
+void SPXImageEditViewController::saveChangeManagerStatus() {
+    if (!changeManager_) return;
+    changeManager_->isHorizontalFlippedImage = isHorizontalFlippedImage_;
+    changeManager_->isVerticalFlippedImage = isVerticalFlippedImage_;
+    changeManager_->rotatedAngle = rotatedAngle_;
+    changeManager_->isImageSizeRatioOverLimit = isImageSizeRatioOverLimit_;
+    // The hub's part: the sticker layers, then the tools.
+    const auto layers = editContext_->stickerCanvas ? editContext_->stickerCanvas->stickerLayersIncludeBrushDraw()
+                                                    : SPXStickerLayerHistoryContract::Layers{};
+    changeManager_->stickerLayer = SPXStickerLayerHistoryContract::make(layers);
+    changeManager_->imageLayerTransform = stage_.layerTransform;
+    changeManager_->imageLayerPosition = stage_.layerPosition;
+    changeManager_->cropRect = stage_.borderRect;
+    if (auto filter = staticFilterTool()) filter->saveChangeManagerStatus(*changeManager_);
+    if (auto frame = staticFrameTool()) frame->saveChangeManagerStatus(*changeManager_);
+}
+
+bool SPXImageEditViewController::isImageChanged() {
+    if (!changeManager_) return false;
+    const auto layers = editContext_->stickerCanvas ? editContext_->stickerCanvas->stickerLayersIncludeBrushDraw()
+                                                    : SPXStickerLayerHistoryContract::Layers{};
+    if (changeManager_->stickerLayer && changeManager_->stickerLayer->isChangedLayers(layers)) return true;
+    const bool transformChanged = !(stage_.layerTransform == changeManager_->imageLayerTransform) ||
+                                  std::fabs(stage_.layerPosition.x - changeManager_->imageLayerPosition.x) > 0.001f ||
+                                  std::fabs(stage_.layerPosition.y - changeManager_->imageLayerPosition.y) > 0.001f;
+    if (transformChanged) return true;
+    if (auto filter = staticFilterTool(); filter && filter->isImageChanged(*changeManager_)) return true;
+    if (auto frame = staticFrameTool(); frame && frame->isImageChanged(*changeManager_)) return true;
+    if (isHorizontalFlippedImage_ != changeManager_->isHorizontalFlippedImage ||
+        isVerticalFlippedImage_ != changeManager_->isVerticalFlippedImage ||
+        rotatedAngle_ != changeManager_->rotatedAngle ||
+        isImageSizeRatioOverLimit_ != changeManager_->isImageSizeRatioOverLimit)
+        return true;
+    if (auto beauty = editStatusManager_ ? editStatusManager_->beautyStatusManager() : nullptr;
+        beauty && beauty->isBeautified())
+        return true;
+    return false;
+}
+
+void SPXImageEditViewController::checkSaveImageChanged() {
+    isSaveImageChanged_ = !isAleadyShared_ && isImageChanged();
+}
+
+// ---- Next ---------------------------------------------------------------------------------------
+
+void SPXImageEditViewController::showSaveProgress_isDisplaySaveText(bool show, bool displaySaveText) {
+    if (show) {
+        if (isShowingProgress_) return;
+        isShowingProgress_ = true;
+        Application::sharedApplication().beginIgnoringInteractionEvents();
+        SPXActivityHUD::dismiss();
+        SPXActivityHUD::showInCenter(view());
+        return;
+    }
+    if (!isShowingProgress_) return;
+    isShowingProgress_ = false;
+    if (displaySaveText) {
+        SPXActivityHUD::dismissWithSaved_afterDelay(SPXLocalizedString("Saved!"), 0.5f);
+    } else {
+        SPXActivityHUD::dismiss();
+    }
+    Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
+SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
+    SPXImageEditComposeInput input;
+    input.sourcePath = sourceImagePath_;
+    input.isHorizontalFlipped = isHorizontalFlippedImage_;
+    input.isVerticalFlipped = isVerticalFlippedImage_;
+    input.rotatedAngle = rotatedAngle_;
+    input.stage = stage_;
+    // The stage cropped the working image; the source covers the same photo at more pixels.
+    input.maxLength = SPXImageEditUtils::editedResolutionSaveMaxLength();
+
+    auto photoView = editContext_->stagePhotoView;
+    auto shown = photoView ? photoView->image() : nullptr;
+    if (shown && shown->size().width * shown->scale() == saveSourceImageSize_.width &&
+        shown->size().height * shown->scale() == saveSourceImageSize_.height) {
+        input.stageImage = bitmapOf(shown);
+    }
+    if (sourceImagePath_.empty() && !input.stageImage) input.source = bitmapOf(cropSourceImage_ ? cropSourceImage_ : cropImage());
+
+    if (auto filter = staticFilterTool(); filter && filter->isFilterEdited()) {
+        auto effect = filter->filterEffectCopy();
+        std::weak_ptr<SPXStaticFilterControllerContract> weakFilter = filter;
+        input.filter = [weakFilter, effect](const std::shared_ptr<Bitmap>& photo) -> std::shared_ptr<Bitmap> {
+            auto tool = weakFilter.lock();
+            auto filtered = tool ? tool->getFilteredSourceImage_filterEffect(Image::imageWithCGImage(photo), effect) : nullptr;
+            auto bitmap = filtered ? filtered->CGImage() : nullptr;
+            return bitmap ? std::const_pointer_cast<Bitmap>(bitmap) : nullptr;
+        };
+    }
+    if (auto frame = staticFrameTool(); frame && frame->isFrameEdited() && editContext_->stageFrameView) {
+        input.frameLayer = platform::ui::RenderSnapshot::capture(*editContext_->stageFrameView->layer());
+        input.frameViewSize = editContext_->stageFrameView->frame().size;
+    }
+    if (auto canvas = editContext_->stickerCanvas; canvas && isStickerEdited()) {
+        // Only the item and drawing layers: the border and handles are hidden while captured.
+        const auto items = canvas->stickerLayersIncludeBrushDraw();
+        std::vector<std::pair<std::shared_ptr<Layer>, bool>> others;
+        for (const auto& layer : canvas->layer()->sublayers()) {
+            if (std::find(items.begin(), items.end(), layer) == items.end()) others.emplace_back(layer, layer->isHidden());
+        }
+        for (auto& [layer, hidden] : others) layer->setHidden(true);
+        input.stickerLayer = platform::ui::RenderSnapshot::capture(*canvas->layer());
+        for (auto& [layer, hidden] : others) layer->setHidden(hidden);
+        input.canvasSize = SPXImageEditUtils::canvasSize();
+        if (editContext_->canvasScrollView) input.scrollViewSize = editContext_->canvasScrollView->frame().size;
+    }
+    return input;
+}
+
+void SPXImageEditViewController::handleNext() {
+    if (isComposing_) return;
+    if (auto frame = staticFrameTool(); frame && frame->isFrameEdited()) frame->saveHistoryFrame();
+    showSaveProgress_isDisplaySaveText(true, false);
+    if (auto canvas = editContext_->stickerCanvas) {
+        if (auto border = canvas->handlingBorderLayer()) border->setHidden(true);
+        if (auto handles = canvas->handlerImageView()) handles->setHidden(true);
+    }
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_mnu", "savebutton",
+                                                       editSaveFromType() == 2 ? "drawmode" : "cameraroll");
+    TapsyTracker::updateEditMode(0);
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
+    resetZoomScale_animated(true, true);
+
+    // Every input of the compose step is taken here, on the main thread.
+    const ImagePtr editing = cropImage();
+    if (!editing) {
+        showSaveProgress_isDisplaySaveText(false, false);
+        return;
+    }
+    saveChangeManagerStatus();
+    bool beautified = false;
+    if (auto beauty = editStatusManager_ ? editStatusManager_->beautyStatusManager() : nullptr) beautified = beauty->isBeautified();
+    const bool unchanged = !isStickerEdited() && !(staticFrameTool() && staticFrameTool()->isFrameEdited()) &&
+                           !(staticFilterTool() && staticFilterTool()->isFilterEdited()) &&
+                           preRotatedAngle_ == rotatedAngle_ &&
+                           isPreHorizontalFlippedImage_ == isHorizontalFlippedImage_ &&
+                           isPreVerticalFlippedImage_ == isVerticalFlippedImage_ && isStageUntouched() &&
+                           !isImageSizeRatioOverLimit_ && !beautified;
+    SPXImageEditComposeInput input = composeInput();
+    if (!unchanged) {
+        preRotatedAngle_ = rotatedAngle_;
+        isPreHorizontalFlippedImage_ = isHorizontalFlippedImage_;
+        isPreVerticalFlippedImage_ = isVerticalFlippedImage_;
+        if (auto beauty = editStatusManager_ ? editStatusManager_->beautyStatusManager() : nullptr) beauty->setBeautified(false);
+    }
+    const bool waitForSource = !isAleadyShared_ && !isUnCheckSourceImagePath_;
+    const std::string path = sourceImagePath_;
+    auto signal = downloadSignal_;
+    // The unchanged photo is handed over with its current mirrors and turn.
+    auto turn = [h = isHorizontalFlippedImage_, v = isVerticalFlippedImage_, a = rotatedAngle_](ImagePtr image) {
+        if (!image || (a == 0 && !h && !v)) return image;
+        if (h) image = UIImageSPXAdditions::flipHorizontal(image);
+        if (v) image = UIImageSPXAdditions::flipVertical(image);
+        if (a != 0) image = UIImageSPXAdditions::rotate(image, a);
+        return image;
+    };
+
+    isComposing_ = true;
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    DispatchQueue::global()->async([weak, input, unchanged, waitForSource, path, signal, editing, turn]() mutable {
+        auto& files = platform::foundation::FileManager::defaultManager();
+        if (waitForSource && (path.empty() || !files.fileExistsAtPath(path)) && signal) {
+            (void)signal->wait(kSourceFileWait);
+        }
+        ImagePtr result;
+        if (unchanged) {
+            ImagePtr source;
+            if (input.stageImage) {
+                source = Image::imageWithCGImage(input.stageImage);
+            } else if (!path.empty()) {
+                auto data = files.contentsAtPath(path);
+                auto bitmap = data ? platform::graphics::JpegCodec::decode(data->data(), data->size()) : nullptr;
+                if (bitmap) source = Image::imageWithCGImage(bitmap);
+                else platform::foundation::log("SPXImageEditViewController: the source file cannot be read; the working image serves");
+            }
+            result = turn(source ? source : editing);
+        } else {
+            auto composed = SPXImageEditComposer::compose(input);
+            if (!composed && !input.sourcePath.empty() && !input.source) {
+                // The source file is missing or unreadable: the working image serves.
+                platform::foundation::log("SPXImageEditViewController: the source file cannot be read; the working image serves");
+                input.sourcePath.clear();
+                input.source = bitmapOf(editing);
+                composed = SPXImageEditComposer::compose(input);
+            }
+            if (composed) result = Image::imageWithCGImage(composed);
+        }
+        DispatchQueue::main()->async([weak, editing, result, unchanged] {
+            auto self = weak.lock();
+            if (!self || !self->editContext_ || !self->editContext_->viewController()) return;
+            self->isComposing_ = false;
+            if (!result) {
+                self->showSaveProgress_isDisplaySaveText(false, false);
+                return;
+            }
+            if (self->isNoSave_) {
+                self->handOver(editing, result, !unchanged);
+                self->showSaveProgress_isDisplaySaveText(false, false);
+                return;
+            }
+            self->saveStep(editing, result, !unchanged);
+        });
+    });
+}
+
+void SPXImageEditViewController::saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited) {
+    if (!isSaveImageChanged_) {
+        handOver(editing, result, isEdited);
+        showSaveProgress_isDisplaySaveText(false, false);
+        return;
+    }
+    if (SPXUtility::getAvailableDiskSpaceMByte() < kLeastFreeMegabytes) {
+        DispatchQueue::main()->async([] {
+            auto alert = SPXCustomAlertView::initWithFrame(SPXUtility::screenBoundsFixedToPortraitOrientation());
+            alert->showMessage_animated(SPXLocalizedString("Unable to automatically save image due to lack of storage."),
+                                        true);
+        });
+        handOver(editing, result, isEdited);
+        showSaveProgress_isDisplaySaveText(false, false);
+        return;
+    }
+    setIsAlbumImage(false);
+    Dictionary record{{"editingImage", Value(std::static_pointer_cast<platform::foundation::Object>(editing))},
+                      {"resolutionSaveImage", Value(std::static_pointer_cast<platform::foundation::Object>(result))},
+                      {"isEdited", Value(isEdited)}};
+    auto helper = metadataHelper();
+    auto metadata = helper ? helper->createNewImageMetadataWithImage_imageType(result, SPXImageMetadataTypeEdited)
+                           : std::nullopt;
+    auto jpeg = result->CGImage() ? platform::graphics::JpegCodec::encode(*result->CGImage(), 1.0f) : std::nullopt;
+    if (!jpeg) {
+        didFailEditedImageSaved(record);
+        return;
+    }
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    assetWriter_->savePhotoData_metaData_photoKey_completion(
+        *jpeg, metadata, std::nullopt, [weak, record](const auto&, const auto& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (error) {
+                self->didFailEditedImageSaved(record);
+            } else {
+                self->didFinishEditedImageSaved(record);
+            }
+        });
+}
+
+void SPXImageEditViewController::handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited) {
+    if (!share(result)) return;
+    if (auto owner = delegate()) {
+        owner->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(this, editing, result, isEdited);
+    }
+}
+
+void SPXImageEditViewController::didFinishEditedImageSaved(const Dictionary& info) {
+    if (!platform::dispatch::isMainThread()) {
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        DispatchQueue::main()->async([weak, info] {
+            if (auto self = weak.lock()) self->didFinishEditedImageSaved(info);
+        });
+        return;
+    }
+    if (!editContext_ || !editContext_->viewController()) return;
+    showSaveProgress_isDisplaySaveText(false, true);
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    platform::dispatch::RunLoop::main().performAfterDelay(
+        this, "actionAfterEditedImageSaved:",
+        [weak, info] {
+            if (auto self = weak.lock()) {
+                self->actionAfterEditedImageSaved(info);
+            } else {
+                Application::sharedApplication().endIgnoringInteractionEvents();
+            }
+        },
+        kSavedPause);
+}
+
+void SPXImageEditViewController::actionAfterEditedImageSaved(const Dictionary& info) {
+    auto imageOf = [&info](const char* key) -> ImagePtr {
+        auto it = info.find(key);
+        return it == info.end() ? nullptr : std::dynamic_pointer_cast<Image>(it->second.asObject());
+    };
+    const ImagePtr result = imageOf("resolutionSaveImage");
+    const auto edited = info.find("isEdited");
+    if (share(result)) {
+        if (auto owner = delegate()) {
+            owner->imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(
+                this, imageOf("editingImage"), result, edited != info.end() && edited->second.boolValue());
+        }
+    }
+    isAleadyShared_ = true;
+    checkSaveImageChanged();
+    Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
+void SPXImageEditViewController::didFailEditedImageSaved(const Dictionary& info) {
+    if (!platform::dispatch::isMainThread()) {
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        DispatchQueue::main()->async([weak, info] {
+            if (auto self = weak.lock()) self->didFailEditedImageSaved(info);
+        });
+        return;
+    }
+    if (!editContext_ || !editContext_->viewController()) return;
+    showSaveProgress_isDisplaySaveText(false, false);
+    auto alert = SPXCustomAlertView::initWithFrame(SPXUtility::screenBoundsFixedToPortraitOrientation());
+    alert->showMessage_animated(SPXLocalizedString("Unable to save image"), true);
+}
+
+// ---- Leaving and hand-back ----------------------------------------------------------------------
+
+void SPXImageEditViewController::handleBack() {
+    if (filterHelper_) filterHelper_->cancelAllOpeations();
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (isSaveImageChanged_) {
+        showExitAlertView();
+        return;
+    }
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
+    if (auto owner = delegate()) owner->initializePostContainerViewController();
+    dismissCurrentPage();
+}
+
+void SPXImageEditViewController::showExitAlertView() {
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Cancel and exit"), SPXLocalizedString("alert_cancel"),
+        [] { TapsyTracker::didClickWithAreaId_action("cmr_ccl", "no"); }, SPXLocalizedString("alert_exit"),
+        [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
+            TapsyTracker::didClickWithAreaId_action("cmr_ccl", "yes");
+            auto app = AppDelegate::shared();
+            if (app && app->pasteboardURL()) {
+                app->cancelAndBackToFamilyApp();
+            } else if (auto owner = self->delegate()) {
+                owner->initializePostContainerViewController();
+            }
+            self->dismissCurrentPage();
+        },
+        true);
+}
+
+void SPXImageEditViewController::dismissCurrentPage() {
+    TapsyTracker::updateEditMode(0);
+    auto navigation = navigationController();
+    if (std::dynamic_pointer_cast<SPXNavigationController>(navigation)) {
+        if (auto owner = delegate()) owner->imageEditViewControllerDidClose_isAnimated(this, true);
+    } else if (navigation) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+bool SPXImageEditViewController::share(const ImagePtr& image) {
+    auto app = AppDelegate::shared();
+    if (!app || !app->callbackURL()) return true;
+    const URL callback = *app->callbackURL();
+    const bool sent = sendToOtherApp_image(callback, image);
+    app->cleanCallbackURL();
+    SPXSettings::setDirectEditMode(false);
+    SPXSettings::setExternalCalledType_isSync(6168, true);
+    if (sent) {
+        dismissCurrentPage();
+        return false;
+    }
+    return true;
+}
+
+bool SPXImageEditViewController::sendToOtherApp_image(const URL& callbackURL, const ImagePtr& image) {
+    const auto crop = cropImage();
+    auto target = sendToAppUrl_imageHeight(callbackURL, crop ? crop->size().height : 0);
+    if (!target || !image || !Application::sharedApplication().canOpenURL(*target)) return false;
+    auto pasteboard = NSURLSPXAdditions::isCalledFromVomo(callbackURL)
+                          ? platform::system::Pasteboard::pasteboardWithName_create(messengerPasteboardName(), true)
+                          : platform::system::Pasteboard::generalPasteboard();
+    if (!pasteboard) return false;
+    pasteboard->setPersistent(true);
+    auto bitmap = bitmapOf(image);
+    auto jpeg = bitmap ? platform::graphics::JpegCodec::encode(*bitmap, 1.0f) : std::nullopt;
+    if (jpeg) pasteboard->setData_forPasteboardType(*jpeg, "public.jpeg");
+    Application::sharedApplication().openURL(*target);
+    return true;
+}
+
+std::optional<URL> SPXImageEditViewController::sendToAppUrl_imageHeight(const URL& callbackURL, float) {
+    if (NSURLSPXAdditions::isCalledFromVomo(callbackURL)) {
+        return URL::URLWithString(sendToVomoUrl(callbackURL.query().value_or("")));
+    }
+    return callbackURL;
+}
+
+std::string SPXImageEditViewController::messengerPasteboardName() {
+    auto bundle = platform::foundation::Bundle::mainBundle();
+    std::string identifier = bundle ? bundle->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue() : "";
+    if (identifier.empty()) identifier = "jp.snapora.velmo";
+    return identifier + ".pasteboard";
+}
+
+std::string SPXImageEditViewController::sendToVomoUrl(const std::string& query) {
+    return "vomo://msg/image/paste=" + messengerPasteboardName() + "&" + query;
+}
+
+std::map<std::string, std::string> SPXImageEditViewController::queryToDictionary(const std::string& query) {
+    const auto decode = [](std::string piece) {
+        for (char& c : piece) {
+            if (c == '+') c = ' ';
+        }
+        return platform::foundation::stringByRemovingPercentEncoding(piece).value_or(piece);
+    };
+    std::map<std::string, std::string> result;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string part = query.substr(start, end - start);
+        const std::size_t equals = part.find('=');
+        if (equals != std::string::npos) {
+            std::string value = part.substr(equals + 1);
+            // A second "=" ends the value, as splitting at every "=" does.
+            if (auto more = value.find('='); more != std::string::npos) value.resize(more);
+            result[decode(part.substr(0, equals))] = decode(value);
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+// ---- Services to the tools ----------------------------------------------------------------------
+
+void SPXImageEditViewController::showCoverImageView(bool show) {
+    if (!leftTopCover_) return;
+    leftTopCover_->setHidden(!show);
+    rightBottomCover_->setHidden(!show);
+    if (show) {
+        stageView_->bringSubviewToFront(leftTopCover_);
+        stageView_->bringSubviewToFront(rightBottomCover_);
+    }
+}
+
+void SPXImageEditViewController::showNetworkErrorView() {}
+
+void SPXImageEditViewController::setEditMode(std::int32_t mode) {
+    if (isSkipForAnimation_ || mode > 11) return;
+    if (auto canvas = editContext_->stickerCanvas) {
+        canvas->setAllClearCount(0);
+        canvas->setGesturesEnabled(mode == 7 || mode == 11);
+    }
+}
+
+void SPXImageEditViewController::resetZoomScale_animated(bool deselect, bool animated) {
+    if (auto scroll = editContext_ ? editContext_->canvasScrollView : nullptr) scroll->setZoomScale_animated(1.0f, animated);
+    if (auto canvas = editContext_ ? editContext_->stickerCanvas : nullptr) {
+        canvas->setZoomScale(1.0f);
+        if (deselect) canvas->deselectLayer();
+    }
+}
+
+void SPXImageEditViewController::bringCanvasViewToFront() {
+    if (canvasView_) view()->bringSubviewToFront(canvasView_);
+    if (backButton_) view()->bringSubviewToFront(backButton_);
+}
+
+void SPXImageEditViewController::bringEditMenuViewToFront() {
+    if (backButton_) view()->bringSubviewToFront(backButton_);
+}
+
+void SPXImageEditViewController::showDiskAlerView() {
+    auto alert = SPXCustomAlertView::initWithFrame(SPXUtility::screenBoundsFixedToPortraitOrientation());
+    alert->showMessage_animated(SPXLocalizedString("Unable to use due to lack of storage"), true);
+}
+
+void SPXImageEditViewController::checkStickerAtPoint(Point) {}
+void SPXImageEditViewController::handleEditMenuChanged() {}
+
+void SPXImageEditViewController::staticControllerdidSelectBeautyMenu(SPXStaticController*) {
+    if (auto owner = delegate()) owner->imageEditViewControllerDidSelectBeautyMode(this);
+}
+
+Size SPXImageEditViewController::calculateEditImageSize() {
+    auto source = saveSourceImage();
+    return source ? Size{source->size().width * source->scale(), source->size().height * source->scale()} : Size{};
+}
+
+void SPXImageEditViewController::changeStagePhotoView(const ImagePtr& image) {
+    if (editContext_->stagePhotoView) editContext_->stagePhotoView->setImage(image);
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::getDisplayImage(bool thumbnail) {
+    auto shown = editContext_->stagePhotoView ? editContext_->stagePhotoView->image() : cropImage();
+    if (!shown || !thumbnail) return shown;
+    const float height = 65;
+    const float width = shown->size().height > 0 ? shown->size().width * height / shown->size().height : height;
+    return UIImageSPXAdditions::resizeWithMaxLength(shown, std::max(width, height));
+}
+
+void SPXImageEditViewController::displayCommonIcon(bool display) {
+    if (backButton_) backButton_->setHidden(!display);
+}
+
+void SPXImageEditViewController::changeAlphaOfBackButton(float alpha) {
+    if (backButton_) backButton_->setAlpha(alpha);
+}
+
+void SPXImageEditViewController::enableNextButton(bool) {}
+
+void SPXImageEditViewController::showFilterSettingView() {
+    if (auto owner = delegate()) owner->imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(this, nullptr, nullptr);
+}
+
+void SPXImageEditViewController::hideFilterSettingView() {
+    if (auto owner = delegate()) owner->imageEditViewControllerDidPopView(this);
+}
+
+void SPXImageEditViewController::updateImageMode() {
+    const Size size = stage_.borderRect.size;
+    imageMode_ = size.width == size.height ? 0 : (size.width < size.height ? 1 : 2);
+}
+
+// ---- Scroll view delegate -----------------------------------------------------------------------
+
+std::optional<std::shared_ptr<View>> SPXImageEditViewController::viewForZoomingInScrollView(platform::ui::ScrollView&) {
+    return stageView_;
+}
+
+bool SPXImageEditViewController::respondsToSelector(std::string_view selector) const {
+    return selector == "scrollViewDidEndZooming:withView:atScale:";
+}
