@@ -32,6 +32,7 @@
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+TempImage.h"
+#include "foundation/SPXUtility+View.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "frames/SPXStaticFrameControllerContract.h"
@@ -348,12 +349,14 @@ void SPXImageEditViewController::resetStageGeometry() {
 
 bool SPXImageEditViewController::isStageUntouched() const {
     const Point centre{stage_.stageSize.width / 2, stage_.stageSize.height / 2};
-    const bool samePosition = std::fabs(stage_.layerPosition.x - centre.x) < 0.001f &&
-                              std::fabs(stage_.layerPosition.y - centre.y) < 0.001f;
+    const bool samePosition =
+        SPXFloatNearlyEqual(stage_.layerPosition.x, centre.x) && SPXFloatNearlyEqual(stage_.layerPosition.y, centre.y);
     const Rect& crop = changeManager_ ? changeManager_->cropRect : Rect{};
     const bool sameBorder = std::fabs(crop.size.width - stage_.borderRect.size.width) < 0.5f &&
                             std::fabs(crop.size.height - stage_.borderRect.size.height) < 0.5f;
-    return stage_.layerTransform.isIdentity() && samePosition && sameBorder;
+    return SPXUtility::compareTransform3DEqualToTransform_withTransform(stage_.layerTransform,
+                                                                      platform::ui::Transform3D::identity()) &&
+           samePosition && sameBorder;
 }
 
 void SPXImageEditViewController::refreshStageImage() {
@@ -465,9 +468,11 @@ bool SPXImageEditViewController::isImageChanged() {
     const auto layers = editContext_->stickerCanvas ? editContext_->stickerCanvas->stickerLayersIncludeBrushDraw()
                                                     : SPXStickerLayerHistoryContract::Layers{};
     if (changeManager_->stickerLayer && changeManager_->stickerLayer->isChangedLayers(layers)) return true;
-    const bool transformChanged = !(stage_.layerTransform == changeManager_->imageLayerTransform) ||
-                                  std::fabs(stage_.layerPosition.x - changeManager_->imageLayerPosition.x) > 0.001f ||
-                                  std::fabs(stage_.layerPosition.y - changeManager_->imageLayerPosition.y) > 0.001f;
+    const bool transformChanged =
+        !SPXUtility::compareTransform3DEqualToTransform_withTransform(stage_.layerTransform,
+                                                                      changeManager_->imageLayerTransform) ||
+        !SPXFloatNearlyEqual(stage_.layerPosition.x, changeManager_->imageLayerPosition.x) ||
+        !SPXFloatNearlyEqual(stage_.layerPosition.y, changeManager_->imageLayerPosition.y);
     if (transformChanged) return true;
     if (auto filter = staticFilterTool(); filter && filter->isImageChanged(*changeManager_)) return true;
     if (auto frame = staticFrameTool(); frame && frame->isImageChanged(*changeManager_)) return true;
