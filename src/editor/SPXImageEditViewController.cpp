@@ -411,6 +411,18 @@ void SPXImageEditViewController::handleFlipButton() {
     updateStageWithIsReset(false);
 }
 
+void SPXImageEditViewController::changeStageCropRatio(float ratio) {
+    if (!(ratio > 0)) return;
+    const Size canvas = stage_.stageSize;
+    const Size border = SPXMath::maxSizeInSize_innerRatio(canvas, ratio);
+    stage_.borderRect = {{(canvas.width - border.width) / 2, (canvas.height - border.height) / 2}, border};
+    stage_.layerPosition = {canvas.width / 2, canvas.height / 2};
+    const float fill = SPXImageEditComposer::fillScale(stage_);
+    if (std::isfinite(fill) && fill > 0) stage_.layerTransform = stage_.layerTransform.scaled(fill, fill);
+    refreshStageImage();
+    updateStageWithIsReset(false);
+}
+
 void SPXImageEditViewController::handleResetButton() { updateStageWithIsReset(true); }
 
 void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {

@@ -118,6 +118,10 @@ public:
     bool isVerticalFlippedImage() const { return isVerticalFlippedImage_; }
     std::int32_t rotationCount() const { return rotationCount_; }
     const SPXImageEditStageGeometry& stageGeometry() const { return stage_; }
+    // A new crop border of that width/height ratio, the largest in the canvas, with the photo
+    // grown to fill it (what the crop grid asks of the stage; until the grid lands, its callers
+    // drive it directly).
+    void changeStageCropRatio(float ratio);
 
     // ---- SPXImageEditViewDelegate ----
     void showCoverImageView(bool show) override;
