@@ -122,3 +122,25 @@ inline ImagePtr quadrantImage(int width, int height) {
 }
 
 }  // namespace editorstage
+
+#include "stats/TapsyTracker.h"
+
+namespace editorstage {
+
+// The clicks recorded so far whose area ends in `area` (after the mode prefix) and whose action is
+// exactly `action`.
+inline int clickCount(const std::string& area, const std::string& action) {
+    auto tracker = TapsyTracker::sharedInstance();
+    EXPECT_TRUE(tracker->waitUntilIdleForTesting(30));
+    const std::string key = area.substr(3) + "." + action;
+    int count = 0;
+    for (const auto& line : tracker->clickArray()) {
+        const auto at = line.find(key);
+        if (at == std::string::npos) continue;
+        const auto end = at + key.size();
+        if (end == line.size() || line[end] == '&') ++count;
+    }
+    return count;
+}
+
+}  // namespace editorstage
