@@ -22,6 +22,11 @@
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "editor/SPXImageMetadataHelper.h"
+#include "editor/SPXSkinManager+EditorTools.h"
+#include "editor/SPXStaticController.h"
+#include "editor/SPXStaticStageController.h"
+#include "editor/SPXStaticStageMenuView.h"
+#include "ui/SPXSegmentedControl.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXImageFilterHelper.h"
@@ -51,6 +56,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/View.h"
 #include "skin/SPXSkinModel.h"
@@ -102,6 +108,7 @@ SPXImageEditViewController::SPXImageEditViewController() = default;
 
 SPXImageEditViewController::~SPXImageEditViewController() {
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (staticController_) staticController_->cancelPreviousAllPerformRequest();
     if (editContext_) editContext_->clear();
 }
 
@@ -142,10 +149,28 @@ void SPXImageEditViewController::viewDidLoad() {
     setupViews();
     filterManager_ = std::make_shared<SPXFilterManager>();
     filterHelper_ = std::make_shared<SPXImageFilterHelper>(SPXImageFilterHelper::catalogueWithFilterManager(filterManager_, nullptr));
-    changeManager_ = std::make_shared<SPXImageEditChangeManager>();
-    changeManager_->imageLayerPosition = stageView_->center();
+    setupStaticController();
     updateViewWithImageSize(cropImageSize_);
     transitFromInitToNormal();
+}
+
+void SPXImageEditViewController::setupStaticController() {
+    staticController_ = SPXStaticController::create(editContext_, hubEditMode());
+    if (auto filter = staticFilterTool()) {
+        filter->setFilterHelper(filterHelper_);
+        filter->setFilterManager(filterManager_);
+    }
+    staticController_->setupMenuView(view());
+    changeManager_ = std::make_shared<SPXImageEditChangeManager>();
+    changeManager_->imageLayerPosition = stageView_->center();
+}
+
+std::shared_ptr<SPXStaticFilterControllerContract> SPXImageEditViewController::staticFilterTool() const {
+    return staticController_ ? staticController_->staticFilterController() : nullptr;
+}
+
+std::shared_ptr<SPXStaticFrameControllerContract> SPXImageEditViewController::staticFrameTool() const {
+    return staticController_ ? staticController_->staticFrameController() : nullptr;
 }
 
 void SPXImageEditViewController::setupStage() {
@@ -180,6 +205,16 @@ void SPXImageEditViewController::setupStage() {
     stageView_->addSubview(photo);
     editContext_->stagePhotoView = photo;
 
+    auto stage = SPXStageEditPhotoView::create(frame);
+    stage->setDelegate(std::shared_ptr<SPXStageEditPhotoViewDelegate>(self, this));
+    stage->setEditContext(editContext_);
+    stage->setGestureView(view());
+    stage->setContentMode(ContentMode::ScaleAspectFit);
+    stage->setHidden(true);
+    stage->setUserInteractionEnabled(false);
+    stageView_->addSubview(stage);
+    editContext_->stageEditPhotoView = stage;
+
     auto frameView = std::make_shared<ImageView>(frame);
     frameView->setContentMode(ContentMode::ScaleToFill);
     frameView->setBackgroundColor(platform::graphics::Color::clear());
@@ -210,6 +245,20 @@ void SPXImageEditViewController::setupStage() {
     applyColor(rightBottomCover_, 32);
     stageView_->addSubview(leftTopCover_);
     stageView_->addSubview(rightBottomCover_);
+
+    auto grid = SPXStagePhotoGridView::create(frame);
+    grid->setDelegate(std::shared_ptr<SPXStagePhotoGridLayerDelegate>(self, this));
+    grid->setCanvasView(view());
+    grid->setGestureView(view());
+    grid->setHidden(true);
+    grid->setUserInteractionEnabled(false);
+    stageView_->addSubview(grid);
+    editContext_->stagePhotoGridView = grid;
+    // Dragging a grid handle never moves the photo.
+    if (auto pan = stage->panGesture()) {
+        if (grid->handlerPanGesture()) pan->requireGestureRecognizerToFail(grid->handlerPanGesture());
+        if (grid->gridPanGesture()) pan->requireGestureRecognizerToFail(grid->gridPanGesture());
+    }
 }
 
 void SPXImageEditViewController::setupViews() {
@@ -254,13 +303,58 @@ void SPXImageEditViewController::updateViewWithImageSize(Size size) {
 }
 
 void SPXImageEditViewController::transitFromInitToNormal() {
-    cropSourceImage_ = cropImage();
-    resetStageGeometry();
-    changeManager_->cropRect = stage_.borderRect;
-    changeManager_->imageLayerTransform = platform::ui::Transform3D::identity();
+    auto grid = editContext_->stagePhotoGridView;
+    auto stage = editContext_->stageEditPhotoView;
+    auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr;
+    if (grid) grid->setCropImageSize(cropImageSize_);
+    if (transformTool) {
+        transformTool->changeCropMode_isForce(SPXStageCropModeFree, true);
+    } else if (grid) {
+        grid->updateCropRectWithCropMode_isForce(SPXStageCropModeFree, true);
+    }
+    if (grid) changeManager_->cropRect = grid->cropRect();
+    if (stage && cropImage()) {
+        stage->setSourceImageForSaving_restore(cropImage(), false);
+        stage->resetStagePhotoView_animation(grid ? grid->cropRect() : canvasBounds(), false);
+    }
+    changeManager_->imageLayerTransform = SPXStageEditPhotoView::editImageLayerDefaultTransform();
     updateLayoutWithCropImage();
     removeOldImages();
     checkSaveImageChanged();
+
+    auto menu = staticController_ ? staticController_->mainMenu() : nullptr;
+    if (isBoardMode()) {
+        if (menu) menu->setSelectedSegmentIndex(SPXEditMenuSegmentStamp);
+        setEditMode(SPXEditToolModeStamp);
+    } else {
+        if (menu) menu->setSelectedSegmentIndex(SPXEditMenuSegmentNone);
+        isSkipForAnimation_ = true;
+        showCoverImageView(false);
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        // The photo settles into the canvas; then the transform segment opens.
+        View::animateWithDuration_animations_completion(
+            0.3, [] {},
+            [weak](bool) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->isSkipForAnimation_ = false;
+                if (auto hubMenu = self->staticController_ ? self->staticController_->mainMenu() : nullptr)
+                    hubMenu->setSelectedSegmentIndex(SPXEditMenuSegmentTransform);
+                if (self->isImageSizeRatioOverLimit_ && self->editContext_->stageEditPhotoView)
+                    self->editContext_->stageEditPhotoView->updateStagePhotoViewWithInvalidRatio(true);
+            });
+        platform::dispatch::RunLoop::main().performAfterDelay(
+            this, "openingTools",
+            [weak] {
+                auto self = weak.lock();
+                if (!self || !self->staticController_) return;
+                if (auto filter = self->staticFilterTool()) filter->setCropImage(self->cropImage());
+                self->staticController_->reloadFrameTableView();
+                self->staticController_->animateMainMenu();
+            },
+            0.2);
+    }
+    if (staticController_) staticController_->addShadowBorder();
     if (backButton_) backButton_->setHidden(false);
     SPXActivityHUD::dismiss();
 }
@@ -271,6 +365,8 @@ void SPXImageEditViewController::setCropImage_resetFaceRecognition(const ImagePt
     if (!image) return;
     SPXImageEditViewControllerContract::setCropImage(image);
     cropImageSize_ = image->size();
+    if (filterHelper_) filterHelper_->setThumbnailImage(image);
+    if (staticController_) staticController_->updateCropImage(image);
     if (reset && editStatusManager_) {
         if (auto beauty = editStatusManager_->beautyStatusManager()) beauty->resetFaceRecognition();
     }
@@ -306,8 +402,9 @@ void SPXImageEditViewController::setSaveSourceImage(const ImagePtr& image) {
 void SPXImageEditViewController::updateLayoutWithCropImage() {
     if (!cropImage() || !editContext_->stagePhotoView) return;
     editContext_->stagePhotoView->setImage(cropImage());
-    updateViewWithImageSize(stage_.borderRect.size);
+    if (auto grid = editContext_->stagePhotoGridView) updateViewWithImageSize(grid->cropRect().size);
     updateImageMode();
+    if (staticController_) staticController_->updateCropImage(cropImage());
 }
 
 void SPXImageEditViewController::removeOldImages() {
@@ -317,7 +414,8 @@ void SPXImageEditViewController::removeOldImages() {
 }
 
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::editSourceImage() {
-    return cropSourceImage_ ? cropSourceImage_ : cropImage();
+    auto stage = editContext_ ? editContext_->stageEditPhotoView : nullptr;
+    return stage && stage->cropSourceImage() ? stage->cropSourceImage() : cropImage();
 }
 
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::makeStagePhotoViewImage_clockwise(
@@ -334,112 +432,227 @@ SPXImageEditViewController::ImagePtr SPXImageEditViewController::makeStagePhotoV
 
 // ---- The stage ----------------------------------------------------------------------------------
 
-void SPXImageEditViewController::resetStageGeometry() {
-    const Size canvas = SPXImageEditUtils::canvasSize();
-    stage_ = SPXImageEditStageGeometry{};
-    stage_.stageSize = canvas;
-    const auto source = cropSourceImage_;
-    const Size size = source ? source->size() : canvas;
-    const float ratio = size.height > 0 ? size.width / size.height : 1;
-    const Size fitted = SPXMath::maxSizeInSize_innerRatio(canvas, ratio);
-    stage_.layerBoundsSize = fitted;
-    stage_.layerPosition = {canvas.width / 2, canvas.height / 2};
-    stage_.borderRect = {{(canvas.width - fitted.width) / 2, (canvas.height - fitted.height) / 2}, fitted};
+SPXImageEditStageGeometry SPXImageEditViewController::stageGeometry() const {
+    SPXImageEditStageGeometry geometry;
+    auto stage = editContext_ ? editContext_->stageEditPhotoView : nullptr;
+    if (!stage) return geometry;
+    geometry.stageSize = stage->stagePhotoViewFrame().size;
+    geometry.borderRect = stage->currentCropModeBorderRect();
+    const auto& layer = stage->editImageLayer();
+    geometry.layerBoundsSize = layer->bounds().size;
+    geometry.layerPosition = layer->position();
+    geometry.layerAnchor = layer->anchorPoint();
+    geometry.layerTransform = layer->transform();
+    if (auto background = stage->bgColorView() ? stage->bgColorView()->backgroundColor() : std::nullopt)
+        geometry.backgroundColor = *background;
+    return geometry;
+}
+
+bool SPXImageEditViewController::isFreeCropRatioChanged() const {
+    auto stage = editContext_->stageEditPhotoView;
+    auto grid = editContext_->stagePhotoGridView;
+    if (!stage || !grid || !stage->cropSourceImage()) return false;
+    const Size size = stage->cropSourceImage()->size();
+    return size.height > 0 && grid->isFreeCropRatioChangedWithRatio(size.width / size.height);
 }
 
 bool SPXImageEditViewController::isStageUntouched() const {
-    const Point centre{stage_.stageSize.width / 2, stage_.stageSize.height / 2};
-    const bool samePosition =
-        SPXFloatNearlyEqual(stage_.layerPosition.x, centre.x) && SPXFloatNearlyEqual(stage_.layerPosition.y, centre.y);
-    const Rect& crop = changeManager_ ? changeManager_->cropRect : Rect{};
-    const bool sameBorder = std::fabs(crop.size.width - stage_.borderRect.size.width) < 0.5f &&
-                            std::fabs(crop.size.height - stage_.borderRect.size.height) < 0.5f;
-    return SPXUtility::compareTransform3DEqualToTransform_withTransform(stage_.layerTransform,
-                                                                      platform::ui::Transform3D::identity()) &&
-           samePosition && sameBorder;
+    auto stage = editContext_->stageEditPhotoView;
+    auto grid = editContext_->stagePhotoGridView;
+    auto scroll = editContext_->canvasScrollView;
+    if (!stage) return true;
+    const bool centred = !scroll || stage->isEditImageLayerPositionEqualsTo(scroll->center());
+    return stage->isEditImageLayerDefaultTransform() && centred && !(grid && grid->isCropSizeRatioChanged()) &&
+           !isFreeCropRatioChanged();
 }
 
-void SPXImageEditViewController::refreshStageImage() {
-    if (!cropSourceImage_ || !editContext_->stagePhotoView) return;
-    SPXImageEditComposeInput input;
-    input.source = bitmapOf(cropSourceImage_);
-    input.isHorizontalFlipped = isHorizontalFlippedImage_;
-    input.isVerticalFlipped = isVerticalFlippedImage_;
-    input.rotatedAngle = rotatedAngle_;
-    input.stage = stage_;
-    input.maxLength = 1 << 14;
-    auto rendered = SPXImageEditComposer::compose(input);
-    if (!rendered) return;
-    auto image = Image::imageWithCGImage(rendered, cropSourceImage_->scale());
-    editContext_->stagePhotoView->setImage(image);
-    SPXImageEditViewControllerContract::setCropImage(image);
-    cropImageSize_ = image->size();
-    updateViewWithImageSize(stage_.borderRect.size);
+void SPXImageEditViewController::updateStageResetButton() {
+    auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr;
+    auto menu = transformTool ? transformTool->menuView() : nullptr;
+    if (!menu || !menu->resetButton()) return;
+    const bool untouched = rotatedAngle_ == 0 && !isHorizontalFlippedImage_ && !isVerticalFlippedImage_ && isStageUntouched();
+    menu->resetButton()->setEnabled(!untouched);
 }
 
 void SPXImageEditViewController::handleRotateButton() {
+    if (editContext_->stagePhotoView) editContext_->stagePhotoView->setHidden(true);
+    if (editContext_->stageFrameView) editContext_->stageFrameView->setHidden(true);
     resetZoomScale_animated(true, false);
+    if (auto stage = editContext_->stageEditPhotoView) stage->setIsEditMode(false);
     showCoverImageView(false);
     ++rotationCount_;
     rotatedAngle_ = rotationCount_ % 4 == 0 ? 0.0f : static_cast<float>(double(rotatedAngle_) - M_PI / 2);
-    // The border turns a quarter and is fitted again; the photo turns with it, scaled alike.
-    float reduce = 1;
-    SPXImageEditUtils::defaultImageLayerScaleWithImageSize_reduceScale(stage_.borderRect.size, &reduce);
-    const Size turned{stage_.borderRect.size.height * reduce, stage_.borderRect.size.width * reduce};
-    stage_.borderRect = {{(stage_.stageSize.width - turned.width) / 2, (stage_.stageSize.height - turned.height) / 2},
-                         turned};
-    const float angle = stage_.layerTransform.m33 < 0 ? float(M_PI / 2) : float(-M_PI / 2);
-    stage_.layerTransform = stage_.layerTransform.scaled(reduce, reduce).rotated(angle);
+    if (auto stage = editContext_->stageEditPhotoView) stage->rotateEditImageLayer();
+    imageMode_ = imageMode_ == 0 ? 0 : (imageMode_ == 1 ? 2 : 1);
     if (auto filter = staticFilterTool()) filter->rotateOutFocusingPoints();
-    refreshStageImage();
-    updateStageWithIsReset(false);
 }
 
 void SPXImageEditViewController::handleFlipButton() {
+    if (editContext_->stagePhotoView) editContext_->stagePhotoView->setHidden(true);
+    if (editContext_->stageFrameView) editContext_->stageFrameView->setHidden(true);
     resetZoomScale_animated(true, false);
+    if (auto stage = editContext_->stageEditPhotoView) stage->setIsEditMode(false);
     showCoverImageView(false);
     if (SPXImageEditUtils::isRotatedEvenTimes(rotatedAngle_)) {
         isHorizontalFlippedImage_ = !isHorizontalFlippedImage_;
     } else {
         isVerticalFlippedImage_ = !isVerticalFlippedImage_;
     }
-    // The mirror ends with the photo's place and angle reflected about the vertical centre line.
-    stage_.layerPosition.x = stage_.stageSize.width - stage_.layerPosition.x;
-    stage_.layerTransform = stage_.layerTransform.rotated(-2 * stage_.layerTransform.rotationZ());
+    if (auto stage = editContext_->stageEditPhotoView) stage->flipEditImageLayer();
     if (auto filter = staticFilterTool()) filter->flipOutFocusingPoints();
-    refreshStageImage();
-    updateStageWithIsReset(false);
 }
 
-void SPXImageEditViewController::changeStageCropRatio(float ratio) {
-    if (!(ratio > 0)) return;
-    const Size canvas = stage_.stageSize;
-    const Size border = SPXMath::maxSizeInSize_innerRatio(canvas, ratio);
-    stage_.borderRect = {{(canvas.width - border.width) / 2, (canvas.height - border.height) / 2}, border};
-    stage_.layerPosition = {canvas.width / 2, canvas.height / 2};
-    const float fill = SPXImageEditComposer::fillScale(stage_);
-    if (std::isfinite(fill) && fill > 0) stage_.layerTransform = stage_.layerTransform.scaled(fill, fill);
-    refreshStageImage();
-    updateStageWithIsReset(false);
+void SPXImageEditViewController::handleResetButton() {
+    if (auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr) {
+        transformTool->changeCropMode_isForce(SPXStageCropModeFree, true);
+    } else if (auto grid = editContext_->stagePhotoGridView) {
+        grid->updateCropRectWithCropMode_isForce(SPXStageCropModeFree, true);
+    }
+    updateStageWithIsReset(true);
 }
-
-void SPXImageEditViewController::handleResetButton() { updateStageWithIsReset(true); }
 
 void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {
+    auto stage = editContext_->stageEditPhotoView;
+    auto grid = editContext_->stagePhotoGridView;
     if (isReset) {
         resetZoomScale_animated(true, true);
         rotationCount_ = 0;
         rotatedAngle_ = preRotatedAngle_ = 0;
         isHorizontalFlippedImage_ = isVerticalFlippedImage_ = false;
         isPreHorizontalFlippedImage_ = isPreVerticalFlippedImage_ = false;
-        resetStageGeometry();
-        refreshStageImage();
+        if (auto photo = editContext_->stagePhotoView) {
+            photo->setHidden(true);
+            photo->layer()->removeAllAnimations();
+            photo->setTransform(platform::graphics::AffineTransform::identity());
+            if (canvasView_) photo->setFrame(canvasView_->bounds());
+        }
+        if (editContext_->stageFrameView) editContext_->stageFrameView->setHidden(true);
     }
-    updateViewWithImageSize(stage_.borderRect.size);
+    const Rect crop = grid ? grid->cropRect() : canvasBounds();
+    updateViewWithImageSize(crop.size);
     showCoverImageView(true);
+    if (stage) {
+        if (isReset) {
+            stage->resetStagePhotoView_animation(crop, true);
+        } else {
+            stage->updateBGColorViewFrame();
+            stage->updateCurrentCropModeBorderRect(crop);
+            stage->updateStagePhotoViewWithInvalidRatio(false);
+        }
+        stage->setIsEditMode(true);
+    }
+    if (grid) grid->updateGridViewWithAnimation(true);
+    updateStageResetButton();
     updateImageMode();
     if (auto frame = staticFrameTool()) frame->resetFrameImage();
     checkSaveImageChanged();
+}
+
+// ---- Stage and grid events ----------------------------------------------------------------------
+
+void SPXImageEditViewController::stageEditPhotoViewDidBeginGesture(SPXStageEditPhotoView&) {
+    if (auto grid = editContext_->stagePhotoGridView) {
+        grid->cancleImageUpdate();
+        grid->showGrid(true);
+    }
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidEndGesture(SPXStageEditPhotoView&) {
+    if (auto grid = editContext_->stagePhotoGridView) {
+        grid->updateImage();
+        grid->showGrid(false);
+    }
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidPreProcessing(SPXStageEditPhotoView&) {
+    if (editContext_->stagePhotoView) editContext_->stagePhotoView->setHidden(true);
+    if (staticController_) staticController_->enableEventForRotaition(false);
+    if (backButton_) backButton_->setUserInteractionEnabled(false);
+}
+
+void SPXImageEditViewController::stageEditPhotoView_didPostProcessingWithResultImage(SPXStageEditPhotoView&,
+                                                                                     const ImagePtr& image) {
+    if (!image) return;
+    if (auto grid = editContext_->stagePhotoGridView) grid->setHidden(false);
+    if (editContext_->stagePhotoView) {
+        editContext_->stagePhotoView->setHidden(false);
+        editContext_->stagePhotoView->setImage(image);
+    }
+    setCropImage_resetFaceRecognition(image, true);
+    if (auto filter = staticFilterTool(); filter && filter->isFilterEdited()) {
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        filter->applyFilteredImage_completion(image, [weak](const ImagePtr& filtered) {
+            if (auto self = weak.lock()) self->finishStageImage(filtered);
+        });
+    } else {
+        finishStageImage(image);
+    }
+    updateStageResetButton();
+    if (staticController_) staticController_->enableEventForRotaition(true);
+    if (backButton_) backButton_->setUserInteractionEnabled(true);
+}
+
+void SPXImageEditViewController::finishStageImage(const ImagePtr& image) {
+    checkSaveImageChanged();
+    if (auto photo = editContext_->stagePhotoView) {
+        photo->setImage(image);
+        photo->setHidden(false);
+    }
+    if (editContext_->stageFrameView) editContext_->stageFrameView->setHidden(false);
+    if (editContext_->stickerCanvas) editContext_->stickerCanvas->setHidden(false);
+    if (auto frame = staticFrameTool()) frame->resetFrameImage();
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidBeginLongPress(SPXStageEditPhotoView& stage) {
+    stage.setHidden(true);
+    if (auto grid = editContext_->stagePhotoGridView) grid->setHidden(true);
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidEndLongPress(SPXStageEditPhotoView& stage) {
+    stage.setHidden(false);
+    if (auto grid = editContext_->stagePhotoGridView) grid->setHidden(false);
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidTouchedMenu(SPXStageEditPhotoView&) {
+    if (auto grid = editContext_->stagePhotoGridView) grid->updateImageImmediately();
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidStopRotateAnimation(SPXStageEditPhotoView&) {
+    if (auto grid = editContext_->stagePhotoGridView) updateViewWithImageSize(grid->cropRect().size);
+    updateStageResetButton();
+    if (auto frame = staticFrameTool()) frame->setFrameImage();
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidStopFlipAnimation(SPXStageEditPhotoView& stage) {
+    stageEditPhotoViewDidStopRotateAnimation(stage);
+}
+
+void SPXImageEditViewController::stagePhotoGridLayerDidBeginGesture(SPXStagePhotoGridView&) {
+    if (editContext_->stageFrameView) editContext_->stageFrameView->setHidden(true);
+    if (editContext_->stickerCanvas) editContext_->stickerCanvas->setHidden(true);
+    if (auto stage = editContext_->stageEditPhotoView) stage->preProcessForGridView();
+}
+
+void SPXImageEditViewController::stagePhotoGridLayerDidChangeGesture_newGridRect(SPXStagePhotoGridView&,
+                                                                                const Rect& rect) {
+    if (auto stage = editContext_->stageEditPhotoView) stage->updateCurrentCropModeBorderRect(rect);
+}
+
+void SPXImageEditViewController::stagePhotoGridLayerDidEndGesture_withFromGridRect_toGridRect(SPXStagePhotoGridView& grid,
+                                                                                             const Rect& from,
+                                                                                             const Rect& to) {
+    updateImageMode();
+    if (auto stage = editContext_->stageEditPhotoView) stage->zoomScaleFromRect_toRect(from, to);
+    updateViewWithImageSize(grid.cropRect().size);
+}
+
+void SPXImageEditViewController::stagePhotoGridLayerShouldCompleteGesture(SPXStagePhotoGridView&) {
+    if (auto stage = editContext_->stageEditPhotoView) stage->completeGesture();
+}
+
+std::vector<Point> SPXImageEditViewController::stagePhotoGridLayerPointsOfImageLayerVertex(SPXStagePhotoGridView&) {
+    auto stage = editContext_->stageEditPhotoView;
+    return stage ? stage->pointsOfImageLayerVertex() : std::vector<Point>{};
 }
 
 void SPXImageEditViewController::updateStageViewScale(float scale) {
@@ -464,30 +677,13 @@ void SPXImageEditViewController::saveChangeManagerStatus() {
     changeManager_->isVerticalFlippedImage = isVerticalFlippedImage_;
     changeManager_->rotatedAngle = rotatedAngle_;
     changeManager_->isImageSizeRatioOverLimit = isImageSizeRatioOverLimit_;
-    // The hub's part: the sticker layers, then the tools.
-    const auto layers = editContext_->stickerCanvas ? editContext_->stickerCanvas->stickerLayersIncludeBrushDraw()
-                                                    : SPXStickerLayerHistoryContract::Layers{};
-    changeManager_->stickerLayer = SPXStickerLayerHistoryContract::make(layers);
-    changeManager_->imageLayerTransform = stage_.layerTransform;
-    changeManager_->imageLayerPosition = stage_.layerPosition;
-    changeManager_->cropRect = stage_.borderRect;
-    if (auto filter = staticFilterTool()) filter->saveChangeManagerStatus(*changeManager_);
-    if (auto frame = staticFrameTool()) frame->saveChangeManagerStatus(*changeManager_);
+    // The hub's part: the sticker layers, then the transform, filter, frame and brush tools.
+    if (staticController_) staticController_->saveChangeManagerStatus(*changeManager_);
 }
 
 bool SPXImageEditViewController::isImageChanged() {
     if (!changeManager_) return false;
-    const auto layers = editContext_->stickerCanvas ? editContext_->stickerCanvas->stickerLayersIncludeBrushDraw()
-                                                    : SPXStickerLayerHistoryContract::Layers{};
-    if (changeManager_->stickerLayer && changeManager_->stickerLayer->isChangedLayers(layers)) return true;
-    const bool transformChanged =
-        !SPXUtility::compareTransform3DEqualToTransform_withTransform(stage_.layerTransform,
-                                                                      changeManager_->imageLayerTransform) ||
-        !SPXFloatNearlyEqual(stage_.layerPosition.x, changeManager_->imageLayerPosition.x) ||
-        !SPXFloatNearlyEqual(stage_.layerPosition.y, changeManager_->imageLayerPosition.y);
-    if (transformChanged) return true;
-    if (auto filter = staticFilterTool(); filter && filter->isImageChanged(*changeManager_)) return true;
-    if (auto frame = staticFrameTool(); frame && frame->isImageChanged(*changeManager_)) return true;
+    if (staticController_ && staticController_->isImageChanged(*changeManager_)) return true;
     if (isHorizontalFlippedImage_ != changeManager_->isHorizontalFlippedImage ||
         isVerticalFlippedImage_ != changeManager_->isVerticalFlippedImage ||
         rotatedAngle_ != changeManager_->rotatedAngle ||
@@ -496,11 +692,18 @@ bool SPXImageEditViewController::isImageChanged() {
     if (auto beauty = editStatusManager_ ? editStatusManager_->beautyStatusManager() : nullptr;
         beauty && beauty->isBeautified())
         return true;
-    return false;
+    return isFreeCropRatioChanged();
 }
 
 void SPXImageEditViewController::checkSaveImageChanged() {
     isSaveImageChanged_ = !isAleadyShared_ && isImageChanged();
+    if (auto next = staticController_ ? staticController_->nextButton() : nullptr) {
+        if (isSaveImageChanged_) {
+            SPXSkinManager::setEditGNBMenuButtonNextOK(next);
+        } else {
+            SPXSkinManager::setEditGNBMenuButtonNextDone(next);
+        }
+    }
 }
 
 // ---- Next ---------------------------------------------------------------------------------------
@@ -530,7 +733,7 @@ SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
     input.isHorizontalFlipped = isHorizontalFlippedImage_;
     input.isVerticalFlipped = isVerticalFlippedImage_;
     input.rotatedAngle = rotatedAngle_;
-    input.stage = stage_;
+    input.stage = stageGeometry();
     // The stage cropped the working image; the source covers the same photo at more pixels.
     input.maxLength = SPXImageEditUtils::editedResolutionSaveMaxLength();
 
@@ -540,7 +743,7 @@ SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
         shown->size().height * shown->scale() == saveSourceImageSize_.height) {
         input.stageImage = bitmapOf(shown);
     }
-    if (sourceImagePath_.empty() && !input.stageImage) input.source = bitmapOf(cropSourceImage_ ? cropSourceImage_ : cropImage());
+    if (sourceImagePath_.empty() && !input.stageImage) input.source = bitmapOf(editSourceImage());
 
     if (auto filter = staticFilterTool(); filter && filter->isFilterEdited()) {
         auto effect = filter->filterEffectCopy();
@@ -574,6 +777,7 @@ SPXImageEditComposeInput SPXImageEditViewController::composeInput() {
 
 void SPXImageEditViewController::handleNext() {
     if (isComposing_) return;
+    if (staticController_) staticController_->initDetailMenuView();
     if (auto frame = staticFrameTool(); frame && frame->isFrameEdited()) frame->saveHistoryFrame();
     showSaveProgress_isDisplaySaveText(true, false);
     if (auto canvas = editContext_->stickerCanvas) {
@@ -595,8 +799,8 @@ void SPXImageEditViewController::handleNext() {
     saveChangeManagerStatus();
     bool beautified = false;
     if (auto beauty = editStatusManager_ ? editStatusManager_->beautyStatusManager() : nullptr) beautified = beauty->isBeautified();
-    const bool unchanged = !isStickerEdited() && !(staticFrameTool() && staticFrameTool()->isFrameEdited()) &&
-                           !(staticFilterTool() && staticFilterTool()->isFilterEdited()) &&
+    const bool edited = staticController_ ? staticController_->isImageEdited() : isStickerEdited();
+    const bool unchanged = !edited &&
                            preRotatedAngle_ == rotatedAngle_ &&
                            isPreHorizontalFlippedImage_ == isHorizontalFlippedImage_ &&
                            isPreVerticalFlippedImage_ == isVerticalFlippedImage_ && isStageUntouched() &&
@@ -777,11 +981,20 @@ void SPXImageEditViewController::didFailEditedImageSaved(const Dictionary& info)
 void SPXImageEditViewController::handleBack() {
     if (filterHelper_) filterHelper_->cancelAllOpeations();
     platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
+    if (staticController_) {
+        staticController_->cancelPreviousAllPerformRequest();
+        staticController_->removeBrushMenuSmartTooltip();
+    }
+    if (auto menu = staticController_ ? staticController_->mainMenu() : nullptr) {
+        if (menu->selectedSegmentIndex() == SPXEditMenuSegmentFrame) TapsyTracker::didClickWithAreaId_action("cmr_frm", "cancelbutton");
+        if (menu->selectedSegmentIndex() == SPXEditMenuSegmentFilter) TapsyTracker::didClickWithAreaId_action("cmr_flt", "cancelbutton");
+    }
     if (isSaveImageChanged_) {
         showExitAlertView();
         return;
     }
     SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
+    if (staticController_) staticController_->updateNewMark();
     if (auto owner = delegate()) owner->initializePostContainerViewController();
     dismissCurrentPage();
 }
@@ -810,6 +1023,7 @@ void SPXImageEditViewController::showExitAlertView() {
 
 void SPXImageEditViewController::dismissCurrentPage() {
     TapsyTracker::updateEditMode(0);
+    if (auto stage = editContext_->stageEditPhotoView) stage->setGesturesEnabled(false);
     auto navigation = navigationController();
     if (std::dynamic_pointer_cast<SPXNavigationController>(navigation)) {
         if (auto owner = delegate()) owner->imageEditViewControllerDidClose_isAnimated(this, true);
@@ -896,21 +1110,161 @@ std::map<std::string, std::string> SPXImageEditViewController::queryToDictionary
 
 void SPXImageEditViewController::showCoverImageView(bool show) {
     if (!leftTopCover_) return;
+    if (staticController_ && staticController_->currentSegment() == SPXEditMenuSegmentTransform) show = false;
     leftTopCover_->setHidden(!show);
     rightBottomCover_->setHidden(!show);
     if (show) {
         stageView_->bringSubviewToFront(leftTopCover_);
         stageView_->bringSubviewToFront(rightBottomCover_);
+        if (editContext_->stagePhotoGridView) stageView_->bringSubviewToFront(editContext_->stagePhotoGridView);
     }
 }
 
 void SPXImageEditViewController::showNetworkErrorView() {}
 
 void SPXImageEditViewController::setEditMode(std::int32_t mode) {
-    if (isSkipForAnimation_ || mode > 11) return;
-    if (auto canvas = editContext_->stickerCanvas) {
-        canvas->setAllClearCount(0);
-        canvas->setGesturesEnabled(mode == 7 || mode == 11);
+    if (isSkipForAnimation_) return;
+    if (auto canvas = editContext_->stickerCanvas) canvas->setAllClearCount(0);
+    if (auto brush = editContext_->brushDrawingCanvas) brush->setUserInteractionEnabled(false);
+    if (auto scroll = editContext_->canvasScrollView) {
+        scroll->setGesturesEnabled(false);
+        scroll->setScrollEnabled(false);
+        scroll->setClipsToBounds(true);
+        scroll->setRequiredNumberOfTouchesForScroll(1);
+    }
+    if (canvasView_) canvasView_->setHidden(false);
+    if (backButton_) backButton_->setHidden(false);
+    if (auto stage = editContext_->stageEditPhotoView) stage->setIsEditMode(false);
+    updateStageResetButton();
+    view()->sendSubviewToBack(canvasView_);
+    for (const std::shared_ptr<View>& layer :
+         {std::static_pointer_cast<View>(editContext_->stagePhotoView), std::static_pointer_cast<View>(editContext_->stageEditPhotoView),
+          std::static_pointer_cast<View>(editContext_->stageFrameView), std::static_pointer_cast<View>(editContext_->stickerCanvas),
+          std::static_pointer_cast<View>(editContext_->brushDrawingCanvas), std::static_pointer_cast<View>(editContext_->outFocusView),
+          std::static_pointer_cast<View>(leftTopCover_), std::static_pointer_cast<View>(rightBottomCover_),
+          std::static_pointer_cast<View>(editContext_->stagePhotoGridView)}) {
+        if (layer) stageView_->bringSubviewToFront(layer);
+    }
+    showCoverImageView(true);
+    bringEditMenuViewToFront();
+    if (auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr)
+        transformTool->shouldHideCropRatioPopupView(true);
+    processEditMode(mode);
+}
+
+void SPXImageEditViewController::processEditMode(std::int32_t mode) {
+    auto canvas = editContext_->stickerCanvas;
+    auto outFocus = editContext_->outFocusView;
+    auto hideOutFocus = [&] {
+        if (outFocus) outFocus->setHidden(true);
+    };
+    switch (mode) {
+        case SPXEditToolModeNone:
+            if (canvas) canvas->setGesturesEnabled(false);
+            hideOutFocus();
+            break;
+        case SPXEditToolModeTransform:
+            updateCropEditMode(false);
+            if (canvas) canvas->setGesturesEnabled(false);
+            break;
+        case SPXEditToolModeFilter:
+        case SPXEditToolModeFrame:
+            updateCropEditMode(false);
+            if (canvas) canvas->setGesturesEnabled(false);
+            hideOutFocus();
+            break;
+        case SPXEditToolModeFilterManual:
+        case SPXEditToolModeFrameDetail:
+            if (backButton_) backButton_->setHidden(true);
+            if (canvas) canvas->setGesturesEnabled(false);
+            hideOutFocus();
+            break;
+        case SPXEditToolModeDetailPanel:
+            if (backButton_) backButton_->setHidden(true);
+            if (auto stage = editContext_->stageEditPhotoView) stage->setGesturesEnabled(false);
+            if (canvas) canvas->setGesturesEnabled(false);
+            hideOutFocus();
+            break;
+        case SPXEditToolModeStamp:
+        case SPXEditToolModeBrush:
+        case SPXEditToolModeBrushNoBack:
+        case SPXEditToolModeBrushClosed:
+        case SPXEditToolModeOutFocus: {
+            if (auto scroll = editContext_->canvasScrollView) {
+                scroll->setGesturesEnabled(mode != SPXEditToolModeOutFocus);
+                scroll->setScrollEnabled(mode != SPXEditToolModeOutFocus);
+                if (mode != SPXEditToolModeStamp && mode != SPXEditToolModeOutFocus) scroll->setRequiredNumberOfTouchesForScroll(2);
+            }
+            if (auto stage = editContext_->stageEditPhotoView) stage->setGesturesEnabled(false);
+            updateCropEditMode(false);
+            if (mode == SPXEditToolModeBrushNoBack && backButton_) backButton_->setHidden(true);
+            if (mode == SPXEditToolModeStamp) {
+                if (canvas) canvas->setGesturesEnabled(true);
+                hideOutFocus();
+                if (auto brush = editContext_->brushDrawingCanvas) stageView_->bringSubviewToFront(brush);
+                if (canvas) stageView_->bringSubviewToFront(canvas);
+            } else if (mode == SPXEditToolModeOutFocus) {
+                if (canvas) canvas->setGesturesEnabled(false);
+                if (outFocus) {
+                    outFocus->setHidden(false);
+                    stageView_->bringSubviewToFront(outFocus);
+                }
+            } else {
+                if (canvas) canvas->setGesturesEnabled(false);
+                hideOutFocus();
+                if (auto brush = editContext_->brushDrawingCanvas) brush->setUserInteractionEnabled(true);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void SPXImageEditViewController::updateCropEditMode(bool flag) {
+    auto stage = editContext_->stageEditPhotoView;
+    auto grid = editContext_->stagePhotoGridView;
+    auto outFocus = editContext_->outFocusView;
+    const std::int32_t segment = staticController_ ? staticController_->currentSegment() : SPXEditMenuSegmentNone;
+    if (segment == SPXEditMenuSegmentTransform) {
+        if (outFocus) outFocus->setHidden(true);
+        if (stage) {
+            stage->setIsEditMode(true);
+            stage->setHidden(false);
+        }
+        if (grid) {
+            grid->setGesturesEnabled(true);
+            grid->setHidden(false);
+        }
+        updateStageResetButton();
+        if (backButton_) backButton_->setHidden(false);
+        for (const std::shared_ptr<View>& layer :
+             {std::static_pointer_cast<View>(stage), std::static_pointer_cast<View>(editContext_->stagePhotoView),
+              std::static_pointer_cast<View>(editContext_->stageFrameView), std::static_pointer_cast<View>(editContext_->stickerCanvas),
+              std::static_pointer_cast<View>(editContext_->brushDrawingCanvas), std::static_pointer_cast<View>(outFocus),
+              std::static_pointer_cast<View>(leftTopCover_), std::static_pointer_cast<View>(rightBottomCover_),
+              std::static_pointer_cast<View>(grid)}) {
+            if (layer) stageView_->bringSubviewToFront(layer);
+        }
+        return;
+    }
+    if (outFocus) outFocus->setHidden(false);
+    if (stage) {
+        stage->setGesturesEnabled(false);
+        stage->setHidden(true);
+        stage->setIsEditMode(false);
+    }
+    if (grid) {
+        grid->setGesturesEnabled(false);
+        grid->setHidden(true);
+    }
+    updateStageResetButton();
+    if (backButton_) backButton_->setHidden(false);
+    if (flag) {
+        if (segment == SPXEditMenuSegmentFilter) {
+            if (auto filter = staticFilterTool()) filter->updateEditMode();
+        } else if (segment == SPXEditMenuSegmentFrame) {
+            if (auto frame = staticFrameTool()) frame->updateEditMode();
+        }
     }
 }
 
@@ -928,6 +1282,7 @@ void SPXImageEditViewController::bringCanvasViewToFront() {
 }
 
 void SPXImageEditViewController::bringEditMenuViewToFront() {
+    if (staticController_) staticController_->bringEditMenuViewToFront(view());
     if (backButton_) view()->bringSubviewToFront(backButton_);
 }
 
@@ -968,7 +1323,9 @@ void SPXImageEditViewController::changeAlphaOfBackButton(float alpha) {
     if (backButton_) backButton_->setAlpha(alpha);
 }
 
-void SPXImageEditViewController::enableNextButton(bool) {}
+void SPXImageEditViewController::enableNextButton(bool enable) {
+    if (auto next = staticController_ ? staticController_->nextButton() : nullptr) next->setEnabled(enable);
+}
 
 void SPXImageEditViewController::showFilterSettingView() {
     if (auto owner = delegate()) owner->imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(this, nullptr, nullptr);
@@ -979,8 +1336,11 @@ void SPXImageEditViewController::hideFilterSettingView() {
 }
 
 void SPXImageEditViewController::updateImageMode() {
-    const Size size = stage_.borderRect.size;
+    auto grid = editContext_->stagePhotoGridView;
+    if (!grid) return;
+    const Size size = grid->cropRect().size;
     imageMode_ = size.width == size.height ? 0 : (size.width < size.height ? 1 : 2);
+    if (staticController_) staticController_->handleImageMode(imageMode_);
 }
 
 // ---- Scroll view delegate -----------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "editor/SPXImageEditComposer.h"
 #include "editor/SPXImageEditViewControllerContract.h"
 #include "editor/SPXImageEditViewDelegate.h"
+#include "editor/SPXStageEditPhotoView.h"
+#include "editor/SPXStagePhotoGridView.h"
 #include "foundation/SPXAssetWriter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -36,7 +38,7 @@ class SPXFilterManager;
 class SPXImageBeautyHelperContract;
 class SPXStaticFilterControllerContract;
 class SPXStaticFrameControllerContract;
-class SPXStrokeLabel;
+class SPXStaticController;
 
 // Threads: everything on the main thread except setSaveSourceImage (any thread: the file is
 // written there, the fields are set on main) and the compose step of Next, which runs on a global
@@ -45,7 +47,9 @@ class SPXImageEditViewController : public SPXImageEditViewControllerContract,
                                    public SPXImageEditViewDelegate,
                                    public platform::ui::ScrollViewDelegate,
                                    public SPXCanvasScrollViewDelegate,
-                                   public SPXAssetWriterDelegate {
+                                   public SPXAssetWriterDelegate,
+                                   public SPXStageEditPhotoViewDelegate,
+                                   public SPXStagePhotoGridLayerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Rect = platform::graphics::Rect;
@@ -117,11 +121,31 @@ public:
     bool isHorizontalFlippedImage() const { return isHorizontalFlippedImage_; }
     bool isVerticalFlippedImage() const { return isVerticalFlippedImage_; }
     std::int32_t rotationCount() const { return rotationCount_; }
-    const SPXImageEditStageGeometry& stageGeometry() const { return stage_; }
-    // A new crop border of that width/height ratio, the largest in the canvas, with the photo
-    // grown to fill it (what the crop grid asks of the stage; until the grid lands, its callers
-    // drive it directly).
-    void changeStageCropRatio(float ratio);
+    // The transform stage as it stands (what the compose step draws through).
+    SPXImageEditStageGeometry stageGeometry() const;
+    // The stage's look for the hub's current segment: transform (stage and grid) or normal.
+    void updateCropEditMode(bool flag);
+    void updateStageResetButton();
+    bool isFreeCropRatioChanged() const;
+    void processEditMode(std::int32_t mode);
+    const std::shared_ptr<SPXStaticController>& staticController() const { return staticController_; }
+
+    // ---- Stage and grid events ----
+    void stageEditPhotoViewDidBeginGesture(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidEndGesture(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidPreProcessing(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoView_didPostProcessingWithResultImage(SPXStageEditPhotoView& stage, const ImagePtr& image) override;
+    void stageEditPhotoViewDidBeginLongPress(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidEndLongPress(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidTouchedMenu(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidStopRotateAnimation(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidStopFlipAnimation(SPXStageEditPhotoView& stage) override;
+    void stagePhotoGridLayerDidBeginGesture(SPXStagePhotoGridView& grid) override;
+    void stagePhotoGridLayerDidChangeGesture_newGridRect(SPXStagePhotoGridView& grid, const Rect& rect) override;
+    void stagePhotoGridLayerDidEndGesture_withFromGridRect_toGridRect(SPXStagePhotoGridView& grid, const Rect& from,
+                                                                     const Rect& to) override;
+    void stagePhotoGridLayerShouldCompleteGesture(SPXStagePhotoGridView& grid) override;
+    std::vector<Point> stagePhotoGridLayerPointsOfImageLayerVertex(SPXStagePhotoGridView& grid) override;
 
     // ---- SPXImageEditViewDelegate ----
     void showCoverImageView(bool show) override;
@@ -173,19 +197,17 @@ public:
     void updateViewWithImageSize(Size size);
     std::int32_t hubEditMode() const { return isBoardMode() ? 3 : 0; }
 
-    // Seams until the tool hub lands: the filter and frame tools it would hold.
-    virtual std::shared_ptr<SPXStaticFilterControllerContract> staticFilterTool() const { return nullptr; }
-    virtual std::shared_ptr<SPXStaticFrameControllerContract> staticFrameTool() const { return nullptr; }
+    // The hub's filter and frame tools (nullptr when the hub's mode has none).
+    std::shared_ptr<SPXStaticFilterControllerContract> staticFilterTool() const;
+    std::shared_ptr<SPXStaticFrameControllerContract> staticFrameTool() const;
 
 private:
     std::shared_ptr<SPXImageEditViewController> selfPtr();
     void setupStage();
     void setupViews();
+    void setupStaticController();
     void transitFromInitToNormal();
-    // The stage for the photo's own crop ratio: border fitted in the canvas, photo at scale 1.
-    void resetStageGeometry();
-    // Shows the stage's crop of the working source on the stage photo view.
-    void refreshStageImage();
+    void finishStageImage(const ImagePtr& image);
     bool isStageUntouched() const;
     void handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
     void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
@@ -207,14 +229,11 @@ private:
     std::shared_ptr<platform::ui::ImageView> zoomBox_;
     std::shared_ptr<platform::ui::Button> zoomInButton_;
     std::shared_ptr<platform::ui::Button> zoomOutButton_;
-    std::shared_ptr<SPXStrokeLabel> zoomScaleLabel_;
+    std::shared_ptr<SPXStaticController> staticController_;
 
     std::string sourceImagePath_;
     Size saveSourceImageSize_{};
-    // The working image the stage crops (the stage's crop source).
-    ImagePtr cropSourceImage_;
     Size cropImageSize_{};
-    SPXImageEditStageGeometry stage_;
 
     float rotatedAngle_ = 0;
     float preRotatedAngle_ = 0;

@@ -127,7 +127,21 @@ protected:
         editor->setCropImage(photo(320, 240));
         window->setRootViewController(editor);
         editor->loadViewIfNeeded();
+        settle();
+    }
+    // Lets animations end and the stage's renders (on its own queue) report.
+    void settle() {
+        run(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
         run(0.5);
+    }
+    void rotate() {
+        editor->handleRotateButton();
+        settle();
+    }
+    void flip() {
+        editor->handleFlipButton();
+        settle();
     }
     // An application delegate that holds the calling app's state.
     std::shared_ptr<AppDelegate> useAppDelegate() {
@@ -173,7 +187,7 @@ TEST_F(SPXImageEditViewControllerTest, UntouchedPhotoIsHandedOverUnwritten) {
 
 TEST_F(SPXImageEditViewControllerTest, TurnedPhotoIsComposedWrittenOnceAndKept) {
     open();
-    editor->handleRotateButton();
+    rotate();
     EXPECT_FLOAT_EQ(editor->rotatedAngle(), float(-M_PI / 2));
     EXPECT_TRUE(editor->isSaveImageChanged());
     next(0);
@@ -201,18 +215,19 @@ TEST_F(SPXImageEditViewControllerTest, TurnedPhotoIsComposedWrittenOnceAndKept) 
 TEST_F(SPXImageEditViewControllerTest, QuarterTurnsAndMirrorsKeepTheirFlags) {
     open();
     // A mirror on an even turn is left-right, after a quarter turn top-bottom.
-    editor->handleFlipButton();
+    flip();
     EXPECT_TRUE(editor->isHorizontalFlippedImage());
-    editor->handleRotateButton();
-    editor->handleFlipButton();
+    rotate();
+    flip();
     EXPECT_TRUE(editor->isVerticalFlippedImage());
     EXPECT_TRUE(editor->isHorizontalFlippedImage());
     editor->handleResetButton();
+    settle();
     EXPECT_FALSE(editor->isHorizontalFlippedImage() || editor->isVerticalFlippedImage());
     EXPECT_FALSE(editor->isSaveImageChanged());
 
     // Four quarter turns come back to exactly 0 and to the unchanged road.
-    for (int i = 0; i < 4; ++i) editor->handleRotateButton();
+    for (int i = 0; i < 4; ++i) rotate();
     EXPECT_EQ(editor->rotatedAngle(), 0.0f);
     EXPECT_EQ(editor->rotationCount(), 4);
     next(0);
@@ -223,7 +238,7 @@ TEST_F(SPXImageEditViewControllerTest, QuarterTurnsAndMirrorsKeepTheirFlags) {
 
 TEST_F(SPXImageEditViewControllerTest, MirroredSaveKeepsTheMirrorOnTheNextNext) {
     open();
-    editor->handleFlipButton();
+    flip();
     next(0);
     ASSERT_EQ(owner->handed.size(), 1u);
     auto first = owner->handed[0].result->CGImage();
@@ -239,7 +254,7 @@ TEST_F(SPXImageEditViewControllerTest, MirroredSaveKeepsTheMirrorOnTheNextNext) 
 TEST_F(SPXImageEditViewControllerTest, LowStorageAlertsAndStillHandsOver) {
     platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 19ull * 1048576; });
     open();
-    editor->handleRotateButton();
+    rotate();
     next(0);
     ASSERT_EQ(owner->handed.size(), 1u);
     EXPECT_EQ(libraryCount(), 0u);
@@ -255,7 +270,7 @@ TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
     setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
     platform::photos::PhotoLibrary::resetForTesting();
     open();
-    editor->handleRotateButton();
+    rotate();
     editor->handleNext();
     platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, 10);
     unsetenv("SNAPORA_PHOTOS");
@@ -341,7 +356,7 @@ TEST_F(SPXImageEditViewControllerTest, BackAsksOnlyWhenThePhotoChanged) {
     open();
     editor->handleBack();
     EXPECT_EQ(alertsOnScreen(), 0);
-    editor->handleRotateButton();
+    rotate();
     editor->handleBack();
     run(0.5);
     EXPECT_EQ(alertsOnScreen(), 1);

@@ -14,6 +14,8 @@
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXImageMetadataHelper.h"
+#include "editor/SPXStaticController.h"
+#include "editor/SPXStaticStageController.h"
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/RunLoop.h"
@@ -111,7 +113,7 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     loop.runFor(0.5);
     auto picked = Image::imageWithCGImage(platform::graphics::JpegCodec::decode(sourceJpeg->data(), sourceJpeg->size()));
     router->moveToEditViewWithImage_pickerController(picked, nullptr);
-    loop.runFor(1.0);
+    loop.runFor(1.5);
     auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
     if (!editor) {
         report.message = "the router did not open the editor";
@@ -125,13 +127,24 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     if (!shoot("editor-opened.png")) return false;
 
     // 3. Square crop, quarter turn, mirror, zoom x2.0.
-    editor->changeStageCropRatio(1.0f);
-    loop.runFor(0.5);
+    if (auto transformTool = editor->staticController() ? editor->staticController()->staticStageController() : nullptr) {
+        transformTool->changeCropMode_isForce(SPXStageCropModeSquare, false);
+        editor->updateStageWithIsReset(false);
+    }
+    loop.runFor(1.0);
+    if (auto stage = editor->editContext()->stageEditPhotoView) {
+        stage->scaleEditImageLayerToFill();
+        loop.runFor(1.0);
+    }
     if (!shoot("editor-crop-1x1.png")) return false;
     editor->handleRotateButton();
+    loop.runFor(1.0);
+    loop.runUntil([] { return false; }, 0.3);
     loop.runFor(0.5);
     if (!shoot("editor-quarter-turn.png")) return false;
     editor->handleFlipButton();
+    loop.runFor(1.0);
+    loop.runUntil([] { return false; }, 0.3);
     loop.runFor(0.5);
     if (!shoot("editor-mirror.png")) return false;
     if (auto scroll = editor->editContext()->canvasScrollView) scroll->setZoomScale_animated(2.0f, false);
