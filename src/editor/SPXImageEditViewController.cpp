@@ -27,6 +27,10 @@
 #include "editor/SPXStaticStageController.h"
 #include "editor/SPXStaticStageMenuView.h"
 #include "ui/SPXSegmentedControl.h"
+#include "ui/SPXStrokeLabel.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/graphics/Font.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXImageFilterHelper.h"
@@ -274,6 +278,233 @@ void SPXImageEditViewController::setupViews() {
         platform::ui::kControlEventTouchUpInside);
     UIViewSkin::applySkin(backButton_, SPXSkinModel::skinModelWithImageName(std::string("edit_icon_close"))->color(57));
     view()->addSubview(backButton_);
+
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    zoomBox_ = std::make_shared<ImageView>(Rect{{width - 83, 7}, {76.5f, 32}});
+    zoomBox_->setTag(99);
+    zoomBox_->setUserInteractionEnabled(true);
+    zoomBox_->setHidden(true);
+    applyColor(zoomBox_, 30);
+    view()->addSubview(zoomBox_);
+    auto makeZoomButton = [&](bool zoomIn) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(zoomIn ? Rect{{38.5f, 0}, {38, 32}} : Rect{{0, 0}, {38, 32}});
+        button->addTarget_action_forControlEvents(
+            weak, "handleZoomInOut:",
+            [weak, zoomIn](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) self->handleZoomInOut(zoomIn);
+            },
+            platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleContinuousZoomInOut:", [weak, zoomIn](platform::ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->handleContinuousZoomInOut(zoomIn, recognizer);
+            });
+        press->setMinimumPressDuration(0.2);
+        button->addGestureRecognizer(press);
+        UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(std::string(zoomIn ? "stamp_btn_zoomin" : "stamp_btn_zoomout"))->color(57));
+        zoomBox_->addSubview(button);
+        return button;
+    };
+    zoomOutButton_ = makeZoomButton(false);
+    zoomOutButton_->setEnabled(false);
+    auto separator = std::make_shared<ImageView>(Rect{{38, 0.5f}, {0.5f, 31}});
+    applyColor(separator, 40);
+    zoomBox_->addSubview(separator);
+    zoomInButton_ = makeZoomButton(true);
+
+    zoomScaleLabel_ = std::make_shared<SPXStrokeLabel>(canvasView_ ? canvasView_->frame() : canvasBounds());
+    zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
+    UIViewSkin::applySkin(zoomScaleLabel_, SPXSkinModel::skinModelWithColorKey(32));
+    zoomScaleLabel_->setBackgroundColor(platform::graphics::Color::clear());
+    zoomScaleLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    zoomScaleLabel_->setStrokeColor(platform::graphics::Color::rgb(0, 0, 0, 0.3f));
+    zoomScaleLabel_->setHidden(true);
+    view()->addSubview(zoomScaleLabel_);
+}
+
+// ---- Zoom -----------------------------------------------------------------------------------------
+
+float SPXImageEditViewController::zoomInTarget(float zoom) {
+    const float t = zoom + 0.5f;
+    const float f = std::floor(t);
+    return t - f < 0.5f ? f : f + 0.5f;
+}
+
+float SPXImageEditViewController::zoomOutTarget(float zoom) {
+    const float t = zoom - 0.5f;
+    const float f = std::floor(t);
+    const float d = t - f;
+    if (d == 0) return t;
+    return d <= 0.5f ? f + 0.5f : f + 1;
+}
+
+bool SPXImageEditViewController::isCanvas(const platform::ui::ScrollView& scrollView) const {
+    return editContext_ && editContext_->canvasScrollView.get() == &scrollView;
+}
+
+float SPXImageEditViewController::roundedZoom() const {
+    auto scroll = editContext_->canvasScrollView;
+    return scroll ? std::round(10 * scroll->zoomScale()) / 10 : 1.0f;
+}
+
+void SPXImageEditViewController::updateZoomButtons(float zoom) {
+    auto scroll = editContext_->canvasScrollView;
+    if (!scroll || !zoomInButton_) return;
+    zoomInButton_->setEnabled(zoom < scroll->maximumZoomScale());
+    zoomOutButton_->setEnabled(zoom > scroll->minimumZoomScale());
+}
+
+void SPXImageEditViewController::showZoomScaleLabel_animated(bool show, bool animated) {
+    if (!zoomScaleLabel_) return;
+    if (show) platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "hideZoomScaleLabel");
+    auto label = zoomScaleLabel_;
+    if (!animated) {
+        label->setHidden(!show);
+        label->setAlpha(1.0f);
+        return;
+    }
+    label->setHidden(false);
+    View::animateWithDuration_animations_completion(
+        0.3, [label, show] { label->setAlpha(show ? 1.0f : 0.0f); },
+        [label, show](bool) {
+            if (!show) label->setHidden(true);
+        });
+}
+
+void SPXImageEditViewController::handleZoomInOut(bool zoomIn) {
+    auto scroll = editContext_->canvasScrollView;
+    if (!scroll) return;
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    const float z = roundedZoom();
+    float target = zoomIn ? zoomInTarget(z) : zoomOutTarget(z);
+    if (zoomIn && target >= scroll->maximumZoomScale()) zoomInButton_->setEnabled(false);
+    if (!zoomIn && target <= scroll->minimumZoomScale()) {
+        target = scroll->minimumZoomScale();
+        zoomOutButton_->setEnabled(false);
+    }
+    if (target > scroll->maximumZoomScale() || target < scroll->minimumZoomScale()) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "x%0.1f", target);
+    zoomScaleLabel_->setText(text);
+    showZoomScaleLabel_animated(true, true);
+    scroll->setZoomScale_animated(target, true);
+}
+
+void SPXImageEditViewController::handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizer& press) {
+    auto canvas = editContext_->stickerCanvas;
+    auto& loop = platform::dispatch::RunLoop::main();
+    const auto state = press.state();
+    if (state == platform::ui::GestureRecognizerState::Began) {
+        if (canvas && canvas->checkHandleLayerAtPoint(press.locationInView(canvas.get()))) return;
+        loop.cancelPreviousPerformRequests(this, "hideZoomScaleLabel");
+        loop.cancelPreviousPerformRequests(this, "handleZoomScale:");
+        showZoomScaleLabel_animated(true, true);
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        loop.performAfterDelay(this, "handleZoomScale:", [weak, zoomIn] {
+            if (auto self = weak.lock()) self->handleZoomScale(zoomIn);
+        }, 0.1);
+        return;
+    }
+    if (canvas && canvas->isTouching()) return;
+    if (state == platform::ui::GestureRecognizerState::Ended || state == platform::ui::GestureRecognizerState::Cancelled) {
+        loop.cancelPreviousPerformRequests(this, "handleZoomScale:");
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        loop.performAfterDelay(this, "hideZoomScaleLabel", [weak] {
+            if (auto self = weak.lock()) self->hideZoomScaleLabel();
+        }, 1.0);
+    }
+}
+
+void SPXImageEditViewController::handleZoomScale(bool zoomIn) {
+    auto scroll = editContext_->canvasScrollView;
+    if (!scroll) return;
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    const float z = roundedZoom();
+    float target = zoomIn ? z + 0.1f : z - 0.1f;
+    if (!zoomIn && target <= scroll->minimumZoomScale()) {
+        zoomOutButton_->setEnabled(false);
+        target = std::round(target);
+    }
+    if (zoomIn && target >= scroll->maximumZoomScale()) {
+        zoomInButton_->setEnabled(false);
+        target = std::floor(target);
+    }
+    if (target > scroll->maximumZoomScale() || target < scroll->minimumZoomScale()) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "x%0.1f", target);
+    zoomScaleLabel_->setText(text);
+    scroll->setZoomScale_animated(target, false);
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    platform::dispatch::RunLoop::main().performAfterDelay(this, "handleZoomScale:", [weak, zoomIn] {
+        if (auto self = weak.lock()) self->handleZoomScale(zoomIn);
+    }, 0.05);
+}
+
+void SPXImageEditViewController::syncStickerCanvas(bool withZoom) {
+    auto scroll = editContext_->canvasScrollView;
+    auto canvas = editContext_->stickerCanvas;
+    if (!scroll) return;
+    scroll->setClipsToBounds(true);
+    if (!canvas) return;
+    if (withZoom) canvas->setZoomScale(scroll->zoomScale());
+    canvas->setScrollContentOffset(scroll->contentOffset());
+    canvas->processZoomScaleHandlingLayer();
+}
+
+void SPXImageEditViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    if (isCanvas(scrollView)) syncStickerCanvas(true);
+}
+
+void SPXImageEditViewController::scrollViewDidZoom(platform::ui::ScrollView& scrollView) {
+    if (!isCanvas(scrollView)) return;
+    const float z = scrollView.zoomScale();
+    if (isShowZoomScaleLabel_) showZoomScaleLabel_animated(true, false);
+    updateZoomButtons(z);
+    if (z >= scrollView.minimumZoomScale() && z <= scrollView.maximumZoomScale() && zoomScaleLabel_) {
+        char text[16];
+        std::snprintf(text, sizeof text, "x%0.1f", z);
+        zoomScaleLabel_->setText(text);
+    }
+    syncStickerCanvas(false);
+    showCoverImageView(false);
+}
+
+void SPXImageEditViewController::scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView,
+                                                                         View*, platform::graphics::CGFloat) {
+    if (!isCanvas(scrollView)) return;
+    syncStickerCanvas(true);
+    const float z = scrollView.zoomScale();
+    if (z == scrollView.minimumZoomScale()) showCoverImageView(true);
+    if (isShowZoomScaleLabel_) {
+        std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+        platform::dispatch::RunLoop::main().performAfterDelay(this, "hideZoomScaleLabel", [weak] {
+            if (auto self = weak.lock()) self->hideZoomScaleLabel();
+        }, 1.0);
+    }
+    isShowZoomScaleLabel_ = true;
+    if (z > scrollView.minimumZoomScale() && staticController_) staticController_->handlePinchGesture();
+}
+
+void SPXImageEditViewController::scrollViewWillBeginDecelerating(platform::ui::ScrollView& scrollView) {
+    if (!isCanvas(scrollView)) return;
+    syncStickerCanvas(true);
+    showCoverImageView(false);
+}
+
+void SPXImageEditViewController::scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) {
+    if (!isCanvas(scrollView)) return;
+    syncStickerCanvas(true);
+    if (scrollView.zoomScale() == 1.0f) showCoverImageView(true);
+}
+
+std::optional<bool> SPXImageEditViewController::gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                                                                    platform::ui::Touch&) {
+    auto canvas = editContext_->stickerCanvas;
+    if (dynamic_cast<platform::ui::PinchGestureRecognizer*>(&recognizer) && canvas && canvas->isPinchAndRotateMode())
+        return false;
+    return true;
 }
 
 void SPXImageEditViewController::viewWillAppear(bool animated) {
@@ -1158,6 +1389,7 @@ void SPXImageEditViewController::processEditMode(std::int32_t mode) {
     auto hideOutFocus = [&] {
         if (outFocus) outFocus->setHidden(true);
     };
+    if (zoomBox_) zoomBox_->setHidden(true);
     switch (mode) {
         case SPXEditToolModeNone:
             if (canvas) canvas->setGesturesEnabled(false);
@@ -1194,6 +1426,10 @@ void SPXImageEditViewController::processEditMode(std::int32_t mode) {
                 scroll->setGesturesEnabled(mode != SPXEditToolModeOutFocus);
                 scroll->setScrollEnabled(mode != SPXEditToolModeOutFocus);
                 if (mode != SPXEditToolModeStamp && mode != SPXEditToolModeOutFocus) scroll->setRequiredNumberOfTouchesForScroll(2);
+            }
+            if (zoomBox_ && (mode == SPXEditToolModeStamp || mode == SPXEditToolModeBrush || mode == SPXEditToolModeBrushClosed)) {
+                zoomBox_->setHidden(false);
+                view()->bringSubviewToFront(zoomBox_);
             }
             if (auto stage = editContext_->stageEditPhotoView) stage->setGesturesEnabled(false);
             updateCropEditMode(false);
@@ -1269,9 +1505,15 @@ void SPXImageEditViewController::updateCropEditMode(bool flag) {
 }
 
 void SPXImageEditViewController::resetZoomScale_animated(bool deselect, bool animated) {
-    if (auto scroll = editContext_ ? editContext_->canvasScrollView : nullptr) scroll->setZoomScale_animated(1.0f, animated);
+    auto scroll = editContext_ ? editContext_->canvasScrollView : nullptr;
+    if (scroll) {
+        if (scroll->zoomScale() != scroll->minimumZoomScale()) isShowZoomScaleLabel_ = false;
+        scroll->setZoomScale_animated(1.0f, animated);
+    }
     if (auto canvas = editContext_ ? editContext_->stickerCanvas : nullptr) {
         canvas->setZoomScale(1.0f);
+        if (scroll) canvas->setScrollContentOffset(scroll->contentOffset());
+        canvas->processZoomScaleHandlingLayer();
         if (deselect) canvas->deselectLayer();
     }
 }
@@ -1345,7 +1587,11 @@ void SPXImageEditViewController::updateImageMode() {
 
 // ---- Scroll view delegate -----------------------------------------------------------------------
 
-std::optional<std::shared_ptr<View>> SPXImageEditViewController::viewForZoomingInScrollView(platform::ui::ScrollView&) {
+std::optional<std::shared_ptr<View>> SPXImageEditViewController::viewForZoomingInScrollView(platform::ui::ScrollView& scrollView) {
+    if (!isCanvas(scrollView)) return std::shared_ptr<View>();
+    const std::int32_t segment = staticController_ ? staticController_->currentSegment() : SPXEditMenuSegmentNone;
+    if (segment == SPXEditMenuSegmentFilter || segment == SPXEditMenuSegmentFrame || !scrollView.isScrollEnabled())
+        return std::shared_ptr<View>();
     return stageView_;
 }
 

@@ -39,6 +39,7 @@ class SPXImageBeautyHelperContract;
 class SPXStaticFilterControllerContract;
 class SPXStaticFrameControllerContract;
 class SPXStaticController;
+class SPXStrokeLabel;
 
 // Threads: everything on the main thread except setSaveSourceImage (any thread: the file is
 // written there, the fields are set on main) and the compose step of Next, which runs on a global
@@ -176,7 +177,29 @@ public:
     void updateStageWithIsReset(bool isReset) override;
     void updateStageViewScale(float scale) override;
 
+    // ---- Zoom controls ----
+    // The next multiple of 0.5 above / below a zoom already rounded to one decimal.
+    static float zoomInTarget(float zoom);
+    static float zoomOutTarget(float zoom);
+    void handleZoomInOut(bool zoomIn);
+    void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizer& press);
+    void handleZoomScale(bool zoomIn);
+    void resetZoomScale(bool deselect) { resetZoomScale_animated(deselect, true); }
+    void showZoomScaleLabel_animated(bool show, bool animated);
+    void hideZoomScaleLabel() { showZoomScaleLabel_animated(false, true); }
+    const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
+    const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
+    const std::shared_ptr<SPXStrokeLabel>& zoomScaleLabel() const { return zoomScaleLabel_; }
+
     // ---- Scroll view delegate ----
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView, platform::ui::View* view,
+                                                  platform::graphics::CGFloat scale) override;
+    void scrollViewWillBeginDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    std::optional<bool> gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                                             platform::ui::Touch& touch) override;
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(platform::ui::ScrollView& scrollView) override;
     bool respondsToSelector(std::string_view selector) const override;
 
@@ -205,6 +228,10 @@ private:
     std::shared_ptr<SPXImageEditViewController> selfPtr();
     void setupStage();
     void setupViews();
+    bool isCanvas(const platform::ui::ScrollView& scrollView) const;
+    float roundedZoom() const;
+    void updateZoomButtons(float zoom);
+    void syncStickerCanvas(bool withZoom);
     void setupStaticController();
     void transitFromInitToNormal();
     void finishStageImage(const ImagePtr& image);
@@ -230,6 +257,8 @@ private:
     std::shared_ptr<platform::ui::Button> zoomInButton_;
     std::shared_ptr<platform::ui::Button> zoomOutButton_;
     std::shared_ptr<SPXStaticController> staticController_;
+    std::shared_ptr<SPXStrokeLabel> zoomScaleLabel_;
+    bool isShowZoomScaleLabel_ = true;
 
     std::string sourceImagePath_;
     Size saveSourceImageSize_{};

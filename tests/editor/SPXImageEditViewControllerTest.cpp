@@ -26,7 +26,9 @@
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Button.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStrokeLabel.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -360,4 +362,36 @@ TEST_F(SPXImageEditViewControllerTest, BackAsksOnlyWhenThePhotoChanged) {
     editor->handleBack();
     run(0.5);
     EXPECT_EQ(alertsOnScreen(), 1);
+}
+
+TEST(SPXImageEditZoomTest, TapsStepToTheNextHalf) {
+    const struct {
+        float zoom, in, out;
+    } rows[] = {{1.0f, 1.5f, 0.5f}, {1.2f, 1.5f, 1.0f}, {1.5f, 2.0f, 1.0f}, {1.7f, 2.0f, 1.5f},
+                {2.0f, 2.5f, 1.5f}, {3.3f, 3.5f, 3.0f}, {3.9f, 4.0f, 3.5f}};
+    for (const auto& row : rows) {
+        EXPECT_FLOAT_EQ(SPXImageEditViewController::zoomInTarget(row.zoom), row.in) << row.zoom;
+        EXPECT_FLOAT_EQ(SPXImageEditViewController::zoomOutTarget(row.zoom), row.out) << row.zoom;
+    }
+}
+
+TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(editor->zoomOutButton()->isEnabled());
+    editor->handleZoomInOut(true);
+    run(0.5);
+    editor->handleZoomInOut(true);
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 2.0f);
+    EXPECT_EQ(editor->zoomScaleLabel()->text(), "x2.0");
+    EXPECT_TRUE(editor->zoomOutButton()->isEnabled());
+    // The label hides a second after the zoom ends.
+    run(1.5);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden());
+    editor->resetZoomScale(true);
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
 }

@@ -147,8 +147,12 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     loop.runUntil([] { return false; }, 0.3);
     loop.runFor(0.5);
     if (!shoot("editor-mirror.png")) return false;
-    if (auto scroll = editor->editContext()->canvasScrollView) scroll->setZoomScale_animated(2.0f, false);
+    // The zoom box shows on the stamp, brush and text segments: two taps on its plus button.
+    editor->setEditMode(SPXEditToolModeStamp);
+    editor->handleZoomInOut(true);
     loop.runFor(0.5);
+    editor->handleZoomInOut(true);
+    loop.runFor(0.4);
     if (!shoot("editor-zoom-2x.png")) return false;
 
     // 4. Next: compose and save; the "Saved!" look, then the hand-over.
