@@ -26,6 +26,7 @@
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
 #include "editor/SPXStaticStageMenuView.h"
+#include "platform/ui/ViewController.h"
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXStrokeLabel.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -156,6 +157,7 @@ void SPXImageEditViewController::viewDidLoad() {
     setupStaticController();
     updateViewWithImageSize(cropImageSize_);
     transitFromInitToNormal();
+    userLanguage_ = SPXSettings::getQBLanguageCode();
 }
 
 void SPXImageEditViewController::setupStaticController() {
@@ -644,7 +646,120 @@ void SPXImageEditViewController::removeOldImages() {
     if (auto texts = SPXPostTextHistoryContract::instance()) texts->removeOldImage();
 }
 
+namespace {
+std::shared_ptr<Image> imageFromFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(path);
+    auto bitmap = data ? platform::graphics::JpegCodec::decode(data->data(), data->size()) : nullptr;
+    return bitmap ? Image::imageWithCGImage(bitmap) : nullptr;
+}
+}  // namespace
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::getResolutionCropImage(const ImagePtr& source) {
+    if (!source) return nullptr;
+    SPXImageEditComposeInput input;
+    input.source = bitmapOf(source);
+    input.isHorizontalFlipped = isHorizontalFlippedImage_;
+    input.isVerticalFlipped = isVerticalFlippedImage_;
+    input.rotatedAngle = rotatedAngle_;
+    input.stage = stageGeometry();
+    // The crop render's own size: nothing is scaled beyond it.
+    input.maxLength = 1 << 15;
+    auto rendered = SPXImageEditComposer::compose(input);
+    return rendered ? Image::imageWithCGImage(rendered) : nullptr;
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::cropImageForBeauty() {
+    auto source = imageFromFile(sourceImagePath_);
+    if (!source) source = editContext_->stageEditPhotoView ? editContext_->stageEditPhotoView->cropSourceImage() : nullptr;
+    auto shaped = getResolutionCropImage(source);
+    return shaped ? UIImageSPXAdditions::resizeWithMaxLength(shaped, 1280) : nullptr;
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::croppedSaveSourceImageForBeautyController(
+    platform::ui::ViewController*) {
+    return imageFromFile(sourceImagePath_);
+}
+
+SPXImageEditViewController::ImagePtr SPXImageEditViewController::cropSourceImageForBeautyController(
+    platform::ui::ViewController*) {
+    auto stage = editContext_->stageEditPhotoView;
+    return stage ? stage->cropSourceImage() : nullptr;
+}
+
+void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController* beauty,
+                                                                                        const ImagePtr& image) {
+    if (auto status = editStatusManager_ ? editStatusManager_->beautyStatusManager() : nullptr)
+        status->setFirstBeautyStartAnimation(true);
+    TapsyTracker::updateEditMode(0);
+    auto stage = editContext_->stageEditPhotoView;
+    auto grid = editContext_->stagePhotoGridView;
+    if (image) {
+        if (editSourceImagePath_.empty() && stage && stage->cropSourceImage())
+            editSourceImagePath_ = SPXUtility::createEditSourceImage(stage->cropSourceImage());
+        sourceImagePath_ = SPXUtility::createSourceImage(image);
+        saveSourceImageSize_ = {image->size().width * image->scale(), image->size().height * image->scale()};
+        setCropImage_resetFaceRecognition(image, false);
+        if (stage) stage->setSourceImageForSaving_restore(image, false);
+        if (filterHelper_) filterHelper_->setResolutionlImage(image);
+        if (auto filter = staticFilterTool()) filter->reloadFilterTableViewWithCropImage(cropImage());
+        const std::int32_t turns = rotationCount_;
+        rotationCount_ = 0;
+        preRotatedAngle_ = rotatedAngle_ = 0;
+        isHorizontalFlippedImage_ = isVerticalFlippedImage_ = false;
+        isPreHorizontalFlippedImage_ = isPreVerticalFlippedImage_ = false;
+        if (grid) {
+            grid->setCropImageSize(image->size());
+            if (grid->isCropSizeRatioChanged()) {
+                const std::int32_t mode = UIImageSPXAdditions::calculateImageRatio(image->size());
+                if (auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr)
+                    if (transformTool->menuView()) transformTool->menuView()->updateCropMode(mode);
+                grid->updateCropRectWithCropMode_isForce(mode, true);
+            }
+        }
+        const Rect crop = grid ? grid->cropRect() : canvasBounds();
+        updateViewWithImageSize(crop.size);
+        showCoverImageView(false);
+        if (stage) stage->resetStagePhotoView_animation(crop, false);
+        changeManager_->imageLayerTransform = SPXStageEditPhotoView::editImageLayerDefaultTransform();
+        updateStageResetButton();
+        (void)turns;
+        if (auto frame = staticFrameTool()) frame->resetFrameImage();
+        auto finish = [this](const ImagePtr& shown) {
+            checkSaveImageChanged();
+            if (editContext_->stagePhotoView) editContext_->stagePhotoView->setImage(shown);
+        };
+        if (auto filter = staticFilterTool(); filter && filter->isFilterEdited()) {
+            filter->applyFilterWithImage_completion(image, finish);
+            filter->waitUntilAllFilterOperationsAreFinished();
+            filter->reloadFilterTableViewWithCropImage(image);
+        } else {
+            finish(image);
+        }
+    }
+    if (staticController_) staticController_->setBeautyButtonSelected(false);
+    if (beauty) {
+        beauty->dismissViewControllerAnimated_completion(
+            true, [] { Application::sharedApplication().endIgnoringInteractionEvents(); });
+    }
+}
+
+void SPXImageEditViewController::dismissSharePageViewController(platform::ui::ViewController*) {
+    isAleadyShared_ = true;
+    const std::string language = SPXSettings::getQBLanguageCode();
+    if (!language.empty() && language != userLanguage_) {
+        userLanguage_ = language;
+        if (staticController_) staticController_->updateMenuText();
+    }
+    if (staticController_) staticController_->checkNewMark();
+    if (auto filter = staticFilterTool()) {
+        filter->applyFilteredImage_completion(cropImage(), [](const ImagePtr&) {});
+    }
+    checkSaveImageChanged();
+}
+
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::editSourceImage() {
+    if (auto kept = imageFromFile(editSourceImagePath_)) return kept;
     auto stage = editContext_ ? editContext_->stageEditPhotoView : nullptr;
     return stage && stage->cropSourceImage() ? stage->cropSourceImage() : cropImage();
 }

@@ -26,6 +26,7 @@ class DispatchSemaphore;
 }
 namespace platform::ui {
 class Button;
+class ViewController;
 class ImageView;
 class View;
 }  // namespace platform::ui
@@ -83,6 +84,19 @@ public:
     std::shared_ptr<SPXImageMetadataHelper> metadataHelper() override;
     // Applies (clockwise) or undoes the stage's turn and mirrors on an image.
     ImagePtr makeStagePhotoViewImage_clockwise(const ImagePtr& image, bool clockwise) const;
+
+    ImagePtr cropImageForBeauty() override;
+    // The source shaped like the stage (mirrors, turn, crop) at the source's resolution.
+    ImagePtr getResolutionCropImage(const ImagePtr& source);
+    const std::string& editSourceImagePath() const { return editSourceImagePath_; }
+
+    // ---- Returns from the beauty and share screens ----
+    ImagePtr croppedSaveSourceImageForBeautyController(platform::ui::ViewController* beauty);
+    ImagePtr cropSourceImageForBeautyController(platform::ui::ViewController* beauty);
+    // A beautified image becomes the new source; nil (cancelled) changes nothing of the edit.
+    void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController* beauty,
+                                                                const ImagePtr& image);
+    void dismissSharePageViewController(platform::ui::ViewController* page);
 
     // ---- Change tracking ----
     void saveChangeManagerStatus();
@@ -261,6 +275,8 @@ private:
     bool isShowZoomScaleLabel_ = true;
 
     std::string sourceImagePath_;
+    std::string editSourceImagePath_;
+    std::string userLanguage_;
     Size saveSourceImageSize_{};
     Size cropImageSize_{};
 

@@ -395,3 +395,35 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
     run(0.5);
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
 }
+
+TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {
+    open();
+    rotate();
+    flip();
+    const std::string firstSource = editor->sourceImagePath();
+
+    // Cancelled: nothing of the edit changes.
+    editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, nullptr);
+    EXPECT_EQ(editor->rotationCount(), 1);
+    EXPECT_TRUE(editor->isVerticalFlippedImage());
+
+    auto beautified = photo(600, 600);
+    editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, beautified);
+    settle();
+    EXPECT_EQ(editor->cropImage(), beautified);
+    EXPECT_EQ(editor->rotationCount(), 0);
+    EXPECT_EQ(editor->rotatedAngle(), 0.0f);
+    EXPECT_FALSE(editor->isHorizontalFlippedImage() || editor->isVerticalFlippedImage());
+    EXPECT_EQ(editor->saveSourceImageSize().width, 600);
+    const std::string kept = editor->editSourceImagePath();
+    ASSERT_FALSE(kept.empty());
+    // The before image is the stage's source from before the first beauty pass; a second pass keeps it.
+    editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, photo(500, 500));
+    EXPECT_EQ(editor->editSourceImagePath(), kept);
+    ASSERT_TRUE(editor->editSourceImage());
+    EXPECT_EQ(editor->editSourceImage()->CGImage()->width(), 320);
+
+    editor->dismissSharePageViewController(nullptr);
+    EXPECT_TRUE(editor->isAleadyShared());
+    EXPECT_FALSE(editor->isSaveImageChanged());
+}
