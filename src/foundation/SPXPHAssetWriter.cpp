@@ -9,6 +9,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/ImageDestination.h"
+#include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/ImageSource.h"
 #include "platform/photos/AssetChangeRequest.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -27,10 +28,12 @@ const platform::foundation::DateFormatter& stagingFormatter() {
     return *formatter;
 }
 
-// The photo re-encoded in its own type with the metadata merged in; nullopt for data that is
-// no decodable image.
+// The photo with the metadata merged in. JPEG and PNG data keep their encoded pixels (no second
+// compression, quality 1.0 stays 1.0); other types are re-encoded in their own type. nullopt for
+// data that is no decodable image.
 std::optional<platform::foundation::Data> encodeWithMetadata(const platform::foundation::Data& photoData,
                                                              const platform::foundation::Dictionary& metaData) {
+    if (auto merged = platform::graphics::ImageMetadata::write(photoData, metaData)) return merged;
     auto source = platform::graphics::ImageSource::createWithData(photoData);
     if (!source) return std::nullopt;
     auto destination = platform::graphics::ImageDestination::createWithData(source->type(), 1);

@@ -17,6 +17,7 @@
 #include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -316,6 +317,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     ::signal(SIGPIPE, SIG_IGN);
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
+    SPXImageEditViewController::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
