@@ -983,6 +983,8 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
             cairo_fill(cr);
         } else {
             Box square = canvas.square();
+            // Option "icon=S": an S-point icon at the top, over a title drawn below it.
+            if (const double side = number(row, "icon", 0); side > 0) square = Box{canvas.cx() - side / 2, 2, side, side};
             if (pen.role == "mark") square = square.inset(square.w * number(row, "mark-inset", 0.22));
             const double weight = number(row, "weight", square.w <= 16 ? 0.11 : 0.085);
             cairo_save(cr);
