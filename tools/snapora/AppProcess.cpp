@@ -17,6 +17,7 @@
 #include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "editor/SPXBoardSelectionViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -318,6 +319,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXImageEditViewController::registerMaker();
+    SPXBoardSelectionViewController::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
