@@ -9,6 +9,8 @@
 
 #include "support/TestSupport.h"
 #include "app/AppDelegate.h"
+#include "app/SPXNavigationController.h"
+#include "editor/SPXStaticController.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -426,4 +428,23 @@ TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShar
     editor->dismissSharePageViewController(nullptr);
     EXPECT_TRUE(editor->isAleadyShared());
     EXPECT_FALSE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
+    SPXImageEditViewController::registerMaker();
+    auto router = std::make_shared<SPXNavigationController>();
+    window->setRootViewController(router);
+    run(0.5);
+    router->moveToEditViewWithImage_pickerController(photo(800, 600), nullptr);
+    settle();
+    auto opened = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isAlbumImage());
+    EXPECT_EQ(opened->saveSourceImageSize().width, 800);
+    ASSERT_TRUE(opened->staticController());
+    EXPECT_EQ(opened->staticController()->currentSegment(), SPXEditMenuSegmentTransform);
+    EXPECT_FALSE(opened->editContext()->stageEditPhotoView->isHidden());
+    EXPECT_FALSE(opened->isSaveImageChanged());
+    window->setRootViewController(nullptr);
+    SPXImageEditViewControllerContract::maker() = nullptr;
 }
