@@ -12,6 +12,8 @@ public:
     virtual void setUserHash(const std::string& userHash) = 0;
     // stampList().count: the brush-made stamps.
     virtual std::size_t stampListCount() const = 0;
+    // Deletes the image files of stamps that dropped out of the history.
+    virtual void removeOldImage() {}
 
     // sharedHistory
     static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {

@@ -22,6 +22,9 @@ public:
         const std::shared_ptr<platform::graphics::Image>& image, const std::optional<std::string>& title,
         const std::string& bundleId) = 0;
 
+    // Deletes the image files of stamps that dropped out of the history.
+    virtual void removeOldImage() {}
+
     // sharedHistory
     static std::shared_ptr<SPXPostStampHistoryContract>& instance() {
         static std::shared_ptr<SPXPostStampHistoryContract> slot;

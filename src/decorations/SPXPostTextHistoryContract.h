@@ -11,6 +11,8 @@ public:
     // Loads the history of that user hash.
     virtual void setUserHash(const std::string& userHash) = 0;
 
+    // Deletes the image files of stamps that dropped out of the history.
+    virtual void removeOldImage() {}
     // sharedHistory
     static std::shared_ptr<SPXPostTextHistoryContract>& instance() {
         static std::shared_ptr<SPXPostTextHistoryContract> slot;

@@ -16,6 +16,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/Asset.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "support/TestSupport.h"
 
@@ -113,7 +115,8 @@ TEST_F(SPXAssetWriterTest, SavedPhotoLandsOnceAndExiftoolReadsItsMetadata) {
                                               {"DateTime", "2014:12:31 13:05:09"}}},
                         {"{GPS}", Dictionary{{"Latitude", 35.6586}, {"LatitudeRef", "N"},
                                              {"Longitude", 139.7454}, {"LongitudeRef", "E"}}}};
-    auto outcome = save(writer, makeJpeg(120, 80), metadata, recorder);
+    const Data photo = makeJpeg(120, 80);
+    auto outcome = save(writer, photo, metadata, recorder);
 
     ASSERT_TRUE(outcome.identifier);
     EXPECT_FALSE(outcome.error);
@@ -136,6 +139,20 @@ TEST_F(SPXAssetWriterTest, SavedPhotoLandsOnceAndExiftoolReadsItsMetadata) {
     ASSERT_EQ(read.status, 0);
     EXPECT_EQ(read.output, "2014:12:31 13:05:09\n2014:12:31 13:05:09\nvelmo " +
                                SPXSettings::getCurrentBundleShortVersion() + "\n35.6586\n139.7454\n");
+
+    // The tags the phone's image writer always adds are there: exiftool finds nothing missing.
+    auto validate = snapora::testing::runCommand("exiftool -s -s -s -validate -warning -a '" +
+                                                 (libraryRoot() / photos[0]).string() + "'");
+    EXPECT_EQ(validate.output, "OK\n");
+
+    // The metadata is merged into the encoded photo: its pixels are the given ones, not a second
+    // compression of them.
+    auto stored = platform::foundation::FileManager::defaultManager().contentsAtPath((libraryRoot() / photos[0]).string());
+    ASSERT_TRUE(stored);
+    auto given = platform::graphics::JpegCodec::decode(photo.data(), photo.size());
+    auto kept = platform::graphics::JpegCodec::decode(stored->data(), stored->size());
+    ASSERT_TRUE(given && kept);
+    EXPECT_EQ(given->copyData(), kept->copyData());
 }
 
 TEST_F(SPXAssetWriterTest, NilMetadataKeepsTheDatasOwnProperties) {

@@ -18,6 +18,8 @@
 #include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "editor/SPXBoardSelectionViewController.h"
+#include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -322,6 +324,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCameraViewController::registerInSlot();
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
+    SPXImageEditViewController::registerMaker();
+    SPXBoardSelectionViewController::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -33,6 +33,7 @@ std::vector<Stage> allStages() {
         {"stills", stageStills},
         {"camera", stageCamera},
         {"settings", stageSettings},
+        {"editor", stageEditor},
     };
 }
 

@@ -1,0 +1,38 @@
+// SPXTextStampMaker's class-wide sizes: the source photo's pixel size and the displayed photo
+// size, which scale text stamps. The editor's hub sets them; the text area reads them.
+#pragma once
+
+#include <mutex>
+
+#include "platform/graphics/Geometry.h"
+
+struct SPXTextStampMakerContract {
+    using Size = platform::graphics::Size;
+    static void setSourceImageSize(Size size) {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().source = size;
+    }
+    static void setDisplayImageSize(Size size) {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().display = size;
+    }
+    static Size sourceImageSize() {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        return state().source;
+    }
+    static Size displayImageSize() {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        return state().display;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        Size source{};
+        Size display{};
+    };
+    static State& state() {
+        static State instance;
+        return instance;
+    }
+};

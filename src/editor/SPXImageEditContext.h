@@ -1,0 +1,54 @@
+// SPXImageEditContext: the record of one photo edit that the editor screen fills with its stage
+// and hands to the tool hub and every tool.
+#pragma once
+
+#include <memory>
+
+#include "platform/foundation/Object.h"
+
+namespace platform::ui {
+class ImageView;
+class ViewController;
+}  // namespace platform::ui
+
+class SPXStageEditPhotoView;
+class SPXStagePhotoGridView;
+class SPXCanvasScrollView;
+class SPXStickerCanvasContract;
+class SPXCollageGridCanvasContract;
+class SPXCollageFreeCanvasContract;
+class SPXBrushDrawingCanvasContract;
+class SPXStickerManagerContract;
+class SPXOutFocusViewContract;
+class SPXImageEditViewDelegate;
+
+// Every field starts empty. The editor fills the two weak fields first, then the stage views, and
+// empties all of them (clear()) when it goes, so tools that outlive it find nothing.
+class SPXImageEditContext : public platform::foundation::Object {
+public:
+    std::string className() const override { return "SPXImageEditContext"; }
+
+    std::shared_ptr<platform::ui::ImageView> stagePhotoView;
+    std::shared_ptr<platform::ui::ImageView> stageFrameView;
+    std::shared_ptr<SPXStageEditPhotoView> stageEditPhotoView;
+    std::shared_ptr<SPXStagePhotoGridView> stagePhotoGridView;
+    std::shared_ptr<SPXCanvasScrollView> canvasScrollView;
+    std::shared_ptr<SPXStickerCanvasContract> stickerCanvas;
+    std::shared_ptr<SPXCollageGridCanvasContract> collageGridCanvas;
+    std::shared_ptr<SPXCollageFreeCanvasContract> collageFreeCanvas;
+    std::shared_ptr<SPXBrushDrawingCanvasContract> brushDrawingCanvas;
+    std::shared_ptr<SPXStickerManagerContract> stickerManager;
+    std::shared_ptr<SPXOutFocusViewContract> outFocusView;
+
+    std::shared_ptr<SPXImageEditViewDelegate> editViewDelegate() const { return editViewDelegate_.lock(); }
+    void setEditViewDelegate(const std::shared_ptr<SPXImageEditViewDelegate>& delegate) { editViewDelegate_ = delegate; }
+    std::shared_ptr<platform::ui::ViewController> viewController() const { return viewController_.lock(); }
+    void setViewController(const std::shared_ptr<platform::ui::ViewController>& owner) { viewController_ = owner; }
+
+    // Empties every field, the weak ones included.
+    void clear();
+
+private:
+    std::weak_ptr<SPXImageEditViewDelegate> editViewDelegate_;
+    std::weak_ptr<platform::ui::ViewController> viewController_;
+};

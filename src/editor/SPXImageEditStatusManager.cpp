@@ -1,0 +1,57 @@
+#include "editor/SPXImageEditStatusManager.h"
+
+#include "beauty/SPXBeautyStatusManagerContract.h"
+#include "editor/SPXImageMetadataHelper.h"
+
+namespace {
+std::shared_ptr<SPXImageEditStatusManager>& sharedSlot() {
+    static std::shared_ptr<SPXImageEditStatusManager> instance = [] {
+        auto made = std::make_shared<SPXImageEditStatusManager>();
+        made->init();
+        return made;
+    }();
+    return instance;
+}
+}  // namespace
+
+std::shared_ptr<SPXImageEditStatusManager> SPXImageEditStatusManager::sharedManager() { return sharedSlot(); }
+
+std::shared_ptr<SPXImageEditStatusManager> SPXImageEditStatusManager::allocInit() {
+    auto shared = sharedSlot();
+    shared->init();
+    return shared;
+}
+
+void SPXImageEditStatusManager::init() {
+    auto beauty = SPXBeautyStatusManagerContract::make();
+    auto metadata = std::make_shared<SPXImageMetadataHelper>();
+    std::lock_guard<std::mutex> lock(mutex_);
+    beautyStatusManager_ = std::move(beauty);
+    metadataHelper_ = std::move(metadata);
+}
+
+void SPXImageEditStatusManager::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beautyStatusManager_.reset();
+    metadataHelper_.reset();
+}
+
+std::shared_ptr<SPXBeautyStatusManagerContract> SPXImageEditStatusManager::beautyStatusManager() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return beautyStatusManager_;
+}
+
+void SPXImageEditStatusManager::setBeautyStatusManager(const std::shared_ptr<SPXBeautyStatusManagerContract>& manager) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beautyStatusManager_ = manager;
+}
+
+std::shared_ptr<SPXImageMetadataHelper> SPXImageEditStatusManager::metadataHelper() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return metadataHelper_;
+}
+
+void SPXImageEditStatusManager::setMetadataHelper(const std::shared_ptr<SPXImageMetadataHelper>& helper) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    metadataHelper_ = helper;
+}

@@ -1,0 +1,299 @@
+// SPXImageEditViewController: the still-photo editor screen. It owns the edit record, the stage
+// (zooming canvas, photo, frame, sticker and brush canvases, covers), the floating controls and
+// the change snapshot; Next composes the photo at the saved resolution, writes it with its
+// metadata to the photo library and hands it on (to a calling app or to the router).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor/SPXCanvasScrollView.h"
+#include "editor/SPXImageEditComposer.h"
+#include "editor/SPXImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewDelegate.h"
+#include "editor/SPXStageEditPhotoView.h"
+#include "editor/SPXStagePhotoGridView.h"
+#include "foundation/SPXAssetWriter.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ScrollViewDelegate.h"
+
+namespace platform::dispatch {
+class DispatchSemaphore;
+}
+namespace platform::ui {
+class Button;
+class ViewController;
+class ImageView;
+class View;
+}  // namespace platform::ui
+
+class SPXImageEditChangeManager;
+class SPXImageEditContext;
+class SPXImageEditStatusManager;
+class SPXImageFilterHelper;
+class SPXFilterManager;
+class SPXImageBeautyHelperContract;
+class SPXStaticFilterControllerContract;
+class SPXStaticFrameControllerContract;
+class SPXStaticController;
+class SPXStrokeLabel;
+
+// Threads: everything on the main thread except setSaveSourceImage (any thread: the file is
+// written there, the fields are set on main) and the compose step of Next, which runs on a global
+// queue from values taken on the main thread before.
+class SPXImageEditViewController : public SPXImageEditViewControllerContract,
+                                   public SPXImageEditViewDelegate,
+                                   public platform::ui::ScrollViewDelegate,
+                                   public SPXCanvasScrollViewDelegate,
+                                   public SPXAssetWriterDelegate,
+                                   public SPXStageEditPhotoViewDelegate,
+                                   public SPXStagePhotoGridLayerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Rect = platform::graphics::Rect;
+    using Size = platform::graphics::Size;
+    using Point = platform::graphics::Point;
+    using Dictionary = platform::foundation::Dictionary;
+
+    // Construct, then init() (the edit status and the record are made there).
+    SPXImageEditViewController();
+    ~SPXImageEditViewController() override;
+    void init();
+    std::string className() const override { return "SPXImageEditViewController"; }
+    // Fills the router's editor slot with this class.
+    static void registerMaker();
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- Working images ----
+    void setCropImage(const ImagePtr& image) override { setCropImage_resetFaceRecognition(image, true); }
+    void setCropImage_resetFaceRecognition(const ImagePtr& image, bool reset);
+    void setSaveSourceImage(const ImagePtr& image) override;
+    const std::string& sourceImagePath() const { return sourceImagePath_; }
+    Size saveSourceImageSize() const { return saveSourceImageSize_; }
+    void updateLayoutWithCropImage() override;
+    void removeOldImages() override;
+    ImagePtr editSourceImage() override;
+    std::shared_ptr<SPXImageMetadataHelper> metadataHelper() override;
+    // Applies (clockwise) or undoes the stage's turn and mirrors on an image.
+    ImagePtr makeStagePhotoViewImage_clockwise(const ImagePtr& image, bool clockwise) const;
+
+    ImagePtr cropImageForBeauty() override;
+    // The source shaped like the stage (mirrors, turn, crop) at the source's resolution.
+    ImagePtr getResolutionCropImage(const ImagePtr& source);
+    const std::string& editSourceImagePath() const { return editSourceImagePath_; }
+
+    // ---- Returns from the beauty and share screens ----
+    ImagePtr croppedSaveSourceImageForBeautyController(platform::ui::ViewController* beauty);
+    ImagePtr cropSourceImageForBeautyController(platform::ui::ViewController* beauty);
+    // A beautified image becomes the new source; nil (cancelled) changes nothing of the edit.
+    void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController* beauty,
+                                                                const ImagePtr& image);
+    void dismissSharePageViewController(platform::ui::ViewController* page);
+
+    // ---- Change tracking ----
+    void saveChangeManagerStatus();
+    bool isImageChanged();
+    bool isStickerEdited() const;
+    bool isSaveImageChanged() const { return isSaveImageChanged_; }
+    bool isNoSave() const { return isNoSave_; }
+    bool isAleadyShared() const { return isAleadyShared_; }
+
+    // ---- Next: compose and save ----
+    void handleNext() override;
+    void showSaveProgress_isDisplaySaveText(bool show, bool displaySaveText);
+    // The values the compose step works from, taken now (main thread).
+    SPXImageEditComposeInput composeInput();
+    void didFinishEditedImageSaved(const Dictionary& info) override;
+    void didFailEditedImageSaved(const Dictionary& info) override;
+    void actionAfterEditedImageSaved(const Dictionary& info);
+
+    // ---- Leaving and hand-back ----
+    void handleBack();
+    void showExitAlertView();
+    void dismissCurrentPage();
+    // NO when a calling app took the image (the caller stops), YES otherwise.
+    bool share(const ImagePtr& image);
+    bool sendToOtherApp_image(const platform::foundation::URL& callbackURL, const ImagePtr& image);
+    std::optional<platform::foundation::URL> sendToAppUrl_imageHeight(const platform::foundation::URL& callbackURL,
+                                                                      float imageHeight);
+    static std::string sendToVomoUrl(const std::string& query);
+    // The name of the pasteboard the messenger reads.
+    static std::string messengerPasteboardName();
+    // Splits at "&" and "=" first, then decodes each piece ("+" as a space); a part without "="
+    // is skipped; a later key replaces an earlier one.
+    static std::map<std::string, std::string> queryToDictionary(const std::string& query);
+
+    // ---- Rotate, flip, reset ----
+    float rotatedAngle() const { return rotatedAngle_; }
+    bool isHorizontalFlippedImage() const { return isHorizontalFlippedImage_; }
+    bool isVerticalFlippedImage() const { return isVerticalFlippedImage_; }
+    std::int32_t rotationCount() const { return rotationCount_; }
+    // The transform stage as it stands (what the compose step draws through).
+    SPXImageEditStageGeometry stageGeometry() const;
+    // The stage's look for the hub's current segment: transform (stage and grid) or normal.
+    void updateCropEditMode(bool flag);
+    void updateStageResetButton();
+    bool isFreeCropRatioChanged() const;
+    void processEditMode(std::int32_t mode);
+    const std::shared_ptr<SPXStaticController>& staticController() const { return staticController_; }
+
+    // ---- Stage and grid events ----
+    void stageEditPhotoViewDidBeginGesture(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidEndGesture(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidPreProcessing(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoView_didPostProcessingWithResultImage(SPXStageEditPhotoView& stage, const ImagePtr& image) override;
+    void stageEditPhotoViewDidBeginLongPress(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidEndLongPress(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidTouchedMenu(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidStopRotateAnimation(SPXStageEditPhotoView& stage) override;
+    void stageEditPhotoViewDidStopFlipAnimation(SPXStageEditPhotoView& stage) override;
+    void stagePhotoGridLayerDidBeginGesture(SPXStagePhotoGridView& grid) override;
+    void stagePhotoGridLayerDidChangeGesture_newGridRect(SPXStagePhotoGridView& grid, const Rect& rect) override;
+    void stagePhotoGridLayerDidEndGesture_withFromGridRect_toGridRect(SPXStagePhotoGridView& grid, const Rect& from,
+                                                                     const Rect& to) override;
+    void stagePhotoGridLayerShouldCompleteGesture(SPXStagePhotoGridView& grid) override;
+    std::vector<Point> stagePhotoGridLayerPointsOfImageLayerVertex(SPXStagePhotoGridView& grid) override;
+
+    // ---- SPXImageEditViewDelegate ----
+    void showCoverImageView(bool show) override;
+    void showNetworkErrorView() override;
+    void checkSaveImageChanged() override;
+    void setEditMode(std::int32_t mode) override;
+    void resetZoomScale_animated(bool deselect, bool animated) override;
+    void bringCanvasViewToFront() override;
+    void bringEditMenuViewToFront() override;
+    void showDiskAlerView() override;
+    void checkStickerAtPoint(Point point) override;
+    void handleEditMenuChanged() override;
+    void staticControllerdidSelectBeautyMenu(SPXStaticController* hub) override;
+    Size calculateEditImageSize() override;
+    std::int32_t getCurrentImageMode() override { return imageMode_; }
+    void changeStagePhotoView(const ImagePtr& image) override;
+    ImagePtr getDisplayImage(bool thumbnail) override;
+    void displayCommonIcon(bool display) override;
+    _SPXImageEditInfo getImageEditInfo() override { return {}; }
+    void changeAlphaOfBackButton(float alpha) override;
+    void enableNextButton(bool enable) override;
+    void showFilterSettingView() override;
+    void hideFilterSettingView() override;
+    void handleRotateButton() override;
+    void handleFlipButton() override;
+    void handleResetButton() override;
+    void updateImageMode() override;
+    void updateStageWithIsReset(bool isReset) override;
+    void updateStageViewScale(float scale) override;
+
+    // ---- Zoom controls ----
+    // The next multiple of 0.5 above / below a zoom already rounded to one decimal.
+    static float zoomInTarget(float zoom);
+    static float zoomOutTarget(float zoom);
+    void handleZoomInOut(bool zoomIn);
+    void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizer& press);
+    void handleZoomScale(bool zoomIn);
+    void resetZoomScale(bool deselect) { resetZoomScale_animated(deselect, true); }
+    void showZoomScaleLabel_animated(bool show, bool animated);
+    void hideZoomScaleLabel() { showZoomScaleLabel_animated(false, true); }
+    const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
+    const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
+    const std::shared_ptr<SPXStrokeLabel>& zoomScaleLabel() const { return zoomScaleLabel_; }
+
+    // ---- Scroll view delegate ----
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView, platform::ui::View* view,
+                                                  platform::graphics::CGFloat scale) override;
+    void scrollViewWillBeginDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    std::optional<bool> gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                                             platform::ui::Touch& touch) override;
+    std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(platform::ui::ScrollView& scrollView) override;
+    bool respondsToSelector(std::string_view selector) const override;
+
+    // ---- Photo writer ----
+    void assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>& writer,
+                                               const std::optional<std::string>& identifier) override {
+        (void)writer, (void)identifier;
+    }
+
+    // ---- Views ----
+    const std::shared_ptr<SPXImageEditContext>& editContext() const { return editContext_; }
+    const std::shared_ptr<SPXImageEditChangeManager>& changeManager() const { return changeManager_; }
+    const std::shared_ptr<platform::ui::View>& canvasView() const { return canvasView_; }
+    const std::shared_ptr<platform::ui::View>& stageView() const { return stageView_; }
+    const std::shared_ptr<platform::ui::Button>& backButton() const { return backButton_; }
+    const std::shared_ptr<platform::ui::ImageView>& leftTopCoverImageView() const { return leftTopCover_; }
+    const std::shared_ptr<platform::ui::ImageView>& rightBottomCoverImageView() const { return rightBottomCover_; }
+    void updateViewWithImageSize(Size size);
+    std::int32_t hubEditMode() const { return isBoardMode() ? 3 : 0; }
+
+    // The hub's filter and frame tools (nullptr when the hub's mode has none).
+    std::shared_ptr<SPXStaticFilterControllerContract> staticFilterTool() const;
+    std::shared_ptr<SPXStaticFrameControllerContract> staticFrameTool() const;
+
+private:
+    std::shared_ptr<SPXImageEditViewController> selfPtr();
+    void setupStage();
+    void setupViews();
+    bool isCanvas(const platform::ui::ScrollView& scrollView) const;
+    float roundedZoom() const;
+    void updateZoomButtons(float zoom);
+    void syncStickerCanvas(bool withZoom);
+    void setupStaticController();
+    void transitFromInitToNormal();
+    void finishStageImage(const ImagePtr& image);
+    bool isStageUntouched() const;
+    void handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
+    void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
+
+    std::shared_ptr<SPXImageEditStatusManager> editStatusManager_;
+    std::shared_ptr<SPXImageEditContext> editContext_;
+    std::shared_ptr<SPXAssetWriter> assetWriter_;
+    std::shared_ptr<SPXImageBeautyHelperContract> beautyHelper_;
+    std::shared_ptr<SPXImageEditChangeManager> changeManager_;
+    std::shared_ptr<SPXFilterManager> filterManager_;
+    std::shared_ptr<SPXImageFilterHelper> filterHelper_;
+    std::shared_ptr<platform::dispatch::DispatchSemaphore> downloadSignal_;
+
+    std::shared_ptr<platform::ui::View> canvasView_;
+    std::shared_ptr<platform::ui::View> stageView_;
+    std::shared_ptr<platform::ui::ImageView> leftTopCover_;
+    std::shared_ptr<platform::ui::ImageView> rightBottomCover_;
+    std::shared_ptr<platform::ui::Button> backButton_;
+    std::shared_ptr<platform::ui::ImageView> zoomBox_;
+    std::shared_ptr<platform::ui::Button> zoomInButton_;
+    std::shared_ptr<platform::ui::Button> zoomOutButton_;
+    std::shared_ptr<SPXStaticController> staticController_;
+    std::shared_ptr<SPXStrokeLabel> zoomScaleLabel_;
+    bool isShowZoomScaleLabel_ = true;
+
+    std::string sourceImagePath_;
+    std::string editSourceImagePath_;
+    std::string userLanguage_;
+    Size saveSourceImageSize_{};
+    Size cropImageSize_{};
+
+    float rotatedAngle_ = 0;
+    float preRotatedAngle_ = 0;
+    std::int32_t rotationCount_ = 0;
+    bool isHorizontalFlippedImage_ = false;
+    bool isVerticalFlippedImage_ = false;
+    bool isPreHorizontalFlippedImage_ = false;
+    bool isPreVerticalFlippedImage_ = false;
+    std::int32_t imageMode_ = 0;
+    bool isAleadyShared_ = false;
+    bool isSaveImageChanged_ = false;
+    bool isNoSave_ = false;
+    bool isImageSizeRatioOverLimit_ = false;
+    bool isSkipForAnimation_ = false;
+    bool isUnCheckSourceImagePath_ = false;
+    bool isComposing_ = false;
+    bool isShowingProgress_ = false;
+};

@@ -1,0 +1,26 @@
+// SPXOutFocusView: the out-focus and vignette overlay over the editor's stage, as the editor
+// creates and shows it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/View.h"
+
+class SPXOutFocusViewContract : public platform::ui::View {
+public:
+    explicit SPXOutFocusViewContract(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "SPXOutFocusView"; }
+
+    virtual void setGestureView(const std::shared_ptr<platform::ui::View>& view) { (void)view; }
+
+    // initWithFrame:imageSize:imageScale:
+    using Maker = std::function<std::shared_ptr<SPXOutFocusViewContract>(
+        const platform::graphics::Rect& frame, platform::graphics::Size imageSize, platform::graphics::CGFloat imageScale)>;
+    static Maker& maker() {
+        static Maker slot;
+        return slot;
+    }
+};

@@ -1,0 +1,477 @@
+// The editor screen's roads: Next on an untouched, turned and mirrored photo, a second Next, low
+// storage, a writer failure, the hand-back to a calling app, and leaving.
+#include "editor/SPXImageEditViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "support/TestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/SPXNavigationController.h"
+#include "editor/SPXStaticController.h"
+#include "decorations/SPXStickerCanvasContract.h"
+#include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/system/Pasteboard.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Button.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStrokeLabel.h"
+
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::ui::Application;
+
+namespace {
+
+struct Handed {
+    std::shared_ptr<Image> editing, result;
+    bool isEdited = false;
+};
+
+class Owner : public SPXImageEditViewControllerDelegate {
+public:
+    std::vector<Handed> handed;
+    int closed = 0;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr& image,
+                                                                               const ImagePtr& resolution,
+                                                                               bool edited) override {
+        handed.push_back({image, resolution, edited});
+    }
+    void imageEditViewControllerDidClose_isAnimated(Editor*, bool) override { ++closed; }
+};
+
+// A sticker canvas holding the layers a test puts in it.
+class Canvas : public SPXStickerCanvasContract {
+public:
+    using SPXStickerCanvasContract::SPXStickerCanvasContract;
+    std::vector<LayerPtr> items;
+    std::vector<LayerPtr> stickerLayersIncludeBrushDraw() const override { return items; }
+};
+
+// A photo of four colour quadrants (red, green / blue, yellow), w x h pixels.
+std::shared_ptr<Image> photo(int w, int h) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool top = y < h / 2, left = x < w / 2;
+            std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = top ? 0 : (left ? 220 : 0);             // B
+            p[1] = top ? (left ? 0 : 200) : (left ? 0 : 200);  // G
+            p[2] = top ? (left ? 220 : 0) : (left ? 0 : 220);  // R
+            p[3] = 255;
+        }
+    }
+    return Image::imageWithCGImage(Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(bytes)));
+}
+
+int alertsOnScreen() {
+    int count = 0;
+    for (const auto& window : platform::ui::Application::sharedApplication().windows()) {
+        for (const auto& view : window->subviews()) {
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view) && !view->isHidden()) ++count;
+        }
+    }
+    return count;
+}
+
+std::size_t libraryCount() { return platform::photos::Asset::fetchAssetsWithOptions(nullptr)->count(); }
+
+class SPXImageEditViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::system::Pasteboard::resetForTesting();
+        SPXStickerCanvasContract::maker() = [this](const platform::graphics::Rect& frame) {
+            canvas = std::make_shared<Canvas>(frame);
+            return canvas;
+        };
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        SPXStickerCanvasContract::maker() = nullptr;
+        if (auto app = AppDelegate::shared()) app->setCallbackURL(std::nullopt);
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+
+    // Opens an 800 x 600 library photo as the router's library entry does.
+    void open() {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        auto source = photo(800, 600);
+        editor->setSaveSourceImage(source);
+        editor->setCropImage(photo(320, 240));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+    }
+    // Lets animations end and the stage's renders (on its own queue) report.
+    void settle() {
+        run(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
+        run(0.5);
+    }
+    void rotate() {
+        editor->handleRotateButton();
+        settle();
+    }
+    void flip() {
+        editor->handleFlipButton();
+        settle();
+    }
+    // An application delegate that holds the calling app's state.
+    std::shared_ptr<AppDelegate> useAppDelegate() {
+        auto app = std::make_shared<AppDelegate>();
+        Application::sharedApplication().setDelegate(app);
+        return app;
+    }
+    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    // Next, then waits for the photo to reach the owner (or for the road to end otherwise).
+    void next(std::size_t handedBefore) {
+        editor->handleNext();
+        platform::dispatch::RunLoop::main().runUntil(
+            [&] { return owner->handed.size() > handedBefore || !Application::sharedApplication().isIgnoringInteractionEvents(); },
+            10);
+        // The saved look, the pause and the hand-over.
+        for (int i = 0; i < 40 && owner->handed.size() == handedBefore; ++i) {
+            run(0.25);
+            platform::dispatch::RunLoop::main().runUntil([&] { return owner->handed.size() > handedBefore; }, 0.1);
+        }
+        run(1.0);
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+
+}  // namespace
+
+TEST_F(SPXImageEditViewControllerTest, UntouchedPhotoIsHandedOverUnwritten) {
+    open();
+    EXPECT_FALSE(editor->isSaveImageChanged());
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    EXPECT_FALSE(owner->handed[0].isEdited);
+    ASSERT_TRUE(owner->handed[0].result);
+    EXPECT_EQ(owner->handed[0].result->CGImage()->width(), 800);
+    EXPECT_EQ(libraryCount(), 0u);
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+TEST_F(SPXImageEditViewControllerTest, TurnedPhotoIsComposedWrittenOnceAndKept) {
+    open();
+    rotate();
+    EXPECT_FLOAT_EQ(editor->rotatedAngle(), float(-M_PI / 2));
+    EXPECT_TRUE(editor->isSaveImageChanged());
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    EXPECT_TRUE(owner->handed[0].isEdited);
+    // A 3:4 crop of 800 x 600 pixels is 450 x 600, raised to 640 on its longer side.
+    auto result = owner->handed[0].result->CGImage();
+    EXPECT_EQ(result->width(), 480);
+    EXPECT_EQ(result->height(), 640);
+    // Turned counter-clockwise: the top-right green quadrant is now at the top left.
+    const std::uint32_t corner = result->pixelAt(10, 10);
+    EXPECT_GT((corner >> 8) & 0xFF, 150u) << std::hex << corner;
+    EXPECT_EQ(libraryCount(), 1u);
+    EXPECT_TRUE(editor->isAleadyShared());
+    EXPECT_FALSE(editor->isSaveImageChanged());
+    EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
+
+    // A second Next without changes hands the photo over again and writes nothing.
+    next(1);
+    ASSERT_EQ(owner->handed.size(), 2u);
+    EXPECT_EQ(libraryCount(), 1u);
+    EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
+}
+
+TEST_F(SPXImageEditViewControllerTest, QuarterTurnsAndMirrorsKeepTheirFlags) {
+    open();
+    // A mirror on an even turn is left-right, after a quarter turn top-bottom.
+    flip();
+    EXPECT_TRUE(editor->isHorizontalFlippedImage());
+    rotate();
+    flip();
+    EXPECT_TRUE(editor->isVerticalFlippedImage());
+    EXPECT_TRUE(editor->isHorizontalFlippedImage());
+    editor->handleResetButton();
+    settle();
+    EXPECT_FALSE(editor->isHorizontalFlippedImage() || editor->isVerticalFlippedImage());
+    EXPECT_FALSE(editor->isSaveImageChanged());
+
+    // Four quarter turns come back to exactly 0 and to the unchanged road.
+    for (int i = 0; i < 4; ++i) rotate();
+    EXPECT_EQ(editor->rotatedAngle(), 0.0f);
+    EXPECT_EQ(editor->rotationCount(), 4);
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    EXPECT_FALSE(owner->handed[0].isEdited);
+    EXPECT_EQ(libraryCount(), 0u);
+}
+
+TEST_F(SPXImageEditViewControllerTest, MirroredSaveKeepsTheMirrorOnTheNextNext) {
+    open();
+    flip();
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    auto first = owner->handed[0].result->CGImage();
+    // Mirrored: green (top right of the photo) shows at the top left.
+    EXPECT_GT((first->pixelAt(5, 5) >> 8) & 0xFF, 150u);
+    next(1);
+    ASSERT_EQ(owner->handed.size(), 2u);
+    auto second = owner->handed[1].result->CGImage();
+    EXPECT_GT((second->pixelAt(5, 5) >> 8) & 0xFF, 150u) << "the unchanged road lost the mirror";
+    EXPECT_EQ(libraryCount(), 1u);
+}
+
+TEST_F(SPXImageEditViewControllerTest, LowStorageAlertsAndStillHandsOver) {
+    platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 19ull * 1048576; });
+    open();
+    rotate();
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    EXPECT_EQ(libraryCount(), 0u);
+    run(0.5);
+    EXPECT_EQ(alertsOnScreen(), 1);
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
+    // The library's folder cannot be made: its parent is a file.
+    const auto blocker = snapora::testing::makeTempDir("blocker") / "file";
+    snapora::testing::writeFile(blocker, "x");
+    setenv("SNAPORA_PHOTOS", (blocker / "Pictures").c_str(), 1);
+    platform::photos::PhotoLibrary::resetForTesting();
+    open();
+    rotate();
+    editor->handleNext();
+    platform::dispatch::RunLoop::main().runUntil([&] { return alertsOnScreen() > 0; }, 10);
+    unsetenv("SNAPORA_PHOTOS");
+    run(1.0);
+    EXPECT_EQ(alertsOnScreen(), 1);
+    EXPECT_TRUE(owner->handed.empty());
+    EXPECT_FLOAT_EQ(editor->rotatedAngle(), float(-M_PI / 2));
+    EXPECT_FALSE(editor->isAleadyShared());
+    EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
+}
+
+TEST_F(SPXImageEditViewControllerTest, CallingAppTakesThePhotoInsteadOfTheRouter) {
+    auto app = useAppDelegate();
+    struct Row {
+        const char* callback;
+        const char* opened;
+        const char* pasteboard;
+    } rows[] = {
+        {"velmoapp://done?vomocallback=1&from=chat", nullptr, "messenger"},
+        {"otherapp://edited?id=7", "otherapp://edited?id=7", "general"},
+    };
+    Application::sharedApplication().installURLScheme("vomo");
+    Application::sharedApplication().installURLScheme("otherapp");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.callback);
+        owner->handed.clear();
+        app->setCallbackURL(platform::foundation::URL::URLWithString(row.callback));
+        open();
+        next(0);
+        EXPECT_TRUE(owner->handed.empty()) << "the router was told about a photo the calling app took";
+        ASSERT_FALSE(Application::sharedApplication().openedURLs().empty());
+        const std::string opened = Application::sharedApplication().openedURLs().back();
+        const std::string expected =
+            row.opened ? std::string(row.opened)
+                       : "vomo://msg/image/paste=" + SPXImageEditViewController::messengerPasteboardName() +
+                             "&vomocallback=1&from=chat";
+        EXPECT_EQ(opened, expected);
+        auto pasteboard = std::string(row.pasteboard) == "general"
+                              ? platform::system::Pasteboard::generalPasteboard()
+                              : platform::system::Pasteboard::pasteboardWithName_create(
+                                    SPXImageEditViewController::messengerPasteboardName(), false);
+        ASSERT_TRUE(pasteboard);
+        EXPECT_TRUE(pasteboard->dataForPasteboardType("public.jpeg").has_value());
+        EXPECT_FALSE(app->callbackURL().has_value());
+    }
+}
+
+TEST(SPXImageEditQueryTest, QueryIsSplitBeforeDecoding) {
+    using Map = std::map<std::string, std::string>;
+    const struct {
+        const char* query;
+        Map expected;
+    } rows[] = {
+        {"a=1&b=two+words", {{"a", "1"}, {"b", "two words"}}},
+        {"isNoSave=YES&x=%3D", {{"isNoSave", "YES"}, {"x", "="}}},
+        {"v=a%3Db", {{"v", "a=b"}}},
+        {"decommentId=&loose&a=1&a=2", {{"decommentId", ""}, {"a", "2"}}},
+        {"", {}},
+        {"k%26=v%26w", {{"k&", "v&w"}}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(SPXImageEditViewController::queryToDictionary(row.query), row.expected) << row.query;
+}
+
+TEST_F(SPXImageEditViewControllerTest, NoSaveRequestFollowsTheCallersQuery) {
+    auto app = useAppDelegate();
+    const struct {
+        const char* callback;
+        bool noSave;
+    } rows[] = {{"otherapp://r?isNoSave=YES", true},
+                {"otherapp://r?isNoSave=NO", false},
+                {"otherapp://r?decommentId=", true},
+                {"otherapp://r?other=1", false}};
+    for (const auto& row : rows) {
+        app->setCallbackURL(platform::foundation::URL::URLWithString(row.callback));
+        auto fresh = std::make_shared<SPXImageEditViewController>();
+        fresh->init();
+        fresh->setCropImage(photo(32, 24));
+        EXPECT_EQ(fresh->isNoSave(), row.noSave) << row.callback;
+    }
+}
+
+TEST_F(SPXImageEditViewControllerTest, BackAsksOnlyWhenThePhotoChanged) {
+    open();
+    editor->handleBack();
+    EXPECT_EQ(alertsOnScreen(), 0);
+    rotate();
+    editor->handleBack();
+    run(0.5);
+    EXPECT_EQ(alertsOnScreen(), 1);
+}
+
+TEST(SPXImageEditZoomTest, TapsStepToTheNextHalf) {
+    const struct {
+        float zoom, in, out;
+    } rows[] = {{1.0f, 1.5f, 0.5f}, {1.2f, 1.5f, 1.0f}, {1.5f, 2.0f, 1.0f}, {1.7f, 2.0f, 1.5f},
+                {2.0f, 2.5f, 1.5f}, {3.3f, 3.5f, 3.0f}, {3.9f, 4.0f, 3.5f}};
+    for (const auto& row : rows) {
+        EXPECT_FLOAT_EQ(SPXImageEditViewController::zoomInTarget(row.zoom), row.in) << row.zoom;
+        EXPECT_FLOAT_EQ(SPXImageEditViewController::zoomOutTarget(row.zoom), row.out) << row.zoom;
+    }
+}
+
+TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(editor->zoomOutButton()->isEnabled());
+    editor->handleZoomInOut(true);
+    run(0.5);
+    editor->handleZoomInOut(true);
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 2.0f);
+    EXPECT_EQ(editor->zoomScaleLabel()->text(), "x2.0");
+    EXPECT_TRUE(editor->zoomOutButton()->isEnabled());
+    // The label hides a second after the zoom ends.
+    run(1.5);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden());
+    editor->resetZoomScale(true);
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+}
+
+TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {
+    open();
+    rotate();
+    flip();
+    const std::string firstSource = editor->sourceImagePath();
+
+    // Cancelled: nothing of the edit changes.
+    editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, nullptr);
+    EXPECT_EQ(editor->rotationCount(), 1);
+    EXPECT_TRUE(editor->isVerticalFlippedImage());
+
+    auto beautified = photo(600, 600);
+    editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, beautified);
+    settle();
+    EXPECT_EQ(editor->cropImage(), beautified);
+    EXPECT_EQ(editor->rotationCount(), 0);
+    EXPECT_EQ(editor->rotatedAngle(), 0.0f);
+    EXPECT_FALSE(editor->isHorizontalFlippedImage() || editor->isVerticalFlippedImage());
+    EXPECT_EQ(editor->saveSourceImageSize().width, 600);
+    const std::string kept = editor->editSourceImagePath();
+    ASSERT_FALSE(kept.empty());
+    // The before image is the stage's source from before the first beauty pass; a second pass keeps it.
+    editor->beautyImageEditViewController_didFinishBeautifyingImage(nullptr, photo(500, 500));
+    EXPECT_EQ(editor->editSourceImagePath(), kept);
+    ASSERT_TRUE(editor->editSourceImage());
+    EXPECT_EQ(editor->editSourceImage()->CGImage()->width(), 320);
+
+    editor->dismissSharePageViewController(nullptr);
+    EXPECT_TRUE(editor->isAleadyShared());
+    EXPECT_FALSE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
+    SPXImageEditViewController::registerMaker();
+    auto router = std::make_shared<SPXNavigationController>();
+    window->setRootViewController(router);
+    run(0.5);
+    router->moveToEditViewWithImage_pickerController(photo(800, 600), nullptr);
+    settle();
+    auto opened = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isAlbumImage());
+    EXPECT_EQ(opened->saveSourceImageSize().width, 800);
+    ASSERT_TRUE(opened->staticController());
+    EXPECT_EQ(opened->staticController()->currentSegment(), SPXEditMenuSegmentTransform);
+    EXPECT_FALSE(opened->editContext()->stageEditPhotoView->isHidden());
+    EXPECT_FALSE(opened->isSaveImageChanged());
+    window->setRootViewController(nullptr);
+    SPXImageEditViewControllerContract::maker() = nullptr;
+}
+
+TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall) {
+    const struct {
+        bool album;
+        int width, height;
+        bool turnedAtStart;
+    } rows[] = {{false, 800, 600, true}, {true, 800, 600, false}, {false, 600, 800, false}};
+    for (const auto& row : rows) {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(row.album);
+        editor->setCropImage(photo(row.width / 2, row.height / 2));
+        editor->setInitialCanvasRect({{0, 100}, {320, 240}});
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        auto view = editor->editContext()->stagePhotoView;
+        // What the screen shows as the opening animation starts.
+        run(0.01);
+        const auto start = view->layer()->presentationLayer()->transform();
+        EXPECT_EQ(std::fabs(start.m12) > 0.01f, row.turnedAtStart) << row.album << " " << row.width;
+        settle();
+        EXPECT_TRUE(view->transform().isIdentity()) << row.album << " " << row.width;
+        EXPECT_TRUE(view->layer()->presentationLayer()->transform().isIdentity());
+        EXPECT_EQ(editor->canvasView()->frame().origin.y, 0);
+    }
+}

@@ -1,0 +1,198 @@
+// Tour stage "editor": a 4000 x 3000 JPEG with EXIF and GPS made from the tour's coffee photo is
+// added to the photo library and opened through the router's library entry; the stage is cropped
+// square, turned a quarter, mirrored and zoomed, and Next composes and saves it. Screenshots of
+// each step, the saved JPEG, and its size, Software, DateTime and GPS as exiftool reads them.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+
+#include "Tour.h"
+#include "TourSupport.h"
+#include "app/SPXNavigationController.h"
+#include "editor/SPXCanvasScrollView.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXImageMetadataHelper.h"
+#include "editor/SPXStaticController.h"
+#include "editor/SPXStaticStageController.h"
+#include "foundation/SPXAssetWriter.h"
+#include "foundation/SPXSettings.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::graphics::Image;
+
+namespace {
+
+// exiftool's answer for the tags, one per line; empty when it cannot run.
+std::string exiftool(const std::string& arguments, const fs::path& file) {
+    std::string command = "exiftool -s -s -s " + arguments + " '" + file.string() + "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+std::size_t libraryCount() { return platform::photos::Asset::fetchAssetsWithOptions(nullptr)->count(); }
+
+// The newest photo file of the library.
+std::optional<fs::path> newestLibraryFile() {
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    if (assets->count() == 0) return std::nullopt;
+    auto asset = assets->objectAtIndex(assets->count() - 1);
+    return platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
+}
+
+}  // namespace
+
+bool stageEditor(const fs::path& outDir, StageReport& report) {
+    ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
+    auto& loop = platform::dispatch::RunLoop::main();
+    auto& app = platform::ui::Application::sharedApplication();
+
+    // 1. The source: the coffee photo drawn at 4000 x 3000, with EXIF, TIFF and GPS.
+    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
+    auto coffee = Image::imageWithContentsOfFile(source);
+    if (!coffee) {
+        report.message = "cannot load " + source;
+        return false;
+    }
+    std::shared_ptr<Image> large;
+    {
+        platform::graphics::ImageContextScope scope({4000, 3000}, true, 1);
+        coffee->drawInRect({{0, 0}, {4000, 3000}});
+        large = scope.image();
+    }
+    auto encoded = large ? platform::graphics::imageJPEGRepresentation(*large, 0.95f) : std::nullopt;
+    const Dictionary properties{
+        {"{Exif}", Dictionary{{"DateTimeOriginal", "2015:06:01 10:20:30"}, {"DateTimeDigitized", "2015:06:01 10:20:30"}}},
+        {"{TIFF}", Dictionary{{"Make", "Apple"}, {"Model", "iPhone 6"}}},
+        {"{GPS}", Dictionary{{"Latitude", 48.8584}, {"LatitudeRef", "N"}, {"Longitude", 2.2945}, {"LongitudeRef", "E"}}}};
+    auto sourceJpeg = encoded ? platform::graphics::ImageMetadata::write(*encoded, properties) : std::nullopt;
+    if (!sourceJpeg) {
+        report.message = "cannot make the source JPEG";
+        return false;
+    }
+    std::promise<bool> added;
+    auto writer = SPXAssetWriter::assetWriterWitDelegate(nullptr);
+    writer->savePhotoData_metaData_photoKey_completion(
+        *sourceJpeg, std::nullopt, std::nullopt, [&added](const auto& id, const auto& error) { added.set_value(id && !error); });
+    auto addedFuture = added.get_future();
+    if (addedFuture.wait_for(std::chrono::seconds(30)) != std::future_status::ready || !addedFuture.get()) {
+        report.message = "the source photo was not added to the library";
+        return false;
+    }
+    const std::size_t before = libraryCount();
+    SPXSettings::setDecoLocationSaveMode_isSync(1, false);
+
+    // 2. The router opens the photo by its library entry.
+    SPXImageEditViewController::registerMaker();
+    auto window = std::make_shared<platform::ui::Window>();
+    auto router = std::make_shared<SPXNavigationController>();
+    window->setRootViewController(router);
+    window->makeKeyAndVisible();
+    loop.runFor(0.5);
+    auto picked = Image::imageWithCGImage(platform::graphics::JpegCodec::decode(sourceJpeg->data(), sourceJpeg->size()));
+    router->moveToEditViewWithImage_pickerController(picked, nullptr);
+    loop.runFor(1.5);
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    if (!editor) {
+        report.message = "the router did not open the editor";
+        return false;
+    }
+    // The library entry keeps the picked photo's metadata for the save.
+    if (auto helper = editor->metadataHelper()) {
+        helper->extractImageMetadataFromMetadata(platform::graphics::ImageMetadata::read(sourceJpeg->data(), sourceJpeg->size()));
+    }
+    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    if (!shoot("editor-opened.png")) return false;
+
+    // 3. Square crop, quarter turn, mirror, zoom x2.0.
+    if (auto transformTool = editor->staticController() ? editor->staticController()->staticStageController() : nullptr) {
+        transformTool->changeCropMode_isForce(SPXStageCropModeSquare, false);
+        editor->updateStageWithIsReset(false);
+    }
+    loop.runFor(1.0);
+    if (auto stage = editor->editContext()->stageEditPhotoView) {
+        stage->scaleEditImageLayerToFill();
+        loop.runFor(1.0);
+    }
+    if (!shoot("editor-crop-1x1.png")) return false;
+    editor->handleRotateButton();
+    loop.runFor(1.0);
+    loop.runUntil([] { return false; }, 0.3);
+    loop.runFor(0.5);
+    if (!shoot("editor-quarter-turn.png")) return false;
+    editor->handleFlipButton();
+    loop.runFor(1.0);
+    loop.runUntil([] { return false; }, 0.3);
+    loop.runFor(0.5);
+    if (!shoot("editor-mirror.png")) return false;
+    // The zoom box shows on the stamp, brush and text segments: two taps on its plus button.
+    editor->setEditMode(SPXEditToolModeStamp);
+    editor->handleZoomInOut(true);
+    loop.runFor(0.5);
+    editor->handleZoomInOut(true);
+    loop.runFor(0.4);
+    if (!shoot("editor-zoom-2x.png")) return false;
+
+    // 4. Next: compose and save; the "Saved!" look, then the hand-over.
+    const auto started = std::chrono::steady_clock::now();
+    editor->handleNext();
+    loop.runUntil([&] { return libraryCount() > before; }, 60);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (libraryCount() <= before) {
+        report.message = "Next wrote no photo";
+        return false;
+    }
+    loop.runUntil([] { return false; }, 0.3);
+    loop.runFor(0.2);
+    if (!shoot("editor-saved.png")) return false;
+    loop.runFor(1.5);
+
+    auto saved = newestLibraryFile();
+    if (!saved) {
+        report.message = "the saved photo is not in the library";
+        return false;
+    }
+    std::error_code ec;
+    fs::copy_file(*saved, outDir / "editor.jpg", fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        report.message = "cannot copy the saved photo";
+        return false;
+    }
+    report.files.push_back("editor.jpg");
+    auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(saved->string());
+    auto info = data ? platform::graphics::JpegCodec::readInfo(data->data(), data->size()) : std::nullopt;
+    report.figures["pixelSize"] = info ? std::to_string(info->width) + " x " + std::to_string(info->height) : "unreadable";
+    report.figures["software"] = exiftool("-Software", outDir / "editor.jpg");
+    report.figures["dateTime"] = exiftool("-IFD0:ModifyDate", outDir / "editor.jpg");
+    report.figures["gpsPresent"] = !exiftool("-GPSLatitude", outDir / "editor.jpg").empty();
+    report.figures["composeAndSaveSeconds"] = seconds;
+
+    router.reset();
+    window.reset();
+    (void)app;
+    return info && info->width == 2560 && info->height == 2560;
+}
+
+}  // namespace snapora::tour
