@@ -709,6 +709,23 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgba(cr, 0.95, 0.3, 0.45, 0.85);
             i.block(0.08, 0.12 + 0.7 * phase, 0.84, 0.06, 0.03);
         });
+    } else if (glyph == "sparkle") {
+        // One frame of the home tiles' sparkle: four-pointed stars that grow and fade in turn.
+        const int count = std::max(1, static_cast<int>(number(pen.row, "frames", 16)));
+        const double phase = pen.frame < 0 ? 0 : static_cast<double>(pen.frame % count) / count;
+        unit(sq, [&](const Icon& i) {
+            const double stars[][3] = {{0.3, 0.28, 0.0}, {0.72, 0.4, 0.33}, {0.42, 0.72, 0.66}};
+            for (const auto& star : stars) {
+                const double t = std::fmod(phase + star[2], 1.0);
+                const double size = 0.16 * std::sin(t * kPi);
+                if (size <= 0.005) continue;
+                cairo_set_source_rgba(cr, 1, 0.97, 0.75, std::sin(t * kPi));
+                i.polygon({{star[0], star[1] - size}, {star[0] + size * 0.25, star[1] - size * 0.25},
+                           {star[0] + size, star[1]}, {star[0] + size * 0.25, star[1] + size * 0.25},
+                           {star[0], star[1] + size}, {star[0] - size * 0.25, star[1] + size * 0.25},
+                           {star[0] - size, star[1]}, {star[0] - size * 0.25, star[1] - size * 0.25}});
+            }
+        });
     } else if (glyph == "speech-empty") {
         unit(sq, [&](const Icon& i) {
             setColour(cr, grey);
