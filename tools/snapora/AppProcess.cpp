@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "filters/SPXFilterManager.h"
 #include "home/SPXHomeViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "platform/dispatch/RunLoop.h"
@@ -318,6 +319,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXHomeViewController::fillSlot();
+    SPXWelcomeSkinViewController::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
