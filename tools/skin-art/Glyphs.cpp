@@ -734,6 +734,44 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
         });
+    } else if (glyph == "welcome-phone") {
+        // The welcome's phone mock-up: body, screen frame, lens and home button; and its logo.
+        const std::string& a = pen.row.argument;
+        if (a == "body") {
+            cairo_set_source_rgba(cr, 0.93, 0.93, 0.95, 1);
+            roundedRect(cr, b, number(pen.row, "r", 18));
+            cairo_fill(cr);
+            cairo_set_source_rgba(cr, 0.7, 0.7, 0.74, 1);
+            cairo_set_line_width(cr, 1);
+            roundedRect(cr, {b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1}, number(pen.row, "r", 18));
+            cairo_stroke(cr);
+        } else if (a == "frame") {
+            cairo_set_source_rgba(cr, 0.12, 0.12, 0.14, 1);
+            cairo_set_line_width(cr, 2);
+            cairo_rectangle(cr, b.x + 1, b.y + 1, b.w - 2, b.h - 2);
+            cairo_stroke(cr);
+        } else if (a == "lens") {
+            cairo_set_source_rgba(cr, 0.35, 0.35, 0.4, 1);
+            roundedRect(cr, {b.x + b.w * 0.3, b.y + b.h * 0.35, b.w * 0.4, b.h * 0.3}, b.h * 0.15);
+            cairo_fill(cr);
+        } else if (a == "home") {
+            unit(sq, [&](const Icon& i) {
+                cairo_set_source_rgba(cr, 0.55, 0.55, 0.6, 1);
+                i.ring(0.5, 0.5, 0.4, 0.6);
+            });
+        } else if (a == "logo") {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, b.h * 0.8);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, "Snapora", &extents);
+            cairo_move_to(cr, b.x + (b.w - extents.width) / 2 - extents.x_bearing,
+                          b.y + (b.h - extents.height) / 2 - extents.y_bearing);
+            cairo_show_text(cr, "Snapora");
+        } else {
+            pen.error = "welcome-phone needs body, frame, lens, home or logo";
+            return false;
+        }
     } else if (glyph == "button") {
         const std::string& a = pen.row.argument;
         if (a != "normal" && a != "pressed") {
