@@ -1,6 +1,7 @@
 #include "home/SPXWelcomeSkinViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "foundation/SPXLocalizedString.h"
@@ -24,8 +25,13 @@
 #include "skin/SPXSkinStyleModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXAlphaHighlightedButton.h"
+#include "ui/SPXColorButton.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 
 using platform::graphics::AffineTransform;
+using platform::graphics::Point;
 using platform::graphics::CGFloat;
 using platform::graphics::Color;
 using platform::graphics::Rect;
@@ -87,6 +93,8 @@ SPXWelcomeSkinViewController::SPXWelcomeSkinViewController() {
 }
 
 SPXWelcomeSkinViewController::~SPXWelcomeSkinViewController() {
+    for (auto* timer : {&backgroundImageTimer_, &photoCycleStartTimer_})
+        if (*timer) (*timer)->invalidate();
     if (skinPreviewCarousel_) {
         skinPreviewCarousel_->setDataSource({});
         skinPreviewCarousel_->setDelegate({});
@@ -180,8 +188,13 @@ void SPXWelcomeSkinViewController::viewDidLoad() {
     skinPreviewCarousel_->setDataSource(std::static_pointer_cast<platform::ui::CarouselDataSource>(self));
     skinPreviewCarousel_->setCurrentItemIndex(kStartItem);
 
-    // The intro page is not built: the chooser opens at once, and the intro counts as seen.
-    if (SPXSettings::isFirstWelcome()) SPXSettings::setWelcomeViewDisable();
+    if (SPXSettings::isFirstWelcome()) {
+        for (const auto& chooserView : std::initializer_list<std::shared_ptr<View>>{
+                 mainTitleLabel_, subTitleLabel_, selectButton_, pageIndicator_, pageIndicatorCarousel_,
+                 phoneBodyImageView_, skinPreviewCarousel_})
+            chooserView->setAlpha(0);
+        setupWelcomeView();
+    }
 }
 
 Rect SPXWelcomeSkinViewController::skinSelectLogoFrame() const {
@@ -266,7 +279,8 @@ void SPXWelcomeSkinViewController::setupPhoneBody(CGFloat top) {
 
 void SPXWelcomeSkinViewController::viewDidAppear(bool animated) {
     SPXWelcomeSkinViewControllerContract::viewDidAppear(animated);
-    startSkinSelectAnimation();
+    if (isWelcomePageShown()) startWelcomeViewStartAnimation();
+    else startSkinSelectAnimation();
 }
 
 void SPXWelcomeSkinViewController::startSkinSelectAnimation() {
@@ -384,4 +398,287 @@ void SPXWelcomeSkinViewController::didTapSelectButton() {
     SPXSettings::setWelcomeSkinSelectDisable();
     platform::ui::Application::sharedApplication().setStatusBarHidden(false);
     if (auto d = delegate()) d->welcomeSkinViewControllerDidTapSelectButton();
+}
+
+// ---- The intro page ----------------------------------------------------------------------------
+
+namespace {
+
+// A picture of the main bundle read from its path ("classic.bundle/<name>" of type png).
+std::shared_ptr<platform::graphics::Image> bundlePicture(const std::string& name) {
+    auto path = platform::foundation::Bundle::mainBundle()->pathForResource("classic.bundle/" + name, "png");
+    return path ? platform::graphics::Image::imageWithContentsOfFile(*path) : nullptr;
+}
+
+void animate(double duration, double delay, std::function<void()> animations, std::function<void()> done = nullptr) {
+    View::animateWithDuration_delay_options_animations_completion(
+        duration, delay, platform::ui::kViewAnimationOptionCurveEaseOut, std::move(animations),
+        [done = std::move(done)](bool) {
+            if (done) done();
+        });
+}
+
+}  // namespace
+
+platform::graphics::Point SPXWelcomeSkinViewController::welcomeStartButtonCenter() const {
+    const Rect screen = screenBounds();
+    const CGFloat height = welcomeStartButton_ ? welcomeStartButton_->frame().size.height : 50;
+    return {screen.size.width / 2, screen.size.height - 60 - height / 2};
+}
+
+void SPXWelcomeSkinViewController::setupWelcomeView() {
+    const Rect screen = screenBounds();
+    const CGFloat W = screen.size.width, H = screen.size.height;
+    const CGFloat icon = 121.44f;
+    welcomeAppIconImageView_ = std::make_shared<ImageView>(Rect{(W - icon) / 2, H * 0.16f, icon, icon});
+    welcomeAppIconImageView_->setImage(bundlePicture("welcome_img_logo01@2x"));
+    view()->addSubview(welcomeAppIconImageView_);
+
+    const Size logo{199.98f, 36.96f}, desc{197.34f, 17.16f};
+    logoImageView_->setFrame({(W - logo.width) / 2, H * 0.84f - desc.height - 25 - logo.height, logo.width, logo.height});
+    if (auto picture = bundlePicture("welcome_img_logo02@2x")) logoImageView_->setImage(picture);
+    view()->bringSubviewToFront(logoImageView_);
+    welcomeLogDescImageView_ = std::make_shared<ImageView>(Rect{(W - desc.width) / 2, H * 0.84f - desc.height, desc.width, desc.height});
+    welcomeLogDescImageView_->setImage(bundlePicture("welcome_img_logo03@2x"));
+    view()->addSubview(welcomeLogDescImageView_);
+
+    welcomeStartButton_ = std::make_shared<platform::ui::Button>(Rect{(W - 200) / 2, H, 200, 50});
+    if (auto start = bundlePicture("welcome_btn_start@2x")) {
+        welcomeStartButton_->setBackgroundImage_forState(
+            UIImageSPXAdditions::imageWithOverlayColor(start, Color::whiteColor())->resizableImageWithCapInsets({2, 2, 2, 2}, platform::graphics::ImageResizingMode::Stretch),
+            platform::ui::kControlStateNormal);
+        welcomeStartButton_->setBackgroundImage_forState(
+            UIImageSPXAdditions::imageWithOverlayColor(start, UIColorSPXAdditions::colorWithRGB(0xDFEBF2))
+                ->resizableImageWithCapInsets({2, 2, 2, 2}, platform::graphics::ImageResizingMode::Stretch),
+            platform::ui::kControlStateHighlighted);
+    }
+    welcomeStartButton_->setTitle_forState(SPXLocalizedString("welcome message"), platform::ui::kControlStateNormal);
+    welcomeStartButton_->setTitleColor_forState(UIColorSPXAdditions::colorWithRGB(0x5CBADC), platform::ui::kControlStateNormal);
+    auto title = welcomeStartButton_->titleLabel();
+    title->setFont(platform::graphics::Font::systemFontOfSize(17));
+    title->setTextAlignment(platform::ui::TextAlignment::Center);
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.5f);
+    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+    title->setBackgroundColor(Color::clear());
+    std::weak_ptr<SPXWelcomeSkinViewController> weak =
+        std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(shared_from_this());
+    welcomeStartButton_->addTarget_action_forControlEvents(
+        weak, "didTapWelcomeCloseButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->didTapWelcomeCloseButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    view()->addSubview(welcomeStartButton_);
+
+    setupTermsAndPrivacyView();
+    termsAndPrivacyBackgroundView_->setCenter({W / 2, H + 50 + 30});
+    view()->addSubview(termsAndPrivacyBackgroundView_);
+
+    welcomeTapGesture_ = std::make_shared<platform::ui::TapGestureRecognizer>(
+        weak, "handleTapGesture", [weak](platform::ui::GestureRecognizer& recognizer) {
+            auto self = weak.lock();
+            if (!self || recognizer.state() != platform::ui::GestureRecognizerState::Ended) return;
+            self->handleTapAtPoint(recognizer.locationInView(self->view().get()));
+        });
+    welcomeTapGesture_->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(welcomeTapGesture_);
+}
+
+void SPXWelcomeSkinViewController::setupTermsAndPrivacyView() {
+    const CGFloat W = screenBounds().size.width;
+    const std::string texts[3] = {SPXLocalizedString("Terms of Use"), "   ", SPXLocalizedString("Privacy Policy")};
+    // The three texts must fit 90 % of the width: the font shrinks a point at a time, down to 9.
+    auto font = UIFontSPXAdditions::normalTextFontOfSize(13);
+    linkFontSize_ = 13;
+    auto widths = [&] {
+        CGFloat total = 0;
+        for (const auto& text : texts) total += NSStringSPXAdditions::compatibleSizeWithFont(text, font).width;
+        return total;
+    };
+    for (CGFloat size = 12; widths() > W * 0.9f && size >= kSmallestLinkFontSize; size -= 1) {
+        font = UIFontSPXAdditions::normalTextFontOfSize(size);
+        linkFontSize_ = size;
+    }
+    termsAndPrivacyBackgroundView_ = std::make_shared<View>();
+    termsAndPrivacyBackgroundView_->setBackgroundColor(Color::clear());
+    CGFloat x = 0, bottom = 0;
+    std::weak_ptr<SPXWelcomeSkinViewController> weak =
+        std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(shared_from_this());
+    for (int i = 0; i < 3; ++i) {
+        const Size measured = NSStringSPXAdditions::compatibleSizeWithFont(texts[i], font);
+        const Size size{std::ceil(measured.width), std::ceil(measured.height)};
+        auto label = std::make_shared<Label>(Rect{x, 0, size.width, size.height});
+        label->setText(texts[i]);
+        label->setFont(font);
+        label->setTextColor(Color::whiteColor());
+        label->setBackgroundColor(Color::clear());
+        termsAndPrivacyBackgroundView_->addSubview(label);
+        bottom = std::max(bottom, size.height);
+        if (i != 1) {
+            auto rule = std::make_shared<View>(Rect{x, size.height, size.width, 1});
+            rule->setBackgroundColor(Color::whiteColor());
+            termsAndPrivacyBackgroundView_->addSubview(rule);
+            bottom = std::max(bottom, size.height + 1);
+            auto button = std::make_shared<SPXColorButton>(label->frame());
+            button->setCustomColorNormal(Color::clear());
+            button->setRelativeView(label);
+            const bool terms = i == 0;
+            button->addTarget_action_forControlEvents(
+                weak, terms ? "didTapTermsButton" : "didTapPrivacyButton",
+                [weak, terms](platform::ui::Control&, platform::ui::Event*) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (terms) self->didTapTermsButton();
+                    else self->didTapPrivacyButton();
+                },
+                platform::ui::kControlEventTouchUpInside);
+            termsAndPrivacyBackgroundView_->addSubview(button);
+            (terms ? termsButton_ : privacyButton_) = button;
+        }
+        x += size.width;
+    }
+    termsAndPrivacyBackgroundView_->setFrame({0, 0, x, bottom});
+}
+
+void SPXWelcomeSkinViewController::didTapTermsButton() {
+    if (auto url = platform::foundation::URL::URLWithString(SPXLocalizedString("terms_of_use_url")))
+        platform::ui::Application::sharedApplication().openURL(*url);
+}
+
+void SPXWelcomeSkinViewController::didTapPrivacyButton() {
+    if (auto url = platform::foundation::URL::URLWithString(SPXLocalizedString("privacy_policy_url")))
+        platform::ui::Application::sharedApplication().openURL(*url);
+}
+
+void SPXWelcomeSkinViewController::startWelcomeViewStartAnimation() {
+    const Rect screen = screenBounds();
+    const CGFloat W = screen.size.width, H = screen.size.height;
+    auto icon = welcomeAppIconImageView_;
+    auto logo = logoImageView_;
+    auto desc = welcomeLogDescImageView_;
+    auto start = welcomeStartButton_;
+    auto links = termsAndPrivacyBackgroundView_;
+    const CGFloat c = logo->frame().size.height + desc->frame().size.height + 25;
+    const Point startCentre = welcomeStartButtonCenter();
+    animate(0.7, 0, [icon] {
+        Rect frame = icon->frame();
+        frame.origin.y = 0;
+        icon->setFrame(frame);
+        icon->setAlpha(0);
+    });
+    animate(0.5, 0.05, [logo, H, c] {
+        Rect frame = logo->frame();
+        frame.origin.y = (H - c) / 2;
+        logo->setFrame(frame);
+    });
+    animate(0.5, 0.1, [desc, H, c] {
+        Rect frame = desc->frame();
+        frame.origin.y = (H + c) / 2 - frame.size.height;
+        desc->setFrame(frame);
+    });
+    animate(0.5, 0.1, [start, startCentre] { start->setCenter(startCentre); });
+    animate(0.5, 0.2, [links, W, H] { links->setCenter({W / 2, H - 34}); });
+    std::weak_ptr<SPXWelcomeSkinViewController> weak =
+        std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(shared_from_this());
+    if (photoCycleStartTimer_) photoCycleStartTimer_->invalidate();
+    photoCycleStartTimer_ = platform::dispatch::Timer::scheduledTimer(kPhotoCycleDelay, false, [weak] {
+        if (auto self = weak.lock()) self->startBackgrounImageAnimation();
+    });
+}
+
+void SPXWelcomeSkinViewController::startBackgrounImageAnimation() {
+    std::weak_ptr<SPXWelcomeSkinViewController> weak =
+        std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(shared_from_this());
+    if (backgroundImageTimer_) backgroundImageTimer_->invalidate();
+    backgroundImageTimer_ = platform::dispatch::Timer::scheduledTimer(kPhotoInterval, true, [weak] {
+        if (auto self = weak.lock()) self->repeatBackgroundImageAnimation();
+    });
+    repeatBackgroundImageAnimation();
+}
+
+void SPXWelcomeSkinViewController::repeatBackgroundImageAnimation() {
+    if (backgroundImageArray_.empty()) return;
+    backgroundImageIndex_ += 1;
+    if (backgroundImageIndex_ >= backgroundImageArray_.size()) backgroundImageIndex_ = 0;
+    auto backdrop = backgroundImageView_;
+    auto photo = backgroundImageArray_[backgroundImageIndex_];
+    // A cross-dissolve: the new photo fades in over the old one.
+    auto previous = std::make_shared<ImageView>(backdrop->frame());
+    previous->setContentMode(backdrop->contentMode());
+    previous->setClipsToBounds(true);
+    previous->setImage(backdrop->image());
+    if (auto superview = backdrop->superview()) superview->insertSubview_aboveSubview(previous, backdrop);
+    backdrop->setImage(photo);
+    View::animateWithDuration_delay_options_animations_completion(
+        1.0, 0, platform::ui::kViewAnimationOptionCurveLinear, [previous] { previous->setAlpha(0); },
+        [previous](bool) { previous->removeFromSuperview(); });
+}
+
+void SPXWelcomeSkinViewController::handleTapAtPoint(Point point) {
+    if (!isWelcomePageShown()) return;
+    Rect near = termsAndPrivacyBackgroundView_->frame();
+    near = {near.origin.x - 25, near.origin.y - 20, near.size.width + 50, near.size.height + 40};
+    if (near.contains(point)) return;
+    didTapWelcomeCloseButton();
+}
+
+void SPXWelcomeSkinViewController::didTapWelcomeCloseButton() {
+    if (!isWelcomePageShown()) return;
+    view()->removeGestureRecognizer(welcomeTapGesture_);
+    welcomeTapGesture_.reset();
+    for (auto* timer : {&photoCycleStartTimer_, &backgroundImageTimer_}) {
+        if (*timer) (*timer)->invalidate();
+        timer->reset();
+    }
+    backgroundImageIndex_ = backgroundImageArray_.size();
+    repeatBackgroundImageAnimation();
+    SPXSettings::setWelcomeViewDisable();
+
+    const Rect screen = screenBounds();
+    const CGFloat W = screen.size.width, H = screen.size.height;
+    // The chooser's start positions: the phone small and low, the dots and the button lower.
+    const Rect body = phoneBodyImageView_->frame();
+    phoneBodyImageView_->layer()->setAnchorPoint({0.5f, 1.0f});
+    phoneBodyImageView_->setTransform(AffineTransform::makeScale(0.8f, 0.8f));
+    phoneBodyImageView_->setCenter({W / 2, body.maxY() + 20});
+    pageIndicator_->setFrame(pageIndicator_->frame().offsetBy(0, 50));
+    pageIndicatorCarousel_->setFrame(pageIndicator_->frame().offsetBy(0, 50));
+    selectButton_->setFrame(skinSelectButtonFrame().offsetBy(0, 50));
+
+    auto self = std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(shared_from_this());
+    const Rect logoFrame = skinSelectLogoFrame();
+    const CGFloat startHeight = welcomeStartButton_->frame().size.height;
+    animate(0.5, 0, [self, logoFrame, W, H, startHeight] {
+        self->logoImageView_->setFrame(logoFrame);
+        self->termsAndPrivacyBackgroundView_->setCenter({W / 2, H + startHeight + 26});
+    }, [self] { self->termsAndPrivacyBackgroundView_->setAlpha(0); });
+    animate(0.5, 0.1, [self, logoFrame, W, H, startHeight] {
+        self->welcomeStartButton_->setCenter({W / 2, H + startHeight / 2});
+        Rect frame = self->welcomeLogDescImageView_->frame();
+        frame.origin.y = logoFrame.maxY() + 25;
+        self->welcomeLogDescImageView_->setFrame(frame);
+        self->welcomeLogDescImageView_->setAlpha(0);
+    }, [self] { self->welcomeStartButton_->setAlpha(0); });
+    animate(0.3, 0.2, [self, body, W] {
+        self->phoneBodyImageView_->setTransform(AffineTransform::identity());
+        self->phoneBodyImageView_->setAlpha(1);
+        self->phoneBodyImageView_->setCenter({W / 2, body.maxY()});
+    }, [self, body] {
+        self->phoneBodyImageView_->layer()->setAnchorPoint({0.5f, 0.5f});
+        self->phoneBodyImageView_->setFrame(body);
+        animate(0.3, 0, [self] {
+            self->mainTitleLabel_->setAlpha(1);
+            self->subTitleLabel_->setAlpha(1);
+            self->skinPreviewCarousel_->setAlpha(1);
+            self->pageIndicator_->setupFrame();
+            self->pageIndicator_->setAlpha(1);
+            self->pageIndicatorCarousel_->setFrame(self->pageIndicator_->frame());
+            self->pageIndicatorCarousel_->setAlpha(1);
+        }, [self] { self->startSkinSelectAnimation(); });
+        animate(0.3, 0.1, [self] {
+            self->selectButton_->setAlpha(1);
+            self->selectButton_->setFrame(self->skinSelectButtonFrame());
+        });
+    });
 }

@@ -10,11 +10,17 @@
 #include "home/SPXWelcomeSkinViewControllerContract.h"
 #include "platform/ui/CarouselView.h"
 
+namespace platform::dispatch {
+class Timer;
+}
 namespace platform::ui {
+class Button;
 class ImageView;
 class Label;
+class TapGestureRecognizer;
 }  // namespace platform::ui
 class SPXAlphaHighlightedButton;
+class SPXColorButton;
 class SPXSkinSampleCameraView;
 
 // Fixes the frame of the dots above the view it stands on (the select button).
@@ -63,6 +69,34 @@ public:
 
     void didTapSelectButton();
     void startSkinSelectAnimation();
+
+    // ---- The intro page (first launch only) ----
+    static constexpr double kPhotoInterval = 3.0;
+    static constexpr double kPhotoCycleDelay = 1.5;
+    static constexpr platform::graphics::CGFloat kSmallestLinkFontSize = 9;
+    void setupWelcomeView();
+    void setupTermsAndPrivacyView();
+    void startWelcomeViewStartAnimation();
+    void startBackgrounImageAnimation();
+    void repeatBackgroundImageAnimation();
+    // Closes the page for good unless the tap lies on or near the links.
+    void handleTapAtPoint(platform::graphics::Point point);
+    void didTapTermsButton();
+    void didTapPrivacyButton();
+    void didTapWelcomeCloseButton();
+    platform::graphics::Point welcomeStartButtonCenter() const;
+    bool isWelcomePageShown() const { return welcomeTapGesture_ != nullptr; }
+    std::size_t backgroundImageIndex() const { return backgroundImageIndex_; }
+    const std::vector<std::shared_ptr<platform::graphics::Image>>& backgroundImageArray() const {
+        return backgroundImageArray_;
+    }
+    const std::shared_ptr<platform::ui::ImageView>& backgroundImageView() const { return backgroundImageView_; }
+    const std::shared_ptr<platform::ui::View>& termsAndPrivacyBackgroundView() const { return termsAndPrivacyBackgroundView_; }
+    const std::shared_ptr<platform::ui::Button>& welcomeStartButton() const { return welcomeStartButton_; }
+    platform::graphics::CGFloat linkFontSize() const { return linkFontSize_; }
+    void setBackgroundImageArrayForTesting(std::vector<std::shared_ptr<platform::graphics::Image>> photos) {
+        backgroundImageArray_ = std::move(photos);
+    }
     platform::graphics::Rect skinSelectLogoFrame() const;
     platform::graphics::Rect skinSelectButtonFrame() const;
 
@@ -100,6 +134,14 @@ private:
     std::shared_ptr<SPXWelcomeSkinPageIndicator> pageIndicator_;
     std::shared_ptr<platform::ui::CarouselView> skinPreviewCarousel_, pageIndicatorCarousel_;
     std::vector<std::shared_ptr<SPXSkinSampleCameraView>> previews_;
+    std::shared_ptr<platform::ui::ImageView> welcomeAppIconImageView_, welcomeLogDescImageView_;
+    std::shared_ptr<platform::ui::Button> welcomeStartButton_;
+    std::shared_ptr<platform::ui::View> termsAndPrivacyBackgroundView_;
+    std::shared_ptr<SPXColorButton> termsButton_, privacyButton_;
+    std::shared_ptr<platform::ui::TapGestureRecognizer> welcomeTapGesture_;
+    std::shared_ptr<platform::dispatch::Timer> backgroundImageTimer_, photoCycleStartTimer_;
+    std::size_t backgroundImageIndex_ = 0;
+    platform::graphics::CGFloat linkFontSize_ = 13;
     platform::graphics::CGFloat phoneBodyWidth_ = 0, phoneBodyHeight_ = 0;
     platform::graphics::Size screenFrameSize_;
 };

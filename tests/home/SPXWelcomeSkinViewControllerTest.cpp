@@ -10,6 +10,8 @@
 #include "home/SPXSkinSampleCameraView.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewController.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "skin/SPXSkinManager.h"
@@ -43,6 +45,7 @@ protected:
 };
 
 TEST_F(WelcomeTest, OpeningMoveWrapsFrom35Through36ToTheFirstSkin) {
+    SPXSettings::setWelcomeViewDisable();
     startRouter();
     ASSERT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController", "SPXWelcomeSkinViewController"}));
     auto chooser = welcome();
@@ -78,6 +81,7 @@ TEST_F(WelcomeTest, OpeningMoveWrapsFrom35Through36ToTheFirstSkin) {
 }
 
 TEST_F(WelcomeTest, CommitStoresSkinAndDarkFlagAndHandsOverToHome) {
+    SPXSettings::setWelcomeViewDisable();
     startRouter();
     run(1.5);
     auto chooser = welcome();
@@ -105,6 +109,72 @@ TEST_F(WelcomeTest, CommitStoresSkinAndDarkFlagAndHandsOverToHome) {
     // Previews made later no longer switch the skin.
     chooser->skinPreviewCarousel()->setCurrentItemIndex(3);
     EXPECT_EQ(SPXSkinManager::skinType(), chosen);
+}
+
+// First launch: the intro page over the hidden chooser.
+class WelcomeIntroTest : public WelcomeTest {
+protected:
+    static std::shared_ptr<platform::graphics::Image> photo(float red) {
+        platform::graphics::ImageContextScope scope({4, 4}, true, 1);
+        scope.context()->setFillColor(Color::rgb(red, 0, 0));
+        scope.context()->fillRect({0, 0, 4, 4});
+        return scope.image();
+    }
+};
+
+TEST_F(WelcomeIntroTest, PhotosCycleEveryThreeSecondsUntilThePageCloses) {
+    ASSERT_TRUE(SPXSettings::isFirstWelcome());
+    startRouter();
+    auto chooser = welcome();
+    ASSERT_TRUE(chooser && chooser->isWelcomePageShown());
+    EXPECT_FLOAT_EQ(chooser->skinPreviewCarousel()->alpha(), 0);
+    const std::vector<std::shared_ptr<platform::graphics::Image>> photos{photo(0.2f), photo(0.5f), photo(0.8f)};
+    chooser->setBackgroundImageArrayForTesting(photos);
+    EXPECT_EQ(chooser->backgroundImageIndex(), 0u);
+    run(1.1);  // 1.5 s after the page appeared
+    EXPECT_EQ(chooser->backgroundImageIndex(), 1u);
+    EXPECT_EQ(chooser->backgroundImageView()->image(), photos[1]);
+    run(3);
+    EXPECT_EQ(chooser->backgroundImageIndex(), 2u);
+    run(3);
+    EXPECT_EQ(chooser->backgroundImageIndex(), 0u);
+
+    // A tap just beside the links leaves the page open; one elsewhere closes it for good.
+    const auto links = chooser->termsAndPrivacyBackgroundView()->frame();
+    chooser->handleTapAtPoint({links.origin.x - 20, links.origin.y + links.size.height / 2});
+    EXPECT_TRUE(chooser->isWelcomePageShown());
+    chooser->handleTapAtPoint({10, 10});
+    EXPECT_FALSE(chooser->isWelcomePageShown());
+    EXPECT_FALSE(SPXSettings::isFirstWelcome());
+    EXPECT_TRUE(SPXSettings::isFirstWelcomeSkinSelect());
+    EXPECT_EQ(chooser->backgroundImageView()->image(), photos[0]);
+    run(5);
+    // The cycle stopped; the chooser came in and made its opening move.
+    EXPECT_EQ(chooser->backgroundImageIndex(), 0u);
+    EXPECT_FLOAT_EQ(chooser->skinPreviewCarousel()->alpha(), 1);
+    EXPECT_EQ(chooser->skinPreviewCarousel()->currentItemIndex(), 0u);
+    EXPECT_TRUE(chooser->selectButton()->isEnabled());
+    EXPECT_EQ(chooser->selectButton()->frame(), chooser->skinSelectButtonFrame());
+}
+
+TEST_F(WelcomeIntroTest, LinksShrinkToFitNarrowScreensButNotBelowNinePoints) {
+    struct Row {
+        float width;
+        bool shrinks;
+    } rows[] = {{320, false}, {170, true}, {60, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        platform::foundation::DeviceProfile profile = platform::foundation::DeviceProfile::current();
+        profile.screenWidth = row.width;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        auto chooser = std::make_shared<SPXWelcomeSkinViewController>();
+        chooser->loadViewIfNeeded();
+        ASSERT_TRUE(chooser->termsAndPrivacyBackgroundView());
+        EXPECT_EQ(chooser->linkFontSize() < 13, row.shrinks);
+        EXPECT_GE(chooser->linkFontSize(), SPXWelcomeSkinViewController::kSmallestLinkFontSize);
+        if (chooser->linkFontSize() > SPXWelcomeSkinViewController::kSmallestLinkFontSize)
+            EXPECT_LE(chooser->termsAndPrivacyBackgroundView()->frame().size.width, row.width * 0.9f + 3);
+    }
 }
 
 TEST(SPXSkinSampleCameraViewTest, BottomBarKeepsTheCamerasShareAndRestylingSkipsTheThumbnail) {

@@ -1,7 +1,7 @@
 // Tour stage "home": the first launch and the home screen, in process, on a manual clock, against
 // the tour's content server:
-//   1. the router starts on a first launch: the welcome skin chooser stands above home; after its
-//      opening move it shows the first skin; skin 0 is committed;
+//   1. the router starts on a first launch: the welcome stands above home with its intro page;
+//      the page is closed, the skin chooser comes in and shows the first skin; skin 0 is committed;
 //   2. the home screen with its campaign banner drawn from the server's list (two campaigns,
 //      rates 1 and 3, pictures drawn here) under skin 0;
 //   3. the same home screen after switching to skin 24.
@@ -124,6 +124,12 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
         if (!welcome) {
             fail("no welcome skin chooser above home on a first launch");
         } else {
+            figures["introShown"] = welcome->isWelcomePageShown();
+            if (welcome->isWelcomePageShown()) {
+                writeScreenshot(screenImage(), outDir, "home/00-welcome-intro.png", report);
+                welcome->didTapWelcomeCloseButton();
+                RunLoop::main().runFor(2.5);
+            }
             figures["welcomeCurrentItem"] = static_cast<std::int64_t>(welcome->skinPreviewCarousel()->currentItemIndex());
             writeScreenshot(screenImage(), outDir, "home/01-welcome-chooser.png", report);
             welcome->skinPreviewCarousel()->setCurrentItemIndex(0);
