@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "filters/SPXFilterManager.h"
 #include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewController.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
@@ -320,6 +321,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     QBNoticeManager::fillStartupSlot();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
+    SPXSkinSettingViewController::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
