@@ -1,10 +1,10 @@
-// Tour stage "home": the first launch and the home screen, in process, on a manual clock, against
+// Tour stage "home": the first launch and the home screen, in process, on the real clock, against
 // the tour's content server:
 //   1. the router starts on a first launch: the welcome stands above home with its intro page;
 //      the page is closed, the skin chooser comes in and shows the first skin; skin 0 is committed;
 //   2. the home screen with its campaign banner drawn from the server's list (two campaigns,
 //      rates 1 and 3, pictures drawn here) under skin 0;
-//   3. the same home screen after switching to skin 24.
+//   3. the home design screen choosing skin 24 and the black background, then home under them.
 // Figures: the chooser's current skin, the stored skin and dark flag, the stack after the
 // choice, the banner's campaign and title, the label colours of both skins, and the tile panel.
 #include <cstdio>
@@ -39,7 +39,6 @@
 namespace snapora::tour {
 
 namespace fs = std::filesystem;
-using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -78,7 +77,8 @@ bool waitFor(const std::function<bool()>& predicate, double seconds) {
 bool stageHome(const fs::path& outDir, StageReport& report) {
     const fs::path dir = outDir / "home";
     fs::create_directories(dir);
-    ClockScope clockScope(std::make_shared<ManualClock>());
+    // The real clock: the banner comes over the network, whose time-outs must not run ahead.
+    ClockScope clockScope(std::make_shared<platform::dispatch::SystemClock>());
 
     // ---- The server: a campaign list of two and their pictures ----
     snapora::tools::ContentServer server(platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content");
@@ -104,6 +104,7 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
 
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
+    SPXSkinSettingViewController::fillSlot();
     SPXSettings::setCameraStartType_isSync(2, true);
     Dictionary figures;
     bool ok = true;
@@ -159,15 +160,28 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
             RunLoop::main().runFor(1.0);
             writeScreenshot(screenImage(), outDir, "home/02-home-skin0.png", report);
 
-            // ---- 3. Home under skin 24 ----
-            SPXSettings::setSkinColorSetting_isSync(24, true);
-            SPXSkinManager::changeSkin(24);
-            home->reloadHomeSkin();
+            // ---- 3. The home design screen: skin 24 on a black background, then home again ----
+            home->handleStyleSettingButton();
             RunLoop::main().runFor(1.0);
+            auto design = std::dynamic_pointer_cast<SPXSkinSettingViewController>(router->topViewController());
+            if (!design) {
+                fail("the home design screen did not open");
+            } else {
+                design->skinSelectView_didSelectSkin(24);
+                design->homeBackgroundSettingView_didSelectImageId(12);
+                RunLoop::main().runFor(0.5);
+                writeScreenshot(screenImage(), outDir, "home/03-home-design.png", report);
+                figures["designSaveLabel"] = design->saveDocumentId();
+                design->skinSettingMenuView_didTapBackButton(*design->skinSettingMenuView());
+                RunLoop::main().runFor(1.0);
+                figures["storedSkinAfterDesign"] = SPXSettings::getSkinColorSetting();
+                figures["storedBackgroundAfterDesign"] = SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex();
+            }
             figures["labelColourSkin24"] = hex(home->cameraButtonLabel()->textColor());
-            writeScreenshot(screenImage(), outDir, "home/03-home-skin24.png", report);
+            writeScreenshot(screenImage(), outDir, "home/04-home-skin24.png", report);
             SPXSkinManager::changeSkin(0);
             SPXSettings::setSkinColorSetting_isSync(0, true);
+            SPXSettings::setHomeSettingBackgroundDictionary_isSync(std::nullopt, true);
         }
         window->setRootViewController(nullptr);
     }
