@@ -296,6 +296,7 @@ void Label::drawTextInRect(const Rect& rect) {
     if (shadowColor_) {
         TextAttributes shadow = box.attributes;
         shadow.foregroundColor = *shadowColor_;
+        shadow.strokeColor.reset();
         shadow.colorRuns.clear();
         StringDrawing::drawWithRect(*context, box.text, target.offsetBy(shadowOffset_.width, shadowOffset_.height),
                                     box.options, shadow);

@@ -96,8 +96,9 @@ public:
     void drawRect(const Rect& rect) override;
     Size sizeThatFits(Size size) const override;
 
-    // The attributes the label draws with in a font (colour, alignment, runs).
-    graphics::TextAttributes textAttributes(std::shared_ptr<const Font> font) const;
+    // The attributes the label draws with in a font (colour, alignment, runs); subclasses that
+    // draw outlined text add their stroke here.
+    virtual graphics::TextAttributes textAttributes(std::shared_ptr<const Font> font) const;
 
 private:
     struct TextBox;

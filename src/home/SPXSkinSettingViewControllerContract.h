@@ -13,6 +13,12 @@ class SPXSkinSettingViewControllerContract;
 class SPXSkinSettingViewControllerDelegate {
 public:
     virtual ~SPXSkinSettingViewControllerDelegate() = default;
+    // Before anything is stored; changed: anything was changed during the visit.
+    virtual void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewControllerContract* controller,
+                                                             bool changed) {
+        (void)controller, (void)changed;
+    }
+    // After everything is stored; the creator closes the screen here.
     virtual void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract* controller,
                                                             bool changed) {
         (void)controller, (void)changed;

@@ -894,6 +894,23 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgba(cr, 0.95, 0.3, 0.45, 0.85);
             i.block(0.08, 0.12 + 0.7 * phase, 0.84, 0.06, 0.03);
         });
+    } else if (glyph == "sparkle") {
+        // One frame of the home tiles' sparkle: four-pointed stars that grow and fade in turn.
+        const int count = std::max(1, static_cast<int>(number(pen.row, "frames", 16)));
+        const double phase = pen.frame < 0 ? 0 : static_cast<double>(pen.frame % count) / count;
+        unit(sq, [&](const Icon& i) {
+            const double stars[][3] = {{0.3, 0.28, 0.0}, {0.72, 0.4, 0.33}, {0.42, 0.72, 0.66}};
+            for (const auto& star : stars) {
+                const double t = std::fmod(phase + star[2], 1.0);
+                const double size = 0.16 * std::sin(t * kPi);
+                if (size <= 0.005) continue;
+                cairo_set_source_rgba(cr, 1, 0.97, 0.75, std::sin(t * kPi));
+                i.polygon({{star[0], star[1] - size}, {star[0] + size * 0.25, star[1] - size * 0.25},
+                           {star[0] + size, star[1]}, {star[0] + size * 0.25, star[1] + size * 0.25},
+                           {star[0], star[1] + size}, {star[0] - size * 0.25, star[1] + size * 0.25},
+                           {star[0] - size, star[1]}, {star[0] - size * 0.25, star[1] - size * 0.25}});
+            }
+        });
     } else if (glyph == "speech-empty") {
         unit(sq, [&](const Icon& i) {
             setColour(cr, grey);
@@ -934,6 +951,44 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
     } else if (glyph == "board") {
         if (!drawBoard(cr, b, pen.row.argument, pen.frame)) {
             pen.error = "board needs pattern, picture or thumb";
+            return false;
+        }
+    } else if (glyph == "welcome-phone") {
+        // The welcome's phone mock-up: body, screen frame, lens and home button; and its logo.
+        const std::string& a = pen.row.argument;
+        if (a == "body") {
+            cairo_set_source_rgba(cr, 0.93, 0.93, 0.95, 1);
+            roundedRect(cr, b, number(pen.row, "r", 18));
+            cairo_fill(cr);
+            cairo_set_source_rgba(cr, 0.7, 0.7, 0.74, 1);
+            cairo_set_line_width(cr, 1);
+            roundedRect(cr, {b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1}, number(pen.row, "r", 18));
+            cairo_stroke(cr);
+        } else if (a == "frame") {
+            cairo_set_source_rgba(cr, 0.12, 0.12, 0.14, 1);
+            cairo_set_line_width(cr, 2);
+            cairo_rectangle(cr, b.x + 1, b.y + 1, b.w - 2, b.h - 2);
+            cairo_stroke(cr);
+        } else if (a == "lens") {
+            cairo_set_source_rgba(cr, 0.35, 0.35, 0.4, 1);
+            roundedRect(cr, {b.x + b.w * 0.3, b.y + b.h * 0.35, b.w * 0.4, b.h * 0.3}, b.h * 0.15);
+            cairo_fill(cr);
+        } else if (a == "home") {
+            unit(sq, [&](const Icon& i) {
+                cairo_set_source_rgba(cr, 0.55, 0.55, 0.6, 1);
+                i.ring(0.5, 0.5, 0.4, 0.6);
+            });
+        } else if (a == "logo") {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, b.h * 0.8);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, "Snapora", &extents);
+            cairo_move_to(cr, b.x + (b.w - extents.width) / 2 - extents.x_bearing,
+                          b.y + (b.h - extents.height) / 2 - extents.y_bearing);
+            cairo_show_text(cr, "Snapora");
+        } else {
+            pen.error = "welcome-phone needs body, frame, lens, home or logo";
             return false;
         }
     } else if (glyph == "button") {

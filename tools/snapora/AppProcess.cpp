@@ -16,6 +16,9 @@
 #include "app/AppDelegate.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -326,6 +329,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
+    SPXHomeViewController::fillSlot();
+    SPXWelcomeSkinViewController::fillSlot();
+    SPXSkinSettingViewController::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

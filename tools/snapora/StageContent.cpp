@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
@@ -53,37 +54,6 @@ namespace {
 constexpr double kWait = 10;  // seconds any one exchange may take
 constexpr const char* kStampScope = "TQURLImage/Stamp";
 constexpr const char* kFrameScope = "TQURLImage/Frame";
-
-// Points the server addresses at the stage's server for its duration, then restores them.
-class EndpointScope {
-public:
-    explicit EndpointScope(const snapora::tools::ContentServer& server) {
-        const std::string base = server.baseURL();
-        set("SNAPORA_CONTENT_SERVER", base);
-        set("SNAPORA_LOG_SERVER", base);
-        set("SNAPORA_RESOURCE_BASE", base + "/res");
-        set("SNAPORA_PREVIOUS_RESOURCE_BASE", "http://localhost:" + std::to_string(server.port()) + "/res");
-        platform::net::ServerConfiguration::resetForTesting();
-    }
-    ~EndpointScope() {
-        SPXClient::resetForTesting();
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        platform::net::ServerConfiguration::resetForTesting();
-    }
-    EndpointScope(const EndpointScope&) = delete;
-    EndpointScope& operator=(const EndpointScope&) = delete;
-
-private:
-    void set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // The push-notification manager's part in the stage: it hears how the registration ended.
 class PushRequester : public platform::foundation::Object, public SPXClientDelegate {

@@ -34,6 +34,7 @@ std::vector<Stage> allStages() {
         {"camera", stageCamera},
         {"settings", stageSettings},
         {"editor", stageEditor},
+        {"home", stageHome},
     };
 }
 

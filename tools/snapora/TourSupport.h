@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Tour.h"
@@ -11,6 +13,9 @@
 
 namespace platform::ui {
 class View;
+}
+namespace snapora::tools {
+class ContentServer;
 }
 
 // What several tour stages share: a manual clock for the stage's span, where a view sits on
@@ -28,6 +33,20 @@ public:
 
 private:
     std::shared_ptr<platform::dispatch::Clock> previous_;
+};
+
+// Points the server addresses (content, log, resource bases) at the stage's content server for
+// its duration, then restores them and forgets the shared content client.
+class EndpointScope {
+public:
+    explicit EndpointScope(const snapora::tools::ContentServer& server);
+    ~EndpointScope();
+    EndpointScope(const EndpointScope&) = delete;
+    EndpointScope& operator=(const EndpointScope&) = delete;
+
+private:
+    void set(const std::string& name, const std::string& value);
+    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 // The centre of the view in window coordinates: where a tap on it lands.

@@ -1,0 +1,158 @@
+// The home screen's first render and the home design preview's refresh, each beside a reference
+// that composes the same images directly with Cairo (through the platform's bitmap context):
+// - BM_HomeFirstRender: a new home screen built, skinned (theme model, darkness test), laid out
+//   and drawn at 640 x 1136 pixels;
+// - BM_HomeDesignPreviewRefresh: the miniature home screen restyled as the home design screen
+//   does after every change (background, new theme model, darkness test, texts) and drawn;
+// - BM_ComposeHomeReference: the background colour, six tile backgrounds and icons, five labels
+//   and three small buttons, from images prepared beforehand, drawn into one context.
+// The ratios against the reference are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "foundation/SPXLocalizedString.h"
+#include "home/SPXHomeThemeModel.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSampleHomeView.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/StringDrawing.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/View.h"
+#include "skin/SPXSkinManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+
+std::map<std::string, double> gSecondsPerIteration;
+
+void prepare() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setenv("SNAPORA_RESOURCES", SNAPORA_BENCH_RESOURCES, 1);
+    const fs::path home = fs::temp_directory_path() / ("snapora-home-bench-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    setenv("SNAPORA_HOME", home.c_str(), 1);
+    SPXSkinManager::changeSkin(0);
+}
+
+// Times the loop by hand too, so the ratios can be printed.
+template <class Body>
+void timed(benchmark::State& state, const std::string& name, Body body) {
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0) gSecondsPerIteration[name] = seconds / static_cast<double>(state.iterations());
+}
+
+std::shared_ptr<platform::graphics::Image> draw(const std::shared_ptr<platform::ui::View>& view) {
+    platform::ui::Screenshot::Options options;
+    options.size = platform::graphics::Size{320, 568};
+    options.scale = 2;
+    return platform::ui::Screenshot::imageOfLayer(*view->layer(), options);
+}
+
+void BM_HomeFirstRender(benchmark::State& state) {
+    timed(state, "home", [] {
+        auto home = std::make_shared<SPXHomeViewController>();
+        auto view = home->view();
+        home->reloadHomeSkin();
+        view->layoutIfNeeded();
+        benchmark::DoNotOptimize(draw(view));
+    });
+}
+
+void BM_HomeDesignPreviewRefresh(benchmark::State& state) {
+    prepare();
+    auto preview = std::make_shared<SPXSkinSampleHomeView>(Rect{0, 0, 320, 568});
+    preview->initView();
+    timed(state, "preview", [&] {
+        preview->setBackgroundImage(nullptr);
+        auto model = SPXHomeThemeModel::homeThemeModel();
+        preview->updateViewsWithHomeSkinModel(model);
+        model->updateMenuTextColorAndSubMenuWithBackgroundIsDark(
+            SPXSkinSettingViewController::isViewDark(preview->backgroundImageView()));
+        preview->updateTextAndSubMenuWithHomeSkinModel(model);
+        benchmark::DoNotOptimize(draw(preview));
+    });
+}
+
+void BM_ComposeHomeReference(benchmark::State& state) {
+    prepare();
+    auto model = SPXHomeThemeModel::homeThemeModel();
+    model->updateMenuTextColorAndSubMenuWithBackgroundIsDark(false);
+    const Color background = SPXSkinManager::colorFromColorKey(30).value_or(Color::whiteColor());
+    const auto shop = SPXHomeThemeModel::defaultShopButton();
+    const std::shared_ptr<platform::graphics::Image> icons[] = {shop, nullptr, model->albumButtonNormal,
+                                                                model->cameraButtonNormal, model->paintButtonNormal,
+                                                                model->collageButtonNormal};
+    const std::string labels[] = {SPXLocalizedString("Home Shop"), "", SPXLocalizedString("Home Album"),
+                                  SPXLocalizedString("Home Camera"), SPXLocalizedString("Home Draw"),
+                                  SPXLocalizedString("home_collage")};
+    platform::graphics::TextAttributes text;
+    text.font = model->textFont;
+    text.foregroundColor = model->textColor;
+    text.alignment = platform::graphics::TextAlignment::Center;
+    timed(state, "reference", [&] {
+        platform::graphics::ImageContextScope scope({320, 568}, true, 2);
+        auto& context = *scope.context();
+        context.setFillColor(background);
+        context.fillRect({0, 0, 320, 568});
+        for (int i = 0; i < 6; ++i) {
+            const float x = 50 + 120.0f * static_cast<float>(i % 2), y = 97 + 125.0f * static_cast<float>(i / 2);
+            if (i == 1) continue;
+            model->cameraButtonBackgroundNormal->drawInRect(context, {x, y, 100, 100});
+            if (icons[i]) icons[i]->drawInRect(context, {x + 15, y + 15, 70, 70});
+            platform::graphics::StringDrawing::drawWithRect(context, labels[i], {x, y + 97, 100, 20},
+                                                            platform::graphics::kStringDrawingUsesLineFragmentOrigin, text);
+        }
+        for (const auto& [image, frame] : {std::pair{model->directCameraButtonNormal, Rect{15, 32, 30, 30}},
+                                           std::pair{model->styleSettingButtonNormal, Rect{229, 530, 30, 30}},
+                                           std::pair{model->settingsButtonNormal, Rect{280, 530, 30, 30}}})
+            if (image) image->drawInRect(context, frame);
+        benchmark::DoNotOptimize(scope.image());
+    });
+}
+
+void printRatio(const char* what, const std::string& key) {
+    const auto value = gSecondsPerIteration.find(key), reference = gSecondsPerIteration.find("reference");
+    if (value == gSecondsPerIteration.end() || reference == gSecondsPerIteration.end()) {
+        std::printf("Home %s: no ratio (a side did not run)\n", what);
+        return;
+    }
+    std::printf("Home %s: %.2f ms against %.2f ms (direct composition), ratio %.2f\n", what, value->second * 1000,
+                reference->second * 1000, value->second / reference->second);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ComposeHomeReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeFirstRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeDesignPreviewRefresh)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printRatio("first render", "home");
+    printRatio("design preview refresh", "preview");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,248 @@
+// SPXHomeViewController: the launcher page at the bottom of the router's stack: six tiles, three
+// small buttons, the home background, new marks, sparkle, album icon alternation and tooltip.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "decorations/SPXCamStampListV2Contract.h"
+#include "frames/SPXCamFrameListV4Contract.h"
+#include "home/SPXCampaignList.h"
+#include "home/SPXHomeViewControllerContract.h"
+#include "net/TQURLImageObserving.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Geometry.h"
+#include "ui/SPXSmartTooltip.h"
+
+namespace platform::dispatch {
+class Timer;
+}
+namespace platform::ui {
+class Button;
+class ImageView;
+class OutlinedLabel;
+class View;
+}  // namespace platform::ui
+class SPXAlphaHighlightedButton;
+class SPXHomeThemeModel;
+class TQURLImage;
+class TQURLImageButton;
+
+// Taps do not open screens themselves: each counts the click (area "hom_mem"), stops the
+// animations and tells the delegate (the router), which writes the camera start type and opens
+// the next screen. The campaign tile is the exception: it opens its campaign's link.
+// Geometry, from the portrait screen width W and height H (points): tile gap
+// m = (W - 200) / 4 - 10; panel (m + 200) x (2(m + 5) + 314) at x = 3(W - 200) / 8 + 5,
+// y = (H - height) / 2 - 5; tiles 100 x 100 at x 0 and m + 100, y 0, m + 105 and 2(m + 105).
+// The background view starts below a gap of 20 points (0 under a double-height status bar).
+// Results of server requests, catalogue checks and the notice service are applied only while
+// the screen still has a delegate. Main thread only.
+// Tests: tests/home/SPXHomeViewControllerTest.cpp
+class SPXHomeViewController : public SPXHomeViewControllerContract,
+                              public SPXSmartTooltipDelegate,
+                              public TQURLImageObserving,
+                              public SPXCamStampListDelegate,
+                              public SPXCamFrameListDelegate {
+public:
+    using CGFloat = platform::graphics::CGFloat;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+
+    static constexpr const char* kAreaId = "hom_mem";
+    static constexpr double kRequestStampDelay = 1.818;
+    static constexpr double kTooltipDelay = 0.588;
+    static constexpr double kSparkleInterval = 1.7;
+    static constexpr double kAlbumChangeDelay = 1.7;
+    static constexpr double kAlbumChangeInterval = 3.4;
+    static constexpr double kAlbumChangeDuration = 0.75;
+    static constexpr std::int64_t kBeautyIconTag = 100;
+    static constexpr std::int64_t kAlbumIconTag = 200;
+    static constexpr std::int64_t kDirectCameraNewmarkTag = 666;
+    static constexpr int kHomeDesignTooltipType = 7;
+
+    SPXHomeViewController();
+    ~SPXHomeViewController() override;
+    std::string className() const override { return "SPXHomeViewController"; }
+
+    // Puts this class into the router's home slot.
+    static void fillSlot();
+
+    // ---- Life of the screen ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // Background, new theme model, theme applied (also on every appearance).
+    void reloadHomeSkin() override;
+    // Lays the background, panel and the two lower small buttons out again when the status-bar
+    // gap changed; after the first layout only while this screen is the visible one.
+    void checkStatusBarChanged();
+    // Applies a pending push: the router's deep link, or the stamp shop.
+    void didReceiveBecomeActiveNotification();
+    void willEnterForegroundNotification();
+
+    // ---- Taps and gestures ----
+    void handleCameraButton();
+    void handleAlbumButton();
+    void handlePaintButton();
+    void handleCollageButton();
+    void handleShopButton();
+    void handleCampaignButton();
+    void handleSettingsButton();
+    void handleStyleSettingButton();
+    void handleDirectCameraButton();
+    void swipeCamera();
+    // The gallery gesture reported a selection.
+    void gestureControllerDidSelectGallery();
+
+    // ---- Delegates ----
+    void smartTooltipDidTapIcon(std::int32_t tooltipType) override;
+    void smartTooltipDidTapClose(std::int32_t tooltipType) override;
+    void skinSettingViewController_willCloseMenuView(SPXSkinSettingViewControllerContract* controller,
+                                                     bool changed) override;
+    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract* controller,
+                                                    bool changed) override;
+    void URLImage_didLoadImage_error(const std::shared_ptr<TQURLImage>& urlImage, const ImagePtr& image,
+                                     const std::optional<platform::foundation::Error>& error) override {}
+
+    // ---- Campaign banner ----
+    void loadCampaignData();
+    void requestCampaignData();
+    void client_didGetCameraCampaignList_error(const std::shared_ptr<SPXCampaignList>& list,
+                                               const std::optional<platform::foundation::Error>& error);
+    // index -1 draws one by lottery.
+    void updateCampaignButton(int index = -1);
+    int getCampainRandomIndex() const;
+    bool isAvailableCampainImage() const;
+    void updateCampaignText(const SPXCampaign& campaign);
+    const std::shared_ptr<SPXCampaignList>& campaignList() const { return campaignList_; }
+    void setCampaignList(std::shared_ptr<SPXCampaignList> list) { campaignList_ = std::move(list); }
+    int currentCampainIndex() const { return currentCampainIndex_; }
+
+    // ---- Shop tile ----
+    // The new-goods check of the stamp and frame catalogues, on a global queue.
+    void updateShopNewmark();
+    void updateShopButton();
+    void updateNewmarkStamp_backgroundColor(const std::optional<std::string>& url, std::uint32_t color) override;
+    void updateNewmarkFrame_backgroundColor_endBackgroundColor(const std::optional<std::string>& url,
+                                                               std::uint32_t color, std::uint32_t endColor) override;
+    // Applies the two check results as the check does (exposed for the priority rules).
+    void applyShopNewmarkResults(int stampResult, int frameResult);
+    int stampNewmarkResult() const { return stampNewmarkResult_; }
+    int frameNewmarkResult() const { return frameNewmarkResult_; }
+    bool isShopStampGoods() const { return isShopStampGoods_; }
+    const std::optional<std::string>& currentStampUrl() const { return currentStampUrl_; }
+    const ImagePtr& shopImage() const { return shopImage_; }
+
+    // ---- State, for the router and tests ----
+    CGFloat marginBetweenButton() const { return marginBetweenButton_; }
+    CGFloat statusBarDummyGap() const { return statusBarDummyGap_; }
+    const std::shared_ptr<platform::ui::ImageView>& backgroundImageView() const { return backgroundImageView_; }
+    const std::shared_ptr<platform::ui::View>& pannelView() const { return pannelView_; }
+    std::shared_ptr<SPXAlphaHighlightedButton> cameraButton() const { return cameraButton_; }
+    std::shared_ptr<SPXAlphaHighlightedButton> albumButton() const { return albumButton_; }
+    std::shared_ptr<SPXAlphaHighlightedButton> paintButton() const { return paintButton_; }
+    std::shared_ptr<SPXAlphaHighlightedButton> collageButton() const { return collageButton_; }
+    std::shared_ptr<SPXAlphaHighlightedButton> shopButton() const { return shopButton_; }
+    std::shared_ptr<SPXAlphaHighlightedButton> campaignButton() const { return campaignButton_; }
+    std::shared_ptr<platform::ui::Button> directCameraButton() const { return directCameraButton_; }
+    std::shared_ptr<platform::ui::Button> skinSettingButton() const { return skinSettingButton_; }
+    std::shared_ptr<platform::ui::Button> settingsButton() const { return settingsButton_; }
+    std::shared_ptr<platform::ui::OutlinedLabel> cameraButtonLabel() const { return cameraButtonLabel_; }
+    std::shared_ptr<platform::ui::OutlinedLabel> campaignButtonLabel() const { return campaignButtonLabel_; }
+    std::shared_ptr<platform::ui::ImageView> cameraButtonNewmarkView() const { return cameraButtonNewmarkView_; }
+    std::shared_ptr<platform::ui::ImageView> settingsNewmarkImageView() const { return settingsNewmarkImageView_; }
+    std::shared_ptr<platform::ui::ImageView> skinSettingNewmarkImageView() const { return skinSettingNewmarkImageView_; }
+    std::shared_ptr<platform::ui::ImageView> shopNewmarkImageView() const { return shopNewmarkImageView_; }
+    std::shared_ptr<platform::ui::ImageView> newmarkAnimationView() const { return newmarkAnimationView_; }
+    const std::shared_ptr<SPXHomeThemeModel>& currentThemeModel() const { return currentThemeModel_; }
+    bool isAlbumButtonBeauty() const { return isAlbumButtonBeauty_; }
+    bool isAlbumChangeAnimationRunning() const { return albumChangeAnimationTimer_ != nullptr; }
+    // The sparkle frames (missing files skipped).
+    static std::vector<ImagePtr> getAnimationImages();
+
+private:
+    void setupBaseView();
+    void setupTiles();
+    void setupAlbumButton();
+    void setupShopButton();
+    void setupCampaignButton();
+    void setupSmallButtons();
+    void setupSkinSettingsNewMark();
+    void setupSettingsNewMark();
+    void layoutForGap();
+    void updateMenuText();
+    void reloadBackgroundView();
+    void applyHomeThemeModel(const std::shared_ptr<SPXHomeThemeModel>& model);
+    void updateSettingsNewMark();
+    void scheduleTooltip();
+    void showHomeSettingSmartTooltip();
+    void removeHomeSettingSmartTooltip();
+    void startNewmarkAnimation();
+    void startNewmarkAnimationByTimer();
+    void stopNewmarkAnimation(bool animated);
+    void placeAlbumIcons();
+    void startAlbumButtonChangeAnimation();
+    void albumButtonChangeAnimationBlock();
+    void stopAlbumButtonChangeAnimation();
+    void checkCameraButtonEnableThread();
+    void showCameraAccessAlert();
+    void countClick(const char* action, const std::optional<std::string>& documentId = std::nullopt);
+    std::shared_ptr<SPXAlphaHighlightedButton> createAlphaButtonWithFrame(const platform::graphics::Rect& frame,
+                                                                          void (SPXHomeViewController::*handler)());
+    std::shared_ptr<platform::ui::OutlinedLabel> createAlphaButtonLabelWithFrame(const platform::graphics::Rect& frame);
+    std::shared_ptr<platform::ui::Button> createSmallButton(const platform::graphics::Rect& frame,
+                                                            void (SPXHomeViewController::*handler)());
+    std::shared_ptr<SPXHomeViewController> selfPtr();
+    // Shop pictures.
+    void updateShopStampButton();
+    void updateShopFrameButton();
+    void updateShopDefaultButton(bool animated);
+    void updateShopButtonFrame();
+    void updateShopButtonCleanFrame();
+    void showShopPicture(const std::shared_ptr<TQURLImage>& urlImage, CGFloat longSide, bool enlarge);
+
+    CGFloat marginBetweenButton_ = 20;
+    CGFloat statusBarDummyGap_ = -1;
+    bool isAlbumButtonBeauty_ = false;
+    bool isShopStampGoods_ = true;
+
+    std::shared_ptr<platform::ui::ImageView> backgroundImageView_;
+    std::shared_ptr<platform::ui::View> pannelView_;
+    std::shared_ptr<SPXAlphaHighlightedButton> cameraButton_, albumButton_, paintButton_, collageButton_, shopButton_,
+        campaignButton_;
+    std::shared_ptr<platform::ui::OutlinedLabel> cameraButtonLabel_, albumButtonLabel_, paintButtonLabel_,
+        collageButtonLabel_, shopButtonLabel_, campaignButtonLabel_;
+    std::shared_ptr<platform::ui::Button> directCameraButton_, skinSettingButton_, settingsButton_;
+    std::shared_ptr<platform::ui::ImageView> settingsNewmarkImageView_, skinSettingNewmarkImageView_,
+        cameraButtonNewmarkView_, newmarkAnimationView_, shopNewmarkImageView_, shopButtonInnerBackgroundImageView_;
+    std::shared_ptr<platform::ui::View> directCameraNewmarkView_;
+    std::shared_ptr<TQURLImageButton> shopButtonInnerImage_;
+    std::shared_ptr<SPXHomeThemeModel> currentThemeModel_;
+
+    // Shop state.
+    ImagePtr shopImage_;
+    std::optional<std::string> currentStampUrl_;
+    std::uint32_t backgroundColor_ = 0xFFFFFF;
+    std::uint32_t endBackgroundColor_ = 0;
+    int stampNewmarkResult_ = 0;
+    int frameNewmarkResult_ = 0;
+
+    // Campaign state.
+    std::shared_ptr<SPXCampaignList> campaignList_;
+    std::shared_ptr<TQURLImage> campaignURLImage_;
+    int currentCampainIndex_ = -1;
+
+    std::recursive_mutex newmarkAnimationLock_;
+    std::shared_ptr<platform::dispatch::Timer> newmarkAnimationTimer_;
+    std::shared_ptr<platform::dispatch::Timer> albumChangeAnimationTimer_;
+    // Pending delayed calls, cancelled by invalidating them.
+    std::shared_ptr<platform::dispatch::Timer> albumChangeStartTimer_;
+    std::shared_ptr<platform::dispatch::Timer> tooltipTimer_;
+    std::shared_ptr<platform::dispatch::Timer> requestStampTimer_;
+    platform::foundation::ObserverToken foregroundObserver_;
+    platform::foundation::ObserverToken becomeActiveObserver_;
+};

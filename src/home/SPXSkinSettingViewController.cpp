@@ -1,0 +1,291 @@
+#include "home/SPXSkinSettingViewController.h"
+
+#include <cmath>
+
+#include "foundation/SPXSettings.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+#include "skin/SPXSkinManager.h"
+#include "app/SPXContractSlot.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "foundation/SPXMath.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "foundation/SPXUtility.h"
+#include "home/SPXHomeBackgroundImageModel.h"
+#include "home/SPXHomeThemeModel.h"
+#include "home/SPXSkinSampleCameraView.h"
+#include "home/SPXSkinSampleHomeView.h"
+#include "net/TQDiskCache.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/SPXSkinStyleModel.h"
+#include "skin/UIView+Skin.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXTooltipManager.h"
+
+namespace {
+
+using platform::graphics::Color;
+
+// The record's integer under key, or nullopt when the record or the key is missing.
+std::optional<std::int64_t> recordValue(const char* key) {
+    auto record = SPXSettings::getHomeSettingBackgroundDictionary();
+    if (!record) return std::nullopt;
+    auto found = record->find(key);
+    if (found == record->end() || !found->second.isNumber()) return std::nullopt;
+    return found->second.integerValue();
+}
+
+Color skinColor(std::uint32_t key) { return SPXSkinManager::colorFromColorKey(key).value_or(Color::black()); }
+
+}  // namespace
+
+std::int64_t SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex() {
+    return recordValue(QBHomeSettingBgIndexKey).value_or(-3);
+}
+
+std::int64_t SPXSkinSettingViewController::getSkinSettingHomeBackgroundBlurIndex() {
+    return recordValue(QBHomeSettingBgBlurKey).value_or(0);
+}
+
+std::int64_t SPXSkinSettingViewController::getSkinSettingHomeBackgroundBrightnessIndex() {
+    return recordValue(QBHomeSettingBgBrightnessKey).value_or(0);
+}
+
+std::int64_t SPXSkinSettingViewController::getSkinSettingHomeBackgroundIsDark() {
+    if (!SPXSettings::getHomeSettingBackgroundDictionary()) return -1;
+    return recordValue(QBHomeSettingBgIsDarkKey).value_or(0);
+}
+
+bool SPXSkinSettingViewController::isViewDark(const std::shared_ptr<platform::ui::View>& view) {
+    if (!view) return false;
+    const auto size = view->bounds().size;
+    if (!(size.width >= 1 && size.height >= 1)) return false;
+    platform::graphics::ImageContextScope scope(size, false, 1.0f);
+    view->layer()->renderInContext(*scope.context());
+    auto picture = scope.image();
+    if (!picture) return false;
+    return isColorDark(UIImageSPXAdditions::mostColor(picture));
+}
+
+bool SPXSkinSettingViewController::isColorDark(const Color& color) {
+    const double b = UIColorSPXAdditions::brightness(color);
+    const double b30 = UIColorSPXAdditions::brightness(skinColor(30));
+    const double b57 = UIColorSPXAdditions::brightness(skinColor(57));
+    if (std::fabs(b - b30) <= std::fabs(b - b57)) return b57 > b30;
+    return b30 > b57;
+}
+
+platform::graphics::Color SPXSkinSettingViewController::getSkinTextColorWithBackgroundDark(bool isDark) {
+    const Color c30 = skinColor(30);
+    const Color c57 = skinColor(57);
+    const bool thirtyLighter = UIColorSPXAdditions::brightness(c30) >= UIColorSPXAdditions::brightness(c57);
+    const Color& lighter = thirtyLighter ? c30 : c57;
+    const Color& darker = thirtyLighter ? c57 : c30;
+    return isDark ? lighter : darker;
+}
+
+// ---- The screen -------------------------------------------------------------------------------
+
+using platform::graphics::CGFloat;
+using platform::graphics::Rect;
+
+SPXSkinSettingViewController::SPXSkinSettingViewController() = default;
+SPXSkinSettingViewController::~SPXSkinSettingViewController() = default;
+
+void SPXSkinSettingViewController::fillSlot() {
+    SPXSkinSettingViewControllerContract::maker() = [] { return std::make_shared<SPXSkinSettingViewController>(); };
+}
+
+void SPXSkinSettingViewController::viewDidLoad() {
+    SPXSkinSettingViewControllerContract::viewDidLoad();
+    const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    const CGFloat W = screen.size.width, H = screen.size.height;
+    filterHelper_ = std::make_shared<SPXImageFilterHelper>();
+    UIViewSkin::applySkin(view(), SPXSkinModel::skinModel()->color(52));
+    view()->setBackgroundColor(SPXSkinManager::colorFromColorKey(52));
+    setupHomeSettingInfo();
+
+    sampleViewAvailableSize_ = {(W - 40) / 2, H - 325};
+    settingMenuView_ = std::make_shared<platform::ui::View>();
+    UIViewSkin::applySkin(settingMenuView_, SPXSkinModel::skinModelWithColorKey(51));
+    view()->addSubview(settingMenuView_);
+
+    // Previews: full-screen sized, scaled uniformly to fit their room.
+    skinSampleCameraView_ = std::make_shared<SPXSkinSampleCameraView>(Rect{0, 0, W, H});
+    skinSampleHomeView_ = std::make_shared<SPXSkinSampleHomeView>(Rect{0, 0, W, H});
+    const auto fitted = SPXMath::maxSizeInSize_innerRatio(sampleViewAvailableSize_, W / H);
+    const CGFloat scale = fitted.width / W;
+    for (const auto& preview : std::initializer_list<std::shared_ptr<platform::ui::View>>{skinSampleCameraView_, skinSampleHomeView_}) {
+        view()->addSubview(preview);
+        preview->setTransform(platform::graphics::AffineTransform::makeScale(scale, scale));
+    }
+    menuHeight_ = std::max<CGFloat>(295, H - 30 - H * scale);
+    layoutMenu();
+    const CGFloat centreY = (H - menuHeight_) / 2;
+    skinSampleCameraView_->setCenter({15 + sampleViewAvailableSize_.width / 2, centreY});
+    skinSampleHomeView_->setCenter({W - 15 - sampleViewAvailableSize_.width / 2, centreY});
+
+    skinSettingMenuView_ = std::make_shared<SPXSkinSettingMenuView>();
+    skinSettingMenuView_->initWithFrame({0, 0, W, menuHeight_});
+    skinSettingMenuView_->initView();
+    skinSettingMenuView_->setDelegate(std::dynamic_pointer_cast<SPXSkinSettingMenuViewDelegate>(shared_from_this()));
+    settingMenuView_->addSubview(skinSettingMenuView_);
+    SPXTooltipManager::setDisableSmartTooltipHomeSetting();
+
+    skinSampleHomeView_->initView();
+    skinSampleCameraView_->initViewWithBackgroundImage(
+        SPXSkinManager::noCacheClassicImageWithName(std::string("home_setting_skincolor_img.jpg")));
+    updateSkinSampleView();
+    reloadSubMenuData();
+}
+
+void SPXSkinSettingViewController::layoutMenu() {
+    const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    settingMenuView_->setFrame({0, screen.size.height - menuHeight_, screen.size.width, menuHeight_});
+}
+
+void SPXSkinSettingViewController::setupHomeSettingInfo() {
+    displaySkinType_ = static_cast<std::uint32_t>(SPXSettings::getSkinColorSetting());
+    backgroundImageId_ = getSkinSettingHomeBackgroundIndex();
+    backgroundBlur_ = static_cast<int>(getSkinSettingHomeBackgroundBlurIndex());
+    backgroundBrightness_ = static_cast<int>(getSkinSettingHomeBackgroundBrightnessIndex());
+    backgroundPhotoImage_ = platform::graphics::Image::imageWithContentsOfFile(SPXUtility::homeBackgroundImageFullPath());
+    updateBackgroundImageWithImageId(backgroundImageId_);
+    if (auto filtered = platform::graphics::Image::imageWithContentsOfFile(SPXUtility::homeBackgroundFilteredImageFullPath()))
+        backgroundFilteredImage_ = filtered;
+    backgroundPhotoSubImage_ = platform::graphics::Image::imageWithContentsOfFile(SPXUtility::homeBackgroundThumbnailImageFullPath());
+}
+
+void SPXSkinSettingViewController::updateBackgroundImageWithImageId(std::int64_t imageId) {
+    if (imageId == SPXHomeBackgroundIdSkin) {
+        backgroundFilteredImage_.reset();
+        return;
+    }
+    const auto size = SPXHomeBackgroundImageModel::backgroundSize();
+    ImagePtr picture;
+    if (imageId == SPXHomeBackgroundIdPhoto) picture = backgroundPhotoImage_;
+    else if (imageId == SPXHomeBackgroundIdSimple) picture = SPXHomeBackgroundImageModel::backgroundOriginalImageForSimple(size);
+    else picture = SPXHomeBackgroundImageModel::backgroundOriginalImageWithImageId(imageId, size);
+    backgroundFilteredImage_ = picture;
+    if (picture && filterHelper_) filterHelper_->setOriginalImage(picture);
+}
+
+void SPXSkinSettingViewController::updateSkinSampleView() {
+    if (!skinSampleHomeView_ || !skinSampleHomeView_->backgroundImageView()) return;
+    SPXSkinManager::changeSkin(displaySkinType_);
+    skinSampleHomeView_->setBackgroundImage(backgroundImageId_ == SPXHomeBackgroundIdSkin ? nullptr : backgroundFilteredImage_);
+    auto model = SPXHomeThemeModel::homeThemeModel();
+    skinSampleHomeView_->updateViewsWithHomeSkinModel(model);
+    model->updateMenuTextColorAndSubMenuWithBackgroundIsDark(isViewDark(skinSampleHomeView_->backgroundImageView()));
+    skinSampleHomeView_->updateTextAndSubMenuWithHomeSkinModel(model);
+    skinSampleCameraView_->updateViews();
+    SPXSkinManager::changeSkin(static_cast<std::uint32_t>(SPXSettings::getSkinColorSetting()));
+}
+
+void SPXSkinSettingViewController::reloadSubMenuData() {
+    if (!skinSettingMenuView_) return;
+    skinSettingMenuView_->setSkinSelectSubImagesWithSkinType(displaySkinType_);
+    if (backgroundImageId_ == SPXHomeBackgroundIdPhoto) {
+        skinSettingMenuView_->setHomeBackgroundSettingButtonSubImageWithPhoto(backgroundPhotoSubImage_);
+        return;
+    }
+    for (const auto& model : SPXHomeBackgroundImageModel::modelList())
+        if (model->imageId == backgroundImageId_) {
+            skinSettingMenuView_->setHomeBackgroundSettingButtonSubImage(
+                SPXSkinManager::noCacheClassicImageWithName(model->imagePath));
+            return;
+        }
+    skinSettingMenuView_->setHomeBackgroundSettingButtonSubImage(
+        SPXSkinManager::imgWithName(std::string("camera_home_pattern_skin")));
+}
+
+void SPXSkinSettingViewController::skinSelectView_didSelectSkin(std::uint32_t skinType) {
+    TapsyTracker::didClickWithAreaId_action_documentId("set_skn", "color", SPXSkinStyleModel::tapsyTitleWithSkinType(skinType));
+    displaySkinType_ = skinType;
+    updateSkinSampleView();
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingView_didSelectImageId(std::int64_t imageId) {
+    if (imageId == backgroundImageId_) return;
+    backgroundImageId_ = imageId;
+    backgroundBlur_ = 0;
+    backgroundBrightness_ = 0;
+    updateBackgroundImageWithImageId(imageId);
+    updateSkinSampleView();
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingView_didApplyBlur_brightness(int blur, int brightness) {
+    backgroundBlur_ = blur;
+    backgroundBrightness_ = brightness;
+    std::weak_ptr<SPXSkinSettingViewController> weak =
+        std::dynamic_pointer_cast<SPXSkinSettingViewController>(shared_from_this());
+    filterHelper_->applyFilterWithBlur_brightness_completion(blur, brightness, [weak](const ImagePtr& image) {
+        auto self = weak.lock();
+        if (!self || !image) return;
+        self->backgroundFilteredImage_ = image;
+        self->updateSkinSampleView();
+    });
+}
+
+void SPXSkinSettingViewController::imageCropViewController_didFinishCropImage_withResolutionImage(
+    const ImagePtr& cropImage, const ImagePtr& resolutionImage) {
+    isBackgroundPhotoImageChanged_ = true;
+    backgroundImageId_ = SPXHomeBackgroundIdPhoto;
+    backgroundBlur_ = 0;
+    backgroundBrightness_ = 0;
+    backgroundPhotoImage_ = resolutionImage;
+    backgroundPhotoSubImage_ = cropImage;
+    updateBackgroundImageWithImageId(SPXHomeBackgroundIdPhoto);
+    updateSkinSampleView();
+}
+
+bool SPXSkinSettingViewController::isHomeSettingInfoChanged() const {
+    if (displaySkinType_ != static_cast<std::uint32_t>(SPXSettings::getSkinColorSetting())) return true;
+    if (backgroundImageId_ != getSkinSettingHomeBackgroundIndex()) return true;
+    if (backgroundBlur_ != getSkinSettingHomeBackgroundBlurIndex()) return true;
+    if (backgroundBrightness_ != getSkinSettingHomeBackgroundBrightnessIndex()) return true;
+    return backgroundImageId_ == SPXHomeBackgroundIdPhoto && isBackgroundPhotoImageChanged_;
+}
+
+std::string SPXSkinSettingViewController::saveDocumentId() const {
+    return SPXSkinStyleModel::tapsyTitleWithSkinType(displaySkinType_) +
+           (backgroundImageId_ == SPXHomeBackgroundIdSkin ? std::string(",B:NONE")
+                                                          : ",B:" + std::to_string(backgroundImageId_));
+}
+
+void SPXSkinSettingViewController::skinSettingMenuView_didTapSkinSelectButton(SPXSkinSettingMenuView&) {
+    SPXLogNotAvailable("SPXSkinSettingSkinSelectView");
+}
+
+void SPXSkinSettingViewController::skinSettingMenuView_didTapHomeBackgroundButton(SPXSkinSettingMenuView&) {
+    SPXLogNotAvailable("SPXHomeBackgroundSettingView");
+}
+
+void SPXSkinSettingViewController::skinSettingMenuView_didTapBackButton(SPXSkinSettingMenuView&) {
+    TapsyTracker::didClickWithAreaId_action("set_hom", "backbutton");
+    const bool changed = isHomeSettingInfoChanged();
+    if (changed) TapsyTracker::didClickWithAreaId_action_documentId("set_hom", "save", saveDocumentId());
+    if (auto d = delegate()) d->skinSettingViewController_willCloseMenuView(this, changed);
+    if (auto cache = TQDiskCache::sharedDiskCache()) cache->emptyScope(std::string("Skin"));
+    SPXSettings::setSkinColorSetting_isSync(displaySkinType_, false);
+    SPXSkinManager::changeSkin(displaySkinType_);
+    const bool dark = skinSampleHomeView_ && isViewDark(skinSampleHomeView_->backgroundImageView());
+    platform::foundation::Dictionary record;
+    record[QBHomeSettingBgIndexKey] = backgroundImageId_;
+    record[QBHomeSettingBgBlurKey] = backgroundBlur_;
+    record[QBHomeSettingBgBrightnessKey] = backgroundBrightness_;
+    record[QBHomeSettingBgIsDarkKey] = dark ? 1 : 0;
+    SPXSettings::setHomeSettingBackgroundDictionary_isSync(record, false);
+    SPXUtility::createHomeBackgroundFilteredImage(backgroundFilteredImage_);
+    if (backgroundImageId_ == SPXHomeBackgroundIdPhoto) {
+        SPXUtility::createHomeBackgroundThumbnailImage(backgroundPhotoSubImage_);
+        SPXUtility::createHomeBackgroundImage(backgroundPhotoImage_);
+    }
+    if (auto d = delegate()) d->skinSettingViewController_didCloseMenuView(this, changed);
+}

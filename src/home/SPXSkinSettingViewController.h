@@ -1,0 +1,120 @@
+// SPXSkinSettingViewController: the home design screen's class, here with the class-level
+// operations through which every reader gets the stored skin and home background.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "home/SPXSkinSettingMenuView.h"
+#include "home/SPXSkinSettingViewControllerContract.h"
+#include "platform/graphics/Color.h"
+
+namespace platform::ui {
+class ImageView;
+class View;
+}
+class SPXImageFilterHelper;
+class SPXSkinSampleCameraView;
+class SPXSkinSampleHomeView;
+
+// The home-background record's keys under QBHomeSettingBgDicKey.
+inline constexpr const char* QBHomeSettingBgIndexKey = "QBHomeSettingBgIndexKey";
+inline constexpr const char* QBHomeSettingBgBlurKey = "QBHomeSettingBgBlurKey";
+inline constexpr const char* QBHomeSettingBgBrightnessKey = "QBHomeSettingBgBrightnessKey";
+inline constexpr const char* QBHomeSettingBgIsDarkKey = "QBHomeSettingBgIsDarkKey";
+
+// SPXSkinSettingViewController (class-level part): reads the home-background record that the
+// home design screen and the welcome write (SPXSettings' QBHomeSettingBgDicKey) and decides
+// whether a picture or colour counts as dark in the current skin, and which text colour goes
+// with it. Nothing is cached: every call reads the record and the current skin's colours 30 and
+// 57 again. A missing record or key reads as the defaults below.
+// The screen itself (the home design screen): two live previews (camera and home) above the
+// first menu; the working skin, background id, blur, brightness and pictures live in the screen
+// until its back button, the only way out, stores them all and tells the creator whether
+// anything changed. The skin list and background panels are reached through their own classes.
+// Main thread (isViewDark renders a view). Tests: tests/home/SPXHomeBackgroundRecordTest.cpp,
+// tests/home/SPXSkinSettingViewControllerTest.cpp
+class SPXSkinSettingViewController : public SPXSkinSettingViewControllerContract,
+                                     public SPXSkinSettingMenuViewDelegate {
+public:
+    using Color = platform::graphics::Color;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+
+    SPXSkinSettingViewController();
+    ~SPXSkinSettingViewController() override;
+    std::string className() const override { return "SPXSkinSettingViewController"; }
+    // Puts this class into the router's home design slot.
+    static void fillSlot();
+
+    void viewDidLoad() override;
+
+    // ---- Panel callbacks ----
+    void skinSettingMenuView_didTapBackButton(SPXSkinSettingMenuView& menu) override;
+    void skinSettingMenuView_didTapSkinSelectButton(SPXSkinSettingMenuView& menu) override;
+    void skinSettingMenuView_didTapHomeBackgroundButton(SPXSkinSettingMenuView& menu) override;
+    void skinSelectView_didSelectSkin(std::uint32_t skinType);
+    void homeBackgroundSettingView_didSelectImageId(std::int64_t imageId);
+    void homeBackgroundSettingView_didApplyBlur_brightness(int blur, int brightness);
+    // A new cropped photo (the full picture and its small crop) becomes the background.
+    void imageCropViewController_didFinishCropImage_withResolutionImage(const ImagePtr& cropImage,
+                                                                        const ImagePtr& resolutionImage);
+
+    // ---- State ----
+    void setupHomeSettingInfo();
+    void updateBackgroundImageWithImageId(std::int64_t imageId);
+    void updateSkinSampleView();
+    void reloadSubMenuData();
+    bool isHomeSettingInfoChanged() const;
+    // "S:<skin + 1>,B:NONE" for the skin colour, else ",B:<id>".
+    std::string saveDocumentId() const;
+
+    std::uint32_t displaySkinType() const { return displaySkinType_; }
+    std::int64_t backgroundImageId() const { return backgroundImageId_; }
+    int backgroundBlur() const { return backgroundBlur_; }
+    int backgroundBrightness() const { return backgroundBrightness_; }
+    const ImagePtr& backgroundFilteredImage() const { return backgroundFilteredImage_; }
+    platform::graphics::CGFloat menuHeight() const { return menuHeight_; }
+    platform::graphics::Size sampleViewAvailableSize() const { return sampleViewAvailableSize_; }
+    const std::shared_ptr<SPXSkinSampleHomeView>& skinSampleHomeView() const { return skinSampleHomeView_; }
+    const std::shared_ptr<SPXSkinSampleCameraView>& skinSampleCameraView() const { return skinSampleCameraView_; }
+    const std::shared_ptr<SPXSkinSettingMenuView>& skinSettingMenuView() const { return skinSettingMenuView_; }
+
+    // The background id (SPXHomeBackgroundId): -3 skin colour (also without record or key),
+    // -1 photo, 4 simple picture, 5 to 53 colours and patterns.
+    static std::int64_t getSkinSettingHomeBackgroundIndex();
+    // 0 to 100; 0 without record or key.
+    static std::int64_t getSkinSettingHomeBackgroundBlurIndex();
+    // -100 to 100; 0 without record or key.
+    static std::int64_t getSkinSettingHomeBackgroundBrightnessIndex();
+    // 1 dark, 0 light; -1 without record, 0 for a record without the key.
+    static std::int64_t getSkinSettingHomeBackgroundIsDark();
+
+    // YES when the view's picture (drawn at scale 1 at its bounds size) has a dominant colour
+    // that counts as dark. A nil or empty view is not dark.
+    static bool isViewDark(const std::shared_ptr<platform::ui::View>& view);
+    // YES when the colour lies nearer (by brightness) to the darker of the skin's colours 30 and
+    // 57; a tie counts as nearer to 30; two equally bright keys never give dark.
+    static bool isColorDark(const Color& color);
+    // Of colours 30 and 57: the lighter for a dark background, the darker for a light one; with
+    // equal brightness 30 counts as the lighter.
+    static Color getSkinTextColorWithBackgroundDark(bool isDark);
+
+private:
+    void layoutMenu();
+
+    std::shared_ptr<SPXSkinSampleHomeView> skinSampleHomeView_;
+    std::shared_ptr<SPXSkinSampleCameraView> skinSampleCameraView_;
+    std::shared_ptr<platform::ui::View> settingMenuView_;
+    std::shared_ptr<SPXSkinSettingMenuView> skinSettingMenuView_;
+    std::shared_ptr<SPXImageFilterHelper> filterHelper_;
+    std::uint32_t displaySkinType_ = 0;
+    std::int64_t backgroundImageId_ = -3;
+    int backgroundBlur_ = 0;
+    int backgroundBrightness_ = 0;
+    ImagePtr backgroundPhotoImage_, backgroundPhotoSubImage_, backgroundFilteredImage_;
+    bool isBackgroundPhotoImageChanged_ = false;
+    platform::graphics::CGFloat menuHeight_ = 295;
+    platform::graphics::Size sampleViewAvailableSize_;
+};

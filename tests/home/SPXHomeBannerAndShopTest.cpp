@@ -1,0 +1,237 @@
+// The home screen's campaign tile (drawn from the content server, titles, taps by link type) and
+// its shop tile (which catalogue's goods win, and which goods reports are taken).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "app/AppTestSupport.h"
+#include "foundation/SPXSettings.h"
+#include "home/SPXHomeViewController.h"
+#include "net/SPXClient.h"
+#include "net/SPXReachability.h"
+#include "net/TQURLImage.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/OutlinedLabel.h"
+#include "settings/SPXWebViewControllerContract.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
+#include "ui/SPXAlphaHighlightedButton.h"
+
+namespace {
+
+// A browser double that only remembers its address.
+class TestBrowser : public SPXWebViewControllerContract {
+public:
+    explicit TestBrowser(platform::foundation::URL url) : url_(std::move(url)) {}
+    const platform::foundation::URL& url() const override { return url_; }
+
+private:
+    platform::foundation::URL url_;
+};
+
+// Wants a URL image's download (a picture nobody observes is not kept).
+class Watcher : public TQURLImageObserving {
+public:
+    void URLImage_didLoadImage_error(const std::shared_ptr<TQURLImage>&, const std::shared_ptr<platform::graphics::Image>&,
+                                     const std::optional<platform::foundation::Error>&) override {}
+};
+
+class HomeTilesTest : public apptest::RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        // The real clock: the requests' time-outs must not run ahead of the server's answers.
+        platform::dispatch::Clock::resetForTesting();
+        SPXHomeViewController::fillSlot();
+        SPXSettings::setWelcomeSkinSelectDisable();
+        SPXSettings::setCameraStartType_isSync(2, true);
+    }
+    void TearDown() override {
+        SPXWebViewControllerContract::maker() = nullptr;
+        SPXCampaignList::setRandomSource(nullptr);
+        ::unsetenv("SNAPORA_REACHABILITY");
+        platform::net::Reachability::resetForTesting();
+        SPXReachability::resetForTesting();
+        TQURLImage::resetForTesting();
+        SPXClient::resetForTesting();
+        RouterTest::TearDown();
+    }
+
+    void setReachability(const char* state) {
+        ::setenv("SNAPORA_REACHABILITY", state, 1);
+        platform::net::Reachability::resetForTesting();
+        SPXReachability::resetForTesting();
+        SPXReachability::sharedSPXReachability()->startReachability();
+    }
+
+    std::shared_ptr<SPXHomeViewController> home() const {
+        return std::dynamic_pointer_cast<SPXHomeViewController>(router->homeViewController());
+    }
+
+    static std::string png() {
+        auto bytes = platform::graphics::imagePNGRepresentation(*apptest::solidImage(100, 100, 2));
+        return std::string(bytes->begin(), bytes->end());
+    }
+};
+
+TEST_F(HomeTilesTest, BannerIsDrawnFromTheServersListWithItsTitleAndDisplayLog) {
+    snapora::testing::TestContentServer server;
+    server->setContent("/campaign/overview",
+                       snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json")));
+    for (const char* picture : {"/res/campaign/101/spring.png", "/res/campaign/103/news.png"})
+        server->setContent(picture, png(), "image/png");
+    setReachability("wifi");
+    // Ticket 0 draws the first campaign (rates 1, 0, 3, 2).
+    SPXCampaignList::setRandomSource([] { return 0u; });
+    SPXSettings::setUserLanguage_isSync("ja", true);
+    startRouter();
+
+    auto tile = home()->campaignButton();
+    ASSERT_TRUE(apptest::waitReally([&] { return !tile->isHidden(); }, 10));
+    EXPECT_EQ(home()->currentCampainIndex(), 0);
+    EXPECT_TRUE(tile->imageForState(platform::ui::kControlStateNormal));
+    EXPECT_EQ(home()->campaignButtonLabel()->text(), "春のセール");
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/log/CPV").empty(); }, 5));
+    const auto logs = server->requestsForPath("/campaign/log/CPV");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_NE(logs[0].body.find("\"101\""), std::string::npos) << logs[0].body;
+}
+
+TEST_F(HomeTilesTest, AnEmptyListOrAFailedRequestWithoutArchiveHidesTheBanner) {
+    snapora::testing::TestContentServer server;
+    server->setContent("/campaign/overview", R"({"result":{"campaigns":[]}})");
+    setReachability("wifi");
+    startRouter();
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/campaign/overview").empty(); }, 5));
+    run(0.5);
+    EXPECT_TRUE(home()->campaignButton()->isHidden());
+
+    server->setMode("/campaign/overview", snapora::tools::ResponseMode::HTMLBody);
+    home()->requestCampaignData();
+    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/campaign/overview").size() >= 2; }, 5));
+    run(0.5);
+    EXPECT_TRUE(home()->campaignButton()->isHidden());
+}
+
+TEST_F(HomeTilesTest, OfflineTheBannerIsDrawnOnlyAmongCachedPictures) {
+    snapora::testing::TestContentServer server;
+    server->setContent("/res/campaign/103/news.png", png(), "image/png");
+    setReachability("wifi");
+    startRouter();
+    auto list = SPXCampaignList::initWithDictionary(
+        (*platform::foundation::JSONSerialization::JSONObjectWithData(
+            snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json"))))["result"]);
+    // Cache the third campaign's picture only.
+    auto cached = TQURLImage::imageWithURL_scope(list->list()[2].imageURL(), std::string("campaigns"));
+    auto observer = std::make_shared<Watcher>();
+    cached->addObserver(observer);
+    ASSERT_TRUE(apptest::waitReally([&] { return cached->image() != nullptr; }, 5));
+
+    setReachability("none");
+    // Every ticket lands on the first campaign, whose picture is not cached.
+    SPXCampaignList::setRandomSource([] { return 0u; });
+    home()->setCampaignList(list);
+    home()->updateCampaignButton();
+    EXPECT_FALSE(home()->campaignButton()->isHidden());
+    EXPECT_EQ(home()->currentCampainIndex(), 2);
+    // Its only title is Japanese; in English the label stays empty.
+    EXPECT_EQ(home()->campaignButtonLabel()->text(), "");
+}
+
+TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
+    setReachability("none");
+    startRouter();
+    std::vector<std::string> browsers;
+    SPXWebViewControllerContract::maker() = [&browsers](const platform::foundation::URL& url) {
+        browsers.push_back(url.absoluteString());
+        return std::make_shared<TestBrowser>(url);
+    };
+    auto campaign = [](int type, std::string link, std::optional<std::string> scheme = std::nullopt) {
+        SPXCampaign c;
+        c.campaignId = 7;
+        c.imageName = "x";
+        c.rate = 1;
+        c.linkType = type;
+        c.linkUrl = std::move(link);
+        c.appScheme = std::move(scheme);
+        return c;
+    };
+    auto& app = platform::ui::Application::sharedApplication();
+    app.installURLScheme("partnerapp");
+    struct Row {
+        const char* name;
+        SPXCampaign campaign;
+        std::optional<std::string> opened;   // by the system
+        std::optional<std::string> browsed;  // in the in-app browser
+    } rows[] = {
+        {"store", campaign(1, "https://store.example/app/1"), "https://store.example/app/1", std::nullopt},
+        {"partner installed", campaign(2, "https://store.example/app/2", "partnerapp://open"), "partnerapp://open",
+         std::nullopt},
+        {"partner missing", campaign(2, "https://store.example/app/3", "otherapp://open"), "https://store.example/app/3",
+         std::nullopt},
+        {"external", campaign(3, "https://site.example/page"), "https://site.example/page", std::nullopt},
+        {"in-app page", campaign(0, "https://site.example/campaign"), std::nullopt, "https://site.example/campaign"},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t openedBefore = app.openedURLs().size();
+        browsers.clear();
+        home()->setCampaignList(SPXCampaignList::initWithCampaigns({row.campaign}));
+        home()->updateCampaignButton(0);
+        home()->handleCampaignButton();
+        run(1);
+        if (row.opened) {
+            ASSERT_EQ(app.openedURLs().size(), openedBefore + 1);
+            EXPECT_EQ(app.openedURLs().back(), *row.opened);
+        } else {
+            EXPECT_EQ(app.openedURLs().size(), openedBefore);
+        }
+        EXPECT_EQ(browsers, row.browsed ? std::vector<std::string>{*row.browsed} : std::vector<std::string>{});
+        if (home()->presentedViewController()) home()->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+    app.uninstallURLScheme("partnerapp");
+}
+
+TEST_F(HomeTilesTest, ShopShowsTheGoodsThatHavePriority) {
+    startRouter();
+    struct Row {
+        int stamp, frame;
+        bool stampGoods, mark;
+        bool takesStampReport, takesFrameReport;
+    } rows[] = {
+        {0, 0, true, false, true, true},
+        {1, 0, true, true, true, false},
+        {1, 1, true, true, true, false},   // a new stamp set in the shop wins over frames
+        {2, 1, false, true, false, true},  // a new frame pack in the shop wins over stamps elsewhere
+        {0, 1, false, true, false, true},
+        {2, 0, true, true, true, false},
+        {2, 2, true, true, true, false},
+        {0, 2, false, true, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("stamp " + std::to_string(row.stamp) + ", frame " + std::to_string(row.frame));
+        home()->applyShopNewmarkResults(row.stamp, row.frame);
+        EXPECT_EQ(home()->isShopStampGoods(), row.stampGoods);
+        EXPECT_EQ(!home()->shopNewmarkImageView()->isHidden(), row.mark);
+
+        const std::string stampUrl = "http://127.0.0.1:9/stamp" + std::to_string(row.stamp) + std::to_string(row.frame);
+        home()->updateNewmarkStamp_backgroundColor(stampUrl, 0x123456);
+        EXPECT_EQ(home()->currentStampUrl() == stampUrl, row.takesStampReport);
+        const std::string frameUrl = "http://127.0.0.1:9/frame" + std::to_string(row.stamp) + std::to_string(row.frame);
+        home()->updateNewmarkFrame_backgroundColor_endBackgroundColor(frameUrl, 0x00FF00, 0x0000FF);
+        EXPECT_EQ(home()->currentStampUrl() == frameUrl, row.takesFrameReport);
+    }
+    // A tap opens the shop that the goods belong to.
+    home()->applyShopNewmarkResults(0, 1);
+    home()->handleShopButton();
+    run(0.5);
+    ASSERT_TRUE(lastShop);
+    EXPECT_TRUE(lastShop->frameState.has_value());
+}
+
+}  // namespace

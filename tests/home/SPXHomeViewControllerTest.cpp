@@ -1,0 +1,212 @@
+// The real home screen in the router: geometry, status-bar gap, every tile's road, camera
+// access, the pending push.
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "app/AppTestSupport.h"
+#include "foundation/SPXSettings.h"
+#include "home/SPXHomeViewController.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/OutlinedLabel.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "ui/SPXAlphaHighlightedButton.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::foundation::DeviceProfile;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::EventInjector;
+
+namespace {
+
+class HomeScreenTest : public apptest::RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        SPXHomeViewController::fillSlot();
+        // The first-launch welcome would stand above home.
+        SPXSettings::setWelcomeSkinSelectDisable();
+        // Start type 10 would put the camera above home.
+        SPXSettings::setCameraStartType_isSync(2, true);
+    }
+
+    // A phone of the given portrait size, camera access as given, before the router starts.
+    void usePhone(float width, float height, float statusBar = 20, int cameraAuthorization = 3) {
+        DeviceProfile profile = DeviceProfile::current();
+        profile.screenWidth = width;
+        profile.screenHeight = height;
+        profile.statusBarHeight = statusBar;
+        profile.cameraAuthorizationStatus = cameraAuthorization;
+        DeviceProfile::overrideForTesting(profile);
+    }
+
+    std::shared_ptr<SPXHomeViewController> home() const {
+        return std::dynamic_pointer_cast<SPXHomeViewController>(router->homeViewController());
+    }
+
+    // The centre of a view in window coordinates.
+    Point centreOf(const std::shared_ptr<platform::ui::View>& view) const {
+        return view->convertPoint_toView(Point{view->bounds().size.width / 2, view->bounds().size.height / 2}, nullptr);
+    }
+
+    void tap(const std::shared_ptr<platform::ui::View>& view) {
+        EventInjector::tap(centreOf(view), window);
+        run(0.5);
+    }
+
+    int customAlerts() const {
+        int count = 0;
+        for (const auto& w : platform::ui::Application::sharedApplication().windows())
+            for (const auto& view : w->subviews())
+                if (std::dynamic_pointer_cast<SPXCustomAlertView>(view)) ++count;
+        return count;
+    }
+};
+
+TEST_F(HomeScreenTest, TilesAndPanelFollowTheScreenWidth) {
+    struct Row {
+        const char* name;
+        float width, height, gap;
+        Rect panel;
+    } rows[] = {
+        {"320-point phone", 320, 568, 20, {50, 97, 220, 364}},
+        {"375-point phone", 375, 667, 33.75f, {70.625f, 132.75f, 233.75f, 391.5f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        usePhone(row.width, row.height);
+        startRouter();
+        ASSERT_TRUE(home() && home()->isViewLoaded());
+        EXPECT_FLOAT_EQ(home()->marginBetweenButton(), row.gap);
+        EXPECT_EQ(home()->pannelView()->frame(), row.panel);
+        const float m = row.gap;
+        EXPECT_EQ(home()->shopButton()->frame(), (Rect{0, 0, 100, 100}));
+        EXPECT_EQ(home()->campaignButton()->frame(), (Rect{m + 100, 0, 100, 100}));
+        EXPECT_EQ(home()->albumButton()->frame(), (Rect{0, m + 105, 100, 100}));
+        EXPECT_EQ(home()->cameraButton()->frame(), (Rect{m + 100, m + 105, 100, 100}));
+        EXPECT_EQ(home()->collageButton()->frame(), (Rect{m + 100, 2 * (m + 105), 100, 100}));
+        EXPECT_EQ(home()->cameraButtonLabel()->frame(), (Rect{0, 97, 100, 20}));
+        // Small buttons: 5 points from the background's right and bottom edges, 1 point apart.
+        const float w = row.width, h = row.height - 20;
+        EXPECT_EQ(home()->settingsButton()->frame(), (Rect{w - 55, h - 50, 50, 45}));
+        EXPECT_EQ(home()->skinSettingButton()->frame(), (Rect{w - 106, h - 50, 50, 45}));
+        EXPECT_EQ(home()->directCameraButton()->frame(), (Rect{5, 5, 50, 45}));
+        EXPECT_TRUE(home()->campaignButton()->isHidden());
+        EXPECT_EQ(home()->cameraButtonLabel()->text(), "Camera");
+    }
+}
+
+TEST_F(HomeScreenTest, StatusBarGapFollowsTheBarWhileHomeIsVisible) {
+    usePhone(320, 568, 20);
+    startRouter();
+    EXPECT_EQ(home()->backgroundImageView()->frame(), (Rect{0, 20, 320, 548}));
+
+    // A double-height bar while another screen is on top: nothing moves.
+    tap(home()->cameraButton());
+    ASSERT_EQ(stack().back(), "SPXCameraViewController");
+    usePhone(320, 568, 40);
+    home()->checkStatusBarChanged();
+    EXPECT_FLOAT_EQ(home()->statusBarDummyGap(), 20);
+
+    // Back on home the check applies it: the background starts at the top and fills the screen.
+    router->popToRootViewControllerAnimated(false);
+    run(0.5);
+    home()->checkStatusBarChanged();
+    EXPECT_FLOAT_EQ(home()->statusBarDummyGap(), 0);
+    EXPECT_EQ(home()->backgroundImageView()->frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_EQ(home()->settingsButton()->frame(), (Rect{265, 518, 50, 45}));
+}
+
+TEST_F(HomeScreenTest, EveryTileWritesItsStartTypeAndOpensItsScreen) {
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<platform::ui::View>(SPXHomeViewController&)> control;
+        std::int64_t startType;
+        const char* made;
+    } rows[] = {
+        {"camera tile", [](SPXHomeViewController& h) { return h.cameraButton(); }, 1, "make SPXCameraViewController"},
+        {"album tile", [](SPXHomeViewController& h) { return h.albumButton(); }, 3, "make SPXGalleryController"},
+        {"draw tile", [](SPXHomeViewController& h) { return h.paintButton(); }, 6, "make SPXBoardSelectionViewController"},
+        {"collage tile", [](SPXHomeViewController& h) { return h.collageButton(); }, 8,
+         "make SPXCollageImageEditViewController"},
+        {"shop tile", [](SPXHomeViewController& h) { return h.shopButton(); }, 7, "make SPXPostShopViewController"},
+        {"settings button", [](SPXHomeViewController& h) { return h.settingsButton(); }, 9,
+         "make SettingsPageViewController"},
+        {"direct camera button", [](SPXHomeViewController& h) { return h.directCameraButton(); }, 10,
+         "make SPXCameraViewController"},
+        // The home design screen writes no start type.
+        {"home design button", [](SPXHomeViewController& h) { return h.skinSettingButton(); }, 2,
+         "make SPXSkinSettingViewController"},
+    };
+    usePhone(320, 568);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SPXSettings::setCameraStartType_isSync(2, true);
+        journal->clear();
+        // A fresh window: a screen presented by the previous row would cover this one.
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        startRouter();
+        ASSERT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController"}));
+        tap(row.control(*home()));
+        EXPECT_TRUE(journalHas(row.made));
+        EXPECT_EQ(SPXSettings::getCameraStartType(), row.startType);
+    }
+}
+
+TEST_F(HomeScreenTest, DeniedCameraShowsTheAlertButASwipeStillOpensTheCamera) {
+    usePhone(320, 568, 20, /*cameraAuthorization=*/2);
+    SPXSettings::setCameraStartType_isSync(2, true);
+    SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(false, true);
+    startRouter();
+    ASSERT_TRUE(home()->cameraButtonNewmarkView());
+
+    tap(home()->cameraButton());
+    EXPECT_EQ(customAlerts(), 1);
+    EXPECT_FALSE(journalHas("make SPXCameraViewController"));
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 2);
+    // The new mark goes on the first tap even though access is refused.
+    EXPECT_FALSE(home()->cameraButtonNewmarkView());
+    EXPECT_TRUE(SPXSettings::shouldHideHomeCameraButtonNewmark());
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run(1);
+    home()->swipeCamera();
+    run(0.5);
+    EXPECT_TRUE(journalHas("make SPXCameraViewController"));
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 1);
+}
+
+TEST_F(HomeScreenTest, PendingPushOpensTheShopOnlyFromHomeOrCamera) {
+    usePhone(320, 568);
+    SPXSettings::setCameraStartType_isSync(2, true);
+    auto app = std::make_shared<AppDelegate>();
+    platform::ui::Application::sharedApplication().setDelegate(app);
+    startRouter();
+
+    // Home visible: the stamp shop opens without animation.
+    app->setIsPurchaseStampPush(true);
+    home()->didReceiveBecomeActiveNotification();
+    run(0.5);
+    EXPECT_TRUE(journalHas("make SPXPostShopViewController"));
+    EXPECT_FALSE(app->isPurchaseStampPush());
+
+    // Another screen on top: the push link is dropped and nothing opens.
+    router->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    tap(home()->settingsButton());
+    ASSERT_EQ(stack().back(), "SettingsPageViewController");
+    journal->clear();
+    app->setIsPurchaseStampPush(true);
+    app->setCategoryPushUrl(platform::foundation::URL::URLWithString("snapora://stamp/section/5"));
+    home()->didReceiveBecomeActiveNotification();
+    run(0.5);
+    EXPECT_FALSE(app->categoryPushUrl());
+    EXPECT_FALSE(journalHas("make SPXPostShopViewController"));
+    platform::ui::Application::sharedApplication().setDelegate(nullptr);
+}
+
+}  // namespace

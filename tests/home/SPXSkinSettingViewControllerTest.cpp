@@ -1,0 +1,99 @@
+// The home design screen opened from home: its geometry, the change test, what leaving stores
+// and its statistics label, and home reloading its skin afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/AppTestSupport.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/OutlinedLabel.h"
+#include "skin/SPXSkinManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HomeDesignTest : public apptest::RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        SPXHomeViewController::fillSlot();
+        SPXSkinSettingViewController::fillSlot();
+        SPXSettings::setWelcomeSkinSelectDisable();
+        SPXSettings::setCameraStartType_isSync(2, true);
+        SPXSettings::setSkinColorSetting_isSync(0, true);
+    }
+    void TearDown() override {
+        RouterTest::TearDown();
+        SPXSkinManager::resetForTesting();
+    }
+    std::shared_ptr<SPXHomeViewController> home() const {
+        return std::dynamic_pointer_cast<SPXHomeViewController>(router->homeViewController());
+    }
+    std::shared_ptr<SPXSkinSettingViewController> open() {
+        startRouter();
+        home()->handleStyleSettingButton();
+        run(1);
+        return std::dynamic_pointer_cast<SPXSkinSettingViewController>(router->topViewController());
+    }
+};
+
+TEST_F(HomeDesignTest, PreviewsAndMenuFitTheScreen) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->sampleViewAvailableSize(), (platform::graphics::Size{140, 243}));
+    EXPECT_FLOAT_EQ(screen->menuHeight(), 295);
+    EXPECT_FALSE(screen->isHomeSettingInfoChanged());
+}
+
+TEST_F(HomeDesignTest, LeavingStoresEverythingAndReportsTheChange) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    // Skin type 4 with the black background (id 12).
+    screen->skinSelectView_didSelectSkin(4);
+    screen->homeBackgroundSettingView_didSelectImageId(12);
+    EXPECT_TRUE(screen->isHomeSettingInfoChanged());
+    EXPECT_EQ(screen->saveDocumentId(), "S:5,B:12");
+    // The previews show the chosen skin, the rest of the app keeps the stored one.
+    EXPECT_EQ(SPXSkinManager::skinType(), 0u);
+    ASSERT_TRUE(screen->backgroundFilteredImage());
+
+    screen->skinSettingMenuView_didTapBackButton(*screen->skinSettingMenuView());
+    run(1);
+    EXPECT_EQ(SPXSettings::getSkinColorSetting(), 4);
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex(), 12);
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundBlurIndex(), 0);
+    // A black background is dark whatever the skin's light colour.
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIsDark(),
+              SPXSkinSettingViewController::isColorDark(platform::graphics::Color::black()) ? 1 : 0);
+    EXPECT_TRUE(fs::exists(SPXUtility::homeBackgroundFilteredImageFullPath()));
+    EXPECT_FALSE(fs::exists(SPXUtility::homeBackgroundImageFullPath()));
+    // Back on home, which took the new skin and background.
+    EXPECT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController"}));
+    EXPECT_TRUE(home()->backgroundImageView()->image());
+    EXPECT_EQ(home()->cameraButtonLabel()->textColor(),
+              SPXSkinSettingViewController::getSkinTextColorWithBackgroundDark(
+                  SPXSkinSettingViewController::getSkinSettingHomeBackgroundIsDark() == 1));
+}
+
+TEST_F(HomeDesignTest, LeavingUnchangedStillWritesTheRecordAndReportsNoChange) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->saveDocumentId(), "S:1,B:NONE");
+    screen->homeBackgroundSettingView_didSelectImageId(-3);  // the current one: nothing changes
+    EXPECT_FALSE(screen->isHomeSettingInfoChanged());
+    screen->skinSettingMenuView_didTapBackButton(*screen->skinSettingMenuView());
+    run(1);
+    auto record = SPXSettings::getHomeSettingBackgroundDictionary();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->size(), 4u);
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex(), -3);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController"}));
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The first-launch skin chooser in the router: the opening move around the wrap, the button and
+// dots following the current skin, the commit, and the camera preview's restyling.
+#include <gtest/gtest.h>
+
+#include "app/AppTestSupport.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSampleCameraView.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "home/SPXWelcomeSkinViewController.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/SPXSkinStyleModel.h"
+#include "ui/SPXAlphaHighlightedButton.h"
+
+using platform::graphics::Color;
+
+namespace {
+
+class WelcomeTest : public apptest::RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        SPXHomeViewController::fillSlot();
+        SPXWelcomeSkinViewController::fillSlot();
+        SPXSettings::setCameraStartType_isSync(2, true);
+    }
+    void TearDown() override {
+        RouterTest::TearDown();
+        SPXSkinManager::resetForTesting();
+    }
+    std::shared_ptr<SPXWelcomeSkinViewController> welcome() const {
+        return std::dynamic_pointer_cast<SPXWelcomeSkinViewController>(router->welcomeSkinViewController());
+    }
+    static Color skinColor(std::uint32_t skin, std::uint32_t key) {
+        return *SPXSkinManager::getColorWithSkinModel_skinStyleModel(SPXSkinModel::skinModelWithColorKey(key),
+                                                                     SPXSkinStyleModel::skinStyleModelWithSkinType(skin));
+    }
+};
+
+TEST_F(WelcomeTest, OpeningMoveWrapsFrom35Through36ToTheFirstSkin) {
+    SPXSettings::setWelcomeViewDisable();
+    startRouter();
+    ASSERT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController", "SPXWelcomeSkinViewController"}));
+    auto chooser = welcome();
+    ASSERT_TRUE(chooser);
+    auto carousel = chooser->skinPreviewCarousel();
+    run(1);
+    // The move again, watched in small steps: 35, then round the end through 36, to 0.
+    chooser->startSkinSelectAnimation();
+    EXPECT_TRUE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+    std::vector<std::size_t> seen{carousel->currentItemIndex()};
+    for (int step = 0; step < 60; ++step) {
+        run(1.0 / 60);
+        if (carousel->currentItemIndex() != seen.back()) seen.push_back(carousel->currentItemIndex());
+    }
+    EXPECT_EQ(seen, (std::vector<std::size_t>{35, 36, 0}));
+    EXPECT_NEAR(carousel->scrollOffset(), 0.0, 1e-6);
+    EXPECT_TRUE(chooser->selectButton()->isEnabled());
+    EXPECT_FLOAT_EQ(chooser->selectButton()->alpha(), 1);
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+
+    // The button takes the first skin's colours, its dot is enlarged, the neighbours are not.
+    const std::uint32_t first = SPXSkinStyleModel::skinTypeWithOrderIndex(0);
+    EXPECT_EQ(chooser->selectButton()->backgroundColor(), skinColor(first, 10));
+    EXPECT_EQ(chooser->selectButton()->titleColorForState(platform::ui::kControlStateNormal), skinColor(first, 30));
+    auto dot = chooser->pageIndicatorCarousel()->itemViewAtIndex(0);
+    ASSERT_TRUE(dot);
+    EXPECT_FLOAT_EQ(dot->transform().a, 5.0f / 3);
+    for (std::size_t neighbour : {36u, 1u})
+        if (auto view = chooser->pageIndicatorCarousel()->itemViewAtIndex(neighbour))
+            EXPECT_FLOAT_EQ(view->transform().a, 1);
+    // The dots follow the previews' offset in items.
+    EXPECT_NEAR(chooser->pageIndicatorCarousel()->scrollOffset(), carousel->scrollOffset(), 1e-6);
+}
+
+TEST_F(WelcomeTest, CommitStoresSkinAndDarkFlagAndHandsOverToHome) {
+    SPXSettings::setWelcomeViewDisable();
+    startRouter();
+    run(1.5);
+    auto chooser = welcome();
+    ASSERT_TRUE(chooser);
+    chooser->skinPreviewCarousel()->setCurrentItemIndex(24);
+    const std::uint32_t chosen = SPXSkinStyleModel::skinTypeWithOrderIndex(24);
+    chooser->didTapSelectButton();
+    run(1);
+
+    EXPECT_TRUE(chooser->selectButton()->isSelected());
+    EXPECT_EQ(SPXSettings::getSkinColorSetting(), chosen);
+    EXPECT_EQ(SPXSkinManager::skinType(), chosen);
+    auto record = SPXSettings::getHomeSettingBackgroundDictionary();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->size(), 1u);
+    const bool dark = SPXSkinSettingViewController::isColorDark(skinColor(chosen, 30));
+    EXPECT_EQ(record->at(QBHomeSettingBgIsDarkKey).integerValue(), dark ? 1 : 0);
+    // Index, blur and brightness read as their defaults.
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex(), -3);
+    EXPECT_FALSE(SPXSettings::isFirstWelcomeSkinSelect());
+    EXPECT_FALSE(SPXSettings::isFirstWelcome());
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isStatusBarHidden());
+    EXPECT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController"}));
+
+    // Previews made later no longer switch the skin.
+    chooser->skinPreviewCarousel()->setCurrentItemIndex(3);
+    EXPECT_EQ(SPXSkinManager::skinType(), chosen);
+}
+
+// First launch: the intro page over the hidden chooser.
+class WelcomeIntroTest : public WelcomeTest {
+protected:
+    static std::shared_ptr<platform::graphics::Image> photo(float red) {
+        platform::graphics::ImageContextScope scope({4, 4}, true, 1);
+        scope.context()->setFillColor(Color::rgb(red, 0, 0));
+        scope.context()->fillRect({0, 0, 4, 4});
+        return scope.image();
+    }
+};
+
+TEST_F(WelcomeIntroTest, PhotosCycleEveryThreeSecondsUntilThePageCloses) {
+    ASSERT_TRUE(SPXSettings::isFirstWelcome());
+    startRouter();
+    auto chooser = welcome();
+    ASSERT_TRUE(chooser && chooser->isWelcomePageShown());
+    EXPECT_FLOAT_EQ(chooser->skinPreviewCarousel()->alpha(), 0);
+    const std::vector<std::shared_ptr<platform::graphics::Image>> photos{photo(0.2f), photo(0.5f), photo(0.8f)};
+    chooser->setBackgroundImageArrayForTesting(photos);
+    EXPECT_EQ(chooser->backgroundImageIndex(), 0u);
+    run(1.1);  // 1.5 s after the page appeared
+    EXPECT_EQ(chooser->backgroundImageIndex(), 1u);
+    EXPECT_EQ(chooser->backgroundImageView()->image(), photos[1]);
+    run(3);
+    EXPECT_EQ(chooser->backgroundImageIndex(), 2u);
+    run(3);
+    EXPECT_EQ(chooser->backgroundImageIndex(), 0u);
+
+    // A tap just beside the links leaves the page open; one elsewhere closes it for good.
+    const auto links = chooser->termsAndPrivacyBackgroundView()->frame();
+    chooser->handleTapAtPoint({links.origin.x - 20, links.origin.y + links.size.height / 2});
+    EXPECT_TRUE(chooser->isWelcomePageShown());
+    chooser->handleTapAtPoint({10, 10});
+    EXPECT_FALSE(chooser->isWelcomePageShown());
+    EXPECT_FALSE(SPXSettings::isFirstWelcome());
+    EXPECT_TRUE(SPXSettings::isFirstWelcomeSkinSelect());
+    EXPECT_EQ(chooser->backgroundImageView()->image(), photos[0]);
+    run(5);
+    // The cycle stopped; the chooser came in and made its opening move.
+    EXPECT_EQ(chooser->backgroundImageIndex(), 0u);
+    EXPECT_FLOAT_EQ(chooser->skinPreviewCarousel()->alpha(), 1);
+    EXPECT_EQ(chooser->skinPreviewCarousel()->currentItemIndex(), 0u);
+    EXPECT_TRUE(chooser->selectButton()->isEnabled());
+    EXPECT_EQ(chooser->selectButton()->frame(), chooser->skinSelectButtonFrame());
+}
+
+TEST_F(WelcomeIntroTest, LinksShrinkToFitNarrowScreensButNotBelowNinePoints) {
+    struct Row {
+        float width;
+        bool shrinks;
+    } rows[] = {{320, false}, {170, true}, {60, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        platform::foundation::DeviceProfile profile = platform::foundation::DeviceProfile::current();
+        profile.screenWidth = row.width;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        auto chooser = std::make_shared<SPXWelcomeSkinViewController>();
+        chooser->loadViewIfNeeded();
+        ASSERT_TRUE(chooser->termsAndPrivacyBackgroundView());
+        EXPECT_EQ(chooser->linkFontSize() < 13, row.shrinks);
+        EXPECT_GE(chooser->linkFontSize(), SPXWelcomeSkinViewController::kSmallestLinkFontSize);
+        if (chooser->linkFontSize() > SPXWelcomeSkinViewController::kSmallestLinkFontSize)
+            EXPECT_LE(chooser->termsAndPrivacyBackgroundView()->frame().size.width, row.width * 0.9f + 3);
+    }
+}
+
+TEST(SPXSkinSampleCameraViewTest, BottomBarKeepsTheCamerasShareAndRestylingSkipsTheThumbnail) {
+    auto preview = std::make_shared<SPXSkinSampleCameraView>();
+    preview->initViewWithFrame_onImage({0, 0, 320, 400}, apptest::solidImage(10, 10));
+    ASSERT_EQ(preview->viewList().size(), 8u);
+    const auto bar = preview->viewList()[3];
+    const float screenHeight = SPXUtility::screenBoundsFixedToPortraitOrientation().size.height;
+    EXPECT_NEAR(bar->frame().size.height / 400, SPXCameraViewLayout::bottomMenuHeight() / screenHeight, 1e-4);
+    EXPECT_EQ(preview->sampleImageView()->frame().size.height + bar->frame().size.height, 400);
+
+    SPXSkinManager::changeSkin(0);
+    preview->updateViews();
+    const auto barColour = bar->backgroundColor();
+    const auto thumbnail = preview->filterThumbnailView()->image();
+    SPXSkinManager::changeSkin(SPXSkinStyleModel::skinTypeWithOrderIndex(20));
+    preview->updateViews();
+    EXPECT_NE(bar->backgroundColor(), barColour);
+    EXPECT_EQ(bar->backgroundColor(), SPXSkinManager::colorFromColorKey(30));
+    EXPECT_EQ(preview->filterThumbnailView()->image(), thumbnail);
+    SPXSkinManager::resetForTesting();
+}
+
+}  // namespace
