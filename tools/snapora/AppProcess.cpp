@@ -15,6 +15,7 @@
 #include "AppTraceNames.h"
 #include "app/AppDelegate.h"
 #include "filters/SPXFilterManager.h"
+#include "gallery/SPXGalleryController.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "platform/dispatch/RunLoop.h"
@@ -316,6 +317,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     ::signal(SIGPIPE, SIG_IGN);
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
+    SPXGalleryController::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
