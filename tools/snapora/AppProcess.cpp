@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "filters/SPXFilterManager.h"
 #include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryLocaleManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "platform/dispatch/RunLoop.h"
@@ -318,6 +319,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXGalleryController::registerMaker();
+    SPXGalleryLocaleManager::fillStartupSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
