@@ -3,11 +3,17 @@
 // Reproduced: the local identifier, media type (1 image, 2 video), pixel size as shown (0 x 0 for
 //   a file that cannot be read), creation and modification dates, location, favourite and
 //   hidden flags (always NO in a folder), and the class-level fetches: every asset, the assets
-//   of a collection, by local identifiers, and by assets-library URLs (the URL's id is the part
-//   of the local identifier before its first "/").
+//   of a collection (albums, smart albums, moments), by local identifiers, and by
+//   assets-library URLs (the URL's id is the part of the local identifier before its first "/");
+//   every fetch keeps its query for change details (FetchResult.h). An asset's content changed
+//   when its file did (size, time, pixel size, orientation, dates, place).
+//   The content-editing input: the full-size image file of the asset (the library's own file),
+//   its type, orientation, date and place, answered on the library's queue; a vanished file
+//   answers nullptr with "PHContentEditingInputErrorKey" in the info.
 // Tests: tests/platform/photos/PhotoLibraryTest.cpp
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +28,14 @@
 namespace platform::photos {
 
 class AssetCollection;
+class ContentEditingInput;
+
+inline constexpr const char* kContentEditingInputErrorKey = "PHContentEditingInputErrorKey";
+inline constexpr const char* kContentEditingInputCancelledKey = "PHContentEditingInputCancelledKey";
+
+struct ContentEditingInputRequestOptions {
+    bool networkAccessAllowed = false;
+};
 
 class Asset : public foundation::Object {
 public:
@@ -38,6 +52,14 @@ public:
     bool isFavorite() const { return false; }
     bool isHidden() const { return false; }
     const AssetRecord& record() const { return record_; }
+    // The same file in the same state (the change details' test of a changed object).
+    bool hasSameContent(const Asset& other) const;
+
+    using ContentEditingInputHandler =
+        std::function<void(std::shared_ptr<ContentEditingInput> input, const foundation::Dictionary& info)>;
+    // Answers once, on the library's queue; the request id counts from 1.
+    int requestContentEditingInputWithOptions_completionHandler(const ContentEditingInputRequestOptions& options,
+                                                                ContentEditingInputHandler completionHandler) const;
 
     // Fetches from the shared library; options may be nullptr.
     static std::shared_ptr<FetchResult<Asset>> fetchAssetsWithOptions(const FetchOptions* options);
@@ -51,6 +73,13 @@ public:
     // The same from a given store (the shared fetches call these).
     static std::shared_ptr<FetchResult<Asset>> fetchFromRecords(std::vector<AssetRecord> records,
                                                                 const FetchOptions* options);
+    // A fetch of the records select picks from a state of the library, with options applied;
+    // the result keeps the query.
+    using Selector = std::function<std::vector<AssetRecord>(const LibrarySnapshot&)>;
+    static std::shared_ptr<FetchResult<Asset>> fetchFromSnapshot(const LibrarySnapshot& snapshot, Selector select,
+                                                                 const FetchOptions* options);
+    // The assets of a collection (camera roll, album, smart album or moment) in a state.
+    static std::vector<AssetRecord> recordsInCollection(const LibrarySnapshot& snapshot, const AssetCollection& collection);
 
 private:
     AssetRecord record_;

@@ -1,6 +1,7 @@
 #include "platform/photos/AssetChangeRequest.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/photos/Asset.h"
 #include "platform/photos/PhotoStore.h"
 
 namespace platform::photos {
@@ -24,6 +25,21 @@ std::shared_ptr<AssetChangeRequest> AssetChangeRequest::creationRequestForAssetF
     auto request = std::make_shared<AssetChangeRequest>(fileURL, std::move(placeholder));
     changes->creations.push_back(request);
     return request;
+}
+
+}  // namespace platform::photos
+
+namespace platform::photos {
+
+void AssetChangeRequest::deleteAssets(const std::vector<std::shared_ptr<Asset>>& assets) {
+    PendingChanges* changes = currentPendingChanges();
+    if (!changes) {
+        foundation::log("Photo library: an asset deletion request was made outside a change block");
+        return;
+    }
+    for (const auto& asset : assets) {
+        if (asset) changes->deletions.push_back(asset->localIdentifier());
+    }
 }
 
 }  // namespace platform::photos

@@ -3,6 +3,8 @@
 // Reproduced: a creation request for an image file, made inside a change block of
 //   PhotoLibrary; its placeholder's local identifier is the identifier the asset will have once
 //   the change is committed. The file is read when the change is committed, not before.
+//   deleteAssets, inside a change block, asks for assets to be deleted when the change is
+//   committed (after the user's confirmation, see PhotoLibrary.h).
 // Outside a change block the phone raises an exception; here the call logs one line and
 //   answers nullptr.
 // Tests: tests/platform/photos/PhotoLibraryTest.cpp
@@ -16,6 +18,8 @@
 
 namespace platform::photos {
 
+class Asset;
+
 class ObjectPlaceholder {
 public:
     explicit ObjectPlaceholder(std::string localIdentifier) : localIdentifier_(std::move(localIdentifier)) {}
@@ -28,6 +32,8 @@ private:
 class AssetChangeRequest {
 public:
     static std::shared_ptr<AssetChangeRequest> creationRequestForAssetFromImageAtFileURL(const foundation::URL& fileURL);
+    // Outside a change block: logs one line and does nothing.
+    static void deleteAssets(const std::vector<std::shared_ptr<Asset>>& assets);
 
     std::shared_ptr<ObjectPlaceholder> placeholderForCreatedAsset() const { return placeholder_; }
     const foundation::URL& fileURL() const { return fileURL_; }
@@ -43,6 +49,7 @@ private:
 // The change block running on this thread collects its requests here (used by PhotoLibrary).
 struct PendingChanges {
     std::vector<std::shared_ptr<AssetChangeRequest>> creations;
+    std::vector<std::string> deletions;  // local identifiers
 };
 PendingChanges* currentPendingChanges();
 void setCurrentPendingChanges(PendingChanges* changes);

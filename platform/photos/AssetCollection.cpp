@@ -2,31 +2,35 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
+#include "platform/photos/Asset.h"
+#include "platform/photos/CollectionList.h"
+#include "platform/photos/LibrarySnapshot.h"
 #include "platform/photos/PhotoLibrary.h"
 
 namespace platform::photos {
 
 namespace {
 
-// Every collection of the shared library: the camera roll first, then the albums by folder.
-std::vector<std::shared_ptr<AssetCollection>> allCollections() {
-    auto store = PhotoLibrary::sharedPhotoLibrary()->store();
-    auto assets = store->assets();
-    std::map<std::string, long> counts;
-    for (const auto& a : assets) counts[a.albumIdentifier] += 1;
+std::shared_ptr<const LibrarySnapshot> sharedSnapshot() {
+    return PhotoLibrary::sharedPhotoLibrary()->store()->snapshot();
+}
 
-    std::vector<std::shared_ptr<AssetCollection>> result;
-    result.push_back(std::make_shared<AssetCollection>(AssetCollection::kCameraRollIdentifier, "Camera Roll",
-                                                       AssetCollectionType::SmartAlbum,
-                                                       kAssetCollectionSubtypeSmartAlbumUserLibrary, "",
-                                                       static_cast<long>(assets.size())));
-    for (const auto& album : store->albums()) {
-        result.push_back(std::make_shared<AssetCollection>(album.localIdentifier, album.title, AssetCollectionType::Album,
-                                                           kAssetCollectionSubtypeAlbumRegular, album.relativePath,
-                                                           counts[album.localIdentifier]));
-    }
-    return result;
+using Collections = std::vector<std::shared_ptr<AssetCollection>>;
+using Query = FetchResult<AssetCollection>::Query;
+
+std::shared_ptr<FetchResult<AssetCollection>> fetch(Query query) {
+    auto objects = query(*sharedSnapshot());
+    return std::make_shared<FetchResult<AssetCollection>>(std::move(objects), std::move(query));
+}
+
+void sortMoments(Collections& moments, const FetchOptions* options) {
+    if (!options || !options->sortByStartDateAscending) return;
+    bool ascending = *options->sortByStartDateAscending;
+    std::stable_sort(moments.begin(), moments.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? *a->startDate() < *b->startDate() : *b->startDate() < *a->startDate();
+    });
 }
 
 }  // namespace
@@ -40,23 +44,131 @@ AssetCollection::AssetCollection(std::string localIdentifier, std::string title,
       albumFolder_(std::move(albumFolder)),
       estimatedAssetCount_(estimatedAssetCount) {}
 
+void AssetCollection::setMomentFacts(foundation::Date start, foundation::Date end, std::optional<Location> place,
+                                     std::vector<std::string> names, std::vector<std::string> assetIdentifiers) {
+    startDate_ = start;
+    endDate_ = end;
+    approximateLocation_ = place;
+    locationNames_ = std::move(names);
+    assetIdentifiers_ = std::move(assetIdentifiers);
+    title_ = locationNames_.empty() ? "" : locationNames_.front();
+}
+
+bool AssetCollection::hasSameContent(const AssetCollection& other) const {
+    return localIdentifier_ == other.localIdentifier_ && title_ == other.title_ && type_ == other.type_ &&
+           subtype_ == other.subtype_ && albumFolder_ == other.albumFolder_ && startDate_ == other.startDate_ &&
+           endDate_ == other.endDate_ && approximateLocation_ == other.approximateLocation_ &&
+           locationNames_ == other.locationNames_ && assetIdentifiers_ == other.assetIdentifiers_ &&
+           contentStamp_ == other.contentStamp_;
+}
+
+std::shared_ptr<AssetCollection> AssetCollection::momentOf(const LibrarySnapshot& snapshot, std::size_t momentIndex) {
+    const MomentRecord& m = snapshot.moments.at(momentIndex);
+    auto moment = std::make_shared<AssetCollection>(m.localIdentifier, "", AssetCollectionType::Moment,
+                                                    kAssetCollectionSubtypeMoment, "",
+                                                    static_cast<long>(m.assetIdentifiers.size()));
+    moment->setMomentFacts(m.startDate, m.endDate, m.approximateLocation, m.locationNames, m.assetIdentifiers);
+    // A moment changes when one of its files does, so that its photo list is looked at again.
+    std::uint64_t stamp = 1469598103934665603ull;
+    auto mix = [&stamp](std::uint64_t v) { stamp = (stamp ^ v) * 1099511628211ull; };
+    for (const auto& id : m.assetIdentifiers) {
+        if (const AssetRecord* r = snapshot.asset(id)) {
+            mix(r->fileSize);
+            mix(static_cast<std::uint64_t>(r->storedWidth) << 32 | static_cast<std::uint32_t>(r->storedHeight));
+            mix(static_cast<std::uint64_t>(r->exifOrientation));
+            mix(static_cast<std::uint64_t>(r->modificationDate.value_or(foundation::Date()).timeIntervalSinceReferenceDate() * 1000));
+        }
+    }
+    moment->contentStamp_ = stamp;
+    return moment;
+}
+
+std::vector<std::shared_ptr<AssetCollection>> AssetCollection::collectionsOf(const LibrarySnapshot& snapshot) {
+    std::map<std::string, long> counts;
+    for (const auto& a : snapshot.assets) counts[a.albumIdentifier] += 1;
+    Collections result;
+    auto smart = [&](const char* id, const char* title, long subtype) {
+        AssetCollection probe(id, title, AssetCollectionType::SmartAlbum, subtype, "", 0);
+        long count = static_cast<long>(Asset::recordsInCollection(snapshot, probe).size());
+        result.push_back(std::make_shared<AssetCollection>(id, title, AssetCollectionType::SmartAlbum, subtype, "", count));
+    };
+    smart(kCameraRollIdentifier, "Camera Roll", kAssetCollectionSubtypeSmartAlbumUserLibrary);
+    smart(kRecentlyAddedIdentifier, "Recently Added", kAssetCollectionSubtypeSmartAlbumRecentlyAdded);
+    smart(kRecentlyDeletedIdentifier, "Recently Deleted", kAssetCollectionSubtypeSmartAlbumRecentlyDeleted);
+    for (const auto& album : snapshot.albums) {
+        result.push_back(std::make_shared<AssetCollection>(album.localIdentifier, album.title, AssetCollectionType::Album,
+                                                           kAssetCollectionSubtypeAlbumRegular, album.relativePath,
+                                                           counts[album.localIdentifier]));
+    }
+    for (std::size_t i = 0; i < snapshot.moments.size(); ++i) result.push_back(momentOf(snapshot, i));
+    return result;
+}
+
 std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchAssetCollectionsWithType_subtype_options(
-    AssetCollectionType type, long subtype, const FetchOptions*) {
-    auto collections = allCollections();
-    std::erase_if(collections, [&](const auto& c) {
-        return c->assetCollectionType() != type ||
-               (subtype != kAssetCollectionSubtypeAny && c->assetCollectionSubtype() != subtype);
+    AssetCollectionType type, long subtype, const FetchOptions* options) {
+    std::optional<FetchOptions> kept;
+    if (options) kept = *options;
+    return fetch([type, subtype, kept](const LibrarySnapshot& s) {
+        auto collections = collectionsOf(s);
+        std::erase_if(collections, [&](const auto& c) {
+            return c->assetCollectionType() != type ||
+                   (subtype != kAssetCollectionSubtypeAny && c->assetCollectionSubtype() != subtype);
+        });
+        if (type == AssetCollectionType::Moment) sortMoments(collections, kept ? &*kept : nullptr);
+        return collections;
     });
-    return std::make_shared<FetchResult<AssetCollection>>(std::move(collections));
 }
 
 std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchAssetCollectionsWithLocalIdentifiers_options(
     const std::vector<std::string>& identifiers, const FetchOptions*) {
-    auto collections = allCollections();
-    std::erase_if(collections, [&](const auto& c) {
-        return std::find(identifiers.begin(), identifiers.end(), c->localIdentifier()) == identifiers.end();
+    std::unordered_set<std::string> wanted(identifiers.begin(), identifiers.end());
+    return fetch([wanted](const LibrarySnapshot& s) {
+        auto collections = collectionsOf(s);
+        std::erase_if(collections, [&](const auto& c) { return !wanted.count(c->localIdentifier()); });
+        return collections;
     });
-    return std::make_shared<FetchResult<AssetCollection>>(std::move(collections));
+}
+
+std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchMomentsWithOptions(const FetchOptions* options) {
+    return fetchAssetCollectionsWithType_subtype_options(AssetCollectionType::Moment, kAssetCollectionSubtypeAny, options);
+}
+
+std::shared_ptr<FetchResult<AssetCollection>> AssetCollection::fetchMomentsInMomentList_options(
+    const CollectionList& momentList, const FetchOptions* options) {
+    std::optional<FetchOptions> kept;
+    if (options) kept = *options;
+    const std::string listId = momentList.localIdentifier();
+    return fetch([listId, kept](const LibrarySnapshot& s) {
+        Collections moments;
+        const MomentListRecord* list = s.momentList(listId);
+        if (!list) return moments;
+        std::unordered_set<std::string> members(list->momentIdentifiers.begin(), list->momentIdentifiers.end());
+        for (std::size_t i = 0; i < s.moments.size(); ++i) {
+            if (members.count(s.moments[i].localIdentifier)) moments.push_back(momentOf(s, i));
+        }
+        sortMoments(moments, kept ? &*kept : nullptr);
+        return moments;
+    });
+}
+
+std::shared_ptr<FetchResult<CollectionList>> CollectionList::fetchMomentListsWithSubtype_options(
+    long subtype, const FetchOptions* options) {
+    std::optional<FetchOptions> kept;
+    if (options) kept = *options;
+    FetchResult<CollectionList>::Query query = [subtype, kept](const LibrarySnapshot& s) {
+        std::vector<std::shared_ptr<CollectionList>> lists;
+        const auto& records = subtype == kCollectionListSubtypeMomentListYear ? s.years : s.clusters;
+        for (const auto& r : records) lists.push_back(std::make_shared<CollectionList>(r));
+        if (kept && kept->sortByStartDateAscending) {
+            bool ascending = *kept->sortByStartDateAscending;
+            std::stable_sort(lists.begin(), lists.end(), [ascending](const auto& a, const auto& b) {
+                return ascending ? a->startDate() < b->startDate() : b->startDate() < a->startDate();
+            });
+        }
+        return lists;
+    };
+    auto objects = query(*sharedSnapshot());
+    return std::make_shared<FetchResult<CollectionList>>(std::move(objects), std::move(query));
 }
 
 }  // namespace platform::photos

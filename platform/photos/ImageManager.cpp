@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
@@ -79,29 +80,100 @@ void ImageManager::cancelImageRequest(ImageRequestID requestID) {
     if (requestID > 0 && requestID <= lastID_) cancelled_.insert(requestID);
 }
 
+bool ImageManager::isCancelled(ImageRequestID requestID) {
+    std::lock_guard lock(mutex_);
+    return cancelled_.count(requestID) > 0;
+}
+
+ImageManager::Decoded ImageManager::decode(const std::filesystem::path& file, int exifOrientation, int limit,
+                                           const ImageRequestOptions::ProgressHandler& progress) {
+    Decoded result;
+    std::shared_ptr<graphics::ImageSource> source;
+    if (progress) {
+        // Read through a reader so that the handler hears how much of the file is in.
+        std::error_code ec;
+        auto total = std::filesystem::file_size(file, ec);
+        FILE* f = ec ? nullptr : std::fopen(file.c_str(), "rb");
+        if (f) {
+            bool stop = false;
+            auto reader = [&](std::uint8_t* buffer, std::size_t offset, std::size_t length) -> long {
+                if (stop || std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+                std::size_t got = std::fread(buffer, 1, length, f);
+                double fraction = total ? double(offset + got) / double(total) : 1.0;
+                progress(std::min(fraction, 1.0), std::nullopt, &stop, Dictionary{});
+                return stop ? 0 : static_cast<long>(got);
+            };
+            source = graphics::ImageSource::createWithReader(static_cast<std::size_t>(total), reader);
+            std::fclose(f);
+            if (stop) {
+                result.stopped = true;
+                return result;
+            }
+        }
+    } else {
+        source = graphics::ImageSource::createWithFile(file);
+    }
+    if (source) {
+        if (auto bitmap = source->createThumbnail(0, {limit, false})) {
+            int orientation = source->orientation();
+            if (orientation < 1 || orientation > 8) orientation = exifOrientation;
+            result.image = graphics::Image::imageWithCGImage(std::move(bitmap), 1,
+                                                             graphics::imageOrientationFromExif(orientation));
+        }
+    }
+    if (!result.image) result.error = unreadable(file);
+    return result;
+}
+
 ImageRequestID ImageManager::requestImageForAsset_targetSize_contentMode_options_resultHandler(
     const Asset& asset, graphics::Size targetSize, ImageContentMode contentMode, const ImageRequestOptions& options,
     ImageHandler resultHandler) {
     ImageRequestID id = nextID();
     AssetRecord record = asset.record();
     auto file = PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(record);
-    run(options.synchronous, [this, id, record, file, targetSize, contentMode, handler = std::move(resultHandler)] {
+    const int limit = pixelLimitForTarget(record.pixelWidth(), record.pixelHeight(), targetSize, contentMode);
+    auto finalInfo = [record, file](const Decoded& decoded) {
         Dictionary info = fileInfo(record, file);
-        std::shared_ptr<graphics::Image> image;
-        if (auto source = graphics::ImageSource::createWithFile(file)) {
-            int limit = pixelLimitForTarget(record.pixelWidth(), record.pixelHeight(), targetSize, contentMode);
-            if (auto bitmap = source->createThumbnail(0, {limit, false})) {
-                image = graphics::Image::imageWithCGImage(std::move(bitmap), 1,
-                                                          graphics::imageOrientationFromExif(source->orientation()));
+        if (decoded.error) info[kImageErrorKey] = errorValue(*decoded.error);
+        if (decoded.stopped) info[kImageCancelledKey] = true;
+        return info;
+    };
+
+    if (options.synchronous) {
+        Decoded decoded = decode(file, record.exifOrientation, limit, options.progressHandler);
+        Dictionary info = finalInfo(decoded);
+        auto image = decoded.image;
+        if (takeCancelled(id)) {
+            image.reset();
+            info[kImageCancelledKey] = true;
+        }
+        if (resultHandler) resultHandler(image, info);
+        return id;
+    }
+
+    const bool degradedFirst = options.deliveryMode == ImageRequestOptionsDeliveryMode::Opportunistic;
+    auto handler = std::make_shared<ImageHandler>(std::move(resultHandler));
+    auto progress = options.progressHandler;
+    dispatch::DispatchQueue::global()->async([this, id, record, file, limit, degradedFirst, handler, progress, finalInfo] {
+        if (degradedFirst && !isCancelled(id)) {
+            // A quick look first: an eighth of the size, decoded through the JPEG's DCT scaling.
+            Decoded quick = decode(file, record.exifOrientation, std::max(1, limit / 8), nullptr);
+            if (quick.image) {
+                Dictionary info = fileInfo(record, file);
+                info[kImageResultIsDegradedKey] = true;
+                dispatch::DispatchQueue::main()->async([this, id, handler, image = quick.image, info] {
+                    if (!isCancelled(id) && *handler) (*handler)(image, info);
+                });
             }
         }
-        if (!image) info[kImageErrorKey] = errorValue(unreadable(file));
-        return std::function<void()>([this, id, image, info, handler]() mutable {
+        Decoded decoded = decode(file, record.exifOrientation, limit, progress);
+        dispatch::DispatchQueue::main()->async([this, id, handler, decoded, info = finalInfo(decoded)]() mutable {
+            auto image = decoded.image;
             if (takeCancelled(id)) {
                 image.reset();
                 info[kImageCancelledKey] = true;
             }
-            if (handler) handler(image, info);
+            if (*handler) (*handler)(image, info);
         });
     });
     return id;

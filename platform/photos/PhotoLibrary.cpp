@@ -1,5 +1,7 @@
 #include "platform/photos/PhotoLibrary.h"
 
+#include <cstdlib>
+
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
@@ -15,6 +17,28 @@ namespace {
 
 std::mutex gSharedMutex;
 std::shared_ptr<PhotoLibrary> gShared;
+
+std::mutex gDeletionMutex;
+std::optional<DeletionConfirmation> gDeletionPolicy;
+std::function<DeletionConfirmation(std::size_t)> gDeletionHandler;
+
+DeletionConfirmation policyFromEnvironment() {
+    const char* configured = std::getenv("SNAPORA_PHOTO_DELETE");
+    std::string value = configured ? configured : "";
+    if (value == "refuse") return DeletionConfirmation::Refuse;
+    if (value == "fail") return DeletionConfirmation::Fail;
+    return DeletionConfirmation::Confirm;
+}
+
+// The user's answer to the deletion dialog for count photos.
+DeletionConfirmation askToDelete(std::size_t count) {
+    std::function<DeletionConfirmation(std::size_t)> handler;
+    {
+        std::lock_guard lock(gDeletionMutex);
+        handler = gDeletionHandler;
+    }
+    return handler ? handler(count) : PhotoLibrary::deletionConfirmation();
+}
 
 // Sets the thread's pending changes for the length of a change block.
 class PendingChangesScope {
@@ -82,6 +106,11 @@ void PhotoLibrary::resetForTesting() {
         std::lock_guard lock(gSharedMutex);
         gShared.reset();
     }
+    {
+        std::lock_guard lock(gDeletionMutex);
+        gDeletionPolicy.reset();
+        gDeletionHandler = nullptr;
+    }
     PhotoStore::resetForTesting();
 }
 
@@ -116,12 +145,50 @@ void PhotoLibrary::performChanges_completionHandler(ChangeBlock changeBlock, Com
             PendingChangesScope scope(&changes);
             if (changeBlock) changeBlock();
         }
-        if (changes.creations.empty()) return finish(std::nullopt);
+        if (changes.creations.empty() && changes.deletions.empty()) return finish(std::nullopt);
+
+        // Deletions are confirmed by the user before anything is written.
+        if (!changes.deletions.empty()) {
+            switch (askToDelete(changes.deletions.size())) {
+            case DeletionConfirmation::Confirm:
+                break;
+            case DeletionConfirmation::Refuse:
+                foundation::log("Photo library: the user did not allow the deletion");
+                return finish(Error(kPhotosErrorDomain, kPhotosErrorUserCancelled,
+                                    Dictionary{{foundation::kLocalizedDescriptionKey,
+                                                "The user did not allow the photos to be deleted."}}));
+            case DeletionConfirmation::Fail:
+                foundation::log("Photo library: the deletion failed");
+                return finish(Error(kPhotosErrorDomain, kPhotosErrorChangeNotSupported,
+                                    Dictionary{{foundation::kLocalizedDescriptionKey, "The photos could not be deleted."}}));
+            }
+        }
 
         std::vector<ImportItem> items;
         if (auto error = collectImports(changes, items)) return finish(error);
-        finish(store->importItems(items));
+        if (!items.empty()) {
+            if (auto error = store->importItems(items)) return finish(error);
+        }
+        if (!changes.deletions.empty()) {
+            if (auto error = store->deleteAssets(changes.deletions)) return finish(error);
+        }
+        finish(std::nullopt);
     });
+}
+
+void PhotoLibrary::setDeletionConfirmation(DeletionConfirmation policy) {
+    std::lock_guard lock(gDeletionMutex);
+    gDeletionPolicy = policy;
+}
+
+DeletionConfirmation PhotoLibrary::deletionConfirmation() {
+    std::lock_guard lock(gDeletionMutex);
+    return gDeletionPolicy.value_or(policyFromEnvironment());
+}
+
+void PhotoLibrary::setDeletionConfirmationHandler(std::function<DeletionConfirmation(std::size_t count)> handler) {
+    std::lock_guard lock(gDeletionMutex);
+    gDeletionHandler = std::move(handler);
 }
 
 void PhotoLibrary::registerChangeObserver(const std::shared_ptr<PhotoLibraryChangeObserver>& observer) {

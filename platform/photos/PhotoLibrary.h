@@ -2,14 +2,17 @@
 // (PHPhotoLibrary), over the folder library of PhotoStore.
 // Reproduced: the authorisation status 0-3 from the device profile and the request for it
 //   (the user's configured answer; the handler runs on a background queue); changes made in a
-//   change block (asset creation requests, see AssetChangeRequest.h) and committed together,
-//   all or nothing, after the block; the completion handler, called exactly once on the
-//   library's serial queue (the change block runs there too, before it) with success and the
-//   error; change observers told on a background queue after each committed change, whichever
-//   interface made it.
-// Access: an undecided status asks the user first (DeviceProfile::requestPhotoLibraryAccess);
-//   a denied (3311) or restricted (3310) library runs no change block and fails the change.
-// Left out: deletions, edits and the change details of fetch results (later callers).
+//   change block (asset creation and deletion requests, see AssetChangeRequest.h) and committed
+//   together, all or nothing, after the block; the completion handler, called exactly once on
+//   the library's serial queue (the change block runs there too, before it) with success and
+//   the error; change observers told on the library's queue after each committed change,
+//   whichever interface made it and for files changed in the folder by hand; the change details
+//   of a fetch result (FetchResult.h).
+// Deletions ask the user first, as the phone's dialog does; the answer is the confirmation
+//   policy (setDeletionConfirmation, or SNAPORA_PHOTO_DELETE=confirm|refuse|fail): refused
+//   fails the change with kPhotosErrorUserCancelled and changes nothing; fail makes the
+//   deletion fail with kPhotosErrorChangeNotSupported, nothing changed either.
+// Left out: edits of assets and albums.
 // Blocks on the library's queue must not wait for another change of the library.
 // Tests: tests/platform/photos/PhotoLibraryTest.cpp
 #pragma once
@@ -24,6 +27,8 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/LibrarySnapshot.h"
 #include "platform/photos/PhotoStore.h"
 
 namespace platform::dispatch {
@@ -34,6 +39,9 @@ namespace platform::photos {
 
 enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
+// The user's answer to the dialog that asks before photos are deleted.
+enum class DeletionConfirmation { Confirm, Refuse, Fail };
+
 // What one committed change did (the phone's change object).
 class PhotoLibraryChange {
 public:
@@ -41,6 +49,18 @@ public:
     const std::vector<std::string>& insertedIdentifiers() const { return change_.inserted; }
     const std::vector<std::string>& removedIdentifiers() const { return change_.removed; }
     const std::vector<std::string>& changedIdentifiers() const { return change_.changed; }
+    // The library after this change.
+    const std::shared_ptr<const LibrarySnapshot>& snapshotAfterChanges() const { return change_.after; }
+
+    // What this change did to a fetch result: nullptr when the result did not change (or was
+    // not fetched from the library). Works for results of any age: the result is compared with
+    // its fetch made again on the library after this change.
+    template <class T>
+    std::shared_ptr<FetchResultChangeDetails<T>> changeDetailsForFetchResult(
+        const std::shared_ptr<FetchResult<T>>& fetchResult) const {
+        if (!change_.after) return nullptr;
+        return FetchResultChangeDetails<T>::make(fetchResult, *change_.after);
+    }
 
 private:
     StoreChange change_;
@@ -72,7 +92,13 @@ public:
     // handler there. A change block that asks for nothing succeeds.
     void performChanges_completionHandler(ChangeBlock changeBlock, CompletionHandler completionHandler);
 
-    // Observers are held weakly.
+    // The answer to deletion dialogs; the handler, when set, is asked instead of the policy
+    // (with the number of photos), on the library's queue.
+    static void setDeletionConfirmation(DeletionConfirmation policy);
+    static DeletionConfirmation deletionConfirmation();
+    static void setDeletionConfirmationHandler(std::function<DeletionConfirmation(std::size_t count)> handler);
+
+    // Observers are held weakly and told on the library's queue.
     void registerChangeObserver(const std::shared_ptr<PhotoLibraryChangeObserver>& observer);
     void unregisterChangeObserver(const PhotoLibraryChangeObserver* observer);
 

@@ -1,6 +1,8 @@
 #include "platform/photos/PhotoStore.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -25,6 +29,8 @@
 #include "platform/graphics/ImageSource.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/photos/LibrarySnapshot.h"
+#include "platform/system/Geocoder.h"
 
 namespace platform::photos {
 
@@ -540,9 +546,11 @@ std::int64_t PhotoStore::indexRowsWrittenForTesting() {
     return index_->db ? sqlite3_total_changes64(index_->db) : 0;
 }
 
-void PhotoStore::scanLocked() {
+StoreChange PhotoStore::scanLocked() {
     loadIndexLocked();
+    StoreChange change;
     IndexWrites writes;
+
     std::set<std::string> seenFiles;
     std::set<std::string> seenAlbums;
     std::error_code ec;
@@ -587,7 +595,9 @@ void PhotoStore::scanLocked() {
         // identifier when it had one.
         AssetRecord record;
         record.relativePath = relative;
-        record.localIdentifier = known != index_->files.end() ? known->second.record.localIdentifier : newLocalIdentifier();
+        const bool wasKnown = known != index_->files.end();
+        record.localIdentifier = wasKnown ? known->second.record.localIdentifier : newLocalIdentifier();
+        (wasKnown ? change.changed : change.inserted).push_back(record.localIdentifier);
         record.albumIdentifier = albumId;
         record.mediaType = type;
         record.uti = sniffUTI(entry.path());
@@ -602,6 +612,7 @@ void PhotoStore::scanLocked() {
             ++f;
         } else {
             writes.filesRemoved.push_back(f->first);
+            change.removed.push_back(f->second.record.localIdentifier);
             f = index_->files.erase(f);
         }
     }
@@ -620,7 +631,10 @@ void PhotoStore::scanLocked() {
             writes.albumsPut.push_back(folder);
         }
     }
+    change.albumsChanged = !writes.albumsPut.empty() || !writes.albumsRemoved.empty();
     commitLocked(writes);
+    if (!change.empty()) ++version_;
+    return change;
 }
 
 // ---- PhotoStore ---------------------------------------------------------------------------
@@ -650,13 +664,21 @@ PhotoStore::PhotoStore(fs::path root)
       queue_(dispatch::DispatchQueue::createSerial("photos.library")),
       index_(std::make_unique<Index>()) {}
 
-PhotoStore::~PhotoStore() = default;
+PhotoStore::~PhotoStore() {
+    // The watch's thread calls into the store: it ends before anything else goes.
+    std::unique_ptr<FolderWatch> watch;
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        watch = std::move(watch_);
+    }
+}
 
 std::vector<AssetRecord> PhotoStore::assets() {
     std::vector<AssetRecord> result;
     {
         std::lock_guard lock(mutex_);
-        scanLocked();
+        notifyLocked(scanLocked());
         result.reserve(index_->files.size());
         for (const auto& [path, entry] : index_->files) result.push_back(entry.record);
     }
@@ -668,7 +690,7 @@ std::vector<AssetRecord> PhotoStore::assets() {
 
 std::vector<AlbumRecord> PhotoStore::albums() {
     std::lock_guard lock(mutex_);
-    scanLocked();
+    notifyLocked(scanLocked());
     std::vector<AlbumRecord> result;
     for (const auto& [path, id] : index_->albums) {
         result.push_back(AlbumRecord{id, fs::path(path).filename().string(), path});
@@ -678,7 +700,7 @@ std::vector<AlbumRecord> PhotoStore::albums() {
 
 std::optional<AssetRecord> PhotoStore::assetWithIdentifier(std::string_view localIdentifier) {
     std::lock_guard lock(mutex_);
-    scanLocked();
+    notifyLocked(scanLocked());
     for (const auto& [path, entry] : index_->files) {
         if (entry.record.localIdentifier == localIdentifier) return entry.record;
     }
@@ -695,7 +717,7 @@ std::optional<AlbumRecord> PhotoStore::albumWithIdentifier(std::string_view loca
 std::optional<AssetRecord> PhotoStore::assetWithShortIdentifier(std::string_view shortIdentifier) {
     if (shortIdentifier.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
-    scanLocked();
+    notifyLocked(scanLocked());
     for (const auto& [path, entry] : index_->files) {
         if (entry.record.shortIdentifier() == shortIdentifier) return entry.record;
     }
@@ -807,37 +829,298 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
             return fail(Error(foundation::kCocoaErrorDomain, foundation::kFileWriteUnknownError,
                               Dictionary{{foundation::kLocalizedDescriptionKey, "The library's index cannot be written."}}));
         }
+        ++version_;
+        StoreChange change;
+        for (const auto& r : records) change.inserted.push_back(r.localIdentifier);
+        notifyLocked(std::move(change));
     }
 
-    StoreChange change;
-    for (const auto& r : records) change.inserted.push_back(r.localIdentifier);
-    notify(std::move(change));
     if (added) *added = std::move(records);
     return std::nullopt;
+}
+
+std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& localIdentifiers) {
+    std::lock_guard lock(mutex_);
+    loadIndexLocked();
+    std::vector<std::string> paths;
+    for (const auto& [path, entry] : index_->files) {
+        if (std::find(localIdentifiers.begin(), localIdentifiers.end(), entry.record.localIdentifier) !=
+            localIdentifiers.end()) {
+            paths.push_back(path);
+        }
+    }
+    if (paths.empty()) return std::nullopt;
+
+    // Move every file aside first, so that one that cannot go leaves all of them in place.
+    const fs::path staging = root_ / kStagingFolderName;
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    std::vector<std::pair<fs::path, fs::path>> moved;  // from, to
+    auto putBack = [&] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) ::rename(it->second.c_str(), it->first.c_str());
+    };
+    for (const auto& path : paths) {
+        const fs::path from = root_ / path;
+        const fs::path to = staging / ("delete-" + newLocalIdentifier().substr(0, 36));
+        if (ec || ::rename(from.c_str(), to.c_str()) != 0) {
+            int failure = ec ? ec.value() : errno;
+            if (failure == ENOENT) continue;  // already gone: nothing to remove
+            putBack();
+            Error error = FileManager::errorForErrno(failure, from.string(), FileManager::Access::Write);
+            foundation::log("Photo library: cannot delete " + from.string() + ": " + error.localizedDescription());
+            return error;
+        }
+        moved.emplace_back(from, to);
+    }
+    for (const auto& [from, to] : moved) ::unlink(to.c_str());
+    flushFolder(root_);
+
+    StoreChange change;
+    IndexWrites writes;
+    for (const auto& path : paths) {
+        auto found = index_->files.find(path);
+        change.removed.push_back(found->second.record.localIdentifier);
+        writes.filesRemoved.push_back(path);
+        index_->files.erase(found);
+    }
+    // The files are gone whatever the index says; a failed write is logged and the next open
+    // finds them missing.
+    commitLocked(writes);
+    ++version_;
+    notifyLocked(std::move(change));
+    return std::nullopt;
+}
+
+std::shared_ptr<const LibrarySnapshot> PhotoStore::snapshot() {
+    std::lock_guard lock(mutex_);
+    notifyLocked(scanLocked());
+    return snapshotLocked();
+}
+
+void PhotoStore::refresh() {
+    std::lock_guard lock(mutex_);
+    notifyLocked(scanLocked());
+}
+
+namespace {
+
+std::vector<std::string> placeNames(const Location& place) {
+    auto city = system::Geocoder::nearestCity({place.latitude, place.longitude});
+    if (!city) return {};
+    std::vector<std::string> names{city->name};
+    const std::string& wider = city->state.empty() ? city->country : city->state;
+    if (!wider.empty() && wider != city->name) names.push_back(wider);
+    return names;
+}
+
+}  // namespace
+
+std::shared_ptr<const LibrarySnapshot> PhotoStore::snapshotLocked() {
+    if (snapshot_ && snapshot_->version == version_) return snapshot_;
+    loadIndexLocked();
+    auto next = std::make_shared<LibrarySnapshot>();
+    next->version = version_;
+    next->madeAt = Date::now();
+    next->assets.reserve(index_->files.size());
+    for (const auto& [path, entry] : index_->files) next->assets.push_back(entry.record);
+    std::stable_sort(next->assets.begin(), next->assets.end(), [](const AssetRecord& a, const AssetRecord& b) {
+        return a.creationDate < b.creationDate;
+    });
+    for (const auto& [path, id] : index_->albums) {
+        next->albums.push_back(AlbumRecord{id, fs::path(path).filename().string(), path});
+    }
+    next->buildMoments(snapshot_.get(), &placeNames);
+    snapshot_ = std::move(next);
+    return snapshot_;
+}
+
+// ---- Watching the folder -------------------------------------------------------------------
+//
+// One thread reads an inotify descriptor watching the library folder and every visible folder
+// below it. Events on hidden names (the index, its journal, the staging folder) are passed
+// over; others start a quiet period of kSettle seconds (at most kLongest in all) after which the
+// store rescans and tells its observers.
+
+class PhotoStore::FolderWatch {
+public:
+    static constexpr int kSettleMs = 80;
+    static constexpr int kLongestMs = 1000;
+
+    FolderWatch(PhotoStore* store, fs::path root) : store_(store), root_(std::move(root)) {}
+    ~FolderWatch() { stop(); }
+
+    // False (logged once by the caller) when the folder cannot be watched.
+    bool start(std::string& reason) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            reason = std::strerror(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        if (!watchTree(root_, reason)) {
+            closeAll();
+            return false;
+        }
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    void stop() {
+        if (thread_.joinable()) {
+            char byte = 1;
+            (void)!::write(wake_[1], &byte, 1);
+            thread_.join();
+        }
+        closeAll();
+    }
+
+    bool running() const { return thread_.joinable(); }
+
+private:
+    static constexpr std::uint32_t kMask =
+        IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ATTRIB;
+
+    bool watchOne(const fs::path& folder, std::string& reason) {
+        int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
+        if (wd < 0) {
+            reason = folder.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        folders_[wd] = folder;
+        return true;
+    }
+
+    bool watchTree(const fs::path& top, std::string& reason) {
+        if (!watchOne(top, reason)) return false;
+        std::error_code ec;
+        fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_directory(typeError)) continue;
+            const std::string name = it->path().filename().string();
+            if (name.empty() || name.front() == '.') {
+                it.disable_recursion_pending();
+                continue;
+            }
+            std::string ignored;
+            watchOne(it->path(), ignored);  // a folder that vanished meanwhile is passed over
+        }
+        return true;
+    }
+
+    void closeAll() {
+        if (fd_ >= 0) ::close(fd_);
+        for (int& end : wake_) {
+            if (end >= 0) ::close(end);
+            end = -1;
+        }
+        fd_ = -1;
+        folders_.clear();
+    }
+
+    // Reads what is pending; true when something the library lists may have changed.
+    bool drain() {
+        bool relevant = false;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (char* p = buffer; p < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(p);
+                p += sizeof(inotify_event) + event->len;
+                const std::string name = event->len ? event->name : "";
+                if (!name.empty() && name.front() == '.') continue;
+                relevant = true;
+                if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+                    auto folder = folders_.find(event->wd);
+                    if (folder != folders_.end()) {
+                        std::string ignored;
+                        watchTree(folder->second / name, ignored);
+                    }
+                }
+                if (event->mask & IN_IGNORED) folders_.erase(event->wd);
+            }
+        }
+        return relevant;
+    }
+
+    void run() {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        for (;;) {
+            int ready = ::poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || (fds[1].revents & POLLIN)) return;
+            if (!drain()) continue;
+            // Let a burst of changes settle before one rescan.
+            int waited = 0;
+            while (waited < kLongestMs) {
+                int more = ::poll(fds, 2, kSettleMs);
+                if (more > 0 && (fds[1].revents & POLLIN)) return;
+                if (more <= 0) break;
+                drain();
+                waited += kSettleMs;
+            }
+            store_->refresh();
+        }
+    }
+
+    PhotoStore* store_;
+    fs::path root_;
+    int fd_ = -1;
+    int wake_[2] = {-1, -1};
+    std::map<int, fs::path> folders_;
+    std::thread thread_;
+};
+
+void PhotoStore::startWatchingLocked() {
+    if (closing_ || (watch_ && watch_->running())) return;
+    std::error_code ec;
+    if (!fs::is_directory(root_, ec)) return;  // tried again once the folder is there
+    watch_ = std::make_unique<FolderWatch>(this, root_);
+    std::string reason;
+    if (!watch_->start(reason)) {
+        if (!watchFailureLogged_) foundation::log("Photo library: cannot watch " + root_.string() + ": " + reason);
+        watchFailureLogged_ = true;
+        watch_.reset();
+    }
+}
+
+bool PhotoStore::isWatchingFolder() {
+    std::lock_guard lock(mutex_);
+    return watch_ && watch_->running();
 }
 
 void PhotoStore::addObserver(const std::shared_ptr<StoreObserver>& observer) {
     if (!observer) return;
     std::lock_guard lock(mutex_);
     observers_.push_back(observer);
+    startWatchingLocked();
 }
 
 void PhotoStore::removeObserver(const StoreObserver* observer) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(observers_, [&](const std::weak_ptr<StoreObserver>& o) {
-        auto locked = o.lock();
-        return !locked || locked.get() == observer;
-    });
-}
-
-void PhotoStore::notify(StoreChange change) {
-    std::vector<std::weak_ptr<StoreObserver>> observers;
+    std::unique_ptr<FolderWatch> stopped;
     {
         std::lock_guard lock(mutex_);
-        observers = observers_;
+        std::erase_if(observers_, [&](const std::weak_ptr<StoreObserver>& o) {
+            auto locked = o.lock();
+            return !locked || locked.get() == observer;
+        });
+        if (observers_.empty()) stopped = std::move(watch_);
     }
-    if (observers.empty()) return;
-    dispatch::DispatchQueue::global()->async([observers = std::move(observers), change = std::move(change)] {
+    // Stopped outside the lock: the watch's thread may be waiting for it.
+}
+
+void PhotoStore::notifyLocked(StoreChange change) {
+    if (change.empty()) return;
+    if (observers_.empty()) return;
+    startWatchingLocked();
+    change.after = snapshotLocked();
+    queue_->async([observers = observers_, change = std::move(change)] {
         for (const auto& weak : observers) {
             if (auto observer = weak.lock()) observer->photoStoreDidChange(change);
         }

@@ -25,10 +25,17 @@
 // committed change on a background queue. An import does not rescan the folder; the next read
 // does.
 //
+// Deleting assets (deleteAssets) is all or nothing too: the files are moved into the staging
+// folder first, put back when one cannot be moved, and removed once all are out.
+//
 // The store's serial queue (queue()) is where both interfaces run their writes and deliver
-// their callbacks. Reads and imports themselves are thread-safe (one lock); a read rescans the
-// folder (names and times only) so files added by hand show up.
-// Left out: deleting and editing assets, favourites and hidden flags on disk (later callers).
+// their callbacks, change notices included. Reads and imports themselves are thread-safe (one
+// lock); a read rescans the folder (names and times only) so files added by hand show up, and
+// while anyone observes the store an inotify watch rescans the folder shortly after files are
+// added, removed or rewritten in it. Every change found, by a write of the library or in the
+// folder, is told to the observers in order, with the library's state after it (a snapshot:
+// LibrarySnapshot.h). Folder errors log one line.
+// Left out: editing assets, favourites and hidden flags on disk.
 // Tests: tests/platform/photos/PhotoStoreTest.cpp
 #pragma once
 
@@ -51,6 +58,8 @@ class DispatchQueue;
 
 namespace platform::photos {
 
+struct LibrarySnapshot;
+
 // The newer interface's error domain and the codes this library answers.
 inline constexpr const char* kPhotosErrorDomain = "PHPhotosErrorDomain";
 inline constexpr std::int64_t kPhotosErrorIdentifierNotFound = 3201;
@@ -58,6 +67,7 @@ inline constexpr std::int64_t kPhotosErrorChangeNotSupported = 3300;
 inline constexpr std::int64_t kPhotosErrorInvalidResource = 3302;
 inline constexpr std::int64_t kPhotosErrorAccessRestricted = 3310;
 inline constexpr std::int64_t kPhotosErrorAccessUserDenied = 3311;
+inline constexpr std::int64_t kPhotosErrorUserCancelled = 3072;
 
 enum class MediaType { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
 
@@ -106,11 +116,14 @@ struct ImportItem {
     std::string fileName;         // the name wished for; empty gives "IMG_nnnn.<type>"
 };
 
-// Identifiers of the assets a committed change touched.
+// Identifiers of the assets a committed change touched, and the library after it.
 struct StoreChange {
     std::vector<std::string> inserted;
     std::vector<std::string> removed;
     std::vector<std::string> changed;
+    bool albumsChanged = false;  // album folders came or went
+    std::shared_ptr<const LibrarySnapshot> after;
+    bool empty() const { return inserted.empty() && removed.empty() && changed.empty() && !albumsChanged; }
 };
 
 class StoreObserver {
@@ -158,9 +171,22 @@ public:
     [[nodiscard]] std::optional<foundation::Error> importItems(const std::vector<ImportItem>& items,
                                                                std::vector<AssetRecord>* added = nullptr);
 
-    // Observers are held weakly and told on a background queue.
+    // Removes the assets' files, all or none; unknown identifiers are passed over. Errors: the
+    // file error of the first file that cannot be moved (nothing is removed then).
+    [[nodiscard]] std::optional<foundation::Error> deleteAssets(const std::vector<std::string>& localIdentifiers);
+
+    // The library as it is now (the folder is rescanned first); the same object while nothing
+    // changes.
+    std::shared_ptr<const LibrarySnapshot> snapshot();
+    // Rescans the folder now and tells the observers what changed (tests and the watcher).
+    void refresh();
+
+    // Observers are held weakly and told on the store's queue, one change after the other.
+    // While there is an observer the folder is watched (inotify) for changes made by hand.
     void addObserver(const std::shared_ptr<StoreObserver>& observer);
     void removeObserver(const StoreObserver* observer);
+    // True while the inotify watch runs.
+    bool isWatchingFolder();
 
     // Rows of the index written (inserted, replaced or deleted) since the store opened it.
     std::int64_t indexRowsWrittenForTesting();
@@ -168,20 +194,32 @@ public:
 private:
     struct Index;
     struct IndexWrites;
+    class FolderWatch;
 
-    void scanLocked();
+    // Rescans; answers what changed (empty when nothing did).
+    StoreChange scanLocked();
+    // The snapshot of the index as it is now (made again only after a change).
+    std::shared_ptr<const LibrarySnapshot> snapshotLocked();
+    // Queues the change, with the snapshot after it, for the observers (under the lock, so
+    // changes are told in the order they were made).
+    void notifyLocked(StoreChange change);
+    void startWatchingLocked();
     void loadIndexLocked();
     void migrateLegacyIndexLocked();
     // Writes the named rows from the in-memory index in one transaction; false (logged once)
     // when the index cannot be written.
     bool commitLocked(const IndexWrites& writes);
-    void notify(StoreChange change);
 
     std::filesystem::path root_;
     std::shared_ptr<dispatch::DispatchQueue> queue_;
     std::mutex mutex_;
     std::unique_ptr<Index> index_;
     std::vector<std::weak_ptr<StoreObserver>> observers_;
+    std::shared_ptr<const LibrarySnapshot> snapshot_;
+    std::uint64_t version_ = 1;  // raised by every change of the index
+    std::unique_ptr<FolderWatch> watch_;
+    bool watchFailureLogged_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace platform::photos

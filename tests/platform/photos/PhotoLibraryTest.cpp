@@ -149,8 +149,14 @@ TEST_F(PhotoLibraryTest, FetchesFindAssetsByCollectionIdentifierAndAssetURL) {
 
     auto smart = AssetCollection::fetchAssetCollectionsWithType_subtype_options(AssetCollectionType::SmartAlbum,
                                                                                  kAssetCollectionSubtypeAny, nullptr);
-    ASSERT_EQ(smart->count(), 1u);
+    // The camera roll, recently added (every file here was just written) and recently deleted.
+    ASSERT_EQ(smart->count(), 3u);
+    EXPECT_TRUE(smart->firstObject()->isCameraRoll());
     EXPECT_EQ(smart->firstObject()->estimatedAssetCount(), 3);
+    EXPECT_EQ(smart->objectAtIndex(1)->assetCollectionSubtype(), kAssetCollectionSubtypeSmartAlbumRecentlyAdded);
+    EXPECT_EQ(smart->objectAtIndex(1)->estimatedAssetCount(), 3);
+    EXPECT_EQ(smart->objectAtIndex(2)->assetCollectionSubtype(), kAssetCollectionSubtypeSmartAlbumRecentlyDeleted);
+    EXPECT_EQ(smart->objectAtIndex(2)->estimatedAssetCount(), 0);
     auto albums = AssetCollection::fetchAssetCollectionsWithType_subtype_options(
         AssetCollectionType::Album, kAssetCollectionSubtypeAlbumRegular, nullptr);
     ASSERT_EQ(albums->count(), 1u);
@@ -219,11 +225,13 @@ TEST_F(PhotoLibraryTest, ImageRequestsFitOrFillTheTargetAndKeepTheOrientation) {
         EXPECT_EQ(platform::foundation::Value(info)[kImageFileOrientationKey].integerValue(), 6);
     }
 
-    // Asynchronous answers come once, on the main queue.
+    // Asynchronous answers in the high-quality mode come once, on the main queue.
     std::atomic<int> calls = 0;
     bool onMain = false;
+    ImageRequestOptions highQuality;
+    highQuality.deliveryMode = ImageRequestOptionsDeliveryMode::HighQualityFormat;
     ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
-        *asset, {50, 50}, ImageContentMode::AspectFit, {}, [&](auto, const auto&) {
+        *asset, {50, 50}, ImageContentMode::AspectFit, highQuality, [&](auto, const auto&) {
             ++calls;
             onMain = platform::dispatch::isMainThread();
         });

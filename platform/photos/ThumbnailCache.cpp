@@ -1,0 +1,227 @@
+#include "platform/photos/ThumbnailCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "platform/foundation/Digest.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+
+namespace platform::photos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<ThumbnailCache> gShared;
+
+std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+}  // namespace
+
+ThumbnailKey ThumbnailKey::forRecord(const AssetRecord& record, int pixelWidth, int pixelHeight, int contentMode) {
+    ThumbnailKey key;
+    key.localIdentifier = record.localIdentifier;
+    key.fileSize = record.fileSize;
+    key.fileTime = record.modificationDate
+                       ? static_cast<std::int64_t>(std::llround(record.modificationDate->timeIntervalSinceReferenceDate() * 1000))
+                       : 0;
+    key.pixelWidth = pixelWidth;
+    key.pixelHeight = pixelHeight;
+    key.contentMode = contentMode;
+    return key;
+}
+
+std::string ThumbnailKey::text() const {
+    return localIdentifier + "|" + std::to_string(fileSize) + "|" + std::to_string(fileTime) + "|" +
+           std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight) + "|" + std::to_string(contentMode);
+}
+
+std::string ThumbnailKey::fileName() const { return foundation::sha1Hex(text()) + ".thumb"; }
+
+std::shared_ptr<ThumbnailCache> ThumbnailCache::shared() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) {
+        gShared = std::make_shared<ThumbnailCache>(fs::path(foundation::Sandbox::current().caches()) / "PhotoThumbnails",
+                                                   kDefaultMemoryBytes, kDefaultDiskBytes);
+    }
+    return gShared;
+}
+
+void ThumbnailCache::resetForTesting() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.reset();
+}
+
+ThumbnailCache::ThumbnailCache(fs::path folder, std::size_t memoryBytes, std::size_t diskBytes)
+    : folder_(std::move(folder)), memoryLimit_(memoryBytes), diskLimit_(diskBytes) {}
+
+void ThumbnailCache::keepInMemoryLocked(const std::string& text, const std::shared_ptr<graphics::Bitmap>& bitmap) {
+    const std::size_t bytes = bitmap->bytesPerRow() * static_cast<std::size_t>(bitmap->height());
+    if (auto found = byText_.find(text); found != byText_.end()) {
+        memoryUsed_ -= found->second->bytes;
+        lru_.erase(found->second);
+        byText_.erase(found);
+    }
+    if (bytes > memoryLimit_) return;  // larger than the whole cache: not kept
+    lru_.push_front(Entry{text, bitmap, bytes});
+    byText_[text] = lru_.begin();
+    memoryUsed_ += bytes;
+    while (memoryUsed_ > memoryLimit_ && !lru_.empty()) {
+        memoryUsed_ -= lru_.back().bytes;
+        byText_.erase(lru_.back().text);
+        lru_.pop_back();
+    }
+}
+
+std::shared_ptr<graphics::Bitmap> ThumbnailCache::memoryBitmapForKey(const ThumbnailKey& key) {
+    std::lock_guard lock(mutex_);
+    auto found = byText_.find(key.text());
+    if (found == byText_.end()) return nullptr;
+    lru_.splice(lru_.begin(), lru_, found->second);
+    return lru_.front().bitmap;
+}
+
+std::shared_ptr<graphics::Bitmap> ThumbnailCache::bitmapForKey(const ThumbnailKey& key) {
+    if (auto bitmap = memoryBitmapForKey(key)) return bitmap;
+    const fs::path file = folder_ / key.fileName();
+    auto bytes = readAll(file);
+    if (!bytes || bytes->empty()) return nullptr;
+    std::shared_ptr<graphics::Bitmap> bitmap;
+    if (graphics::JpegCodec::looksLikeJpeg(bytes->data(), bytes->size())) {
+        bitmap = graphics::JpegCodec::decode(bytes->data(), bytes->size());
+    } else if (graphics::PngCodec::looksLikePng(bytes->data(), bytes->size())) {
+        bitmap = graphics::PngCodec::decode(bytes->data(), bytes->size());
+    }
+    if (!bitmap || bitmap->width() != key.pixelWidth || bitmap->height() != key.pixelHeight) {
+        // A damaged or foreign file: it goes, and the thumbnail is made again.
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        std::uintmax_t size = fs::file_size(file, ec);
+        if (ec) size = 0;
+        if (fs::remove(file, ec) && diskMeasured_) diskUsed_ -= std::min<std::size_t>(diskUsed_, size);
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    keepInMemoryLocked(key.text(), bitmap);
+    return bitmap;
+}
+
+void ThumbnailCache::store(const ThumbnailKey& key, const std::shared_ptr<graphics::Bitmap>& bitmap) {
+    if (!bitmap) return;
+    {
+        std::lock_guard lock(mutex_);
+        keepInMemoryLocked(key.text(), bitmap);
+    }
+    auto encoded = bitmap->isOpaque() ? graphics::JpegCodec::encode(*bitmap, 0.9) : graphics::PngCodec::encode(*bitmap);
+    if (!encoded) return;
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    const fs::path file = folder_ / key.fileName();
+    const fs::path temporary = folder_ / (key.fileName() + ".part");
+    bool written = false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(encoded->data()), static_cast<std::streamsize>(encoded->size()));
+            written = static_cast<bool>(out);
+        }
+    }
+    if (written) {
+        fs::rename(temporary, file, ec);
+        written = !ec;
+    }
+    std::lock_guard lock(mutex_);
+    if (!written) {
+        fs::remove(temporary, ec);
+        if (!writeFailureLogged_) foundation::log("Photo thumbnails: cannot write to " + folder_.string());
+        writeFailureLogged_ = true;
+        return;
+    }
+    measureDiskLocked();
+    diskUsed_ += encoded->size();
+    if (diskUsed_ > diskLimit_) trimDiskLocked();
+}
+
+void ThumbnailCache::measureDiskLocked() {
+    if (diskMeasured_) return;
+    diskMeasured_ = true;
+    diskUsed_ = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code sizeError;
+        auto size = it->file_size(sizeError);
+        if (!sizeError) diskUsed_ += size;
+    }
+}
+
+void ThumbnailCache::trimDiskLocked() {
+    // Oldest files go until three quarters of the bound are left.
+    struct File {
+        fs::path path;
+        fs::file_time_type time;
+        std::uintmax_t size;
+    };
+    std::vector<File> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code e1, e2;
+        File f{it->path(), it->last_write_time(e1), it->file_size(e2)};
+        if (!e1 && !e2) files.push_back(std::move(f));
+    }
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
+    diskUsed_ = 0;
+    for (const auto& f : files) diskUsed_ += f.size;
+    const std::size_t goal = diskLimit_ / 4 * 3;
+    for (const auto& f : files) {
+        if (diskUsed_ <= goal) break;
+        std::error_code removeError;
+        if (fs::remove(f.path, removeError)) diskUsed_ -= f.size;
+    }
+}
+
+void ThumbnailCache::removeAllFromMemory() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    byText_.clear();
+    memoryUsed_ = 0;
+}
+
+void ThumbnailCache::removeAll() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    byText_.clear();
+    memoryUsed_ = 0;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    diskUsed_ = 0;
+    diskMeasured_ = true;
+}
+
+std::size_t ThumbnailCache::memoryBytes() {
+    std::lock_guard lock(mutex_);
+    return memoryUsed_;
+}
+
+std::size_t ThumbnailCache::diskBytes() {
+    std::lock_guard lock(mutex_);
+    measureDiskLocked();
+    return diskUsed_;
+}
+
+std::size_t ThumbnailCache::memoryCount() {
+    std::lock_guard lock(mutex_);
+    return lru_.size();
+}
+
+}  // namespace platform::photos
