@@ -22,12 +22,21 @@ using namespace platform::photos;
 using snapora::testing::photos::makeJpeg;
 using snapora::testing::photos::writeBytes;
 
+std::vector<std::string> ids(const SPXAssetCollection::Assets& assets);
+
+// Records each hand-over with the list before and after it.
 class RecordingListDelegate : public SPXGalleryBaseAssetsDataControllerDelegate {
 public:
-    void assetsDataControllerWillChangeAssets() override { ++willChange; }
+    void assetsDataControllerWillChangeAssets() override {
+        ++willChange;
+        if (collection) before.push_back(ids(collection->assets().value_or(SPXAssetCollection::Assets{})));
+    }
     void assetsDataControllerDidChangeAssetsWithInfo(const std::shared_ptr<SPXAssetsChange>& change) override {
         changes.push_back(change);
+        if (collection) after.push_back(ids(collection->assets().value_or(SPXAssetCollection::Assets{})));
     }
+    std::shared_ptr<SPXAssetCollection> collection;
+    std::vector<std::vector<std::string>> before, after;
     bool isAssetListAvailable() override { return available; }
     std::atomic<bool> available{true};
     int willChange = 0;
@@ -76,6 +85,7 @@ protected:
     void open() {
         collection = std::make_shared<SPXAssetCollection>(trips());
         controller = SPXGalleryAssetsDataController::initWithAssetCollection(collection);
+        delegate->collection = collection;
         controller->setDelegate(delegate);
         controller->fetch();
         ASSERT_TRUE(controller->waitUntilIdleForTesting(10));
@@ -133,19 +143,29 @@ TEST_F(SPXGalleryDataControllerTest, RandomFolderChangesKeepTheListEqualToTheLib
         SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
         const auto after = list();
         ASSERT_EQ(after, freshFetch());
-        ASSERT_EQ(delegate->changes.size(), changesBefore + 1);
-        auto change = delegate->changes.back();
-        ASSERT_NE(change, nullptr);
-        // Applying the record to the list before gives the list after.
-        auto applied = before;
-        for (auto it = change->removedIndexPaths.rbegin(); it != change->removedIndexPaths.rend(); ++it)
-            applied.erase(applied.begin() + it->row());
-        for (const auto& path : change->insertedIndexPaths)
-            applied.insert(applied.begin() + path.row(), after[static_cast<std::size_t>(path.row())]);
-        EXPECT_EQ(applied, after);
-        EXPECT_EQ(change->insertedIndexPaths.size(), op == 0 ? 1u : 0u);
-        EXPECT_EQ(change->removedIndexPaths.size(), op == 1 ? 1u : 0u);
-        EXPECT_EQ(change->changedIndexPaths.size(), op == 2 ? 1u : 0u);
+        // The folder watch may report a write in more than one change; each record must turn
+        // the list it was handed over on into the list it left.
+        ASSERT_GT(delegate->changes.size(), changesBefore);
+        std::size_t inserted = 0, removed = 0, changed = 0;
+        for (std::size_t n = changesBefore; n < delegate->changes.size(); ++n) {
+            auto change = delegate->changes[n];
+            ASSERT_NE(change, nullptr);
+            auto applied = delegate->before[n];
+            const auto& handed = delegate->after[n];
+            for (auto it = change->removedIndexPaths.rbegin(); it != change->removedIndexPaths.rend(); ++it)
+                applied.erase(applied.begin() + it->row());
+            for (const auto& path : change->insertedIndexPaths)
+                applied.insert(applied.begin() + path.row(), handed[static_cast<std::size_t>(path.row())]);
+            EXPECT_EQ(applied, handed);
+            inserted += change->insertedIndexPaths.size();
+            removed += change->removedIndexPaths.size();
+            changed += change->changedIndexPaths.size();
+        }
+        EXPECT_EQ(delegate->before[changesBefore], before);
+        EXPECT_EQ(static_cast<long>(after.size()) - static_cast<long>(before.size()), op == 0 ? 1 : op == 1 ? -1 : 0);
+        if (op == 0) EXPECT_GE(inserted, 1u);
+        if (op == 1) EXPECT_GE(removed, 1u);
+        if (op == 2) EXPECT_GE(changed, 1u);
     }
 }
 
