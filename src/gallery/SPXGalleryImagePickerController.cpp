@@ -1,6 +1,9 @@
 #include "gallery/SPXGalleryImagePickerController.h"
 
+#include "gallery/SPXGalleryAlbumsViewController.h"
+#include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
+#include "platform/photos/AssetCollection.h"
 #include "platform/foundation/Log.h"
 
 std::shared_ptr<SPXGalleryImagePickerController> SPXGalleryImagePickerController::initWithConfig(
@@ -51,13 +54,17 @@ void SPXGalleryImagePickerController::setupViewControllers() {
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::createAlbumsViewController() {
-    platform::foundation::log("SPXGalleryAlbumsViewController is not available yet");
-    return nullptr;
+    return SPXGalleryAlbumsViewController::create();
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::createAssetsViewController() {
-    platform::foundation::log("SPXGalleryAssetsViewController is not available yet");
-    return nullptr;
+    auto collection = std::make_shared<SPXAssetCollection>();
+    if (const auto& id = SPXGalleryConfigManager::lastInfo()->assetCollectionLocalIdentifier()) {
+        // A remembered album that is gone leaves the grid on all photos.
+        auto found = platform::photos::AssetCollection::fetchAssetCollectionsWithLocalIdentifiers_options({*id}, nullptr);
+        if (found && found->firstObject()) collection->setOriginalAssetCollection(found->firstObject());
+    }
+    return SPXGalleryAssetsViewController::initWithAssetCollection(collection);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::createPhotoViewController() {
