@@ -165,13 +165,12 @@ void Geocoder::cancelGeocode() {
         std::lock_guard lock(state_->mutex);
         request = std::move(state_->current);
     }
-    if (!request) return;
-    dispatch::DispatchQueue::main()->async([request] {
-        CompletionHandler handler;
-        if (request->take(handler) && handler) {
-            handler({}, Error(kCLErrorDomain, kCLErrorGeocodeCanceled,
-                              Dictionary{{foundation::kLocalizedDescriptionKey, "The geocoding request was cancelled."}}));
-        }
+    // The answer on its way is dropped now; the handler hears of the cancellation instead.
+    CompletionHandler handler;
+    if (!request || !request->take(handler) || !handler) return;
+    dispatch::DispatchQueue::main()->async([handler = std::move(handler)] {
+        handler({}, Error(kCLErrorDomain, kCLErrorGeocodeCanceled,
+                          Dictionary{{foundation::kLocalizedDescriptionKey, "The geocoding request was cancelled."}}));
     });
 }
 

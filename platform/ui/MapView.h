@@ -4,8 +4,9 @@
 // is drawn as a plain projected canvas (equirectangular over the region shown) with a degree
 // grid, and the annotation views stand at their coordinates' projected points.
 // Reproduced: the region (centre and span in degrees; setRegion fits the span to the view's
-//   aspect ratio, as the phone does), the centre (animated or not: the animation is the view
-//   animation of 0.3 s of the shown region), coordinate-to-point conversion, annotations
+//   aspect ratio, as the phone does), the centre (animated or not: both apply at once, and the
+//   delegate hears of the new region on the next main-queue turn), coordinate-to-point
+//   conversion, annotations
 //   (add, remove, list), their views from the delegate (nullptr: a pin) with reuse by
 //   identifier, selection (select, deselect, selected annotations, setSelected_animated on the
 //   view), and the callout: when a view that may show one is selected and its annotation has a
@@ -94,12 +95,14 @@ private:
 // The callout bubble a selected annotation view shows ("UICalloutView").
 class CalloutView : public View {
 public:
-    explicit CalloutView(const std::string& title);
+    // A bubble with its title (its subviews need the view owned first).
+    static std::shared_ptr<CalloutView> calloutWithTitle(const std::string& title);
     std::string className() const override { return "UICalloutView"; }
     const std::shared_ptr<Label>& titleLabel() const { return label_; }
     void drawRect(const Rect& rect) override;
 
 private:
+    void build(const std::string& title);
     std::shared_ptr<Label> label_;
 };
 

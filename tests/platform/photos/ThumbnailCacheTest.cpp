@@ -1,0 +1,174 @@
+// The thumbnail cache (keys, memory and disk bounds) and the caching image manager over it.
+#include "platform/photos/ThumbnailCache.h"
+
+#include <gtest/gtest.h>
+
+#include "PhotoFixtures.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/CachingImageManager.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::photos;
+using namespace snapora::testing::photos;
+using platform::graphics::Bitmap;
+
+std::shared_ptr<Bitmap> flat(int w, int h, std::uint8_t value) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4, value);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return Bitmap::create(w, h, Bitmap::Format::ARGB32, pixels);
+}
+
+TEST(ThumbnailCacheTest, KeysChangeWithTheFileTheSizeAndTheMode) {
+    AssetRecord record;
+    record.localIdentifier = "A/L0/001";
+    record.fileSize = 1000;
+    record.modificationDate = platform::foundation::Date::withTimeIntervalSinceReferenceDate(5);
+    const ThumbnailKey base = ThumbnailKey::forRecord(record, 100, 75, 1);
+    AssetRecord rewritten = record;
+    rewritten.fileSize = 1001;
+    AssetRecord touched = record;
+    touched.modificationDate = platform::foundation::Date::withTimeIntervalSinceReferenceDate(6);
+    AssetRecord other = record;
+    other.localIdentifier = "B/L0/001";
+    const ThumbnailKey variants[] = {
+        ThumbnailKey::forRecord(rewritten, 100, 75, 1), ThumbnailKey::forRecord(touched, 100, 75, 1),
+        ThumbnailKey::forRecord(other, 100, 75, 1),     ThumbnailKey::forRecord(record, 120, 90, 1),
+        ThumbnailKey::forRecord(record, 100, 75, 0),
+    };
+    for (const auto& v : variants) {
+        EXPECT_NE(v.text(), base.text());
+        EXPECT_NE(v.fileName(), base.fileName());
+    }
+    EXPECT_EQ(ThumbnailKey::forRecord(record, 100, 75, 1).fileName(), base.fileName());
+}
+
+TEST(ThumbnailCacheTest, MemoryAndDiskStayWithinTheirBounds) {
+    const fs::path folder = snapora::testing::makeTempDir("thumbs");
+    const std::size_t one = 32 * 32 * 4;
+    ThumbnailCache cache(folder, one * 3, 6000);
+    auto key = [](int i) {
+        ThumbnailKey k;
+        k.localIdentifier = "P" + std::to_string(i);
+        k.pixelWidth = 32;
+        k.pixelHeight = 32;
+        return k;
+    };
+    for (int i = 0; i < 3; ++i) cache.store(key(i), flat(32, 32, static_cast<std::uint8_t>(40 * i)));
+    ASSERT_TRUE(cache.memoryBitmapForKey(key(0)));  // now the most recent
+    cache.store(key(3), flat(32, 32, 200));
+    EXPECT_EQ(cache.memoryCount(), 3u);
+    EXPECT_LE(cache.memoryBytes(), one * 3);
+    EXPECT_TRUE(cache.memoryBitmapForKey(key(0)));
+    EXPECT_FALSE(cache.memoryBitmapForKey(key(1)));  // the least recently used went
+
+    // Out of memory, a thumbnail comes back from the disk with its pixels.
+    cache.removeAllFromMemory();
+    auto again = cache.bitmapForKey(key(2));
+    ASSERT_TRUE(again);
+    EXPECT_NEAR(again->data()[0], 80, 3);
+    EXPECT_EQ(cache.memoryCount(), 1u);
+
+    // The disk keeps under its bound as more come.
+    for (int i = 4; i < 40; ++i) cache.store(key(i), flat(32, 32, static_cast<std::uint8_t>(i)));
+    EXPECT_LE(cache.diskBytes(), 6000u);
+    std::size_t onDisk = 0;
+    for (const auto& e : fs::directory_iterator(folder)) onDisk += fs::file_size(e.path());
+    EXPECT_LE(onDisk, 6000u);
+    EXPECT_GT(onDisk, 0u);
+
+    // A damaged file is no thumbnail: it goes and the caller makes one again.
+    cache.removeAllFromMemory();
+    writeBytes(folder / key(39).fileName(), Data{1, 2, 3});
+    EXPECT_FALSE(cache.bitmapForKey(key(39)));
+    EXPECT_FALSE(fs::exists(folder / key(39).fileName()));
+}
+
+class CachingImageManagerTest : public ::testing::Test {
+protected:
+    EmptyPhotoLibrary emptyLibrary_;
+    std::shared_ptr<ThumbnailCache> cache_ =
+        std::make_shared<ThumbnailCache>(snapora::testing::makeTempDir("caching"), 64u << 20, 64u << 20);
+
+    static fs::path root() { return PhotoLibrary::sharedPhotoLibrary()->store()->root(); }
+};
+
+TEST_F(CachingImageManagerTest, StartedCachingIsFoundByRequestsAndStoppingDropsQueuedWork) {
+    for (int i = 0; i < 6; ++i) writeBytes(root() / ("p" + std::to_string(i) + ".jpg"), makeJpeg(600, 400));
+    auto assets = Asset::fetchAssetsWithOptions(nullptr)->objects();
+    const platform::graphics::Size target{150, 150};
+    {
+        CachingImageManager manager(cache_);
+        manager.startCachingImagesForAssets_targetSize_contentMode_options(assets, target, ImageContentMode::AspectFill, {});
+        manager.waitUntilIdle();
+        EXPECT_EQ(manager.decodeCount(), 6u);
+        EXPECT_EQ(cache_->memoryCount(), 6u);
+
+        // A request of the same size and mode answers once, at once, from the cache.
+        int answers = 0;
+        std::shared_ptr<platform::graphics::Image> image;
+        manager.requestImageForAsset_targetSize_contentMode_options_resultHandler(
+            *assets[2], target, ImageContentMode::AspectFill, {}, [&](auto result, const Dictionary& info) {
+                ++answers;
+                image = result;
+                EXPECT_FALSE(platform::foundation::Value(info)[kImageResultIsDegradedKey].boolValue());
+            });
+        platform::dispatch::RunLoop::main().runUntil([&] { return answers > 0; }, 10);
+        platform::dispatch::RunLoop::main().runFor(0.05);
+        EXPECT_EQ(answers, 1);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size().height, 150);  // aspect fill: the short side covers the target
+        EXPECT_EQ(manager.cacheHitCount(), 1u);
+    }
+    {
+        // Another manager (a new grid) finds the thumbnails on the disk.
+        cache_->removeAllFromMemory();
+        CachingImageManager manager(cache_);
+        ImageRequestOptions sync;
+        sync.synchronous = true;
+        std::shared_ptr<platform::graphics::Image> image;
+        manager.requestImageForAsset_targetSize_contentMode_options_resultHandler(
+            *assets[0], target, ImageContentMode::AspectFill, sync, [&](auto result, const Dictionary&) { image = result; });
+        ASSERT_TRUE(image);
+        EXPECT_EQ(manager.cacheHitCount(), 1u);
+        EXPECT_EQ(manager.decodeCount(), 0u);
+    }
+    {
+        // Stopping drops what has not started; stopping all drops everything queued.
+        cache_->removeAll();
+        CachingImageManager manager(cache_);
+        manager.startCachingImagesForAssets_targetSize_contentMode_options(assets, {300, 300}, ImageContentMode::AspectFit, {});
+        manager.stopCachingImagesForAssets_targetSize_contentMode_options(assets, {300, 300}, ImageContentMode::AspectFit, {});
+        manager.startCachingImagesForAssets_targetSize_contentMode_options(assets, {80, 80}, ImageContentMode::AspectFit, {});
+        manager.stopCachingImagesForAllAssets();
+        EXPECT_EQ(manager.pendingJobCount(), 0u);
+        manager.waitUntilIdle();
+        // At most the jobs the two workers had already taken were made.
+        EXPECT_LE(manager.decodeCount(), 4u);
+    }
+}
+
+TEST_F(CachingImageManagerTest, ARewrittenFileIsNotAnsweredFromItsOldThumbnail) {
+    writeBytes(root() / "p.jpg", makeJpeg(400, 400));
+    auto before = Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+    CachingImageManager manager(cache_);
+    manager.startCachingImagesForAssets_targetSize_contentMode_options({before}, {100, 100}, ImageContentMode::AspectFill, {});
+    manager.waitUntilIdle();
+    writeBytes(root() / "p.jpg", makeJpeg(400, 200));
+    auto after = Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+    ImageRequestOptions sync;
+    sync.synchronous = true;
+    std::shared_ptr<platform::graphics::Image> image;
+    manager.requestImageForAsset_targetSize_contentMode_options_resultHandler(
+        *after, {100, 100}, ImageContentMode::AspectFill, sync, [&](auto result, const Dictionary&) { image = result; });
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 200);
+    EXPECT_EQ(image->size().height, 100);
+    EXPECT_EQ(manager.cacheHitCount(), 0u);
+}
+
+}  // namespace
