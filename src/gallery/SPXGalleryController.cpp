@@ -176,6 +176,21 @@ void SPXGalleryController::galleryImagePickerController_didDeletePhotoFromImageP
     if (auto delegate = delegate_.lock()) delegate->galleryController_didDeletePhotoFromGallery(this);
 }
 
+void SPXGalleryController::imagePickerController_didFinishPickingMediaWithInfo(
+    platform::ui::ImagePickerController& picker, const platform::foundation::Dictionary& info) {
+    SPXImagePickerInfo converted;
+    if (auto it = info.find(platform::ui::kImagePickerControllerOriginalImage); it != info.end())
+        converted.originalImage = std::dynamic_pointer_cast<platform::graphics::Image>(it->second.asObject());
+    if (auto it = info.find(platform::ui::kImagePickerControllerReferenceURL); it != info.end()) {
+        if (const auto* text = it->second.asString()) converted.referenceURL = *text;
+    }
+    if (auto delegate = delegate_.lock()) delegate->imagePickerController_didFinishPickingMediaWithInfo(&picker, converted);
+}
+
+void SPXGalleryController::imagePickerControllerDidCancel(platform::ui::ImagePickerController& picker) {
+    if (auto delegate = delegate_.lock()) delegate->imagePickerControllerDidCancel(&picker);
+}
+
 void SPXGalleryController::navigationController_willShowViewController_animated(
     platform::ui::NavigationController& navigationController, const std::shared_ptr<platform::ui::ViewController>& shown,
     bool animated) {

@@ -16,11 +16,13 @@
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 
 class SPXGalleryController : public SPXGalleryControllerContract,
                              public SPXGalleryImagePickerDelegate,
-                             public platform::ui::NavigationControllerDelegate {
+                             public platform::ui::NavigationControllerDelegate,
+                             public platform::ui::ImagePickerControllerDelegate {
 public:
     using Picker = platform::ui::NavigationController;
 
@@ -58,6 +60,11 @@ public:
                                                                 const std::string& action) override;
     void galleryImagePickerController_didDeletePhotoFromImagePicker(Picker* picker,
                                                                     const std::shared_ptr<SPXAsset>& asset) override;
+
+    // ---- The system image picker (access refused): forwarded to the delegate unchanged ----
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ImagePickerController& picker,
+                                                             const platform::foundation::Dictionary& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ImagePickerController& picker) override;
 
     // ---- Navigation delegate: bar styling ----
     void navigationController_willShowViewController_animated(platform::ui::NavigationController& navigationController,

@@ -3,6 +3,7 @@
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryImagePickerController.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
@@ -36,8 +37,17 @@ void SPXGalleryLauncher::launchPickerWithAuthStatus_config(AuthorizationStatus s
 }
 
 void SPXGalleryLauncher::launchDefaultImagePicker(const std::shared_ptr<SPXGalleryConfig>& config) {
-    if (!config || !config->pickerParentViewController()) return;
-    platform::foundation::log("UIImagePickerController is not available yet");
+    if (!config) return;
+    auto parent = config->pickerParentViewController();
+    if (!parent) return;
+    auto picker = std::make_shared<platform::ui::ImagePickerController>();
+    picker->setSourceType(platform::ui::ImagePickerControllerSourceType::PhotoLibrary);
+    picker->setMediaTypes({platform::ui::kUTTypeImage});
+    picker->setPickerDelegate(std::dynamic_pointer_cast<platform::ui::ImagePickerControllerDelegate>(config->pickerDelegate()));
+    std::weak_ptr<platform::ui::ViewController> weakParent = parent;
+    platform::dispatch::DispatchQueue::main()->async([weakParent, picker] {
+        if (auto parent = weakParent.lock()) parent->presentViewController_animated_completion(picker, true, nullptr);
+    });
 }
 
 void SPXGalleryLauncher::launchCustomImagePicker(const std::shared_ptr<SPXGalleryConfig>& config) {

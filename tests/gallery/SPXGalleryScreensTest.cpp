@@ -17,6 +17,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "stats/TapsyTracker.h"
 #include "support/TestSupport.h"
@@ -37,6 +38,11 @@ public:
         finished.push_back(infos);
     }
     void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController*,
+                                                             const SPXImagePickerInfo& info) override {
+        systemPicks.push_back(info);
+    }
+    std::vector<SPXImagePickerInfo> systemPicks;
     std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
     int cancels = 0;
 };
@@ -230,11 +236,20 @@ TEST_F(SPXGalleryScreensTest, AccessRefusedOrUndecided) {
     platform::foundation::DeviceProfile profile;
     profile.photoLibraryAuthorizationStatus = 2;
     platform::foundation::DeviceProfile::overrideForTesting(profile);
-    snapora::testing::LogCapture log;
     door->launchGalleryWithConfig(config());
     run(1);
     EXPECT_EQ(picker(), nullptr);
-    EXPECT_TRUE(log.contains("UIImagePickerController is not available yet"));
+    auto system = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(root->presentedViewController());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->mediaTypes(), (std::vector<std::string>{"public.image"}));
+    ASSERT_FALSE(system->listedAssets().empty());
+    system->pickAssetAtIndex(0);
+    ASSERT_EQ(delegate->systemPicks.size(), 1u);
+    EXPECT_NE(delegate->systemPicks[0].originalImage, nullptr);
+    ASSERT_TRUE(delegate->systemPicks[0].referenceURL);
+    EXPECT_EQ(delegate->systemPicks[0].referenceURL->rfind("assets-library://asset/asset.JPG?id=", 0), 0u);
+    root->dismissViewControllerAnimated_completion(false);
+    run(1);
 
     profile.photoLibraryAuthorizationStatus = 0;
     profile.photoLibraryAccessAnswer = 3;
