@@ -17,6 +17,7 @@
 #include "filters/SPXFilterManager.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryLocaleManager.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "platform/dispatch/RunLoop.h"
@@ -320,6 +321,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     QBNoticeManager::fillStartupSlot();
     SPXGalleryController::registerMaker();
     SPXGalleryLocaleManager::fillStartupSlot();
+    SPXPhotoAlbumAlertView::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
