@@ -53,7 +53,7 @@ void SPXGalleryAlbumCell::commonInit() {
     albumTitleLabel_ = std::make_shared<platform::ui::Label>(Rect(96, 0, content->bounds().size.width - 96, 20));
     albumTitleLabel_->setBackgroundColor(Color::clear());
     albumTitleLabel_->setFont(platform::graphics::Font::systemFontOfSize(16));
-    albumTitleLabel_->setTextColor(SPXSkinManager::colorFromColorKey(8).value_or(Color::black()));
+    albumTitleLabel_->setTextColor(Color::white(0.15f));
     content->addSubview(albumTitleLabel_);
     assetsCountLabel_ = std::make_shared<platform::ui::Label>(Rect(96, 0, 134, 16));
     assetsCountLabel_->setBackgroundColor(Color::clear());

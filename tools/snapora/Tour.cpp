@@ -31,6 +31,7 @@ std::vector<Stage> allStages() {
         {"window", stageWindow},
         {"filters", stageFilters},
         {"stills", stageStills},
+        {"gallery", stageGallery},
     };
 }
 
