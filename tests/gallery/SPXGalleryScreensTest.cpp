@@ -271,6 +271,36 @@ TEST_F(SPXGalleryScreensTest, CloseFromTheGridCancelsAndRemembersTheThumbnails) 
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+TEST_F(SPXGalleryScreensTest, AScriptedScrollStartsAndStopsCachingByTheBandRule) {
+    for (int i = 0; i < 100; ++i)
+        writeBytes(platform::photos::PhotoStore::defaultRoot() / "Trips" / ("more" + std::to_string(i) + ".jpg"),
+                   makeJpeg(300, 200));
+    launch(config());
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    openAlbumRow("Trips");
+    ASSERT_TRUE(waitForGrid(106));
+    auto grid = topGrid()->collectionView();
+    const float height = grid->bounds().size.height;
+    ASSERT_GT(grid->contentSize().height, 3 * height);
+    auto records = [&] { return topGrid()->preheatRecords().size(); };
+    // Start at the top: the first band is cached.
+    grid->setContentOffset({0, 0});
+    const auto atTop = records();
+    // A third of the height or less: no cache calls.
+    grid->setContentOffset({0, height / 3});
+    EXPECT_EQ(records(), atTop);
+    // More than a third: one update that starts the strip below and stops the strip above.
+    grid->setContentOffset({0, height / 3 + height / 2});
+    ASSERT_EQ(records(), atTop + 1);
+    EXPECT_GT(topGrid()->preheatRecords().back().started, 0u);
+    // A jump far away: the whole new band starts and the whole old band stops.
+    grid->setContentOffset({0, grid->contentSize().height - height});
+    ASSERT_EQ(records(), atTop + 2);
+    EXPECT_GT(topGrid()->preheatRecords().back().started, 0u);
+    EXPECT_GT(topGrid()->preheatRecords().back().stopped, 0u);
+}
+
 TEST(SPXGalleryAssetsViewController, PreheatBandFollowsOnlyMovesOverAThird) {
     using Grid = SPXGalleryAssetsViewController;
     const Rect bounds(0, 0, 320, 600);
