@@ -50,8 +50,14 @@ void SPXGalleryAlbumsViewController::viewDidLoad() {
 void SPXGalleryAlbumsViewController::viewWillAppear(bool animated) {
     SPXGalleryBaseViewController::viewWillAppear(animated);
     isClosing_ = false;
+    onTop_ = true;
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(false, false);
     if (auto table = tableView()) table->reloadData();
+}
+
+void SPXGalleryAlbumsViewController::viewWillDisappear(bool animated) {
+    SPXGalleryBaseViewController::viewWillDisappear(animated);
+    onTop_ = false;
 }
 
 void SPXGalleryAlbumsViewController::close() {
@@ -62,15 +68,13 @@ void SPXGalleryAlbumsViewController::close() {
 }
 
 void SPXGalleryAlbumsViewController::albumsDataControllerDidChangeVisibleAssetCollections() {
-    if (isClosing_ || !isAlbumListOnTop()) return;
+    auto navigation = navigationController();
+    if (isClosing_ || !navigation || navigation->topViewController().get() != this) return;
     stopLoadingIndicator();
     if (auto table = tableView()) table->reloadData();
 }
 
-bool SPXGalleryAlbumsViewController::isAlbumListOnTop() {
-    auto navigation = navigationController();
-    return navigation && navigation->topViewController().get() == this;
-}
+bool SPXGalleryAlbumsViewController::isAlbumListOnTop() { return onTop_; }
 
 std::optional<std::int64_t> SPXGalleryAlbumsViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
     return static_cast<std::int64_t>(dataController_->numberOfAssetCollectionsArray());

@@ -5,6 +5,7 @@
 // Tests: tests/gallery/SPXGalleryScreensTest.cpp
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "gallery/SPXGalleryAlbumsDataController.h"
@@ -28,6 +29,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void close() override;
 
     // ---- Data controller ----
@@ -51,4 +53,6 @@ public:
 private:
     std::shared_ptr<SPXGalleryAlbumsDataController> dataController_;
     std::weak_ptr<platform::ui::TableView> tableView_;
+    // Whether the list is on top, for the data controller's queue (written on the main thread).
+    std::atomic<bool> onTop_{false};
 };

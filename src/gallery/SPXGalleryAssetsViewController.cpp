@@ -126,11 +126,13 @@ void SPXGalleryAssetsViewController::viewDidLoad() {
         grid->setFrame(frame);
     }
     if (dataController_->numberOfSections() == 0) startLoadingIndicator();
+    updateListAvailability();
     dataController_->fetch();
 }
 
 void SPXGalleryAssetsViewController::viewWillAppear(bool animated) {
     SPXGalleryBaseViewController::viewWillAppear(animated);
+    updateListAvailability();
     isClosing_ = false;
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(false, false);
     reloadData();
@@ -155,6 +157,21 @@ void SPXGalleryAssetsViewController::viewWillDisappear(bool animated) {
     if (grid && !isLoading() && !isFirstFetch_)
         lastInfo->saveScrollPosition_assetCollection(grid->contentOffset().y, *dataController_->assetCollection());
     lastInfo->setAssetCollectionLocalIdentifier(dataController_->assetCollection()->localIdentifier());
+}
+
+void SPXGalleryAssetsViewController::viewDidDisappear(bool animated) {
+    SPXGalleryBaseViewController::viewDidDisappear(animated);
+    updateListAvailability();
+}
+
+void SPXGalleryAssetsViewController::didMoveToParentViewController(const std::shared_ptr<platform::ui::ViewController>& parent) {
+    SPXGalleryBaseViewController::didMoveToParentViewController(parent);
+    updateListAvailability();
+}
+
+void SPXGalleryAssetsViewController::updateListAvailability() {
+    auto navigation = navigationController();
+    listAvailable_ = navigation && navigation->viewControllers().size() > 1;
 }
 
 void SPXGalleryAssetsViewController::didReceiveMemoryWarning() {
@@ -319,10 +336,7 @@ void SPXGalleryAssetsViewController::assetsDataControllerDidChangeAssetsWithInfo
     reloadView();
 }
 
-bool SPXGalleryAssetsViewController::isAssetListAvailable() {
-    auto navigation = navigationController();
-    return navigation && navigation->viewControllers().size() > 1;
-}
+bool SPXGalleryAssetsViewController::isAssetListAvailable() { return listAvailable_; }
 
 // ---- Selection ----
 

@@ -16,6 +16,7 @@
 // Tests: tests/gallery/SPXGalleryScreensTest.cpp
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(const std::shared_ptr<platform::ui::ViewController>& parent) override;
     void didReceiveMemoryWarning() override;
     void close() override;
 
@@ -121,6 +124,9 @@ private:
     void scrollToLastPosition();
     void scrollToIndexPath();
     bool isVisibleScreen() const;
+    // Keeps the answer of isAssetListAvailable, which the data controller asks on its queue,
+    // in step with the navigation stack (read there, written on the main thread).
+    void updateListAvailability();
     bool isBatchApplicable(const SPXAssetsChange& change) const;
     void toggleCheck(SPXGalleryAssetCell* cell, const IndexPath& indexPath);
 
@@ -139,4 +145,5 @@ private:
     std::size_t thumbnailRequests_ = 0;
     // The item counts the collection view shows, per section, for checking batch updates.
     std::vector<std::int64_t> shownCounts_;
+    std::atomic<bool> listAvailable_{false};
 };
