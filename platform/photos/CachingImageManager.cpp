@@ -89,15 +89,16 @@ ImageRequestID CachingImageManager::requestImageForAsset_targetSize_contentMode_
     const ThumbnailKey key = keyFor(record, targetSize, contentMode);
     const auto file = fileOf(record);
 
+    auto requests = this->requests();
     if (auto bitmap = cache_->memoryBitmapForKey(key)) {
-        ++hits_;
+        ++counts_->hits;
         auto image = imageOf(bitmap, record);
         if (options.synchronous) {
             if (resultHandler) resultHandler(image, finalInfo(record, file));
         } else {
-            dispatch::DispatchQueue::main()->async([this, id, image, info = finalInfo(record, file),
+            dispatch::DispatchQueue::main()->async([requests, id, image, info = finalInfo(record, file),
                                                     handler = std::move(resultHandler)]() mutable {
-                if (takeCancelled(id)) {
+                if (requests->take(id)) {
                     image.reset();
                     info[kImageCancelledKey] = true;
                 }
@@ -107,10 +108,10 @@ ImageRequestID CachingImageManager::requestImageForAsset_targetSize_contentMode_
         return id;
     }
 
-    auto answer = [this, record, file, key, targetSize, contentMode](bool degradedFirst,
-                                                                    const std::function<void(std::shared_ptr<graphics::Image>, Dictionary)>& deliver) {
-        if (auto bitmap = cache_->bitmapForKey(key)) {
-            ++hits_;
+    auto answer = [cache = cache_, counts = counts_, record, file, key, targetSize, contentMode](
+                      bool degradedFirst, const std::function<void(std::shared_ptr<graphics::Image>, Dictionary)>& deliver) {
+        if (auto bitmap = cache->bitmapForKey(key)) {
+            ++counts->hits;
             deliver(imageOf(bitmap, record), finalInfo(record, file));
             return;
         }
@@ -125,10 +126,10 @@ ImageRequestID CachingImageManager::requestImageForAsset_targetSize_contentMode_
             }
         }
         auto bitmap = makeThumbnail(file, record, targetSize, contentMode);
-        ++decodes_;
+        ++counts->decodes;
         Dictionary info = finalInfo(record, file);
         if (bitmap) {
-            cache_->store(key, bitmap);
+            cache->store(key, bitmap);
         } else {
             info[kImageErrorKey] = Dictionary{{"domain", foundation::kCocoaErrorDomain},
                                               {"code", foundation::kFileReadUnknownError}};
@@ -145,22 +146,22 @@ ImageRequestID CachingImageManager::requestImageForAsset_targetSize_contentMode_
     }
     const bool degradedFirst = options.deliveryMode == ImageRequestOptionsDeliveryMode::Opportunistic;
     auto handler = std::make_shared<ImageHandler>(std::move(resultHandler));
-    dispatch::DispatchQueue::global()->async([this, id, handler, answer, degradedFirst] {
-        if (isCancelled(id)) {
-            dispatch::DispatchQueue::main()->async([this, id, handler] {
-                takeCancelled(id);
+    dispatch::DispatchQueue::global()->async([requests, id, handler, answer, degradedFirst] {
+        if (requests->contains(id)) {
+            dispatch::DispatchQueue::main()->async([requests, id, handler] {
+                requests->take(id);
                 if (*handler) (*handler)(nullptr, Dictionary{{kImageCancelledKey, true}});
             });
             return;
         }
-        answer(degradedFirst, [this, id, handler](std::shared_ptr<graphics::Image> image, Dictionary info) {
+        answer(degradedFirst, [requests, id, handler](std::shared_ptr<graphics::Image> image, Dictionary info) {
             const bool degraded = info[kImageResultIsDegradedKey].boolValue();
-            dispatch::DispatchQueue::main()->async([this, id, handler, image, info, degraded]() mutable {
+            dispatch::DispatchQueue::main()->async([requests, id, handler, image, info, degraded]() mutable {
                 if (degraded) {
-                    if (!isCancelled(id) && *handler) (*handler)(image, info);
+                    if (!requests->contains(id) && *handler) (*handler)(image, info);
                     return;
                 }
-                if (takeCancelled(id)) {
+                if (requests->take(id)) {
                     image.reset();
                     info[kImageCancelledKey] = true;
                 }
@@ -232,7 +233,7 @@ void CachingImageManager::work() {
         const ThumbnailKey key = keyFor(job.record, job.targetSize, job.contentMode);
         if (!cache_->bitmapForKey(key)) {
             if (auto bitmap = makeThumbnail(job.file, job.record, job.targetSize, job.contentMode)) {
-                ++decodes_;
+                ++counts_->decodes;
                 cache_->store(key, bitmap);
             }
         }

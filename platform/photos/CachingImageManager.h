@@ -58,8 +58,8 @@ public:
     // Waits until no job is queued or running (tests and benchmarks).
     void waitUntilIdle();
     // Made images found by requests (memory or disk) and made by decoding, since creation.
-    std::size_t cacheHitCount() const { return hits_; }
-    std::size_t decodeCount() const { return decodes_; }
+    std::size_t cacheHitCount() const { return counts_->hits; }
+    std::size_t decodeCount() const { return counts_->decodes; }
 
     // The cache key of a request: the pixel size the request answers (the target, capped by the
     // image, aspect kept) and the mode.
@@ -86,8 +86,12 @@ private:
     std::size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
-    std::atomic<std::size_t> hits_{0};
-    std::atomic<std::size_t> decodes_{0};
+    struct Counts {
+        std::atomic<std::size_t> hits{0};
+        std::atomic<std::size_t> decodes{0};
+    };
+    // Shared with answers on their way, which may outlive the manager.
+    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };
 
 }  // namespace platform::photos

@@ -66,24 +66,18 @@ int ImageManager::pixelLimitForTarget(int shownWidth, int shownHeight, graphics:
 }
 
 ImageRequestID ImageManager::nextID() {
-    std::lock_guard lock(mutex_);
-    return ++lastID_;
+    std::lock_guard lock(requests_->mutex);
+    return ++requests_->lastID;
 }
 
-bool ImageManager::takeCancelled(ImageRequestID requestID) {
-    std::lock_guard lock(mutex_);
-    return cancelled_.erase(requestID) > 0;
-}
+bool ImageManager::takeCancelled(ImageRequestID requestID) { return requests_->take(requestID); }
 
 void ImageManager::cancelImageRequest(ImageRequestID requestID) {
-    std::lock_guard lock(mutex_);
-    if (requestID > 0 && requestID <= lastID_) cancelled_.insert(requestID);
+    std::lock_guard lock(requests_->mutex);
+    if (requestID > 0 && requestID <= requests_->lastID) requests_->cancelled.insert(requestID);
 }
 
-bool ImageManager::isCancelled(ImageRequestID requestID) {
-    std::lock_guard lock(mutex_);
-    return cancelled_.count(requestID) > 0;
-}
+bool ImageManager::isCancelled(ImageRequestID requestID) { return requests_->contains(requestID); }
 
 ImageManager::Decoded ImageManager::decode(const std::filesystem::path& file, int exifOrientation, int limit,
                                            const ImageRequestOptions::ProgressHandler& progress) {
@@ -154,22 +148,23 @@ ImageRequestID ImageManager::requestImageForAsset_targetSize_contentMode_options
     const bool degradedFirst = options.deliveryMode == ImageRequestOptionsDeliveryMode::Opportunistic;
     auto handler = std::make_shared<ImageHandler>(std::move(resultHandler));
     auto progress = options.progressHandler;
-    dispatch::DispatchQueue::global()->async([this, id, record, file, limit, degradedFirst, handler, progress, finalInfo] {
-        if (degradedFirst && !isCancelled(id)) {
+    dispatch::DispatchQueue::global()->async([requests = requests_, id, record, file, limit, degradedFirst, handler,
+                                              progress, finalInfo] {
+        if (degradedFirst && !requests->contains(id)) {
             // A quick look first: an eighth of the size, decoded through the JPEG's DCT scaling.
             Decoded quick = decode(file, record.exifOrientation, std::max(1, limit / 8), nullptr);
             if (quick.image) {
                 Dictionary info = fileInfo(record, file);
                 info[kImageResultIsDegradedKey] = true;
-                dispatch::DispatchQueue::main()->async([this, id, handler, image = quick.image, info] {
-                    if (!isCancelled(id) && *handler) (*handler)(image, info);
+                dispatch::DispatchQueue::main()->async([requests, id, handler, image = quick.image, info] {
+                    if (!requests->contains(id) && *handler) (*handler)(image, info);
                 });
             }
         }
         Decoded decoded = decode(file, record.exifOrientation, limit, progress);
-        dispatch::DispatchQueue::main()->async([this, id, handler, decoded, info = finalInfo(decoded)]() mutable {
+        dispatch::DispatchQueue::main()->async([requests, id, handler, decoded, info = finalInfo(decoded)]() mutable {
             auto image = decoded.image;
-            if (takeCancelled(id)) {
+            if (requests->take(id)) {
                 image.reset();
                 info[kImageCancelledKey] = true;
             }
@@ -185,13 +180,13 @@ ImageRequestID ImageManager::requestImageDataForAsset_options_resultHandler(cons
     ImageRequestID id = nextID();
     AssetRecord record = asset.record();
     auto file = PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(record);
-    run(options.synchronous, [this, id, record, file, handler = std::move(resultHandler)] {
+    run(options.synchronous, [requests = requests_, id, record, file, handler = std::move(resultHandler)] {
         Dictionary info = fileInfo(record, file);
         auto data = foundation::FileManager::defaultManager().contentsAtPath(file.string());
         if (!data) info[kImageErrorKey] = errorValue(unreadable(file));
         auto orientation = graphics::imageOrientationFromExif(record.exifOrientation);
-        return std::function<void()>([this, id, data, info, orientation, record, handler]() mutable {
-            if (takeCancelled(id)) {
+        return std::function<void()>([requests, id, data, info, orientation, record, handler]() mutable {
+            if (requests->take(id)) {
                 data.reset();
                 info[kImageCancelledKey] = true;
             }

@@ -4,8 +4,8 @@
 //   image's shown size, never larger than the file (kImageManagerMaximumSize gives the whole
 //   image); the image keeps the file's orientation (its bitmap as stored, decoded at a reduced
 //   size); synchronous requests answer on the caller's thread before the call returns,
-//   asynchronous ones once on the main queue; the info dictionary with "PHImageResultIsDegradedKey"
-//   (NO), "PHImageFileURLKey", "PHImageFileUTIKey", "PHImageFileOrientationKey" and, on failure,
+//   asynchronous ones on the main queue; the info dictionary with "PHImageResultIsDegradedKey"
+//   (NO for a final image), "PHImageFileURLKey", "PHImageFileUTIKey", "PHImageFileOrientationKey" and, on failure,
 //   "PHImageErrorKey"; a cancelled request answers a nil image with "PHImageCancelledKey" and
 //   nothing more. An asynchronous request in the opportunistic delivery mode answers twice: a
 //   degraded image first (a quick decode at an eighth of the size, "PHImageResultIsDegradedKey"
@@ -98,11 +98,25 @@ protected:
     static Decoded decode(const std::filesystem::path& file, int exifOrientation, int limit,
                           const ImageRequestOptions::ProgressHandler& progress);
 
-private:
+    // The requests' bookkeeping, shared with answers on their way (which may outlive the
+    // manager: a screen's caching manager goes with the screen).
+    struct Requests {
+        std::mutex mutex;
+        ImageRequestID lastID = 0;
+        std::set<ImageRequestID> cancelled;
+        bool take(ImageRequestID id) {
+            std::lock_guard lock(mutex);
+            return cancelled.erase(id) > 0;
+        }
+        bool contains(ImageRequestID id) {
+            std::lock_guard lock(mutex);
+            return cancelled.count(id) > 0;
+        }
+    };
+    const std::shared_ptr<Requests>& requests() const { return requests_; }
 
-    std::mutex mutex_;
-    ImageRequestID lastID_ = 0;
-    std::set<ImageRequestID> cancelled_;
+private:
+    std::shared_ptr<Requests> requests_ = std::make_shared<Requests>();
 };
 
 }  // namespace platform::photos

@@ -1,6 +1,7 @@
 // platform::photos::LibrarySnapshot: the folder library's whole state at one moment (assets,
 // albums, moments and moment lists), immutable once made; fetch results are answered from one
 // and the change details of a fetch result compare it with the snapshot after a change.
+// Tests: tests/platform/photos/PhotoChangeTest.cpp
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -839,6 +840,12 @@ std::optional<Error> PhotoStore::importItems(const std::vector<ImportItem>& item
     return std::nullopt;
 }
 
+namespace {
+std::atomic<int> gFailDeletionMoveAt{-1};
+}
+
+void PhotoStore::failDeletionMoveForTesting(int n) { gFailDeletionMoveAt = n; }
+
 std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& localIdentifiers) {
     std::lock_guard lock(mutex_);
     loadIndexLocked();
@@ -862,8 +869,9 @@ std::optional<Error> PhotoStore::deleteAssets(const std::vector<std::string>& lo
     for (const auto& path : paths) {
         const fs::path from = root_ / path;
         const fs::path to = staging / ("delete-" + newLocalIdentifier().substr(0, 36));
-        if (ec || ::rename(from.c_str(), to.c_str()) != 0) {
-            int failure = ec ? ec.value() : errno;
+        const bool injected = gFailDeletionMoveAt == static_cast<int>(moved.size());
+        if (ec || injected || ::rename(from.c_str(), to.c_str()) != 0) {
+            int failure = ec ? ec.value() : injected ? EACCES : errno;
             if (failure == ENOENT) continue;  // already gone: nothing to remove
             putBack();
             Error error = FileManager::errorForErrno(failure, from.string(), FileManager::Access::Write);

@@ -36,7 +36,7 @@
 // folder, is told to the observers in order, with the library's state after it (a snapshot:
 // LibrarySnapshot.h). Folder errors log one line.
 // Left out: editing assets, favourites and hidden flags on disk.
-// Tests: tests/platform/photos/PhotoStoreTest.cpp
+// Tests: tests/platform/photos/PhotoStoreTest.cpp, PhotoChangeTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -187,6 +187,11 @@ public:
     void removeObserver(const StoreObserver* observer);
     // True while the inotify watch runs.
     bool isWatchingFolder();
+
+    // Makes the deletion's move of its n-th file (counting from 0) fail as a write-protected
+    // folder would, until reset with -1 (tests: the put-back path cannot be reached by
+    // permissions where the tests run with every right).
+    static void failDeletionMoveForTesting(int n);
 
     // Rows of the index written (inserted, replaced or deleted) since the store opened it.
     std::int64_t indexRowsWrittenForTesting();

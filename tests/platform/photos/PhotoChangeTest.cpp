@@ -8,7 +8,6 @@
 #include <random>
 #include <set>
 
-#include <unistd.h>
 
 #include "PhotoFixtures.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -424,20 +423,30 @@ TEST_F(PhotoChangeTest, DeletionsFollowTheUsersAnswer) {
 TEST_F(PhotoChangeTest, ADeletionThatCannotMoveEveryFileRemovesNone) {
     writeBytes(root() / "a.jpg", makeJpeg(8, 8));
     writeBytes(root() / "Locked" / "b.jpg", makeJpeg(8, 8));
+    writeBytes(root() / "c.jpg", makeJpeg(8, 8));
+    settle();
+    recorder_->take();
     auto assets = Asset::fetchAssetsWithOptions(nullptr);
-    ASSERT_EQ(assets->count(), 2u);
-    fs::permissions(root() / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access((root() / "Locked").c_str(), W_OK) == 0) {
-        fs::permissions(root() / "Locked", fs::perms::owner_all);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    std::vector<std::string> ids{assets->objectAtIndex(0)->localIdentifier(), assets->objectAtIndex(1)->localIdentifier()};
+    ASSERT_EQ(assets->count(), 3u);
+    std::vector<std::string> ids;
+    for (const auto& a : *assets) ids.push_back(a->localIdentifier());
+
+    // The second file cannot be moved: the first is put back, the third never goes.
+    PhotoStore::failDeletionMoveForTesting(1);
+    snapora::testing::LogCapture log;
     auto error = PhotoLibrary::sharedPhotoLibrary()->store()->deleteAssets(ids);
-    fs::permissions(root() / "Locked", fs::perms::owner_all);
+    PhotoStore::failDeletionMoveForTesting(-1);
     ASSERT_TRUE(error);
-    EXPECT_TRUE(fs::exists(root() / "a.jpg"));
-    EXPECT_TRUE(fs::exists(root() / "Locked" / "b.jpg"));
-    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 2u);
+    EXPECT_TRUE(log.contains("cannot delete"));
+    for (const char* name : {"a.jpg", "Locked/b.jpg", "c.jpg"}) EXPECT_TRUE(fs::exists(root() / name)) << name;
+    EXPECT_EQ(idsOf(*Asset::fetchAssetsWithOptions(nullptr)), ids);
+    settle();
+    EXPECT_TRUE(recorder_->take().empty());
+    // Nothing is left in the staging folder.
+    for (const auto& f : filesBelow(root())) EXPECT_EQ(f.rfind(".staging/", 0), std::string::npos) << f;
+
+    EXPECT_FALSE(PhotoLibrary::sharedPhotoLibrary()->store()->deleteAssets(ids));
+    EXPECT_EQ(Asset::fetchAssetsWithOptions(nullptr)->count(), 0u);
 }
 
 }  // namespace

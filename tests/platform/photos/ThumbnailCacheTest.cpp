@@ -172,3 +172,25 @@ TEST_F(CachingImageManagerTest, ARewrittenFileIsNotAnsweredFromItsOldThumbnail) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CachingImageManagerTest, AnswersOnTheirWayOutliveTheManager) {
+    for (int i = 0; i < 4; ++i) writeBytes(root() / ("p" + std::to_string(i) + ".jpg"), makeJpeg(600, 400));
+    auto assets = Asset::fetchAssetsWithOptions(nullptr)->objects();
+    auto finals = std::make_shared<int>(0);
+    {
+        // A grid closed right after asking: its manager goes first.
+        CachingImageManager manager(cache_);
+        for (const auto& asset : assets) {
+            manager.requestImageForAsset_targetSize_contentMode_options_resultHandler(
+                *asset, {100, 100}, ImageContentMode::AspectFill, {}, [finals](auto image, const Dictionary& info) {
+                    if (image && !platform::foundation::Value(info)[kImageResultIsDegradedKey].boolValue()) ++*finals;
+                });
+        }
+    }
+    platform::dispatch::RunLoop::main().runUntil([&] { return *finals == 4; }, 10);
+    EXPECT_EQ(*finals, 4);
+}
+
+}  // namespace
