@@ -2,12 +2,14 @@
 // (platform::photos::Asset or platform::photos::AssetsLibraryAsset) or nullptr.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gallery/SPXGalleryConfig.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
@@ -66,19 +68,20 @@ public:
     virtual void imagePickerControllerDidCancel(platform::ui::ViewController* picker) { (void)picker; }
 };
 
-// The picker configuration (SPXGalleryHelper makes it): single pick, presented over parent.
-struct SPXGalleryConfig {
-    std::weak_ptr<platform::ui::ViewController> parentViewController;
-    std::weak_ptr<SPXGalleryControllerDelegate> delegate;
-    bool hiddenStatusBar = false;
-    bool skipCrop = false;
-};
-
 // SPXGalleryController: the photo picker door. The router makes one per album entry.
 class SPXGalleryControllerContract : public platform::foundation::Object {
 public:
     std::string className() const override { return "SPXGalleryController"; }
-    virtual void launchGalleryWithConfig(const SPXGalleryConfig& config) { (void)config; }
+    virtual void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) { (void)config; }
+    // Opens the picker on a library photo (an Asset or an AssetsLibraryAsset, or nullptr) at an
+    // index (-1 for none), on the remembered screens, or on the newest photo (the camera's road).
+    virtual void launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(
+        const std::shared_ptr<SPXGalleryConfig>& config, const std::shared_ptr<platform::foundation::Object>& asset,
+        std::int32_t index, bool useAlbumState, bool shouldShowImageEnd) {
+        (void)config, (void)asset, (void)index, (void)useAlbumState, (void)shouldShowImageEnd;
+    }
+    // YES: a cancel of the older picker stores its last screen in the camera state.
+    virtual void setShouldSaveLastState(bool flag) { (void)flag; }
     // The picker's navigation controller.
     virtual std::shared_ptr<platform::ui::NavigationController> imagePickerController() const { return nullptr; }
 

@@ -1,10 +1,26 @@
 #include "gallery/SPXGalleryHelper.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility+AssetImage.h"
+#include "foundation/SPXUtility.h"
+#include "gallery/SPXAsset.h"
+#include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/ImageManager.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/ui/Screen.h"
 #include "ui/SPXCustomAlertView.h"
+
+using platform::photos::Asset;
+using platform::photos::AssetsLibraryAsset;
 
 namespace {
 
@@ -13,16 +29,22 @@ void showTooSmallAlert() {
     alert->showMessage_animated(SPXLocalizedString("Less than 200px in width or height"), true);
 }
 
+platform::graphics::Size screenPixelSize() {
+    const auto bounds = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    const float scale = platform::ui::Screen::mainScreen()->scale();
+    return {bounds.size.width * scale, bounds.size.height * scale};
+}
+
 }  // namespace
 
-bool SPXGalleryHelper::checkSizeOfImage(const std::shared_ptr<platform::graphics::Image>& image) {
-    if (!image) {
+bool SPXGalleryHelper::checkSizeOfImage(const ImagePtr& image) {
+    if (image) {
+        const auto size = image->size();
+        const float scale = image->scale();
+        if (size.width * scale >= kMinimumPixelSize && size.height * scale >= kMinimumPixelSize) return true;
+    } else {
         platform::foundation::log("SPXGalleryHelper checkSizeOfImage: no image");
-        return false;
     }
-    const auto size = image->size();
-    const float scale = image->scale();
-    if (size.width * scale >= kMinimumPixelSize && size.height * scale >= kMinimumPixelSize) return true;
     if (platform::dispatch::isMainThread()) {
         showTooSmallAlert();
     } else {
@@ -31,7 +53,7 @@ bool SPXGalleryHelper::checkSizeOfImage(const std::shared_ptr<platform::graphics
     return false;
 }
 
-bool SPXGalleryHelper::isExceedLimitRatio(const std::shared_ptr<platform::graphics::Image>& image) {
+bool SPXGalleryHelper::isExceedLimitRatio(const ImagePtr& image) {
     if (!image) return false;
     const auto size = image->size();
     if (size.width <= 0 || size.height <= 0) return false;
@@ -39,17 +61,172 @@ bool SPXGalleryHelper::isExceedLimitRatio(const std::shared_ptr<platform::graphi
     return ratio > kMaximumRatio || ratio < kMinimumRatio;
 }
 
-SPXGalleryConfig SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
+// ---- Configurations ----
+
+std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
     const std::shared_ptr<platform::ui::ViewController>& parent,
     const std::shared_ptr<SPXGalleryControllerDelegate>& delegate, bool hiddenStatusBar) {
-    SPXGalleryConfig config;
-    config.parentViewController = parent;
-    config.delegate = delegate;
-    config.hiddenStatusBar = hiddenStatusBar;
+    auto config = SPXGalleryConfig::commonConfigWithParentViewController_imagePickerDelegate(
+        parent, std::dynamic_pointer_cast<SPXGalleryImagePickerDelegate>(delegate));
+    config->setIsStatusBarHiddenAlways(hiddenStatusBar);
     return config;
 }
 
-SPXGalleryConfig SPXGalleryHelper::setupSkipCropConfig(SPXGalleryConfig config) {
-    config.skipCrop = true;
+std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupCollageConfig(std::shared_ptr<SPXGalleryConfig> config) {
+    return setupCollageConfig_withMaxSelectCount(std::move(config), SPXGalleryConfig::kUnlimited);
+}
+
+std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(
+    std::shared_ptr<SPXGalleryConfig> config, std::uint32_t count) {
+    if (!config) return config;
+    config->setCanMultiSelect(count != SPXGalleryConfig::kUnlimited);
+    config->setMaxSelectCount(count);
     return config;
+}
+
+std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupCropToStampConfig(std::shared_ptr<SPXGalleryConfig> config) {
+    if (config) config->setHasStampHistory(true);
+    return config;
+}
+
+std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupSkipCropConfig(std::shared_ptr<SPXGalleryConfig> config) {
+    if (config) config->setSkipCrop(true);
+    return config;
+}
+
+// ---- Conversions ----
+
+std::optional<platform::foundation::URL> SPXGalleryHelper::ALAssetURLFromAsset(const ObjectPtr& asset) {
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) return al->assetURL();
+    if (auto ph = std::dynamic_pointer_cast<Asset>(asset)) {
+        const std::string& identifier = ph->localIdentifier();
+        const std::string shortId = identifier.substr(0, identifier.find('/'));
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, kAssetURLFormat, shortId.c_str());
+        return platform::foundation::URL::URLWithString(buffer);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<Asset> SPXGalleryHelper::PHAssetFromAsset(const ObjectPtr& asset) {
+    if (auto ph = std::dynamic_pointer_cast<Asset>(asset)) return ph;
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) {
+        const auto options = SPXAsset::defaultFetchOptions();
+        auto result = Asset::fetchAssetsWithALAssetURLs_options({al->assetURL()}, &options);
+        return result ? result->firstObject() : nullptr;
+    }
+    return nullptr;
+}
+
+void SPXGalleryHelper::getALAssetFromAsset_resultBlock(const ObjectPtr& asset, std::function<void(ALAssetPtr)> resultBlock) {
+    if (!resultBlock) return;
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) {
+        resultBlock(al);
+        return;
+    }
+    auto url = std::dynamic_pointer_cast<Asset>(asset) ? ALAssetURLFromAsset(asset) : std::nullopt;
+    if (!url) {
+        resultBlock(nullptr);
+        return;
+    }
+    auto library = std::make_shared<platform::photos::AssetsLibrary>();
+    auto block = std::make_shared<std::function<void(ALAssetPtr)>>(std::move(resultBlock));
+    library->assetForURL_resultBlock_failureBlock(
+        *url, [block, library](ALAssetPtr found) { (*block)(std::move(found)); },
+        [block, library](const platform::foundation::Error&) { (*block)(nullptr); });
+}
+
+SPXGalleryHelper::ALAssetPtr SPXGalleryHelper::ALAssetFromAsset_withAssetsLibrary(
+    const ObjectPtr& asset, const std::shared_ptr<platform::photos::AssetsLibrary>& library) {
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) return al;
+    if (!std::dynamic_pointer_cast<Asset>(asset) || !library) return nullptr;
+    auto url = ALAssetURLFromAsset(asset);
+    if (!url) return nullptr;
+    // The library answers on its own queue: waiting there could never end.
+    if (platform::dispatch::DispatchQueue::current() == library->store()->queue()) return nullptr;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false;
+        ALAssetPtr found;
+    };
+    auto wait = std::make_shared<Wait>();
+    auto answer = [wait](ALAssetPtr found) {
+        std::lock_guard lock(wait->mutex);
+        wait->found = std::move(found);
+        wait->answered = true;
+        wait->done.notify_all();
+    };
+    library->assetForURL_resultBlock_failureBlock(*url, answer,
+                                                  [answer](const platform::foundation::Error&) { answer(nullptr); });
+    std::unique_lock lock(wait->mutex);
+    if (!wait->done.wait_for(lock, std::chrono::duration<double>(kLookupTimeout), [&] { return wait->answered; })) {
+        platform::foundation::log("SPXGalleryHelper: the assets library did not answer in time");
+        return nullptr;
+    }
+    return wait->found;
+}
+
+// ---- Images ----
+
+SPXGalleryHelper::ImagePtr SPXGalleryHelper::fullscreenImageFromAsset(const ObjectPtr& asset) {
+    if (auto ph = std::dynamic_pointer_cast<Asset>(asset)) {
+        ImagePtr result;
+        platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
+            *ph, screenPixelSize(), platform::photos::ImageContentMode::AspectFit, SPXAsset::defaultImageRequestOptions(),
+            [&result](ImagePtr image, const platform::foundation::Dictionary&) { result = std::move(image); });
+        return result;
+    }
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) {
+        auto representation = al->defaultRepresentation();
+        auto bitmap = representation ? representation->fullScreenImage() : nullptr;
+        return bitmap ? platform::graphics::Image::imageWithCGImage(bitmap) : nullptr;
+    }
+    return nullptr;
+}
+
+float SPXGalleryHelper::fullResolutionLength() { return SPXUtility::isAvailableCropImage2560Size() ? 2560.0f : 1280.0f; }
+
+void SPXGalleryHelper::fullResolutionImageFromAsset_progressHandler_completionBlock(const ObjectPtr& asset,
+                                                                                   Progress progress,
+                                                                                   Completion completion) {
+    if (!completion) return;
+    if (auto ph = std::dynamic_pointer_cast<Asset>(asset)) {
+        const float length = fullResolutionLength();
+        auto options = SPXAsset::defaultImageRequestOptions();
+        if (progress) progress(0.0);
+        ImagePtr result;
+        platform::foundation::Dictionary resultInfo;
+        platform::photos::ImageManager::defaultManager().requestImageForAsset_targetSize_contentMode_options_resultHandler(
+            *ph, {length, length}, platform::photos::ImageContentMode::AspectFit, options,
+            [&](ImagePtr image, const platform::foundation::Dictionary& info) {
+                result = std::move(image);
+                resultInfo = info;
+            });
+        if (result) {
+            auto it = resultInfo.find(platform::photos::kImageFileOrientationKey);
+            if (it != resultInfo.end() && it->second.isInteger() && result->CGImage()) {
+                result = platform::graphics::Image::imageWithCGImage(
+                    result->CGImage(), platform::ui::Screen::mainScreen()->scale(),
+                    static_cast<platform::graphics::ImageOrientation>(it->second.integerValue()));
+            }
+        }
+        if (progress) progress(1.0);
+        completion(result, resultInfo);
+        return;
+    }
+    if (auto al = std::dynamic_pointer_cast<AssetsLibraryAsset>(asset)) {
+        auto representation = al->defaultRepresentation();
+        platform::foundation::Dictionary info;
+        ImagePtr image;
+        if (representation) {
+            if (!representation->UTI().empty()) info[platform::photos::kImageFileUTIKey] = representation->UTI();
+            if (auto bitmap = representation->fullResolutionImage())
+                image = platform::graphics::Image::imageWithCGImage(bitmap, platform::ui::Screen::mainScreen()->scale(),
+                                                                    representation->orientation());
+        }
+        completion(image, info);
+        return;
+    }
+    completion(nullptr, {});
 }

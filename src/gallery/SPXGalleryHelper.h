@@ -1,33 +1,75 @@
-// SPXGalleryHelper: the checks every photo road makes before a picked photo lands, and the
-// picker configurations.
+// SPXGalleryHelper: the picker configurations every caller builds, the conversions between the
+// two photo-library interfaces, the picked photo's image loading, and the checks every photo
+// road makes before a picked photo lands.
 // - checkSizeOfImage: YES when the image is at least kMinimumPixelSize pixels wide and high
 //   (points times scale); otherwise a custom alert with the localised "Less than 200px in width
 //   or height" (shown on the main thread) and NO. A nil image answers NO with one log line.
 // - isExceedLimitRatio: the width-to-height ratio is above 16:9 or below 9:16; NO for a nil or
 //   empty image.
-// Tests: tests/gallery/SPXGalleryHelperTest.cpp
+// - Assets are the newer interface's platform::photos::Asset or the older interface's
+//   AssetsLibraryAsset, passed as objects; anything else answers nil.
+// - ALAssetFromAsset_withAssetsLibrary never waits on the library's own queue and waits at most
+//   kLookupTimeout seconds elsewhere; then it answers nil.
+// Tests: tests/gallery/SPXGalleryHelperTest.cpp, tests/gallery/SPXGalleryMediaInfoTest.cpp
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "gallery/SPXGalleryConfig.h"
 #include "gallery/SPXGalleryControllerContract.h"
+#include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/photos/Asset.h"
 
 class SPXGalleryHelper {
 public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
+    using Progress = SPXGalleryMediaInfoContract::Progress;
+    using Completion = SPXGalleryMediaInfoContract::Completion;
+    using ALAssetPtr = std::shared_ptr<platform::photos::AssetsLibraryAsset>;
+
     static constexpr float kMinimumPixelSize = 200.0f;
     static constexpr double kMaximumRatio = 16.0 / 9.0;
     static constexpr double kMinimumRatio = 9.0 / 16.0;
+    static constexpr double kLookupTimeout = 2.0;
+    static constexpr const char* kAssetURLFormat = "assets-library://asset/asset.JPG?id=%s&ext=JPG";
 
     SPXGalleryHelper() = delete;
 
-    static bool checkSizeOfImage(const std::shared_ptr<platform::graphics::Image>& image);
-    static bool isExceedLimitRatio(const std::shared_ptr<platform::graphics::Image>& image);
+    static bool checkSizeOfImage(const ImagePtr& image);
+    static bool isExceedLimitRatio(const ImagePtr& image);
 
-    // A single-pick configuration presented over parent, reporting to delegate.
-    static SPXGalleryConfig createConfigWithParentViewController_delegate_withHiddenStatusBar(
+    // ---- Configurations ----
+    // A single-pick configuration presented over parent; the delegate is kept when it is an
+    // image-picker delegate (the door replaces it at launch anyway).
+    static std::shared_ptr<SPXGalleryConfig> createConfigWithParentViewController_delegate_withHiddenStatusBar(
         const std::shared_ptr<platform::ui::ViewController>& parent,
         const std::shared_ptr<SPXGalleryControllerDelegate>& delegate, bool hiddenStatusBar);
-    // The same configuration with the picker's own crop step skipped.
-    static SPXGalleryConfig setupSkipCropConfig(SPXGalleryConfig config);
+    // The collage's one-photo pick (no multi-select, no limit).
+    static std::shared_ptr<SPXGalleryConfig> setupCollageConfig(std::shared_ptr<SPXGalleryConfig> config);
+    static std::shared_ptr<SPXGalleryConfig> setupCollageConfig_withMaxSelectCount(std::shared_ptr<SPXGalleryConfig> config,
+                                                                                  std::uint32_t count);
+    static std::shared_ptr<SPXGalleryConfig> setupCropToStampConfig(std::shared_ptr<SPXGalleryConfig> config);
+    static std::shared_ptr<SPXGalleryConfig> setupSkipCropConfig(std::shared_ptr<SPXGalleryConfig> config);
+
+    // ---- Conversions between the two interfaces ----
+    static std::optional<platform::foundation::URL> ALAssetURLFromAsset(const ObjectPtr& asset);
+    static std::shared_ptr<platform::photos::Asset> PHAssetFromAsset(const ObjectPtr& asset);
+    static void getALAssetFromAsset_resultBlock(const ObjectPtr& asset, std::function<void(ALAssetPtr)> resultBlock);
+    static ALAssetPtr ALAssetFromAsset_withAssetsLibrary(const ObjectPtr& asset,
+                                                         const std::shared_ptr<platform::photos::AssetsLibrary>& library);
+
+    // ---- Images ----
+    // Screen-sized (portrait screen in pixels, aspect fit); nil for no asset.
+    static ImagePtr fullscreenImageFromAsset(const ObjectPtr& asset);
+    // 2560 (1280 on a low-end device) on the longer side; the completion runs before the call
+    // returns.
+    static void fullResolutionImageFromAsset_progressHandler_completionBlock(const ObjectPtr& asset, Progress progress,
+                                                                              Completion completion);
+    static float fullResolutionLength();
 };

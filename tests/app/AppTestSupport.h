@@ -172,9 +172,9 @@ private:
 class TestGallery : public SPXGalleryControllerContract {
 public:
     explicit TestGallery(Journal journal) : journal_(std::move(journal)) {}
-    void launchGalleryWithConfig(const SPXGalleryConfig& config) override {
-        journal_->push_back(std::string("gallery launch hidden ") + (config.hiddenStatusBar ? "1" : "0") + " skipCrop " +
-                            (config.skipCrop ? "1" : "0"));
+    void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) override {
+        journal_->push_back(std::string("gallery launch hidden ") + (config->isStatusBarHiddenAlways() ? "1" : "0") +
+                            " skipCrop " + (config->skipCrop() ? "1" : "0"));
     }
     std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override { return picker; }
     std::shared_ptr<platform::ui::NavigationController> picker;

@@ -19,6 +19,9 @@
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "home/SPXWelcomeSkinViewController.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryLocaleManager.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -332,6 +335,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
     SPXSkinSettingViewController::fillSlot();
+    SPXGalleryController::registerMaker();
+    SPXGalleryLocaleManager::fillStartupSlot();
+    SPXPhotoAlbumAlertView::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

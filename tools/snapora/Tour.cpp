@@ -35,6 +35,7 @@ std::vector<Stage> allStages() {
         {"settings", stageSettings},
         {"editor", stageEditor},
         {"home", stageHome},
+        {"gallery", stageGallery},
     };
 }
 

@@ -1,0 +1,90 @@
+// SPXGalleryAssetCell: one square thumbnail of the grid, aspect fill, with a check box in
+// multi-select pickers; a thumbnail meant for another index path than the cell's is dropped.
+// SPXGalleryAssetsSectionHeaderView: a moment's date and photo count; SPXGalleryAssetsSection-
+// FooterView: the grid's photo count, or the no-photos text for an empty grid.
+// Tests: tests/gallery/SPXGalleryScreensTest.cpp
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "gallery/SPXAsset.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionReusableView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/Label.h"
+
+class SPXGalleryAssetCell;
+
+class SPXGalleryAssetCellDelegate {
+public:
+    virtual ~SPXGalleryAssetCellDelegate() = default;
+    virtual void assetCellDidTapCheckButton_atIndexPath(SPXGalleryAssetCell& cell,
+                                                        const platform::ui::IndexPath& indexPath) = 0;
+};
+
+class SPXGalleryAssetCell : public platform::ui::CollectionViewCell {
+public:
+    static constexpr const char* kIdentifier = "SPXGalleryAssetCellIdentifier";
+    static constexpr float kCheckButtonSide = 24;
+
+    // Made with create: the subviews are added once the cell is owned.
+    static std::shared_ptr<SPXGalleryAssetCell> create(const platform::graphics::Rect& frame);
+    explicit SPXGalleryAssetCell(const platform::graphics::Rect& frame) : CollectionViewCell(frame) {}
+    void commonInit();
+
+    void setDelegate(std::weak_ptr<SPXGalleryAssetCellDelegate> delegate) { delegate_ = std::move(delegate); }
+    void updateWithAsset_atIndexPath(const std::shared_ptr<SPXAsset>& asset, const platform::ui::IndexPath& indexPath);
+    void updateThumbnail_atIndexPath(const std::shared_ptr<platform::graphics::Image>& image,
+                                     const platform::ui::IndexPath& indexPath);
+
+    const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
+    // nullptr in single-pick pickers.
+    const std::shared_ptr<platform::ui::Button>& checkButton() const { return checkButton_; }
+    const std::optional<platform::ui::IndexPath>& indexPath() const { return indexPath_; }
+    const std::shared_ptr<SPXAsset>& asset() const { return asset_; }
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<platform::ui::ImageView> imageView_;
+    std::shared_ptr<platform::ui::Button> checkButton_;
+    std::weak_ptr<SPXGalleryAssetCellDelegate> delegate_;
+    std::optional<platform::ui::IndexPath> indexPath_;
+    std::shared_ptr<SPXAsset> asset_;
+};
+
+class SPXGalleryAssetsSectionHeaderView : public platform::ui::CollectionReusableView {
+public:
+    static constexpr const char* kIdentifier = "SPXGalleryAssetsSectionHeaderIdentifier";
+    static std::shared_ptr<SPXGalleryAssetsSectionHeaderView> create(const platform::graphics::Rect& frame);
+    explicit SPXGalleryAssetsSectionHeaderView(const platform::graphics::Rect& frame) : CollectionReusableView(frame) {}
+    void commonInit();
+    // {"date", "count"} of the data controller, or nullopt.
+    void updateWithInfo(const std::optional<platform::foundation::Dictionary>& info);
+    const std::shared_ptr<platform::ui::Label>& dateLabel() const { return dateLabel_; }
+    const std::shared_ptr<platform::ui::Label>& countLabel() const { return countLabel_; }
+
+private:
+    std::shared_ptr<platform::ui::Label> dateLabel_;
+    std::shared_ptr<platform::ui::Label> countLabel_;
+};
+
+class SPXGalleryAssetsSectionFooterView : public platform::ui::CollectionReusableView {
+public:
+    static constexpr const char* kIdentifier = "SPXGalleryAssetsSectionFooterIdentifier";
+    static std::shared_ptr<SPXGalleryAssetsSectionFooterView> create(const platform::graphics::Rect& frame);
+    explicit SPXGalleryAssetsSectionFooterView(const platform::graphics::Rect& frame) : CollectionReusableView(frame) {}
+    void commonInit();
+    void updateWithAssetsCount(std::size_t count);
+    const std::shared_ptr<platform::ui::Label>& label() const { return label_; }
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<platform::ui::Label> label_;
+};
+
+// The text of a plural gallery key filled with the count ("%d Photos").
+std::string SPXGalleryPluralCountText(std::string_view key, std::int64_t count);

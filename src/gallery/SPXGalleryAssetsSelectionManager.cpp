@@ -1,0 +1,165 @@
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+
+#include <algorithm>
+
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+
+namespace {
+std::mutex sharedMutex;
+std::shared_ptr<SPXGalleryAssetsSelectionManager> shared;
+
+bool emptyIdentifier(const std::optional<std::string>& id) { return !id || id->empty(); }
+
+std::string photoIdentifier(const SPXAsset& asset) {
+    return asset.originalAsset() ? asset.originalAsset()->localIdentifier() : std::string();
+}
+}  // namespace
+
+std::shared_ptr<SPXGalleryAssetsSelectionManager> SPXGalleryAssetsSelectionManager::sharedInstance() {
+    std::lock_guard lock(sharedMutex);
+    if (!shared) shared = std::make_shared<SPXGalleryAssetsSelectionManager>();
+    return shared;
+}
+
+void SPXGalleryAssetsSelectionManager::resetForTesting() {
+    std::lock_guard lock(sharedMutex);
+    shared.reset();
+}
+
+void SPXGalleryAssetsSelectionManager::resetSelectedAssets() {
+    std::lock_guard lock(mutex_);
+    selected_.clear();
+    collageInfo_.reset();
+}
+
+bool SPXGalleryAssetsSelectionManager::canSelectAsset_fromPicker(const std::shared_ptr<SPXAsset>& asset,
+                                                                 Picker* picker) const {
+    (void)picker;
+    return asset && asset->originalAsset() && asset->originalAsset()->pixelWidth() != 0 &&
+           asset->originalAsset()->pixelHeight() != 0;
+}
+
+bool SPXGalleryAssetsSelectionManager::toggleSelectionOfAsset_fromPicker(const std::shared_ptr<SPXAsset>& asset,
+                                                                         Picker* picker) {
+    if (!canSelectAsset_fromPicker(asset, picker)) return false;
+    auto config = SPXGalleryConfigManager::currentConfig();
+    const bool multi = config && config->canMultiSelect();
+    std::shared_ptr<SPXGalleryImagePickerDelegate> limitDelegate;
+    {
+        std::lock_guard lock(mutex_);
+        if (!multi) {
+            selected_.assign(1, asset);
+            return true;
+        }
+        if (asset->isSelected()) {
+            auto it = std::find_if(selected_.begin(), selected_.end(),
+                                   [&](const std::shared_ptr<SPXAsset>& entry) { return entry->isEqual(*asset); });
+            if (it != selected_.end()) {
+                selected_.erase(it);
+                asset->setSelected(false);
+            }
+            return true;
+        }
+        const std::size_t previous = collageInfo_ ? collageInfo_->prevSelectedAssets.size() : 0;
+        if (selected_.size() + previous < config->maxSelectCount()) {
+            selected_.push_back(asset);
+            asset->setSelected(true);
+            return true;
+        }
+        limitDelegate = config->pickerDelegate();
+    }
+    if (limitDelegate) limitDelegate->galleryImagePickerControllerDidReachMaxLimit(picker);
+    return false;
+}
+
+void SPXGalleryAssetsSelectionManager::fixStateOfAsset(const std::shared_ptr<SPXAsset>& asset) const {
+    if (!asset || asset->isSelected()) return;
+    std::lock_guard lock(mutex_);
+    if (std::any_of(selected_.begin(), selected_.end(),
+                    [&](const std::shared_ptr<SPXAsset>& entry) { return entry->isEqual(*asset); }))
+        asset->setSelected(true);
+}
+
+std::uint32_t SPXGalleryAssetsSelectionManager::numberOfSelectedAssetsInAssetCollection(
+    const SPXAssetCollection& collection) const {
+    std::lock_guard lock(mutex_);
+    if (collection.isMoments()) {
+        return static_cast<std::uint32_t>(std::count_if(selected_.begin(), selected_.end(), [](const auto& entry) {
+            return emptyIdentifier(entry->assetCollectionLocalIdentifier());
+        }));
+    }
+    const auto id = collection.localIdentifier();
+    return static_cast<std::uint32_t>(std::count_if(selected_.begin(), selected_.end(), [&](const auto& entry) {
+        return entry->assetCollectionLocalIdentifier() && entry->assetCollectionLocalIdentifier() == id;
+    }));
+}
+
+bool SPXGalleryAssetsSelectionManager::finishPickingFromPicker(Picker* picker) {
+    auto config = SPXGalleryConfigManager::currentConfig();
+    auto delegate = config ? config->pickerDelegate() : nullptr;
+    if (delegate) {
+        SPXGalleryImagePickerDelegate::MediaInfos infos;
+        Assets picked;
+        {
+            std::lock_guard lock(mutex_);
+            if (collageInfo_) picked = collageInfo_->prevSelectedAssets;
+            picked.insert(picked.end(), selected_.begin(), selected_.end());
+        }
+        for (const auto& asset : picked) {
+            auto info = std::make_shared<SPXGalleryMediaInfo>();
+            info->setSpxAsset(asset);
+            infos.push_back(info);
+        }
+        delegate->galleryImagePickerController_didFinishPickingMediaWithInfos(picker, infos);
+    }
+    resetSelectedAssets();
+    return true;
+}
+
+void SPXGalleryAssetsSelectionManager::deselectAllAssetsInAssetCollection(const SPXAssetCollection& collection) {
+    if (collection.isMoments() || collection.isRecentlyAdded()) {
+        for (const auto& asset : collection.assets().value_or(Assets{})) deselectAsset_inAssetCollection(asset, collection);
+        return;
+    }
+    const auto id = collection.localIdentifier();
+    std::lock_guard lock(mutex_);
+    std::erase_if(selected_, [&](const auto& entry) { return entry->assetCollectionLocalIdentifier() == id; });
+}
+
+void SPXGalleryAssetsSelectionManager::deselectAsset_inAssetCollection(const std::shared_ptr<SPXAsset>& asset,
+                                                                      const SPXAssetCollection& collection) {
+    if (!asset) return;
+    std::lock_guard lock(mutex_);
+    if (collection.isMoments() || collection.isRecentlyAdded()) {
+        const std::string id = photoIdentifier(*asset);
+        std::erase_if(selected_, [&](const auto& entry) { return photoIdentifier(*entry) == id; });
+    } else {
+        std::erase_if(selected_, [&](const auto& entry) { return entry->isEqual(*asset); });
+    }
+}
+
+void SPXGalleryAssetsSelectionManager::deselectAssetsIfNeededWithCurrentAssets_inAssetCollection(
+    const Assets& current, const SPXAssetCollection& collection) {
+    for (const auto& asset : collection.assets().value_or(Assets{})) {
+        const bool kept = std::any_of(current.begin(), current.end(),
+                                      [&](const auto& entry) { return entry && entry->isEqual(*asset); });
+        if (!kept) deselectAsset_inAssetCollection(asset, collection);
+    }
+}
+
+SPXGalleryAssetsSelectionManager::Assets SPXGalleryAssetsSelectionManager::selectedAssets() const {
+    std::lock_guard lock(mutex_);
+    return selected_;
+}
+
+std::shared_ptr<SPXGalleryCollageInfo> SPXGalleryAssetsSelectionManager::collageInfo() const {
+    std::lock_guard lock(mutex_);
+    return collageInfo_;
+}
+
+void SPXGalleryAssetsSelectionManager::setCollageInfo(std::shared_ptr<SPXGalleryCollageInfo> info) {
+    std::lock_guard lock(mutex_);
+    collageInfo_ = std::move(info);
+}

@@ -1,0 +1,488 @@
+#include "gallery/SPXGalleryAssetsViewController.h"
+
+#include <cmath>
+
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "gallery/SPXGalleryAssetsDataController.h"
+#include "gallery/SPXGalleryAssetsLayout.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryMomentsDataController.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/CollectionViewLayoutAttributes.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screen.h"
+
+using platform::graphics::Rect;
+using platform::graphics::Size;
+
+namespace {
+double now() { return platform::dispatch::Clock::now(); }
+}  // namespace
+
+std::shared_ptr<SPXGalleryAssetsViewController> SPXGalleryAssetsViewController::initWithAssetCollection(
+    std::shared_ptr<SPXAssetCollection> collection) {
+    auto screen = std::make_shared<SPXGalleryAssetsViewController>(std::move(collection));
+    screen->dataController_->setDelegate(screen);
+    return screen;
+}
+
+SPXGalleryAssetsViewController::SPXGalleryAssetsViewController(std::shared_ptr<SPXAssetCollection> collection)
+    : cachingImageManager_(std::make_shared<platform::photos::CachingImageManager>()) {
+    if (!collection) collection = std::make_shared<SPXAssetCollection>();
+    if (collection->originalAssetCollection() && !collection->isMoments()) {
+        dataController_ = SPXGalleryAssetsDataController::initWithAssetCollection(collection);
+    } else {
+        dataController_ = SPXGalleryMomentsDataController::initWithAssetCollection(collection);
+    }
+    setTapsyAreaId("pli");
+}
+
+SPXGalleryAssetsViewController::~SPXGalleryAssetsViewController() {
+    cachingImageManager_->stopCachingImagesForAllAssets();
+    if (auto view = collectionView_.lock()) {
+        view->setDataSource({});
+        view->setDelegate({});
+    }
+}
+
+float SPXGalleryAssetsViewController::itemSize() { return SPXGalleryAssetsLayout::itemSize(); }
+
+std::optional<SPXGalleryAssetsViewController::PreheatUpdate> SPXGalleryAssetsViewController::preheatUpdate(
+    const Rect& previous, const Rect& bounds) {
+    const float h = bounds.size.height;
+    const Rect band(bounds.origin.x, bounds.origin.y - h / 2, bounds.size.width, h * 2);
+    const float delta = std::fabs((band.origin.y + band.size.height / 2) - (previous.origin.y + previous.size.height / 2));
+    if (!(delta > h / 3)) return std::nullopt;
+    PreheatUpdate update;
+    update.band = band;
+    auto strip = [&](float top, float bottom) { return Rect(band.origin.x, top, band.size.width, bottom - top); };
+    const float oldTop = previous.origin.y, oldBottom = previous.origin.y + previous.size.height;
+    const float newTop = band.origin.y, newBottom = band.origin.y + band.size.height;
+    if (band.intersects(previous)) {
+        if (newBottom > oldBottom) update.added.push_back(strip(oldBottom, newBottom));
+        if (newTop < oldTop) update.added.push_back(strip(newTop, oldTop));
+        if (newBottom < oldBottom) update.removed.push_back(strip(newBottom, oldBottom));
+        if (newTop > oldTop) update.removed.push_back(strip(oldTop, newTop));
+    } else {
+        update.added.push_back(band);
+        update.removed.push_back(previous);
+    }
+    return update;
+}
+
+// ---- Screen life ----
+
+void SPXGalleryAssetsViewController::viewDidLoad() {
+    SPXGalleryBaseViewController::viewDidLoad();
+    auto collection = dataController_->assetCollection();
+    setupNavigationBarWithTitle(collection->title());
+    std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
+        std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+    UINavigationItemSPXAdditions::addLeftBackButtonWithTarget_action(
+        *navigationItem(), weakTarget(), "back", [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weakSelf.lock()) screen->back();
+        });
+    UINavigationItemSPXAdditions::addRightCloseXButtonWithTarget_action(
+        *navigationItem(), weakTarget(), "close", [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weakSelf.lock()) screen->close();
+        });
+
+    const float spacing = SPXGalleryAssetsLayout::gridSpacing();
+    const float item = itemSize();
+    layout_ = std::make_shared<platform::ui::CollectionViewFlowLayout>();
+    layout_->setItemSize({item, item});
+    layout_->setMinimumInteritemSpacing(spacing);
+    layout_->setMinimumLineSpacing(spacing);
+    layout_->setSectionInset({dataController_->isMoments() ? 0 : spacing, spacing, 0, spacing});
+    layout_->setSectionHeadersPinToVisibleBounds(dataController_->isMoments());
+    const float scale = platform::ui::Screen::mainScreen()->scale();
+    SPXGalleryAssetsLayout::setThumbnailPixelSize({item * scale, item * scale});
+
+    auto grid = std::make_shared<platform::ui::CollectionView>(view()->bounds(), layout_);
+    grid->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleHeight);
+    grid->setBackgroundColor(platform::graphics::Color::clear());
+    grid->setAlpha(isFirstFetch_ ? 0 : 1);
+    grid->registerClass_forCellWithReuseIdentifier(
+        [] { return SPXGalleryAssetCell::create(Rect(0, 0, 50, 50)); }, SPXGalleryAssetCell::kIdentifier);
+    grid->registerClass_forSupplementaryViewOfKind_withReuseIdentifier(
+        [] { return SPXGalleryAssetsSectionHeaderView::create(Rect(0, 0, 320, kHeaderHeight)); },
+        platform::ui::kCollectionElementKindSectionHeader, SPXGalleryAssetsSectionHeaderView::kIdentifier);
+    grid->registerClass_forSupplementaryViewOfKind_withReuseIdentifier(
+        [] { return SPXGalleryAssetsSectionFooterView::create(Rect(0, 0, 320, kFooterHeight)); },
+        platform::ui::kCollectionElementKindSectionFooter, SPXGalleryAssetsSectionFooterView::kIdentifier);
+    auto self = std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+    grid->setDataSource(self);
+    grid->setDelegate(self);
+    view()->addSubview(grid);
+    collectionView_ = grid;
+    if (auto config = SPXGalleryConfigManager::currentConfig()) {
+        // The bottom bars (attach, or stamp history) take their room under the grid.
+        auto frame = grid->frame();
+        if (config->canMultiSelect()) frame.size.height = view()->frame().size.height - 98;
+        if (config->hasStampHistory()) frame.size.height = view()->frame().size.height - 53;
+        grid->setFrame(frame);
+    }
+    if (dataController_->numberOfSections() == 0) startLoadingIndicator();
+    updateListAvailability();
+    dataController_->fetch();
+}
+
+void SPXGalleryAssetsViewController::viewWillAppear(bool animated) {
+    SPXGalleryBaseViewController::viewWillAppear(animated);
+    updateListAvailability();
+    isClosing_ = false;
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(false, false);
+    reloadData();
+    dataController_->fetch();
+    auto self = std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->async([self] {
+        if (self->isFirstFetch_) return;
+        self->scrollToLastPosition();
+        self->scrollToIndexPath();
+    });
+}
+
+void SPXGalleryAssetsViewController::viewDidAppear(bool animated) {
+    SPXGalleryBaseViewController::viewDidAppear(animated);
+    updateCachedAssets();
+}
+
+void SPXGalleryAssetsViewController::viewWillDisappear(bool animated) {
+    SPXGalleryBaseViewController::viewWillDisappear(animated);
+    auto lastInfo = SPXGalleryConfigManager::lastInfo();
+    auto grid = collectionView();
+    if (grid && !isLoading() && !isFirstFetch_)
+        lastInfo->saveScrollPosition_assetCollection(grid->contentOffset().y, *dataController_->assetCollection());
+    lastInfo->setAssetCollectionLocalIdentifier(dataController_->assetCollection()->localIdentifier());
+}
+
+void SPXGalleryAssetsViewController::viewDidDisappear(bool animated) {
+    SPXGalleryBaseViewController::viewDidDisappear(animated);
+    updateListAvailability();
+}
+
+void SPXGalleryAssetsViewController::didMoveToParentViewController(const std::shared_ptr<platform::ui::ViewController>& parent) {
+    SPXGalleryBaseViewController::didMoveToParentViewController(parent);
+    updateListAvailability();
+}
+
+void SPXGalleryAssetsViewController::updateListAvailability() {
+    auto navigation = navigationController();
+    listAvailable_ = navigation && navigation->viewControllers().size() > 1;
+}
+
+void SPXGalleryAssetsViewController::didReceiveMemoryWarning() {
+    SPXGalleryBaseViewController::didReceiveMemoryWarning();
+    resetCachedAssets();
+}
+
+void SPXGalleryAssetsViewController::close() {
+    auto lastInfo = SPXGalleryConfigManager::lastInfo();
+    lastInfo->resetAssetAndStateInfo();
+    lastInfo->setState(SPXGalleryViewStateThumbnails);
+    SPXGalleryBaseViewController::close();
+}
+
+// ---- Reloading and revealing ----
+
+void SPXGalleryAssetsViewController::reloadData() {
+    auto grid = collectionView();
+    if (!grid) return;
+    if (!allowsReload_) {
+        reloadReserved_ = true;
+        return;
+    }
+    grid->reloadData();
+    reloadReserved_ = false;
+    shownCounts_.clear();
+    for (std::size_t s = 0; s < dataController_->numberOfSections(); ++s)
+        shownCounts_.push_back(static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(s)));
+}
+
+bool SPXGalleryAssetsViewController::isVisibleScreen() const {
+    auto navigation = navigationController();
+    return navigation && navigation->topViewController().get() == this;
+}
+
+void SPXGalleryAssetsViewController::reloadView() {
+    reloadData();
+    auto grid = collectionView();
+    if (!grid) return;
+    if (isVisibleScreen() && isFirstFetch_) {
+        std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
+            std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+        platform::dispatch::DispatchQueue::main()->async([weakSelf] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->stopLoadingIndicator();
+            self->scrollAfterFirstFetch();
+            if (auto grid = self->collectionView()) grid->setAlpha(1);
+            self->isFirstFetch_ = false;
+            self->updateCachedAssets();
+        });
+    } else {
+        stopLoadingIndicator();
+        grid->setAlpha(1);
+    }
+}
+
+void SPXGalleryAssetsViewController::scrollAfterFirstFetch() {
+    const float saved = SPXGalleryConfigManager::lastInfo()->scrollPositionOfAssetColletion(*dataController_->assetCollection());
+    if (saved == -1.0f) {
+        scrollToBottom();
+    } else {
+        scrollToLastPosition();
+    }
+}
+
+void SPXGalleryAssetsViewController::scrollToBottom() {
+    auto grid = collectionView();
+    if (!grid) return;
+    grid->layoutIfNeeded();
+    const auto content = grid->contentSize();
+    const auto frame = grid->frame();
+    if (content.height > frame.size.height) grid->setContentOffset({0, content.height - frame.size.height});
+}
+
+void SPXGalleryAssetsViewController::scrollToLastPosition() {
+    auto grid = collectionView();
+    if (!grid) return;
+    const float saved = SPXGalleryConfigManager::lastInfo()->scrollPositionOfAssetColletion(*dataController_->assetCollection());
+    grid->layoutIfNeeded();
+    const float maximum = grid->contentSize().height - grid->frame().size.height;
+    grid->setContentOffset({0, std::max(std::min(saved, maximum), -grid->contentInset().top)});
+}
+
+void SPXGalleryAssetsViewController::scrollToIndexPath() {
+    auto grid = collectionView();
+    if (grid && indexPathToScroll_) {
+        const auto visible = grid->indexPathsForVisibleItems();
+        if (std::find(visible.begin(), visible.end(), *indexPathToScroll_) == visible.end())
+            grid->scrollToItemAtIndexPath_atScrollPosition_animated(
+                *indexPathToScroll_, platform::ui::kCollectionViewScrollPositionCenteredVertically, false);
+    }
+    indexPathToScroll_.reset();
+}
+
+// ---- Data controller ----
+
+void SPXGalleryAssetsViewController::assetsDataControllerWillChangeAssets() {
+    if (dataController_->numberOfSections() == 0) isFirstFetch_ = true;
+}
+
+bool SPXGalleryAssetsViewController::isBatchApplicable(const SPXAssetsChange& change) const {
+    if (shownCounts_.empty() || dataController_->numberOfAssets() == 0) return false;
+    // The counts the batch would leave must be the data controller's.
+    std::vector<std::int64_t> kept;
+    for (std::size_t s = 0; s < shownCounts_.size(); ++s) {
+        if (change.removedIndexSet.count(static_cast<std::int64_t>(s))) continue;
+        std::int64_t count = shownCounts_[s];
+        for (const auto& path : change.removedIndexPaths)
+            if (path.section() == static_cast<std::int64_t>(s)) --count;
+        kept.push_back(count);
+    }
+    const std::size_t sections = dataController_->numberOfSections();
+    if (kept.size() + change.insertedIndexSet.size() != sections) return false;
+    std::size_t next = 0;
+    for (std::size_t s = 0; s < sections; ++s) {
+        const auto actual = static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(s));
+        if (change.insertedIndexSet.count(static_cast<std::int64_t>(s))) continue;
+        std::int64_t expected = kept[next++];
+        for (const auto& path : change.insertedIndexPaths)
+            if (path.section() == static_cast<std::int64_t>(s)) ++expected;
+        if (expected != actual) return false;
+    }
+    return true;
+}
+
+void SPXGalleryAssetsViewController::assetsDataControllerDidChangeAssetsWithInfo(const std::shared_ptr<SPXAssetsChange>& change) {
+    if (isClosing_) return;
+    resetCachedAssets();
+    auto grid = collectionView();
+    if (!grid) return;
+    if (!isVisibleScreen()) return;  // the next appearance reloads
+    if (!allowsReload_) {
+        reloadReserved_ = true;
+        return;
+    }
+    if (isFirstFetch_) {
+        reloadView();
+        return;
+    }
+    if (change && change->hasChanges() && isBatchApplicable(*change)) {
+        std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
+            std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+        grid->performBatchUpdates_completion(
+            [&] {
+                if (!change->removedIndexSet.empty()) grid->deleteSections(change->removedIndexSet);
+                if (!change->insertedIndexSet.empty()) grid->insertSections(change->insertedIndexSet);
+                if (!change->changedIndexSet.empty()) grid->reloadSections(change->changedIndexSet);
+                if (!change->removedIndexPaths.empty()) grid->deleteItemsAtIndexPaths(change->removedIndexPaths);
+                if (!change->insertedIndexPaths.empty()) grid->insertItemsAtIndexPaths(change->insertedIndexPaths);
+                if (!change->changedIndexPaths.empty()) grid->reloadItemsAtIndexPaths(change->changedIndexPaths);
+            },
+            [weakSelf](bool) {
+                if (auto self = weakSelf.lock()) self->reloadData();
+            });
+        reloadReserved_ = false;
+        shownCounts_.clear();
+        for (std::size_t s = 0; s < dataController_->numberOfSections(); ++s)
+            shownCounts_.push_back(static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(s)));
+        return;
+    }
+    reloadView();
+}
+
+bool SPXGalleryAssetsViewController::isAssetListAvailable() { return listAvailable_; }
+
+// ---- Selection ----
+
+void SPXGalleryAssetsViewController::toggleCheck(SPXGalleryAssetCell* cell, const IndexPath& indexPath) {
+    auto asset = dataController_->assetAtIndexPath(indexPath);
+    didClickWithAreaId_action(tapsyAreaId(), "phototmb");
+    SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(
+        asset, galleryImagePickerController().get());
+    if (cell && asset) cell->updateWithAsset_atIndexPath(asset, indexPath);
+    lastSelectTime_ = now();
+    lastSelectIndexPath_ = indexPath;
+}
+
+void SPXGalleryAssetsViewController::assetCellDidTapCheckButton_atIndexPath(SPXGalleryAssetCell& cell,
+                                                                           const IndexPath& indexPath) {
+    toggleCheck(&cell, indexPath);
+}
+
+// ---- Collection view ----
+
+std::optional<std::int64_t> SPXGalleryAssetsViewController::numberOfSectionsInCollectionView(platform::ui::CollectionView&) {
+    return static_cast<std::int64_t>(std::max<std::size_t>(1, dataController_->numberOfSections()));
+}
+
+std::int64_t SPXGalleryAssetsViewController::collectionView_numberOfItemsInSection(platform::ui::CollectionView&,
+                                                                                   std::int64_t section) {
+    if (dataController_->numberOfSections() == 0) return 0;
+    return static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(static_cast<std::size_t>(section)));
+}
+
+std::shared_ptr<platform::ui::CollectionViewCell> SPXGalleryAssetsViewController::collectionView_cellForItemAtIndexPath(
+    platform::ui::CollectionView& view, const IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<SPXGalleryAssetCell>(
+        view.dequeueReusableCellWithReuseIdentifier_forIndexPath(SPXGalleryAssetCell::kIdentifier, indexPath));
+    if (!cell) return nullptr;
+    cell->setDelegate(std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this()));
+    auto asset = dataController_->assetAtIndexPath(indexPath);
+    cell->updateWithAsset_atIndexPath(asset, indexPath);
+    if (asset && asset->originalAsset()) {
+        ++thumbnailRequests_;
+        std::weak_ptr<SPXGalleryAssetCell> weakCell = cell;
+        platform::photos::ImageRequestOptions options;
+        cachingImageManager_->requestImageForAsset_targetSize_contentMode_options_resultHandler(
+            *asset->originalAsset(), SPXGalleryAssetsLayout::thumbnailPixelSize(),
+            platform::photos::ImageContentMode::AspectFill, options,
+            [weakCell, indexPath](std::shared_ptr<platform::graphics::Image> image, const platform::foundation::Dictionary&) {
+                if (auto cell = weakCell.lock()) cell->updateThumbnail_atIndexPath(image, indexPath);
+            });
+    }
+    return cell;
+}
+
+std::shared_ptr<platform::ui::CollectionReusableView>
+SPXGalleryAssetsViewController::collectionView_viewForSupplementaryElementOfKind_atIndexPath(
+    platform::ui::CollectionView& view, const std::string& kind, const IndexPath& indexPath) {
+    if (kind == platform::ui::kCollectionElementKindSectionHeader) {
+        auto header = std::dynamic_pointer_cast<SPXGalleryAssetsSectionHeaderView>(
+            view.dequeueReusableSupplementaryViewOfKind_withReuseIdentifier_forIndexPath(
+                kind, SPXGalleryAssetsSectionHeaderView::kIdentifier, indexPath));
+        if (header) header->updateWithInfo(dataController_->infoOfSection(static_cast<std::size_t>(indexPath.section())));
+        return header;
+    }
+    auto footer = std::dynamic_pointer_cast<SPXGalleryAssetsSectionFooterView>(
+        view.dequeueReusableSupplementaryViewOfKind_withReuseIdentifier_forIndexPath(
+            kind, SPXGalleryAssetsSectionFooterView::kIdentifier, indexPath));
+    if (footer) footer->updateWithAssetsCount(dataController_->numberOfAssets());
+    return footer;
+}
+
+std::optional<Size> SPXGalleryAssetsViewController::collectionView_layout_referenceSizeForHeaderInSection(
+    platform::ui::CollectionView& view, platform::ui::CollectionViewLayout&, std::int64_t section) {
+    if (!dataController_->isMoments() || dataController_->numberOfAssetsInsection(static_cast<std::size_t>(section)) == 0)
+        return Size{0, 0};
+    return Size{view.bounds().size.width, kHeaderHeight};
+}
+
+std::optional<Size> SPXGalleryAssetsViewController::collectionView_layout_referenceSizeForFooterInSection(
+    platform::ui::CollectionView& view, platform::ui::CollectionViewLayout&, std::int64_t section) {
+    const auto sections = static_cast<std::int64_t>(std::max<std::size_t>(1, dataController_->numberOfSections()));
+    if (section != sections - 1) return Size{0, 0};
+    if (dataController_->numberOfAssets() == 0) return view.frame().size;
+    return Size{view.bounds().size.width, kFooterHeight};
+}
+
+bool SPXGalleryAssetsViewController::collectionView_shouldHighlightItemAtIndexPath(platform::ui::CollectionView&,
+                                                                                  const IndexPath&) {
+    allowsReload_ = false;
+    return true;
+}
+
+void SPXGalleryAssetsViewController::collectionView_didUnhighlightItemAtIndexPath(platform::ui::CollectionView&,
+                                                                                 const IndexPath&) {
+    allowsReload_ = true;
+    if (reloadReserved_) reloadView();
+}
+
+void SPXGalleryAssetsViewController::collectionView_didSelectItemAtIndexPath(platform::ui::CollectionView& view,
+                                                                            const IndexPath& indexPath) {
+    didClickWithAreaId_action(tapsyAreaId(), "phototmb");
+    if (lastSelectTime_ != 0 && now() - lastSelectTime_ < kRapidCheckWindow && lastSelectIndexPath_ != indexPath) {
+        toggleCheck(std::dynamic_pointer_cast<SPXGalleryAssetCell>(view.cellForItemAtIndexPath(indexPath)).get(), indexPath);
+        return;
+    }
+    platform::foundation::log("SPXGalleryPhotoViewController is not available yet");
+    auto config = SPXGalleryConfigManager::currentConfig();
+    auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
+    if (config && config->canMultiSelect()) {
+        toggleCheck(std::dynamic_pointer_cast<SPXGalleryAssetCell>(view.cellForItemAtIndexPath(indexPath)).get(), indexPath);
+        return;
+    }
+    auto picker = galleryImagePickerController();
+    if (selection->toggleSelectionOfAsset_fromPicker(dataController_->assetAtIndexPath(indexPath), picker.get()))
+        selection->finishPickingFromPicker(picker.get());
+}
+
+void SPXGalleryAssetsViewController::scrollViewDidScroll(platform::ui::ScrollView&) { updateCachedAssets(); }
+
+// ---- Preheating ----
+
+void SPXGalleryAssetsViewController::updateCachedAssets() {
+    auto grid = collectionView();
+    if (!isViewLoaded() || !grid || !view()->window() || isFirstFetch_) return;
+    auto update = preheatUpdate(previousPreheatRect_, grid->bounds());
+    if (!update) return;
+    auto photosIn = [&](const std::vector<Rect>& strips) {
+        std::vector<IndexPath> paths;
+        for (const auto& strip : strips)
+            for (const auto& attributes : layout_->layoutAttributesForElementsInRect(strip))
+                if (!attributes->representedElementKind()) paths.push_back(attributes->indexPath());
+        return dataController_->originalAssetsAtIndexPaths(paths);
+    };
+    const auto added = photosIn(update->added);
+    const auto removed = photosIn(update->removed);
+    const auto size = SPXGalleryAssetsLayout::thumbnailPixelSize();
+    platform::photos::ImageRequestOptions options;
+    if (!added.empty())
+        cachingImageManager_->startCachingImagesForAssets_targetSize_contentMode_options(
+            added, size, platform::photos::ImageContentMode::AspectFill, options);
+    if (!removed.empty())
+        cachingImageManager_->stopCachingImagesForAssets_targetSize_contentMode_options(
+            removed, size, platform::photos::ImageContentMode::AspectFill, options);
+    preheatRecords_.push_back({added.size(), removed.size()});
+    previousPreheatRect_ = update->band;
+}
+
+void SPXGalleryAssetsViewController::resetCachedAssets() {
+    cachingImageManager_->stopCachingImagesForAllAssets();
+    previousPreheatRect_ = Rect();
+}

@@ -1,0 +1,101 @@
+// SPXGalleryController: the gallery door. A caller builds a configuration (SPXGalleryHelper),
+// makes a door with its delegate and launches it; the door starts the picker through the
+// launcher, turns every picker report into a call of SPXGalleryControllerDelegate (an empty pick
+// becomes nil), shows the limit alert, and maps the pickers' clicks to statistics under "agy".
+// The older picker below iOS 8 has not landed: such a launch logs
+// "KXImagePickerController is not available yet" and shows nothing.
+// Main thread.
+// Tests: tests/gallery/SPXGalleryControllerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gallery/SPXGalleryControllerContract.h"
+#include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationController.h"
+
+class SPXGalleryController : public SPXGalleryControllerContract,
+                             public SPXGalleryImagePickerDelegate,
+                             public platform::ui::NavigationControllerDelegate,
+                             public platform::ui::ImagePickerControllerDelegate {
+public:
+    using Picker = platform::ui::NavigationController;
+
+    static constexpr std::uint32_t kNoIndex = 2147483647u;
+    static constexpr int kLimitAlertCount = 9;
+
+    // initWithDelegate:
+    static std::shared_ptr<SPXGalleryController> initWithDelegate(std::weak_ptr<SPXGalleryControllerDelegate> delegate);
+    // Fills SPXGalleryControllerContract::maker() and the media info maker.
+    static void registerMaker();
+
+    explicit SPXGalleryController(std::weak_ptr<SPXGalleryControllerDelegate> delegate) : delegate_(std::move(delegate)) {}
+
+    void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) override;
+    void launchGalleryWithConfig_asset_atIndex_useAlbumState(const std::shared_ptr<SPXGalleryConfig>& config,
+                                                             const std::shared_ptr<platform::foundation::Object>& asset,
+                                                             std::int32_t index, bool useAlbumState) {
+        launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config, asset, index, useAlbumState, false);
+    }
+    void launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(
+        const std::shared_ptr<SPXGalleryConfig>& config, const std::shared_ptr<platform::foundation::Object>& asset,
+        std::int32_t index, bool useAlbumState, bool shouldShowImageEnd) override;
+    // The media infos of the collage's photos, in collage order, and its slot count.
+    void launchGalleryWithConfig_selectedCollageImageMoldels_layoutCount(
+        const std::shared_ptr<SPXGalleryConfig>& config,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& collageMediaInfos, std::uint32_t layoutCount);
+
+    // ---- SPXGalleryImagePickerDelegate ----
+    void galleryImagePickerController_didFinishPickingMediaWithInfos(Picker* picker, const MediaInfos& infos) override;
+    void galleryImagePickerController_shareImage(Picker* picker,
+                                                 const std::shared_ptr<platform::graphics::Image>& image) override;
+    void galleryImagePickerControllerDidCancel(Picker* picker) override;
+    void galleryImagePickerControllerDidReachMaxLimit(Picker* picker) override;
+    void galleryImagePickerController_didClickWithAreaId_action(Picker* picker, const std::string& areaId,
+                                                                const std::string& action) override;
+    void galleryImagePickerController_didDeletePhotoFromImagePicker(Picker* picker,
+                                                                    const std::shared_ptr<SPXAsset>& asset) override;
+
+    // ---- The system image picker (access refused): forwarded to the delegate unchanged ----
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ImagePickerController& picker,
+                                                             const platform::foundation::Dictionary& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ImagePickerController& picker) override;
+
+    // ---- Navigation delegate: bar styling ----
+    void navigationController_willShowViewController_animated(platform::ui::NavigationController& navigationController,
+                                                              const std::shared_ptr<platform::ui::ViewController>& shown,
+                                                              bool animated) override;
+
+    // ---- The funnel ----
+    void picker_didFinishPickingMediaWithInfos(Picker* picker, const MediaInfos& infos);
+    void picker_shareImage(Picker* picker, const std::shared_ptr<platform::graphics::Image>& image);
+    void pickerDidCancel(Picker* picker);
+    void pickerDidReachMaxLimit(Picker* picker);
+    void picker_didClickWithAreaId_action_canMultiSelect(Picker* picker, const std::string& areaId,
+                                                         const std::string& action, bool canMultiSelect);
+
+    // The click tables: single-select pickers and multi-select (collage) ones. Pairs outside
+    // the tables record nothing.
+    static void sendTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
+    static void sendCollageTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
+
+    // ---- Accessors ----
+    std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override;
+    bool shouldSaveLastState() const { return shouldSaveLastState_; }
+    void setShouldSaveLastState(bool flag) override { shouldSaveLastState_ = flag; }
+    std::shared_ptr<SPXGalleryControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SPXGalleryControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+private:
+    void launchCustomPicker(const std::shared_ptr<SPXGalleryConfig>& config);
+    void storePicker(Picker* picker);
+
+    std::weak_ptr<SPXGalleryControllerDelegate> delegate_;
+    std::weak_ptr<platform::ui::NavigationController> imagePickerController_;
+    bool shouldSaveLastState_ = false;
+};

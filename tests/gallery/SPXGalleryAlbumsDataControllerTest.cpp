@@ -1,0 +1,123 @@
+// The albums list on a folder library: what is listed, counts, thumbnails and order, and how
+// library changes rebuild or refresh it.
+#include <gtest/gtest.h>
+
+#include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAlbumsDataController.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::photos;
+using snapora::testing::photos::makeJpeg;
+using snapora::testing::photos::writeBytes;
+
+class RecordingAlbumsDelegate : public SPXGalleryAlbumsDataControllerDelegate {
+public:
+    void albumsDataControllerWillChangeVisibleAssetCollections() override { ++willChange; }
+    void albumsDataControllerDidChangeVisibleAssetCollections() override { ++didChange; }
+    bool isAlbumListOnTop() override { return onTop; }
+    int willChange = 0;
+    int didChange = 0;
+    std::atomic<bool> onTop{true};
+};
+
+class SPXGalleryAlbumsDataControllerTest : public ::testing::Test {
+protected:
+    snapora::testing::photos::EmptyPhotoLibrary library_;
+
+    void SetUp() override { root = PhotoStore::defaultRoot(); }
+    void addPhotos(const std::string& folder, int n, int first = 0) {
+        for (int i = first; i < first + n; ++i)
+            writeBytes(root / folder / ("p" + std::to_string(i) + ".jpg"), makeJpeg(300, 200));
+    }
+    void open() {
+        controller = SPXGalleryAlbumsDataController::create();
+        controller->setDelegate(delegate);
+        controller->fetch();
+        ASSERT_TRUE(controller->waitUntilIdleForTesting(10));
+    }
+    void settle() {
+        PhotoStore::shared()->refresh();
+        PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+        ASSERT_TRUE(controller->waitUntilIdleForTesting(10));
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (const auto& entry : controller->visibleAssetCollections())
+            out.push_back(entry->originalAssetCollection() ? entry->title() + " " + std::to_string(entry->assetsCount())
+                                                           : std::string("moments"));
+        return out;
+    }
+
+    fs::path root;
+    std::shared_ptr<RecordingAlbumsDelegate> delegate = std::make_shared<RecordingAlbumsDelegate>();
+    std::shared_ptr<SPXGalleryAlbumsDataController> controller;
+};
+
+TEST_F(SPXGalleryAlbumsDataControllerTest, AnEmptyLibraryListsTheCameraRollAlone) {
+    open();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"moments"}));
+    EXPECT_EQ(controller->numberOfAssetCollectionsArray(), 1u);
+    EXPECT_EQ(controller->visibleAssetCollections()[0]->thumbnail(), nullptr);
+}
+
+TEST_F(SPXGalleryAlbumsDataControllerTest, AlbumsWithStillPhotosAreListedByCount) {
+    addPhotos("Pets", 2);
+    addPhotos("Trips", 4);
+    addPhotos("Walks", 1);
+    fs::create_directories(root / "Empty");
+    writeBytes(root / "Clips" / "clip.mov", {1, 2, 3, 4});
+    open();
+    // The plain list, then counts, thumbnails and order (the library may add a refresh of its
+    // first scan).
+    EXPECT_GE(delegate->didChange, 2);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"moments", "Camera Roll 7", "Recently Added 7", "Trips 4", "Pets 2",
+                                                "Walks 1"}));
+    for (const auto& entry : controller->visibleAssetCollections()) {
+        ASSERT_NE(entry->thumbnail(), nullptr) << entry->title();
+        // Aspect fill of the 69-point square: the shorter side fills it.
+        EXPECT_EQ(entry->thumbnail()->size().height * entry->thumbnail()->scale(),
+                  SPXGalleryAlbumsDataController::kThumbnailSide * platform::ui::Screen::mainScreen()->scale());
+    }
+    EXPECT_EQ(controller->assetCollectionAtIndexPath({0, 6}), nullptr);
+}
+
+TEST_F(SPXGalleryAlbumsDataControllerTest, ChangesRefreshCountsOrRebuildWhileOnTop) {
+    addPhotos("Trips", 3);
+    addPhotos("Pets", 1);
+    open();
+    const auto entries = controller->visibleAssetCollections();
+
+    // A photo added to an album refreshes counts and thumbnails of the same entries.
+    addPhotos("Pets", 3, 10);
+    settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"moments", "Camera Roll 7", "Recently Added 7", "Pets 4", "Trips 3"}));
+    for (const auto& entry : controller->visibleAssetCollections())
+        EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end()) << entry->title();
+
+    // A new album while the list is covered: only marked dirty.
+    delegate->onTop = false;
+    const int notices = delegate->didChange;
+    addPhotos("Zoo", 1);
+    settle();
+    EXPECT_EQ(delegate->didChange, notices);
+    EXPECT_TRUE(controller->isDirty());
+    controller->fetch();
+    ASSERT_TRUE(controller->waitUntilIdleForTesting(10));
+    EXPECT_EQ(rows().back(), "Zoo 1");
+
+    // On top, a new album rebuilds the list with new entries.
+    delegate->onTop = true;
+    const auto beforeYard = controller->visibleAssetCollections();
+    addPhotos("Yard", 2);
+    settle();
+    const auto listed = rows();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Yard 2"), listed.end());
+    EXPECT_NE(controller->visibleAssetCollections()[1], beforeYard[1]);
+}
+
+}  // namespace

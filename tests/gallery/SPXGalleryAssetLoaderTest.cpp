@@ -1,0 +1,107 @@
+// The camera's recent-photo loader: the automatic first load, explicit loads, the newest photo of
+// the last moment, an empty library, and the recent asset's identifier and thumbnail.
+#include <gtest/gtest.h>
+
+#include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAssetLoader.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/ui/ViewTestSupport.h"
+
+namespace {
+
+using snapora::testing::photos::makeJpeg;
+using snapora::testing::photos::writeBytes;
+
+class RecordingLoaderDelegate : public SPXGalleryAssetLoaderDelegate {
+public:
+    void galleryAssetsLoader_didLoadRecentAssets_forceLoad(SPXGalleryAssetLoader&,
+                                                           const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets,
+                                                           bool forceLoad) override {
+        reports.push_back(assets);
+        forced = forceLoad;
+    }
+    unsigned numberOfAssetsForGalleryAssetsLoader(SPXGalleryAssetLoader&) override { return 1; }
+    std::vector<std::vector<std::shared_ptr<SPXGalleryRecentAsset>>> reports;
+    bool forced = false;
+};
+
+platform::foundation::Dictionary shotAt(const std::string& exifDate) {
+    return platform::foundation::Dictionary{{"{Exif}", platform::foundation::Dictionary{{"DateTimeOriginal", exifDate}}}};
+}
+
+class SPXGalleryAssetLoaderTest : public viewtest::UITest {
+protected:
+    snapora::testing::photos::EmptyPhotoLibrary library_;
+    std::shared_ptr<RecordingLoaderDelegate> delegate = std::make_shared<RecordingLoaderDelegate>();
+
+    bool waitForReports(std::size_t n) {
+        return platform::dispatch::RunLoop::main().runUntil([&] { return delegate->reports.size() >= n; }, 10);
+    }
+};
+
+TEST_F(SPXGalleryAssetLoaderTest, ReportsTheNewestPhotoByItselfAndOnEachLoad) {
+    const auto root = platform::photos::PhotoStore::defaultRoot();
+    writeBytes(root / "old.jpg", makeJpeg(300, 200, shotAt("2014:05:01 10:00:00")));
+    writeBytes(root / "a.jpg", makeJpeg(300, 200, shotAt("2015:07:01 10:00:00")));
+    writeBytes(root / "b.jpg", makeJpeg(300, 200, shotAt("2015:07:01 10:20:00")));
+    auto loader = SPXGalleryAssetLoader::assetLoaderWithDelegate(delegate);
+    run(0.6);
+    EXPECT_TRUE(delegate->reports.empty());
+    run(0.2);
+    ASSERT_TRUE(waitForReports(1));
+    ASSERT_EQ(delegate->reports[0].size(), 1u);
+    EXPECT_TRUE(delegate->forced);
+    auto recent = delegate->reports[0][0];
+    EXPECT_EQ(recent->phAsset()->record().relativePath, "b.jpg");
+    EXPECT_EQ(recent->identifier(), recent->phAsset()->localIdentifier());
+    ASSERT_TRUE(recent->ALAssetURL());
+
+    loader->loadRecentAssets();
+    ASSERT_TRUE(waitForReports(2));
+    EXPECT_NE(delegate->reports[1][0], recent);  // a fresh recent asset each time
+
+    // The thumbnail is requested once, then kept.
+    std::shared_ptr<platform::graphics::Image> first, second;
+    recent->getThumbnail([&](auto image) { first = image; });
+    recent->getThumbnail([&](auto image) { second = image; });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(recent->thumbnailRequestCount(), 1);
+}
+
+TEST_F(SPXGalleryAssetLoaderTest, ALoaderGoneBeforeItsFirstLoadNeverReports) {
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "a.jpg", makeJpeg(300, 200));
+    auto loader = SPXGalleryAssetLoader::assetLoaderWithDelegate(delegate);
+    run(0.3);
+    loader.reset();
+    run(1);
+    platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(delegate->reports.empty());
+}
+
+TEST_F(SPXGalleryAssetLoaderTest, AnEmptyLibraryReportsAnEmptyList) {
+    auto loader = SPXGalleryAssetLoader::assetLoaderWithDelegate(delegate);
+    loader->loadRecentAssets();
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_TRUE(delegate->reports[0].empty());
+}
+
+TEST(SPXGalleryRecentAsset, IdentifierFallsBackToTheURL) {
+    SPXGalleryRecentAsset recent;
+    EXPECT_FALSE(recent.identifier());
+    recent.setALAssetURL(platform::foundation::URL::URLWithString("assets-library://asset/asset.JPG?id=X&ext=JPG"));
+    EXPECT_EQ(recent.identifier(), "assets-library://asset/asset.JPG?id=X&ext=JPG");
+    // Without a photo the block still runs, with no image.
+    int calls = 0;
+    bool gotImage = true;
+    auto holder = std::make_shared<SPXGalleryRecentAsset>();
+    holder->getThumbnail([&](auto image) {
+        ++calls;
+        gotImage = image != nullptr;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(gotImage);
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// The picker's screens driven by injected touches on a folder library: the door opens the albums
+// list and the grid, a tap picks, a multi-pick across two albums stops at its limit, no reload
+// under a pressed thumbnail, access refused or undecided, the albums rows and the preheat band.
+#include <gtest/gtest.h>
+
+#include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAlbumCell.h"
+#include "gallery/SPXGalleryAlbumsViewController.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryAssetsViewController.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryImagePickerController.h"
+#include "gallery/SPXGalleryLocaleManager.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ViewTestSupport.h"
+#include "stats/TapsyTracker.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::EventInjector;
+using snapora::testing::photos::makeJpeg;
+using snapora::testing::photos::writeBytes;
+
+class RecordingDoorDelegate : public SPXGalleryControllerDelegate {
+public:
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        finished.push_back(infos);
+    }
+    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController*,
+                                                             const SPXImagePickerInfo& info) override {
+        systemPicks.push_back(info);
+    }
+    std::vector<SPXImagePickerInfo> systemPicks;
+    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
+    int cancels = 0;
+};
+
+class SPXGalleryScreensTest : public viewtest::UITest {
+protected:
+    snapora::testing::photos::EmptyPhotoLibrary library_;
+
+    void SetUp() override {
+        UITest::SetUp();
+        SPXGalleryConfigManager::resetForTesting();
+        SPXGalleryAssetsSelectionManager::resetForTesting();
+        SPXGalleryLocaleManager::resetForTesting();
+        root = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(root);
+        const auto library = platform::photos::PhotoStore::defaultRoot();
+        for (int i = 0; i < 6; ++i) writeBytes(library / "Trips" / ("t" + std::to_string(i) + ".jpg"), makeJpeg(300, 200));
+        for (int i = 0; i < 3; ++i) writeBytes(library / "Pets" / ("p" + std::to_string(i) + ".jpg"), makeJpeg(300, 200));
+        door = SPXGalleryController::initWithDelegate(delegate);
+    }
+    void TearDown() override {
+        door.reset();
+        root.reset();
+        run(1);
+        TapsyTracker::resetForTesting();
+        SPXGalleryConfigManager::resetForTesting();
+        SPXGalleryAssetsSelectionManager::resetForTesting();
+        UITest::TearDown();
+    }
+
+    std::shared_ptr<SPXGalleryConfig> config(bool multi = false, std::uint32_t max = 9) {
+        auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+        if (multi) SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(config, max);
+        return config;
+    }
+    std::shared_ptr<SPXGalleryImagePickerController> picker() const {
+        return std::dynamic_pointer_cast<SPXGalleryImagePickerController>(root->presentedViewController());
+    }
+    std::shared_ptr<SPXGalleryAssetsViewController> topGrid() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<SPXGalleryAssetsViewController>(p->topViewController()) : nullptr;
+    }
+    // Runs the loop (advancing the clock through animations) until the top grid shows its photos.
+    bool waitForGrid(std::size_t photos) {
+        return platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                run(0.5);
+                auto grid = topGrid();
+                return grid && grid->collectionView() && grid->collectionView()->alpha() == 1 &&
+                       grid->dataController()->numberOfAssets() == photos && !grid->collectionView()->visibleCells().empty();
+            },
+            10);
+    }
+    void launch(const std::shared_ptr<SPXGalleryConfig>& c) {
+        door->launchGalleryWithConfig(c);
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                run(0.5);
+                return picker() != nullptr;
+            },
+            5));
+    }
+    Point centerOf(const std::shared_ptr<platform::ui::View>& view) const {
+        const auto bounds = view->bounds();
+        return view->convertPoint_toView({bounds.size.width / 2, bounds.size.height / 2}, window.get());
+    }
+    std::shared_ptr<SPXGalleryAssetCell> visibleCell(std::size_t n) {
+        auto cells = topGrid()->collectionView()->visibleCells();
+        std::sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+            auto pa = topGrid()->collectionView()->indexPathForCell(a.get());
+            auto pb = topGrid()->collectionView()->indexPathForCell(b.get());
+            return pa < pb;
+        });
+        return n < cells.size() ? std::dynamic_pointer_cast<SPXGalleryAssetCell>(cells[n]) : nullptr;
+    }
+    void openAlbumRow(const std::string& title) {
+        auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->viewControllers().front());
+        for (const auto& cell : albums->tableView()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
+            if (row && row->albumTitleLabel()->text() == title) {
+                EventInjector::tap(centerOf(row), window);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << title;
+    }
+
+    std::shared_ptr<RecordingDoorDelegate> delegate = std::make_shared<RecordingDoorDelegate>();
+    std::shared_ptr<platform::ui::ViewController> root;
+    std::shared_ptr<SPXGalleryController> door;
+};
+
+TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
+    launch(config());
+    auto p = picker();
+    ASSERT_EQ(p->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(p->viewControllers()[0]));
+    ASSERT_TRUE(waitForGrid(9));
+    EXPECT_TRUE(topGrid()->dataController()->isMoments());
+    // The first time, the grid shows its newest photos: scrolled to the bottom when taller.
+    auto grid = topGrid()->collectionView();
+    if (grid->contentSize().height > grid->frame().size.height)
+        EXPECT_FLOAT_EQ(grid->contentOffset().y, grid->contentSize().height - grid->frame().size.height);
+
+    auto cell = visibleCell(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->checkButton(), nullptr);  // single pick: no check boxes
+    EventInjector::tap(centerOf(cell), window);
+    run(0.5);
+    ASSERT_EQ(delegate->finished.size(), 1u);
+    ASSERT_EQ(delegate->finished[0].size(), 1u);
+    auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(delegate->finished[0][0]);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->spxAsset(), cell->asset());
+    EXPECT_TRUE(info->hasAsset());
+    EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
+    EXPECT_EQ(door->imagePickerController(), p);
+}
+
+TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
+    launch(config(true, 3));
+    ASSERT_TRUE(waitForGrid(9));
+    auto tapCheck = [&](std::size_t n) {
+        auto cell = visibleCell(n);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->checkButton(), nullptr);
+        EventInjector::tap(centerOf(cell->checkButton()), window);
+        run(1);  // past the rapid-check window
+    };
+    tapCheck(0);
+    tapCheck(1);
+    EXPECT_EQ(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().size(), 2u);
+
+    // Back to the albums, into Pets.
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    openAlbumRow("Pets");
+    ASSERT_TRUE(waitForGrid(3));
+    EXPECT_FALSE(topGrid()->dataController()->isMoments());
+    tapCheck(0);
+    tapCheck(1);  // the fourth: refused
+    auto selected = SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets();
+    ASSERT_EQ(selected.size(), 3u);
+    EXPECT_FALSE(selected[0]->assetCollectionLocalIdentifier());
+    EXPECT_TRUE(selected[2]->assetCollectionLocalIdentifier());
+    EXPECT_TRUE(visibleCell(0)->checkButton()->isSelected());
+    EXPECT_FALSE(visibleCell(1)->checkButton()->isSelected());
+
+    // The albums list counts the picks per album.
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->topViewController());
+    std::map<std::string, std::string> badges;
+    for (const auto& cell : albums->tableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
+        badges[row->assetsCountLabel()->text().empty() ? "roll" : row->albumTitleLabel()->text()] =
+            row->checkCountView()->isHidden() ? "-" : row->checkCountView()->countLabel()->text();
+    }
+    EXPECT_EQ(badges["roll"], "2");
+    EXPECT_EQ(badges["Pets"], "1");
+    EXPECT_EQ(badges["Trips"], "-");
+}
+
+TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedThumbnail) {
+    launch(config());
+    ASSERT_TRUE(waitForGrid(9));
+    auto cell = visibleCell(0);
+    auto touches = EventInjector::touchDown({centerOf(cell)}, window);
+    run(0.5);  // past the scroll view's content-touch delay
+    EXPECT_FALSE(topGrid()->allowsReload());
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "Pets" / "late.jpg", makeJpeg(300, 200));
+    platform::photos::PhotoStore::shared()->refresh();
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+    ASSERT_TRUE(topGrid()->dataController()->waitUntilIdleForTesting(10));
+    EXPECT_TRUE(topGrid()->isReloadReserved());
+    auto shownItems = [&] {
+        std::int64_t shown = 0;
+        for (std::int64_t s = 0; s < topGrid()->collectionView()->numberOfSections(); ++s)
+            shown += topGrid()->collectionView()->numberOfItemsInSection(s);
+        return shown;
+    };
+    EXPECT_EQ(shownItems(), 9);  // the grid still shows the list under the finger
+    EventInjector::touchCancel(touches);
+    run(0.5);
+    EXPECT_TRUE(topGrid()->allowsReload());
+    EXPECT_FALSE(topGrid()->isReloadReserved());
+    EXPECT_EQ(shownItems(), 10);
+}
+
+TEST_F(SPXGalleryScreensTest, AccessRefusedOrUndecided) {
+    platform::foundation::DeviceProfile profile;
+    profile.photoLibraryAuthorizationStatus = 2;
+    platform::foundation::DeviceProfile::overrideForTesting(profile);
+    door->launchGalleryWithConfig(config());
+    run(1);
+    EXPECT_EQ(picker(), nullptr);
+    auto system = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(root->presentedViewController());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->mediaTypes(), (std::vector<std::string>{"public.image"}));
+    ASSERT_FALSE(system->listedAssets().empty());
+    system->pickAssetAtIndex(0);
+    ASSERT_EQ(delegate->systemPicks.size(), 1u);
+    EXPECT_NE(delegate->systemPicks[0].originalImage, nullptr);
+    ASSERT_TRUE(delegate->systemPicks[0].referenceURL);
+    EXPECT_EQ(delegate->systemPicks[0].referenceURL->rfind("assets-library://asset/asset.JPG?id=", 0), 0u);
+    root->dismissViewControllerAnimated_completion(false);
+    run(1);
+
+    profile.photoLibraryAuthorizationStatus = 0;
+    profile.photoLibraryAccessAnswer = 3;
+    platform::foundation::DeviceProfile::overrideForTesting(profile);
+    launch(config());
+    EXPECT_NE(picker(), nullptr);
+}
+
+TEST_F(SPXGalleryScreensTest, CloseFromTheGridCancelsAndRemembersTheThumbnails) {
+    launch(config(true));
+    ASSERT_TRUE(waitForGrid(9));
+    auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
+    selection->toggleSelectionOfAsset_fromPicker(visibleCell(0)->asset(), nullptr);
+    topGrid()->close();
+    run(1);
+    EXPECT_EQ(delegate->cancels, 1);
+    EXPECT_TRUE(selection->selectedAssets().empty());
+    EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->state(), SPXGalleryViewStateThumbnails);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(SPXGalleryScreensTest, AScriptedScrollStartsAndStopsCachingByTheBandRule) {
+    for (int i = 0; i < 100; ++i)
+        writeBytes(platform::photos::PhotoStore::defaultRoot() / "Trips" / ("more" + std::to_string(i) + ".jpg"),
+                   makeJpeg(300, 200));
+    launch(config());
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    openAlbumRow("Trips");
+    ASSERT_TRUE(waitForGrid(106));
+    auto grid = topGrid()->collectionView();
+    const float height = grid->bounds().size.height;
+    ASSERT_GT(grid->contentSize().height, 3 * height);
+    auto records = [&] { return topGrid()->preheatRecords().size(); };
+    // Start at the top: the first band is cached.
+    grid->setContentOffset({0, 0});
+    const auto atTop = records();
+    // A third of the height or less: no cache calls.
+    grid->setContentOffset({0, height / 3});
+    EXPECT_EQ(records(), atTop);
+    // More than a third: one update that starts the strip below and stops the strip above.
+    grid->setContentOffset({0, height / 3 + height / 2});
+    ASSERT_EQ(records(), atTop + 1);
+    EXPECT_GT(topGrid()->preheatRecords().back().started, 0u);
+    // A jump far away: the whole new band starts and the whole old band stops.
+    grid->setContentOffset({0, grid->contentSize().height - height});
+    ASSERT_EQ(records(), atTop + 2);
+    EXPECT_GT(topGrid()->preheatRecords().back().started, 0u);
+    EXPECT_GT(topGrid()->preheatRecords().back().stopped, 0u);
+}
+
+TEST(SPXGalleryAssetsViewController, PreheatBandFollowsOnlyMovesOverAThird) {
+    using Grid = SPXGalleryAssetsViewController;
+    const Rect bounds(0, 0, 320, 600);
+    auto first = Grid::preheatUpdate(Rect(), bounds);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->band, Rect(0, -300, 320, 1200));
+
+    // A move of a third or less changes nothing.
+    EXPECT_FALSE(Grid::preheatUpdate(first->band, Rect(0, 200, 320, 600)));
+    // Down by 300: the strip below is added, the strip above removed.
+    auto down = Grid::preheatUpdate(first->band, Rect(0, 300, 320, 600));
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->added, (std::vector<Rect>{Rect(0, 900, 320, 300)}));
+    EXPECT_EQ(down->removed, (std::vector<Rect>{Rect(0, -300, 320, 300)}));
+    // Up again: the mirror image.
+    auto up = Grid::preheatUpdate(down->band, bounds);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->added, (std::vector<Rect>{Rect(0, -300, 320, 300)}));
+    EXPECT_EQ(up->removed, (std::vector<Rect>{Rect(0, 900, 320, 300)}));
+    // A jump of several screens: the whole new band in, the whole old band out.
+    auto jump = Grid::preheatUpdate(first->band, Rect(0, 3000, 320, 600));
+    ASSERT_TRUE(jump);
+    EXPECT_EQ(jump->added, (std::vector<Rect>{Rect(0, 2700, 320, 1200)}));
+    EXPECT_EQ(jump->removed, (std::vector<Rect>{first->band}));
+}
+
+}  // namespace

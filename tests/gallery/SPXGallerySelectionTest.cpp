@@ -1,0 +1,164 @@
+// The one selection across albums: limits (with a collage's photos), single picks, unusable
+// photos, the finished order, and photos dropped when they leave the library.
+#include <gtest/gtest.h>
+
+#include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+
+namespace {
+
+using gallerytest::wrap;
+
+class RecordingPickerDelegate : public SPXGalleryImagePickerDelegate {
+public:
+    void galleryImagePickerController_didFinishPickingMediaWithInfos(Picker*, const MediaInfos& infos) override {
+        finished.push_back(infos);
+    }
+    void galleryImagePickerController_shareImage(Picker*, const std::shared_ptr<platform::graphics::Image>&) override {}
+    void galleryImagePickerControllerDidCancel(Picker*) override {}
+    void galleryImagePickerControllerDidReachMaxLimit(Picker*) override { ++limits; }
+    std::vector<MediaInfos> finished;
+    int limits = 0;
+};
+
+class SPXGallerySelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SPXGalleryConfigManager::resetForTesting();
+        SPXGalleryAssetsSelectionManager::resetForTesting();
+        delegate = std::make_shared<RecordingPickerDelegate>();
+        config = std::make_shared<SPXGalleryConfig>();
+        config->setPickerDelegate(delegate);
+        SPXGalleryConfigManager::sharedInstance()->setConfig(config);
+        manager = SPXGalleryAssetsSelectionManager::sharedInstance();
+    }
+    void TearDown() override {
+        SPXGalleryConfigManager::resetForTesting();
+        SPXGalleryAssetsSelectionManager::resetForTesting();
+    }
+    void multi(std::uint32_t max) {
+        config->setCanMultiSelect(true);
+        config->setMaxSelectCount(max);
+    }
+    std::vector<std::string> selectedIds() const {
+        std::vector<std::string> ids;
+        for (const auto& a : manager->selectedAssets()) ids.push_back(a->originalAsset()->localIdentifier());
+        return ids;
+    }
+
+    std::shared_ptr<RecordingPickerDelegate> delegate;
+    std::shared_ptr<SPXGalleryConfig> config;
+    std::shared_ptr<SPXGalleryAssetsSelectionManager> manager;
+};
+
+TEST_F(SPXGallerySelectionTest, CollagePhotosCountAgainstTheLimit) {
+    multi(9);
+    auto collage = std::make_shared<SPXGalleryCollageInfo>();
+    for (int i = 0; i < 7; ++i) collage->prevSelectedAssets.push_back(wrap("c" + std::to_string(i)));
+    manager->setCollageInfo(collage);
+    auto a = wrap("a", "TRIPS"), b = wrap("b", "PETS"), c = wrap("c", "TRIPS");
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(a, nullptr));
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(b, nullptr));
+    EXPECT_EQ(delegate->limits, 0);
+    EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(c, nullptr));
+    EXPECT_EQ(delegate->limits, 1);
+    EXPECT_FALSE(c->isSelected());
+    EXPECT_TRUE(a->isSelected());
+
+    // Unticking frees a place.
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(a, nullptr));
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(c, nullptr));
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"b", "c"}));
+
+    // A freshly made object of a ticked photo gets its mark; one of another list does not.
+    auto again = wrap("c", "TRIPS"), elsewhere = wrap("c", std::nullopt);
+    manager->fixStateOfAsset(again);
+    manager->fixStateOfAsset(elsewhere);
+    EXPECT_TRUE(again->isSelected());
+    EXPECT_FALSE(elsewhere->isSelected());
+    EXPECT_EQ(manager->numberOfSelectedAssetsInAssetCollection(*gallerytest::album("TRIPS", "Trips")), 1u);
+    EXPECT_EQ(manager->numberOfSelectedAssetsInAssetCollection(SPXAssetCollection()), 0u);
+}
+
+TEST_F(SPXGallerySelectionTest, SinglePickReplacesAndUnusablePhotosAreRefused) {
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(wrap("a"), nullptr));
+    auto b = wrap("b");
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(b, nullptr));
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(b->isSelected());
+
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {0, 300}, {300, 0}}) {
+        EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(wrap("z", std::nullopt, w, h), nullptr)) << w << "x" << h;
+    }
+    EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(nullptr, nullptr));
+    EXPECT_FALSE(manager->toggleSelectionOfAsset_fromPicker(std::make_shared<SPXAsset>(), nullptr));
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(SPXGallerySelectionTest, UntickingAPhotoNotInTheSelectionKeepsItsMark) {
+    multi(9);
+    auto stray = wrap("s", "TRIPS");
+    stray->setSelected(true);
+    EXPECT_TRUE(manager->toggleSelectionOfAsset_fromPicker(stray, nullptr));
+    EXPECT_TRUE(stray->isSelected());
+    EXPECT_TRUE(manager->selectedAssets().empty());
+}
+
+TEST_F(SPXGallerySelectionTest, FinishHandsCollagePhotosFirstThenStartsAfresh) {
+    multi(9);
+    auto collage = std::make_shared<SPXGalleryCollageInfo>();
+    collage->prevSelectedAssets = {wrap("c0"), wrap("c1")};
+    manager->setCollageInfo(collage);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("b", "PETS"), nullptr);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("a", "TRIPS"), nullptr);
+    EXPECT_TRUE(manager->finishPickingFromPicker(nullptr));
+    ASSERT_EQ(delegate->finished.size(), 1u);
+    std::vector<std::string> order;
+    for (const auto& info : delegate->finished[0])
+        order.push_back(std::static_pointer_cast<SPXGalleryMediaInfo>(info)->spxAsset()->originalAsset()->localIdentifier());
+    EXPECT_EQ(order, (std::vector<std::string>{"c0", "c1", "b", "a"}));
+    EXPECT_TRUE(manager->selectedAssets().empty());
+    EXPECT_EQ(manager->collageInfo(), nullptr);
+
+    // Without a delegate nothing is sent, but the pick still starts afresh.
+    config->setPickerDelegate(nullptr);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("x", "TRIPS"), nullptr);
+    EXPECT_TRUE(manager->finishPickingFromPicker(nullptr));
+    EXPECT_EQ(delegate->finished.size(), 1u);
+    EXPECT_TRUE(manager->selectedAssets().empty());
+}
+
+TEST_F(SPXGallerySelectionTest, RemovedPhotosLeaveBySameListOrBySamePhoto) {
+    multi(9);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("p1", "TRIPS"), nullptr);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("p2", "TRIPS"), nullptr);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("p3", "PETS"), nullptr);
+    manager->toggleSelectionOfAsset_fromPicker(wrap("p4"), nullptr);
+
+    // An album's removal matches its own list's objects only.
+    auto pets = gallerytest::album("PETS", "Pets");
+    manager->deselectAsset_inAssetCollection(wrap("p1", "PETS"), *pets);
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+    // All photos and recently added match the library photo, whatever list it was ticked in.
+    SPXAssetCollection roll;
+    manager->deselectAsset_inAssetCollection(wrap("p1"), roll);
+    auto recent = gallerytest::album("RECENT", "Recent", platform::photos::AssetCollectionType::SmartAlbum, 206);
+    manager->deselectAsset_inAssetCollection(wrap("p3", "RECENT"), *recent);
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"p2", "p4"}));
+
+    // A list that no longer holds a photo drops it.
+    auto trips = gallerytest::filled(gallerytest::album("TRIPS", "Trips"), "unused", 0);
+    trips->setAssets(SPXAssetCollection::Assets{wrap("p2", "TRIPS"), wrap("p9", "TRIPS")});
+    manager->deselectAssetsIfNeededWithCurrentAssets_inAssetCollection({wrap("p9", "TRIPS")}, *trips);
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"p4"}));
+
+    manager->toggleSelectionOfAsset_fromPicker(wrap("p5", "TRIPS"), nullptr);
+    manager->deselectAllAssetsInAssetCollection(*gallerytest::album("TRIPS", "Trips"));
+    EXPECT_EQ(selectedIds(), (std::vector<std::string>{"p4"}));
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Tour stage "gallery": a library of 24 drawn photos (EXIF dates over three days, GPS on five,
+// albums "Trips" and "Pets", one unreadable file) opened through the gallery door. Screenshots:
+// the camera roll by moments, the album list, an album grid, a multi-pick at its limit (with the
+// limit alert) and the photo-access guide. Figures: album counts, moments, thumbnail requests and
+// the caching manager's hits during a scroll of the grid.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Tour.h"
+#include "TourSupport.h"
+#include "gallery/SPXGalleryAlbumCell.h"
+#include "gallery/SPXGalleryAlbumsViewController.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryAssetsViewController.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryImagePickerController.h"
+#include "gallery/SPXPhotoAlbumAlertView.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Gradient.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Window.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::dispatch::ManualClock;
+using platform::dispatch::RunLoop;
+using platform::foundation::Dictionary;
+using platform::graphics::Color;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::EventInjector;
+
+namespace {
+
+// A drawn scene: a sky gradient and a few shapes, different for each n.
+std::optional<platform::foundation::Data> scene(int n, const Dictionary& properties) {
+    using namespace platform::graphics;
+    const int width = n % 3 == 0 ? 1200 : 1600, height = n % 3 == 0 ? 1600 : 1200;
+    auto ctx = BitmapContext::create(width, height);
+    if (!ctx) return std::nullopt;
+    auto sky = Gradient::create({Color::hsb((n * 13 % 100) / 100.0f, 0.5f, 0.9f), Color::hsb((n * 29 % 100) / 100.0f, 0.4f, 0.6f)});
+    ctx->drawLinearGradient(*sky, {0, 0}, {0, static_cast<CGFloat>(height)}, 3);
+    for (int i = 0; i < 8; ++i) {
+        ctx->setFillColor(Color::hsb(((n + i) * 37 % 100) / 100.0f, 0.7f, 0.85f, 0.85f));
+        ctx->fillEllipseInRect(Rect(static_cast<CGFloat>((i * 211 + n * 53) % width), static_cast<CGFloat>((i * 157 + n * 31) % height),
+                                    260 + 20 * i, 200 + 15 * i));
+    }
+    auto bitmap = ctx->makeImage();
+    auto jpeg = bitmap ? JpegCodec::encode(*bitmap, 0.85f) : std::nullopt;
+    if (!jpeg) return std::nullopt;
+    return ImageMetadata::write(*jpeg, properties);
+}
+
+bool writeLibrary(const fs::path& root, std::string& error) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    const char* days[] = {"2015:07:10", "2015:07:11", "2015:07:12"};
+    for (int n = 0; n < 24; ++n) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%s %02d:%02d:00", days[n / 8], 9 + (n % 8) / 3 * 3, (n * 7) % 60);
+        Dictionary properties{{"{Exif}", Dictionary{{"DateTimeOriginal", std::string(time)}}}};
+        if (n % 5 == 0)  // GPS on five photos: Tokyo and Kyoto
+            properties["{GPS}"] = Dictionary{{"Latitude", n < 12 ? 35.68 : 35.01}, {"LatitudeRef", "N"},
+                                             {"Longitude", n < 12 ? 139.76 : 135.77}, {"LongitudeRef", "E"}};
+        auto data = scene(n, properties);
+        if (!data) {
+            error = "photo " + std::to_string(n) + " could not be made";
+            return false;
+        }
+        const fs::path folder = n < 8 ? root / "Trips" : n < 14 ? root / "Pets" : root;
+        fs::create_directories(folder);
+        std::ofstream(folder / ("IMG_" + std::to_string(1000 + n) + ".JPG"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+    }
+    std::ofstream(root / "broken.JPG", std::ios::binary) << "not a photo";
+    return true;
+}
+
+class TourDoorDelegate : public SPXGalleryControllerDelegate {
+public:
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        picked += infos.size();
+    }
+    std::size_t picked = 0;
+};
+
+}  // namespace
+
+bool stageGallery(const fs::path& outDir, StageReport& report) {
+    ClockScope clockScope(std::make_shared<ManualClock>(5000.0));
+    RunLoop& loop = RunLoop::main();
+    platform::photos::PhotoLibrary::resetForTesting();
+    platform::photos::PhotoStore::resetForTesting();
+    SPXGalleryConfigManager::resetForTesting();
+    SPXGalleryAssetsSelectionManager::resetForTesting();
+    if (!writeLibrary(platform::photos::PhotoStore::defaultRoot(), report.message)) return false;
+
+    auto window = std::make_shared<platform::ui::Window>();
+    window->setBackgroundColor(Color::white(1));
+    auto root = std::make_shared<platform::ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<TourDoorDelegate>();
+    auto door = SPXGalleryController::initWithDelegate(delegate);
+    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    auto picker = [&] { return std::dynamic_pointer_cast<SPXGalleryImagePickerController>(root->presentedViewController()); };
+    auto grid = [&]() -> std::shared_ptr<SPXGalleryAssetsViewController> {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<SPXGalleryAssetsViewController>(p->topViewController()) : nullptr;
+    };
+    auto waitForGrid = [&](std::size_t photos) {
+        return loop.runUntil(
+            [&] {
+                loop.runFor(0.3);
+                auto g = grid();
+                return g && g->collectionView() && g->collectionView()->alpha() == 1 &&
+                       g->dataController()->numberOfAssets() == photos;
+            },
+            20);
+    };
+
+    // The door opens on the albums list with the camera roll by moments on top.
+    door->launchGalleryWithConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true));
+    if (!waitForGrid(25)) {
+        report.message = "the camera roll did not show its 25 photos";
+        return false;
+    }
+    loop.runFor(1.0);
+    if (!shoot("gallery-moments.png")) return false;
+    auto moments = grid();
+    report.figures["moments"] = static_cast<std::int64_t>(moments->dataController()->numberOfSections());
+
+    // A scroll to the top and back: thumbnails asked for and found in the cache.
+    auto collection = moments->collectionView();
+    const auto requestsBefore = moments->thumbnailRequestCount();
+    EventInjector::drag(Point{160, 150}, Point{160, 500}, 0.3, window);
+    loop.runFor(2.0);
+    moments->cachingImageManager()->waitUntilIdle();
+    EventInjector::drag(Point{160, 500}, Point{160, 150}, 0.3, window);
+    loop.runFor(2.0);
+    report.figures["scrollThumbnailRequests"] = static_cast<std::int64_t>(moments->thumbnailRequestCount() - requestsBefore);
+    report.figures["scrollCacheHits"] = static_cast<std::int64_t>(moments->cachingImageManager()->cacheHitCount());
+    report.figures["preheatUpdates"] = static_cast<std::int64_t>(moments->preheatRecords().size());
+
+    // Back to the album list.
+    picker()->popViewControllerAnimated(true);
+    loop.runFor(1.0);
+    auto albums = std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(picker()->topViewController());
+    loop.runUntil([&] { return albums && albums->dataController()->numberOfAssetCollectionsInSection(0) >= 3; }, 10);
+    loop.runFor(1.0);
+    if (!shoot("gallery-albums.png")) return false;
+    platform::foundation::Array counts;
+    std::shared_ptr<SPXGalleryAlbumCell> trips;
+    for (const auto& cell : albums->tableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<SPXGalleryAlbumCell>(cell);
+        if (!row) continue;
+        counts.emplace_back(row->albumTitleLabel()->text() + " " + row->assetsCountLabel()->text());
+        if (row->albumTitleLabel()->text() == "Trips") trips = row;
+    }
+    report.figures["albums"] = counts;
+
+    // An album's grid.
+    if (!trips) {
+        report.message = "no Trips row";
+        return false;
+    }
+    EventInjector::tap(centreInWindow(trips), window);
+    if (!waitForGrid(8)) {
+        report.message = "the Trips grid did not show its 8 photos";
+        return false;
+    }
+    loop.runFor(1.0);
+    if (!shoot("gallery-album-grid.png")) return false;
+    grid()->close();
+    loop.runFor(1.0);
+
+    // A multi-pick of at most 3, tried with a fourth.
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true), 3));
+    if (!waitForGrid(8)) {
+        report.message = "the multi-pick grid did not open on Trips";
+        return false;
+    }
+    loop.runFor(1.0);
+    auto cells = grid()->collectionView()->visibleCells();
+    std::sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+        return grid()->collectionView()->indexPathForCell(a.get()) < grid()->collectionView()->indexPathForCell(b.get());
+    });
+    for (std::size_t i = 0; i < 4 && i < cells.size(); ++i) {
+        auto cell = std::dynamic_pointer_cast<SPXGalleryAssetCell>(cells[i]);
+        if (cell && cell->checkButton()) EventInjector::tap(centreInWindow(cell->checkButton()), window);
+        loop.runFor(1.0);
+    }
+    report.figures["multiPickSelected"] =
+        static_cast<std::int64_t>(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().size());
+    if (!shoot("gallery-multipick-limit.png")) return false;
+    grid()->close();
+    loop.runFor(1.0);
+
+    // The photo-access guide.
+    auto guide = SPXPhotoAlbumAlertView::create(window->bounds());
+    window->addSubview(guide);
+    guide->checkCloseImageVisibility();
+    loop.runFor(0.5);
+    if (!shoot("gallery-access-guide.png")) return false;
+    guide->removeFromSuperview();
+
+    window->setHidden(true);
+    const bool ok = report.figures["multiPickSelected"].integerValue() == 3;
+    if (!ok) report.message = "the multi-pick did not stop at 3";
+    return ok;
+}
+
+}  // namespace snapora::tour
