@@ -20,6 +20,11 @@ public:
 // Called on a global queue. While the slot is empty the check answers 0.
 class SPXCamStampListV2Contract {
 public:
+    // The camera's plain check: 0 nothing new, 1 or 2 new items.
+    static std::function<std::int32_t()>& hasUpdatedStamp() {
+        static std::function<std::int32_t()> slot;
+        return slot;
+    }
     using Check = std::function<int(std::weak_ptr<SPXCamStampListDelegate> delegate)>;
     static Check& hasUpdatedStampWithDelegate() {
         static Check slot;

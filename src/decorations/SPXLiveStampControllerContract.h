@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/foundation/Object.h"
+#include "decorations/SPXCamStampListV2Contract.h"
 
 namespace platform::ui {
 class View;
@@ -43,14 +44,6 @@ public:
         const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController)>;
     static Maker& maker() {
         static Maker slot;
-        return slot;
-    }
-};
-
-// SPXCamStampListV2's hasUpdatedStamp: 0 nothing new, 1 or 2 new items; the catalogue fills it.
-struct SPXCamStampListV2Contract {
-    static std::function<std::int32_t()>& hasUpdatedStamp() {
-        static std::function<std::int32_t()> slot;
         return slot;
     }
 };

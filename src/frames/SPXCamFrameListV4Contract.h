@@ -21,6 +21,11 @@ public:
 // queue. While the slot is empty the check answers 0.
 class SPXCamFrameListV4Contract {
 public:
+    // The camera's plain check: 0 nothing new, 1 or 2 new items.
+    static std::function<std::int32_t()>& hasUpdatedFrame() {
+        static std::function<std::int32_t()> slot;
+        return slot;
+    }
     using Check = std::function<int(std::weak_ptr<SPXCamFrameListDelegate> delegate, bool checkAll)>;
     static Check& hasUpdatedFrameWithDelegate_checkAll() {
         static Check slot;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/foundation/Object.h"
+#include "frames/SPXCamFrameListV4Contract.h"
 
 namespace platform::ui {
 class View;
@@ -40,14 +41,6 @@ public:
         const std::shared_ptr<platform::ui::View>& parentView, const std::shared_ptr<platform::ui::ViewController>& viewController)>;
     static Maker& maker() {
         static Maker slot;
-        return slot;
-    }
-};
-
-// SPXCamFrameListV4's hasUpdatedFrame: 0 nothing new, 1 or 2 new items; the catalogue fills it.
-struct SPXCamFrameListV4Contract {
-    static std::function<std::int32_t()>& hasUpdatedFrame() {
-        static std::function<std::int32_t()> slot;
         return slot;
     }
 };
