@@ -801,8 +801,14 @@ void SPXImageEditViewController::dismissSharePageViewController(platform::ui::Vi
         if (staticController_) staticController_->updateMenuText();
     }
     if (staticController_) staticController_->checkNewMark();
-    if (auto filter = staticFilterTool()) {
-        filter->applyFilteredImage_completion(cropImage(), [](const ImagePtr&) {});
+    // The share page may have changed what the filter helper holds: re-apply the chosen filter
+    // with its stored values to the working image, touches ignored while it runs.
+    if (auto filter = staticFilterTool(); filter && filterHelper_) {
+        const std::int32_t row = filter->filterTableSelectedIndex();
+        const std::vector<float> details = filterHelper_->getFilterDetailsForSelectedRow(row);
+        auto value = [&details](std::size_t i) { return i < details.size() ? static_cast<int>(details[i]) : 0; };
+        filterHelper_->applyFilterWithIndex_completion(row, value(0), value(1), value(2), value(3),
+                                                       [](const ImagePtr&) {}, cropImage(), false, true);
     }
     checkSaveImageChanged();
 }

@@ -231,6 +231,7 @@ public:
     // ---- Views ----
     const std::shared_ptr<SPXImageEditContext>& editContext() const { return editContext_; }
     const std::shared_ptr<SPXImageEditChangeManager>& changeManager() const { return changeManager_; }
+    const std::shared_ptr<SPXImageFilterHelper>& filterHelper() const { return filterHelper_; }
     const std::shared_ptr<platform::ui::View>& canvasView() const { return canvasView_; }
     const std::shared_ptr<platform::ui::View>& stageView() const { return stageView_; }
     const std::shared_ptr<platform::ui::Button>& backButton() const { return backButton_; }

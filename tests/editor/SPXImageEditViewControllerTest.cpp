@@ -35,6 +35,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "filters/SPXStaticFilterControllerContract.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -554,4 +556,31 @@ TEST_F(SPXImageEditViewControllerTest, OwnerRequestsAndPanelsOfTheTools) {
     EXPECT_EQ(editor->zoomBox()->isHidden(), zoomBoxHidden);
     editor->displayCommonIcon(true);
     EXPECT_FALSE(editor->backButton()->isHidden());
+}
+
+// A filter tool whose strip has the first filter chosen.
+class ChosenFilterTool : public SPXStaticFilterControllerContract {
+public:
+    using SPXStaticFilterControllerContract::SPXStaticFilterControllerContract;
+    std::int32_t filterTableSelectedIndex() const override { return 1; }
+};
+
+TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorkingImage) {
+    SPXStaticFilterControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
+                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
+        return std::make_shared<ChosenFilterTool>(context, hub);
+    };
+    open();
+    SPXStaticFilterControllerContract::maker() = nullptr;
+    auto helper = editor->filterHelper();
+    ASSERT_TRUE(helper && editor->staticController()->staticFilterController());
+    auto working = photo(320, 240);
+    editor->setCropImage(working);
+    helper->setOriginalImage(photo(40, 30));
+
+    editor->dismissSharePageViewController(nullptr);
+    platform::dispatch::RunLoop::main().runUntil([&] { return helper->originalImage() == working; }, 10);
+    run(0.5);
+    EXPECT_EQ(helper->originalImage(), working);
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
 }
