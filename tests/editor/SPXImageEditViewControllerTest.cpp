@@ -33,6 +33,7 @@
 #include "ui/SPXStrokeLabel.h"
 #include "ui/SPXProgressView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/Label.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "filters/SPXImageFilterHelper.h"
@@ -73,6 +74,8 @@ public:
     using SPXStickerCanvasContract::SPXStickerCanvasContract;
     std::vector<LayerPtr> items;
     std::vector<LayerPtr> stickerLayersIncludeBrushDraw() const override { return items; }
+    bool handleUnderTouch = false;
+    bool checkHandleLayerAtPoint(platform::graphics::Point) override { return handleUnderTouch; }
 };
 
 // A photo of four colour quadrants (red, green / blue, yellow), w x h pixels.
@@ -583,4 +586,23 @@ TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorking
     run(0.5);
     EXPECT_EQ(helper->originalImage(), working);
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+TEST_F(SPXImageEditViewControllerTest, BackButtonHeldOverAStickerHandleLetsGoOfItsHighlight) {
+    open();
+    auto back = editor->backButton();
+    back->setHidden(false);
+    editor->view()->bringSubviewToFront(back);
+    const auto center = back->convertPoint_toView({16, 16}, nullptr);
+    for (const bool onHandle : {false, true}) {
+        canvas->handleUnderTouch = onHandle;
+        auto touches = platform::ui::EventInjector::touchDown({center}, window);
+        run(0.1);
+        EXPECT_TRUE(back->isHighlighted()) << onHandle;
+        run(0.4);
+        EXPECT_EQ(back->isHighlighted(), !onHandle) << "after the long press began, handle under it: " << onHandle;
+        platform::ui::EventInjector::touchCancel(touches);
+        run(0.5);
+    }
+    EXPECT_EQ(owner->closed, 0);
 }
