@@ -582,8 +582,11 @@ TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorking
     helper->setOriginalImage(photo(40, 30));
 
     editor->dismissSharePageViewController(nullptr);
-    platform::dispatch::RunLoop::main().runUntil([&] { return helper->originalImage() == working; }, 10);
-    run(0.5);
+    // The job runs on the helper's queue; touches are ignored until its result is back on main.
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runUntil([&] { return helper->originalImage() == working; }, 20);
+    run(0.1);
+    loop.runUntil([] { return !Application::sharedApplication().isIgnoringInteractionEvents(); }, 20);
     EXPECT_EQ(helper->originalImage(), working);
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
 }
