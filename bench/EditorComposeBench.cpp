@@ -3,7 +3,9 @@
 // translucent), encoded at quality 1.0 and written with its metadata through the photo writer.
 // Reference in the same program: libjpeg decode of the whole source, the same drawing on Cairo
 // through the bitmap context, libjpeg encode at quality 100 and an Exiv2 metadata write. The ratio
-// and the goal (250 ms on 8 cores) are printed at the end.
+// and the goal (250 ms on 8 cores) are printed at the end, then the ratio of the picture alone
+// (the editor's compose against the reference's decode and draw), which tells the compose from
+// the save: the photo writer's library import flushes the file and the index to disk.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -134,31 +136,37 @@ void BM_EditorNextComposeAndSave(benchmark::State& state) {
     record(state, "editor", start);
 }
 
-void BM_ReferenceDecodeDrawEncodeWrite(benchmark::State& state) {
-    const auto& s = scene();
+// The reference's decode of the whole source and its drawing of the same picture on Cairo.
+std::shared_ptr<BitmapContext> referenceDecodeAndDraw(const Scene& s) {
     const auto& in = s.input;
     const Size crop = SPXImageEditComposer::cropRenderSize(in.stage, {4000, 3000});
     const Size output = SPXImageEditComposer::outputSize(crop, in.maxLength);
     const AffineTransform toOutput = SPXImageEditComposer::sourceToCropRender(in, {4000, 3000}, crop)
                                          .concat(AffineTransform::makeScale(output.width / crop.width,
                                                                             output.height / crop.height));
+    auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(s.sourcePath);
+    auto source = JpegCodec::decode(data->data(), data->size());
+    auto ctx = BitmapContext::createImageContext(output, false, 1);
+    ctx->setFillColor(Color::whiteColor());
+    ctx->fillRect({{0, 0}, output});
+    ctx->setInterpolationQuality(InterpolationQuality::High);
+    ctx->saveGState();
+    ctx->concatCTM(toOutput);
+    ctx->translateCTM(0, 3000);
+    ctx->scaleCTM(1, -1);
+    ctx->drawImage({{0, 0}, {4000, 3000}}, *source);
+    ctx->restoreGState();
+    SPXImageEditComposer::drawOverlays(*ctx, in, output);
+    return ctx;
+}
+
+void BM_ReferenceDecodeDrawEncodeWrite(benchmark::State& state) {
+    const auto& s = scene();
     const platform::foundation::Dictionary metadata{{"{TIFF}", platform::foundation::Dictionary{{"Software", "reference"}}}};
     const std::string out = (std::filesystem::path(platform::foundation::Sandbox::current().tmp()) / "reference.jpg").string();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(s.sourcePath);
-        auto source = JpegCodec::decode(data->data(), data->size());
-        auto ctx = BitmapContext::createImageContext(output, false, 1);
-        ctx->setFillColor(Color::whiteColor());
-        ctx->fillRect({{0, 0}, output});
-        ctx->setInterpolationQuality(InterpolationQuality::High);
-        ctx->saveGState();
-        ctx->concatCTM(toOutput);
-        ctx->translateCTM(0, 3000);
-        ctx->scaleCTM(1, -1);
-        ctx->drawImage({{0, 0}, {4000, 3000}}, *source);
-        ctx->restoreGState();
-        SPXImageEditComposer::drawOverlays(*ctx, in, output);
+        auto ctx = referenceDecodeAndDraw(s);
         auto jpeg = JpegCodec::encode(*ctx->makeImage(), 1.0f);
         auto tagged = ImageMetadata::write(*jpeg, metadata);
         platform::foundation::FileManager::defaultManager().writeDataAtomically(out, *tagged);
@@ -166,10 +174,34 @@ void BM_ReferenceDecodeDrawEncodeWrite(benchmark::State& state) {
     record(state, "reference", start);
 }
 
+// The two sides' picture alone (no encoding, no writing), to tell the compose from the save.
+void BM_EditorComposeOnly(benchmark::State& state) {
+    const auto& s = scene();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto composed = SPXImageEditComposer::compose(s.input);
+        if (!composed) state.SkipWithError("nothing composed");
+        benchmark::DoNotOptimize(composed);
+    }
+    record(state, "editorCompose", start);
+}
+
+void BM_ReferenceDecodeDrawOnly(benchmark::State& state) {
+    const auto& s = scene();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto ctx = referenceDecodeAndDraw(s);
+        benchmark::DoNotOptimize(ctx);
+    }
+    record(state, "referenceDraw", start);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EditorNextComposeAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ReferenceDecodeDrawEncodeWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EditorComposeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReferenceDecodeDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
     std::filesystem::path home;
@@ -190,6 +222,11 @@ int main(int argc, char** argv) {
                     editor, reference, editor / reference, editor < 250 ? "met" : "not met");
     } else {
         std::printf("EditorCompose: no ratio (a side did not run)\n");
+    }
+    if (gSeconds.count("editorCompose") && gSeconds.count("referenceDraw")) {
+        // The picture alone: the rest of Next's time is the encode and the photo library's import.
+        std::printf("EditorCompose picture only: editor compose time / reference decode and draw time = %.2f\n",
+                    gSeconds["editorCompose"] / gSeconds["referenceDraw"]);
     }
     if (!home.empty()) {
         std::error_code ignored;

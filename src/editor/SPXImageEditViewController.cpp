@@ -29,6 +29,8 @@
 #include "platform/ui/ViewController.h"
 #include "ui/SPXSegmentedControl.h"
 #include "ui/SPXStrokeLabel.h"
+#include "ui/SPXProgressView.h"
+#include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/graphics/Font.h"
@@ -279,6 +281,17 @@ void SPXImageEditViewController::setupViews() {
         },
         platform::ui::kControlEventTouchUpInside);
     UIViewSkin::applySkin(backButton_, SPXSkinModel::skinModelWithImageName(std::string("edit_icon_close"))->color(57));
+    {
+        // After the dodge the back button can lie over a sticker's handle: its long press then
+        // belongs to the sticker canvas.
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleLongPressGesture:", [weak](platform::ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->handleLongPressGesture(recognizer);
+            });
+        press->setMinimumPressDuration(0.3);
+        press->setCancelsTouchesInView(false);
+        backButton_->addGestureRecognizer(press);
+    }
     view()->addSubview(backButton_);
 
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
@@ -322,6 +335,10 @@ void SPXImageEditViewController::setupViews() {
     zoomScaleLabel_->setStrokeColor(platform::graphics::Color::rgb(0, 0, 0, 0.3f));
     zoomScaleLabel_->setHidden(true);
     view()->addSubview(zoomScaleLabel_);
+
+    networkErrorView_ = SPXProgressView::initWithFrame(SPXUtility::screenBoundsFixedToPortraitOrientation());
+    networkErrorView_->setUserInteractionEnabled(false);
+    view()->addSubview(networkErrorView_);
 }
 
 // ---- Zoom -----------------------------------------------------------------------------------------
@@ -784,8 +801,14 @@ void SPXImageEditViewController::dismissSharePageViewController(platform::ui::Vi
         if (staticController_) staticController_->updateMenuText();
     }
     if (staticController_) staticController_->checkNewMark();
-    if (auto filter = staticFilterTool()) {
-        filter->applyFilteredImage_completion(cropImage(), [](const ImagePtr&) {});
+    // The share page may have changed what the filter helper holds: re-apply the chosen filter
+    // with its stored values to the working image, touches ignored while it runs.
+    if (auto filter = staticFilterTool(); filter && filterHelper_) {
+        const std::int32_t row = filter->filterTableSelectedIndex();
+        const std::vector<float> details = filterHelper_->getFilterDetailsForSelectedRow(row);
+        auto value = [&details](std::size_t i) { return i < details.size() ? static_cast<int>(details[i]) : 0; };
+        filterHelper_->applyFilterWithIndex_completion(row, value(0), value(1), value(2), value(3),
+                                                       [](const ImagePtr&) {}, cropImage(), false, true);
     }
     checkSaveImageChanged();
 }
@@ -1498,7 +1521,12 @@ void SPXImageEditViewController::showCoverImageView(bool show) {
     }
 }
 
-void SPXImageEditViewController::showNetworkErrorView() {}
+void SPXImageEditViewController::showNetworkErrorView() {
+    if (!networkErrorView_) return;
+    if (view()) view()->bringSubviewToFront(networkErrorView_);
+    networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error"), std::nullopt);
+    networkErrorView_->showWithDuration(3.0f);
+}
 
 void SPXImageEditViewController::setEditMode(std::int32_t mode) {
     if (isSkipForAnimation_) return;
@@ -1680,8 +1708,65 @@ void SPXImageEditViewController::showDiskAlerView() {
     alert->showMessage_animated(SPXLocalizedString("Unable to use due to lack of storage"), true);
 }
 
-void SPXImageEditViewController::checkStickerAtPoint(Point) {}
-void SPXImageEditViewController::handleEditMenuChanged() {}
+// A long press on the back button that starts on a sticker's handle is the sticker's: the button
+// lets go of its highlight. (Handing the press itself over waits for the sticker canvas to take
+// one from outside.)
+void SPXImageEditViewController::handleLongPressGesture(platform::ui::GestureRecognizer& press) {
+    auto canvas = editContext_ ? editContext_->stickerCanvas : nullptr;
+    if (!canvas || !backButton_ || press.state() != platform::ui::GestureRecognizerState::Began) return;
+    if (canvas->checkHandleLayerAtPoint(press.locationInView(canvas.get()))) backButton_->setHighlighted(false);
+}
+
+// The floating controls step aside for a sticker dragged under them: the zoom box and the back
+// button swap sides, and return home when the sticker reaches their new place.
+void SPXImageEditViewController::checkStickerAtPoint(Point point) {
+    auto canvas = editContext_ ? editContext_->stickerCanvas : nullptr;
+    if (!zoomBox_ || zoomBox_->isHidden() || !backButton_ || !view()) return;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float zoomHome = width - 83, zoomAside = 46, backHome = 7, backAside = width - 122;
+    const Point p = canvas ? canvas->convertPoint_toView(point, view().get()) : point;
+    auto grown = [](const Rect& frame) { return Rect{{frame.origin.x - 5, frame.origin.y - 20}, {frame.size.width + 10, frame.size.height + 40}}; };
+    auto contains = [](const Rect& r, Point q) {
+        return q.x >= r.origin.x && q.x < r.origin.x + r.size.width && q.y >= r.origin.y && q.y < r.origin.y + r.size.height;
+    };
+    auto movedTo = [](const std::shared_ptr<View>& v, float x) {
+        Rect frame = v->frame();
+        frame.origin.x = x;
+        return frame;
+    };
+    Rect zoomFrame = zoomBox_->frame(), backFrame = backButton_->frame();
+    bool moved = false;
+    if (contains(grown(zoomFrame), p)) {
+        if (zoomFrame.origin.x != zoomHome) {
+            zoomFrame = movedTo(zoomBox_, zoomHome);
+        } else {
+            zoomFrame = movedTo(zoomBox_, zoomAside);
+            if (backFrame.origin.x == backAside) backFrame = movedTo(backButton_, backHome);
+        }
+        moved = true;
+    }
+    if (contains(grown(backFrame), p)) {
+        if (backFrame.origin.x != backAside) {
+            backFrame = movedTo(backButton_, backAside);
+            if (zoomFrame.origin.x == zoomAside) zoomFrame = movedTo(zoomBox_, zoomHome);
+        } else {
+            backFrame = movedTo(backButton_, backHome);
+        }
+        moved = true;
+    }
+    if (!moved) return;
+    std::shared_ptr<View> zoomBox = zoomBox_, back = backButton_;
+    View::animateWithDuration_animations(0.3, [zoomBox, back, zoomFrame, backFrame] {
+        zoomBox->setFrame(zoomFrame);
+        back->setFrame(backFrame);
+    });
+}
+
+void SPXImageEditViewController::handleEditMenuChanged() {
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    if (backButton_) backButton_->setFrame({{7, 7}, {32, 32}});
+    if (zoomBox_) zoomBox_->setFrame({{width - 83, 7}, {76, 32}});
+}
 
 void SPXImageEditViewController::staticControllerdidSelectBeautyMenu(SPXStaticController*) {
     if (auto owner = delegate()) owner->imageEditViewControllerDidSelectBeautyMode(this);
@@ -1706,6 +1791,11 @@ SPXImageEditViewController::ImagePtr SPXImageEditViewController::getDisplayImage
 
 void SPXImageEditViewController::displayCommonIcon(bool display) {
     if (backButton_) backButton_->setHidden(!display);
+    const std::int32_t segment = staticController_ ? staticController_->currentSegment() : SPXEditMenuSegmentNone;
+    if (zoomBox_ && (segment == SPXEditMenuSegmentStamp || segment == SPXEditMenuSegmentBrush ||
+                     segment == SPXEditMenuSegmentText)) {
+        zoomBox_->setHidden(!display);
+    }
 }
 
 void SPXImageEditViewController::changeAlphaOfBackButton(float alpha) {
@@ -1717,7 +1807,9 @@ void SPXImageEditViewController::enableNextButton(bool enable) {
 }
 
 void SPXImageEditViewController::showFilterSettingView() {
-    if (auto owner = delegate()) owner->imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(this, nullptr, nullptr);
+    auto filter = staticFilterTool();
+    auto table = std::dynamic_pointer_cast<SPXFilterEditTableViewControllerDelegate>(filter ? filter->filterTableView() : nullptr);
+    if (auto owner = delegate()) owner->imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(this, filterManager_, table);
 }
 
 void SPXImageEditViewController::hideFilterSettingView() {

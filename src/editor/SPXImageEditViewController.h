@@ -41,6 +41,7 @@ class SPXStaticFilterControllerContract;
 class SPXStaticFrameControllerContract;
 class SPXStaticController;
 class SPXStrokeLabel;
+class SPXProgressView;
 
 // Threads: everything on the main thread except setSaveSourceImage (any thread: the file is
 // written there, the fields are set on main) and the compose step of Next, which runs on a global
@@ -198,12 +199,16 @@ public:
     void handleZoomInOut(bool zoomIn);
     void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizer& press);
     void handleZoomScale(bool zoomIn);
+    // Long press on the back button.
+    void handleLongPressGesture(platform::ui::GestureRecognizer& press);
     void resetZoomScale(bool deselect) { resetZoomScale_animated(deselect, true); }
     void showZoomScaleLabel_animated(bool show, bool animated);
     void hideZoomScaleLabel() { showZoomScaleLabel_animated(false, true); }
     const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
     const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
     const std::shared_ptr<SPXStrokeLabel>& zoomScaleLabel() const { return zoomScaleLabel_; }
+    const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
+    const std::shared_ptr<platform::ui::ImageView>& zoomBox() const { return zoomBox_; }
 
     // ---- Scroll view delegate ----
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
@@ -226,6 +231,7 @@ public:
     // ---- Views ----
     const std::shared_ptr<SPXImageEditContext>& editContext() const { return editContext_; }
     const std::shared_ptr<SPXImageEditChangeManager>& changeManager() const { return changeManager_; }
+    const std::shared_ptr<SPXImageFilterHelper>& filterHelper() const { return filterHelper_; }
     const std::shared_ptr<platform::ui::View>& canvasView() const { return canvasView_; }
     const std::shared_ptr<platform::ui::View>& stageView() const { return stageView_; }
     const std::shared_ptr<platform::ui::Button>& backButton() const { return backButton_; }
@@ -272,6 +278,7 @@ private:
     std::shared_ptr<platform::ui::Button> zoomOutButton_;
     std::shared_ptr<SPXStaticController> staticController_;
     std::shared_ptr<SPXStrokeLabel> zoomScaleLabel_;
+    std::shared_ptr<SPXProgressView> networkErrorView_;
     bool isShowZoomScaleLabel_ = true;
 
     std::string sourceImagePath_;

@@ -31,6 +31,13 @@
 #include "platform/ui/Button.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXStrokeLabel.h"
+#include "ui/SPXProgressView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Label.h"
+#include "filters/SPXFilterEditTableViewControllerContract.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "filters/SPXStaticFilterControllerContract.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -53,6 +60,12 @@ public:
         handed.push_back({image, resolution, edited});
     }
     void imageEditViewControllerDidClose_isAnimated(Editor*, bool) override { ++closed; }
+    std::vector<std::shared_ptr<SPXFilterManagerContract>> filterSettings;
+    void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
+        Editor*, const std::shared_ptr<SPXFilterManagerContract>& manager,
+        const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>&) override {
+        filterSettings.push_back(manager);
+    }
 };
 
 // A sticker canvas holding the layers a test puts in it.
@@ -61,6 +74,8 @@ public:
     using SPXStickerCanvasContract::SPXStickerCanvasContract;
     std::vector<LayerPtr> items;
     std::vector<LayerPtr> stickerLayersIncludeBrushDraw() const override { return items; }
+    bool handleUnderTouch = false;
+    bool checkHandleLayerAtPoint(platform::graphics::Point) override { return handleUnderTouch; }
 };
 
 // A photo of four colour quadrants (red, green / blue, yellow), w x h pixels.
@@ -474,4 +489,123 @@ TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall
         EXPECT_TRUE(view->layer()->presentationLayer()->transform().isIdentity());
         EXPECT_EQ(editor->canvasView()->frame().origin.y, 0);
     }
+}
+
+TEST_F(SPXImageEditViewControllerTest, FloatingControlsDodgeADraggedStickerAndGoHomeOnAToolChange) {
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto zoomBox = editor->zoomBox();
+    auto back = editor->backButton();
+    ASSERT_TRUE(zoomBox && back && canvas);
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    // A point of the editor's view as the sticker canvas reports it.
+    auto drag = [&](platform::graphics::Point inView) {
+        editor->checkStickerAtPoint(canvas->convertPoint_fromView(inView, editor->view().get()));
+        run(0.5);
+    };
+
+    zoomBox->setHidden(true);
+    drag({width - 50, 20});
+    EXPECT_EQ(zoomBox->frame().origin.x, width - 83) << "a hidden zoom box stays";
+    zoomBox->setHidden(false);
+
+    // Under the zoom box (within its 20-point margin below): it swaps to the left.
+    drag({width - 50, 55});
+    EXPECT_EQ(zoomBox->frame().origin.x, 46);
+    EXPECT_EQ(back->frame().origin.x, 7);
+    // Under the back button: the button moves right and the zoom box goes home.
+    drag({20, 20});
+    EXPECT_EQ(back->frame().origin.x, width - 122);
+    EXPECT_EQ(zoomBox->frame().origin.x, width - 83);
+    // Under the moved back button again: it goes home.
+    drag({width - 110, 20});
+    EXPECT_EQ(back->frame().origin.x, 7);
+    EXPECT_EQ(zoomBox->frame().origin.x, width - 83);
+    // Far from both: nothing moves.
+    drag({width / 2, 200});
+    EXPECT_EQ(back->frame().origin.x, 7);
+    EXPECT_EQ(zoomBox->frame().origin.x, width - 83);
+
+    drag({width - 50, 20});
+    ASSERT_EQ(zoomBox->frame().origin.x, 46);
+    editor->handleEditMenuChanged();
+    EXPECT_EQ(zoomBox->frame(), platform::graphics::Rect(width - 83, 7, 76, 32));
+    EXPECT_EQ(back->frame(), platform::graphics::Rect(7, 7, 32, 32));
+}
+
+TEST_F(SPXImageEditViewControllerTest, OwnerRequestsAndPanelsOfTheTools) {
+    open();
+    // The filter settings carry the editor's filter manager.
+    editor->showFilterSettingView();
+    ASSERT_EQ(owner->filterSettings.size(), 1u);
+    EXPECT_TRUE(owner->filterSettings[0]);
+
+    // The network-error panel shows its message for three seconds.
+    auto panel = editor->networkErrorView();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->superview(), editor->view());
+    editor->showNetworkErrorView();
+    run(1.0);
+    EXPECT_EQ(panel->progressType(), 2);
+    EXPECT_EQ(panel->stateMessage()->text(), "Network Error");
+    EXPECT_GT(panel->alpha(), 0.9f);
+    run(3.0);
+    EXPECT_LT(panel->alpha(), 0.1f);
+
+    // On the transform segment the zoom box does not follow the back button.
+    const bool zoomBoxHidden = editor->zoomBox()->isHidden();
+    editor->displayCommonIcon(false);
+    EXPECT_TRUE(editor->backButton()->isHidden());
+    EXPECT_EQ(editor->zoomBox()->isHidden(), zoomBoxHidden);
+    editor->displayCommonIcon(true);
+    EXPECT_FALSE(editor->backButton()->isHidden());
+}
+
+// A filter tool whose strip has the first filter chosen.
+class ChosenFilterTool : public SPXStaticFilterControllerContract {
+public:
+    using SPXStaticFilterControllerContract::SPXStaticFilterControllerContract;
+    std::int32_t filterTableSelectedIndex() const override { return 1; }
+};
+
+TEST_F(SPXImageEditViewControllerTest, ShareReturnReappliesTheFilterToTheWorkingImage) {
+    SPXStaticFilterControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
+                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
+        return std::make_shared<ChosenFilterTool>(context, hub);
+    };
+    open();
+    SPXStaticFilterControllerContract::maker() = nullptr;
+    auto helper = editor->filterHelper();
+    ASSERT_TRUE(helper && editor->staticController()->staticFilterController());
+    auto working = photo(320, 240);
+    editor->setCropImage(working);
+    helper->setOriginalImage(photo(40, 30));
+
+    editor->dismissSharePageViewController(nullptr);
+    // The job runs on the helper's queue; touches are ignored until its result is back on main.
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runUntil([&] { return helper->originalImage() == working; }, 20);
+    run(0.1);
+    loop.runUntil([] { return !Application::sharedApplication().isIgnoringInteractionEvents(); }, 20);
+    EXPECT_EQ(helper->originalImage(), working);
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+TEST_F(SPXImageEditViewControllerTest, BackButtonHeldOverAStickerHandleLetsGoOfItsHighlight) {
+    open();
+    auto back = editor->backButton();
+    back->setHidden(false);
+    editor->view()->bringSubviewToFront(back);
+    const auto center = back->convertPoint_toView({16, 16}, nullptr);
+    for (const bool onHandle : {false, true}) {
+        canvas->handleUnderTouch = onHandle;
+        auto touches = platform::ui::EventInjector::touchDown({center}, window);
+        run(0.1);
+        EXPECT_TRUE(back->isHighlighted()) << onHandle;
+        run(0.4);
+        EXPECT_EQ(back->isHighlighted(), !onHandle) << "after the long press began, handle under it: " << onHandle;
+        platform::ui::EventInjector::touchCancel(touches);
+        run(0.5);
+    }
+    EXPECT_EQ(owner->closed, 0);
 }

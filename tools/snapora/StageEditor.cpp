@@ -2,6 +2,7 @@
 // added to the photo library and opened through the router's library entry; the stage is cropped
 // square, turned a quarter, mirrored and zoomed, and Next composes and saves it. Screenshots of
 // each step, the saved JPEG, and its size, Software, DateTime and GPS as exiftool reads them.
+// Last, the home's Draw entry opens the drawing-board screen for its own screenshot.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "Tour.h"
 #include "TourSupport.h"
 #include "app/SPXNavigationController.h"
+#include "editor/SPXBoardSelectionViewController.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
@@ -28,6 +30,8 @@
 #include "platform/photos/Asset.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/IndexPath.h"
+#include "ui/SPXCustomSelectionTableView.h"
 #include "platform/ui/Window.h"
 
 namespace snapora::tour {
@@ -188,6 +192,22 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     report.figures["dateTime"] = exiftool("-IFD0:ModifyDate", outDir / "editor.jpg");
     report.figures["gpsPresent"] = !exiftool("-GPSLatitude", outDir / "editor.jpg").empty();
     report.figures["composeAndSaveSeconds"] = seconds;
+
+    // 5. The drawing-board screen, as the home's Draw entry opens it.
+    SPXBoardSelectionViewController::registerMaker();
+    router->popToRootViewControllerAnimated(false);
+    loop.runFor(0.5);
+    router->homeViewControllerDidTapDraw(nullptr);
+    loop.runFor(1.0);
+    auto boards = std::dynamic_pointer_cast<SPXBoardSelectionViewController>(router->topViewController());
+    if (!boards || !boards->tableView()) {
+        report.message = "the Draw entry did not open the board screen";
+        return false;
+    }
+    // The picture board of the fourth row, so that the preview shows its art.
+    boards->tableView_didSelectRowAtIndexPath(*boards->tableView(), platform::ui::IndexPath::indexPathForRow_inSection(3, 0));
+    loop.runFor(0.5);
+    if (!shoot("editor-board.png")) return false;
 
     router.reset();
     window.reset();
