@@ -18,6 +18,7 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "editor/SPXBoardSelectionViewController.h"
+#include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -320,6 +321,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     QBNoticeManager::fillStartupSlot();
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
+    SPXStaticStampController::fillStartupSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
