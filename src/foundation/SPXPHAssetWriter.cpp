@@ -10,6 +10,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/graphics/ImageDestination.h"
 #include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/ImageSource.h"
 #include "platform/photos/AssetChangeRequest.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -28,12 +29,41 @@ const platform::foundation::DateFormatter& stagingFormatter() {
     return *formatter;
 }
 
+// The tags the phone's image writer puts into every JPEG it writes, where the caller gave none:
+// EXIF and FlashPix versions, components, colour space and pixel size, the TIFF resolution and chroma siting, and the GPS
+// version when a place is written.
+platform::foundation::Dictionary completedMetadata(const platform::foundation::Data& photoData,
+                                                   platform::foundation::Dictionary metaData) {
+    using platform::foundation::Array;
+    using platform::foundation::Dictionary;
+    using platform::foundation::Value;
+    auto info = platform::graphics::JpegCodec::readInfo(photoData.data(), photoData.size());
+    if (!info) return metaData;
+    auto fill = [&metaData](const char* group, std::initializer_list<std::pair<const char*, Value>> values) {
+        Dictionary part;
+        if (auto it = metaData.find(group); it != metaData.end() && it->second.asDictionary()) part = *it->second.asDictionary();
+        for (const auto& [key, value] : values) part.emplace(key, value);
+        metaData[group] = Value(std::move(part));
+    };
+    fill("{Exif}", {{"ExifVersion", Value(Array{Value(2), Value(2), Value(1)})},
+                    {"FlashPixVersion", Value(Array{Value(1), Value(0)})},
+                    {"ComponentsConfiguration", Value(Array{Value(1), Value(2), Value(3), Value(0)})},
+                    {"ColorSpace", Value(1)},
+                    {"PixelXDimension", Value(info->width)},
+                    {"PixelYDimension", Value(info->height)}});
+    fill("{TIFF}", {{"XResolution", Value(72.0)}, {"YResolution", Value(72.0)}, {"ResolutionUnit", Value(2)},
+                    {"YCbCrPositioning", Value(1)}});
+    if (metaData.count("{GPS}")) fill("{GPS}", {{"GPSVersion", Value(Array{Value(2), Value(2), Value(0), Value(0)})}});
+    return metaData;
+}
+
 // The photo with the metadata merged in. JPEG and PNG data keep their encoded pixels (no second
 // compression, quality 1.0 stays 1.0); other types are re-encoded in their own type. nullopt for
 // data that is no decodable image.
 std::optional<platform::foundation::Data> encodeWithMetadata(const platform::foundation::Data& photoData,
                                                              const platform::foundation::Dictionary& metaData) {
-    if (auto merged = platform::graphics::ImageMetadata::write(photoData, metaData)) return merged;
+    if (auto merged = platform::graphics::ImageMetadata::write(photoData, completedMetadata(photoData, metaData)))
+        return merged;
     auto source = platform::graphics::ImageSource::createWithData(photoData);
     if (!source) return std::nullopt;
     auto destination = platform::graphics::ImageDestination::createWithData(source->type(), 1);

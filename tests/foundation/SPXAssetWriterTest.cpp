@@ -140,6 +140,11 @@ TEST_F(SPXAssetWriterTest, SavedPhotoLandsOnceAndExiftoolReadsItsMetadata) {
     EXPECT_EQ(read.output, "2014:12:31 13:05:09\n2014:12:31 13:05:09\nvelmo " +
                                SPXSettings::getCurrentBundleShortVersion() + "\n35.6586\n139.7454\n");
 
+    // The tags the phone's image writer always adds are there: exiftool finds nothing missing.
+    auto validate = snapora::testing::runCommand("exiftool -s -s -s -validate -warning -a '" +
+                                                 (libraryRoot() / photos[0]).string() + "'");
+    EXPECT_EQ(validate.output, "OK\n");
+
     // The metadata is merged into the encoded photo: its pixels are the given ones, not a second
     // compression of them.
     auto stored = platform::foundation::FileManager::defaultManager().contentsAtPath((libraryRoot() / photos[0]).string());
