@@ -32,6 +32,7 @@ std::vector<Stage> allStages() {
         {"filters", stageFilters},
         {"stills", stageStills},
         {"editor", stageEditor},
+        {"stickers", stageStickers},
     };
 }
 
