@@ -10,7 +10,9 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/LayerAnimationEngine.h"
 
 namespace A = SPXStickerLayerAttributes;
@@ -295,6 +297,66 @@ TEST_F(SPXStickerCanvasTest, RestoringASnapshotPutsItBelowDrawingsAndControlsOnT
     EXPECT_EQ(canvas->layersCount(), 2u);
     EXPECT_EQ(subs.back(), canvas->handlerImageView()->layer());
     EXPECT_EQ(canvas->stickerLayersIncludeBrushDraw().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+struct EndRecorder : Recorder {
+    std::vector<bool> ends;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*, const LayerPtr&,
+                                                          bool changed) override {
+        ends.push_back(changed);
+    }
+};
+
+TEST(SPXStickerCanvasGestureTest, TapCreatesOrDeselectsAndADragMovesTheItem) {
+    auto clock = std::make_shared<platform::dispatch::ManualClock>();
+    platform::dispatch::Clock::setClock(clock);
+    {
+        auto window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        auto canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        auto recorder = std::make_shared<EndRecorder>();
+        canvas->setDelegate(recorder);
+        window->addSubview(canvas);
+        canvas->setGestureView(canvas);
+        canvas->setGesturesEnabled(true);
+        using platform::ui::EventInjector;
+
+        EventInjector::tap(Point(100, 150), window);  // nothing staged, nothing selected: nothing happens
+        EventInjector::wait(0.5);
+        EXPECT_TRUE(canvas->stickerLayers().empty());
+
+        canvas->setStickerImage(square(60));
+        EventInjector::tap(Point(100, 150), window);
+        EventInjector::wait(0.5);
+        ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+        auto item = canvas->stickerLayers().front();
+        EXPECT_EQ(item->position(), Point(100, 150));
+        canvas->selectLayer(item);
+        EventInjector::tap(Point(250, 300), window);  // with a selection the tap only deselects
+        EventInjector::wait(0.5);
+        EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+        EXPECT_EQ(canvas->selectingLayer(), nullptr);
+
+        EventInjector::drag(Point(100, 150), Point(160, 190), 0.4, window);
+        EventInjector::wait(0.5);
+        // The item follows the finger from where the pan began (past the pan's 10-point threshold).
+        EXPECT_GT(item->position().x, 145);
+        EXPECT_LE(item->position().x, 160.5f);
+        EXPECT_GT(item->position().y, 180);
+        EXPECT_LE(item->position().y, 190.5f);
+        EXPECT_NEAR((item->position().y - 150) / (item->position().x - 100), 40.0f / 60.0f, 0.02f);
+        ASSERT_FALSE(recorder->ends.empty());
+        EXPECT_TRUE(recorder->ends.back());
+        EXPECT_FALSE(canvas->isTouching());
+    }
+    platform::ui::LayerAnimationEngine::shared().resetForTesting();
+    platform::ui::EventInjector::resetForTesting();
+    platform::dispatch::RunLoop::resetForTesting();
+    platform::dispatch::Clock::resetForTesting();
 }
 
 }  // namespace
