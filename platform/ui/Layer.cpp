@@ -497,8 +497,23 @@ void Layer::detachFromSuperlayer() {
     if (!parent) return;
     auto& list = parent->sublayers_;
     auto it = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<Layer>& l) { return l.get() == this; });
-    if (it != list.end()) list.erase(it);
+    if (it == list.end()) {
+        superlayer_.reset();
+        return;
+    }
+    std::vector<std::shared_ptr<Layer>> old;
+    if (parent->sublayersObserver_ && parent->sublayersObserverMuted_ == 0) old = list;
+    list.erase(it);
     superlayer_.reset();
+    if (!old.empty()) parent->notifySublayersChanged(old);
+}
+
+void Layer::notifySublayersChanged(const std::vector<std::shared_ptr<Layer>>& oldList) {
+    if (!sublayersObserver_ || sublayersObserverMuted_ > 0 || oldList == sublayers_) return;
+    // A copy: the observer may replace itself or change the list again.
+    SublayersObserver observer = sublayersObserver_;
+    const std::vector<std::shared_ptr<Layer>> now = sublayers_;
+    observer(oldList, now);
 }
 
 void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
@@ -511,6 +526,8 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
     markTreeChanged();
     std::shared_ptr<Layer> keep = layer;
     std::lock_guard<std::recursive_mutex> guard(treeMutex());
+    const std::vector<std::shared_ptr<Layer>> before = sublayers_;
+    ++sublayersObserverMuted_;  // a move within this list is one reordering, reported below
     if (layer->superlayer_.lock().get() == this) {
         auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
         if (it != sublayers_.end()) {
@@ -523,6 +540,8 @@ void Layer::insertAt(const std::shared_ptr<Layer>& layer, std::size_t index) {
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->superlayer_ = self;
     keep->addedInGeneration_ = Transaction::currentGeneration();
+    --sublayersObserverMuted_;
+    notifySublayersChanged(before);
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) { insertAt(layer, sublayers_.size()); }
@@ -544,8 +563,12 @@ void Layer::replaceSublayer_with(const std::shared_ptr<Layer>& oldLayer, const s
     if (it == sublayers_.end() || oldLayer == newLayer) return;
     if (newLayer && !acceptsAsSublayer(*newLayer)) return;
     std::size_t index = static_cast<std::size_t>(it - sublayers_.begin());
+    const std::vector<std::shared_ptr<Layer>> before = sublayers_;
+    ++sublayersObserverMuted_;
     oldLayer->removeFromSuperlayer();
     if (newLayer) insertAt(newLayer, index);
+    --sublayersObserverMuted_;
+    notifySublayersChanged(before);
 }
 
 void Layer::removeFromSuperlayer() {
@@ -560,9 +583,12 @@ void Layer::setSublayers(std::vector<std::shared_ptr<Layer>> sublayers) {
     markTreeChanged();
     std::lock_guard<std::recursive_mutex> guard(treeMutex());
     std::vector<std::shared_ptr<Layer>> old = sublayers_;
+    ++sublayersObserverMuted_;
     for (const auto& layer : old) layer->detachFromSuperlayer();
     for (const auto& layer : sublayers)
         if (layer) insertAt(layer, sublayers_.size());
+    --sublayersObserverMuted_;
+    notifySublayersChanged(old);
 }
 
 // ---- Drawing and layout ----

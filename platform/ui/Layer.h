@@ -231,6 +231,13 @@ public:
     // oldLayer's place taken by newLayer (newLayer nullptr: oldLayer removed).
     void replaceSublayer_with(const std::shared_ptr<Layer>& oldLayer, const std::shared_ptr<Layer>& newLayer);
     void removeFromSuperlayer();
+    // Key-value observation of "sublayers": called synchronously inside every addition, removal
+    // (also by removeFromSuperlayer of a sublayer, or its move to another layer), reordering and
+    // setSublayers of this layer's list, once per change, with the old and the new list. Not
+    // called when a change leaves the list as it was. nullptr stops the observation.
+    using SublayersObserver = std::function<void(const std::vector<std::shared_ptr<Layer>>& oldList,
+                                                 const std::vector<std::shared_ptr<Layer>>& newList)>;
+    void setSublayersObserver(SublayersObserver observer) { sublayersObserver_ = std::move(observer); }
     // True when this layer is `layer` or one of its descendants (a mask counts as a descendant of
     // the layer it masks).
     bool isDescendantOf(const Layer& layer) const;
@@ -422,6 +429,9 @@ private:
     std::vector<LayerAnimationEntry> animations_;
     std::weak_ptr<Layer> maskOwner_;  // the layer this one masks
     std::uint64_t addedInGeneration_ = 0;
+    SublayersObserver sublayersObserver_;
+    int sublayersObserverMuted_ = 0;  // set while one change runs through several steps
+    void notifySublayersChanged(const std::vector<std::shared_ptr<Layer>>& oldList);
     bool needsDisplay_ = false;
     bool needsLayout_ = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,72 @@
 
 namespace platform::ui {
 class Button;
+class GestureRecognizer;
 class Layer;
+class Touch;
 }  // namespace platform::ui
 
 class SPXStickerCanvasContract;
 
+// The canvas's owner. Every method is optional; a question answers nullopt when not answered.
 class SPXStickerCanvasDelegate {
 public:
+    using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     virtual ~SPXStickerCanvasDelegate() = default;
+    virtual void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) {
+        (void)canvas, (void)layer, (void)kind;
+    }
+    virtual void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+                                                                 platform::ui::GestureRecognizer& recognizer) {
+        (void)canvas, (void)recognizer;
+        return std::nullopt;
+    }
+    virtual void stickerCanvas_didPinchGesture(SPXStickerCanvasContract* canvas, platform::ui::GestureRecognizer& pinch) {
+        (void)canvas, (void)pinch;
+    }
+    virtual void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
+                                                                  const LayerPtr& layer, bool changed) {
+        (void)canvas, (void)layer, (void)changed;
+    }
+    virtual void stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) { (void)canvas; }
+    virtual void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) { (void)canvas; }
+    virtual void stickerCanvas_layersDidChangeWithCount(SPXStickerCanvasContract* canvas, std::uint32_t count) {
+        (void)canvas, (void)count;
+    }
+    virtual void stickerCanvasDidUndoLayer(SPXStickerCanvasContract* canvas) { (void)canvas; }
+    virtual std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+                                                                 platform::ui::Touch& touch) {
+        (void)canvas, (void)touch;
+        return std::nullopt;
+    }
+    virtual void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
+    virtual void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas,
+                                                                const LayerPtr& layer) {
+        (void)canvas, (void)layer;
+    }
     virtual void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(
         SPXStickerCanvasContract* canvas, const std::shared_ptr<platform::ui::Layer>& layer,
         const std::shared_ptr<platform::ui::Layer>& switchedLayer) {

@@ -1,9 +1,11 @@
 // SPXTextStampMaker's class-wide sizes: the source photo's pixel size and the displayed photo
-// size, which scale text stamps. The editor's hub sets them; the text area reads them.
+// size, which scale text stamps, and the default stroke colour the sticker canvas gives new items.
+// The editor's hub sets the sizes; the text area reads them.
 #pragma once
 
 #include <mutex>
 
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
 struct SPXTextStampMakerContract {
@@ -20,6 +22,8 @@ struct SPXTextStampMakerContract {
         std::lock_guard<std::mutex> lock(state().mutex);
         return state().source;
     }
+    // White 0xFFFFFE, fully transparent.
+    static platform::graphics::Color defaultTextStrokeColor() { return platform::graphics::Color::rgbHex(0xFFFFFE, 0); }
     static Size displayImageSize() {
         std::lock_guard<std::mutex> lock(state().mutex);
         return state().display;

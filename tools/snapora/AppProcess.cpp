@@ -25,6 +25,7 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "editor/SPXBoardSelectionViewController.h"
+#include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -338,6 +339,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryController::registerMaker();
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
+    SPXStaticStampController::fillStartupSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -36,6 +36,7 @@ std::vector<Stage> allStages() {
         {"editor", stageEditor},
         {"home", stageHome},
         {"gallery", stageGallery},
+        {"stickers", stageStickers},
     };
 }
 

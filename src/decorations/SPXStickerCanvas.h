@@ -1,0 +1,272 @@
+// SPXStickerCanvas: the view whose layers are the decoration items over a photo or the camera
+// preview: layer set and undo restore, selection with border and handles, hit testing, creation
+// and trash with their animations, gestures, handle transforms and z-order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXStickerBorderLayer.h"
+#include "decorations/SPXStickerCanvasContract.h"
+#include "decorations/SPXStickerLayer.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AnimationDelegate.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/Transform3D.h"
+
+namespace platform::ui {
+class ImageView;
+class GestureRecognizer;
+class Animation;
+}  // namespace platform::ui
+
+class SPXStickerCanvas : public SPXStickerCanvasContract,
+                         public platform::ui::GestureRecognizerDelegate,
+                         public platform::ui::AnimationDelegate {
+public:
+    using Point = platform::graphics::Point;
+    using Rect = platform::graphics::Rect;
+    using Size = platform::graphics::Size;
+    using CGFloat = platform::graphics::CGFloat;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Transform3D = platform::ui::Transform3D;
+    using Layers = std::vector<LayerPtr>;
+
+    // initWithFrame: (construct, then init).
+    static std::shared_ptr<SPXStickerCanvas> create(const Rect& frame);
+    explicit SPXStickerCanvas(const Rect& frame);
+    ~SPXStickerCanvas() override;
+    virtual void init();
+    // Fills the slot the editor makes its canvas through.
+    static void fillStartupSlot();
+
+    // ---- Set-up ----
+    void setGestureView(const std::shared_ptr<platform::ui::View>& view) override;
+    void setGesturesEnabled(bool enabled) override { setGesturesEnabled_isTeleport(enabled, false); }
+    void setGesturesEnabled_isTeleport(bool enabled, bool teleport);
+    bool gesturesEnabled() const { return gesturesEnabled_; }
+    void addLongPressAndPanGestureToButton(const std::shared_ptr<platform::ui::Button>& button) override;
+    const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& stickerGestures() const { return gestures_; }
+
+    // ---- Layer set ----
+    Layers stickerLayers() const;
+    virtual void setStickerLayers(const Layers& layers);
+    Layers stickerLayersIncludeBrushDraw() const override;
+    void clearCanvas() override;
+    void clearBrushLayers() override;
+    std::uint32_t layersCount() const override { return static_cast<std::uint32_t>(std::max(layersCount_, 0)); }
+    std::int32_t getLayersCount() const { return layersCount_; }
+    static bool isLayerOfHandling(const platform::ui::Layer& layer);
+    static bool isSkipLayer(const platform::ui::Layer& layer);
+
+    // ---- Selection ----
+    void selectLayer(const LayerPtr& layer);
+    void deselectLayer() override;
+    void refreshSelectLayer();
+    void removeSelectingLayer();
+    bool selectNextLayer();
+    LayerPtr selectingLayer() const { return selectingLayer_.lock(); }
+    LayerPtr selectingDetailLayer() const { return selectingDetailLayer_.lock(); }
+    void setSelectingDetailLayer(const LayerPtr& layer) { selectingDetailLayer_ = layer; }
+    LayerPtr handlingLayer() const { return handlingLayer_.lock(); }
+
+    // ---- Hit testing (canvas coordinates) ----
+    LayerPtr layerAtPoint_reverseSearch(Point point, bool reverse);
+    Layers layerAtPoint_reverseSearch_limit(Point point, bool reverse, int limit);
+    bool containPoint_inLayer(Point point, const LayerPtr& layer);
+    bool isIntersectInSticker(Point a, Point b);
+
+    // ---- Creation ----
+    void createNewLayerWithImage_atPoint_scale_animation_text_fontName_fontURL_fontSize(
+        const ImagePtr& image, Point point, CGFloat scale, bool animated, const std::optional<std::string>& text,
+        const std::optional<std::string>& fontName, const std::optional<std::string>& fontURL, CGFloat fontSize);
+    void createNewLayerWithImage_atPoint_scale_animation(const ImagePtr& image, Point point, CGFloat scale,
+                                                         bool animated);
+    void createNewLayerWithImage_atPoint_animation(const ImagePtr& image, Point point, bool animated);
+    void createNewStickerWithAnimation(bool animated) override;
+
+    // ---- Trash ----
+    void trashLayerWithNextSelection(bool next);
+    void trashAllLayers();
+
+    // ---- Staging (what the next creation makes) ----
+    void setStickerImage(const ImagePtr& image) { stickerImage_ = image; }
+    const ImagePtr& stickerImage() const { return stickerImage_; }
+    void setStickerName(std::optional<std::string> name) { stickerName_ = std::move(name); }
+    const std::optional<std::string>& stickerName() const { return stickerName_; }
+    void setOriginalStickerScale(CGFloat scale) { originalStickerScale_ = scale; }
+    CGFloat originalStickerScale() const { return originalStickerScale_; }
+    void setCurrentLayerType(int kind) { currentLayerType_ = kind; }
+    int currentLayerType() const { return currentLayerType_; }
+    void setIsDetailControlDisabled(bool disabled) { isDetailControlDisabled_ = disabled; }
+
+    // Pending change values: while isChanged, every creation takes this look.
+    struct PendingChange {
+        ImagePtr image;
+        Rect bounds;
+        Transform3D transform;
+        Point anchorPoint;
+        CGFloat zoomScale = 0;
+        float hue = 0, saturation = 0, brightness = 0, transparency = 0;
+        bool flip = false;
+        std::optional<std::string> fontText, fontName, fontURL;
+        float fontSize = 0;
+        Rect textRect;
+        float opacity = 0, borderWidth = 0;
+        float strokeHue = 0, strokeSaturation = 0, strokeBrightness = 0, strokeOpacity = 0, strokeWidth = 0;
+    };
+    void setIsChanged(bool changed) { isChanged_ = changed; }
+    bool isChanged() const { return isChanged_; }
+    PendingChange& pendingChange() { return change_; }
+
+    // ---- Owner's values ----
+    void setZoomScale(CGFloat scale) override { zoomScale_ = scale; }
+    CGFloat zoomScale() const { return zoomScale_; }
+    void setScrollContentOffset(Point offset) override { scrollContentOffset_ = offset; }
+    Point scrollContentOffset() const { return scrollContentOffset_; }
+    void setAllClearCount(std::int32_t count) override { allClearCount_ = count; }
+    std::int32_t allClearCount() const { return allClearCount_; }
+    void setIsCanCreate(bool canCreate) override { isCanCreate_ = canCreate; }
+    bool isCanCreate() const { return isCanCreate_; }
+    void setIsEditMode(bool editMode) { isEditMode_ = editMode; }
+    bool isEditMode() const { return isEditMode_; }
+    void setOrientation(int orientation) { orientation_ = orientation; }
+    int orientation() const { return orientation_; }
+    void setTrashPoint(Point point) { trashPoint_ = point; }
+    void setTalloStickerAreaId(std::string areaId) { talloStickerAreaId_ = std::move(areaId); }
+    const std::string& talloStickerAreaId() const { return talloStickerAreaId_; }
+    void setAdjustmentDetailMarginHeight(CGFloat height) { adjustmentDetailMarginHeight_ = height; }
+
+    // ---- Handles and border ----
+    LayerPtr handlingBorderLayer() const override;
+    std::shared_ptr<platform::ui::View> handlerImageView() const override;
+    const std::shared_ptr<SPXStickerBorderLayer>& borderView() const { return border_; }
+    const std::shared_ptr<platform::ui::ImageView>& widthResizingView() const { return widthView_; }
+    const std::shared_ptr<platform::ui::ImageView>& heightResizingView() const { return heightView_; }
+    void showHandlingImageView(const LayerPtr& layer);
+    void processHandlingBorderLayer(const LayerPtr& layer);
+    void updatePositionAndScaleOfHandlersForLayer(const LayerPtr& layer);
+    void processZoomScaleHandlingLayer() override;
+    Point calcUpperPos(const LayerPtr& layer) const;
+    Rect rectFromLayerScaleTransform_initialRect(const LayerPtr& layer, const Rect& rect) const;
+    bool isPointInHandlingImage(Point point);
+    bool isPointInWidthHandler(Point point);
+    bool isPointInHeightHandler(Point point);
+
+    // ---- Transforms ----
+    void processHandlingLayer_point(const LayerPtr& layer, Point point);
+    void processHandlingLayer_scale(const LayerPtr& layer, CGFloat scale);
+    void processHandlingLayer_rotation(const LayerPtr& layer, CGFloat rotation);
+    void processHandlingLayerWidth_point(const LayerPtr& layer, Point point);
+    void processHandlingLayerHeight_point(const LayerPtr& layer, Point point);
+    void adjustScaleForHorizontalOrVerticalTick();
+    virtual CGFloat maxStickerScale(const LayerPtr&) const { return 10.0f; }
+    virtual CGFloat minStickerScale(const LayerPtr&) const { return 0.1f; }
+    // Snaps an angle in degrees to a multiple of 90 within the 3 degrees above it.
+    static double snapAngle(double degrees);
+    CGFloat scaleX() const { return scaleX_; }
+    CGFloat scaleY() const { return scaleY_; }
+    CGFloat rotation() const { return rotation_; }
+    CGFloat signX() const { return signX_; }
+    CGFloat signY() const { return signY_; }
+    // Test and tour hooks: the previous touch and the pinch scale the next event measures from.
+    void setPrevLocation(Point point) { prevLocation_ = point; }
+    void setPrevScale(CGFloat scale) { prevScale_ = scale; }
+
+    // ---- Z-order and handling ----
+    bool isSelectedLayerTop() const override;
+    bool isSelectedLayerBottom() const override;
+    void sendSelectingLayerOfZPositionTo(const std::string& direction) override;
+    bool handleLayerAtPoint_reverseSearch_isPriorityForSelectingLayer(Point point, bool reverse, bool priority);
+    bool unhandleLayerIfNeeded();
+    bool isTouching() const override { return !handlingLayer_.expired(); }
+    bool isPinchAndRotateMode() const override { return pinchAndRotateMode_; }
+    void setIsPinchAndRotateMode(bool mode) { pinchAndRotateMode_ = mode; }
+    bool checkHandleLayerAtPoint(Point point) override;
+
+    // ---- Gestures (the recognizers' actions) ----
+    void handleTapGesture(platform::ui::GestureRecognizer& recognizer);
+    void handleLongPressGesture(platform::ui::GestureRecognizer& recognizer);
+    void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
+    bool handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
+    bool handleRotationGesture(platform::ui::GestureRecognizer& recognizer);
+    bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                              platform::ui::Touch& touch) override;
+    bool gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(
+        platform::ui::GestureRecognizer& recognizer, platform::ui::GestureRecognizer& other) override;
+
+    // ---- Animations ----
+    static CGFloat calcCreateLayerScale_zoomScale(const LayerPtr& layer, CGFloat zoomScale);
+    CGFloat getCurrentRotationAngle() const;
+    void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
+
+private:
+    std::shared_ptr<SPXStickerCanvasDelegate> owner() const { return delegate(); }
+    void observeSublayers();
+    void hideControls();
+    void beginCreateAnimation(const LayerPtr& layer, const ImagePtr& image, bool animated);
+    void beginTrashAnimation(const LayerPtr& layer, bool allClear);
+    void animationDidStopOfSendSelectingLayerZPosition(const std::shared_ptr<platform::ui::Animation>& animation,
+                                                       bool finished);
+    Layers eligibleZOrderLayers() const;
+    void dragStep(platform::ui::GestureRecognizer& recognizer);
+    void endHandling(platform::ui::GestureRecognizer& recognizer, bool isLongPress, bool isPinch);
+    void scrollEnable(bool enabled);
+    void applyScaleRotation(const LayerPtr& layer, CGFloat sx, CGFloat sy, CGFloat radians);
+    bool beginHandlingIfNeeded(const LayerPtr& layer);
+    void setHandlerImages(bool pressed, int which);
+    void updateWidthResizingView();
+    void updateHeightResizingView();
+    void readTrackedValues(const LayerPtr& layer);
+
+    std::weak_ptr<platform::ui::View> gestureView_;
+    std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> gestures_;
+    bool gesturesEnabled_ = false;
+
+    ImagePtr stickerImage_;
+    std::optional<std::string> stickerName_;
+    CGFloat originalStickerScale_ = 1;
+    int currentLayerType_ = 0;
+    bool isDetailControlDisabled_ = false;
+    bool isChanged_ = false;
+    PendingChange change_;
+
+    std::weak_ptr<platform::ui::Layer> selectingLayer_, selectingDetailLayer_, handlingLayer_;
+    std::shared_ptr<SPXStickerBorderLayer> border_;
+    std::shared_ptr<platform::ui::ImageView> handlerView_, widthView_, heightView_;
+    ImagePtr widthNormal_, widthPressed_, heightNormal_, heightPressed_;
+    Transform3D handlerViewTransform_;
+    bool showWidth_ = false, showHeight_ = false, showTextWidth_ = false, showTextHeight_ = false;
+
+    std::int32_t allClearCount_ = 0;
+    CGFloat zoomScale_ = 1;
+    Point scrollContentOffset_;
+    std::int32_t layersCount_ = 0;
+    int orientation_ = 1;
+    CGFloat adjustmentDetailMarginHeight_ = 0;
+    std::string talloStickerAreaId_ = "cmr_stp";
+    bool isEditMode_ = false;
+    bool isCanCreate_ = true;
+    CGFloat scaleX_ = 1, scaleY_ = 1, rotation_ = 0, signX_ = 1, signY_ = 1;
+    bool pinchAndRotateMode_ = false;
+    Point trashPoint_;
+    std::int32_t skipLayersCountForTrash_ = 0;
+
+    std::shared_ptr<platform::ui::Layer> handlingPressedLayer_;
+    Transform3D prevTransform_;
+    Point prevAnchorPoint_;
+    Point prevLocation_;
+    CGFloat prevScale_ = 1;
+    bool isMovingLayer_ = false, isHandlingLayer_ = false, isHandlingWidth_ = false, isHandlingHeight_ = false;
+    int handlingMode_ = 0;
+    std::weak_ptr<platform::ui::Layer> prevLayer_;
+    CGFloat initRotation_ = 0;
+    // The transform a running z-order bounce started from, by layer.
+    std::map<const platform::ui::Layer*, Transform3D> originalTransforms_;
+    bool scaleTick_ = false, horizontalTick_ = false, verticalTick_ = false;
+};

@@ -1,0 +1,68 @@
+#include "decorations/SPXStickerLayerHistory.h"
+
+#include "decorations/SPXStickerLayer.h"
+
+namespace A = SPXStickerLayerAttributes;
+using platform::ui::Layer;
+
+SPXStickerLayerHistory::SPXStickerLayerHistory(const Layers& layers, bool ofCollage)
+    : SPXStickerLayerHistoryContract(layers, ofCollage) {
+    // Collage photos are copied like stamps here: their own layer class belongs to the collage
+    // area, which copies its inner image state itself.
+    for (const auto& layer : layers) {
+        if (!layer || A::isHandlingType(A::type(*layer))) continue;
+        layers_.push_back(SPXStickerLayer::copylayer(layer));
+    }
+}
+
+std::shared_ptr<SPXStickerLayerHistory> SPXStickerLayerHistory::historyWithLayers(const Layers& layers) {
+    return std::make_shared<SPXStickerLayerHistory>(layers);
+}
+
+std::int32_t SPXStickerLayerHistory::getStickerCount(const Layers& layers) {
+    std::int32_t count = 0;
+    for (const auto& layer : layers) {
+        if (layer && A::type(*layer) != A::kTypeBrushLayer) ++count;
+    }
+    return count;
+}
+
+namespace {
+
+bool isSkippedInComparison(const Layer& layer) {
+    const std::string type = A::type(layer);
+    return A::isHandlingType(type) || type == A::kTypeBrushLayer;
+}
+
+}  // namespace
+
+bool SPXStickerLayerHistory::isChangedLayers(const Layers& layers) const {
+    if (getStickerCount(layers_) != getStickerCount(layers)) return true;
+    if (layers_.empty()) return false;
+    bool changed = false;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const auto& mine = layers_[i];
+        if (!mine || isSkippedInComparison(*mine)) continue;
+        const Layer* theirs = i < layers.size() ? layers[i].get() : nullptr;
+        if (!SPXStickerLayer::isEqualToLayer(*mine, theirs)) changed = true;
+    }
+    return changed;
+}
+
+bool SPXStickerLayerHistory::isChangedCollageLayers(const Layers& layers) const {
+    if (getStickerCount(layers_) != getStickerCount(layers)) return true;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const auto& mine = layers_[i];
+        if (!mine || isSkippedInComparison(*mine)) continue;
+        const Layer* theirs = i < layers.size() ? layers[i].get() : nullptr;
+        if (!SPXStickerLayer::isEqualToLayer(*mine, theirs)) return true;
+    }
+    return false;
+}
+
+void SPXStickerLayerHistory::fillStartupSlot() {
+    SPXStickerLayerHistoryContract::maker() = [](const Layers& layers, bool ofCollage) {
+        return std::static_pointer_cast<SPXStickerLayerHistoryContract>(
+            std::make_shared<SPXStickerLayerHistory>(layers, ofCollage));
+    };
+}

@@ -1,0 +1,51 @@
+// SPXStickerManager: the undo stack of a sticker canvas, at most 31 whole-canvas snapshots; a pop
+// gives fresh copies of the state below the newest.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXStickerLayerHistory.h"
+#include "decorations/SPXStickerManagerContract.h"
+
+class SPXStickerManager;
+
+class SPXStickerManagerDelegate {
+public:
+    virtual ~SPXStickerManagerDelegate() = default;
+    // The stack depth after a push or pop.
+    virtual void stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager* manager, std::uint32_t count) {
+        (void)manager, (void)count;
+    }
+};
+
+class SPXStickerManager : public SPXStickerManagerContract {
+public:
+    using Layers = SPXStickerLayerHistory::Layers;
+    static constexpr std::size_t kMaxHistories = 31;
+
+    SPXStickerManager();
+
+    void pushLayers(const Layers& layers);
+    // nullopt when the stack is empty (no delegate call).
+    std::optional<Layers> popLayers();
+    void clearHistories() override;
+    std::uint32_t layerHistoryCount() const { return static_cast<std::uint32_t>(layerHistories_.size()); }
+    // The first layer of the new list that differs from the old list at its index, or nullptr.
+    static std::shared_ptr<platform::ui::Layer> getChangedLayer_withNewLayer(const Layers& oldLayers,
+                                                                             const Layers& newLayers);
+
+    void setDelegate(const std::shared_ptr<SPXStickerManagerDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXStickerManagerDelegate> delegate() const { return delegate_.lock(); }
+
+    // Fills the slot the editor makes its manager through.
+    static void fillStartupSlot();
+
+private:
+    void report();
+    std::vector<std::shared_ptr<SPXStickerLayerHistory>> layerHistories_;
+    std::weak_ptr<SPXStickerManagerDelegate> delegate_;
+};

@@ -1,0 +1,150 @@
+// The editor with the real stamp tool, canvas and undo manager: stamps placed, selected and undone
+// through the tool, then Next: the saved photo shows the stamps above it and no border or handle.
+#include <gtest/gtest.h>
+
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::ui::Application;
+
+namespace {
+
+struct Owner : SPXImageEditViewControllerDelegate {
+    std::vector<std::shared_ptr<Image>> results;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*,
+                                                                               const std::shared_ptr<Image>&,
+                                                                               const std::shared_ptr<Image>& result,
+                                                                               bool) override {
+        results.push_back(result);
+    }
+};
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+class SPXStampRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        SPXStaticStampController::fillStartupSlot();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        SPXStaticStampControllerContract::maker() = nullptr;
+        SPXStickerCanvasContract::maker() = nullptr;
+        SPXStickerManagerContract::maker() = nullptr;
+        SPXStickerLayerHistoryContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    void settle() {
+        run(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
+        run(0.5);
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+
+TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder) {
+    editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    // A grey photo, so the stamp colours stand out.
+    editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+    editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    settle();
+
+    auto context = editor->editContext();
+    auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas);
+    auto manager = std::dynamic_pointer_cast<SPXStickerManager>(context->stickerManager);
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(manager);
+    auto tool = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    ASSERT_TRUE(tool->staticStampMenuView());
+    EXPECT_FALSE(tool->staticStampMenuView()->undoButton()->isEnabled());
+
+    const auto frame = canvas->frame();
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xffff0000)));  // red
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(frame.size.width * 0.25f, frame.size.height / 2), true);
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xff0000ff)));  // blue
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(frame.size.width * 0.75f, frame.size.height / 2), true);
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(frame.size.width * 0.5f, frame.size.height * 0.2f), true);
+    settle();
+    ASSERT_EQ(canvas->stickerLayers().size(), 3u);
+    EXPECT_EQ(manager->layerHistoryCount(), 4u);
+    EXPECT_TRUE(tool->staticStampMenuView()->undoButton()->isEnabled());
+    EXPECT_TRUE(tool->staticStampMenuView()->trashButton()->isEnabled());
+    EXPECT_EQ(canvas->selectingLayer(), canvas->stickerLayers().back());
+    EXPECT_TRUE(editor->isSaveImageChanged());
+
+    // Undo takes the third stamp away.
+    tool->handleUndoButton();
+    EXPECT_EQ(canvas->stickerLayers().size(), 2u);
+    EXPECT_EQ(manager->layerHistoryCount(), 3u);
+
+    // One stamp stays selected in edit mode while Next composes.
+    canvas->selectLayer(canvas->stickerLayers().front());
+    EXPECT_FALSE(canvas->borderView()->isHidden());
+    editor->handleNext();
+    platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 10);
+    for (int i = 0; i < 40 && owner->results.empty(); ++i) {
+        run(0.25);
+        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.1);
+    }
+    ASSERT_EQ(owner->results.size(), 1u);
+    auto saved = owner->results[0]->CGImage();
+    ASSERT_TRUE(saved);
+    const int w = saved->width(), h = saved->height();
+    const std::uint32_t left = saved->pixelAt(w / 4, h / 2), right = saved->pixelAt(3 * w / 4, h / 2);
+    const std::uint32_t top = saved->pixelAt(w / 2, h / 5), photo = saved->pixelAt(w / 2, h - 5);
+    EXPECT_GT(channel(left, 16), 200) << std::hex << left;   // red stamp
+    EXPECT_LT(channel(left, 0), 60) << std::hex << left;
+    EXPECT_GT(channel(right, 0), 200) << std::hex << right;  // blue stamp
+    EXPECT_NEAR(channel(top, 16), 0x80, 12) << std::hex << top;  // the undone stamp is gone
+    EXPECT_NEAR(channel(photo, 8), 0x80, 12) << std::hex << photo;
+    // No border line around the selected stamp: just outside its edge the photo shows.
+    const int edge = w / 4 + (w * 30) / static_cast<int>(frame.size.width) + 3;
+    EXPECT_NEAR(channel(saved->pixelAt(edge, h / 2), 16), 0x80, 12) << std::hex << saved->pixelAt(edge, h / 2);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// The sticker canvas: creation at a zoom and orientation, hit testing with the dotted touch area,
+// handle rotation snapping and scale limits, width drags that mirror, z-order, trash and undo
+// restore, each with the delegate callbacks they send.
+#include "decorations/SPXStickerCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/LayerAnimationEngine.h"
+
+namespace A = SPXStickerLayerAttributes;
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::Layer;
+using platform::ui::Transform3D;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Recorder : SPXStickerCanvasDelegate {
+    std::vector<std::string> events;
+    std::uint32_t lastCount = 0;
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract*, const LayerPtr&) override { events.push_back("deselect"); }
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr&, int kind) override {
+        events.push_back("select" + std::to_string(kind));
+    }
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) override {
+        A::setString(*layer, A::kType, std::string(A::kTypeStamp));
+        events.push_back("create");
+    }
+    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) override {
+        events.push_back("willAnimate");
+    }
+    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) override {
+        events.push_back("didAnimate");
+    }
+    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) override { events.push_back("trash"); }
+    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) override { events.push_back("trashAll"); }
+    void stickerCanvas_layersDidChangeWithCount(SPXStickerCanvasContract*, std::uint32_t count) override {
+        lastCount = count;
+    }
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract*, const LayerPtr&,
+                                                                   const LayerPtr& switched) override {
+        events.push_back(switched ? "zSwitched" : "zNone");
+    }
+};
+
+std::shared_ptr<Image> square(int side, std::uint32_t argb = 0xffff0000) {
+    return Image::imageWithCGImage(Bitmap::createFilled(side, side, argb));
+}
+
+class SPXStickerCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        canvas->setDelegate(recorder);
+    }
+    void TearDown() override {
+        canvas.reset();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+    }
+    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    std::shared_ptr<Layer> place(Point at, int side = 100) {
+        canvas->createNewLayerWithImage_atPoint_animation(square(side), at, false);
+        return canvas->stickerLayers().back();
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<SPXStickerCanvas> canvas;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(SPXStickerCanvasTest, FreshCanvasAndRefusedCreation) {
+    EXPECT_EQ(canvas->layersCount(), 0u);
+    EXPECT_FLOAT_EQ(canvas->zoomScale(), 1);
+    EXPECT_EQ(canvas->orientation(), 1);
+    EXPECT_EQ(canvas->talloStickerAreaId(), "cmr_stp");
+    EXPECT_FALSE(canvas->gesturesEnabled());
+    EXPECT_TRUE(canvas->borderView()->isHidden());
+    EXPECT_TRUE(canvas->handlerImageView()->isHidden());
+    canvas->createNewStickerWithAnimation(true);  // nothing staged
+    canvas->setIsCanCreate(false);
+    canvas->createNewLayerWithImage_atPoint_animation(square(10), Point(5, 5), false);
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_TRUE(canvas->stickerLayers().empty());
+}
+
+TEST_F(SPXStickerCanvasTest, CreationCompensatesZoomAndOrientation) {
+    canvas->setZoomScale(2);
+    canvas->setOriginalStickerScale(0.5f);
+    auto zoomed = place(Point(50, 60), 120);
+    EXPECT_NEAR(zoomed->transform().scaleX(), 0.5f, 1e-5);
+    EXPECT_FLOAT_EQ(A::floatValue(*zoomed, A::kZoomScale), 2);
+    EXPECT_FLOAT_EQ(zoomed->bounds().size.width, 60);  // pixel size times the start scale
+    EXPECT_EQ(A::stringValue(*zoomed, A::kFontText), std::string());
+
+    canvas->setZoomScale(1);
+    canvas->setOrientation(3);
+    auto turned = place(Point(100, 100));
+    EXPECT_NEAR(turned->transform().rotationZ(), kPi / 2, 1e-5);
+    EXPECT_NEAR(A::floatValue(*turned, A::kRotationAngle), kPi / 2, 1e-5);
+    EXPECT_EQ(canvas->layersCount(), 2u);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"create", "create"}));
+    EXPECT_EQ(recorder->lastCount, canvas->layer()->sublayers().size());
+}
+
+TEST_F(SPXStickerCanvasTest, AnimatedCreationReportsInOrderAndSelectionWaitsForTheOwner) {
+    auto first = place(Point(100, 100));
+    canvas->selectLayer(first);
+    recorder->events.clear();
+    canvas->setStickerImage(square(50));
+    canvas->createNewStickerWithAnimation(true);
+    // The selection is cleared without a callback; the new layer is not selected by the canvas.
+    EXPECT_EQ(canvas->selectingLayer(), nullptr);
+    run(0.5);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"willAnimate", "create", "didAnimate"}));
+    EXPECT_EQ(canvas->stickerLayers().back()->position(), Point(160, 204));
+}
+
+TEST_F(SPXStickerCanvasTest, HitTestingFindsTopOrBottomAndUsesTheDottedArea) {
+    auto bottom = place(Point(100, 100)), top = place(Point(120, 100));
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch(Point(110, 100), false), top);
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch(Point(110, 100), true), bottom);
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch_limit(Point(110, 100), false, 0).size(), 2u);
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch_limit(Point(110, 100), false, 1).size(), 1u);
+
+    // A 60-point item answers 35 points right of its centre through its 80-point touch area.
+    auto small = place(Point(250, 300), 60);
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch(Point(285, 300), false), small);
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch(Point(295, 300), false), nullptr);
+    // A singular transform covers nothing.
+    small->setTransform(Transform3D::makeScale(0, 0, 1));
+    EXPECT_FALSE(canvas->containPoint_inLayer(Point(250, 300), small));
+}
+
+TEST_F(SPXStickerCanvasTest, DottedAreaGeometry) {
+    auto border = canvas->borderView();
+    struct Case {
+        float w, h, zoom;
+        bool dotted;
+        float areaW, areaH;
+    };
+    const Case cases[] = {
+        {100, 100, 1, false, 100, 100},
+        {40, 100, 1, true, 80, 140},
+        {40, 60, 1, true, 80, 100},
+        {40, 40, 2, false, 40, 40},
+    };
+    for (const auto& c : cases) {
+        auto layer = SPXStickerLayer::layer();
+        layer->setPosition(Point(100, 100));
+        layer->setBounds(Rect(0, 0, c.w, c.h));
+        border->drawBorder_zoomScale(layer, c.zoom);
+        EXPECT_EQ(!border->isDottedLayerHidden(), c.dotted) << c.w << "x" << c.h;
+        EXPECT_NEAR(border->dottedLayerSize().width * c.zoom, c.areaW * (c.dotted ? 1 : c.zoom), 0.01) << c.w;
+        EXPECT_NEAR(border->dottedLayerSize().height * c.zoom, c.areaH * (c.dotted ? 1 : c.zoom), 0.01) << c.h;
+    }
+    EXPECT_EQ(SPXStickerBorderLayer::getIntersectPoint_line2({Point(0, 0), Point(1, 0)}, {Point(0, 1), Point(1, 1)}),
+              Point(-1, -1));
+    auto unit = SPXStickerLayer::layer();
+    unit->setPosition(Point(50, 50));
+    unit->setBounds(Rect(0, 0, 100, 100));
+    border->drawBorder_zoomScale(unit, 1);
+    EXPECT_TRUE(border->isIntersectInStickerLayer_points(unit, {Point(-10, 50), Point(110, 50)}));
+    EXPECT_FALSE(border->isIntersectInStickerLayer_points(unit, {Point(150, 50), Point(300, 50)}));
+}
+
+TEST_F(SPXStickerCanvasTest, AngleSnapTable) {
+    const std::pair<double, double> cases[] = {{92, 90}, {88, 88}, {2, 0}, {-1, -1}, {-89, -90}, {181, 180}};
+    for (auto [in, out] : cases) EXPECT_DOUBLE_EQ(SPXStickerCanvas::snapAngle(in), out) << in;
+}
+
+TEST_F(SPXStickerCanvasTest, HandleDragRotatesScalesAndRefusesLimits) {
+    auto layer = place(Point(100, 100));
+    canvas->selectLayer(layer);
+    // The handle sits at the top-right corner (45 degrees above the x axis); a drag to twice the
+    // distance at 45 degrees below it turns the item a quarter turn and doubles it.
+    canvas->setPrevLocation(Point(150, 150));
+    canvas->processHandlingLayer_point(layer, Point(200, 200));
+    EXPECT_NEAR(canvas->rotation(), kPi / 2, 1e-4);
+    EXPECT_NEAR(canvas->scaleX(), 2, 1e-4);
+    EXPECT_NEAR(layer->transform().scaleX(), 2, 1e-4);
+    EXPECT_EQ(canvas->borderView()->stickerBorderLayerType(), 2);  // at a right angle
+    const auto before = layer->transform();
+    // Six times further would pass 10: refused, nothing changes.
+    canvas->setPrevLocation(Point(100, 110));
+    canvas->processHandlingLayer_point(layer, Point(100, 170));
+    EXPECT_EQ(layer->transform(), before);
+    // And below 0.1.
+    canvas->setPrevLocation(Point(100, 200));
+    canvas->processHandlingLayer_point(layer, Point(100, 101));
+    EXPECT_EQ(layer->transform(), before);
+}
+
+TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeepsTheMirror) {
+    auto layer = place(Point(100, 100));
+    canvas->selectLayer(layer);
+    canvas->updatePositionAndScaleOfHandlersForLayer(layer);
+    // The width handle sits at the left edge (x 50); drag it 130 points right, past the centre.
+    const Point handle = canvas->widthResizingView()->layer()->position();
+    EXPECT_NEAR(handle.x, 50, 1e-3);
+    canvas->setPrevLocation(handle);
+    canvas->processHandlingLayerWidth_point(layer, Point(handle.x + 130, handle.y));
+    EXPECT_LT(canvas->scaleX(), 0);
+    EXPECT_FLOAT_EQ(canvas->signX(), -1);
+    EXPECT_LT(layer->transform().scaleX(), 0);
+    // A width that would collapse to nothing is skipped.
+    const auto mirrored = layer->transform();
+    canvas->setPrevLocation(Point(0, 0));
+    canvas->deselectLayer();
+    auto other = place(Point(250, 300));
+    canvas->selectLayer(other);
+    canvas->selectLayer(layer);
+    EXPECT_LT(canvas->scaleX(), 0);  // read back mirrored
+    EXPECT_EQ(layer->transform(), mirrored);
+}
+
+TEST_F(SPXStickerCanvasTest, PinchOnAMirroredLayerChangesNothing) {
+    auto layer = place(Point(100, 100));
+    layer->setTransform(Transform3D::makeScale(-1, 1, 1));
+    canvas->selectLayer(layer);
+    canvas->setPrevScale(1);
+    canvas->processHandlingLayer_scale(layer, 1.5f);
+    EXPECT_LT(layer->transform().scaleX(), -0.99f);
+    EXPECT_GT(layer->transform().scaleX(), -1.01f);
+}
+
+TEST_F(SPXStickerCanvasTest, ZOrderStepsWithBounceAndReports) {
+    auto a = place(Point(100, 100)), b = place(Point(150, 100));
+    canvas->selectLayer(a);
+    EXPECT_TRUE(canvas->isSelectedLayerBottom());
+    EXPECT_FALSE(canvas->isSelectedLayerTop());
+    canvas->sendSelectingLayerOfZPositionTo("UP");
+    EXPECT_EQ(canvas->stickerLayers().front(), a);  // the order changes when the bounce ends
+    run(0.5);
+    EXPECT_EQ(canvas->stickerLayers().back(), a);
+    EXPECT_TRUE(canvas->isSelectedLayerTop());
+    canvas->sendSelectingLayerOfZPositionTo("UP");
+    run(0.5);
+    EXPECT_EQ(recorder->events.back(), "zNone");
+    EXPECT_EQ(canvas->stickerLayers().back(), a);
+    EXPECT_EQ(a->transform(), Transform3D::identity());
+    (void)b;
+}
+
+TEST_F(SPXStickerCanvasTest, TrashSelectsNextAndTrashAllReportsOnce) {
+    auto a = place(Point(100, 100)), b = place(Point(200, 100)), c = place(Point(200, 250));
+    canvas->selectLayer(c);
+    recorder->events.clear();
+    canvas->trashLayerWithNextSelection(true);
+    EXPECT_EQ(canvas->selectingLayer(), b);
+    EXPECT_EQ(canvas->layersCount(), 2u);
+    // A thrown layer is no longer found while it flies.
+    EXPECT_EQ(canvas->layerAtPoint_reverseSearch(Point(200, 250), false), nullptr);
+    run(0.5);
+    EXPECT_EQ(canvas->stickerLayers().size(), 2u);
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "trash"), 1);
+
+    auto drawing = Layer::layer();
+    A::setString(*drawing, A::kType, std::string(A::kTypeBrushLayer));
+    canvas->layer()->insertSublayer_atIndex(drawing, 0);
+    canvas->trashAllLayers();
+    run(0.5);
+    EXPECT_TRUE(canvas->stickerLayers().empty());
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "trashAll"), 1);
+    EXPECT_EQ(drawing->superlayer(), canvas->layer());
+    (void)a;
+}
+
+TEST_F(SPXStickerCanvasTest, RestoringASnapshotPutsItBelowDrawingsAndControlsOnTop) {
+    auto a = place(Point(100, 100)), b = place(Point(200, 100));
+    auto drawing = Layer::layer();
+    A::setString(*drawing, A::kType, std::string(A::kTypeBrushLayer));
+    A::setString(*drawing, A::kBrushLayerId, std::string("7"));
+    canvas->layer()->addSublayer(drawing);
+    auto copyA = SPXStickerLayer::copylayer(a), copyB = SPXStickerLayer::copylayer(b);
+    auto copyDrawing = SPXStickerLayer::copylayer(drawing);
+    canvas->setStickerLayers({copyB, copyDrawing, copyA});
+    const auto subs = canvas->layer()->sublayers();
+    ASSERT_GE(subs.size(), 7u);
+    EXPECT_EQ(subs[0], copyB);
+    EXPECT_EQ(subs[1], drawing);
+    EXPECT_EQ(subs[2], copyA);
+    EXPECT_EQ(canvas->layersCount(), 2u);
+    EXPECT_EQ(subs.back(), canvas->handlerImageView()->layer());
+    EXPECT_EQ(canvas->stickerLayersIncludeBrushDraw().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+struct EndRecorder : Recorder {
+    std::vector<bool> ends;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*, const LayerPtr&,
+                                                          bool changed) override {
+        ends.push_back(changed);
+    }
+};
+
+TEST(SPXStickerCanvasGestureTest, TapCreatesOrDeselectsAndADragMovesTheItem) {
+    auto clock = std::make_shared<platform::dispatch::ManualClock>();
+    platform::dispatch::Clock::setClock(clock);
+    {
+        auto window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        auto canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        auto recorder = std::make_shared<EndRecorder>();
+        canvas->setDelegate(recorder);
+        window->addSubview(canvas);
+        canvas->setGestureView(canvas);
+        canvas->setGesturesEnabled(true);
+        using platform::ui::EventInjector;
+
+        EventInjector::tap(Point(100, 150), window);  // nothing staged, nothing selected: nothing happens
+        EventInjector::wait(0.5);
+        EXPECT_TRUE(canvas->stickerLayers().empty());
+
+        canvas->setStickerImage(square(60));
+        EventInjector::tap(Point(100, 150), window);
+        EventInjector::wait(0.5);
+        ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+        auto item = canvas->stickerLayers().front();
+        EXPECT_EQ(item->position(), Point(100, 150));
+        canvas->selectLayer(item);
+        EventInjector::tap(Point(250, 300), window);  // with a selection the tap only deselects
+        EventInjector::wait(0.5);
+        EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+        EXPECT_EQ(canvas->selectingLayer(), nullptr);
+
+        EventInjector::drag(Point(100, 150), Point(160, 190), 0.4, window);
+        EventInjector::wait(0.5);
+        // The item follows the finger from where the pan began (past the pan's 10-point threshold).
+        EXPECT_GT(item->position().x, 145);
+        EXPECT_LE(item->position().x, 160.5f);
+        EXPECT_GT(item->position().y, 180);
+        EXPECT_LE(item->position().y, 190.5f);
+        EXPECT_NEAR((item->position().y - 150) / (item->position().x - 100), 40.0f / 60.0f, 0.02f);
+        ASSERT_FALSE(recorder->ends.empty());
+        EXPECT_TRUE(recorder->ends.back());
+        EXPECT_FALSE(canvas->isTouching());
+    }
+    platform::ui::LayerAnimationEngine::shared().resetForTesting();
+    platform::ui::EventInjector::resetForTesting();
+    platform::dispatch::RunLoop::resetForTesting();
+    platform::dispatch::Clock::resetForTesting();
+}
+
+}  // namespace
