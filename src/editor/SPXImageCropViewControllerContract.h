@@ -52,6 +52,18 @@ public:
     virtual platform::graphics::Rect getSelectedFrameInScreen() const { return {}; }
     // nullptr releases the fitted image view.
     virtual void setFitImageView(const std::shared_ptr<platform::ui::View>& view) { (void)view; }
+    // A page for a library photo: the asset it loads the full photo from and the screen-sized
+    // picture it shows meanwhile (the phone's initWithAssetURL: and setFullScreenImage:).
+    virtual void setAsset(const std::shared_ptr<platform::foundation::Object>& asset) { asset_ = asset; }
+    const std::shared_ptr<platform::foundation::Object>& asset() const { return asset_; }
+    virtual void setFullScreenImage(const ImagePtr& image) { fullScreenImage_ = image; }
+    const ImagePtr& fullScreenImage() const { return fullScreenImage_; }
+    // The crop frame's ratio code (6: screen width to screen height less 20 points).
+    virtual void setCropRatioCode(int code) { cropRatioCode_ = code; }
+    int cropRatioCode() const { return cropRatioCode_; }
+    // A page that picks a background: a single Done button.
+    virtual void setFromBackground(bool fromBackground) { fromBackground_ = fromBackground; }
+    bool fromBackground() const { return fromBackground_; }
 
     using Maker = std::function<std::shared_ptr<SPXImageCropViewControllerContract>()>;
     static Maker& maker() {
@@ -63,4 +75,8 @@ private:
     std::weak_ptr<SPXImageCropViewControllerDelegate> delegate_;
     ImagePtr originalImage_;
     bool shouldHideShareButton_ = false;
+    std::shared_ptr<platform::foundation::Object> asset_;
+    ImagePtr fullScreenImage_;
+    int cropRatioCode_ = 0;
+    bool fromBackground_ = false;
 };

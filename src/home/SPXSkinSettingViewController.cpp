@@ -27,6 +27,17 @@
 #include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXTooltipManager.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "settings/SettingsPageViewControllerContract.h"
+#include "ui/SPXActivityHUD.h"
+#include "platform/ui/TableView.h"
+#include "skin/SPXSkinManager+Common.h"
 
 namespace {
 
@@ -136,6 +147,28 @@ void SPXSkinSettingViewController::viewDidLoad() {
     skinSettingMenuView_->initView();
     skinSettingMenuView_->setDelegate(std::dynamic_pointer_cast<SPXSkinSettingMenuViewDelegate>(shared_from_this()));
     settingMenuView_->addSubview(skinSettingMenuView_);
+
+    skinSelectView_ = std::make_shared<SPXSkinSettingSkinSelectView>();
+    skinSelectView_->initWithFrame({W, 0, W, menuHeight_});
+    skinSelectView_->setDelegate(std::dynamic_pointer_cast<SPXSkinSelectViewDelegate>(shared_from_this()));
+    skinSelectView_->setHidden(true);
+    skinSelectView_->setDisplaySkinType(displaySkinType_);
+    settingMenuView_->addSubview(skinSelectView_);
+
+    homeBackgroundSettingView_ = std::make_shared<SPXHomeBackgroundSettingView>();
+    homeBackgroundSettingView_->initWithFrame_withCurrentBackgroundImageId({W, 0, W, menuHeight_}, backgroundImageId_);
+    homeBackgroundSettingView_->setDelegate(
+        std::dynamic_pointer_cast<SPXHomeBackgroundSettingViewDelegate>(shared_from_this()));
+    homeBackgroundSettingView_->setHidden(true);
+    homeBackgroundSettingView_->updateSlidersWithBlur_brightness(backgroundBlur_, backgroundBrightness_);
+    settingMenuView_->addSubview(homeBackgroundSettingView_);
+
+    if (!isCreatorSettingsPage() && !skinSelectView_->newlyAddedSkinArray().empty()) {
+        skinSelectView_->setFrame(skinSettingMenuView_->frame());
+        skinSelectView_->setHidden(false);
+        skinSettingMenuView_->setFrame({-W, 0, W, menuHeight_});
+        skinSettingMenuView_->setHidden(true);
+    }
     SPXTooltipManager::setDisableSmartTooltipHomeSetting();
 
     skinSampleHomeView_->initView();
@@ -143,6 +176,58 @@ void SPXSkinSettingViewController::viewDidLoad() {
         SPXSkinManager::noCacheClassicImageWithName(std::string("home_setting_skincolor_img.jpg")));
     updateSkinSampleView();
     reloadSubMenuData();
+}
+
+bool SPXSkinSettingViewController::isCreatorSettingsPage() const {
+    return dynamic_cast<SettingsPageViewControllerContract*>(delegate().get()) != nullptr;
+}
+
+void SPXSkinSettingViewController::viewWillAppear(bool animated) {
+    SPXSkinSettingViewControllerContract::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, true);
+}
+
+void SPXSkinSettingViewController::viewDidAppear(bool animated) {
+    SPXSkinSettingViewControllerContract::viewDidAppear(animated);
+    platform::ui::Application::sharedApplication().setStatusBarHidden_withAnimation(
+        true, platform::ui::StatusBarAnimation::Fade);
+    if (!isCreatorSettingsPage()) scrollToTopMostNewlyAddedSkinCell();
+}
+
+void SPXSkinSettingViewController::scrollToTopMostNewlyAddedSkinCell() {
+    if (!skinSelectView_) return;
+    std::optional<std::int64_t> top;
+    for (auto type : skinSelectView_->newlyAddedSkinArray()) {
+        const auto index = SPXSkinStyleModel::skinIndexWithSkinType(type);
+        if (!top || index < *top) top = index;
+    }
+    if (!top) return;
+    skinSelectView_->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(
+        platform::ui::IndexPath(0, *top), platform::ui::TableViewScrollPosition::Top, true);
+}
+
+void SPXSkinSettingViewController::showMenuView_hideMenuView(const std::shared_ptr<platform::ui::View>& show,
+                                                             const std::shared_ptr<platform::ui::View>& hide) {
+    if (!show || !hide) return;
+    const CGFloat W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const bool hideIsFirstMenu = hide == skinSettingMenuView_;
+    auto& application = platform::ui::Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.3, 0, 0x100,
+        [show, hide, W, hideIsFirstMenu] {
+            show->setHidden(false);
+            auto shown = show->frame();
+            shown.origin.x = 0;
+            show->setFrame(shown);
+            auto hidden = hide->frame();
+            hidden.origin.x = hideIsFirstMenu ? -W : W;
+            hide->setFrame(hidden);
+        },
+        [hide](bool) {
+            hide->setHidden(true);
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        });
 }
 
 void SPXSkinSettingViewController::layoutMenu() {
@@ -205,6 +290,155 @@ void SPXSkinSettingViewController::reloadSubMenuData() {
         SPXSkinManager::imgWithName(std::string("camera_home_pattern_skin")));
 }
 
+void SPXSkinSettingViewController::skinSelectView_didSelectSkin(SPXSkinSettingSkinSelectView&, std::uint32_t skinType) {
+    skinSelectView_didSelectSkin(skinType);
+}
+
+void SPXSkinSettingViewController::skinSelectView_didTapBackButton(SPXSkinSettingSkinSelectView&) {
+    reloadSubMenuData();
+    showMenuView_hideMenuView(skinSettingMenuView_, skinSelectView_);
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingViewDismissCurrentPage(SPXHomeBackgroundSettingView&) {
+    reloadSubMenuData();
+    showMenuView_hideMenuView(skinSettingMenuView_, homeBackgroundSettingView_);
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingView_didSelectImageId(SPXHomeBackgroundSettingView&,
+                                                                             std::int64_t imageId) {
+    homeBackgroundSettingView_didSelectImageId(imageId);
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingViewDidUpdatePhotoBackground(SPXHomeBackgroundSettingView&) {
+    backgroundImageId_ = SPXHomeBackgroundIdPhoto;
+    backgroundBlur_ = 0;
+    backgroundBrightness_ = 0;
+    if (homeBackgroundSettingView_) homeBackgroundSettingView_->updateSlidersWithBlur_brightness(0, 0);
+    updateBackgroundImageWithImageId(SPXHomeBackgroundIdPhoto);
+    updateSkinSampleView();
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingView_didApplyBlur_brightness(SPXHomeBackgroundSettingView&,
+                                                                                    int blur, int brightness) {
+    homeBackgroundSettingView_didApplyBlur_brightness(blur, brightness);
+}
+
+void SPXSkinSettingViewController::homeBackgroundSettingViewTapAlbumButton(SPXHomeBackgroundSettingView&) {
+    auto self = std::dynamic_pointer_cast<SPXSkinSettingViewController>(shared_from_this());
+    auto gallery = SPXGalleryControllerContract::maker() ? SPXGalleryControllerContract::maker()(self) : nullptr;
+    if (!gallery) {
+        SPXLogNotAvailable("SPXGalleryController");
+        return;
+    }
+    galleryController_ = gallery;
+    gallery->launchGalleryWithConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(self, self, false));
+    platform::dispatch::DispatchQueue::main()->after(0.25, [] {
+        UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
+            false, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::black()));
+    });
+}
+
+void SPXSkinSettingViewController::openCropPage(const std::shared_ptr<platform::ui::NavigationController>& picker,
+                                                const std::shared_ptr<SPXGalleryMediaInfoContract>& media,
+                                                const ImagePtr& image) {
+    auto crop = SPXMakeFromSlot(SPXImageCropViewControllerContract::maker(), "SPXImageCropViewController");
+    if (!crop) {
+        SPXActivityHUD::dismiss();
+        return;
+    }
+    if (media) {
+        crop->setAsset(media->asset());
+        crop->setFullScreenImage(image);
+    } else {
+        crop->setOriginalImage(image);
+    }
+    crop->setDelegate(std::dynamic_pointer_cast<SPXImageCropViewControllerDelegate>(shared_from_this()));
+    crop->setCropRatioCode(6);
+    crop->setFromBackground(true);
+    crop->setShouldHideShareButton(true);
+    SPXActivityHUD::dismiss();
+    auto navigation = picker;
+    if (!navigation) navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(presentedViewController());
+    if (navigation) navigation->pushViewController_animated(crop, true);
+    else presentViewController_animated_completion(crop, true, nullptr);
+}
+
+void SPXSkinSettingViewController::galleryController_didFinishPickingMediaWithInfos(
+    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    if (infos.empty() || !infos.front() || !infos.front()->hasAsset()) return;
+    auto info = infos.front();
+    auto picker = gallery ? gallery->imagePickerController() : nullptr;
+    std::weak_ptr<SPXSkinSettingViewController> weak =
+        std::dynamic_pointer_cast<SPXSkinSettingViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->async([weak, info, picker] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto image = info->fullScreenImage();
+        if (SPXGalleryHelper::checkSizeOfImage(image)) self->openCropPage(picker, info, image);
+    });
+}
+
+void SPXSkinSettingViewController::imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                                                      const SPXImagePickerInfo& info) {
+    (void)picker;
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
+    std::weak_ptr<SPXSkinSettingViewController> weak =
+        std::dynamic_pointer_cast<SPXSkinSettingViewController>(shared_from_this());
+    auto plainPath = [weak, original = info.originalImage] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto image = UIImageSPXAdditions::resizeImageMaximum2560(original);
+        if (SPXGalleryHelper::checkSizeOfImage(image)) self->openCropPage(nullptr, nullptr, image);
+        else SPXActivityHUD::dismiss();
+    };
+    auto reference = info.referenceURL ? platform::foundation::URL::URLWithString(*info.referenceURL) : std::nullopt;
+    if (!reference) {
+        plainPath();
+        return;
+    }
+    auto library = std::make_shared<platform::photos::AssetsLibrary>();
+    library->assetForURL_resultBlock_failureBlock(
+        *reference,
+        [weak, plainPath](std::shared_ptr<platform::photos::AssetsLibraryAsset> asset) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto representation = asset ? asset->defaultRepresentation() : nullptr;
+            const auto metadata = representation ? representation->metadata() : platform::foundation::Dictionary{};
+            auto& maker = SPXGalleryMediaInfoContract::alAssetMaker();
+            if (!asset || metadata.count("AdjustmentXMP") || !maker) {
+                plainPath();
+                return;
+            }
+            auto media = maker(asset);
+            auto screenImage = media ? media->fullScreenImage() : nullptr;
+            if (media && SPXGalleryHelper::checkSizeOfImage(screenImage)) self->openCropPage(nullptr, media, screenImage);
+            else SPXActivityHUD::dismiss();
+        },
+        [plainPath](const platform::foundation::Error&) { plainPath(); });
+}
+
+void SPXSkinSettingViewController::galleryControllerDidCancel(SPXGalleryControllerContract*) {
+    platform::ui::Application::sharedApplication().setStatusBarHidden(false);
+    dismissViewControllerAnimated_completion(true);
+    galleryController_ = nullptr;
+}
+
+void SPXSkinSettingViewController::imagePickerControllerDidCancel(platform::ui::ViewController*) {
+    dismissViewControllerAnimated_completion(true);
+}
+
+void SPXSkinSettingViewController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+    SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool) {
+    platform::ui::Application::sharedApplication().setStatusBarHidden(false);
+    imageCropViewController_didFinishCropImage_withResolutionImage(cropImage, resolutionImage);
+    if (!page) return;
+    page->setFitImageView(nullptr);
+    if (auto navigation = page->navigationController()) navigation->dismissViewControllerAnimated_completion(true);
+    else dismissViewControllerAnimated_completion(true);
+    galleryController_ = nullptr;
+}
+
 void SPXSkinSettingViewController::skinSelectView_didSelectSkin(std::uint32_t skinType) {
     TapsyTracker::didClickWithAreaId_action_documentId("set_skn", "color", SPXSkinStyleModel::tapsyTitleWithSkinType(skinType));
     displaySkinType_ = skinType;
@@ -216,6 +450,7 @@ void SPXSkinSettingViewController::homeBackgroundSettingView_didSelectImageId(st
     backgroundImageId_ = imageId;
     backgroundBlur_ = 0;
     backgroundBrightness_ = 0;
+    if (homeBackgroundSettingView_) homeBackgroundSettingView_->updateSlidersWithBlur_brightness(0, 0);
     updateBackgroundImageWithImageId(imageId);
     updateSkinSampleView();
 }
@@ -242,6 +477,11 @@ void SPXSkinSettingViewController::imageCropViewController_didFinishCropImage_wi
     backgroundPhotoImage_ = resolutionImage;
     backgroundPhotoSubImage_ = cropImage;
     updateBackgroundImageWithImageId(SPXHomeBackgroundIdPhoto);
+    if (homeBackgroundSettingView_) {
+        homeBackgroundSettingView_->enableSliders(true);
+        homeBackgroundSettingView_->updateSlidersWithBlur_brightness(0, 0);
+        homeBackgroundSettingView_->updatePhotoThumb(cropImage);
+    }
     updateSkinSampleView();
 }
 
@@ -260,11 +500,15 @@ std::string SPXSkinSettingViewController::saveDocumentId() const {
 }
 
 void SPXSkinSettingViewController::skinSettingMenuView_didTapSkinSelectButton(SPXSkinSettingMenuView&) {
-    SPXLogNotAvailable("SPXSkinSettingSkinSelectView");
+    showMenuView_hideMenuView(skinSelectView_, skinSettingMenuView_);
 }
 
 void SPXSkinSettingViewController::skinSettingMenuView_didTapHomeBackgroundButton(SPXSkinSettingMenuView&) {
-    SPXLogNotAvailable("SPXHomeBackgroundSettingView");
+    if (homeBackgroundSettingView_) {
+        homeBackgroundSettingView_->updateSlidersWithBlur_brightness(backgroundBlur_, backgroundBrightness_);
+        homeBackgroundSettingView_->updateBGSelectionViewWithImageId(backgroundImageId_);
+    }
+    showMenuView_hideMenuView(homeBackgroundSettingView_, skinSettingMenuView_);
 }
 
 void SPXSkinSettingViewController::skinSettingMenuView_didTapBackButton(SPXSkinSettingMenuView&) {

@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "editor/SPXImageCropViewControllerContract.h"
+#include "gallery/SPXGalleryControllerContract.h"
+#include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXSkinSettingMenuView.h"
+#include "home/SPXSkinSettingSkinSelectView.h"
 #include "home/SPXSkinSettingViewControllerContract.h"
 #include "platform/graphics/Color.h"
 
@@ -33,11 +37,16 @@ inline constexpr const char* QBHomeSettingBgIsDarkKey = "QBHomeSettingBgIsDarkKe
 // The screen itself (the home design screen): two live previews (camera and home) above the
 // first menu; the working skin, background id, blur, brightness and pictures live in the screen
 // until its back button, the only way out, stores them all and tells the creator whether
-// anything changed. The skin list and background panels are reached through their own classes.
+// anything changed. The three panels (first menu, skin list, background) slide in and out of the
+// menu area; a photo background comes from the gallery's picker through the crop page.
 // Main thread (isViewDark renders a view). Tests: tests/home/SPXHomeBackgroundRecordTest.cpp,
 // tests/home/SPXSkinSettingViewControllerTest.cpp
 class SPXSkinSettingViewController : public SPXSkinSettingViewControllerContract,
-                                     public SPXSkinSettingMenuViewDelegate {
+                                     public SPXSkinSettingMenuViewDelegate,
+                                     public SPXSkinSelectViewDelegate,
+                                     public SPXHomeBackgroundSettingViewDelegate,
+                                     public SPXGalleryControllerDelegate,
+                                     public SPXImageCropViewControllerDelegate {
 public:
     using Color = platform::graphics::Color;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
@@ -49,17 +58,46 @@ public:
     static void fillSlot();
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     // ---- Panel callbacks ----
     void skinSettingMenuView_didTapBackButton(SPXSkinSettingMenuView& menu) override;
     void skinSettingMenuView_didTapSkinSelectButton(SPXSkinSettingMenuView& menu) override;
     void skinSettingMenuView_didTapHomeBackgroundButton(SPXSkinSettingMenuView& menu) override;
+    void skinSelectView_didTapBackButton(SPXSkinSettingSkinSelectView& view) override;
+    void skinSelectView_didSelectSkin(SPXSkinSettingSkinSelectView& view, std::uint32_t skinType) override;
     void skinSelectView_didSelectSkin(std::uint32_t skinType);
+    void homeBackgroundSettingViewDismissCurrentPage(SPXHomeBackgroundSettingView& view) override;
+    void homeBackgroundSettingViewTapAlbumButton(SPXHomeBackgroundSettingView& view) override;
+    void homeBackgroundSettingView_didSelectImageId(SPXHomeBackgroundSettingView& view, std::int64_t imageId) override;
     void homeBackgroundSettingView_didSelectImageId(std::int64_t imageId);
+    void homeBackgroundSettingViewDidUpdatePhotoBackground(SPXHomeBackgroundSettingView& view) override;
+    void homeBackgroundSettingView_didApplyBlur_brightness(SPXHomeBackgroundSettingView& view, int blur,
+                                                           int brightness) override;
     void homeBackgroundSettingView_didApplyBlur_brightness(int blur, int brightness);
     // A new cropped photo (the full picture and its small crop) becomes the background.
     void imageCropViewController_didFinishCropImage_withResolutionImage(const ImagePtr& cropImage,
                                                                         const ImagePtr& resolutionImage);
+
+    // ---- Photo picker and crop page ----
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
+    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                             const SPXImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
+    void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+        SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
+        bool beautyTapped) override;
+
+    // ---- Panels ----
+    // Slides show in (to x = 0) and hide out (to -W for the first menu, +W otherwise) in 0.3 s,
+    // touches ignored meanwhile; hide is hidden once the slide ends.
+    void showMenuView_hideMenuView(const std::shared_ptr<platform::ui::View>& show,
+                                   const std::shared_ptr<platform::ui::View>& hide);
+    // Scrolls the skin list so the new skin highest in the list is at its top; nothing without new skins.
+    void scrollToTopMostNewlyAddedSkinCell();
 
     // ---- State ----
     void setupHomeSettingInfo();
@@ -80,6 +118,9 @@ public:
     const std::shared_ptr<SPXSkinSampleHomeView>& skinSampleHomeView() const { return skinSampleHomeView_; }
     const std::shared_ptr<SPXSkinSampleCameraView>& skinSampleCameraView() const { return skinSampleCameraView_; }
     const std::shared_ptr<SPXSkinSettingMenuView>& skinSettingMenuView() const { return skinSettingMenuView_; }
+    const std::shared_ptr<SPXSkinSettingSkinSelectView>& skinSelectView() const { return skinSelectView_; }
+    const std::shared_ptr<SPXHomeBackgroundSettingView>& homeBackgroundSettingView() const { return homeBackgroundSettingView_; }
+    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
 
     // The background id (SPXHomeBackgroundId): -3 skin colour (also without record or key),
     // -1 photo, 4 simple picture, 5 to 53 colours and patterns.
@@ -103,11 +144,20 @@ public:
 
 private:
     void layoutMenu();
+    // YES when the settings root page opened the screen.
+    bool isCreatorSettingsPage() const;
+    // Opens the crop page over the picker for a picked photo: a library item (media, with its
+    // screen-sized picture) or a plain picture.
+    void openCropPage(const std::shared_ptr<platform::ui::NavigationController>& picker,
+                      const std::shared_ptr<SPXGalleryMediaInfoContract>& media, const ImagePtr& image);
 
     std::shared_ptr<SPXSkinSampleHomeView> skinSampleHomeView_;
     std::shared_ptr<SPXSkinSampleCameraView> skinSampleCameraView_;
     std::shared_ptr<platform::ui::View> settingMenuView_;
     std::shared_ptr<SPXSkinSettingMenuView> skinSettingMenuView_;
+    std::shared_ptr<SPXSkinSettingSkinSelectView> skinSelectView_;
+    std::shared_ptr<SPXHomeBackgroundSettingView> homeBackgroundSettingView_;
+    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<SPXImageFilterHelper> filterHelper_;
     std::uint32_t displaySkinType_ = 0;
     std::int64_t backgroundImageId_ = -3;

@@ -17,6 +17,7 @@
 
 #include "ArtTable.h"
 #include "foundation/SPXLocalizedString.h"
+#include "home/SPXHomeBackgroundImageModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
@@ -304,6 +305,16 @@ TEST_F(ArtworkLookup, SkinAndClassicNamesResolveInTheAssembledFolder) {
     EXPECT_EQ(success->size().width, 60);
     EXPECT_TRUE(SPXSkinManager::classicImageWithName(std::string("beauty/beauty_fail_mode_animation_03.png")));
     EXPECT_TRUE(SPXSkinManager::noCacheClassicImageWithName(std::string("text_color_picker.png")));
+    // Every home background thumbnail, the simple picture and the cut pictures are drawn.
+    for (const auto& model : SPXHomeBackgroundImageModel::modelList())
+        EXPECT_TRUE(SPXSkinManager::noCacheClassicImageWithName(model->imagePath)) << model->imagePath;
+    const platform::graphics::Size background{320, 548};
+    EXPECT_TRUE(SPXHomeBackgroundImageModel::backgroundOriginalImageForSimple(background));
+    for (std::int64_t cut : {18, 22, 52, 53}) {
+        auto picture = SPXHomeBackgroundImageModel::backgroundOriginalImageWithImageId(cut, background);
+        ASSERT_TRUE(picture) << cut;
+        EXPECT_EQ(picture->size(), background) << cut;
+    }
     // The source resources stay reachable beside the drawings.
     EXPECT_TRUE(fs::exists(resourcesPath() / "skin.bundle" / "skin_palettes.json"));
     EXPECT_TRUE(fs::exists(resourcesPath() / "Info.plist"));

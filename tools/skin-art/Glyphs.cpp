@@ -991,6 +991,98 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             pen.error = "welcome-phone needs body, frame, lens, home or logo";
             return false;
         }
+    } else if (glyph == "home-pattern") {
+        // Home backgrounds and their thumbnails: plain (a colour), tile (a motif in colour and
+        // colour1, motif=0..3: dots, stripes, checks, waves), cut (a soft landscape in colour
+        // and colour1), simple (a light vertical gradient), and the panel's cells: gallery
+        // (album mark), cover (a faint inner frame), pressed (the selection frame), more (dots).
+        const std::string& a = pen.row.argument;
+        const Rgba first = parseColour(pen.row.option("colour", "#d8dce4")).value_or(Rgba{0.85, 0.86, 0.89, 1});
+        const Rgba second = parseColour(pen.row.option("colour1", "#ffffff")).value_or(Rgba{1, 1, 1, 1});
+        auto fill = [&](const Rgba& c) {
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_paint(cr);
+        };
+        if (a == "plain") {
+            fill(first);
+        } else if (a == "tile") {
+            fill(second);
+            cairo_set_source_rgba(cr, first.r, first.g, first.b, first.a);
+            const double cell = number(pen.row, "cell", 8);
+            const int motif = static_cast<int>(number(pen.row, "motif", 0)) % 4;
+            for (double y = b.y; y < b.y + b.h; y += cell)
+                for (double x = b.x; x < b.x + b.w; x += cell) {
+                    const int col = static_cast<int>((x - b.x) / cell), line = static_cast<int>((y - b.y) / cell);
+                    if (motif == 0) {
+                        circle(cr, x + cell / 2, y + cell / 2, cell * 0.22);
+                        cairo_fill(cr);
+                    } else if (motif == 1) {
+                        cairo_set_line_width(cr, cell * 0.25);
+                        cairo_move_to(cr, x, y + cell);
+                        cairo_line_to(cr, x + cell, y);
+                        cairo_stroke(cr);
+                    } else if (motif == 2) {
+                        if ((col + line) % 2 == 0) {
+                            cairo_rectangle(cr, x, y, cell, cell);
+                            cairo_fill(cr);
+                        }
+                    } else {
+                        cairo_set_line_width(cr, cell * 0.15);
+                        cairo_move_to(cr, x, y + cell / 2);
+                        cairo_curve_to(cr, x + cell / 3, y, x + 2 * cell / 3, y + cell, x + cell, y + cell / 2);
+                        cairo_stroke(cr);
+                    }
+                }
+        } else if (a == "cut") {
+            cairo_pattern_t* sky = cairo_pattern_create_linear(0, b.y, 0, b.y + b.h);
+            cairo_pattern_add_color_stop_rgb(sky, 0, second.r, second.g, second.b);
+            cairo_pattern_add_color_stop_rgb(sky, 1, first.r, first.g, first.b);
+            cairo_set_source(cr, sky);
+            cairo_paint(cr);
+            cairo_pattern_destroy(sky);
+            cairo_set_source_rgba(cr, first.r * 0.7, first.g * 0.7, first.b * 0.7, 0.8);
+            cairo_move_to(cr, b.x, b.y + b.h * 0.7);
+            cairo_curve_to(cr, b.x + b.w * 0.3, b.y + b.h * 0.55, b.x + b.w * 0.6, b.y + b.h * 0.85, b.x + b.w, b.y + b.h * 0.65);
+            cairo_line_to(cr, b.x + b.w, b.y + b.h);
+            cairo_line_to(cr, b.x, b.y + b.h);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.75);
+            circle(cr, b.x + b.w * 0.7, b.y + b.h * 0.28, b.shorter() * 0.1);
+            cairo_fill(cr);
+        } else if (a == "simple") {
+            cairo_pattern_t* shade = cairo_pattern_create_linear(0, b.y, 0, b.y + b.h);
+            cairo_pattern_add_color_stop_rgb(shade, 0, 0.97, 0.97, 0.98);
+            cairo_pattern_add_color_stop_rgb(shade, 0.5, 0.9, 0.91, 0.93);
+            cairo_pattern_add_color_stop_rgb(shade, 1, 0.97, 0.97, 0.98);
+            cairo_set_source(cr, shade);
+            cairo_paint(cr);
+        } else if (a == "gallery") {
+            fill(Rgba{0.93, 0.93, 0.95, 1});
+            unit(sq, [&](const Icon& i) {
+                cairo_set_source_rgba(cr, 0.45, 0.47, 0.52, 1);
+                i.picture(0.2, 0.26, 0.6, 0.48);
+            });
+        } else if (a == "cover") {
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+            cairo_set_line_width(cr, 1);
+            roundedRect(cr, {b.x + 4.5, b.y + 4.5, b.w - 9, b.h - 9}, 5);
+            cairo_stroke(cr);
+        } else if (a == "pressed") {
+            cairo_set_source_rgba(cr, first.r, first.g, first.b, 1);
+            cairo_set_line_width(cr, 2.5);
+            roundedRect(cr, {b.x + 3.25, b.y + 3.25, b.w - 6.5, b.h - 6.5}, 6);
+            cairo_stroke(cr);
+        } else if (a == "more") {
+            fill(Rgba{0.93, 0.93, 0.95, 1});
+            unit(sq, [&](const Icon& i) {
+                cairo_set_source_rgba(cr, 0.45, 0.47, 0.52, 1);
+                for (double x : {0.3, 0.5, 0.7}) i.dot(x, 0.5, 0.05);
+            });
+        } else {
+            pen.error = "home-pattern needs plain, tile, cut, simple, gallery, cover, pressed or more";
+            return false;
+        }
     } else if (glyph == "button") {
         const std::string& a = pen.row.argument;
         if (a != "normal" && a != "pressed") {

@@ -32,7 +32,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/TableView.h"
 #include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinStyleModel.h"
 #include "tools/content-server/ContentServer.h"
 #include "ui/SPXAlphaHighlightedButton.h"
 
@@ -167,9 +169,28 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
             if (!design) {
                 fail("the home design screen did not open");
             } else {
-                design->skinSelectView_didSelectSkin(24);
-                design->homeBackgroundSettingView_didSelectImageId(12);
+                // Through the panels: the skin list picks skin 24, the background panel the
+                // black colour (id 12), each panel closed with its back button.
+                auto list = design->skinSelectView();
+                auto panel = design->homeBackgroundSettingView();
+                design->skinSettingMenuView()->handleSkinSelectButton();
                 RunLoop::main().runFor(0.5);
+                list->tableView_didSelectRowAtIndexPath(
+                    *list->tableView(), platform::ui::IndexPath(0, SPXSkinStyleModel::skinIndexWithSkinType(24)));
+                RunLoop::main().runFor(0.5);
+                writeScreenshot(screenImage(), outDir, "home/03a-home-design-skins.png", report);
+                list->handleBackButton();
+                RunLoop::main().runFor(0.5);
+                design->skinSettingMenuView()->handleHomeBackgroundButton();
+                RunLoop::main().runFor(0.5);
+                panel->handleThumbButton(12);
+                RunLoop::main().runFor(0.5);
+                writeScreenshot(screenImage(), outDir, "home/03b-home-design-backgrounds.png", report);
+                figures["designPanelFolded"] = panel->isFolded();
+                figures["designThumbsPerRow"] = panel->thumbCountInRow();
+                panel->handleBackButton();
+                RunLoop::main().runFor(0.5);
+                figures["designFirstMenuBack"] = !design->skinSettingMenuView()->isHidden();
                 writeScreenshot(screenImage(), outDir, "home/03-home-design.png", report);
                 figures["designSaveLabel"] = design->saveDocumentId();
                 design->skinSettingMenuView_didTapBackButton(*design->skinSettingMenuView());

@@ -1,0 +1,394 @@
+// The home design screen's skin list and background panel on their own, and their roads in the
+// screen: panel slides, the skin list opening first, the photo picked through the gallery and
+// cropped, and the photo files written on leaving.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/AppTestSupport.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "foundation/SPXUtility.h"
+#include "home/SPXHomeBackgroundSettingView.h"
+#include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSettingSkinSelectView.h"
+#include "home/SPXSkinSettingViewController.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinStyleModel.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXPinSlider.h"
+
+namespace fs = std::filesystem;
+using platform::graphics::Rect;
+using platform::ui::IndexPath;
+
+namespace {
+
+std::shared_ptr<platform::graphics::Image> plainImage(float side) {
+    return SPXHomeBackgroundImageModel::createImageWithColor_size(platform::graphics::Color::rgb(40, 90, 160), {side, side});
+}
+
+int clicks(const std::string& text) {
+    int count = 0;
+    auto tracker = TapsyTracker::sharedInstance();
+    tracker->waitUntilIdleForTesting(5);
+    for (const auto& line : tracker->clickArray())
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
+// Records what a panel tells the screen.
+struct PanelJournal : SPXHomeBackgroundSettingViewDelegate, SPXSkinSelectViewDelegate {
+    std::vector<std::string> calls;
+    void homeBackgroundSettingViewDismissCurrentPage(SPXHomeBackgroundSettingView&) override { calls.push_back("dismiss"); }
+    void homeBackgroundSettingViewTapAlbumButton(SPXHomeBackgroundSettingView&) override { calls.push_back("album"); }
+    void homeBackgroundSettingView_didSelectImageId(SPXHomeBackgroundSettingView&, std::int64_t id) override {
+        calls.push_back("select " + std::to_string(id));
+    }
+    void homeBackgroundSettingViewDidUpdatePhotoBackground(SPXHomeBackgroundSettingView&) override { calls.push_back("photo"); }
+    void homeBackgroundSettingView_didApplyBlur_brightness(SPXHomeBackgroundSettingView&, int blur, int brightness) override {
+        calls.push_back("apply " + std::to_string(blur) + " " + std::to_string(brightness));
+    }
+    void skinSelectView_didTapBackButton(SPXSkinSettingSkinSelectView&) override { calls.push_back("back"); }
+    void skinSelectView_didSelectSkin(SPXSkinSettingSkinSelectView&, std::uint32_t skin) override {
+        calls.push_back("skin " + std::to_string(skin));
+    }
+};
+
+class HomeDesignPanelsTest : public apptest::RouterTest {
+protected:
+    void SetUp() override {
+        RouterTest::SetUp();
+        SPXSettings::setSkinColorSetting_isSync(0, true);
+        journalDelegate = std::make_shared<PanelJournal>();
+    }
+    void TearDown() override {
+        TapsyTracker::resetForTesting();
+        RouterTest::TearDown();
+        SPXSkinManager::resetForTesting();
+    }
+    void useScreen(float width, float height) {
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.screenWidth = width;
+        profile.screenHeight = height;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+    }
+    std::shared_ptr<SPXHomeBackgroundSettingView> backgroundPanel(std::int64_t id) {
+        auto panel = std::make_shared<SPXHomeBackgroundSettingView>();
+        panel->initWithFrame_withCurrentBackgroundImageId({0, 0, 320, 295}, id);
+        panel->setDelegate(journalDelegate);
+        return panel;
+    }
+    std::shared_ptr<SPXSkinSettingSkinSelectView> skinList() {
+        auto list = std::make_shared<SPXSkinSettingSkinSelectView>();
+        list->initWithFrame({0, 0, 320, 2000});  // tall enough for every row to be built
+        list->setDelegate(journalDelegate);
+        return list;
+    }
+    static std::shared_ptr<SPXSkinSelectTableViewCell> row(const std::shared_ptr<SPXSkinSettingSkinSelectView>& list,
+                                                          std::uint32_t skin) {
+        return std::dynamic_pointer_cast<SPXSkinSelectTableViewCell>(
+            list->tableView()->cellForRowAtIndexPath(IndexPath(0, SPXSkinStyleModel::skinIndexWithSkinType(skin))));
+    }
+    static platform::graphics::Point origin(const std::shared_ptr<SPXHomeBackgroundSettingView>& panel, std::int64_t tag) {
+        return panel->cellWithTag(tag)->frame().origin;
+    }
+    std::shared_ptr<PanelJournal> journalDelegate;
+};
+
+// ---- Background panel ----------------------------------------------------------------------
+
+TEST_F(HomeDesignPanelsTest, GridGeometryFollowsTheScreenWidth) {
+    struct Row {
+        float width;
+        std::int64_t perRow, rows;
+    } rows[] = {{320, 6, 9}, {375, 7, 8}, {414, 8, 7}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.width);
+        useScreen(r.width, 736);
+        auto panel = backgroundPanel(-3);
+        EXPECT_EQ(panel->thumbCountInRow(), r.perRow);
+        EXPECT_EQ(panel->maxThumbRowCount(), r.rows);
+        // Folded: "more" is the last cell of the second row.
+        EXPECT_TRUE(panel->isFolded());
+        EXPECT_EQ(origin(panel, SPXHomeBackgroundSettingView::kMoreButtonTag),
+                  (platform::graphics::Point{16 + 45.0f * (r.perRow - 1), 59}));
+    }
+}
+
+TEST_F(HomeDesignPanelsTest, FoldedGridShowsTwoRowsWithoutPhoto) {
+    auto panel = backgroundPanel(-3);
+    EXPECT_FALSE(panel->wasPhotoBGSet());
+    EXPECT_TRUE(panel->cellWithTag(-1)->isHidden());
+    // Without a photo the simple picture (id 4) takes position 2.
+    EXPECT_EQ(origin(panel, 4), (platform::graphics::Point{106, 16}));
+    // Positions 0 to 10 show (ids up to 12), "more" is position 11, the rest is hidden.
+    EXPECT_FALSE(panel->cellWithTag(12)->isHidden());
+    EXPECT_TRUE(panel->cellWithTag(13)->isHidden());
+    EXPECT_EQ(origin(panel, SPXHomeBackgroundSettingView::kMoreButtonTag), (platform::graphics::Point{241, 59}));
+    EXPECT_FALSE(panel->cellWithTag(SPXHomeBackgroundSettingView::kMoreButtonTag)->isHidden());
+    EXPECT_FLOAT_EQ(panel->bgSelectionView()->frame().size.height, 118);
+    EXPECT_FALSE(panel->scrollView()->isScrollEnabled());
+    EXPECT_TRUE(panel->isBorderShown(-3));
+    // Ids 52 and 53 have no cell.
+    EXPECT_TRUE(panel->cellWithTag(51));
+    EXPECT_FALSE(panel->cellWithTag(52));
+
+    panel->handleMoreButton();
+    EXPECT_FALSE(panel->isFolded());
+    EXPECT_FALSE(panel->cellWithTag(51)->isHidden());
+    EXPECT_TRUE(panel->cellWithTag(SPXHomeBackgroundSettingView::kMoreButtonTag)->isHidden());
+    EXPECT_FLOAT_EQ(panel->bgSelectionView()->frame().size.height, 9 * 43 + 32);
+    EXPECT_TRUE(panel->scrollView()->isScrollEnabled());
+    EXPECT_FLOAT_EQ(panel->scrollView()->contentSize().height, 9 * 43 + 146);
+}
+
+TEST_F(HomeDesignPanelsTest, StoredPhotoShiftsTheThumbnailsAndAnIdWithoutCellUnfolds) {
+    SPXUtility::createHomeBackgroundThumbnailImage(plainImage(60));
+    auto panel = backgroundPanel(52);
+    EXPECT_TRUE(panel->wasPhotoBGSet());
+    EXPECT_FALSE(panel->cellWithTag(-1)->isHidden());
+    EXPECT_EQ(origin(panel, 4), (platform::graphics::Point{151, 16}));
+    EXPECT_EQ(panel->indexWithImageId(52), 51);
+    // The id lies beyond the fold and has no cell: unfolded, no border anywhere.
+    EXPECT_FALSE(panel->isFolded());
+    for (std::int64_t id : {-3, -1, 4, 51}) EXPECT_FALSE(panel->isBorderShown(id)) << id;
+}
+
+TEST_F(HomeDesignPanelsTest, TapsMoveTheBorderAndTellTheScreen) {
+    auto panel = backgroundPanel(-3);
+    // Skin colour: both sliders off, their labels faded.
+    EXPECT_FALSE(panel->blurSlider()->isUserInteractionEnabled());
+    EXPECT_FALSE(panel->brightnessSlider()->isUserInteractionEnabled());
+    EXPECT_FLOAT_EQ(panel->brightnessSliderLabel()->alpha(), 0.2f);
+
+    panel->handleThumbButton(12);
+    EXPECT_TRUE(panel->isBorderShown(12));
+    EXPECT_FALSE(panel->isBorderShown(-3));
+    EXPECT_TRUE(panel->blurSlider()->isUserInteractionEnabled());
+    EXPECT_FLOAT_EQ(panel->blurSliderLabel()->alpha(), 1.0f);
+
+    // The album opens the picker but the selection stays.
+    panel->handleAlbumButton();
+    EXPECT_TRUE(panel->isBorderShown(12));
+    EXPECT_EQ(panel->currentBackgroundImageId(), 12);
+
+    // A new photo: the photo cell shows, takes the border, and the thumbnails move one place on.
+    panel->updatePhotoThumb(plainImage(60));
+    EXPECT_TRUE(panel->isBorderShown(-1));
+    EXPECT_FALSE(panel->isBorderShown(12));
+    EXPECT_FALSE(panel->cellWithTag(-1)->isHidden());
+    EXPECT_EQ(origin(panel, 4), (platform::graphics::Point{151, 16}));
+    EXPECT_TRUE(panel->cellWithTag(12)->isHidden());  // pushed to position 11 behind "more"
+    EXPECT_EQ(origin(panel, SPXHomeBackgroundSettingView::kMoreButtonTag), (platform::graphics::Point{241, 59}));
+    panel->handlePhotoButton();  // already the photo: nothing new for the screen
+    panel->handleBackButton();
+
+    EXPECT_EQ(journalDelegate->calls, (std::vector<std::string>{"select 12", "album", "dismiss"}));
+    EXPECT_EQ(clicks("set_hom.background"), 3);
+}
+
+TEST_F(HomeDesignPanelsTest, SliderMovesReachTheScreenAfterAPause) {
+    auto panel = backgroundPanel(12);
+    panel->blurSlider()->setValue(30.7f);
+    panel->handleSliderChange();
+    run(0.05);
+    panel->brightnessSlider()->setValue(-40.2f);
+    panel->handleSliderChange();
+    run(0.08);
+    EXPECT_TRUE(journalDelegate->calls.empty());
+    run(0.05);
+    EXPECT_EQ(journalDelegate->calls, (std::vector<std::string>{"apply 30 -40"}));
+}
+
+// ---- Skin list -----------------------------------------------------------------------------
+
+TEST_F(HomeDesignPanelsTest, SkinRowsShowTheirOwnColoursCheckAndNewMark) {
+    SPXSettings::setNewlyAddedSkinArray_isSync(platform::foundation::Array{std::int64_t{0}, std::int64_t{24}}, true);
+    auto list = skinList();
+    auto table = list->tableView();
+    EXPECT_EQ(table->rectForRowAtIndexPath(IndexPath(0, 0)).size.height, 45);
+    EXPECT_EQ(table->rectForRowAtIndexPath(IndexPath(0, 1)).size.height, 44);
+    EXPECT_EQ(table->rectForRowAtIndexPath(IndexPath(0, 36)).size.height, 45);
+
+    // Skin 0 is selected and new: check and mark share their centre.
+    auto selected = row(list, 0);
+    ASSERT_TRUE(selected);
+    EXPECT_FALSE(selected->checkImageView->isHidden());
+    EXPECT_FALSE(selected->skinNewMarkImageView->isHidden());
+    EXPECT_EQ(selected->skinNewMarkImageView->center(), selected->checkImageView->center());
+    EXPECT_TRUE(row(list, 24)->checkImageView->isHidden());
+    EXPECT_TRUE(row(list, 2)->skinNewMarkImageView->isHidden());
+
+    // Two squares for a skin whose point colours repeat, three otherwise.
+    for (std::uint32_t skin = 0; skin < 37; ++skin) {
+        auto cell = row(list, skin);
+        ASSERT_TRUE(cell);
+        const bool same = SPXSkinStyleModel::skinStyleModelWithSkinType(skin)->hasSamePointColor();
+        EXPECT_EQ(cell->iconImageView[3]->frame().size.width, same ? 0 : 19) << skin;
+    }
+}
+
+TEST_F(HomeDesignPanelsTest, PickingAndLeavingTheSkinList) {
+    SPXSettings::setNewlyAddedSkinArray_isSync(platform::foundation::Array{std::int64_t{24}}, true);
+    auto list = std::make_shared<SPXSkinSettingSkinSelectView>();
+    list->initWithFrame({0, 0, 320, 295});  // row of skin 24 (position 29) is never built
+    list->setDelegate(journalDelegate);
+    auto table = list->tableView();
+    list->setDisplaySkinType(0);
+
+    // The selected row again: nothing for the screen.
+    list->tableView_didSelectRowAtIndexPath(*table, IndexPath(0, 0));
+    EXPECT_TRUE(journalDelegate->calls.empty());
+    list->tableView_didSelectRowAtIndexPath(*table, IndexPath(0, SPXSkinStyleModel::skinIndexWithSkinType(2)));
+    EXPECT_EQ(list->selectedSkinType(), 2u);
+
+    // Leaving keeps the new mark of a skin whose row never showed.
+    list->handleBackButton();
+    EXPECT_EQ(journalDelegate->calls, (std::vector<std::string>{"skin 2", "back"}));
+    auto stored = SPXSettings::newlyAddedSkinArray();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ((*stored)[0].integerValue(), 24);
+
+    // Without a stored list nothing is new and leaving stores an empty list.
+    SPXSettings::setNewlyAddedSkinArray_isSync(std::nullopt, true);
+    auto empty = skinList();
+    EXPECT_TRUE(empty->newlyAddedSkinArray().empty());
+    empty->handleBackButton();
+    ASSERT_TRUE(SPXSettings::newlyAddedSkinArray());
+    EXPECT_TRUE(SPXSettings::newlyAddedSkinArray()->empty());
+}
+
+// ---- The panels in the screen --------------------------------------------------------------
+
+class HomeDesignScreenPanelsTest : public HomeDesignPanelsTest {
+protected:
+    void SetUp() override {
+        HomeDesignPanelsTest::SetUp();
+        SPXHomeViewController::fillSlot();
+        SPXSkinSettingViewController::fillSlot();
+        SPXSettings::setWelcomeSkinSelectDisable();
+        SPXSettings::setCameraStartType_isSync(2, true);
+    }
+    std::shared_ptr<SPXSkinSettingViewController> open() {
+        startRouter();
+        std::dynamic_pointer_cast<SPXHomeViewController>(router->homeViewController())->handleStyleSettingButton();
+        run(1);
+        return std::dynamic_pointer_cast<SPXSkinSettingViewController>(router->topViewController());
+    }
+};
+
+TEST_F(HomeDesignScreenPanelsTest, RowsSlideThePanelsInAndBackOut) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    auto menu = screen->skinSettingMenuView();
+    auto list = screen->skinSelectView();
+    auto panel = screen->homeBackgroundSettingView();
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_TRUE(panel->isHidden());
+
+    menu->handleSkinSelectButton();
+    run(0.5);
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_FLOAT_EQ(list->frame().origin.x, 0);
+    EXPECT_TRUE(menu->isHidden());
+    EXPECT_FLOAT_EQ(menu->frame().origin.x, -320);
+    EXPECT_EQ(platform::ui::Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
+
+    list->handleBackButton();
+    run(0.5);
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_FLOAT_EQ(list->frame().origin.x, 320);
+
+    // The background row hands the panel the current choice before it slides in.
+    screen->homeBackgroundSettingView_didSelectImageId(40);
+    menu->handleHomeBackgroundButton();
+    run(0.5);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_FALSE(panel->isFolded());
+    EXPECT_TRUE(panel->isBorderShown(40));
+    panel->handleThumbButton(12);
+    EXPECT_EQ(screen->backgroundImageId(), 12);
+    panel->handleBackButton();
+    run(0.5);
+    EXPECT_TRUE(panel->isHidden());
+    // The background row shows the chosen thumbnail.
+    EXPECT_EQ(menu->homeBackgroundSettingSubImageView()->frame().size, (platform::graphics::Size{32, 30}));
+}
+
+TEST_F(HomeDesignScreenPanelsTest, NewSkinsOpenTheSkinListFirst) {
+    SPXSettings::setNewlyAddedSkinArray_isSync(platform::foundation::Array{std::int64_t{24}}, true);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->skinSelectView()->isHidden());
+    EXPECT_FLOAT_EQ(screen->skinSelectView()->frame().origin.x, 0);
+    EXPECT_TRUE(screen->skinSettingMenuView()->isHidden());
+    // Scrolled so that the new skin's row (position 29) is near the top.
+    EXPECT_GT(screen->skinSelectView()->tableView()->contentOffset().y, 28 * 44);
+}
+
+class PickedMedia : public SPXGalleryMediaInfoContract {
+public:
+    explicit PickedMedia(ImagePtr image) : image_(std::move(image)), asset_(std::make_shared<platform::foundation::Object>()) {}
+    std::shared_ptr<platform::foundation::Object> asset() const override { return asset_; }
+    ImagePtr fullScreenImage() const override { return image_; }
+
+private:
+    ImagePtr image_;
+    std::shared_ptr<platform::foundation::Object> asset_;
+};
+
+TEST_F(HomeDesignScreenPanelsTest, PhotoPickedCroppedAndStoredOnLeaving) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    auto panel = screen->homeBackgroundSettingView();
+    panel->handleAlbumButton();
+    ASSERT_TRUE(lastGallery);
+    EXPECT_EQ(screen->galleryController(), lastGallery);
+    auto picker = lastGallery->picker;
+
+    // A photo under 200 pixels goes no further.
+    screen->galleryController_didFinishPickingMediaWithInfos(lastGallery.get(), {std::make_shared<PickedMedia>(plainImage(50))});
+    run(0.5);
+    EXPECT_EQ(std::count(journal->begin(), journal->end(), "make SPXImageCropViewController"), 0);
+
+    auto photo = plainImage(300);
+    screen->galleryController_didFinishPickingMediaWithInfos(lastGallery.get(), {std::make_shared<PickedMedia>(photo)});
+    run(1);
+    auto crop = std::dynamic_pointer_cast<SPXImageCropViewControllerContract>(picker->topViewController());
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->fullScreenImage(), photo);
+    EXPECT_TRUE(crop->asset());
+    EXPECT_EQ(crop->cropRatioCode(), 6);
+    EXPECT_TRUE(crop->fromBackground());
+    EXPECT_TRUE(crop->shouldHideShareButton());
+
+    auto small = plainImage(60);
+    crop->delegate()->imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(crop.get(), small,
+                                                                                                       photo, false);
+    run(1);
+    EXPECT_EQ(screen->backgroundImageId(), -1);
+    EXPECT_EQ(screen->backgroundFilteredImage(), photo);
+    EXPECT_TRUE(panel->wasPhotoBGSet());
+    EXPECT_TRUE(panel->isBorderShown(-1));
+    EXPECT_TRUE(panel->blurSlider()->isUserInteractionEnabled());
+    EXPECT_TRUE(screen->isHomeSettingInfoChanged());
+    EXPECT_EQ(screen->saveDocumentId(), "S:1,B:-1");
+
+    screen->skinSettingMenuView_didTapBackButton(*screen->skinSettingMenuView());
+    run(1);
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex(), -1);
+    EXPECT_TRUE(fs::exists(SPXUtility::homeBackgroundImageFullPath()));
+    EXPECT_TRUE(fs::exists(SPXUtility::homeBackgroundThumbnailImageFullPath()));
+    EXPECT_EQ(clicks("set_hom.save"), 1);
+}
+
+}  // namespace
