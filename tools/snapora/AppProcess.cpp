@@ -18,6 +18,8 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "editor/SPXImageEditViewController.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuView.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -318,6 +320,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXImageEditViewController::registerMaker();
+    SPXOutFocusView::registerMaker();
+    SPXStaticFXMenuView::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
