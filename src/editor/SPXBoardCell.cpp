@@ -70,3 +70,8 @@ void SPXBoardCell::setSelected_animated(bool selected, bool animated) {
     TableViewCell::setSelected_animated(selected, animated);
     selectionMark_->setHidden(!selected);
 }
+
+void SPXBoardCell::prepareForReuse() {
+    TableViewCell::prepareForReuse();
+    selectionMark_->setHidden(true);
+}

@@ -34,6 +34,8 @@ public:
     void updateViewWithIndex_imageRatio(std::int64_t row, std::int32_t ratio);
     // Ignored while the strip reports a touch sequence; otherwise selects and shows the mark.
     void setSelected_animated(bool selected, bool animated) override;
+    // A reused cell shows no mark until its row is selected.
+    void prepareForReuse() override;
 
     const std::shared_ptr<platform::ui::ImageView>& effectImageView() const { return effectImageView_; }
     const std::shared_ptr<platform::ui::ImageView>& boardImageView() const { return boardImageView_; }

@@ -564,13 +564,45 @@ void SPXImageEditViewController::transitFromInitToNormal() {
         isSkipForAnimation_ = true;
         showCoverImageView(false);
         std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
-        // The photo settles into the canvas; then the transform segment opens.
+        // The photo starts where it stood before the editor opened; a camera photo wider than tall
+        // starts turned a quarter. It settles into the canvas, then the transform segment opens.
+        auto photo = editContext_->stagePhotoView;
+        auto scroll = editContext_->canvasScrollView;
+        const Rect initial = initialCanvasRect();
+        const bool moves = initial.size.width > 0 && initial.size.height > 0 && canvasView_ && photo && scroll;
+        const auto restingTransform = photo ? photo->transform() : platform::graphics::AffineTransform::identity();
+        if (moves) {
+            canvasView_->setFrame(initial);
+            const Rect inner{{0, 0}, initial.size};
+            scroll->setFrame(inner);
+            stageView_->setFrame(inner);
+            photo->setFrame(inner);
+            view()->bringSubviewToFront(canvasView_);
+            if (cropImageSize_.width > cropImageSize_.height && !isAlbumImage()) {
+                const float s = SPXImageEditUtils::defaultImageLayerScaleWithImageSize_reduceScale(initial.size, nullptr);
+                photo->setTransform(platform::graphics::AffineTransform::makeScale(s, s).rotatedBy(float(M_PI / 2)));
+            }
+        }
+        const bool overLimit = isImageSizeRatioOverLimit_;
+        auto canvas = canvasView_;
+        auto stageView = stageView_;
         View::animateWithDuration_animations_completion(
-            0.3, [] {},
-            [weak](bool) {
+            0.3,
+            [moves, canvas, scroll, stageView, photo, restingTransform, overLimit] {
+                if (!moves) return;
+                canvas->setFrame(canvasBounds());
+                scroll->setFrame(canvas->bounds());
+                stageView->setFrame(canvas->bounds());
+                photo->setTransform(overLimit ? restingTransform.scaledBy(0.9f, 0.9f) : restingTransform);
+                photo->setBounds(canvas->bounds());
+                photo->setCenter({canvas->bounds().size.width / 2, canvas->bounds().size.height / 2});
+            },
+            [weak, overLimit](bool) {
                 auto self = weak.lock();
                 if (!self) return;
                 self->isSkipForAnimation_ = false;
+                if (overLimit && self->editContext_->stagePhotoView)
+                    self->editContext_->stagePhotoView->setTransform(platform::graphics::AffineTransform::identity());
                 if (auto hubMenu = self->staticController_ ? self->staticController_->mainMenu() : nullptr)
                     hubMenu->setSelectedSegmentIndex(SPXEditMenuSegmentTransform);
                 if (self->isImageSizeRatioOverLimit_ && self->editContext_->stageEditPhotoView)

@@ -9,6 +9,8 @@
 
 #include "support/TestSupport.h"
 #include "app/AppDelegate.h"
+#include "app/SPXNavigationController.h"
+#include "editor/SPXStaticController.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -426,4 +428,50 @@ TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShar
     editor->dismissSharePageViewController(nullptr);
     EXPECT_TRUE(editor->isAleadyShared());
     EXPECT_FALSE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
+    SPXImageEditViewController::registerMaker();
+    auto router = std::make_shared<SPXNavigationController>();
+    window->setRootViewController(router);
+    run(0.5);
+    router->moveToEditViewWithImage_pickerController(photo(800, 600), nullptr);
+    settle();
+    auto opened = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isAlbumImage());
+    EXPECT_EQ(opened->saveSourceImageSize().width, 800);
+    ASSERT_TRUE(opened->staticController());
+    EXPECT_EQ(opened->staticController()->currentSegment(), SPXEditMenuSegmentTransform);
+    EXPECT_FALSE(opened->editContext()->stageEditPhotoView->isHidden());
+    EXPECT_FALSE(opened->isSaveImageChanged());
+    window->setRootViewController(nullptr);
+    SPXImageEditViewControllerContract::maker() = nullptr;
+}
+
+TEST_F(SPXImageEditViewControllerTest, OpeningTurnsOnlyACameraPhotoWiderThanTall) {
+    const struct {
+        bool album;
+        int width, height;
+        bool turnedAtStart;
+    } rows[] = {{false, 800, 600, true}, {true, 800, 600, false}, {false, 600, 800, false}};
+    for (const auto& row : rows) {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(row.album);
+        editor->setCropImage(photo(row.width / 2, row.height / 2));
+        editor->setInitialCanvasRect({{0, 100}, {320, 240}});
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        auto view = editor->editContext()->stagePhotoView;
+        // What the screen shows as the opening animation starts.
+        run(0.01);
+        const auto start = view->layer()->presentationLayer()->transform();
+        EXPECT_EQ(std::fabs(start.m12) > 0.01f, row.turnedAtStart) << row.album << " " << row.width;
+        settle();
+        EXPECT_TRUE(view->transform().isIdentity()) << row.album << " " << row.width;
+        EXPECT_TRUE(view->layer()->presentationLayer()->transform().isIdentity());
+        EXPECT_EQ(editor->canvasView()->frame().origin.y, 0);
+    }
 }

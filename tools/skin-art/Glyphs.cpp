@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 
 namespace skinart {
@@ -460,7 +461,15 @@ const std::map<std::string, IconDraw>& icons() {
              if (a == "1x1") i.frame(0.2, 0.2, 0.6, 0.6);
              else if (a == "3x4") i.frame(0.25, 0.16, 0.5, 0.68);
              else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
-             else pen.error = "ratio needs 1x1, 3x4 or full";
+             else if (a == "4x3") i.frame(0.16, 0.25, 0.68, 0.5);
+             else if (a == "16x13") { i.frame(0.14, 0.22, 0.72, 0.58); i.dot(0.32, 0.4, 0.06); }
+             else if (a == "free") {
+                 const double dashes[] = {0.07, 0.05};
+                 cairo_set_dash(i.cr, dashes, 2, 0);
+                 i.frame(0.16, 0.2, 0.68, 0.6);
+                 cairo_set_dash(i.cr, nullptr, 0, 0);
+             }
+             else pen.error = "ratio needs 1x1, 3x4, 4x3, 16x13, full or free";
          }},
         {"bolt", [](const Icon& i, Pen& pen) {
              const std::string& a = pen.row.argument;
@@ -549,6 +558,48 @@ const std::map<std::string, IconDraw>& icons() {
              } else pen.error = "text-effect needs normal, pressed, selected or outline";
          }},
         {"dot", [](const Icon& i, Pen&) { i.dot(0.5, 0.5, 0.5); }},
+        // The photo editor's menus: crop, turn, reset, fit, fill, beauty, stamp, text, zoom.
+        {"crop", [](const Icon& i, Pen&) {
+             i.line({{0.3, 0.1}, {0.3, 0.7}, {0.9, 0.7}});
+             i.line({{0.1, 0.3}, {0.7, 0.3}, {0.7, 0.9}});
+         }},
+        {"rotate", [](const Icon& i, Pen&) {
+             cairo_arc(i.cr, 0.5, 0.54, 0.3, -kPi * 0.9, kPi * 0.6);
+             i.stroke();
+             i.arrowHead(0.23, 0.42, -kPi / 2, 0.14);
+             i.frame(0.38, 0.44, 0.24, 0.2, 0.03, 0.7);
+         }},
+        {"reset", [](const Icon& i, Pen&) {
+             cairo_arc(i.cr, 0.5, 0.5, 0.3, -kPi * 0.35, kPi * 1.35);
+             i.stroke();
+             i.arrowHead(0.66, 0.24, -kPi / 4, 0.14);
+         }},
+        {"fit", [](const Icon& i, Pen&) { i.frame(0.12, 0.12, 0.76, 0.76); i.block(0.3, 0.3, 0.4, 0.4); }},
+        {"fill", [](const Icon& i, Pen&) {
+             i.frame(0.24, 0.24, 0.52, 0.52);
+             for (auto [x, y, a] : {std::tuple{0.12, 0.12, -3 * kPi / 4}, std::tuple{0.88, 0.12, -kPi / 4},
+                                    std::tuple{0.88, 0.88, kPi / 4}, std::tuple{0.12, 0.88, 3 * kPi / 4}})
+                 i.arrowHead(x, y, a, 0.12);
+         }},
+        {"sparkle", [](const Icon& i, Pen&) {
+             i.polygon({{0.42, 0.1}, {0.5, 0.4}, {0.8, 0.48}, {0.5, 0.56}, {0.42, 0.86}, {0.34, 0.56}, {0.04, 0.48},
+                        {0.34, 0.4}});
+             i.dot(0.78, 0.2, 0.07);
+         }},
+        {"heart", [](const Icon& i, Pen&) {
+             cairo_move_to(i.cr, 0.5, 0.86);
+             cairo_curve_to(i.cr, 0.05, 0.55, 0.12, 0.12, 0.5, 0.32);
+             cairo_curve_to(i.cr, 0.88, 0.12, 0.95, 0.55, 0.5, 0.86);
+             cairo_close_path(i.cr);
+             cairo_fill(i.cr);
+         }},
+        {"letter-t", [](const Icon& i, Pen&) { i.line({{0.2, 0.2}, {0.8, 0.2}}); i.line({{0.5, 0.2}, {0.5, 0.84}}); }},
+        {"zoom", [](const Icon& i, Pen& pen) {
+             i.ring(0.44, 0.44, 0.28);
+             i.line({{0.64, 0.64}, {0.86, 0.86}});
+             i.line({{0.32, 0.44}, {0.56, 0.44}});
+             if (pen.row.argument == "in") i.line({{0.44, 0.32}, {0.44, 0.56}});
+         }},
     };
     return table;
 }
@@ -637,6 +688,109 @@ void hueWheel(cairo_surface_t* surface) {
     cairo_surface_mark_dirty(surface);
 }
 
+void drawBoardMotif(cairo_t* cr, const Box& b, const Rgba& ink, int index);
+
+// The drawing boards: kind "auto" (a picture for 22, 23, 48 and 49, else a pattern), "pattern" (a tile that repeats seamlessly), "picture" (a small
+// landscape) or "thumb" (the strip's thumbnail of board `index`: plain white, black or grey for
+// 1, 2 and 21, a picture for 22, 23, 48 and 49, else the pattern). Colours follow the index.
+bool drawBoard(cairo_t* cr, const Box& b, const std::string& kind, int index) {
+    const double hue = std::fmod(index * 0.61803398875, 1.0);
+    auto hsv = [](double h, double s, double v) {
+        const double i = std::floor(h * 6), f = h * 6 - i, p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+        switch (static_cast<int>(i) % 6) {
+            case 0: return Rgba{v, t, p, 1};
+            case 1: return Rgba{q, v, p, 1};
+            case 2: return Rgba{p, v, t, 1};
+            case 3: return Rgba{p, q, v, 1};
+            case 4: return Rgba{t, p, v, 1};
+            default: return Rgba{v, p, q, 1};
+        }
+    };
+    std::string what = kind;
+    const bool isPicture = index == 22 || index == 23 || index == 48 || index == 49;
+    if (kind == "auto") what = isPicture ? "picture" : "pattern";
+    if (kind == "thumb") {
+        if (index == 1 || index == 2 || index == 21) {
+            const double grey = index == 1 ? 1.0 : (index == 2 ? 0.0 : 0xCB / 255.0);
+            cairo_set_source_rgb(cr, grey, grey, grey);
+            cairo_paint(cr);
+            return true;
+        }
+        what = isPicture ? "picture" : "pattern";
+    }
+    if (what == "picture") {
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, b.y, 0, b.y + b.h);
+        const Rgba top = hsv(std::fmod(hue + 0.55, 1.0), 0.5, 0.95);
+        cairo_pattern_add_color_stop_rgb(sky, 0, top.r, top.g, top.b);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 1, 0.95, 0.85);
+        cairo_set_source(cr, sky);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sky);
+        cairo_set_source_rgb(cr, 1, 0.85, 0.3);
+        cairo_arc(cr, b.x + b.w * 0.72, b.y + b.h * 0.3, b.shorter() * 0.12, 0, 2 * kPi);
+        cairo_fill(cr);
+        for (int layer = 0; layer < 2; ++layer) {
+            const Rgba hill = hsv(std::fmod(hue + 0.25 + layer * 0.05, 1.0), 0.55, 0.7 - layer * 0.2);
+            setColour(cr, hill);
+            cairo_move_to(cr, b.x, b.y + b.h);
+            for (int step = 0; step <= 16; ++step) {
+                const double x = b.x + b.w * step / 16.0;
+                cairo_line_to(cr, x, b.y + b.h * (0.62 + layer * 0.14 + 0.06 * std::sin(step * (0.9 + layer) + index)));
+            }
+            cairo_line_to(cr, b.x + b.w, b.y + b.h);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        return true;
+    }
+    if (what != "pattern") return false;
+    setColour(cr, hsv(hue, 0.22, 0.97));
+    cairo_paint(cr);
+    // The motif repeats about every 40 points inside the image, so the image itself tiles.
+    const int cells = std::max(1, static_cast<int>(std::lround(b.shorter() / 40)));
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column)
+            drawBoardMotif(cr, Box{b.x + b.w * column / cells, b.y + b.h * row / cells, b.w / cells, b.h / cells},
+                           hsv(hue, 0.6, 0.8), index);
+    return true;
+}
+
+void drawBoardMotif(cairo_t* cr, const Box& b, const Rgba& ink, int index) {
+    cairo_save(cr);
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    cairo_clip(cr);
+    setColour(cr, ink);
+    const double u = b.shorter();
+    switch (index % 4) {
+        case 0:  // dots, half a tile apart so the tile repeats seamlessly
+            for (auto [x, y] : {std::pair{0.25, 0.25}, std::pair{0.75, 0.75}}) {
+                cairo_arc(cr, b.x + b.w * x, b.y + b.h * y, u * 0.12, 0, 2 * kPi);
+                cairo_fill(cr);
+            }
+            break;
+        case 1:  // diagonal stripes
+            cairo_set_line_width(cr, u * 0.18);
+            // Each line runs past the cell, so the clip (not the line's end) cuts it.
+            for (double t = -1; t <= 1; t += 0.5) {
+                cairo_move_to(cr, b.x + b.w * (t - 0.5), b.y + b.h * 1.5);
+                cairo_line_to(cr, b.x + b.w * (t + 1.5), b.y - b.h * 0.5);
+            }
+            cairo_stroke(cr);
+            break;
+        case 2:  // checks
+            cairo_rectangle(cr, b.x, b.y, b.w / 2, b.h / 2);
+            cairo_rectangle(cr, b.x + b.w / 2, b.y + b.h / 2, b.w / 2, b.h / 2);
+            cairo_fill(cr);
+            break;
+        default:  // rings
+            cairo_set_line_width(cr, u * 0.08);
+            cairo_arc(cr, b.x + b.w / 2, b.y + b.h / 2, u * 0.3, 0, 2 * kPi);
+            cairo_stroke(cr);
+            break;
+    }
+    cairo_restore(cr);
+}
+
 bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
     cairo_t* cr = pen.cr;
     const std::string& glyph = pen.row.glyph;
@@ -717,6 +871,11 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
         });
+    } else if (glyph == "board") {
+        if (!drawBoard(cr, b, pen.row.argument, pen.frame)) {
+            pen.error = "board needs pattern, picture or thumb";
+            return false;
+        }
     } else if (glyph == "button") {
         const std::string& a = pen.row.argument;
         if (a != "normal" && a != "pressed") {
@@ -824,6 +983,8 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
             cairo_fill(cr);
         } else {
             Box square = canvas.square();
+            // Option "icon=S": an S-point icon at the top, over a title drawn below it.
+            if (const double side = number(row, "icon", 0); side > 0) square = Box{canvas.cx() - side / 2, 2, side, side};
             if (pen.role == "mark") square = square.inset(square.w * number(row, "mark-inset", 0.22));
             const double weight = number(row, "weight", square.w <= 16 ? 0.11 : 0.085);
             cairo_save(cr);

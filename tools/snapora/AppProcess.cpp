@@ -17,6 +17,7 @@
 #include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "editor/SPXBoardSelectionViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
@@ -320,6 +321,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXImageEditViewController::registerMaker();
+    SPXBoardSelectionViewController::registerMaker();
     SPXOutFocusView::registerMaker();
     SPXStaticFXMenuView::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
