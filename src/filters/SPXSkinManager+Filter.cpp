@@ -137,6 +137,17 @@ void setEditFX2PopupMenuSliderOutFocus(const SliderPtr& slider) {
     setSliderWithImageName(slider, "filter_manual_bar_c_long");
 }
 
+void setEditFXOpacitySlider(const SliderPtr& slider) {
+    if (!slider) return;
+    auto track = compatibleImageWithSkinModel(
+        image("filter_opacity_bar")
+            ->layerModels(std::vector<SPXSkinModelPtr>{colorLayer(36), colorLayer(34, 0.9f)})
+            ->capInsets(EdgeInsets{0, 7, 0, 7}));
+    slider->setMinimumTrackImage_forState(track, kNormal);
+    slider->setMaximumTrackImage_forState(track, kNormal);
+    setSliderThumbWithSlider(slider);
+}
+
 void setEditFX2ButtonVignetting(const ButtonPtr& button) { setFX2TextButton(button, "fx2_btn_01vignett"); }
 void setEditFX2ButtonOutFocusCircle(const ButtonPtr& button) { setFX2TextButton(button, "fx2_btn_02blurcircle"); }
 void setEditFX2ButtonOutFocusLinear(const ButtonPtr& button) { setFX2TextButton(button, "fx2_btn_02blurlinear"); }

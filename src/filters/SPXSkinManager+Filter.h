@@ -43,6 +43,10 @@ void setEditFX2PopupMenuSliderLabel(const ViewPtr& label);
 void setEditFX2PopupMenuSliderVignette(const SliderPtr& slider);
 void setEditFX2PopupMenuSliderOutFocus(const SliderPtr& slider);
 
+// The filter opacity bar's slider: "filter_opacity_bar" from two layers (colour 36, then colour
+// 34 at 0.9) with 7-point end caps as both tracks, then the common thumb.
+void setEditFXOpacitySlider(const SliderPtr& slider);
+
 // The FX menu's three text buttons (picture as background and title: colour 57, 57 at 0.5 when
 // highlighted, 10 when selected; title font key 5) and the divider between them (colour 40).
 void setEditFX2ButtonVignetting(const ButtonPtr& button);
