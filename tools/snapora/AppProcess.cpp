@@ -19,6 +19,7 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "editor/SPXImageEditViewController.h"
+#include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "platform/dispatch/RunLoop.h"
@@ -323,6 +324,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXOutFocusView::registerMaker();
+    SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
