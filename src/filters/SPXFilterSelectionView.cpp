@@ -153,7 +153,7 @@ std::int64_t SPXFilterSelectionView::tableView_numberOfRowsInSection(platform::u
 
 std::optional<CGFloat> SPXFilterSelectionView::tableView_heightForRowAtIndexPath(platform::ui::TableView&,
                                                                                 const IndexPath&) {
-    return imageWidth == 0 ? kSlot : imageWidth + 2 * imagePaddingX;
+    return rowPitch();
 }
 
 std::shared_ptr<SPXFilterSelectionContentView> SPXFilterSelectionView::contentViewOfCell(TableViewCell& cell) const {
@@ -343,28 +343,32 @@ CGFloat SPXFilterSelectionView::visibleLength() const { return screenWidth(); }
 
 bool SPXFilterSelectionView::isInitialContentOffset() const { return contentOffsetAlongStrip() == -kEndInset; }
 
+CGFloat SPXFilterSelectionView::rowPitch() const { return imageWidth == 0 ? kSlot : imageWidth + 2 * imagePaddingX; }
+
 void SPXFilterSelectionView::scrollTableViewByOffset(CGFloat x) {
     const std::int64_t n = rowCount() - 1;
+    const CGFloat p = rowPitch();
     setContentOffsetAlongStrip(contentOffsetAlongStrip() - x);
     CGFloat edge = markerLeadingEdge() - x;
-    if (selectedIndex_ == 0 && x > 0 && edge < 34) edge = 27;
-    if (selectedIndex_ == n - 1 && x < 0 && edge > (n - 1) * kSlot + 27) edge = selectedIndex_ * kSlot + 27;
+    if (selectedIndex_ == 0 && x > 0 && edge < p / 2) edge = 27;
+    if (selectedIndex_ == n - 1 && x < 0 && edge > (n - 1) * p + 27) edge = selectedIndex_ * p + 27;
     setMarkerLeadingEdge(edge);
 
     const CGFloat c = edge + 9;
     const CGFloat offset = contentOffsetAlongStrip();
     if (c < offset)
-        setContentOffsetAlongStrip(selectedIndex_ * kSlot - 34);
+        setContentOffsetAlongStrip(selectedIndex_ * p - p / 2);
     else if (c > offset + visibleLength())
-        setContentOffsetAlongStrip(c - visibleLength() + kSlot);
+        setContentOffsetAlongStrip(c - visibleLength() + p);
 
-    if (static_cast<std::int64_t>(std::floor(c / kSlot)) != selectedIndex_)
+    if (static_cast<std::int64_t>(std::floor(c / p)) != selectedIndex_)
         selectItemAtIndex_isAutoSelect(x > 0 ? selectedIndex_ - 1 : selectedIndex_ + 1, true);
 }
 
 void SPXFilterSelectionView::adjustTableContentOffset() {
     const std::int64_t n = rowCount() - 1;
-    const CGFloat shift = (markerLeadingEdge() + 9) - (kSlot * selectedIndex_ + 34);
+    const CGFloat p = rowPitch();
+    const CGFloat shift = (markerLeadingEdge() + 9) - (p * selectedIndex_ + p / 2);
     const CGFloat offset = contentOffsetAlongStrip() - shift;
     const CGFloat edge = markerLeadingEdge() - shift;
     View::animateWithDuration_delay_options_animations_completion(
@@ -378,10 +382,10 @@ void SPXFilterSelectionView::adjustTableContentOffset() {
         bounceAnimationWithNewPosition(-kEndInset);
         setMarkerLeadingEdge(25);
     } else if (selectedIndex_ == n - 1) {
-        bounceAnimationWithNewPosition(kSlot * (selectedIndex_ + 1) - visibleLength());
-        setMarkerLeadingEdge(kSlot * selectedIndex_ + 27);
+        bounceAnimationWithNewPosition(p * (selectedIndex_ + 1) - visibleLength());
+        setMarkerLeadingEdge(p * selectedIndex_ + 27);
     }
-    const CGFloat end = n * kSlot + kEndInset - visibleLength();
+    const CGFloat end = n * p + kEndInset - visibleLength();
     if (contentOffsetAlongStrip() < -kEndInset)
         bounceAnimationWithNewPosition(-kEndInset);
     else if (contentOffsetAlongStrip() > end)

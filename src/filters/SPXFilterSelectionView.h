@@ -69,8 +69,9 @@ public:
 };
 
 // Positions along the strip are the turned table's content offset (its y); the strip rests at -7
-// (7-point insets at both ends). The marker's arithmetic uses a fixed 68-point slot: slot i spans
-// 68i to 68(i + 1). Main thread.
+// (7-point insets at both ends). The drag arithmetic uses the row pitch p (thumbnail width + 2 x
+// padding, 68 for the camera's 65-point thumbnails, 68 when no width is set): slot i spans p i to
+// p (i + 1). Main thread.
 class SPXFilterSelectionView : public platform::ui::View,
                                public platform::ui::TableViewDataSource,
                                public platform::ui::TableViewDelegate,
@@ -128,6 +129,7 @@ public:
     void setContentOffsetAlongStrip(CGFloat offset);
     // The marker's leading edge along the strip.
     CGFloat markerLeadingEdge() const;
+    CGFloat rowPitch() const;
     void scrollTableViewByOffset(CGFloat x);
     void adjustTableContentOffset();
     bool isInitialContentOffset() const;

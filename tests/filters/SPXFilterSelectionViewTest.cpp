@@ -146,6 +146,15 @@ TEST_F(SPXFilterSelectionViewTest, A68PointDragTowardsTheEndSelectsTheNextLook) 
     EXPECT_NEAR(picker->markerLeadingEdge(), 25, 1e-3);
 }
 
+TEST_F(SPXFilterSelectionViewTest, DragsMeasureSlotsByTheRealRowPitch) {
+    // 50-point thumbnails: a 53-point pitch, so 30 points past the first slot's centre is slot 1.
+    picker->imageWidth = 50;
+    picker->reload();
+    EXPECT_FLOAT_EQ(picker->rowPitch(), 53);
+    picker->scrollTableViewByOffset(-30);
+    EXPECT_EQ(picker->selectedIndex(), 1);
+}
+
 TEST_F(SPXFilterSelectionViewTest, RandomMarkReplacesTheBadgeOnTheSelectedLookOnly) {
     picker->selectItemAtIndex_isAutoSelect(1, false);
     picker->updateRandomFilterMark(true);
