@@ -7,6 +7,7 @@
 #include "filters/SPXFilterModel.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -190,7 +191,9 @@ void SPXFilterEditTableViewController::handleDoneButton() {
     if (!manager) return;
     const bool changed = manager->isFilterDisplayChanged(filterModelList_);
     manager->updateFilterModelsWithList(filterModelList_);
-    manager->saveAllFilterModelData();
+    // A failed write keeps the new order in memory for this run.
+    if (!manager->saveAllFilterModelData())
+        platform::foundation::log("SPXFilterEditTableViewController: the filter order could not be stored");
     if (auto d = delegate()) d->filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(this, changed);
     popViewController();
 }

@@ -102,6 +102,18 @@ TEST_F(SPXFilterEditTableViewControllerTest, DoneWritesTheCatalogueAndReportsADi
     }
 }
 
+TEST_F(SPXFilterEditTableViewControllerTest, AFailedWriteKeepsTheChangeInMemory) {
+    // A directory where the file goes makes the write fail.
+    std::filesystem::create_directories(SPXFilterManager::documentPath(SPXFilterManager::kAllFilterModelFileName));
+    const int first = screen->filterModelList()[1]->filterID();
+    screen->handleDisplayOnOffButton(0);
+    screen->handleDoneButton();
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"done changed", "pop"}));
+    EXPECT_EQ(manager->numberOfFilters(), 54);
+    EXPECT_NE(displayedIdAt(1), first);
+    std::filesystem::remove(SPXFilterManager::documentPath(SPXFilterManager::kAllFilterModelFileName));
+}
+
 TEST_F(SPXFilterEditTableViewControllerTest, BackLeavesAtOnceOrAsksWhenSomethingChanged) {
     screen->handleBackButton();
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"pop"});
