@@ -643,6 +643,9 @@ void SPXOutFocusView::changeOutFocusWithRotationGesture(RotationGestureRecognize
 // ---- Recognizer delegate ----
 
 bool SPXOutFocusView::gestureRecognizer_shouldReceiveTouch(GestureRecognizer& recognizer, platform::ui::Touch& touch) {
+    // The recognizers live on the host's view; while the overlay is hidden (another tool is in
+    // use) they leave its touches to that tool.
+    if (isHidden()) return false;
     const auto& touched = touch.view();
     if (touched && dynamic_cast<platform::ui::Slider*>(touched.get())) return false;
     if (auto d = delegate_.lock(); d && !d->outFocusGestureRecognizer_shouldReceiveTouch(recognizer, touch))

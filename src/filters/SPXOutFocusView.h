@@ -73,7 +73,8 @@ public:
 // a band drawn by one large gradient layer turned by its transform; -1 none. The geometry has a
 // working state (changed by every gesture event) and a committed one (the ...ForReset values, set
 // at creation and at the end of a tap, drag or pinch). The four recognizers (tap, pan, pinch,
-// rotation) live on a host view; the camera may drive the handlers with its own recognizers.
+// rotation) live on a host view and take no touches while the overlay is hidden; the camera may
+// drive the handlers with its own recognizers.
 class SPXOutFocusView : public SPXOutFocusViewContract,
                         public platform::ui::GestureRecognizerDelegate,
                         public platform::ui::AnimationDelegate {

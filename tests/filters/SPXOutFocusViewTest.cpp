@@ -162,6 +162,12 @@ TEST_F(SPXOutFocusViewTest, TapMovesTheSharpAreaInsideTheImageOnlyAndAlwaysCommi
     EXPECT_TRUE(overlay->circleLayer()->isHidden());
     EXPECT_TRUE(overlay->linearLayer()->isHidden());
 
+    // Hidden (another tool in use), it takes no touches.
+    overlay->setHidden(true);
+    EventInjector::tap({10, 10}, window);
+    EXPECT_EQ(recorder->count("end"), 2);
+    overlay->setHidden(false);
+
     // The band moves its centre with a tap.
     overlay->changeOutFocusingType(1);
     EventInjector::tap({200, kTop + 300}, window);
