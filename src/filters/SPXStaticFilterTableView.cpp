@@ -5,6 +5,9 @@
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXFilterSelectionContentView.h"
 #include "filters/SPXImageFilterHelper.h"
+#include "platform/dispatch/BlockOperation.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -24,6 +27,8 @@ std::shared_ptr<SPXStaticFilterTableView> SPXStaticFilterTableView::create(
     auto strip = std::make_shared<SPXStaticFilterTableView>(frame);
     strip->init();
     strip->filterDelegate_ = std::move(filterDelegate);
+    strip->thumbnailQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
+    strip->thumbnailQueue_->setMaxConcurrentOperationCount(1);
     strip->setDataSource(std::weak_ptr<SPXFilterSelectionViewDataSource>(strip));
     strip->setDelegate(std::weak_ptr<SPXFilterSelectionViewDelegate>(strip));
     return strip;
@@ -83,17 +88,42 @@ std::optional<std::string> SPXStaticFilterTableView::imageScrollPickerView_title
 
 void SPXStaticFilterTableView::imageScrollPickerView_setImageAtContentView_imageAtIndex(
     SPXFilterSelectionView&, SPXFilterSelectionContentView& contentView, std::int64_t index) {
+    applyThumbnailAtView_atFilterIndex(contentView, index);
+}
+
+void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelectionContentView& contentView,
+                                                                  std::int64_t index) {
     auto helper = filterHelper_.lock();
     if (!helper) return;
-    // A cached thumbnail shows at once; otherwise the helper renders it and the row reloads.
-    if (auto cached = helper->thumbnailImageAtFilterIndex(static_cast<int>(index))) {
+    if (auto stale = contentView.filterThumbOperation()) stale->cancel();
+    const int row = static_cast<int>(index);
+    if (auto cached = helper->thumbnailImageAtFilterIndex(row)) {
         contentView.imageView()->setImage(cached);
         return;
     }
-    std::weak_ptr<SPXStaticFilterTableView> weak = std::static_pointer_cast<SPXStaticFilterTableView>(shared_from_this());
-    helper->applyThumbnailAtIndex(static_cast<int>(index), [weak](int row) {
-        if (auto strip = weak.lock()) strip->reloadImageAtIndex(row);
+    contentView.imageView()->setImage(nullptr);
+    const auto values = helper->getFilterDetailsForSelectedRow(row);
+    const auto effect = helper->filterEffects() ? helper->filterEffects()->copy() : nullptr;
+    std::weak_ptr<SPXImageFilterHelper> weakHelper = helper;
+    std::weak_ptr<SPXFilterSelectionContentView> weakContent =
+        std::static_pointer_cast<SPXFilterSelectionContentView>(contentView.shared_from_this());
+    auto operation = std::make_shared<platform::dispatch::BlockOperation>();
+    std::weak_ptr<platform::dispatch::BlockOperation> weakOperation = operation;
+    operation->addExecutionBlock([=] {
+        auto h = weakHelper.lock();
+        if (!h) return;
+        auto result = h->applyThumbnailFilterWithIndex(row, static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                                       static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
+        auto op = weakOperation.lock();
+        if (!result || !op || op->isCancelled()) return;
+        platform::dispatch::RunLoop::main().post([weakHelper, weakContent, result, row] {
+            if (auto h2 = weakHelper.lock()) h2->setThumbnailForFilterIndex(result, row);
+            if (auto content = weakContent.lock(); content && static_cast<int>(content->contentIndex()) == row)
+                content->imageView()->setImage(result);
+        });
     });
+    contentView.setFilterThumbOperation(operation);
+    thumbnailQueue_->addOperation(operation);
 }
 
 std::optional<bool> SPXStaticFilterTableView::imageScrollPickerView_showLoadingAtIndex(SPXFilterSelectionView&,

@@ -10,6 +10,9 @@
 
 class SPXImageFilterHelper;
 class SPXStaticFilterTableView;
+namespace platform::dispatch {
+class OperationQueue;
+}
 
 class SPXStaticFilterTableViewDelegate {
 public:
@@ -48,6 +51,11 @@ public:
     void selectNextFilter() { selectFilterForIndex(currentFilterIndex_ + 1); }
     void selectPrevFilter() { selectFilterForIndex(currentFilterIndex_ - 1); }
     void updateFilterIdWithIndex(std::int64_t index);
+    // A cached thumbnail at once; otherwise the cell's own job on the strip's thumbnail queue
+    // renders it (replacing the cell's earlier job) and puts it in the cell if the cell still
+    // shows that row, and in the helper's cache.
+    void applyThumbnailAtView_atFilterIndex(SPXFilterSelectionContentView& contentView, std::int64_t index);
+    const std::shared_ptr<platform::dispatch::OperationQueue>& thumbnailQueue() const { return thumbnailQueue_; }
 
     // Data source and delegate answers.
     std::int64_t imageScrollPickerViewNumberOfImages(SPXFilterSelectionView& picker) override;
@@ -85,4 +93,5 @@ private:
     std::shared_ptr<SPXFilterManager> catalogue_;
     int selectedFilterId_ = 0;
     std::int64_t currentFilterIndex_ = 0;
+    std::shared_ptr<platform::dispatch::OperationQueue> thumbnailQueue_;
 };

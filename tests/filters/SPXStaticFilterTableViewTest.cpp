@@ -9,7 +9,18 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterManualRecord.h"
 #include "filters/SPXFilterModel.h"
+#include "filters/SPXFilterSelectionContentView.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "ui/SPXHorizontalTableView.h"
 #include "filters/SPXStaticFilterTableView.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ViewTestSupport.h"
@@ -132,6 +143,40 @@ TEST_F(SPXStaticFilterTableViewTest, DoneWithTheAppliedLookHiddenSelectsLookZero
 
     strip->filterEditTableViewControllerDidPopView(nullptr);
     EXPECT_EQ(owner->calls.back(), "popped");
+}
+
+TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueThenFromTheCache) {
+    auto record = std::make_shared<SPXFilterManualRecord>();
+    auto helper = std::make_shared<SPXImageFilterHelper>(SPXImageFilterHelper::catalogueWithFilterManager(manager, record));
+    helper->initialSettings();
+    auto ctx = platform::graphics::BitmapContext::createImageContext(platform::graphics::Size{40, 30}, true, 1);
+    ctx->setFillColor(platform::graphics::Color::rgb(0.8f, 0.5f, 0.2f));
+    ctx->fillRect(Rect(0, 0, 40, 30));
+    helper->setThumbnailImage(platform::graphics::Image::imageWithCGImage(ctx->makeImage(), 1));
+    strip->setFilterHelper(helper);
+    strip->reload();
+    strip->layoutIfNeeded();
+
+    auto visibleImages = [&] {
+        std::vector<std::shared_ptr<platform::graphics::Image>> images;
+        for (const auto& cell : strip->tableView()->visibleCells()) {
+            auto content = std::dynamic_pointer_cast<SPXFilterSelectionContentView>(
+                cell->contentView()->viewWithTag(SPXFilterSelectionView::kContentViewTag));
+            if (content && !strip->isFilterSettingCell(content->contentIndex()))
+                images.push_back(content->imageView()->image());
+        }
+        return images;
+    };
+    ASSERT_GE(visibleImages().size(), 4u);
+    ASSERT_TRUE(strip->thumbnailQueue()->waitUntilAllOperationsAreFinished(60));
+    platform::dispatch::RunLoop::main().runFor(0.1);
+    for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
+    EXPECT_NE(helper->thumbnailImageAtFilterIndex(1), nullptr) << "kept in the helper's cache";
+
+    // Reloaded: every visible thumbnail at once, from the cache.
+    strip->reload();
+    strip->layoutIfNeeded();
+    for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
 }
 
 }  // namespace
