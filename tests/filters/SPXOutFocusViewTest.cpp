@@ -13,6 +13,8 @@
 #include "filters/SPXOutFocusView.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ViewTestSupport.h"
 
@@ -140,6 +142,21 @@ TEST_F(SPXOutFocusViewTest, CreationLaysOutTheAreaDefaultsAndLimits) {
     EXPECT_EQ(overlay->outFocusGestures().size(), 4u);
     EXPECT_TRUE(overlay->circleLayer()->isHidden());
     EXPECT_TRUE(overlay->linearLayer()->isHidden());
+}
+
+TEST_F(SPXOutFocusViewTest, CircleVeilIsClearInsideHalfTheRadiusAndMilkyOutside) {
+    auto veil = RadialGradientLayer::layer();
+    veil->setCenterPoint(Point{50, 50});
+    veil->setRadius(40);
+    auto ctx = platform::graphics::BitmapContext::create(100, 100);
+    veil->drawInContext(*ctx);
+    auto bitmap = ctx->makeImage();
+    // Alpha is the high byte of each little-endian ARGB word.
+    auto alphaAt = [&](int x, int y) { return bitmap->data()[y * bitmap->bytesPerRow() + x * 4 + 3]; };
+    EXPECT_EQ(alphaAt(50, 50), 0);
+    EXPECT_EQ(alphaAt(50 + 18, 50), 0) << "inside 0.51 x radius";
+    EXPECT_NEAR(alphaAt(50 + 30, 50), 0.85 * 255 * (30 - 20.4) / (40 - 20.4), 12) << "the soft ring";
+    EXPECT_NEAR(alphaAt(95, 95), 0.85 * 255, 2) << "outside the radius";
 }
 
 TEST_F(SPXOutFocusViewTest, TapMovesTheSharpAreaInsideTheImageOnlyAndAlwaysCommits) {
