@@ -11,9 +11,19 @@
 
 // The filter order list reports to the camera's filter menu view or the editor's filter table
 // view; the router only passes that delegate on.
+class SPXFilterEditTableViewControllerContract;
 class SPXFilterEditTableViewControllerDelegate {
 public:
     virtual ~SPXFilterEditTableViewControllerDelegate() = default;
+    // Done: the catalogue already holds and has stored the new order and visibility.
+    virtual void filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(
+        SPXFilterEditTableViewControllerContract* controller, bool isFilterDisplayChanged) {
+        (void)controller, (void)isFilterDisplayChanged;
+    }
+    // The screen is to be removed (after Done, or alone when the user leaves with Back).
+    virtual void filterEditTableViewControllerDidPopView(SPXFilterEditTableViewControllerContract* controller) {
+        (void)controller;
+    }
 };
 
 // SPXFilterEditTableViewController: the filter order and visibility list.

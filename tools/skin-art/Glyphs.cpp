@@ -845,6 +845,20 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             if (glyph == "success") i.line({{0.28, 0.52}, {0.44, 0.68}, {0.74, 0.36}});
             else { i.line({{0.5, 0.24}, {0.5, 0.58}}); i.dot(0.5, 0.74, 0.055); }
         }, 0.09);
+    } else if (glyph == "random-mark" || glyph == "special-mark") {
+        // The filter strip's marks: a blue disc with crossing arrows, or an orange disc with an S.
+        const bool random = glyph == "random-mark";
+        unit(sq, [&](const Icon& i) {
+            setColour(cr, random ? Rgba{0.2, 0.6, 0.95, 1} : Rgba{1.0, 0.58, 0.0, 1});
+            i.dot(0.5, 0.5, 0.48);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            if (random) {
+                i.line({{0.22, 0.36}, {0.4, 0.36}, {0.6, 0.64}, {0.78, 0.64}});
+                i.line({{0.22, 0.64}, {0.4, 0.64}, {0.6, 0.36}, {0.78, 0.36}});
+            } else {
+                i.text("S", 0.5, 0.5, 0.6);
+            }
+        }, 0.08);
     } else if (glyph == "empty-stamps") {
         unit(sq, [&](const Icon& i) {
             setColour(cr, grey);

@@ -27,6 +27,9 @@
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
+#include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuView.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -340,6 +343,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXOutFocusView::registerMaker();
+    SPXFilterEditTableViewController::registerMaker();
+    SPXStaticFXMenuView::registerMaker();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

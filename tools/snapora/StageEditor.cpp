@@ -15,6 +15,8 @@
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuView.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
@@ -110,6 +112,8 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
 
     // 2. The router opens the photo by its library entry.
     SPXImageEditViewController::registerMaker();
+    SPXOutFocusView::registerMaker();
+    SPXStaticFXMenuView::registerMaker();
     auto window = std::make_shared<platform::ui::Window>();
     auto router = std::make_shared<SPXNavigationController>();
     window->setRootViewController(router);

@@ -1,0 +1,182 @@
+// The editor's filter strip over the built-in catalogue: programmatic and tapped choices with the
+// repeat rule for pattern looks, the ends of the swipes, the long press on the first look, and
+// the order editor's Done with the applied look hidden.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/SPXCameraStatusManager.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterManualRecord.h"
+#include "filters/SPXFilterModel.h"
+#include "filters/SPXFilterSelectionContentView.h"
+#include "filters/SPXImageFilterHelper.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "ui/SPXHorizontalTableView.h"
+#include "filters/SPXStaticFilterTableView.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/ViewTestSupport.h"
+#include "skin/SPXSkinManager.h"
+
+using platform::graphics::Rect;
+
+namespace {
+
+class Owner : public SPXStaticFilterTableViewDelegate {
+public:
+    std::vector<std::string> calls;
+    void handleTapFilterThumbnail_randomFilter_skipOpacity(std::int64_t index, bool random, bool skip) override {
+        calls.push_back("apply " + std::to_string(index) + (random ? " random" : "") + (skip ? " skip" : ""));
+    }
+    void handleFilterThumbLongPress(std::int64_t index) override { calls.push_back("press " + std::to_string(index)); }
+    void handleFilterThumbLongPressEnd() override { calls.push_back("release"); }
+    void staticFilterTableViewDidTapFilterSettingButton(SPXStaticFilterTableView&) override { calls.push_back("order"); }
+    void staticFilterTableViewDidPopView(SPXStaticFilterTableView&) override { calls.push_back("popped"); }
+    void staticFilterTableViewDidReloadTableView_filterIndex(SPXStaticFilterTableView&, std::int64_t index) override {
+        calls.push_back("reload " + std::to_string(index));
+    }
+};
+
+class SPXStaticFilterTableViewTest : public viewtest::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        SPXSkinManager::resetForTesting();
+        SPXCameraStatusManager::resetForTesting();
+        manager = std::make_shared<SPXFilterManager>();
+        strip = SPXStaticFilterTableView::create(Rect(0, 400, 320, 90), owner);
+        strip->imageWidth = 50;
+        strip->imageHeight = 65;
+        strip->setCatalogue(manager);
+        window->addSubview(strip);
+        strip->reload();
+    }
+    void TearDown() override {
+        SPXCameraStatusManager::resetForTesting();
+        UITest::TearDown();
+    }
+
+    // The first displayed look with random patterns, and one without (look 0 aside).
+    std::int64_t lookWithPatterns(bool patterns) const {
+        for (std::int64_t i = 1; i < manager->numberOfFilters(); ++i)
+            if (manager->isRandomFilter(static_cast<long>(i)) == patterns) return i;
+        return -1;
+    }
+
+    std::shared_ptr<SPXFilterManager> manager;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXStaticFilterTableView> strip;
+};
+
+TEST_F(SPXStaticFilterTableViewTest, ChoosingTheCurrentLookAgainRepeatsOnlyPatternLooks) {
+    const std::int64_t plain = lookWithPatterns(false);
+    const std::int64_t patterned = lookWithPatterns(true);
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(patterned, 0);
+    strip->selectFilterForIndex_animated(plain, false);
+    strip->selectFilterForIndex_animated(plain, false);
+    strip->imageScrollPickerView_didSelectAtIndex(*strip, plain);
+    strip->selectFilterForIndex_animated(patterned, false);
+    strip->imageScrollPickerView_didSelectAtIndex(*strip, patterned);
+    const std::string p = std::to_string(plain);
+    const std::string q = std::to_string(patterned);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"apply " + p, "apply " + q, "apply " + q + " random skip"}));
+    EXPECT_EQ(strip->selectedFilterId(), manager->filterModelList()[static_cast<std::size_t>(patterned)]->filterID());
+    EXPECT_TRUE(strip->selectedIndexRandomFilter());
+
+    owner->calls.clear();
+    strip->imageScrollPickerView_didSelectAtIndex(*strip, manager->numberOfFilters());
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"order"});
+}
+
+TEST_F(SPXStaticFilterTableViewTest, SwipesStopAtBothEndsAndTheFirstLookIgnoresItsLongPress) {
+    strip->selectPrevFilter();
+    EXPECT_TRUE(owner->calls.empty());
+    const std::int64_t last = manager->numberOfFilters() - 1;
+    strip->selectFilterForIndex_animated(last, false);
+    owner->calls.clear();
+    strip->selectNextFilter();
+    EXPECT_TRUE(owner->calls.empty());
+    EXPECT_EQ(strip->currentFilterIndex(), last);
+
+    strip->selectFilterForIndex_animated(0, false);
+    owner->calls.clear();
+    strip->imageScrollPickerViewFilterThumbLongPressBegin_pressedIndex(*strip, 0);
+    strip->imageScrollPickerViewFilterThumbLongPressEnd_pressedIndex(*strip, 0);
+    strip->imageScrollPickerViewFilterThumbLongPressBegin_pressedIndex(*strip, 4);
+    strip->imageScrollPickerViewFilterThumbLongPressEnd_pressedIndex(*strip, 4);
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"press 4", "release"}));
+}
+
+TEST_F(SPXStaticFilterTableViewTest, DoneWithTheAppliedLookHiddenSelectsLookZeroAndResetsTheSwipes) {
+    strip->selectFilterForIndex_animated(5, false);
+    const int applied = strip->selectedFilterId();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSelectedFilterId(manager->filterModelList()[7]->filterID());
+    state->swipeRandomFilterHistoryForward().push_back(manager->filterModelList()[3]);
+    state->swipeRandomFilterHistoryBackward().push_back(manager->filterModelList()[4]);
+
+    // The order editor hides the applied look and stores the catalogue.
+    auto list = manager->allFilterModelList();
+    SPXFilterManager::ModelList edited;
+    for (const auto& entry : list) {
+        auto copy = entry->copyWithZone();
+        if (copy->filterID() == applied) copy->setIsFilterDisplayOn(false);
+        edited.push_back(copy);
+    }
+    manager->updateFilterModelsWithList(edited);
+    owner->calls.clear();
+    strip->filterEditTableViewControllerDidTapDoneButton_isFilterDisplayChanged(nullptr, true);
+
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"reload 0"});
+    EXPECT_TRUE(state->swipeRandomFilterHistoryForward().empty());
+    ASSERT_EQ(state->swipeRandomFilterHistoryBackward().size(), 1u);
+    EXPECT_EQ(state->swipeRandomFilterHistoryBackward()[0]->filterID(), state->selectedFilterId());
+
+    strip->filterEditTableViewControllerDidPopView(nullptr);
+    EXPECT_EQ(owner->calls.back(), "popped");
+}
+
+TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueThenFromTheCache) {
+    auto record = std::make_shared<SPXFilterManualRecord>();
+    auto helper = std::make_shared<SPXImageFilterHelper>(SPXImageFilterHelper::catalogueWithFilterManager(manager, record));
+    helper->initialSettings();
+    auto ctx = platform::graphics::BitmapContext::createImageContext(platform::graphics::Size{40, 30}, true, 1);
+    ctx->setFillColor(platform::graphics::Color::rgb(0.8f, 0.5f, 0.2f));
+    ctx->fillRect(Rect(0, 0, 40, 30));
+    helper->setThumbnailImage(platform::graphics::Image::imageWithCGImage(ctx->makeImage(), 1));
+    strip->setFilterHelper(helper);
+    strip->reload();
+    strip->layoutIfNeeded();
+
+    auto visibleImages = [&] {
+        std::vector<std::shared_ptr<platform::graphics::Image>> images;
+        for (const auto& cell : strip->tableView()->visibleCells()) {
+            auto content = std::dynamic_pointer_cast<SPXFilterSelectionContentView>(
+                cell->contentView()->viewWithTag(SPXFilterSelectionView::kContentViewTag));
+            if (content && !strip->isFilterSettingCell(content->contentIndex()))
+                images.push_back(content->imageView()->image());
+        }
+        return images;
+    };
+    ASSERT_GE(visibleImages().size(), 4u);
+    ASSERT_TRUE(strip->thumbnailQueue()->waitUntilAllOperationsAreFinished(60));
+    platform::dispatch::RunLoop::main().runFor(0.1);
+    for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
+    EXPECT_NE(helper->thumbnailImageAtFilterIndex(1), nullptr) << "kept in the helper's cache";
+
+    // Reloaded: every visible thumbnail at once, from the cache.
+    strip->reload();
+    strip->layoutIfNeeded();
+    for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
+}
+
+}  // namespace
