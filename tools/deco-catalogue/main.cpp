@@ -334,7 +334,8 @@ int main(int argc, char** argv) {
             // New marks: every third pack is new (marked two days ago), the others are old.
             pack["newMarkDate"] = isoDate(now - (p % 3 == 0 ? 2 : 40) * day);
             // Downloadable for a month; the last package pack of each category ended three days ago.
-            const bool expired = !automatic && p == category.packs - 1 && category.overview == 1;
+            const int lastPackage = (category.packs - 1) % 2 ? category.packs - 1 : category.packs - 2;
+            const bool expired = !automatic && p == lastPackage && category.overview == 1;
             pack["downloadableDate"] = isoDate(now + (expired ? -3 : 30) * day);
             if (p == 2) pack["hideOnList"] = true;
             const int stampCount = 10;
