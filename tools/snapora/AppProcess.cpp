@@ -17,6 +17,7 @@
 #include "filters/SPXFilterManager.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "decorations/SPXSectionStateManager.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "platform/dispatch/RunLoop.h"
@@ -320,6 +321,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     QBNoticeManager::fillStartupSlot();
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
+    SPXSectionStateManager::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
