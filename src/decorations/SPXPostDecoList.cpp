@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "decorations/SPXSectionStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -206,4 +207,14 @@ SPXPostDecoList::StampList SPXPostDecoList::totalStampListV2_includeRepresentati
         }
     }
     return stamps;
+}
+
+SPXPostDecoList::StampList SPXPostDecoList::stampListV2WithSection(const SPXCamStampSection& section) {
+    if (section.downloadType == 1 &&
+        SPXSectionStateManager::sharedObject()->sectionStateInfo(section.sectionId)->downloadStatus ==
+            SPXSectionDownloadStatusDownloaded) {
+        auto detail = detailCache_.sectionDetailInfo(section.sectionId);
+        return detail ? detail->stampList : StampList{};
+    }
+    return section.stampList.value_or(StampList{});
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXSectionDetailCache.h"
 #include "platform/foundation/Codable.h"
 
 // The catalogue sits behind a recursive lock (lockStampData / unlockStampData, or stampDataLock()
@@ -19,7 +20,7 @@
 // Reading an archive that is missing or unreadable removes its ETag entry (and deletes the
 // unreadable file), so the next overview request fetches the whole answer.
 // Threads: any; the content client installs on the main queue.
-// Not built yet: the frame catalogue, pack details, the history check and image clean-up on
+// Not built yet: the frame catalogue, the history check and image clean-up on
 // install, expiry and preloading.
 // Tests: tests/decorations/SPXPostDecoListTest.cpp
 class SPXPostDecoList {
@@ -70,6 +71,12 @@ public:
     // (then the shop ones), in slot and pack order (locked).
     StampList totalStampListV2_includeRepresentative(const SPXCamStampListV2& list, bool includeRepresentative);
 
+    // A pack's stamps: a downloaded package pack's come from its detail (none when the detail
+    // is nowhere), every other pack's from its summary.
+    StampList stampListV2WithSection(const SPXCamStampSection& section);
+    // The stamp pack details and series files.
+    SPXSectionDetailCache& sectionDetailCache() { return detailCache_; }
+
     bool stampThumbnailDownloadCompleteCacheFlag() const { return stampThumbnailFlag_; }
     bool stampOriginalDownloadCompleteCacheFlag() const { return stampOriginalFlag_; }
 
@@ -79,6 +86,7 @@ private:
 
     mutable std::recursive_mutex stampLock_;
     std::shared_ptr<SPXCamStampListV2> stampData_;
+    SPXSectionDetailCache detailCache_;
     bool stampThumbnailFlag_ = false;
     bool stampOriginalFlag_ = false;
 };
