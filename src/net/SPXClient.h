@@ -1,3 +1,4 @@
+// SPXClient: the one client of the content server (requests, ETags, archive paths, errors).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 namespace platform::dispatch {
 class OperationQueue;
 }
+class SPXCamStampListV2;
 namespace platform::net {
 class HTTPClient;
 class HTTPRequestOperation;
@@ -134,6 +136,24 @@ public:
                                                             const std::optional<std::string>& eTagKey,
                                                             const std::optional<Dictionary>& params,
                                                             HTTPSuccess success, HTTPFailure failure);
+
+    // ---- Stamp catalogue overviews (block-style; SPXClient+StampCatalogue.cpp) ----
+    // The success block gets the overview, or nothing when the server's copy is unchanged (or
+    // the kept archive could not be read); the failure block gets the error. Both run on the
+    // main queue and only when given.
+    using StampOverviewSuccess = std::function<void(const std::shared_ptr<SPXCamStampListV2>&)>;
+    using OverviewFailure = std::function<void(const Error&)>;
+    // GET "/v2/stamp/store/shop" (0) or "/v2/stamp/category" (1) with locale, occ, displayWidth,
+    // mrs and mrss, sending the stored ETag. A 200 is archived (then its ETag and the last-access
+    // key stored); a 304 reloads the archive only when the locale key changed; with no success
+    // block the received overview is installed into the catalogue store.
+    void requestStampOverviewWithCategory_success_failure(int category, StampOverviewSuccess success,
+                                                          OverviewFailure failure);
+    // Category 0, then 1: each overview that arrives is installed and passed to the success
+    // block; a failure (or an answer with nothing to report) ends the sequence.
+    void requestStampOverviewWithSuccess_failure(StampOverviewSuccess success, OverviewFailure failure);
+    // The query values of the stamp requests.
+    static Dictionary stampOverviewParameters();
 
     // ---- ETag store and archive paths ----
     // Stores the value under the key (nullopt removes the entry), then synchronises.

@@ -24,6 +24,7 @@
 #include "gallery/SPXPhotoAlbumAlertView.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "decorations/SPXSectionStateManager.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
@@ -346,6 +347,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
+    SPXSectionStateManager::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -1,0 +1,422 @@
+// deco-catalogue: writes the stamp catalogue that tests and the tour serve with tools/content-server
+// (--root on the written folder): overviews of both stamp categories, pack details, a series list,
+// and every image the catalogue names, drawn with Cairo from a fixed seed.
+//
+//   deco-catalogue OUTPUT_DIR [NOW_UNIX_SECONDS]
+//
+// The dates (new marks, downloadable and valid days) are placed around NOW (the current time
+// when absent), so a catalogue written at build time has new, old and expired packs. The folder
+// is replaced; OUTPUT_DIR/manifest.json records NOW and the counts, and OUTPUT_DIR/LICENSE.txt the
+// CC0 dedication of the drawn images and texts.
+//
+// Layout (paths as the content server answers them):
+//   v2/stamp/store/shop.json            category 0 ("SHOP")
+//   v2/stamp/category.json              category 1 (SPONSOR, KIRAKIRA, CHARACTER, ACCESSORY,
+//                                       MESSAGE, ALPHABET)
+//   v2/stamp/section/<id>.json          pack details of the package packs (also under nofilter/)
+//   v2/stamp/series/<id>.json           the series list of the first series pack
+//   res/stamp/<id>/<name>_i.png, _o.png thumbnails and originals of every stamp
+//   res/stamp/<id>/<glyph map>.png      digit (13 cells), month (36), marker (4) maps and hands
+//   res/stamp/<id>/<banner>.jpg         banners
+#include <cairo.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr unsigned kSeed = 19;
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb colorOf(unsigned value) {
+    return {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
+}
+
+std::string hex(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", value & 0xFFFFFF);
+    return text;
+}
+
+std::string isoDate(std::time_t t) {
+    char text[32];
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+0000", &tm);
+    return text;
+}
+
+bool writePNG(cairo_surface_t* surface, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool writeJPEG(cairo_surface_t* surface, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + info.next_scanline * stride);
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = (pixels[x] >> 16) & 0xFF;
+            row[x * 3 + 1] = (pixels[x] >> 8) & 0xFF;
+            row[x * 3 + 2] = pixels[x] & 0xFF;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+void setColor(cairo_t* cr, Rgb c, double alpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+void centredText(cairo_t* cr, const std::string& text, double cx, double cy, double size) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_move_to(cr, cx - extents.width / 2 - extents.x_bearing, cy - extents.height / 2 - extents.y_bearing);
+    cairo_show_text(cr, text.c_str());
+}
+
+// One ordinary stamp: a shape of the stamp's kind in its colour with its number, on transparency.
+void drawStamp(cairo_t* cr, double size, unsigned kind, unsigned color, int number) {
+    const double c = size / 2, r = size * 0.42;
+    setColor(cr, colorOf(color));
+    switch (kind % 4) {
+        case 0: cairo_arc(cr, c, c, r, 0, 2 * M_PI); break;
+        case 1: cairo_rectangle(cr, c - r, c - r, 2 * r, 2 * r); break;
+        case 2:
+            for (int i = 0; i < 10; ++i) {
+                const double a = -M_PI / 2 + i * M_PI / 5, rr = i % 2 ? r * 0.45 : r;
+                if (i == 0) cairo_move_to(cr, c + rr * std::cos(a), c + rr * std::sin(a));
+                else cairo_line_to(cr, c + rr * std::cos(a), c + rr * std::sin(a));
+            }
+            cairo_close_path(cr);
+            break;
+        default:
+            cairo_move_to(cr, c, c - r);
+            cairo_line_to(cr, c + r, c + r * 0.8);
+            cairo_line_to(cr, c - r, c + r * 0.8);
+            cairo_close_path(cr);
+    }
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_set_line_width(cr, size / 40);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    centredText(cr, std::to_string(number), c, c, size * 0.28);
+}
+
+bool writeStampImages(const fs::path& folder, const std::string& name, unsigned kind, unsigned color, int number,
+                      int originalWidth = 240, int originalHeight = 240) {
+    bool ok = true;
+    for (auto [suffix, width, height] : {std::tuple{"_i.png", 80, 80}, std::tuple{"_o.png", originalWidth, originalHeight}}) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        if (width == height) {
+            drawStamp(cr, width, kind, color, number);
+        } else {
+            // Date and clock originals: a rounded plate the glyphs are drawn on.
+            setColor(cr, colorOf(color));
+            cairo_rectangle(cr, 2, 2, width - 4, height - 4);
+            cairo_fill(cr);
+        }
+        ok = writePNG(surface, folder / (name + suffix)) && ok;
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    return ok;
+}
+
+// A strip of `labels.size()` cells of cellWidth x height, one text per cell.
+bool writeGlyphMap(const fs::path& path, const std::vector<std::string>& labels, int cellWidth, int height, Rgb ink) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cellWidth * static_cast<int>(labels.size()), height);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, ink);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        centredText(cr, labels[i], cellWidth * (i + 0.5), height / 2.0, height * 0.8);
+    const bool ok = writePNG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+bool writeHand(const fs::path& path, int width, int height, Rgb ink) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, ink);
+    cairo_move_to(cr, width / 2.0, 0);
+    cairo_line_to(cr, width, height - 15);
+    cairo_line_to(cr, width / 2.0, height);
+    cairo_line_to(cr, 0, height - 15);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    const bool ok = writePNG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+bool writeBanner(const fs::path& path, unsigned color, const std::string& title) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 200);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, colorOf(color));
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    centredText(cr, title, 320, 100, 48);
+    const bool ok = writeJPEG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+json glyph(const char* format, int index, double x, double y, double height, const char* font, double angle = 0) {
+    return {{"format", format}, {"index", index}, {"xposition", x}, {"yposition", y},
+            {"height", height}, {"font", font},   {"angle", angle}};
+}
+
+bool writeJSON(const fs::path& path, const json& value) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::trunc);
+    out << value.dump(1) << "\n";
+    return static_cast<bool>(out);
+}
+
+struct Counts {
+    int packs = 0, stamps = 0, images = 0;
+};
+
+// The date and clock stamps of the KIRAKIRA automatic pack, with their glyph maps.
+bool writeDateAndClockStamps(const fs::path& folder, json& stamps, Counts& counts) {
+    bool ok = true;
+    const Rgb ink{0.95, 0.95, 0.95};
+    std::vector<std::string> digits;
+    for (int i = 0; i < 10; ++i) digits.push_back(std::to_string(i));
+    digits.insert(digits.end(), {".", "/", "-"});
+    ok = writeGlyphMap(folder / "digits.png", digits, 20, 30, ink) && ok;
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    std::vector<std::string> monthCells;
+    for (const char* month : months)
+        for (int i = 0; i < 3; ++i) monthCells.emplace_back(1, month[i]);
+    ok = writeGlyphMap(folder / "months.png", monthCells, 20, 30, ink) && ok;
+    ok = writeGlyphMap(folder / "ampm.png", {"P", "M", "A", "M"}, 20, 30, ink) && ok;
+    ok = writeHand(folder / "hourhand.png", 16, 60, {0.1, 0.1, 0.1}) && ok;
+    ok = writeHand(folder / "minutehand.png", 12, 84, {0.7, 0.1, 0.1}) && ok;
+    counts.images += 5;
+
+    // date1: yyyy.mm.dd on a 300 x 80 plate.
+    json date1 = {{"id", "date1"}, {"stampType", "DATE"}, {"scale", 1.0}, {"width", 300}, {"height", 80}};
+    json details = json::array();
+    double x = 30;
+    for (int i = 0; i < 4; ++i, x += 24) details.push_back(glyph("yyyy", i, x, 40, 30, "digits"));
+    details.push_back(glyph(".", 0, x, 40, 30, "digits")), x += 24;
+    for (int i = 0; i < 2; ++i, x += 24) details.push_back(glyph("mm", i, x, 40, 30, "digits"));
+    details.push_back(glyph(".", 0, x, 40, 30, "digits")), x += 24;
+    for (int i = 0; i < 2; ++i, x += 24) details.push_back(glyph("dd", i, x, 40, 30, "digits"));
+    date1["details"] = details;
+    ok = writeStampImages(folder, "date1", 0, 0x3355AA, 0, 300, 80) && ok;
+    // date2: dd mmm yyyy, slanted.
+    json date2 = {{"id", "date2"}, {"stampType", "DATE"}, {"scale", 1.0}, {"width", 300}, {"height", 80}};
+    details = json::array();
+    x = 30;
+    for (int i = 0; i < 2; ++i, x += 24) details.push_back(glyph("dd", i, x, 40, 30, "digits", -8));
+    x += 12;
+    for (int i = 0; i < 3; ++i, x += 24) details.push_back(glyph("mmm", i, x, 40, 30, "months", -8));
+    x += 12;
+    for (int i = 0; i < 4; ++i, x += 24) details.push_back(glyph("yyyy", i, x, 40, 30, "digits", -8));
+    date2["details"] = details;
+    ok = writeStampImages(folder, "date2", 0, 0xAA3366, 0, 300, 80) && ok;
+    // clock1: hh12 min and the marker.
+    json clock1 = {{"id", "clock1"}, {"stampType", "TIME"}, {"scale", 1.0}, {"width", 220}, {"height", 80}};
+    details = json::array();
+    x = 30;
+    for (int i = 0; i < 2; ++i, x += 24) details.push_back(glyph("hh12", i, x, 40, 30, "digits"));
+    x += 16;
+    for (int i = 0; i < 2; ++i, x += 24) details.push_back(glyph("min", i, x, 40, 30, "digits"));
+    x += 8;
+    for (int i = 0; i < 2; ++i, x += 20) details.push_back(glyph("a", i, x, 40, 24, "ampm"));
+    clock1["details"] = details;
+    ok = writeStampImages(folder, "clock1", 0, 0x228844, 0, 220, 80) && ok;
+    // clock2: an analogue dial with both hands at its centre.
+    json clock2 = {{"id", "clock2"}, {"stampType", "TIME"}, {"scale", 1.0}, {"width", 200}, {"height", 200}};
+    clock2["details"] = json::array({glyph("anh", 0, 100, 100, 60, "hourhand"), glyph("anm", 0, 100, 100, 84, "minutehand")});
+    ok = writeStampImages(folder, "clock2", 0, 0xDDDDDD, 0, 200, 200) && ok;
+    for (auto* stamp : {&date1, &date2, &clock1, &clock2}) stamps.push_back(*stamp);
+    counts.stamps += 4;
+    counts.images += 8;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::cerr << "usage: deco-catalogue OUTPUT_DIR [NOW_UNIX_SECONDS]\n";
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const std::time_t now = argc == 3 ? static_cast<std::time_t>(std::stoll(argv[2])) : std::time(nullptr);
+    constexpr std::time_t day = 86400;
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    fs::create_directories(out);
+    std::mt19937 random(kSeed);
+    const fs::path res = out / "res" / "stamp";
+    Counts counts;
+    bool ok = true;
+
+    struct CategoryPlan {
+        const char* id;
+        int packs;
+        int overview;  // 0 shop, 1 others
+    };
+    const CategoryPlan plan[] = {{"SHOP", 10, 0},     {"SPONSOR", 4, 1}, {"KIRAKIRA", 8, 1}, {"CHARACTER", 6, 1},
+                                 {"ACCESSORY", 5, 1}, {"MESSAGE", 4, 1}, {"ALPHABET", 3, 1}};
+    json overviews[2] = {{{"categories", json::array()}}, {{"categories", json::array()}}};
+    std::int64_t nextId = 1001;
+    std::int64_t seriesPack = 0;
+    json seriesMembers = json::array();
+    for (const auto& category : plan) {
+        json packs = json::array();
+        for (int p = 0; p < category.packs; ++p) {
+            const std::int64_t id = nextId++;
+            const bool automatic = category.overview == 1 && p % 2 == 0;
+            const unsigned color = random() & 0xFFFFFF;
+            const unsigned background = (p % 3 == 0) ? 0xFFFFFF : (random() & 0xFFFFFF);
+            const fs::path folder = res / std::to_string(id);
+            json pack = {{"id", id},
+                         {"name", std::string(category.id) + " pack " + std::to_string(p + 1)},
+                         {"downloadType", automatic ? "AUTO" : "PACKAGE"},
+                         {"backgroundColor", hex(background)},
+                         {"saleType", p == 1 ? "MUST_SEE" : "FREE"},
+                         {"link", "http://127.0.0.1/pack/" + std::to_string(id)}};
+            // New marks: every third pack is new (marked two days ago), the others are old.
+            pack["newMarkDate"] = isoDate(now - (p % 3 == 0 ? 2 : 40) * day);
+            // Downloadable for a month; the last package pack of each category ended three days ago.
+            const int lastPackage = (category.packs - 1) % 2 ? category.packs - 1 : category.packs - 2;
+            const bool expired = !automatic && p == lastPackage && category.overview == 1;
+            pack["downloadableDate"] = isoDate(now + (expired ? -3 : 30) * day);
+            if (p == 2) pack["hideOnList"] = true;
+            const int stampCount = 10;
+            json stamps = json::array();
+            json names = json::array();
+            for (int s = 0; s < stampCount; ++s) {
+                const std::string name = "st" + std::to_string(id) + "_" + std::to_string(s + 1);
+                ok = writeStampImages(folder, name, static_cast<unsigned>(random()), color ^ (s * 0x111111u), s + 1) && ok;
+                counts.images += 2;
+                stamps.push_back({{"id", name}, {"scale", 1.0}, {"width", 240}, {"height", 240}});
+                names.push_back(name);
+            }
+            counts.stamps += stampCount;
+            if (std::string(category.id) == "KIRAKIRA" && p == 0) ok = writeDateAndClockStamps(folder, stamps, counts) && ok;
+            if (automatic) {
+                pack["stamps"] = stamps;
+            } else {
+                pack["representativeStamps"] = json(std::vector<json>(names.begin(), names.begin() + 6));
+                if (category.overview == 0) pack["representativeStampsForShop"] = json(std::vector<json>(names.begin(), names.begin() + 8));
+                json detail = {{"id", id},
+                               {"name", pack["name"]},
+                               {"downloadType", "PACKAGE"},
+                               {"backgroundColor", pack["backgroundColor"]},
+                               {"representativeId", names[0]},
+                               {"availableDays", p % 2 ? 0 : 30},
+                               {"version", 1 + p % 3},
+                               {"description", "A generated pack for tests and the tour."},
+                               {"author", "Snapora fixtures"},
+                               {"copyright", "CC0"},
+                               {"downloadableDate", pack["downloadableDate"]},
+                               {"stamps", stamps},
+                               {"packageSize", 1024 * (10 + p)},
+                               {"saleType", pack["saleType"]},
+                               {"link", pack["link"]},
+                               {"existSeries", category.overview == 0 && p < 3}};
+                if (p == 1) {
+                    detail["appDescription"] = "Look at the sponsor's page";
+                    detail["mustUrl"] = "http://127.0.0.1/must/" + std::to_string(id);
+                }
+                for (const char* prefix : {"section", "section/nofilter"})
+                    ok = writeJSON(out / "v2" / "stamp" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                if (category.overview == 0 && p < 3) {
+                    if (!seriesPack) seriesPack = id;
+                    seriesMembers.push_back(pack);
+                }
+            }
+            if (p % 2 == 0) {
+                const std::string banner = "banner" + std::to_string(id);
+                ok = writeBanner(folder / (banner + ".jpg"), color, pack["name"].get<std::string>()) && ok;
+                counts.images += 1;
+                pack["bannerImages"] = json::array({{{"bannerImage", banner}, {"rate", 1.0}}});
+            }
+            packs.push_back(pack);
+            ++counts.packs;
+        }
+        overviews[category.overview]["categories"].push_back({{"id", category.id}, {"sectionSummaries", packs}});
+    }
+    ok = writeJSON(out / "v2" / "stamp" / "store" / "shop.json", json{{"result", overviews[0]}}) && ok;
+    ok = writeJSON(out / "v2" / "stamp" / "category.json", json{{"result", overviews[1]}}) && ok;
+    if (seriesPack) {
+        json series = {{"sectionId", seriesPack},
+                       {"series", json::array({{{"title", "Shop series"}, {"sectionSummaries", seriesMembers}}})}};
+        for (const json& member : seriesMembers)
+            ok = writeJSON(out / "v2" / "stamp" / "series" / (std::to_string(member["id"].get<std::int64_t>()) + ".json"),
+                           json{{"result", series}}) && ok;
+    }
+    ok = writeJSON(out / "manifest.json", {{"now", static_cast<long long>(now)},
+                                           {"seed", kSeed},
+                                           {"packs", counts.packs},
+                                           {"stamps", counts.stamps},
+                                           {"images", counts.images},
+                                           {"seriesSectionId", seriesPack}}) && ok;
+    std::ofstream license(out / "LICENSE.txt", std::ios::trunc);
+    license << "The catalogue texts and images in this folder were generated by tools/deco-catalogue of the\n"
+               "Snapora project from a fixed seed. They are dedicated to the public domain under CC0 1.0\n"
+               "Universal: https://creativecommons.org/publicdomain/zero/1.0/\n";
+    if (!ok || !license) {
+        std::cerr << "deco-catalogue: could not write everything under " << out << "\n";
+        return 1;
+    }
+    std::cout << "deco-catalogue: " << counts.packs << " packs, " << counts.stamps << " stamps, " << counts.images
+              << " images in " << out << "\n";
+    return 0;
+}
