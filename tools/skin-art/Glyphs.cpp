@@ -462,8 +462,9 @@ const std::map<std::string, IconDraw>& icons() {
              const std::string& a = pen.row.argument;
              if (a == "1x1") i.frame(0.2, 0.2, 0.6, 0.6);
              else if (a == "3x4") i.frame(0.25, 0.16, 0.5, 0.68);
+             else if (a == "4x3") i.frame(0.16, 0.25, 0.68, 0.5);
              else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
-             else pen.error = "ratio needs 1x1, 3x4 or full";
+             else pen.error = "ratio needs 1x1, 3x4, 4x3 or full";
          }},
         {"insection", [](const Icon& i, Pen& pen) {
              // A split-shoot layout picture: the picture ratio's frame divided into the layout's
@@ -507,8 +508,13 @@ const std::map<std::string, IconDraw>& icons() {
                  i.text(a, 0.5, 0.55, a.size() > 1 ? 0.3 : 0.38);
              }
          }},
-        {"mute", [](const Icon& i, Pen&) {
+        {"mute", [](const Icon& i, Pen& pen) {
              i.polygon({{0.12, 0.38}, {0.28, 0.38}, {0.5, 0.18}, {0.5, 0.82}, {0.28, 0.62}, {0.12, 0.62}});
+             if (pen.row.argument == "off") {  // the speaker sounding: two waves
+                 i.line({{0.64, 0.4}, {0.7, 0.5}, {0.64, 0.6}});
+                 i.line({{0.76, 0.3}, {0.86, 0.5}, {0.76, 0.7}});
+                 return;
+             }
              i.line({{0.62, 0.38}, {0.86, 0.62}});
              i.line({{0.86, 0.38}, {0.62, 0.62}});
          }},
