@@ -373,3 +373,4 @@ TEST_F(SPXCameraBarsTest, PieFadesOutOverFiveTicksAndNeverDoubles) {
     EXPECT_EQ(pie->superview(), nullptr);
     EXPECT_FALSE(pie->isRunning());
 }
+

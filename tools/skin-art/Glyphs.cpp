@@ -745,6 +745,25 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
         });
+    } else if (glyph == "swipe-hint") {
+        // A finger's swipe across the preview: a white card with arrows pointing both ways.
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+        roundedRect(cr, b, b.h * 0.2);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.06, 0.56, 0.88);
+        cairo_set_line_width(cr, b.h * 0.08);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        const double y = b.cy(), l = b.x + b.w * 0.2, r = b.x + b.w * 0.8, head = b.h * 0.18;
+        cairo_move_to(cr, l, y);
+        cairo_line_to(cr, r, y);
+        cairo_move_to(cr, l + head, y - head);
+        cairo_line_to(cr, l, y);
+        cairo_line_to(cr, l + head, y + head);
+        cairo_move_to(cr, r - head, y - head);
+        cairo_line_to(cr, r, y);
+        cairo_line_to(cr, r - head, y + head);
+        cairo_stroke(cr);
     } else if (glyph == "level") {
         // The camera's level: its frame (a circular window with side ticks), its needle (a line
         // across the frame, white or in its colour) and the forward-tilt marker and its back.
