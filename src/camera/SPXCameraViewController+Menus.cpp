@@ -10,7 +10,12 @@
 #include "camera/SPXSkinManager+Camera.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
+#include "app/SPXContractSlot.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXActivityHUD.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -86,7 +91,7 @@ void SPXCameraViewController::bottomMenuView_didTapRecentPhotoButton(SPXCameraBo
         return;
     }
     tap("camerarollalbum");
-    platform::foundation::log("SPXGalleryViewController is not available yet");
+    openRecentPhotoAlbum();
 }
 
 void SPXCameraViewController::bottomMenuView_didTapShopButton(SPXCameraBottomMenuView*, Button&) {
@@ -471,4 +476,71 @@ void SPXCameraViewController::liveDecorationMenuWillAppear() {
 void SPXCameraViewController::liveDecorationMenuWillDisAppear() {
     if (cameraBottomMenuView_) cameraBottomMenuView_->openSubMenu();
     if (guideView_ && statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
+}
+
+// ---- Returns from other screens ----
+
+void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                                                 const SPXImagePickerInfo& info) {
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    TapsyTracker::didClickWithAreaId_action("cmr_pta", "photoselect");
+    // The picked image itself: the library's asset look-up belongs to the gallery.
+    auto image = info.originalImage ? UIImageSPXAdditions::resizeImageMaximum2560(info.originalImage) : nullptr;
+    if (!image || !SPXGalleryHelper::checkSizeOfImage(image)) {
+        auto alert = SPXCustomAlertView::initWithStyle(0);
+        alert->showMessage_withButtonText_action_animated(SPXLocalizedString("Less than 200px in width or height"),
+                                                          SPXLocalizedString("OK"), nullptr, true);
+        SPXActivityHUD::dismiss();
+        return;
+    }
+    std::shared_ptr<platform::ui::NavigationController> navigation;
+    if (picker) navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker->shared_from_this());
+    if (auto owner = delegate()) owner->imagePickerController_didFinishSelectImage(navigation, image);
+}
+
+void SPXCameraViewController::imagePickerControllerDidCancel(platform::ui::ViewController*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_pta", "cancelbutton");
+    dismissViewControllerAnimated_completion(true);
+}
+
+void SPXCameraViewController::willAppearModalView(bool keepUnbound) {
+    cancelAllTimer();
+    if (!keepUnbound && liveController_) liveController_->bindingStampAndFrame();
+    isMaintainSessionMode_ = true;
+}
+
+void SPXCameraViewController::checkNewMark() {
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    if (liveController_) {
+        liveController_->checkNewMark([weak](bool show) {
+            auto self = weak.lock();
+            if (self && self->cameraBottomMenuView_) self->cameraBottomMenuView_->shopNewmarkView()->setHidden(!show);
+        });
+    }
+    if (cameraBottomMenuView_ && filterManager_) {
+        cameraBottomMenuView_->filterNewmarkView()->setHidden(!filterManager_->shouldShowNewmarkForStaticFilters());
+    }
+}
+
+void SPXCameraViewController::gestureControllerDidSelectGallery() {
+    tap("flicktoalbumphoto");
+    openRecentPhotoAlbum();
+}
+
+void SPXCameraViewController::openRecentPhotoAlbum() {
+    cancelAllTimer();
+    if (!SPXGalleryControllerContract::maker()) {
+        SPXLogNotAvailable("SPXGalleryController");
+        return;
+    }
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    willAppearModalView(true);
+    auto self = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    auto config = SPXGalleryHelper::setupSkipCropConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(self, self, true));
+    // Picked photos go to the router, the screen's navigation controller.
+    auto router = std::dynamic_pointer_cast<SPXGalleryControllerDelegate>(navigationController());
+    galleryController_ = SPXGalleryControllerContract::maker()(router ? std::weak_ptr<SPXGalleryControllerDelegate>(router)
+                                                                      : std::weak_ptr<SPXGalleryControllerDelegate>(self));
+    if (galleryController_) galleryController_->launchGalleryWithConfig(config);
 }

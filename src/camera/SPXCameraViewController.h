@@ -24,6 +24,7 @@
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "decorations/SPXLiveStampControllerContract.h"
+#include "gallery/SPXGalleryControllerContract.h"
 #include "filters/SPXLiveFXControllerContract.h"
 #include "filters/SPXLiveFilterControllerContract.h"
 #include "frames/SPXLiveFrameControllerContract.h"
@@ -68,7 +69,8 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCameraTopMenuView2Delegate,
                                 public SPXCameraBottomMenuViewDelegate,
                                 public SPXCameraToastMenuViewDelegate,
-                                public SPXCameraIntroViewDelegate {
+                                public SPXCameraIntroViewDelegate,
+                                public SPXGalleryControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -167,6 +169,25 @@ public:
     bool bottomMenuView_stampDecorated(SPXCameraBottomMenuView* bar, Button& shopButton) override;
     bool bottomMenuView_frameDecorated(SPXCameraBottomMenuView* bar, Button& shopButton) override;
 
+    // ---- Returns from other screens ----
+    // A photo picked through the platform's picker: at least 200 pixels each way (else an alert),
+    // at most 2560 on its longer side, handed to the owner.
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                             const SPXImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
+    // A modal screen is about to cover the camera; it keeps its session. keepUnbound: the live
+    // stamps and frame are not written back to the camera state.
+    void willAppearModalView(bool keepUnbound);
+    // The shop and filter buttons' new marks.
+    void checkNewMark();
+    void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }
+    void stampDownloadViewControllerTapClose() { showShutter_animated(false, true); }
+    // Pan to the gallery: refused while a picture is being taken.
+    bool gestureController_shouldBeginGesture() const { return !isTakingPicture_; }
+    void gestureControllerDidSelectGallery();
+    void openRecentPhotoAlbum();
+    bool isMaintainSessionMode() const { return isMaintainSessionMode_; }
+
     // ---- First-launch intro ----
     // Over the screen until swiped past its last page; the volume shutter is off meanwhile.
     void addIntroView();
@@ -181,7 +202,8 @@ public:
     // Both do nothing while the showing menu refuses to hide.
     void hideToastMenuWithAnimation(bool animated);
     void hideToastMenu_animation(std::uint32_t name, bool animated);
-    void hideMenuView(const std::shared_ptr<platform::ui::View>& sender = nullptr);
+    void hideMenuView(const std::shared_ptr<platform::ui::View>& sender);
+    void hideMenuView() override { hideMenuView(nullptr); }
     void cleanPreviewArea();
     // The camera deviates from its plain state: shows the reset button unless a pop-up menu shows.
     bool isDeviatingFromPlainState();
@@ -398,6 +420,7 @@ private:
     std::shared_ptr<SPXCameraTopMenuView2> topMenuView_;
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;
+    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;
     std::shared_ptr<Button> resetButton_;
     std::shared_ptr<platform::ui::Label> resetLabel_;

@@ -864,3 +864,32 @@ TEST_F(SPXCameraViewControllerTest, TheFirstLaunchIntroShowsOnceAndHoldsTheVolum
     platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
     shootAndWait(1);
 }
+
+TEST_F(SPXCameraViewControllerTest, PickedPhotosNeedTwoHundredPixelsEachWay) {
+    openCamera();
+    struct PickOwner : Owner {
+        std::vector<std::shared_ptr<platform::graphics::Image>> picked;
+        void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>&,
+                                                        const ImagePtr& image) override {
+            picked.push_back(image);
+        }
+    };
+    auto picker = std::make_shared<PickOwner>();
+    camera->setDelegate(picker);
+    struct Case {
+        int width, height;
+        bool handed;
+    } cases[] = {{199, 800, false}, {800, 199, false}, {200, 200, true}, {4000, 3000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto before = picker->picked.size();
+        SPXImagePickerInfo info;
+        info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(c.width, c.height, 0xFF808080));
+        camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
+        ASSERT_EQ(picker->picked.size(), before + (c.handed ? 1 : 0));
+        if (c.handed) EXPECT_LE(std::max(picker->picked.back()->size().width, picker->picked.back()->size().height), 2560);
+    }
+    // A modal screen keeps the session; with no gallery the album button changes nothing.
+    camera->willAppearModalView(true);
+    EXPECT_TRUE(camera->isMaintainSessionMode());
+}
