@@ -134,6 +134,7 @@ void SPXCameraViewController::viewDidLoad() {
     setupLiveController();
     setupGuideView();
     setupFocusView();
+    setupMenuArea();
     // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
     recoverCameraManagerBufferSize();
     registerGesture();
@@ -270,6 +271,7 @@ void SPXCameraViewController::focusToPoint_focusType(platform::graphics::Point p
 
 void SPXCameraViewController::liveController_didChangeDecoStatus(SPXLiveController*, bool decorated) {
     isDecorated_ = decorated;
+    if (cameraBottomMenuView_) cameraBottomMenuView_->reloadDecoButtonImage(decorated);
 }
 
 bool SPXCameraViewController::splitShootController_shouldTapSplitShootThumbnailIndex(SPXSplitShootController& controller,
@@ -290,9 +292,11 @@ bool SPXCameraViewController::splitShootController_shouldTapSplitShootThumbnailI
 
 void SPXCameraViewController::splitShootController_didSelectSplitShootIndex(SPXSplitShootController&, std::int32_t index) {
     changeSplitshootIndex(index);
+    checkResetStatus();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateSplitshootThumbnail();
 }
 
-void SPXCameraViewController::splitShootControllerWillAppearMenu(SPXSplitShootController&) {}
+void SPXCameraViewController::splitShootControllerWillAppearMenu(SPXSplitShootController&) { hideResetButtonWithAnimation(true); }
 
 void SPXCameraViewController::splitShootControllerWillDisAppearMenu(SPXSplitShootController&) {}
 
@@ -339,9 +343,14 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
     if (!isMaintainSessionMode_) {
         SPXActivityHUD::dismiss();
         isTakingPicture_ = false;
+        enableButtons(false);
         showShutter_animated(true, false);
     }
     if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
+    if (!SPXSettings::isFirstCameraIntroViewShowed() && !introView_) {
+        removeVolumeButtonhandler();
+        addIntroView();
+    }
 }
 
 void SPXCameraViewController::viewDidAppear(bool animated) {
@@ -614,6 +623,7 @@ void SPXCameraViewController::cameraManager_didChangeToBackCamera(SPXCamManager*
     statusManager_->setDevicePositionMode(1);
     SPXSettings::setCommonCameraStartType_isSync(2, true);
     turnOnOffFlash();
+    if (topMenuView_) topMenuView_->reloadButtons();
     recoverCameraManagerBufferSize();
     prepareFilter();
 }
@@ -623,6 +633,7 @@ void SPXCameraViewController::cameraManager_didChangeToFrontCamera(SPXCamManager
     statusManager_->setDevicePositionMode(0);
     SPXSettings::setCommonCameraStartType_isSync(1, true);
     turnOnOffFlash();
+    if (topMenuView_) topMenuView_->reloadButtons();
     recoverCameraManagerBufferSize();
     prepareFilter();
 }
@@ -778,8 +789,10 @@ void SPXCameraViewController::handleTakeButton() {
 }
 
 void SPXCameraViewController::startTimer() {
+    cleanPreviewArea();
     killTimer();
     currentTimerNumer_ = timerCountWithTimerMode(statusManager_->timerMode());
+    if (cameraBottomMenuView_) cameraBottomMenuView_->showTimer_isShow(currentTimerNumer_, false);
     if (guideView_) guideView_->updateTimerCount_animation(currentTimerNumer_, true);
     std::weak_ptr<SPXCameraViewController> weak = self();
     countTimer_ = platform::dispatch::Timer::scheduledTimer(1.0, true, [weak] {
@@ -794,6 +807,7 @@ void SPXCameraViewController::updateCounter() {
         takePictureAction();
         return;
     }
+    if (cameraBottomMenuView_) cameraBottomMenuView_->showTimer_isShow(currentTimerNumer_, false);
     if (guideView_) guideView_->updateTimerCount_animation(currentTimerNumer_, true);
 }
 
@@ -802,6 +816,7 @@ void SPXCameraViewController::killTimer() {
         countTimer_->invalidate();
         countTimer_.reset();
         currentTimerNumer_ = 0;
+        enableButtons(true);
     }
     showTimerCountIfNeeded();
 }
@@ -908,6 +923,13 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
         filterFioroParam_.screenPixelSize = SPXCameraUtils::limitedPreviewSizeWithPreviewSize_frameBufferSize(
             SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio).size, camManager_->sampleBufferSize());
     }
+    // The bars follow the new preview.
+    if (topMenuView_) topMenuView_->updateRatioMode();
+    if (cameraBottomMenuView_) {
+        cameraBottomMenuView_->updateRatioMode(statusManager_->cameraRatio());
+        cameraBottomMenuView_->updateViewWithAnimation(animated);
+    }
+    updateResetButtonFrameWithAnimation(animated);
     if (shrink == nine) {
         updateViewFinderCropArea(true);
     } else {
@@ -956,6 +978,7 @@ void SPXCameraViewController::cameraTopMenuView_didTapTimerButton(SPXCameraTopMe
     statusManager_->setTimerMode(next);
     tap(steps[mode].action);
     SPXGuideTooltipView::showTooltip_view(steps[mode].tooltip, view());
+    if (cameraBottomMenuView_) cameraBottomMenuView_->showTimer_isShow(timerCountWithTimerMode(next), true);
 }
 
 void SPXCameraViewController::cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2*) {
@@ -993,6 +1016,7 @@ void SPXCameraViewController::cameraTopMenuView_didTapFlashButton(SPXCameraTopMe
     statusManager_->setFlashMode(next);
     SPXSettings::setFlashMode_isSync(next, true);
     if (camManager_) camManager_->setBackCameraFlashMode(next);
+    if (topMenuView_) topMenuView_->showFlashStatusWithFlashMode(next);
 }
 
 void SPXCameraViewController::cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2*) {
@@ -1039,6 +1063,7 @@ void SPXCameraViewController::cameraTopMenuView_didTapMuteButton(SPXCameraTopMen
     statusManager_->setFlashMode(2);
     SPXSettings::setFlashMode_isSync(2, true);
     if (camManager_) camManager_->setBackCameraFlashMode(2);
+    if (topMenuView_) topMenuView_->showFlashStatusWithFlashMode(2);
 }
 
 void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2*) {
@@ -1056,7 +1081,9 @@ void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTo
 void SPXCameraViewController::turnOnOffFlash(bool on) {
     if (!camManager_) return;
     const bool usable = SPXCameraUtils::isAvailableFlash(statusManager_->devicePositionMode());
-    camManager_->setBackCameraFlashMode(usable && on ? statusManager_->flashMode() : 2);
+    const std::uint32_t mode = usable && on ? statusManager_->flashMode() : 2;
+    camManager_->setBackCameraFlashMode(mode);
+    if (topMenuView_) topMenuView_->showFlashStatusWithFlashMode(mode);
 }
 
 // ---- Calls -------------------------------------------------------------------------------------
@@ -1317,11 +1344,16 @@ void SPXCameraViewController::showShutter_animated_isToForce(bool show, bool ani
             s->isShutterAnimating_ = false;
         });
         if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(0); }, nullptr);
+        if (auto top = topMenuView_) View::animateWithDuration_animations_completion(duration, [top] { top->setAlpha(0); }, nullptr);
     } else {
         guideView_->hideShutterViewWithAnimation_completion(animated, [weak] {
-            if (auto s = weak.lock()) s->isShutterAnimating_ = false;
+            auto s = weak.lock();
+            if (!s) return;
+            s->enableButtons(true);
+            s->isShutterAnimating_ = false;
         });
         if (focus) View::animateWithDuration_animations_completion(duration, [focus] { focus->setAlpha(1); }, nullptr);
+        if (auto top = topMenuView_) View::animateWithDuration_animations_completion(duration, [top] { top->setAlpha(1); }, nullptr);
     }
 }
 
@@ -1340,6 +1372,8 @@ void SPXCameraViewController::didShowShutter(bool shown) {
 }
 
 void SPXCameraViewController::showTimerCountIfNeeded() {
+    const std::uint32_t mode = statusManager_->timerMode();
+    if (cameraBottomMenuView_ && mode != 0) cameraBottomMenuView_->showTimer_isShow(timerCountWithTimerMode(mode), true);
     if (!guideView_) return;
     if (currentTimerNumer_ > 0) return;
     guideView_->updateTimerCount_animation(0, false);

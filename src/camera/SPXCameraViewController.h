@@ -12,6 +12,10 @@
 #include <string>
 
 #include "camera/SPXCamManager.h"
+#include "camera/SPXCameraBottomMenuView.h"
+#include "camera/SPXCameraIntroView.h"
+#include "camera/SPXCameraToastMenuView.h"
+#include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraShootInfo.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "camera/SPXFaceDetectInfo.h"
@@ -20,6 +24,7 @@
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "decorations/SPXLiveStampControllerContract.h"
+#include "gallery/SPXGalleryControllerContract.h"
 #include "filters/SPXLiveFXControllerContract.h"
 #include "filters/SPXLiveFilterControllerContract.h"
 #include "frames/SPXLiveFrameControllerContract.h"
@@ -33,7 +38,6 @@ class RastelView;
 class SPXCameraStatusManager;
 class SPXCameraFocusView;
 class SPXCameraGuideView;
-class SPXCameraTopMenuView2;
 class SPXCustomAlertView;
 class SPXFilterManager;
 class SPXSplitShootSectionManager;
@@ -61,7 +65,12 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXLiveStampControllerDelegate,
                                 public SPXLiveFrameControllerDelegate,
                                 public SPXSplitShootControllerDelegate,
-                                public SPXCameraViewfinderGesturesHost {
+                                public SPXCameraViewfinderGesturesHost,
+                                public SPXCameraTopMenuView2Delegate,
+                                public SPXCameraBottomMenuViewDelegate,
+                                public SPXCameraToastMenuViewDelegate,
+                                public SPXCameraIntroViewDelegate,
+                                public SPXGalleryControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -120,15 +129,96 @@ public:
     void updateRatioModeWithAnimation(bool animated);
 
     // ---- Top bar actions (state step, settings store, device, tooltip, statistics) ----
-    void cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapTimerButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapFlipButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapMuteButton(SPXCameraTopMenuView2* bar);
-    void cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2* bar);
+    void cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapCameraToggleButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapTimerButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapFlashButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapGridButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapFlipButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapMuteButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapOneTouchButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didTapMoreButton(SPXCameraTopMenuView2* bar) override;
+    void cameraTopMenuView_didLongPressGesture(SPXCameraTopMenuView2* bar, platform::ui::GestureRecognizer& recognizer) override;
+
+    // ---- Menu bars ----
+    // The top bar at order 9 and the bottom bar at order 10.
+    void setupMenuArea();
+    // Both bars' buttons and the single-tap and swipe recognisers.
+    void enableButtons(bool enabled);
+    const std::shared_ptr<SPXCameraTopMenuView2>& topMenuView() const { return topMenuView_; }
+    const std::shared_ptr<SPXCameraBottomMenuView>& cameraBottomMenuView() const { return cameraBottomMenuView_; }
+    using Button = platform::ui::Button;
+    void bottomMenuView_didTapRecentPhotoButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_didTapShopButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_didTapTakeButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_didTapFilterButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_didTapSubMenuButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_willSubMenuOpen(SPXCameraBottomMenuView* bar, bool open) override;
+    void bottomMenuView_didTapStampButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_didTapFrameButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    void bottomMenuView_didTapSplitShootButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    // -1 -> 0 -> 1 -> 2 (when face out-focus is available, else -1) -> -1.
+    void bottomMenuView_didTapOutFocusButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    // Off -> a random vignette 1-10; on -> 0.
+    void bottomMenuView_didTapVignettingButton(SPXCameraBottomMenuView* bar, Button& button) override;
+    // Any touch but on the shutter stops a countdown; the top bar's menu folds.
+    void bottomMenuView_didTouched_point_event(SPXCameraBottomMenuView* bar, const std::shared_ptr<platform::ui::View>& touched,
+                                               Point point, platform::ui::Event* event) override;
+    void bottomMenuView_didLongPressGesture(SPXCameraBottomMenuView* bar, platform::ui::GestureRecognizer& recognizer) override;
+    bool bottomMenuView_stampDecorated(SPXCameraBottomMenuView* bar, Button& shopButton) override;
+    bool bottomMenuView_frameDecorated(SPXCameraBottomMenuView* bar, Button& shopButton) override;
+
+    // ---- Returns from other screens ----
+    // A photo picked through the platform's picker: at least 200 pixels each way (else an alert),
+    // at most 2560 on its longer side, handed to the owner.
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                             const SPXImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
+    // A modal screen is about to cover the camera; it keeps its session. keepUnbound: the live
+    // stamps and frame are not written back to the camera state.
+    void willAppearModalView(bool keepUnbound);
+    // The shop and filter buttons' new marks.
+    void checkNewMark();
+    void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }
+    void stampDownloadViewControllerTapClose() { showShutter_animated(false, true); }
+    // Pan to the gallery: refused while a picture is being taken.
+    bool gestureController_shouldBeginGesture() const { return !isTakingPicture_; }
+    void gestureControllerDidSelectGallery();
+    void openRecentPhotoAlbum();
+    bool isMaintainSessionMode() const { return isMaintainSessionMode_; }
+
+    // ---- First-launch intro ----
+    // Over the screen until swiped past its last page; the volume shutter is off meanwhile.
+    void addIntroView();
+    void cameraIntroViewDidEndScroll(SPXCameraIntroView& intro) override;
+    const std::shared_ptr<SPXCameraIntroView>& introView() const { return introView_; }
+
+    // ---- Pop-up menus and the reset button ----
+    // The container of a menu name (1 filters, 2 stamps, 3 frames, 4 split layouts), made on first use.
+    std::shared_ptr<SPXCameraToastMenuView> toastMenuViewWithName(std::uint32_t name);
+    // Hides every other container, then shows the named one.
+    void showToastMenu_animation(std::uint32_t name, bool animated);
+    // Both do nothing while the showing menu refuses to hide.
+    void hideToastMenuWithAnimation(bool animated);
+    void hideToastMenu_animation(std::uint32_t name, bool animated);
+    void hideMenuView(const std::shared_ptr<platform::ui::View>& sender);
+    void hideMenuView() override { hideMenuView(nullptr); }
+    void cleanPreviewArea();
+    // The camera deviates from its plain state: shows the reset button unless a pop-up menu shows.
+    bool isDeviatingFromPlainState();
+    void checkResetStatus();
+    void showResetButtonWithAnimation(bool animated);
+    void hideResetButtonWithAnimation(bool animated);
+    void updateResetButtonFrameWithAnimation(bool animated);
+    void tapResetButton();
+    void resetStatus();
+    const std::shared_ptr<Button>& resetButton() const { return resetButton_; }
+    void toastMenuView_willShowMenu(SPXCameraToastMenuView& view, std::uint32_t menuName) override;
+    void toastMenuView_willHideMenu(SPXCameraToastMenuView& view, std::uint32_t menuName) override;
+    void toastMenuView_didTouched_point(SPXCameraToastMenuView& view, platform::ui::Event* event, Point point) override;
+    void toastMenuView_didTapCloseButton(SPXCameraToastMenuView& view, platform::ui::Button& button) override;
+    void toastMenuView_didHideMenu(SPXCameraToastMenuView& view, std::uint32_t menuName) override;
     // The state's flash mode on the back camera while on and the camera has a flash; off otherwise.
     void turnOnOffFlash(bool on);
     void turnOnOffFlash() { turnOnOffFlash(true); }
@@ -251,6 +341,18 @@ public:
     void splitShootController_didSelectSplitShootIndex(SPXSplitShootController& controller, std::int32_t index) override;
     void splitShootControllerWillAppearMenu(SPXSplitShootController& controller) override;
     void splitShootControllerWillDisAppearMenu(SPXSplitShootController& controller) override;
+    // The live controllers' answers that need no controller of their own: the filter list's
+    // (a long press at a catalogue index sets that look), the out-focus type, and the stamp and
+    // frame menus. The owners' delegate methods call these.
+    void liveFilterControllerWillAppearMenu();
+    void liveFilterControllerWillChangeToFilterModel_randomForward(const std::string& filterName, bool forward);
+    void liveFilterControllerDidChangeFilterIndex();
+    void liveFilterController_didLongpressAtIndex(long index);
+    void FXController_didChangeOutFocusType(std::int32_t type);
+    void liveStampControllerDidChangeStampCount();
+    void liveDecorationMenuWillAppear();
+    void liveDecorationMenuWillDisAppear();
+    void liveFrameControllerDidChangeStatus();
     // Chooses a split-shoot layout (0 none): a changed layout starts its series over.
     void changeSplitshootIndex(std::int32_t index);
     const std::shared_ptr<SPXLiveController>& liveController() const { return liveController_; }
@@ -268,6 +370,7 @@ public:
 
     // ---- State ----
     const std::shared_ptr<SPXCamManager>& camManager() const { return camManager_; }
+    const std::shared_ptr<SPXFilterManager>& filterManager() const { return filterManager_; }
     const std::shared_ptr<SPXSplitShootSectionManager>& sectionManager() const { return sectionManager_; }
     const std::shared_ptr<FilterFioro>& filterFioro() const { return filterFioro_; }
     const _tFiterFioroParam& filterFioroParam() const { return filterFioroParam_; }
@@ -314,6 +417,13 @@ private:
     std::shared_ptr<RastelView> liveFilterView_;
     std::shared_ptr<SPXCameraGuideView> guideView_;
     std::shared_ptr<SPXCameraFocusView> cameraFocusView_;
+    std::shared_ptr<SPXCameraTopMenuView2> topMenuView_;
+    std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
+    std::shared_ptr<SPXCameraIntroView> introView_;
+    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;
+    std::shared_ptr<Button> resetButton_;
+    std::shared_ptr<platform::ui::Label> resetLabel_;
     bool isShutterAnimating_ = false;
     bool isTogglingCamera_ = false;
     mutable std::mutex chainMutex_;  // cameraOutput is written on the processing queue

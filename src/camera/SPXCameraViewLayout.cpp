@@ -1,5 +1,6 @@
 #include "camera/SPXCameraViewLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/SPXUtility.h"
@@ -7,6 +8,7 @@
 using platform::graphics::CGFloat;
 using platform::graphics::Rect;
 using platform::graphics::Size;
+using platform::graphics::Point;
 
 namespace {
 
@@ -16,6 +18,11 @@ constexpr CGFloat kNarrowBottomMenuHeight = 99.5f;
 constexpr CGFloat kFullMenuReferenceHeight = 142;
 constexpr CGFloat kSubMenuHeight = 45;
 constexpr CGFloat kDividerHeight = 0.5f;
+constexpr CGFloat kBottomMainButtonWidth = 40;
+constexpr CGFloat kTopMainButtonWidth = 40;
+constexpr CGFloat kTopMoreButtonWidth = 26;
+constexpr CGFloat kTopMoreMenuButtonWidth = 30;
+constexpr CGFloat kTopMoreMenuLeftEdge = 8;
 
 Size screenSize() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size; }
 
@@ -48,41 +55,6 @@ Size previewSizeDefault() {
 
 CGFloat roomUnderDefaultPreview() { return screenSize().height - previewSizeDefault().height; }
 
-bool isDeviceSupportFullSizeMainMenu() {
-    const CGFloat d = roomUnderDefaultPreview();
-    return d > kNarrowBottomRoom || d == 0;
-}
-
-CGFloat bottomMenuScale() {
-    return isDeviceSupportFullSizeMainMenu() ? SPXCameraViewLayout::bottomMenuHeight() / kFullMenuReferenceHeight : 1.0f;
-}
-
-CGFloat bottomMainHeightDefault() {
-    return isDeviceSupportFullSizeMainMenu() ? SPXCameraViewLayout::bottomMenuHeight() : kNarrowBottomRoom;
-}
-
-CGFloat bottomSubMenuHeightDefault() { return kSubMenuHeight * bottomMenuScale(); }
-
-bool isBottomBGTransparencyWithCameraPreviewRatio(unsigned int ratio) {
-    return screenSize().height - previewSizeWithCameraRatioImpl(ratio).height < bottomMainHeightDefault();
-}
-
-Rect bottomMainMenuFrameWithSubIsOpen(bool open) {
-    const CGFloat width = screenSize().width;
-    const CGFloat height = SPXCameraViewLayout::bottomMenuHeight();
-    if (!open && isDeviceSupportFullSizeMainMenu()) return Rect(0, 0, width, height);
-    const CGFloat s = bottomSubMenuHeightDefault();
-    return Rect(0, s + kDividerHeight, width, height - (s + kDividerHeight));
-}
-
-Rect bottomMenuBGFrameWithCameraPreviewRatio(unsigned int ratio, bool subMenuOpen) {
-    const CGFloat width = screenSize().width;
-    const CGFloat height = SPXCameraViewLayout::bottomMenuHeight();
-    if (isBottomBGTransparencyWithCameraPreviewRatio(ratio)) return Rect(0, height, width, 0);
-    if (isDeviceSupportFullSizeMainMenu() || !subMenuOpen) return bottomMainMenuFrameWithSubIsOpen(false);
-    return Rect(0, 0, width, height);
-}
-
 }  // namespace
 
 CGFloat SPXCameraViewLayout::bottomMenuHeight() {
@@ -104,6 +76,109 @@ Rect SPXCameraViewLayout::bottomMenuViewFrame() {
     return Rect(0, screen.height - height, screen.width, height);
 }
 
+bool SPXCameraViewLayout::isDeviceSupportFullSizeMainMenu() {
+    const CGFloat d = roomUnderDefaultPreview();
+    return d > kNarrowBottomRoom || d == 0;
+}
+
+CGFloat SPXCameraViewLayout::bottomMenuScale() {
+    return isDeviceSupportFullSizeMainMenu() ? bottomMenuHeight() / kFullMenuReferenceHeight : 1.0f;
+}
+
+CGFloat SPXCameraViewLayout::bottomMainHeightDefault() {
+    return isDeviceSupportFullSizeMainMenu() ? bottomMenuHeight() : kNarrowBottomRoom;
+}
+
+CGFloat SPXCameraViewLayout::bottomSubMenuHeightDefault() { return kSubMenuHeight * bottomMenuScale(); }
+
+CGFloat SPXCameraViewLayout::bottomMenuDividerHeight() { return kDividerHeight; }
+
+CGFloat SPXCameraViewLayout::bottomMainMenuButtonWidth() { return kBottomMainButtonWidth; }
+
+CGFloat SPXCameraViewLayout::bottomTakeButtonWidth() {
+    return isDeviceSupportFullSizeMainMenu() ? 60 * bottomMenuScale() : 44;
+}
+
+CGFloat SPXCameraViewLayout::toastMenuHeight() { return std::max<CGFloat>(142, bottomMenuHeight()); }
+
+bool SPXCameraViewLayout::isBottomBGTransparencyWithCameraPreviewRatio(unsigned int ratio) {
+    return screenSize().height - previewSizeWithCameraRatioImpl(ratio).height < bottomMainHeightDefault();
+}
+
+bool SPXCameraViewLayout::isTopBGTransparencyWithCameraPreviewRatio(unsigned int ratio) {
+    return screenSize().height - bottomMainHeightDefault() - previewSizeWithCameraRatioImpl(ratio).height <
+           topMenuViewFrame().size.height;
+}
+
+Rect SPXCameraViewLayout::bottomMainMenuFrameWithSubIsOpen(bool open) {
+    const CGFloat width = screenSize().width;
+    const CGFloat height = bottomMenuHeight();
+    if (!open && isDeviceSupportFullSizeMainMenu()) return Rect(0, 0, width, height);
+    const CGFloat s = bottomSubMenuHeightDefault();
+    return Rect(0, s + kDividerHeight, width, height - (s + kDividerHeight));
+}
+
+Rect SPXCameraViewLayout::bottomSubMenuFrameWithSubIsOpen(bool open) {
+    const CGFloat width = screenSize().width;
+    const CGFloat s = bottomSubMenuHeightDefault();
+    return open ? Rect(0, 0, width, s) : Rect(0, s, width, 0);
+}
+
+Rect SPXCameraViewLayout::bottomMenuDividerFrameWithSubIsOpen(bool open) {
+    const CGFloat width = screenSize().width;
+    const CGFloat s = bottomSubMenuHeightDefault();
+    if (isDeviceSupportFullSizeMainMenu()) {
+        return open ? Rect(0, s, width, kDividerHeight) : Rect(0, -kDividerHeight, width, kDividerHeight);
+    }
+    return open ? Rect(0, s, width, kDividerHeight) : Rect(0, s, width, 0);
+}
+
+Rect SPXCameraViewLayout::bottomMainMenuBGViewFrame_cameraPreviewRatio(bool open, unsigned int ratio) {
+    return bottomMainMenuFrameWithSubIsOpen(isBottomBGTransparencyWithCameraPreviewRatio(ratio) ? true : open);
+}
+
+Rect SPXCameraViewLayout::bottomMenuBGFrameWithCameraPreviewRatio_isSubMenuOpen(unsigned int ratio, bool subMenuOpen) {
+    const CGFloat width = screenSize().width;
+    const CGFloat height = bottomMenuHeight();
+    if (isBottomBGTransparencyWithCameraPreviewRatio(ratio)) return Rect(0, height, width, 0);
+    if (isDeviceSupportFullSizeMainMenu() || !subMenuOpen) return bottomMainMenuFrameWithSubIsOpen(false);
+    return Rect(0, 0, width, height);
+}
+
+CGFloat SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+    unsigned int ratio, bool open, bool toast) {
+    CGFloat h = bottomMainMenuBGViewFrame_cameraPreviewRatio(open, ratio).size.height;
+    if (open) h += bottomSubMenuHeightDefault() + kDividerHeight;
+    if (toast) h = std::max(h, toastMenuHeight());
+    return h;
+}
+
+Point SPXCameraViewLayout::topMainMoreButtonCenter() {
+    return {screenSize().width - 9 - kTopMoreButtonWidth / 2, kTopMoreButtonHeight / 2 + 10};
+}
+
+Point SPXCameraViewLayout::topMainHomeButtonCenter() { return {kTopMainButtonWidth / 2 + 7, kTopMoreButtonHeight / 2 + 10}; }
+
+Point SPXCameraViewLayout::topMainToggleButtonCenter() {
+    const Point more = topMainMoreButtonCenter();
+    return {more.x - kTopMoreButtonWidth / 2 - 10 - kTopMainButtonWidth / 2, more.y};
+}
+
+Size SPXCameraViewLayout::topMainMenuButtonSize() { return {kTopMainButtonWidth, kTopMoreButtonHeight}; }
+
+Size SPXCameraViewLayout::topMainMoreButtonSize() { return {kTopMoreButtonWidth, kTopMoreButtonHeight}; }
+
+CGFloat SPXCameraViewLayout::topMoreMenuButtonWidth() { return kTopMoreMenuButtonWidth; }
+
+Point SPXCameraViewLayout::topMoreMenuLeftTopButtonCenter() {
+    return {kTopMoreMenuLeftEdge + kTopMoreMenuButtonWidth / 2, kTopMoreMenuButtonWidth / 2 + 10};
+}
+
+Point SPXCameraViewLayout::topMoreMenuRightTopButtonCenter() {
+    const Point left = topMoreMenuLeftTopButtonCenter();
+    return {screenSize().width - left.x, left.y};
+}
+
 Rect SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(unsigned int ratio) {
     const Size screen = screenSize();
     const Size preview = previewSizeWithCameraRatioImpl(ratio);
@@ -111,7 +186,7 @@ Rect SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(unsigned int ratio)
     if (roomUnderDefaultPreview() < kNarrowBottomRoom) {
         y = (screen.height - preview.height) / 2;
     } else {
-        y = (screen.height - bottomMenuBGFrameWithCameraPreviewRatio(ratio, false).size.height - preview.height) / 2;
+        y = (screen.height - bottomMenuBGFrameWithCameraPreviewRatio_isSubMenuOpen(ratio, false).size.height - preview.height) / 2;
     }
     return Rect(0, y, preview.width, preview.height);
 }

@@ -39,6 +39,40 @@ public:
     // The live view inside the viewfinder; at 9:16 it keeps the camera's 3:4 shape at the
     // viewfinder's height, centred (wider than the screen).
     static Rect liveFilterViewFrameForCameraPreviewRatio(unsigned int ratio);
+    // ---- Bottom bar ----
+    // YES when the room under the 3:4 preview is above 54 points or none (a 3:4 screen).
+    static bool isDeviceSupportFullSizeMainMenu();
+    // bottomMenuHeight / 142 with the full-size main menu, else 1.
+    static CGFloat bottomMenuScale();
+    static CGFloat bottomMainHeightDefault();
+    static CGFloat bottomSubMenuHeightDefault();
+    static CGFloat bottomMenuDividerHeight();
+    static CGFloat bottomMainMenuButtonWidth();
+    static CGFloat bottomTakeButtonWidth();
+    static CGFloat toastMenuHeight();
+    // The preview of the ratio reaches under the bottom bar's main row / under the top bar.
+    static bool isBottomBGTransparencyWithCameraPreviewRatio(unsigned int ratio);
+    static bool isTopBGTransparencyWithCameraPreviewRatio(unsigned int ratio);
+    // Frames inside the bottom bar.
+    static Rect bottomMainMenuFrameWithSubIsOpen(bool open);
+    static Rect bottomSubMenuFrameWithSubIsOpen(bool open);
+    static Rect bottomMenuDividerFrameWithSubIsOpen(bool open);
+    static Rect bottomMainMenuBGViewFrame_cameraPreviewRatio(bool open, unsigned int ratio);
+    static Rect bottomMenuBGFrameWithCameraPreviewRatio_isSubMenuOpen(unsigned int ratio, bool subMenuOpen);
+    static CGFloat currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(unsigned int ratio,
+                                                                                               bool open, bool toast);
+
+    // ---- Top bar ----
+    using Point = platform::graphics::Point;
+    static Point topMainMoreButtonCenter();
+    static Point topMainHomeButtonCenter();
+    static Point topMainToggleButtonCenter();
+    static Size topMainMenuButtonSize();
+    static Size topMainMoreButtonSize();
+    static CGFloat topMoreMenuButtonWidth();
+    static Point topMoreMenuLeftTopButtonCenter();
+    static Point topMoreMenuRightTopButtonCenter();
+
     // Screen width over height.
     static CGFloat ratioOfScreen();
 };

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <sstream>
 
+#include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gpu/RastelOutput.h"
@@ -31,6 +35,8 @@
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
@@ -119,7 +125,8 @@ protected:
         DeviceProfile::resetForTesting();
         SPXUtility::resetForTesting();
     }
-    void openCamera() {
+    void openCamera(bool introShown = true) {
+        if (introShown) SPXSettings::saveFirstCameraIntroViewShowed();
         camera = SPXCameraViewController::make();
         camera->setDelegate(owner);
         if (writer) camera->setAssetWriter(writer);
@@ -717,4 +724,172 @@ TEST_F(SPXCameraViewControllerTest, ViewfinderTouchesZoomFocusAndShoot) {
     platform::ui::EventInjector::tap({100, 150}, window);
     shootAndWait(1);
     window->setRootViewController(nullptr);
+}
+
+TEST_F(SPXCameraViewControllerTest, BottomBarButtonsStepTheStateAndTheResetButtonFollows) {
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto bottom = camera->cameraBottomMenuView();
+    ASSERT_TRUE(bottom && camera->topMenuView());
+    // The bars sit above the focus indicator, the bottom bar above the top one.
+    const auto subviews = camera->view()->subviews();
+    const auto indexOf = [&](const auto& v) {
+        return std::find(subviews.begin(), subviews.end(), std::static_pointer_cast<platform::ui::View>(v)) - subviews.begin();
+    };
+    EXPECT_LT(indexOf(camera->cameraFocusView()), indexOf(camera->topMenuView()));
+    EXPECT_LT(indexOf(camera->topMenuView()), indexOf(bottom));
+
+    // Out-focus: off -> circle -> line -> (face when available) -> off; a stored type 5 stalls.
+    const bool face = SPXUtility::isAvailableAutoOutfocus();
+    std::vector<std::int32_t> types;
+    for (int i = 0; i < (face ? 4 : 3); ++i) {
+        bottom->outFocusButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        types.push_back(state->outFocusingType());
+    }
+    EXPECT_EQ(types, face ? (std::vector<std::int32_t>{0, 1, 2, -1}) : (std::vector<std::int32_t>{0, 1, -1}));
+    state->setOutFocusingType(5);
+    bottom->outFocusButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(state->outFocusingType(), 5);
+    state->setOutFocusingType(-1);
+    camera->checkResetStatus();
+
+    // Vignetting on picks 1-10 and shows the reset button; off hides it again.
+    EXPECT_FALSE(camera->resetButton() && camera->resetButton()->alpha() > 0);
+    bottom->vignettingButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_GE(state->selectedVignettingId(), 1);
+    EXPECT_LE(state->selectedVignettingId(), 10);
+    EXPECT_TRUE(bottom->vignettingButton()->isSelected());
+    ASSERT_TRUE(camera->resetButton());
+    EXPECT_EQ(camera->resetButton()->alpha(), 1);
+    bottom->vignettingButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(state->selectedVignettingId(), 0);
+    EXPECT_EQ(camera->resetButton()->alpha(), 0);
+
+    // The sub-menu button flips the state the bar lays itself out from.
+    bottom->subMenuButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(state->isBottomSubMenuOpen());
+    EXPECT_TRUE(bottom->subMenuButton()->isSelected());
+}
+
+TEST_F(SPXCameraViewControllerTest, OnePopUpMenuAtATimeAndNoResetButtonWhileOneShows) {
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    camera->showToastMenu_animation(1, false);
+    camera->showToastMenu_animation(2, false);
+    EXPECT_EQ(state->currentShowingToastMenuName(), 2u);
+    EXPECT_FALSE(camera->toastMenuViewWithName(1)->isMenuShow());
+    EXPECT_TRUE(camera->toastMenuViewWithName(2)->isMenuShow());
+    // Hiding another name keeps the showing one.
+    camera->hideToastMenu_animation(1, false);
+    EXPECT_EQ(state->currentShowingToastMenuName(), 2u);
+
+    state->setSelectedFilterId(51);
+    camera->checkResetStatus();
+    EXPECT_FALSE(camera->resetButton() && camera->resetButton()->alpha() > 0);
+    camera->hideToastMenuWithAnimation(false);
+    EXPECT_EQ(state->currentShowingToastMenuName(), 0u);
+    ASSERT_TRUE(camera->resetButton());
+    EXPECT_EQ(camera->resetButton()->alpha(), 1);
+    // Placed above the bar, at the right edge.
+    const auto frame = camera->resetButton()->frame();
+    EXPECT_FLOAT_EQ(frame.origin.x + frame.size.width, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 10);
+    EXPECT_LT(frame.origin.y + frame.size.height, camera->cameraBottomMenuView()->frame().origin.y + 1);
+
+    // Reset puts the look back even with no filter list to do it.
+    camera->resetStatus();
+    EXPECT_EQ(state->selectedFilterId(), 0);
+    EXPECT_EQ(camera->resetButton()->alpha(), 0);
+}
+
+TEST_F(SPXCameraViewControllerTest, ATouchOnTheBottomBarStopsTheCountdownAndFoldsTheTopMenu) {
+    openCamera();
+    waitForLiveChain();
+    SPXCameraStatusManager::sharedInstance()->setTimerMode(2);
+    camera->handleTakeButton();
+    ASSERT_EQ(camera->currentTimerNumer(), 5);
+    camera->topMenuView()->showMoreMenusWithAnimation(false);
+    ASSERT_TRUE(camera->topMenuView()->isMoreMenuOpen());
+
+    // A touch on the shutter itself keeps the countdown.
+    auto bottom = camera->cameraBottomMenuView();
+    platform::ui::Event touch;
+    touch.setTimestamp(3);
+    const auto onTake = bottom->takeButtonAreaView()->convertPoint_toView(bottom->takeButton()->center(), bottom.get());
+    bottom->hitTest_withEvent(onTake, &touch);
+    EXPECT_EQ(camera->currentTimerNumer(), 5);
+    EXPECT_FALSE(camera->topMenuView()->isMoreMenuOpen());
+
+    camera->topMenuView()->showMoreMenusWithAnimation(false);
+    platform::ui::Event other;
+    other.setTimestamp(4);
+    bottom->hitTest_withEvent(bottom->subMenuButton()->center(), &other);
+    EXPECT_EQ(camera->currentTimerNumer(), 0);
+    EXPECT_FALSE(camera->topMenuView()->isMoreMenuOpen());
+    RunLoop::main().runFor(6.0);
+    EXPECT_TRUE(owner->images.empty());
+}
+
+TEST_F(SPXCameraViewControllerTest, ALongPressInTheFilterListSetsThatLook) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    const int index = camera->filterManager()->filterIndexForFilterID(51);
+    ASSERT_GE(index, 0);
+    camera->liveFilterController_didLongpressAtIndex(index);
+    EXPECT_EQ(state->selectedFilterId(), 51);
+    EXPECT_TRUE(camera->cameraBottomMenuView()->filterButton()->isSelected());
+    EXPECT_EQ(camera->resetButton()->alpha(), 1);
+    // An index outside the catalogue changes nothing.
+    camera->liveFilterController_didLongpressAtIndex(100000);
+    EXPECT_EQ(state->selectedFilterId(), 51);
+}
+
+TEST_F(SPXCameraViewControllerTest, TheFirstLaunchIntroShowsOnceAndHoldsTheVolumeShutter) {
+    openCamera(false);
+    waitForLiveChain();
+    auto intro = camera->introView();
+    ASSERT_TRUE(intro);
+    EXPECT_EQ(intro->superview(), camera->view());
+    platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(owner->images.empty());
+
+    // Swiped past the last page: the setting is kept, the intro goes and the volume key shoots again.
+    intro->mainScrollView()->setContentOffset({3 * camera->view()->frame().size.width, 0});
+    intro->scrollViewDidEndDecelerating(*intro->mainScrollView());
+    RunLoop::main().runFor(0.1);
+    EXPECT_TRUE(SPXSettings::isFirstCameraIntroViewShowed());
+    EXPECT_FALSE(camera->introView());
+    EXPECT_EQ(intro->superview(), nullptr);
+    platform::system::VolumeButtonWatcher::press(platform::system::VolumeButton::Up);
+    shootAndWait(1);
+}
+
+TEST_F(SPXCameraViewControllerTest, PickedPhotosNeedTwoHundredPixelsEachWay) {
+    openCamera();
+    struct PickOwner : Owner {
+        std::vector<std::shared_ptr<platform::graphics::Image>> picked;
+        void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>&,
+                                                        const ImagePtr& image) override {
+            picked.push_back(image);
+        }
+    };
+    auto picker = std::make_shared<PickOwner>();
+    camera->setDelegate(picker);
+    struct Case {
+        int width, height;
+        bool handed;
+    } cases[] = {{199, 800, false}, {800, 199, false}, {200, 200, true}, {4000, 3000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto before = picker->picked.size();
+        SPXImagePickerInfo info;
+        info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(c.width, c.height, 0xFF808080));
+        camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
+        ASSERT_EQ(picker->picked.size(), before + (c.handed ? 1 : 0));
+        if (c.handed) EXPECT_LE(std::max(picker->picked.back()->size().width, picker->picked.back()->size().height), 2560);
+    }
+    // A modal screen keeps the session; with no gallery the album button changes nothing.
+    camera->willAppearModalView(true);
+    EXPECT_TRUE(camera->isMaintainSessionMode());
 }

@@ -472,8 +472,8 @@ const std::map<std::string, IconDraw>& icons() {
              const std::string& a = pen.row.argument;
              if (a == "1x1") i.frame(0.2, 0.2, 0.6, 0.6);
              else if (a == "3x4") i.frame(0.25, 0.16, 0.5, 0.68);
-             else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
              else if (a == "4x3") i.frame(0.16, 0.25, 0.68, 0.5);
+             else if (a == "full") { i.frame(0.3, 0.08, 0.4, 0.84); i.line({{0.42, 0.2}, {0.58, 0.2}}); }
              else if (a == "16x13") { i.frame(0.14, 0.22, 0.72, 0.58); i.dot(0.32, 0.4, 0.06); }
              else if (a == "free") {
                  const double dashes[] = {0.07, 0.05};
@@ -525,8 +525,13 @@ const std::map<std::string, IconDraw>& icons() {
                  i.text(a, 0.5, 0.55, a.size() > 1 ? 0.3 : 0.38);
              }
          }},
-        {"mute", [](const Icon& i, Pen&) {
+        {"mute", [](const Icon& i, Pen& pen) {
              i.polygon({{0.12, 0.38}, {0.28, 0.38}, {0.5, 0.18}, {0.5, 0.82}, {0.28, 0.62}, {0.12, 0.62}});
+             if (pen.row.argument == "off") {  // the speaker sounding: two waves
+                 i.line({{0.64, 0.4}, {0.7, 0.5}, {0.64, 0.6}});
+                 i.line({{0.76, 0.3}, {0.86, 0.5}, {0.76, 0.7}});
+                 return;
+             }
              i.line({{0.62, 0.38}, {0.86, 0.62}});
              i.line({{0.86, 0.38}, {0.62, 0.62}});
          }},
@@ -933,6 +938,25 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             for (double x : {0.34, 0.5, 0.66}) i.dot(x, 0.44, 0.05);
         });
+    } else if (glyph == "swipe-hint") {
+        // A finger's swipe across the preview: a white card with arrows pointing both ways.
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+        roundedRect(cr, b, b.h * 0.2);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.06, 0.56, 0.88);
+        cairo_set_line_width(cr, b.h * 0.08);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        const double y = b.cy(), l = b.x + b.w * 0.2, r = b.x + b.w * 0.8, head = b.h * 0.18;
+        cairo_move_to(cr, l, y);
+        cairo_line_to(cr, r, y);
+        cairo_move_to(cr, l + head, y - head);
+        cairo_line_to(cr, l, y);
+        cairo_line_to(cr, l + head, y + head);
+        cairo_move_to(cr, r - head, y - head);
+        cairo_line_to(cr, r, y);
+        cairo_line_to(cr, r - head, y + head);
+        cairo_stroke(cr);
     } else if (glyph == "level") {
         // The camera's level: its frame (a circular window with side ticks), its needle (a line
         // across the frame, white or in its colour) and the forward-tilt marker and its back.

@@ -1,6 +1,8 @@
-// Tour stage "camera": the camera screen on the synthetic camera. Checked: live frames reach the
-// preview (camera-synthetic.png); grid and level (camera-grid-level.png); the five-second timer at
-// "3" (camera-timer.png); zoom x2.0 (camera-zoom.png); look 51 "Negative" is chosen and one portrait shot and one
+// Tour stage "camera": the camera screen on the synthetic camera. Checked: the first-launch intro is
+// swiped through; live frames reach the
+// preview (camera-synthetic.png); the more menu with the flash at the torch (camera-more.png); grid and level (camera-grid-level.png); the five-second timer at
+// "3" (camera-timer.png); zoom x2.0 (camera-zoom.png); look 51 "Negative" is chosen by a long press
+// in the filter list and one portrait shot and one
 // shot held with the left edge down are taken, saved through the photo writer into the tour's
 // photo library and read back (camera-shot.jpg, camera-landscape.jpg) with their EXIF
 // orientations; the screen after the shots (camera-negative.png); and a photo camera on the
@@ -11,6 +13,7 @@
 #include "Tour.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
+#include "filters/SPXFilterManager.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/PhotoFrameSource.h"
@@ -24,7 +27,9 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/system/MotionManager.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Screenshot.h"
 
 namespace snapora::tour {
@@ -84,6 +89,7 @@ std::int64_t keepNewestPhoto(const fs::path& outDir, const std::string& name, St
 }
 
 bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const std::string& name, StageReport& report) {
+    camera.view()->layoutIfNeeded();  // buttons place their icons in a layout pass
     if (auto error = platform::ui::Screenshot::writePNG(*camera.view()->layer(), (outDir / name).string(), 2)) {
         report.message = name + ": " + error->localizedDescription();
         return false;
@@ -113,9 +119,36 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
                          (camera->cameraOutput() ? "wired" : "not wired") + ")";
         return false;
     }
+    // The first-launch intro, swiped through to its empty last page.
+    if (auto intro = camera->introView()) {
+        auto& scroll = *intro->mainScrollView();
+        const float width = camera->view()->frame().size.width;
+        for (int page = 1; page <= 3; ++page) {
+            intro->scrollViewWillBeginDragging(scroll);
+            scroll.setContentOffset({width * static_cast<float>(page), 0});
+            intro->scrollViewDidEndDragging_willDecelerate(scroll, false);
+            loop.runFor(0.8);
+        }
+        report.figures["introSwipedThrough"] = static_cast<std::int64_t>(camera->introView() == nullptr);
+    }
     if (!screenshot(*camera, outDir, "camera-synthetic.png", report)) return false;
 
     auto state = SPXCameraStatusManager::sharedInstance();
+    // The more menu unfolded and the flash stepped to the torch through its button (camera-more.png).
+    auto top = camera->topMenuView();
+    top->moreButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    for (int i = 0; i < 4 && state->flashMode() != 3; ++i) {
+        top->flashButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    }
+    loop.runFor(1.0);
+    const bool moreShot = screenshot(*camera, outDir, "camera-more.png", report);
+    report.figures["flashMode"] = static_cast<std::int64_t>(state->flashMode());
+    top->hideMoreMenusWithAnimation(false);
+    camera->turnOnOffFlash(false);
+    state->setFlashMode(2);
+    camera->turnOnOffFlash(true);
+    if (!moreShot) return false;
+
     // Grid and level on (camera-grid-level.png).
     camera->cameraTopMenuView_didTapGridButton(nullptr);
     state->setInclinometerMode(1);
@@ -135,8 +168,8 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     state->setTimerMode(0);
     if (!timerShot) return false;
 
-    state->setSelectedFilterId(51);
-    camera->prepareFilter();
+    // Look 51 "Negative" chosen by a long press in the filter list.
+    camera->liveFilterController_didLongpressAtIndex(camera->filterManager()->filterIndexForFilterID(51));
     const double portraitMs = shootAndSave(*camera, *owner);
     const auto portraitOrientation = portraitMs >= 0 ? keepNewestPhoto(outDir, "camera-shot.jpg", report) : 0;
     // The phone turned with its left edge down, as the accelerometer tells the screen.

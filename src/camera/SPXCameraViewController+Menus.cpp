@@ -1,0 +1,546 @@
+// The camera screen's menu bars (their set-up and the bottom bar's answers), its pop-up menus and
+// the reset button.
+#include <random>
+
+#include "camera/SPXCameraGuideView.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraTakeButton.h"
+#include "camera/SPXCameraViewController.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "camera/SPXSkinManager+Camera.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterModel.h"
+#include "app/SPXContractSlot.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXActivityHUD.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXGuideTooltipView.h"
+#include "ui/SPXSmartTooltip.h"
+
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::ui::View;
+
+namespace {
+
+void tap(const char* action) { TapsyTracker::didClickWithAreaId_action("cmr_tap", action); }
+
+constexpr std::uint32_t kResetIconColorKey = 56;
+
+}  // namespace
+
+// ---- Bars ----
+
+void SPXCameraViewController::setupMenuArea() {
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    topMenuView_ = std::make_shared<SPXCameraTopMenuView2>();
+    topMenuView_->setFrame(SPXCameraViewLayout::topMenuViewFrame());
+    topMenuView_->setDelegate(std::weak_ptr<SPXCameraTopMenuView2Delegate>(weak.lock()));
+    topMenuView_->setupView();
+    addSubView_atOrder(topMenuView_, 9);
+
+    cameraBottomMenuView_ = std::make_shared<SPXCameraBottomMenuView>();
+    cameraBottomMenuView_->setFrame(SPXCameraViewLayout::bottomMenuViewFrame());
+    cameraBottomMenuView_->setDelegate(std::weak_ptr<SPXCameraBottomMenuViewDelegate>(weak.lock()));
+    cameraBottomMenuView_->setSectionManager(sectionManager_);
+    cameraBottomMenuView_->setupView();
+    addSubView_atOrder(cameraBottomMenuView_, 10);
+}
+
+void SPXCameraViewController::enableButtons(bool enabled) {
+    if (topMenuView_) topMenuView_->enableButtons(enabled);
+    if (cameraBottomMenuView_) cameraBottomMenuView_->enableButtons(enabled);
+    if (viewfinderGestures_) {
+        const auto& g = *viewfinderGestures_;
+        if (g.cameraSingleTap()) g.cameraSingleTap()->setEnabled(enabled);
+        for (const auto& swipe : {g.swipeLeft(), g.swipeRight(), g.swipeDown()}) {
+            if (swipe) swipe->setEnabled(enabled);
+        }
+    }
+}
+
+void SPXCameraViewController::cameraTopMenuView_didTapMoreButton(SPXCameraTopMenuView2* bar) {
+    tap(bar && bar->isMoreMenuOpen() ? "topmenuclose" : "topmenuopen");
+}
+
+void SPXCameraViewController::cameraTopMenuView_didLongPressGesture(SPXCameraTopMenuView2*, platform::ui::GestureRecognizer&) {
+    if (!liveController_ || !liveController_->liveStampController()) {
+        platform::foundation::log("SPXLiveStampController is not available yet");
+    }
+}
+
+void SPXCameraViewController::bottomMenuView_didTapRecentPhotoButton(SPXCameraBottomMenuView*, Button&) {
+    if (cameraStartType_ == 8) {
+        SPXGuideTooltipView::showTooltip_view(25, view());
+        return;
+    }
+    tap("camerarollalbum");
+    openRecentPhotoAlbum();
+}
+
+void SPXCameraViewController::bottomMenuView_didTapShopButton(SPXCameraBottomMenuView*, Button&) {
+    tap("shop");
+    const bool frames = liveController_ && liveController_->newMarkResult() == 1;
+    const bool present = frames ? (liveController_ && liveController_->liveFrameController())
+                                : (liveController_ && liveController_->liveStampController());
+    if (!present) platform::foundation::log(frames ? "SPXLiveFrameController is not available yet" : "SPXLiveStampController is not available yet");
+}
+
+void SPXCameraViewController::bottomMenuView_didTapTakeButton(SPXCameraBottomMenuView*, Button&) { handleTakeButton(); }
+
+void SPXCameraViewController::bottomMenuView_didTapFilterButton(SPXCameraBottomMenuView*, Button&) {
+    tap("filtermenu");
+    showToastMenu_animation(1, true);
+}
+
+void SPXCameraViewController::bottomMenuView_didTapSubMenuButton(SPXCameraBottomMenuView*, Button&) {
+    const bool open = !statusManager_->isBottomSubMenuOpen();
+    statusManager_->setIsBottomSubMenuOpen(open);
+    tap(open ? "bottommenuopen" : "bottommenuclose");
+}
+
+void SPXCameraViewController::bottomMenuView_willSubMenuOpen(SPXCameraBottomMenuView*, bool) {
+    updateResetButtonFrameWithAnimation(true);
+}
+
+void SPXCameraViewController::bottomMenuView_didTapStampButton(SPXCameraBottomMenuView*, Button&) {
+    showToastMenu_animation(2, true);
+    tap("stampbutton");
+}
+
+void SPXCameraViewController::bottomMenuView_didTapFrameButton(SPXCameraBottomMenuView*, Button&) {
+    if (statusManager_->isSplitShootMode()) {
+        SPXGuideTooltipView::showTooltip_view(26, view());
+        return;
+    }
+    showToastMenu_animation(3, true);
+    tap("framebutton");
+}
+
+void SPXCameraViewController::bottomMenuView_didTapSplitShootButton(SPXCameraBottomMenuView*, Button&) {
+    for (const auto& sub : view()->subviews()) {
+        if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) tooltip->removeSmartTooltip();
+    }
+    showToastMenu_animation(4, true);
+    tap("splitbutton");
+}
+
+void SPXCameraViewController::bottomMenuView_didTapOutFocusButton(SPXCameraBottomMenuView*, Button&) {
+    const std::int32_t type = statusManager_->outFocusingType();
+    std::int32_t next = type;
+    const char* action = nullptr;
+    std::int32_t tooltip = -1;
+    switch (type) {
+    case -1: next = 0, action = "focuscircle", tooltip = 19; break;
+    case 0: next = 1, action = "focuslinear", tooltip = 20; break;
+    case 1:
+        if (SPXUtility::isAvailableAutoOutfocus()) next = 2, action = "focusface", tooltip = 21;
+        else next = -1, action = "focusoff", tooltip = 22;
+        break;
+    case 2: next = -1, action = "focusoff", tooltip = 22; break;
+    default: break;  // an out-of-range stored type stalls the button
+    }
+    if (action) {
+        statusManager_->setOutFocusingType(next);
+        tap(action);
+        SPXGuideTooltipView::showTooltip_view(tooltip, view());
+    }
+    if (!liveController_ || !liveController_->liveFilterController()) {
+        platform::foundation::log("SPXLiveFilterController is not available yet");
+    }
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateOutfocusButton();
+    checkResetStatus();
+}
+
+void SPXCameraViewController::bottomMenuView_didTapVignettingButton(SPXCameraBottomMenuView*, Button&) {
+    if (statusManager_->selectedVignettingId() < 1) {
+        static std::mt19937 random{std::random_device{}()};
+        statusManager_->setSelectedVignettingId(static_cast<std::int32_t>(random() % 10) + 1);
+        tap("vignetteon");
+        SPXGuideTooltipView::showTooltip_view(23, view());
+    } else {
+        statusManager_->setSelectedVignettingId(0);
+        tap("vignetteoff");
+        SPXGuideTooltipView::showTooltip_view(24, view());
+    }
+    checkResetStatus();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateVignettingButton();
+    updateViewFinderCropArea(false);
+}
+
+void SPXCameraViewController::bottomMenuView_didTouched_point_event(SPXCameraBottomMenuView* bar,
+                                                                    const std::shared_ptr<View>& touched, Point point,
+                                                                    platform::ui::Event* event) {
+    if (!bar || touched != std::static_pointer_cast<View>(bar->takeButton())) killTimer();
+    if (topMenuView_ && bar) topMenuView_->hitTest_withEvent(bar->convertPoint_toView(point, topMenuView_.get()), event);
+}
+
+void SPXCameraViewController::bottomMenuView_didLongPressGesture(SPXCameraBottomMenuView*, platform::ui::GestureRecognizer&) {
+    if (!liveController_ || !liveController_->liveStampController()) {
+        platform::foundation::log("SPXLiveStampController is not available yet");
+    }
+}
+
+bool SPXCameraViewController::bottomMenuView_stampDecorated(SPXCameraBottomMenuView*, Button&) {
+    auto stamps = liveController_ ? liveController_->liveStampController() : nullptr;
+    return stamps && stamps->stickerCanvasLayersCount() > 0;
+}
+
+bool SPXCameraViewController::bottomMenuView_frameDecorated(SPXCameraBottomMenuView*, Button&) {
+    auto frames = liveController_ ? liveController_->liveFrameController() : nullptr;
+    return frames && frames->isFrameEdited();
+}
+
+// ---- First-launch intro ----
+
+void SPXCameraViewController::addIntroView() {
+    if (introView_ || !topMenuView_ || !cameraBottomMenuView_) return;
+    auto intro = SPXCameraIntroView::make(view()->frame());
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    intro->setDelegate(std::weak_ptr<SPXCameraIntroViewDelegate>(weak.lock()));
+    intro->setTopMenuMoreButtonPosition(topMenuView_->moreButton()->center());
+    const auto& bottom = *cameraBottomMenuView_;
+    intro->setBottomMenuMoreButtonPosition(
+        {bottom.subMenuButton()->center().x, bottom.frame().origin.y + bottom.takeButtonAreaView()->center().y});
+    intro->setBottomMenuHeight(bottom.btmMainMenuBGView()->frame().size.height);
+    intro->setTopMenuView(topMenuView_);
+    view()->addSubview(intro);
+    intro->startIntroView();
+    introView_ = intro;
+}
+
+void SPXCameraViewController::cameraIntroViewDidEndScroll(SPXCameraIntroView&) {
+    if (!introView_) return;
+    if (auto filters = liveController_ ? liveController_->liveFilterController() : nullptr) filters->resetFilter();
+    SPXSettings::saveFirstCameraIntroViewShowed();
+    addVolumeButtonHandler();
+    auto intro = introView_;
+    introView_.reset();
+    platform::dispatch::DispatchQueue::main()->async([intro] { intro->removeFromSuperview(); });
+}
+
+// ---- Pop-up menus ----
+
+std::shared_ptr<SPXCameraToastMenuView> SPXCameraViewController::toastMenuViewWithName(std::uint32_t name) {
+    if (auto found = toastMenuDictionary_.find(name); found != toastMenuDictionary_.end()) return found->second;
+    auto menu = std::make_shared<SPXCameraToastMenuView>(SPXCameraToastMenuView::hiddenFrame());
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    menu->setDelegate(std::weak_ptr<SPXCameraToastMenuViewDelegate>(weak.lock()));
+    auto controller = liveController_ ? liveController_->toastMenuSubWithName(name) : nullptr;
+    if (!controller) platform::foundation::log("SPXCameraViewController: pop-up menu " + std::to_string(name) + " has no controller");
+    menu->setMenuController_forToastMenuName(controller, name);
+    menu->initView();
+    addSubView_atOrder(menu, 11);
+    toastMenuDictionary_[name] = menu;
+    return menu;
+}
+
+void SPXCameraViewController::showToastMenu_animation(std::uint32_t name, bool animated) {
+    auto target = toastMenuViewWithName(name);
+    for (const auto& [key, menu] : toastMenuDictionary_) {
+        if (menu != target) menu->hideMenuWithAnimation_completion(animated, [](bool) {});
+    }
+    statusManager_->setCurrentShowingToastMenuName(name);
+    target->showMenuWithAnimation_completion(animated, [](bool) {});
+    checkResetStatus();
+}
+
+void SPXCameraViewController::hideToastMenuWithAnimation(bool animated) {
+    const std::uint32_t showing = statusManager_->currentShowingToastMenuName();
+    if (showing == 0) return;
+    auto found = toastMenuDictionary_.find(showing);
+    if (found != toastMenuDictionary_.end() && !found->second->shouldHideMenuView()) return;
+    statusManager_->setCurrentShowingToastMenuName(0);
+    for (const auto& [key, menu] : toastMenuDictionary_) menu->hideMenuWithAnimation_completion(animated, [](bool) {});
+}
+
+void SPXCameraViewController::hideToastMenu_animation(std::uint32_t name, bool animated) {
+    const std::uint32_t showing = statusManager_->currentShowingToastMenuName();
+    auto found = toastMenuDictionary_.find(showing);
+    if (found != toastMenuDictionary_.end() && !found->second->shouldHideMenuView()) return;
+    if (showing == name) statusManager_->setCurrentShowingToastMenuName(0);
+    if (auto menu = toastMenuDictionary_.find(name); menu != toastMenuDictionary_.end()) {
+        menu->second->hideMenuWithAnimation_completion(animated, [](bool) {});
+    }
+}
+
+void SPXCameraViewController::hideMenuView(const std::shared_ptr<View>&) {
+    for (const auto& sub : view()->subviews()) {
+        if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) tooltip->removeSmartTooltip();
+    }
+}
+
+void SPXCameraViewController::cleanPreviewArea() {
+    if (topMenuView_) topMenuView_->hideMoreMenusWithAnimation(true);
+}
+
+void SPXCameraViewController::toastMenuView_willShowMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    hideResetButtonWithAnimation(true);
+    updateResetButtonFrameWithAnimation(true);
+}
+
+void SPXCameraViewController::toastMenuView_willHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    updateResetButtonFrameWithAnimation(true);
+}
+
+void SPXCameraViewController::toastMenuView_didTouched_point(SPXCameraToastMenuView& menu, platform::ui::Event* event, Point point) {
+    if (topMenuView_) topMenuView_->hitTest_withEvent(menu.convertPoint_toView(point, topMenuView_.get()), event);
+}
+
+void SPXCameraViewController::toastMenuView_didTapCloseButton(SPXCameraToastMenuView& menu, platform::ui::Button&) {
+    auto controller = menu.menuController();
+    hideToastMenu_animation(controller ? controller->toastMenuName() : statusManager_->currentShowingToastMenuName(), true);
+}
+
+void SPXCameraViewController::toastMenuView_didHideMenu(SPXCameraToastMenuView&, std::uint32_t) { checkResetStatus(); }
+
+// ---- Reset button ----
+
+bool SPXCameraViewController::isDeviatingFromPlainState() {
+    const auto& s = *statusManager_;
+    if (s.selectedVignettingId() > 0 || s.isSplitShootMode()) return true;
+    if (s.liveZoomScale() != 1 || s.liveExposure() != 0) return true;
+    auto stamps = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (stamps && stamps->stickerCanvasLayersCount() > 0) return true;
+    auto frames = liveController_ ? liveController_->liveFrameController() : nullptr;
+    if (frames && frames->isFrameEdited() && !s.isSplitShootMode()) return true;
+    return s.outFocusingType() != -1 || s.selectedFilterId() != 0;
+}
+
+void SPXCameraViewController::checkResetStatus() {
+    if (isDeviatingFromPlainState() && statusManager_->currentShowingToastMenuName() == 0) {
+        showResetButtonWithAnimation(true);
+    } else {
+        hideResetButtonWithAnimation(true);
+    }
+}
+
+void SPXCameraViewController::showResetButtonWithAnimation(bool animated) {
+    if (!resetButton_) {
+        resetButton_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        resetButton_->setExclusiveTouch(true);
+        resetButton_->setShowsTouchWhenHighlighted(true);
+        resetButton_->setAdjustsImageWhenHighlighted(false);
+        resetButton_->setAdjustsImageWhenDisabled(false);
+        std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+        resetButton_->addTarget_action_forControlEvents(weak, "tapResetButton:", [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->tapResetButton();
+        }, platform::ui::kControlEventTouchUpInside);
+        auto background = SPXSkinManager::imgForSkinWithName("take_top_flashsign_bg");
+        if (background) background = background->resizableImageWithCapInsets(platform::graphics::EdgeInsets{0, 12, 0, 12});
+        resetButton_->setBackgroundImage_forState(background, platform::ui::kControlStateNormal);
+        auto icon = std::make_shared<platform::ui::ImageView>(Rect(8, 2.5f, 13, 13));
+        icon->setImage(SPXSkinManager::getImageWithSkinModel(
+            SPXSkinModel::skinModelWithImageName("take_reset")->color(kResetIconColorKey)->alpha(0.5f)));
+        resetButton_->addSubview(icon);
+        resetLabel_ = std::make_shared<platform::ui::Label>();
+        resetLabel_->setBackgroundColor(Color::clear());
+        resetLabel_->setTextAlignment(platform::graphics::TextAlignment::Left);
+        resetLabel_->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+        resetLabel_->setNumberOfLines(1);
+        resetLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(10));
+        resetLabel_->setTextColor(Color::white(0, 0.5f));
+        resetLabel_->setText("Reset");
+        resetLabel_->sizeToFit();
+        const float lw = resetLabel_->frame().size.width;
+        resetLabel_->setCenter({lw / 2 + 24, 10});
+        resetButton_->addSubview(resetLabel_);
+        resetButton_->setBounds(Rect(0, 0, lw + 24 + 8, 20));
+        view()->addSubview(resetButton_);
+        resetButton_->setAlpha(1);  // so that the frame update below places it
+        updateResetButtonFrameWithAnimation(false);
+        resetButton_->setAlpha(0);
+    }
+    auto button = resetButton_;
+    if (animated) View::animateWithDuration_animations(0.2, [button] { button->setAlpha(1); });
+    else button->setAlpha(1);
+}
+
+void SPXCameraViewController::hideResetButtonWithAnimation(bool animated) {
+    if (!resetButton_) return;
+    auto button = resetButton_;
+    if (animated) View::animateWithDuration_animations(0.2, [button] { button->setAlpha(0); });
+    else button->setAlpha(0);
+}
+
+void SPXCameraViewController::updateResetButtonFrameWithAnimation(bool animated) {
+    if (!resetButton_ || resetButton_->alpha() == 0) return;
+    const float h = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+        statusManager_->getCameraPreviewRatio(), statusManager_->isBottomSubMenuOpen(),
+        statusManager_->currentShowingToastMenuName() != 0);
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float width = resetButton_->bounds().size.width;
+    const Point centre{W - 10 - width / 2, view()->bounds().size.height - h - 10 - 10};
+    auto button = resetButton_;
+    if (animated) View::animateWithDuration_animations(0.2, [button, centre] { button->setCenter(centre); });
+    else button->setCenter(centre);
+}
+
+void SPXCameraViewController::tapResetButton() {
+    tap("statusbuttonreset");
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Do you want to reset your design?"), SPXLocalizedString("alert_cancel"), nullptr,
+        SPXLocalizedString("alert_reset"), [weak] {
+            if (auto self = weak.lock()) self->resetStatus();
+        },
+        true);
+}
+
+void SPXCameraViewController::resetStatus() {
+    statusManager_->setLiveZoomScale(1);
+    statusManager_->setLiveExposure(0);
+    if (liveController_) liveController_->resetDeco();
+    // Looks chosen without their controller (a long press, the bar's out-focus and vignetting
+    // buttons) live only in the state: put them back here, or a reset would leave them on.
+    if (!liveController_ || !liveController_->liveFilterController()) statusManager_->setSelectedFilterId(0);
+    if (!liveController_ || !liveController_->liveFXController()) {
+        statusManager_->setSelectedVignettingId(0);
+        statusManager_->setOutFocusingType(-1);
+    }
+    prepareFilter();
+    if (cameraBottomMenuView_) {
+        cameraBottomMenuView_->updateFilterButton();
+        cameraBottomMenuView_->updateVignettingButton();
+        cameraBottomMenuView_->updateOutfocusButton();
+        cameraBottomMenuView_->updateSplitshootThumbnail();
+    }
+    checkResetStatus();
+}
+
+// ---- Live controller answers ----
+
+void SPXCameraViewController::liveFilterControllerWillAppearMenu() { hideResetButtonWithAnimation(true); }
+
+void SPXCameraViewController::liveFilterControllerWillChangeToFilterModel_randomForward(const std::string& filterName,
+                                                                                        bool forward) {
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateVignettingButton();
+    if (guideView_) guideView_->startFilterNameAnimation_forward(filterName, forward);
+}
+
+void SPXCameraViewController::liveFilterControllerDidChangeFilterIndex() {
+    prepareFilter();
+    checkResetStatus();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateFilterButton();
+}
+
+void SPXCameraViewController::liveFilterController_didLongpressAtIndex(long index) {
+    auto model = filterManager_ ? filterManager_->filterModelAtIndex(index) : nullptr;
+    if (!model) {
+        platform::foundation::log("SPXCameraViewController: no look at index " + std::to_string(index));
+        return;
+    }
+    statusManager_->setSelectedFilterId(model->filterID());
+    prepareFilter();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateFilterButton();
+    checkResetStatus();
+}
+
+void SPXCameraViewController::FXController_didChangeOutFocusType(std::int32_t type) {
+    const std::int32_t current = statusManager_->outFocusingType();
+    if (current != 0 && current != 1 && type == -1) changeToContinuousAutoFocus();
+    prepareFilter();
+    checkResetStatus();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateOutfocusButton();
+}
+
+void SPXCameraViewController::liveStampControllerDidChangeStampCount() {
+    checkResetStatus();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateButtonImagesWithAnimation(true);
+}
+
+void SPXCameraViewController::liveFrameControllerDidChangeStatus() { liveStampControllerDidChangeStampCount(); }
+
+void SPXCameraViewController::liveDecorationMenuWillAppear() {
+    if (guideView_) guideView_->hideOneTouchGuideWithAnimation(true);
+    hideResetButtonWithAnimation(true);
+}
+
+void SPXCameraViewController::liveDecorationMenuWillDisAppear() {
+    if (cameraBottomMenuView_) cameraBottomMenuView_->openSubMenu();
+    if (guideView_ && statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
+}
+
+// ---- Returns from other screens ----
+
+void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                                                 const SPXImagePickerInfo& info) {
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    TapsyTracker::didClickWithAreaId_action("cmr_pta", "photoselect");
+    // The picked image itself: the library's asset look-up belongs to the gallery.
+    auto image = info.originalImage ? UIImageSPXAdditions::resizeImageMaximum2560(info.originalImage) : nullptr;
+    if (!image || !SPXGalleryHelper::checkSizeOfImage(image)) {
+        auto alert = SPXCustomAlertView::initWithStyle(0);
+        alert->showMessage_withButtonText_action_animated(SPXLocalizedString("Less than 200px in width or height"),
+                                                          SPXLocalizedString("OK"), nullptr, true);
+        SPXActivityHUD::dismiss();
+        return;
+    }
+    std::shared_ptr<platform::ui::NavigationController> navigation;
+    if (picker) navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker->shared_from_this());
+    if (auto owner = delegate()) owner->imagePickerController_didFinishSelectImage(navigation, image);
+}
+
+void SPXCameraViewController::imagePickerControllerDidCancel(platform::ui::ViewController*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_pta", "cancelbutton");
+    dismissViewControllerAnimated_completion(true);
+}
+
+void SPXCameraViewController::willAppearModalView(bool keepUnbound) {
+    cancelAllTimer();
+    if (!keepUnbound && liveController_) liveController_->bindingStampAndFrame();
+    isMaintainSessionMode_ = true;
+}
+
+void SPXCameraViewController::checkNewMark() {
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    if (liveController_) {
+        liveController_->checkNewMark([weak](bool show) {
+            auto self = weak.lock();
+            if (self && self->cameraBottomMenuView_) self->cameraBottomMenuView_->shopNewmarkView()->setHidden(!show);
+        });
+    }
+    if (cameraBottomMenuView_ && filterManager_) {
+        cameraBottomMenuView_->filterNewmarkView()->setHidden(!filterManager_->shouldShowNewmarkForStaticFilters());
+    }
+}
+
+void SPXCameraViewController::gestureControllerDidSelectGallery() {
+    tap("flicktoalbumphoto");
+    openRecentPhotoAlbum();
+}
+
+void SPXCameraViewController::openRecentPhotoAlbum() {
+    cancelAllTimer();
+    if (!SPXGalleryControllerContract::maker()) {
+        SPXLogNotAvailable("SPXGalleryController");
+        return;
+    }
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    willAppearModalView(true);
+    auto self = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    auto config = SPXGalleryHelper::setupSkipCropConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(self, self, true));
+    // Picked photos go to the router, the screen's navigation controller.
+    auto router = std::dynamic_pointer_cast<SPXGalleryControllerDelegate>(navigationController());
+    galleryController_ = SPXGalleryControllerContract::maker()(router ? std::weak_ptr<SPXGalleryControllerDelegate>(router)
+                                                                      : std::weak_ptr<SPXGalleryControllerDelegate>(self));
+    if (galleryController_) galleryController_->launchGalleryWithConfig(config);
+}
