@@ -7,7 +7,7 @@
 // - a 12-megapixel still (4000 x 3000) through the same four filters, uploaded and read back;
 //   besides its time it reports the time and minor page faults of the first and second still and
 //   the faults of each later one (a repeated still of the same size should map no new memory),
-//   and the process's peak memory;
+//   and its own peak memory with the growth over what was resident before it (PeakMemory);
 // - the whole still road: a 4000 x 3000 JPEG decoded, through the look, read back and encoded at
 //   quality 1.0 with metadata.
 // The CPU side does what the shaders do, pixel by pixel: exposure, the trilinear lookup in the
