@@ -7,7 +7,7 @@
 // - a 12-megapixel still (4000 x 3000) through the same four filters, uploaded and read back;
 //   besides its time it reports the time and minor page faults of the first and second still and
 //   the faults of each later one (a repeated still of the same size should map no new memory),
-//   and the process's peak memory;
+//   and its own peak memory with the growth over what was resident before it (PeakMemory);
 // - the whole still road: a 4000 x 3000 JPEG decoded, through the look, read back and encoded at
 //   quality 1.0 with metadata.
 // The CPU side does what the shaders do, pixel by pixel: exposure, the trilinear lookup in the
@@ -83,11 +83,53 @@ long minorPageFaults() {
     return usage.ru_minflt;
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM") in megabytes; -1 when it cannot be read.
+double statusMegabytes(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    double megabytes = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            megabytes = std::strtod(line + length + 1, nullptr) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return megabytes;
+}
+
 double peakMegabytes() {
+    if (const double peak = statusMegabytes("VmHWM"); peak >= 0) return peak;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
+
+// The peak memory of one benchmark: the kernel's resident high-water mark is reset before the
+// first of its runs (writing 5 to clear_refs), so the peak is this benchmark's own, and its
+// growth over the memory resident at that moment is what the benchmark's work added (the
+// process's libraries and the GL driver's first context excluded). Memory an earlier benchmark
+// in the same process freed and the allocator kept is reused without growth: for a fair
+// figure, run each benchmark alone (--benchmark_filter).
+struct PeakMemory {
+    double startMegabytes = 0;
+    bool reset = false;
+
+    PeakMemory() {
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            reset = std::fputs("5", refs) >= 0;
+            reset = std::fclose(refs) == 0 && reset;
+        }
+        startMegabytes = statusMegabytes("VmRSS");
+    }
+    void report(benchmark::State& state) const {
+        state.counters["peak_MB"] = peakMegabytes();
+        // Without the reset the high-water mark may be an earlier benchmark's: no growth then.
+        if (reset && startMegabytes >= 0) state.counters["peak_growth_MB"] = peakMegabytes() - startMegabytes;
+    }
+};
 
 // The look, one curve per channel: warmer reds, cooler blues, slightly lifted greens.
 double lookCurve(int channel, double v) {
@@ -300,7 +342,6 @@ struct FirstAndLater {
         state.counters["second_faults"] = static_cast<double>(secondFaults);
         const auto later = static_cast<double>(minorPageFaults() - laterFaultsStart);
         state.counters["faults_per_run"] = state.iterations() > 0 ? later / static_cast<double>(state.iterations()) : 0;
-        state.counters["peak_MB"] = peakMegabytes();
     }
 };
 
@@ -383,6 +424,7 @@ BENCHMARK(BM_LiveChain1280x720_OpenCVReference)->Unit(benchmark::kMillisecond)->
 
 void BM_Still12MP_GPU(benchmark::State& state) {
     if (skipWithoutGL(state)) return;
+    static const PeakMemory peak;  // from the first of the runs the library makes
     std::shared_ptr<const Bitmap> still = scene(kStillWidth, kStillHeight);
     FilterChain chain;
     FirstAndLater figures;
@@ -405,11 +447,13 @@ void BM_Still12MP_GPU(benchmark::State& state) {
     }
     record(state, "still GPU", secondsSince(start));
     figures.report(state);
+    peak.report(state);
     state.counters["image_MB"] = (still->dataSize() + kStillWidth * kStillHeight * 3.0) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_Still12MP_GPU)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_Still12MP_OpenCVReference(benchmark::State& state) {
+    static const PeakMemory peak;  // from the first of the runs the library makes
     auto still = scene(kStillWidth, kStillHeight);
     const cv::Mat bgra(kStillHeight, kStillWidth, CV_8UC4, const_cast<std::uint8_t*>(still->data()), still->bytesPerRow());
     const cv::Rect crop(0, static_cast<int>(kStillHeight * kCropRegion.origin.y), kStillWidth,
@@ -430,6 +474,7 @@ void BM_Still12MP_OpenCVReference(benchmark::State& state) {
     for (auto _ : state) filter();
     record(state, "still CPU", secondsSince(start));
     figures.report(state);
+    peak.report(state);
 }
 BENCHMARK(BM_Still12MP_OpenCVReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -470,6 +515,7 @@ bool saveStill(const Bitmap& filtered) {
 
 void BM_StillRoad12MP_GPU(benchmark::State& state) {
     if (skipWithoutGL(state)) return;
+    static const PeakMemory peak;  // from the first of the runs the library makes
     const auto& jpeg = stillJpeg();
     FilterChain chain;
     const auto start = std::chrono::steady_clock::now();
@@ -482,7 +528,7 @@ void BM_StillRoad12MP_GPU(benchmark::State& state) {
         }
     }
     record(state, "road GPU", secondsSince(start));
-    state.counters["peak_MB"] = peakMegabytes();
+    peak.report(state);
 }
 BENCHMARK(BM_StillRoad12MP_GPU)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
