@@ -13,6 +13,7 @@
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryImagePickerController.h"
 #include "gallery/SPXGalleryLocaleManager.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
@@ -96,6 +97,40 @@ protected:
             },
             10);
     }
+    std::shared_ptr<SPXGalleryPhotoViewController> topViewer() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(p->topViewController()) : nullptr;
+    }
+    // Runs the loop until the viewer's current page shows its photo's screen-sized image.
+    bool waitForFullImage(const std::shared_ptr<SPXGalleryPhotoViewController>& viewer) {
+        return platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                viewer->waitForPreloadQueue();
+                run(0.1);
+                auto page = viewer->currentPage();
+                return page && page->image() && !page->isShowingThumbnail() && page->asset()->fullScreenImage() == page->image();
+            },
+            10);
+    }
+    void openViewerAt(std::size_t n) {
+        ASSERT_TRUE(waitForGrid(9));
+        EventInjector::tap(centerOf(visibleCell(n)), window);
+        run(0.5);
+        ASSERT_NE(topViewer(), nullptr);
+    }
+    std::shared_ptr<SPXGalleryAssetsViewController> topGridUnder(const std::shared_ptr<SPXGalleryPhotoViewController>&) const {
+        const auto& stack = picker()->viewControllers();
+        return stack.size() > 1 ? std::dynamic_pointer_cast<SPXGalleryAssetsViewController>(stack[stack.size() - 2]) : nullptr;
+    }
+    // Lets a library write reach the data controller and the screens.
+    void settleLibrary(const std::shared_ptr<SPXGalleryBaseAssetsDataController>& data) {
+        for (int i = 0; i < 3; ++i) {
+            platform::photos::PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
+            run(0.5);
+            ASSERT_TRUE(data->waitUntilIdleForTesting(10));
+            run(0.5);
+        }
+    }
     void launch(const std::shared_ptr<SPXGalleryConfig>& c) {
         door->launchGalleryWithConfig(c);
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
@@ -151,6 +186,15 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->checkButton(), nullptr);  // single pick: no check boxes
     EventInjector::tap(centerOf(cell), window);
+    run(0.5);
+    // The tap opens the viewer on that photo: first its small image, then the screen-sized one.
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->currentAsset(), cell->asset());
+    EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), "1/9");
+    ASSERT_TRUE(waitForFullImage(viewer));
+    EXPECT_TRUE(delegate->finished.empty());
+    EventInjector::tap(centerOf(viewer->menuBar()->selectButton()), window);
     run(0.5);
     ASSERT_EQ(delegate->finished.size(), 1u);
     ASSERT_EQ(delegate->finished[0].size(), 1u);
