@@ -118,19 +118,6 @@ protected:
         run(0.5);
         ASSERT_NE(topViewer(), nullptr);
     }
-    std::shared_ptr<SPXGalleryAssetsViewController> topGridUnder(const std::shared_ptr<SPXGalleryPhotoViewController>&) const {
-        const auto& stack = picker()->viewControllers();
-        return stack.size() > 1 ? std::dynamic_pointer_cast<SPXGalleryAssetsViewController>(stack[stack.size() - 2]) : nullptr;
-    }
-    // Lets a library write reach the data controller and the screens.
-    void settleLibrary(const std::shared_ptr<SPXGalleryBaseAssetsDataController>& data) {
-        for (int i = 0; i < 3; ++i) {
-            platform::photos::PhotoLibrary::sharedPhotoLibrary()->queue()->sync([] {});
-            run(0.5);
-            ASSERT_TRUE(data->waitUntilIdleForTesting(10));
-            run(0.5);
-        }
-    }
     void launch(const std::shared_ptr<SPXGalleryConfig>& c) {
         door->launchGalleryWithConfig(c);
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
@@ -204,6 +191,53 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(info->hasAsset());
     EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
     EXPECT_EQ(door->imagePickerController(), p);
+}
+
+TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) {
+    launch(config());
+    openViewerAt(2);
+    auto viewer = topViewer();
+    ASSERT_TRUE(waitForFullImage(viewer));
+    EXPECT_EQ(viewer->currentIndex(), 2u);
+    EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), "3/9");
+    EXPECT_EQ(viewer->visiblePages().size(), 1u);
+    auto scroll = viewer->pagingScrollView();
+    const double width = scroll->bounds().size.width;
+    EXPECT_EQ(scroll->contentSize().width, 9 * width);
+    auto shown = viewer->currentAsset();
+
+    // Between two pages both are placed; at rest on the next one, the old page is reused.
+    scroll->setContentOffset({2.5 * width, 0});
+    EXPECT_EQ(viewer->visiblePages().size(), 2u);
+    auto pageOfNext = viewer->findPage(3);
+    ASSERT_NE(pageOfNext, nullptr);
+    scroll->setContentOffset({3 * width, 0});
+    EXPECT_EQ(viewer->visiblePages().size(), 1u);
+    EXPECT_EQ(viewer->recycledPages().size(), 1u);
+    EXPECT_EQ(viewer->currentPage(), pageOfNext);
+    ASSERT_TRUE(waitForFullImage(viewer));
+    EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), "4/9");
+    EXPECT_EQ(shown->fullScreenImage(), nullptr);  // released once another photo is shown
+    EXPECT_NE(viewer->currentAsset()->fullScreenImage(), nullptr);
+    // A jump: the page left behind is recycled and a recycled one shows the new index; none is made.
+    scroll->setContentOffset({5 * width, 0});
+    EXPECT_EQ(viewer->visiblePages().size(), 1u);
+    EXPECT_EQ(viewer->recycledPages().size(), 1u);
+    EXPECT_EQ(viewer->currentPage()->index(), 5u);
+
+    // Hidden bars are only transparent: the info button still takes touches through the clear bar.
+    viewer->setMenuHidden(true);
+    EXPECT_EQ(viewer->menuBar()->alpha(), 0);
+    auto infoPlace = centerOf(viewer->menuBar()->infoButton());
+    EXPECT_EQ(viewer->menuBar()->hitTest_withEvent(viewer->menuBar()->convertPoint_fromView(infoPlace, window.get()), nullptr),
+              viewer->menuBar()->infoButton());
+
+    // Closing from index 5 of 9 remembers the viewer and the position from the end.
+    viewer->close();
+    run(1);
+    EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->state(), SPXGalleryViewStatePhotoView);
+    EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->assetIndex(), 3);
+    EXPECT_EQ(delegate->cancels, 1);
 }
 
 TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
