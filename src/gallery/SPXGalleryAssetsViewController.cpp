@@ -8,6 +8,7 @@
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryMomentsDataController.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/Log.h"
@@ -301,6 +302,17 @@ bool SPXGalleryAssetsViewController::isBatchApplicable(const SPXAssetsChange& ch
 void SPXGalleryAssetsViewController::assetsDataControllerDidChangeAssetsWithInfo(const std::shared_ptr<SPXAssetsChange>& change) {
     if (isClosing_) return;
     resetCachedAssets();
+    // A viewer over this grid follows the change: a preview moves onto the album's photos.
+    if (auto navigation = navigationController(); navigation && !navigation->viewControllers().empty())
+        if (auto viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(navigation->viewControllers().back())) {
+            if (viewer->isPreviewStatus()) {
+                viewer->changeDataSource_withNewIndex(std::make_shared<SPXGalleryPhotoViewAssetsDataSource>(dataController_),
+                                                      change ? change->newIndexOfCurrentAsset : SPXAssetsChange::kNotFound);
+            } else if (auto assets = std::dynamic_pointer_cast<SPXGalleryPhotoViewAssetsDataSource>(viewer->dataSource());
+                       assets && assets->dataController() == dataController_) {
+                viewer->reloadAfterChangingAssets();
+            }
+        }
     auto grid = collectionView();
     if (!grid) return;
     if (!isVisibleScreen()) return;  // the next appearance reloads
@@ -440,16 +452,9 @@ void SPXGalleryAssetsViewController::collectionView_didSelectItemAtIndexPath(pla
         toggleCheck(std::dynamic_pointer_cast<SPXGalleryAssetCell>(view.cellForItemAtIndexPath(indexPath)).get(), indexPath);
         return;
     }
-    platform::foundation::log("SPXGalleryPhotoViewController is not available yet");
-    auto config = SPXGalleryConfigManager::currentConfig();
-    auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
-    if (config && config->canMultiSelect()) {
-        toggleCheck(std::dynamic_pointer_cast<SPXGalleryAssetCell>(view.cellForItemAtIndexPath(indexPath)).get(), indexPath);
-        return;
-    }
-    auto picker = galleryImagePickerController();
-    if (selection->toggleSelectionOfAsset_fromPicker(dataController_->assetAtIndexPath(indexPath), picker.get()))
-        selection->finishPickingFromPicker(picker.get());
+    SPXGalleryPhotoViewController::showPhotoViewController(
+        indexPath, std::make_shared<SPXGalleryPhotoViewAssetsDataSource>(dataController_),
+        std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
 }
 
 void SPXGalleryAssetsViewController::scrollViewDidScroll(platform::ui::ScrollView&) { updateCachedAssets(); }

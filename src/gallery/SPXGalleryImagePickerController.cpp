@@ -3,6 +3,7 @@
 #include "gallery/SPXGalleryAlbumsViewController.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
 #include "platform/photos/AssetCollection.h"
 #include "platform/foundation/Log.h"
 
@@ -68,6 +69,12 @@ std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::c
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::createPhotoViewController() {
-    platform::foundation::log("SPXGalleryPhotoViewController is not available yet");
-    return nullptr;
+    // The remembered photo shown alone; the grid below moves the viewer onto its album once loaded.
+    auto asset = SPXGalleryConfigManager::lastInfo()->asset();
+    if (!asset || !asset->originalAsset()) {
+        platform::foundation::log("SPXGalleryImagePickerController: no photo to show, the stack ends with the thumbnails");
+        return nullptr;
+    }
+    return SPXGalleryPhotoViewController::initWithIndexPath_dataSource(
+        platform::ui::IndexPath(0, 0), std::make_shared<SPXGalleryPhotoViewPreviewDataSource>(asset));
 }

@@ -4,8 +4,8 @@
 // list; else album list and thumbnails); otherwise album list and thumbnails, with the photo
 // view on top when the door asked for the newest photo. The request to open on the photo view
 // is consumed by every build. Rotation and status-bar questions go to the top screen.
-// The photo viewer has not landed yet: a stack that asks for it logs
-// "SPXGalleryPhotoViewController is not available yet" and ends with the thumbnails.
+// The photo view previews the remembered photo alone; without one the stack ends with the
+// thumbnails.
 // Main thread.
 // Tests: tests/gallery/SPXGalleryLauncherTest.cpp
 #pragma once

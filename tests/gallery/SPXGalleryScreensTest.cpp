@@ -13,6 +13,7 @@
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryImagePickerController.h"
 #include "gallery/SPXGalleryLocaleManager.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
@@ -96,6 +97,27 @@ protected:
             },
             10);
     }
+    std::shared_ptr<SPXGalleryPhotoViewController> topViewer() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(p->topViewController()) : nullptr;
+    }
+    // Runs the loop until the viewer's current page shows its photo's screen-sized image.
+    bool waitForFullImage(const std::shared_ptr<SPXGalleryPhotoViewController>& viewer) {
+        return platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                viewer->waitForPreloadQueue();
+                run(0.1);
+                auto page = viewer->currentPage();
+                return page && page->image() && !page->isShowingThumbnail() && page->asset()->fullScreenImage() == page->image();
+            },
+            10);
+    }
+    void openViewerAt(std::size_t n) {
+        ASSERT_TRUE(waitForGrid(9));
+        EventInjector::tap(centerOf(visibleCell(n)), window);
+        run(0.5);
+        ASSERT_NE(topViewer(), nullptr);
+    }
     void launch(const std::shared_ptr<SPXGalleryConfig>& c) {
         door->launchGalleryWithConfig(c);
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
@@ -152,6 +174,15 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_EQ(cell->checkButton(), nullptr);  // single pick: no check boxes
     EventInjector::tap(centerOf(cell), window);
     run(0.5);
+    // The tap opens the viewer on that photo: first its small image, then the screen-sized one.
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->currentAsset(), cell->asset());
+    EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), "1/9");
+    ASSERT_TRUE(waitForFullImage(viewer));
+    EXPECT_TRUE(delegate->finished.empty());
+    EventInjector::tap(centerOf(viewer->menuBar()->selectButton()), window);
+    run(0.5);
     ASSERT_EQ(delegate->finished.size(), 1u);
     ASSERT_EQ(delegate->finished[0].size(), 1u);
     auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(delegate->finished[0][0]);
@@ -160,6 +191,53 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(info->hasAsset());
     EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
     EXPECT_EQ(door->imagePickerController(), p);
+}
+
+TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) {
+    launch(config());
+    openViewerAt(2);
+    auto viewer = topViewer();
+    ASSERT_TRUE(waitForFullImage(viewer));
+    EXPECT_EQ(viewer->currentIndex(), 2u);
+    EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), "3/9");
+    EXPECT_EQ(viewer->visiblePages().size(), 1u);
+    auto scroll = viewer->pagingScrollView();
+    const double width = scroll->bounds().size.width;
+    EXPECT_EQ(scroll->contentSize().width, 9 * width);
+    auto shown = viewer->currentAsset();
+
+    // Between two pages both are placed; at rest on the next one, the old page is reused.
+    scroll->setContentOffset({2.5 * width, 0});
+    EXPECT_EQ(viewer->visiblePages().size(), 2u);
+    auto pageOfNext = viewer->findPage(3);
+    ASSERT_NE(pageOfNext, nullptr);
+    scroll->setContentOffset({3 * width, 0});
+    EXPECT_EQ(viewer->visiblePages().size(), 1u);
+    EXPECT_EQ(viewer->recycledPages().size(), 1u);
+    EXPECT_EQ(viewer->currentPage(), pageOfNext);
+    ASSERT_TRUE(waitForFullImage(viewer));
+    EXPECT_EQ(viewer->navigationBar()->indexLabel()->text(), "4/9");
+    EXPECT_EQ(shown->fullScreenImage(), nullptr);  // released once another photo is shown
+    EXPECT_NE(viewer->currentAsset()->fullScreenImage(), nullptr);
+    // A jump: the page left behind is recycled and a recycled one shows the new index; none is made.
+    scroll->setContentOffset({5 * width, 0});
+    EXPECT_EQ(viewer->visiblePages().size(), 1u);
+    EXPECT_EQ(viewer->recycledPages().size(), 1u);
+    EXPECT_EQ(viewer->currentPage()->index(), 5u);
+
+    // Hidden bars are only transparent: the info button still takes touches through the clear bar.
+    viewer->setMenuHidden(true);
+    EXPECT_EQ(viewer->menuBar()->alpha(), 0);
+    auto infoPlace = centerOf(viewer->menuBar()->infoButton());
+    EXPECT_EQ(viewer->menuBar()->hitTest_withEvent(viewer->menuBar()->convertPoint_fromView(infoPlace, window.get()), nullptr),
+              viewer->menuBar()->infoButton());
+
+    // Closing from index 5 of 9 remembers the viewer and the position from the end.
+    viewer->close();
+    run(1);
+    EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->state(), SPXGalleryViewStatePhotoView);
+    EXPECT_EQ(SPXGalleryConfigManager::lastInfo()->assetIndex(), 3);
+    EXPECT_EQ(delegate->cancels, 1);
 }
 
 TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {

@@ -1,0 +1,118 @@
+#include "gallery/SPXGalleryPhotoBars.h"
+
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "platform/graphics/Color.h"
+#include "skin/SPXSkinManager.h"
+
+using platform::graphics::Color;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::Button;
+using platform::ui::ButtonType;
+
+namespace {
+
+constexpr double kMargin = 5;
+constexpr double kIconSide = 42;
+constexpr double kSelectWidth = 130;
+
+double portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
+
+std::shared_ptr<Button> textButton(const std::string& title, const Rect& frame) {
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setTitle_forState(title, platform::ui::kControlStateNormal);
+    button->setFrame(frame);
+    button->setExclusiveTouch(true);
+    return button;
+}
+
+}  // namespace
+
+std::shared_ptr<SPXGalleryPhotoNavigationBar> SPXGalleryPhotoNavigationBar::create(double width) {
+    auto bar = std::make_shared<SPXGalleryPhotoNavigationBar>(width);
+    bar->build(width);
+    return bar;
+}
+
+SPXGalleryPhotoNavigationBar::SPXGalleryPhotoNavigationBar(double width) : View(Rect(0, 0, width, kHeight)) {}
+
+void SPXGalleryPhotoNavigationBar::build(double width) {
+    setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth);
+    setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::black()));
+    indexLabel_ = std::make_shared<platform::ui::Label>(bounds());
+    indexLabel_->setBackgroundColor(Color::clear());
+    indexLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    addSubview(indexLabel_);
+    const double side = kHeight - 8;
+    leftButton_ = textButton("<", Rect(kMargin, (kHeight - side) / 2, side, side));
+    addSubview(leftButton_);
+    auto config = SPXGalleryConfigManager::currentConfig();
+    const bool multi = config && config->canMultiSelect();
+    rightButton_ = textButton(multi ? "[ ]" : "x", Rect(portraitWidth() - side - kMargin, (kHeight - side) / 2, side, side));
+    rightButton_->setTitle_forState(multi ? "[v]" : "x", platform::ui::kControlStateSelected);
+    addSubview(rightButton_);
+    auto bottomLine = std::make_shared<platform::ui::View>(Rect(0, kHeight, portraitWidth(), 0.5));
+    bottomLine->setBackgroundColor(SPXSkinManager::colorFromColorKey(40).value_or(Color::white(0.5)));
+    addSubview(bottomLine);
+    if (!config || !config->isStatusBarHiddenAlways()) {
+        auto line = std::make_shared<platform::ui::View>(Rect(0, 0, width, 1.0));
+        line->setBackgroundColor(Color::white(1, 0.15));
+        addSubview(line);
+    }
+}
+
+void SPXGalleryPhotoNavigationBar::updateCheckButtonSelected(bool selected) {
+    auto config = SPXGalleryConfigManager::currentConfig();
+    if (!config || !config->canMultiSelect()) return;
+    rightButton_->setSelected(selected);
+}
+
+std::shared_ptr<SPXGalleryPhotoMenuBar> SPXGalleryPhotoMenuBar::create(const Rect& frame, bool canDelete) {
+    auto bar = std::make_shared<SPXGalleryPhotoMenuBar>(frame);
+    bar->build(canDelete);
+    return bar;
+}
+
+SPXGalleryPhotoMenuBar::SPXGalleryPhotoMenuBar(const Rect& frame)
+    : View(Rect(frame.origin.x, frame.origin.y, frame.size.width, kHeight)) {}
+
+void SPXGalleryPhotoMenuBar::build(bool canDelete) {
+    setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
+    setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::black()));
+    auto config = SPXGalleryConfigManager::currentConfig();
+    const bool multi = config && config->canMultiSelect();
+    const bool skipCrop = config && config->skipCrop();
+    infoButton_ = textButton("i", Rect(7, 5, kIconSide, kIconSide));
+    addSubview(infoButton_);
+    const Rect info = infoButton_->frame();
+    if (skipCrop) {
+        shareButton_ = textButton("share", Rect(info.maxX() + 3, info.origin.y, kIconSide, kIconSide));
+        addSubview(shareButton_);
+    }
+    if (canDelete && !multi) {
+        const Rect trash = shareButton_ ? Rect(shareButton_->frame().maxX() + 3, info.origin.y, kIconSide, kIconSide)
+                                        : Rect(info.maxX() + 7, info.origin.y, info.size.width, info.size.height);
+        trashButton_ = textButton("trash", trash);
+        addSubview(trashButton_);
+    }
+    selectTitle_ = SPXLocalizedString(multi ? "gallery_add" : skipCrop ? "Design!" : "gallery_select");
+    selectButton_ = textButton(selectTitle_, Rect(portraitWidth() - kSelectWidth - kMargin, info.origin.y, kSelectWidth, kIconSide));
+    selectButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    addSubview(selectButton_);
+}
+
+void SPXGalleryPhotoMenuBar::updateBadge() {
+    const auto count = SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().size();
+    selectButton_->setTitle_forState(count ? selectTitle_ + " (" + std::to_string(count) + ")" : selectTitle_,
+                                     platform::ui::kControlStateNormal);
+}
+
+std::shared_ptr<platform::ui::View> SPXGalleryPhotoMenuBar::hitTest_withEvent(Point point, platform::ui::Event* event) {
+    // The info button answers even while the bar itself is transparent.
+    const Point inInfo = infoButton_->convertPoint_fromView(point, this);
+    if (infoButton_->bounds().contains(inInfo)) return infoButton_->hitTest_withEvent(inInfo, event);
+    return View::hitTest_withEvent(point, event);
+}

@@ -1,0 +1,136 @@
+// The viewer's pieces without a library: page zoom limits, centring and double-tap offsets, the
+// three data sources' index mapping, and the bottom bar's buttons by configuration.
+#include <gtest/gtest.h>
+
+#include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryCollageInfo.h"
+#include "gallery/SPXGalleryConfig.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryPhotoBars.h"
+#include "gallery/SPXGalleryPhotoScrollView.h"
+#include "gallery/SPXGalleryPhotoViewDataSource.h"
+
+namespace {
+
+using Page = SPXGalleryPhotoScrollView;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+
+TEST(SPXGalleryPhotoScrollView, ZoomLimitsFitThePhotoAndAllowFourTimesOrTwiceTheFit) {
+    struct Case {
+        Size page, image;
+        double minimum, maximum;
+    };
+    const Case cases[] = {
+        {{320, 568}, {320, 568}, 1, 4},     // exactly the page
+        {{320, 568}, {160, 284}, 2, 4},     // half the page: twice the fit
+        {{320, 568}, {100, 50}, 3.2, 6.4},  // small: the maximum is twice the fit
+        {{320, 568}, {3200, 1000}, 0.1, 4}, // panorama: fitted by width
+        {{320, 568}, {0.5, 0.5}, 1280, 2560},  // below one point: the fit doubled again
+    };
+    for (const auto& c : cases) {
+        const auto limits = Page::zoomLimits(c.page, c.image);
+        EXPECT_NEAR(limits.minimum, c.minimum, 1e-5) << c.image.width;
+        EXPECT_NEAR(limits.maximum, c.maximum, 1e-5) << c.image.width;
+    }
+}
+
+TEST(SPXGalleryPhotoScrollView, CentringInsetsAndDoubleTapOffsets) {
+    // A panorama fitted by width sits in the middle of the page.
+    const auto inset = Page::centeringInset({320, 568}, {3200, 1000}, 0.1);
+    EXPECT_EQ(inset.left, 0);
+    EXPECT_EQ(inset.top, 234);
+    EXPECT_EQ(inset.bottom, 234);
+    // Zoomed in beyond the page: no top or left inset, negative far insets.
+    const auto zoomed = Page::centeringInset({320, 568}, {320, 568}, 2);
+    EXPECT_EQ(zoomed.top, 0);
+    EXPECT_EQ(zoomed.left, 0);
+    EXPECT_EQ(zoomed.right, -320);
+    EXPECT_EQ(zoomed.bottom, -568);
+
+    // A fitted photo of the page's size: the tapped centre comes to the centre at twice the scale.
+    EXPECT_EQ(Page::zoomInOffset({160, 284}, {320, 568}, {320, 568}, 1, 2), (Point{160, 284}));
+    // Near a corner: clamped to 0, and to the far edge.
+    EXPECT_EQ(Page::zoomInOffset({5, 5}, {320, 568}, {320, 568}, 1, 2), (Point{0, 0}));
+    EXPECT_EQ(Page::zoomInOffset({315, 560}, {320, 568}, {320, 568}, 1, 2), (Point{320, 568}));
+    // A fitted panorama doubled is still lower than the page: the vertical offset is half the shortfall, negative.
+    const auto panorama = Page::zoomInOffset({160, 284}, {320, 568}, {3200, 1000}, 0.1, 0.2);
+    EXPECT_DOUBLE_EQ(panorama.y, (0.2 * 1000 - 568) / 2);
+    EXPECT_DOUBLE_EQ(panorama.x, 160);
+}
+
+TEST(SPXGalleryPhotoScrollView, TheSamePhotoOrImageGivenAgainChangesNothing) {
+    class Counting : public SPXGalleryPhotoScrollViewDelegate {
+    public:
+        void preloadAssets(std::size_t) override {}
+        void loadFullScreenImageAtIndex(std::size_t) override { ++full; }
+        void loadThumbnailImageAtIndex(std::size_t) override { ++thumbnails; }
+        void cancelPreloadQueue() override {}
+        int thumbnails = 0, full = 0;
+    };
+    auto delegate = std::make_shared<Counting>();
+    auto page = Page::create(Rect(0, 0, 320, 568));
+    page->updateViewWithAsset_delegate_instantly(gallerytest::wrap("a"), delegate, true);
+    EXPECT_EQ(delegate->thumbnails, 1);
+    EXPECT_EQ(delegate->full, 1);
+    // A new wrapper of the same library photo: the page keeps what it shows.
+    page->updateViewWithAsset_delegate_instantly(gallerytest::wrap("a", std::string("album")), delegate, true);
+    EXPECT_EQ(delegate->thumbnails, 1);
+    page->updateViewWithAsset_delegate_instantly(gallerytest::wrap("b"), delegate, true);
+    EXPECT_EQ(delegate->thumbnails, 2);
+
+    auto bitmap = platform::graphics::Bitmap::createFilled(40, 30, 0xFF808080u);
+    auto image = platform::graphics::Image::imageWithCGImage(bitmap);
+    page->displayFullImage(image);
+    auto view = page->imageView();
+    ASSERT_NE(view, nullptr);
+    page->displayFullImage(image);
+    EXPECT_EQ(page->imageView(), view);  // the same image: no new image view
+    page->displayFullImage(nullptr);
+    EXPECT_EQ(page->image(), image);
+    // A display for another index is dropped.
+    page->displayThumbnailImage_atIndex(platform::graphics::Image::imageWithCGImage(bitmap), 5);
+    EXPECT_EQ(page->image(), image);
+    // The error state has no image view and ignores double taps.
+    page->showError();
+    EXPECT_TRUE(page->isShowingError());
+    EXPECT_EQ(page->imageView(), nullptr);
+    page->onDoubleTapped({10, 10});
+    EXPECT_EQ(page->imageView(), nullptr);
+}
+
+TEST(SPXGalleryPhotoViewDataSource, SelectedAndPreviewSourcesMapIndexes) {
+    using gallerytest::wrap;
+    SPXGalleryPhotoViewSelectedAssetsDataSource selected({wrap("s0"), wrap("s1"), wrap("s2")}, {wrap("p0"), wrap("p1")});
+    EXPECT_EQ(selected.numberOfSections(), 1u);
+    EXPECT_EQ(selected.numberOfAssets(), 5u);
+    EXPECT_EQ(selected.assetAtIndex(1)->originalAsset()->localIdentifier(), "p1");
+    EXPECT_EQ(selected.assetAtIndex(2)->originalAsset()->localIdentifier(), "s0");
+    EXPECT_EQ(selected.assetAtIndex(5), nullptr);
+    EXPECT_EQ(selected.assetAtIndexPath(platform::ui::IndexPath(0, 4))->originalAsset()->localIdentifier(), "s2");
+    EXPECT_EQ(selected.indexPathOfAssetAtIndex(3), platform::ui::IndexPath(0, 3));
+
+    auto one = wrap("only");
+    SPXGalleryPhotoViewPreviewDataSource preview(one);
+    EXPECT_EQ(preview.numberOfAssets(), 1u);
+    EXPECT_EQ(preview.assetAtIndex(7), one);
+    EXPECT_EQ(preview.assetAtIndexPath(platform::ui::IndexPath(2, 3)), one);
+    EXPECT_EQ(preview.indexOfAssetByIndexPath(platform::ui::IndexPath(2, 3)), 0u);
+    EXPECT_FALSE(preview.canRemoveAssets());
+}
+
+TEST(SPXGalleryPhotoViewDataSource, TheSelectedSourceIsASnapshotOfTheSelection) {
+    SPXGalleryAssetsSelectionManager::resetForTesting();
+    auto manager = SPXGalleryAssetsSelectionManager::sharedInstance();
+    auto a = gallerytest::wrap("a");
+    ASSERT_TRUE(manager->toggleSelectionOfAsset_fromPicker(a, nullptr));
+    SPXGalleryPhotoViewSelectedAssetsDataSource snapshot;
+    manager->toggleSelectionOfAsset_fromPicker(gallerytest::wrap("b"), nullptr);
+    EXPECT_EQ(snapshot.numberOfAssets(), 1u);
+    EXPECT_EQ(snapshot.assetAtIndex(0), a);
+    SPXGalleryAssetsSelectionManager::resetForTesting();
+}
+
+}  // namespace
