@@ -9,6 +9,8 @@
 // portrait with its face found and boxed (camera-faces.png).
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "Tour.h"
 #include "camera/SPXCameraStatusManager.h"
@@ -51,11 +53,6 @@ public:
     }
 };
 
-std::shared_ptr<platform::photos::Asset> newestAsset() {
-    auto result = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
-    return result ? result->lastObject() : nullptr;
-}
-
 std::int64_t photoCount() {
     auto result = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
     return result ? static_cast<std::int64_t>(result->count()) : 0;
@@ -76,9 +73,19 @@ double shootAndSave(SPXCameraViewController& camera, TourOwner& owner) {
 }
 
 // Copies the newest photo to outDir/name; answers its EXIF orientation (0 when unreadable).
+// The newest photo not kept before: shots taken within one second share their date, so the
+// library's order alone cannot tell which of them came last.
 std::int64_t keepNewestPhoto(const fs::path& outDir, const std::string& name, StageReport& report) {
-    auto asset = newestAsset();
+    static std::set<std::string> kept;
+    std::shared_ptr<platform::photos::Asset> asset;
+    if (auto result = platform::photos::Asset::fetchAssetsWithOptions(nullptr)) {
+        for (std::size_t i = result->count(); i-- > 0 && !asset;) {
+            auto candidate = result->objectAtIndex(i);
+            if (candidate && !kept.count(candidate->localIdentifier())) asset = candidate;
+        }
+    }
     if (!asset) return 0;
+    kept.insert(asset->localIdentifier());
     fs::path file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
     std::error_code ec;
     fs::copy_file(file, outDir / name, fs::copy_options::overwrite_existing, ec);
