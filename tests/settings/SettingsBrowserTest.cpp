@@ -272,7 +272,7 @@ TEST_F(SpecialThanksTest, LinksOpenInTheSystemBrowserAndTheLostNetworkIsReported
     page->loadViewIfNeeded();
     ASSERT_TRUE(runUntil([&] {
         return page->webView()->request() && !page->webView()->isLoading() && !page->indicatorView()->isAnimating() &&
-               page->webView()->stringByEvaluatingJavaScriptFromString("document.title") == "Special Thanks";
+               page->webView()->stringByEvaluatingJavaScriptFromString("document.title") == "Font credits";
     }));
     EXPECT_EQ(page->webView()->request()->URL().absoluteString(), server.url("/font/specialthanks"));
     EXPECT_TRUE(page->webView()->scrollView()->isScrollEnabled());

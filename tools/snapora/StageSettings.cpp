@@ -176,7 +176,7 @@ bool stageSettings(const fs::path& outDir, StageReport& report) {
     if (auto thanks = std::dynamic_pointer_cast<SPXSpecialThanksViewController>(navigation->topViewController())) {
         auto& web = *thanks->webView();
         thanksLoaded = RunLoop::main().runUntil(
-            [&] { return web.request() && !web.isLoading() && web.stringByEvaluatingJavaScriptFromString("document.title") == "Special Thanks"; },
+            [&] { return web.request() && !web.isLoading() && web.stringByEvaluatingJavaScriptFromString("document.title") == "Font credits"; },
             60);
         RunLoop::main().runUntil([] { return false; }, 1.0);  // the painted frame reaches the layer
         if (!writeScreenshot(screenImage(), outDir, "settings-special-thanks.png", report)) return false;
