@@ -39,6 +39,7 @@
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXTooltipManager.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXGuideTooltipView.h"
 
@@ -234,11 +235,46 @@ void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer
 }
 
 void SPXCameraViewController::handleSwipeLeft() {
-    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+    SPXTooltipManager::setDisableSmartTooltipCameraFilterSwipe();
+    auto filters = liveController_ ? liveController_->liveFilterController() : nullptr;
+    if (!filters) {
+        SPXLogNotAvailable("SPXLiveFilterController");
+        return;
+    }
+    if (!filterManager_) return;
+    std::shared_ptr<SPXFilterModel> model;
+    if (statusManager_->currentShowingToastMenuName() == 1) {
+        // With the list open: its next entry, no wrap past the last.
+        const int next = filterManager_->filterIndexForFilterID(statusManager_->selectedFilterId()) + 1;
+        if (next >= filterManager_->numberOfFilters()) return;
+        model = filterManager_->filterModelAtIndex(next);
+    } else {
+        model = filterManager_->nextRandomFilterModelWithRandomVignettingWeight(statusManager_->devicePositionMode() == 1 ? 1 : 0);
+    }
+    if (!model) return;
+    filters->changeFilterToModel_randomForward(model, true);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "flicksetfilter", model->filterName());
 }
 
 void SPXCameraViewController::handleSwipeRight() {
-    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+    auto filters = liveController_ ? liveController_->liveFilterController() : nullptr;
+    if (!filters) {
+        SPXLogNotAvailable("SPXLiveFilterController");
+        return;
+    }
+    if (!filterManager_) return;
+    std::shared_ptr<SPXFilterModel> model;
+    if (statusManager_->currentShowingToastMenuName() == 1) {
+        const int previous = filterManager_->filterIndexForFilterID(statusManager_->selectedFilterId()) - 1;
+        if (previous < 0) return;
+        model = filterManager_->filterModelAtIndex(previous);
+    } else {
+        model = filterManager_->prevRandomFilterModelWithSwipeRight();
+        if (!model) model = filterManager_->filterModelForFilterID(0);
+    }
+    if (!model) return;
+    filters->changeFilterToModel_randomForward(model, false);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "flicksetfilter", model->filterName());
 }
 
 void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
@@ -470,6 +506,7 @@ void SPXCameraViewController::processAfterSessionStart() {
         isFirstLanuch_ = false;
         setupLiveController();
         liveController_->reloadFromCameraStatus();
+        if (auto fx = liveController_->liveFXController()) fx->showAndHideOutfocusView();
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
@@ -907,6 +944,7 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
     const Rect newFrame = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(ratio);
     const bool shrink = newFrame.size.width < oldFrame.size.width || newFrame.size.height < oldFrame.size.height;
     const bool nine = previous == 2 || ratio == 2;
+    if (auto fx = liveController_ ? liveController_->liveFXController() : nullptr) fx->updateOutFocusViewForRatio();
     const double duration = animated ? 0.3 : 0;
     auto captureView = captureView_;
     auto liveView = liveFilterView_;
@@ -1217,6 +1255,7 @@ void SPXCameraViewController::takePictureAction() {
     view()->setUserInteractionEnabled(false);
     tap(n == i + 1 ? "shutterbutton" : "splitshutterbutton");
     cancelAllTimer();
+    updateUseLiveFilter();
     cameraCaptureOn_ = true;
     if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
 
@@ -1415,8 +1454,11 @@ void SPXCameraViewController::runToMainThread(const Block& block) {
 
 bool SPXCameraViewController::checkAvailableDiskSpace() {
     if (SPXUtility::getAvailableDiskSpaceMByte() >= kMinimumFreeMB) return true;
-    SPXCustomAlertView::init()->showMessage_animated(
-        std::string("Unable to automatically save image due to lack of storage."), true);
+    // The shot pipeline may ask from its save queue: the alert goes to the main queue.
+    DispatchQueue::main()->async([] {
+        SPXCustomAlertView::init()->showMessage_animated(
+            SPXLocalizedString("Unable to automatically save image due to lack of storage."), true);
+    });
     return false;
 }
 

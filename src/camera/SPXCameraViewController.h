@@ -40,6 +40,9 @@ class SPXCameraFocusView;
 class SPXCameraGuideView;
 class SPXCustomAlertView;
 class SPXFilterManager;
+class SPXFilterModel;
+class SPXLiveFilterMenuView;
+class SPXOutFocusView;
 class SPXSplitShootSectionManager;
 namespace platform::dispatch {
 class OperationQueue;
@@ -182,8 +185,8 @@ public:
     void checkNewMark();
     void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }
     void stampDownloadViewControllerTapClose() { showShutter_animated(false, true); }
-    // Pan to the gallery: refused while a picture is being taken.
-    bool gestureController_shouldBeginGesture() const { return !isTakingPicture_; }
+    // Pan to the gallery: refused while a picture is being taken or the out-focus area is edited.
+    bool gestureController_shouldBeginGesture() { return !isTakingPicture_ && !isOutFocusLayerShowing(); }
     void gestureControllerDidSelectGallery();
     void openRecentPhotoAlbum();
     bool isMaintainSessionMode() const { return isMaintainSessionMode_; }
@@ -346,9 +349,44 @@ public:
     // frame menus. The owners' delegate methods call these.
     void liveFilterControllerWillAppearMenu();
     void liveFilterControllerWillChangeToFilterModel_randomForward(const std::string& filterName, bool forward);
-    void liveFilterControllerDidChangeFilterIndex();
+    void liveFilterControllerDidChangeFilterIndex() override;
     void liveFilterController_didLongpressAtIndex(long index);
     void FXController_didChangeOutFocusType(std::int32_t type);
+    // ---- Live filter controller ----
+    void liveFilterControllerWillAppearMenu(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterControllerWillDisAppearMenu(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterControllerWillChangeToFilterModel_randomForward(const std::shared_ptr<SPXFilterModel>& model,
+                                                                   bool forward) override;
+    // The owner opens the order editor with the menu view as its delegate.
+    void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterControllerContract* controller,
+                                                                const std::shared_ptr<SPXLiveFilterMenuView>& menuView) override;
+    void liveFilterController_shouldHideRandomButton(SPXLiveFilterControllerContract* controller, bool hide) override;
+    void liveFilterControllerDidPopView(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterController_didLongpressAtIndex(SPXLiveFilterControllerContract* controller, std::uint64_t index) override;
+    // Records the use of the applied look before a shot (look 0 is not counted).
+    void updateUseLiveFilter();
+    // ---- Live out-focus controller ----
+    void FXController_willMenuAppear(SPXLiveFXControllerContract* controller, bool appear) override;
+    // The overlay takes the screen's view for points and gestures and goes to order 5.
+    void FXController_didOutfocusViewInit(SPXLiveFXControllerContract* controller,
+                                          const std::shared_ptr<SPXOutFocusView>& outFocusView) override;
+    // While the area is dragged its blur is off and the bars fade over a transparent background.
+    void FXController_didBeginOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                              platform::ui::GestureRecognizer& recognizer) override;
+    void FXController_didChangeOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                               platform::ui::GestureRecognizer& recognizer) override;
+    void FXController_didStayOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                             platform::ui::GestureRecognizer& recognizer) override;
+    // Focus at the area's centre, the chain rebuilt with the new geometry, the bars back.
+    void FXController_didEndOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                            platform::ui::GestureRecognizer& recognizer) override;
+    void FXController_didChangeOutFocusType(SPXLiveFXControllerContract* controller, std::int32_t type) override;
+    void FXController_didChangeVignettingType(SPXLiveFXControllerContract* controller, std::int32_t type) override;
+    // The sharp area shows (circle or band at a non-zero opacity): viewfinder touches edit it.
+    bool isOutFocusLayerShowing() override;
+    void handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) override;
+    void handleRotationGesture(platform::ui::RotationGestureRecognizer& rotation) override;
+    void changeOutFocusWithPinchGesture(platform::ui::PinchGestureRecognizer& pinch) override;
     void liveStampControllerDidChangeStampCount();
     void liveDecorationMenuWillAppear();
     void liveDecorationMenuWillDisAppear();
@@ -396,6 +434,7 @@ public:
 
 private:
     std::shared_ptr<SPXCameraViewController> self();
+    void fadeBarsForOutFocus(float alpha);
     void fillFilterParam();
     // Empties the five face records (under the face lock).
     void clearFaceRecords();

@@ -16,6 +16,8 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
+#include "filters/SPXLiveFXController.h"
+#include "filters/SPXLiveFilterController.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/PhotoFrameSource.h"
@@ -110,6 +112,8 @@ bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const s
 bool stageCamera(const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     SPXCameraStatusManager::resetForTesting();
+    SPXLiveFilterController::registerMaker();
+    SPXLiveFXController::registerMaker();
     auto owner = std::make_shared<TourOwner>();
     auto camera = SPXCameraViewController::make();
     camera->setDelegate(owner);
