@@ -103,10 +103,13 @@ void SPXCameraViewController::bottomMenuView_didTapRecentPhotoButton(SPXCameraBo
 
 void SPXCameraViewController::bottomMenuView_didTapShopButton(SPXCameraBottomMenuView*, Button&) {
     tap("shop");
-    const bool frames = liveController_ && liveController_->newMarkResult() == 1;
-    const bool present = frames ? (liveController_ && liveController_->liveFrameController())
-                                : (liveController_ && liveController_->liveStampController());
-    if (!present) platform::foundation::log(frames ? "SPXLiveFrameController is not available yet" : "SPXLiveStampController is not available yet");
+    // New frames open the frame list at its plain state; otherwise the stamp list.
+    if (liveController_ && liveController_->newMarkResult() == 1) {
+        presentFrameList(SPXFrameTableState{});
+        return;
+    }
+    if (!liveController_ || !liveController_->liveStampController())
+        platform::foundation::log("SPXLiveStampController is not available yet");
 }
 
 void SPXCameraViewController::bottomMenuView_didTapTakeButton(SPXCameraBottomMenuView*, Button&) { handleTakeButton(); }
@@ -678,6 +681,34 @@ void SPXCameraViewController::checkNewMark() {
     if (cameraBottomMenuView_ && filterManager_) {
         cameraBottomMenuView_->filterNewmarkView()->setHidden(!filterManager_->shouldShowNewmarkForStaticFilters());
     }
+}
+
+void SPXCameraViewController::presentFrameList(const SPXFrameTableState& state) {
+    auto frames = liveController_ ? liveController_->liveFrameController() : nullptr;
+    if (!frames) {
+        SPXLogNotAvailable("SPXLiveFrameController");
+        return;
+    }
+    frames->presentFrameList_tableState(true, state);
+}
+
+void SPXCameraViewController::loadAssetLibrary() {
+    if (galleryAssetLoader_) galleryAssetLoader_->loadRecentAssets();
+}
+
+unsigned SPXCameraViewController::numberOfAssetsForGalleryAssetsLoader(SPXGalleryAssetLoader&) { return 1; }
+
+void SPXCameraViewController::galleryAssetsLoader_didLoadRecentAssets_forceLoad(
+    SPXGalleryAssetLoader&, const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets, bool forceLoad) {
+    if (!cameraBottomMenuView_) return;
+    auto newest = assets.empty() ? nullptr : assets.front();
+    if (!newest || (!forceLoad && newest->identifier() == statusManager_->lastSavedPhotoIdentifier())) {
+        cameraBottomMenuView_->stopRecentPhotoAnimation();
+        return;
+    }
+    cameraBottomMenuView_->updateRecentAsset(newest);
+    cameraBottomMenuView_->loadRecentPhotoThumbnailFromRecentAsset();
+    statusManager_->setLastSavedPhotoIdentifier(newest->identifier());
 }
 
 void SPXCameraViewController::gestureControllerDidSelectGallery() {

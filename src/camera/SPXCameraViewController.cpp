@@ -382,7 +382,14 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
         enableButtons(false);
         showShutter_animated(true, false);
     }
-    if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
+    if (userLanguage_ != SPXSettings::getQBLanguageCode()) {
+        userLanguage_ = SPXSettings::getQBLanguageCode();
+        if (liveController_) liveController_->updateMenuText();
+    }
+    if (!galleryAssetLoader_) {
+        galleryAssetLoader_ = SPXGalleryAssetLoader::assetLoaderWithDelegate(
+            std::weak_ptr<SPXGalleryAssetLoaderDelegate>(std::static_pointer_cast<SPXGalleryAssetLoaderDelegate>(self())));
+    }
     if (!SPXSettings::isFirstCameraIntroViewShowed() && !introView_) {
         removeVolumeButtonhandler();
         addIntroView();

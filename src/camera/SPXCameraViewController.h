@@ -24,6 +24,7 @@
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "decorations/SPXLiveStampControllerContract.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "filters/SPXLiveFXControllerContract.h"
 #include "filters/SPXLiveFilterControllerContract.h"
@@ -73,7 +74,8 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCameraBottomMenuViewDelegate,
                                 public SPXCameraToastMenuViewDelegate,
                                 public SPXCameraIntroViewDelegate,
-                                public SPXGalleryControllerDelegate {
+                                public SPXGalleryControllerDelegate,
+                                public SPXGalleryAssetLoaderDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -189,6 +191,16 @@ public:
     bool gestureController_shouldBeginGesture() { return !isTakingPicture_ && !isOutFocusLayerShowing(); }
     void gestureControllerDidSelectGallery();
     void openRecentPhotoAlbum();
+    // The recent-photo button follows the library's newest photo: a forced load or another photo
+    // replaces the thumbnail; the photo already shown, or an empty library, only stops the pie.
+    void loadAssetLibrary() override;
+    // The full frame list through the live frame controller (logged while its slot is empty).
+    void presentFrameList(const SPXFrameTableState& state) override;
+    void galleryAssetsLoader_didLoadRecentAssets_forceLoad(SPXGalleryAssetLoader& loader,
+                                                          const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets,
+                                                          bool forceLoad) override;
+    unsigned numberOfAssetsForGalleryAssetsLoader(SPXGalleryAssetLoader& loader) override;
+    const std::shared_ptr<SPXGalleryAssetLoader>& galleryAssetLoader() const { return galleryAssetLoader_; }
     bool isMaintainSessionMode() const { return isMaintainSessionMode_; }
 
     // ---- First-launch intro ----
@@ -460,6 +472,7 @@ private:
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryAssetLoader> galleryAssetLoader_;
     std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;
     std::shared_ptr<Button> resetButton_;
     std::shared_ptr<platform::ui::Label> resetLabel_;
