@@ -12,6 +12,7 @@
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
+#include "filters/SPXOutFocusView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
@@ -231,6 +232,12 @@ void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer
         handleTakeButton();
         return;
     }
+    // With a circle or band, the tap also moves the sharp area there (the overlay reports the
+    // end of the tap: the state takes the geometry and the chain is rebuilt).
+    const int type = statusManager_->outFocusingType();
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    if (auto overlay = fx ? fx->outFocusView() : nullptr; overlay && (type == 0 || type == 1))
+        overlay->changeOutFocusCenterWithTapGesture(tap);
     focusToPoint_focusType(tap.locationInView(captureView_.get()), 1);
 }
 

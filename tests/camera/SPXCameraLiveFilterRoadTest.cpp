@@ -28,6 +28,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Window.h"
 
 using platform::capture::CaptureDevice;
 using platform::capture::StepFrameSource;
@@ -232,6 +234,24 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
     EXPECT_EQ(FilterFioroCurrentParam().outFocusRadius, state->outFocusRadius());
     RunLoop::main().runFor(2.0);
     EXPECT_FALSE(camera->isOutFocusLayerShowing());
+
+    // A tap on the preview moves the circle there and the chain follows.
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(camera);
+    RunLoop::main().runFor(0.5);
+    const float top = overlay->imageAreaRect().origin.y;
+    platform::ui::EventInjector::tap({100, top + 150}, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_NEAR(state->outFocusScreenCircleCenter().x, 100, 1);
+    EXPECT_NEAR(state->outFocusScreenCircleCenter().y, 150, 1);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            source->deliverFrame(scene);
+            return FilterFioroCurrentParam().outFocusCenter == state->outFocusCenter();
+        },
+        20));
+    window->setRootViewController(nullptr);
 
     // The reset puts out-focus and vignetting off.
     state->setSelectedVignettingId(4);
