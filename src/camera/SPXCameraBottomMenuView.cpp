@@ -9,6 +9,7 @@
 #include "camera/SPXSplitshootThumbnailView.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+View.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/graphics/Font.h"
@@ -542,6 +543,14 @@ void SPXCameraBottomMenuView::startRecentPhotoAnimation() {
     pie->setUserInteractionEnabled(false);
     takeButtonAreaView_->addSubview(pie);
     pie->startAnimation();
+}
+
+void SPXCameraBottomMenuView::loadRecentPhotoThumbnailFromRecentAsset() {
+    if (!recentAsset_) return;
+    std::weak_ptr<SPXCameraBottomMenuView> weak = std::static_pointer_cast<SPXCameraBottomMenuView>(shared_from_this());
+    recentAsset_->getThumbnail([weak](std::shared_ptr<platform::graphics::Image> image) {
+        if (auto bar = weak.lock(); bar && image) bar->updateAssetThumbnail(image);
+    });
 }
 
 void SPXCameraBottomMenuView::stopRecentPhotoAnimation() {

@@ -18,6 +18,7 @@ class GestureRecognizer;
 class ImageView;
 class Label;
 }  // namespace platform::ui
+class SPXGalleryRecentAsset;
 class SPXCameraBottomMenuView;
 class SPXCameraStatusManager;
 class SPXCameraTakeButton;
@@ -114,6 +115,10 @@ public:
     void updateAssetThumbnail(std::shared_ptr<platform::graphics::Image> image);
     void startRecentPhotoAnimation();
     void stopRecentPhotoAnimation();
+    // The newest photo of the library; its thumbnail is asked for and shown with the pop-in.
+    void updateRecentAsset(std::shared_ptr<SPXGalleryRecentAsset> asset) { recentAsset_ = std::move(asset); }
+    const std::shared_ptr<SPXGalleryRecentAsset>& recentAsset() const { return recentAsset_; }
+    void loadRecentPhotoThumbnailFromRecentAsset();
     // A positive count shows over the shutter; anything else fades the count out.
     void showTimer_isShow(int count, bool show);
     // Acts as a tap on the sub-menu button when the sub-menu is closed.
@@ -171,6 +176,7 @@ private:
     ButtonPtr recentPhotoButton_, shopButton_, filterButton_, subMenuButton_;
     std::shared_ptr<SPXCameraTakeButton> takeButton_;
     std::shared_ptr<platform::ui::ImageView> recentPhotoImageView_;
+    std::shared_ptr<SPXGalleryRecentAsset> recentAsset_;
     std::shared_ptr<platform::ui::Label> timerCountLabel_;
     ButtonPtr stampButton_, frameButton_, splitShootButton_, outFocusButton_, vignettingButton_;
     std::shared_ptr<SPXSplitshootThumbnailView> splitshootThumbnailView_;

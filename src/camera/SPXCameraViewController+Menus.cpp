@@ -2,6 +2,7 @@
 // the reset button.
 #include <random>
 
+#include "camera/SPXCameraFocusView.h"
 #include "camera/SPXCameraGuideView.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
@@ -10,11 +11,16 @@
 #include "camera/SPXSkinManager+Camera.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
+#include "filters/SPXLiveFilterMenuView.h"
+#include "filters/SPXOutFocusView.h"
 #include "app/SPXContractSlot.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "ui/SPXActivityHUD.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -35,6 +41,7 @@
 
 using platform::graphics::Color;
 using platform::graphics::Rect;
+using platform::graphics::Size;
 using platform::ui::View;
 
 namespace {
@@ -96,10 +103,13 @@ void SPXCameraViewController::bottomMenuView_didTapRecentPhotoButton(SPXCameraBo
 
 void SPXCameraViewController::bottomMenuView_didTapShopButton(SPXCameraBottomMenuView*, Button&) {
     tap("shop");
-    const bool frames = liveController_ && liveController_->newMarkResult() == 1;
-    const bool present = frames ? (liveController_ && liveController_->liveFrameController())
-                                : (liveController_ && liveController_->liveStampController());
-    if (!present) platform::foundation::log(frames ? "SPXLiveFrameController is not available yet" : "SPXLiveStampController is not available yet");
+    // New frames open the frame list at its plain state; otherwise the stamp list.
+    if (liveController_ && liveController_->newMarkResult() == 1) {
+        presentFrameList(SPXFrameTableState{});
+        return;
+    }
+    if (!liveController_ || !liveController_->liveStampController())
+        platform::foundation::log("SPXLiveStampController is not available yet");
 }
 
 void SPXCameraViewController::bottomMenuView_didTapTakeButton(SPXCameraBottomMenuView*, Button&) { handleTakeButton(); }
@@ -161,9 +171,9 @@ void SPXCameraViewController::bottomMenuView_didTapOutFocusButton(SPXCameraBotto
         tap(action);
         SPXGuideTooltipView::showTooltip_view(tooltip, view());
     }
-    if (!liveController_ || !liveController_->liveFilterController()) {
-        platform::foundation::log("SPXLiveFilterController is not available yet");
-    }
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    if (!fx) SPXLogNotAvailable("SPXLiveFXController");
+    else if (action) fx->changeOutfocusType(next);
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateOutfocusButton();
     checkResetStatus();
 }
@@ -411,10 +421,10 @@ void SPXCameraViewController::resetStatus() {
     // Looks chosen without their controller (a long press, the bar's out-focus and vignetting
     // buttons) live only in the state: put them back here, or a reset would leave them on.
     if (!liveController_ || !liveController_->liveFilterController()) statusManager_->setSelectedFilterId(0);
-    if (!liveController_ || !liveController_->liveFXController()) {
-        statusManager_->setSelectedVignettingId(0);
-        statusManager_->setOutFocusingType(-1);
-    }
+    if (!liveController_ || !liveController_->liveFXController()) statusManager_->setOutFocusingType(-1);
+    // The vignetting lives only in the state (the effects controller merely reports its reset,
+    // and look 0 may carry a vignetting of its own): a reset always turns it off.
+    statusManager_->setSelectedVignettingId(0);
     prepareFilter();
     if (cameraBottomMenuView_) {
         cameraBottomMenuView_->updateFilterButton();
@@ -455,10 +465,161 @@ void SPXCameraViewController::liveFilterController_didLongpressAtIndex(long inde
 
 void SPXCameraViewController::FXController_didChangeOutFocusType(std::int32_t type) {
     const std::int32_t current = statusManager_->outFocusingType();
-    if (current != 0 && current != 1 && type == -1) changeToContinuousAutoFocus();
+    if (current == 0 || current == 1) {
+        // Focus, without watching the subject area, at the sharp area's centre.
+        auto overlay = liveController_ && liveController_->liveFXController() ? liveController_->liveFXController()->outFocusView()
+                                                                              : nullptr;
+        if (overlay && camManager_ && captureView_) {
+            const Point centre = captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get());
+            std::optional<Size> aperture;
+            if (auto device = camManager_->inputCamera()) {
+                const auto dims = device->activeFormat().dimensions;
+                if (dims.width > 0 && dims.height > 0) aperture = Size(float(dims.width), float(dims.height));
+            }
+            const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
+            camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(
+                1, 1, SPXCameraViewfinderGestures::pointOfInterestForPoint(centre, captureView_->bounds().size, aperture, front), false);
+            if (cameraFocusView_) {
+                cameraFocusView_->setCenter(overlay->centerPointInOutfocusView());
+                cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 1);
+            }
+        }
+    } else if (type == -1) {
+        changeToContinuousAutoFocus();
+    }
     prepareFilter();
     checkResetStatus();
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateOutfocusButton();
+}
+
+// ---- Live filter controller ----
+
+void SPXCameraViewController::liveFilterControllerWillAppearMenu(SPXLiveFilterControllerContract*) {
+    liveFilterControllerWillAppearMenu();
+}
+
+void SPXCameraViewController::liveFilterControllerWillDisAppearMenu(SPXLiveFilterControllerContract*) { checkNewMark(); }
+
+void SPXCameraViewController::liveFilterControllerWillChangeToFilterModel_randomForward(
+    const std::shared_ptr<SPXFilterModel>& model, bool forward) {
+    liveFilterControllerWillChangeToFilterModel_randomForward(model ? model->filterName() : std::string(), forward);
+}
+
+void SPXCameraViewController::liveFilterControllerDidTapFilterSettingButton_menuView(
+    SPXLiveFilterControllerContract*, const std::shared_ptr<SPXLiveFilterMenuView>& menuView) {
+    if (auto owner = delegate())
+        owner->cameraViewControllerDidTapFilterSettingButton_filterManager_filterMenuView(
+            this, filterManager_, std::static_pointer_cast<SPXFilterEditTableViewControllerDelegate>(menuView));
+}
+
+void SPXCameraViewController::liveFilterController_shouldHideRandomButton(SPXLiveFilterControllerContract*, bool) {}
+
+void SPXCameraViewController::liveFilterControllerDidPopView(SPXLiveFilterControllerContract*) {
+    if (auto owner = delegate()) owner->cameraViewControllerDidPopView(this);
+}
+
+void SPXCameraViewController::liveFilterController_didLongpressAtIndex(SPXLiveFilterControllerContract*,
+                                                                      std::uint64_t index) {
+    liveFilterController_didLongpressAtIndex(static_cast<long>(index));
+}
+
+void SPXCameraViewController::updateUseLiveFilter() {
+    if (!filterManager_) return;
+    const int id = statusManager_->selectedFilterId();
+    const int index = filterManager_->filterIndexForFilterID(id);
+    if (index > 0 && index < filterManager_->numberOfFilters()) filterManager_->useFilterWithFilterId(id);
+}
+
+// ---- Live out-focus controller ----
+
+void SPXCameraViewController::FXController_willMenuAppear(SPXLiveFXControllerContract*, bool appear) {
+    if (guideView_) {
+        if (appear) guideView_->hideOneTouchGuideWithAnimation(true);
+        else if (statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
+    }
+    if (captureView_)
+        for (const auto& recognizer : captureView_->gestureRecognizers()) recognizer->setEnabled(!appear);
+}
+
+void SPXCameraViewController::FXController_didOutfocusViewInit(SPXLiveFXControllerContract*,
+                                                               const std::shared_ptr<SPXOutFocusView>& outFocusView) {
+    if (!outFocusView) return;
+    outFocusView->setConvertPointView(view());
+    outFocusView->setGestureView(view());
+    addSubView_atOrder(outFocusView, 5);
+}
+
+void SPXCameraViewController::FXController_didBeginOutFocusGesture(SPXLiveFXControllerContract*,
+                                                                   platform::ui::GestureRecognizer&) {
+    if (cameraFocusView_) cameraFocusView_->setHidden(true);
+    // The drag runs without the blur; the gesture's end rebuilds the chain with it.
+    updateFilter_strategyBlock_completionBlockBlock(false, [this] { filterFioroParam_.outFocusType = -1; }, nullptr);
+    fadeBarsForOutFocus(0);
+}
+
+void SPXCameraViewController::FXController_didChangeOutFocusGesture(SPXLiveFXControllerContract*,
+                                                                    platform::ui::GestureRecognizer& recognizer) {
+    if (statusManager_->oneTouchMode() == 1 && cameraFocusView_) cameraFocusView_->setCenter(recognizer.locationInView(view().get()));
+}
+
+void SPXCameraViewController::FXController_didStayOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                                                  platform::ui::GestureRecognizer&) {
+    auto overlay = controller ? controller->outFocusView() : nullptr;
+    if (overlay && captureView_)
+        focusToPoint_focusType(captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get()), 0);
+}
+
+void SPXCameraViewController::FXController_didEndOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                                                  platform::ui::GestureRecognizer&) {
+    auto overlay = controller ? controller->outFocusView() : nullptr;
+    if (overlay && captureView_)
+        focusToPoint_focusType(captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get()), 1);
+    prepareFilter();
+    fadeBarsForOutFocus(1);
+}
+
+void SPXCameraViewController::FXController_didChangeOutFocusType(SPXLiveFXControllerContract*, std::int32_t type) {
+    FXController_didChangeOutFocusType(type);
+}
+
+void SPXCameraViewController::FXController_didChangeVignettingType(SPXLiveFXControllerContract*, std::int32_t) {}
+
+bool SPXCameraViewController::isOutFocusLayerShowing() {
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    auto overlay = fx ? fx->outFocusView() : nullptr;
+    if (!overlay) return false;
+    const std::int32_t type = statusManager_->outFocusingType();
+    if (type == 0) return !overlay->circleLayer()->isHidden() && overlay->circleLayer()->opacity() > 0;
+    if (type == 1) return !overlay->linearLayer()->isHidden() && overlay->linearLayer()->opacity() > 0;
+    return false;
+}
+
+void SPXCameraViewController::handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) {
+    if (!isOutFocusLayerShowing()) return;
+    auto overlay = liveController_->liveFXController()->outFocusView();
+    if (pan.state() == platform::ui::GestureRecognizerState::Began) overlay->showOutFocusingLayer();
+    overlay->changeOutFocusWithPanGesture(pan);
+}
+
+void SPXCameraViewController::handleRotationGesture(platform::ui::RotationGestureRecognizer& rotation) {
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    if (auto overlay = fx ? fx->outFocusView() : nullptr) overlay->changeOutFocusWithRotationGesture(rotation);
+}
+
+void SPXCameraViewController::changeOutFocusWithPinchGesture(platform::ui::PinchGestureRecognizer& pinch) {
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    if (auto overlay = fx ? fx->outFocusView() : nullptr) overlay->changeOutFocusWithPinchGesture(pinch);
+}
+
+// The top and bottom bars fade (alpha 0) or return (1) in 0.3 s where the preview lies under them.
+void SPXCameraViewController::fadeBarsForOutFocus(float alpha) {
+    const unsigned ratio = statusManager_->getCameraPreviewRatio();
+    auto top = SPXCameraViewLayout::isTopBGTransparencyWithCameraPreviewRatio(ratio) || alpha == 1 ? topMenuView_ : nullptr;
+    auto bottom = SPXCameraViewLayout::isBottomBGTransparencyWithCameraPreviewRatio(ratio) || alpha == 1 ? cameraBottomMenuView_ : nullptr;
+    View::animateWithDuration_animations(0.3, [top, bottom, alpha] {
+        if (top) top->setAlpha(alpha);
+        if (bottom) bottom->setAlpha(alpha);
+    });
 }
 
 void SPXCameraViewController::liveStampControllerDidChangeStampCount() {
@@ -520,6 +681,34 @@ void SPXCameraViewController::checkNewMark() {
     if (cameraBottomMenuView_ && filterManager_) {
         cameraBottomMenuView_->filterNewmarkView()->setHidden(!filterManager_->shouldShowNewmarkForStaticFilters());
     }
+}
+
+void SPXCameraViewController::presentFrameList(const SPXFrameTableState& state) {
+    auto frames = liveController_ ? liveController_->liveFrameController() : nullptr;
+    if (!frames) {
+        SPXLogNotAvailable("SPXLiveFrameController");
+        return;
+    }
+    frames->presentFrameList_tableState(true, state);
+}
+
+void SPXCameraViewController::loadAssetLibrary() {
+    if (galleryAssetLoader_) galleryAssetLoader_->loadRecentAssets();
+}
+
+unsigned SPXCameraViewController::numberOfAssetsForGalleryAssetsLoader(SPXGalleryAssetLoader&) { return 1; }
+
+void SPXCameraViewController::galleryAssetsLoader_didLoadRecentAssets_forceLoad(
+    SPXGalleryAssetLoader&, const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets, bool forceLoad) {
+    if (!cameraBottomMenuView_) return;
+    auto newest = assets.empty() ? nullptr : assets.front();
+    if (!newest || (!forceLoad && newest->identifier() == statusManager_->lastSavedPhotoIdentifier())) {
+        cameraBottomMenuView_->stopRecentPhotoAnimation();
+        return;
+    }
+    cameraBottomMenuView_->updateRecentAsset(newest);
+    cameraBottomMenuView_->loadRecentPhotoThumbnailFromRecentAsset();
+    statusManager_->setLastSavedPhotoIdentifier(newest->identifier());
 }
 
 void SPXCameraViewController::gestureControllerDidSelectGallery() {

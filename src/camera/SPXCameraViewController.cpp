@@ -12,6 +12,7 @@
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXFilterModel.h"
+#include "filters/SPXOutFocusView.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXMath.h"
 #include "foundation/SPXSettings.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXTooltipManager.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXGuideTooltipView.h"
 
@@ -230,15 +232,56 @@ void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer
         handleTakeButton();
         return;
     }
+    // With a circle or band, the tap also moves the sharp area there (the overlay reports the
+    // end of the tap: the state takes the geometry and the chain is rebuilt).
+    const int type = statusManager_->outFocusingType();
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    if (auto overlay = fx ? fx->outFocusView() : nullptr; overlay && (type == 0 || type == 1))
+        overlay->changeOutFocusCenterWithTapGesture(tap);
     focusToPoint_focusType(tap.locationInView(captureView_.get()), 1);
 }
 
 void SPXCameraViewController::handleSwipeLeft() {
-    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+    SPXTooltipManager::setDisableSmartTooltipCameraFilterSwipe();
+    auto filters = liveController_ ? liveController_->liveFilterController() : nullptr;
+    if (!filters) {
+        SPXLogNotAvailable("SPXLiveFilterController");
+        return;
+    }
+    if (!filterManager_) return;
+    std::shared_ptr<SPXFilterModel> model;
+    if (statusManager_->currentShowingToastMenuName() == 1) {
+        // With the list open: its next entry, no wrap past the last.
+        const int next = filterManager_->filterIndexForFilterID(statusManager_->selectedFilterId()) + 1;
+        if (next >= filterManager_->numberOfFilters()) return;
+        model = filterManager_->filterModelAtIndex(next);
+    } else {
+        model = filterManager_->nextRandomFilterModelWithRandomVignettingWeight(statusManager_->devicePositionMode() == 1 ? 1 : 0);
+    }
+    if (!model) return;
+    filters->changeFilterToModel_randomForward(model, true);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "flicksetfilter", model->filterName());
 }
 
 void SPXCameraViewController::handleSwipeRight() {
-    if (!liveController_ || !liveController_->liveFilterController()) SPXLogNotAvailable("SPXLiveFilterController");
+    auto filters = liveController_ ? liveController_->liveFilterController() : nullptr;
+    if (!filters) {
+        SPXLogNotAvailable("SPXLiveFilterController");
+        return;
+    }
+    if (!filterManager_) return;
+    std::shared_ptr<SPXFilterModel> model;
+    if (statusManager_->currentShowingToastMenuName() == 1) {
+        const int previous = filterManager_->filterIndexForFilterID(statusManager_->selectedFilterId()) - 1;
+        if (previous < 0) return;
+        model = filterManager_->filterModelAtIndex(previous);
+    } else {
+        model = filterManager_->prevRandomFilterModelWithSwipeRight();
+        if (!model) model = filterManager_->filterModelForFilterID(0);
+    }
+    if (!model) return;
+    filters->changeFilterToModel_randomForward(model, false);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "flicksetfilter", model->filterName());
 }
 
 void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
@@ -346,7 +389,14 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
         enableButtons(false);
         showShutter_animated(true, false);
     }
-    if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
+    if (userLanguage_ != SPXSettings::getQBLanguageCode()) {
+        userLanguage_ = SPXSettings::getQBLanguageCode();
+        if (liveController_) liveController_->updateMenuText();
+    }
+    if (!galleryAssetLoader_) {
+        galleryAssetLoader_ = SPXGalleryAssetLoader::assetLoaderWithDelegate(
+            std::weak_ptr<SPXGalleryAssetLoaderDelegate>(std::static_pointer_cast<SPXGalleryAssetLoaderDelegate>(self())));
+    }
     if (!SPXSettings::isFirstCameraIntroViewShowed() && !introView_) {
         removeVolumeButtonhandler();
         addIntroView();
@@ -470,6 +520,7 @@ void SPXCameraViewController::processAfterSessionStart() {
         isFirstLanuch_ = false;
         setupLiveController();
         liveController_->reloadFromCameraStatus();
+        if (auto fx = liveController_->liveFXController()) fx->showAndHideOutfocusView();
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
@@ -907,6 +958,7 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
     const Rect newFrame = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(ratio);
     const bool shrink = newFrame.size.width < oldFrame.size.width || newFrame.size.height < oldFrame.size.height;
     const bool nine = previous == 2 || ratio == 2;
+    if (auto fx = liveController_ ? liveController_->liveFXController() : nullptr) fx->updateOutFocusViewForRatio();
     const double duration = animated ? 0.3 : 0;
     auto captureView = captureView_;
     auto liveView = liveFilterView_;
@@ -1217,6 +1269,7 @@ void SPXCameraViewController::takePictureAction() {
     view()->setUserInteractionEnabled(false);
     tap(n == i + 1 ? "shutterbutton" : "splitshutterbutton");
     cancelAllTimer();
+    updateUseLiveFilter();
     cameraCaptureOn_ = true;
     if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
 
@@ -1415,8 +1468,11 @@ void SPXCameraViewController::runToMainThread(const Block& block) {
 
 bool SPXCameraViewController::checkAvailableDiskSpace() {
     if (SPXUtility::getAvailableDiskSpaceMByte() >= kMinimumFreeMB) return true;
-    SPXCustomAlertView::init()->showMessage_animated(
-        std::string("Unable to automatically save image due to lack of storage."), true);
+    // The shot pipeline may ask from its save queue: the alert goes to the main queue.
+    DispatchQueue::main()->async([] {
+        SPXCustomAlertView::init()->showMessage_animated(
+            SPXLocalizedString("Unable to automatically save image due to lack of storage."), true);
+    });
     return false;
 }
 

@@ -24,6 +24,7 @@
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "decorations/SPXLiveStampControllerContract.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "filters/SPXLiveFXControllerContract.h"
 #include "filters/SPXLiveFilterControllerContract.h"
@@ -40,6 +41,9 @@ class SPXCameraFocusView;
 class SPXCameraGuideView;
 class SPXCustomAlertView;
 class SPXFilterManager;
+class SPXFilterModel;
+class SPXLiveFilterMenuView;
+class SPXOutFocusView;
 class SPXSplitShootSectionManager;
 namespace platform::dispatch {
 class OperationQueue;
@@ -70,7 +74,8 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCameraBottomMenuViewDelegate,
                                 public SPXCameraToastMenuViewDelegate,
                                 public SPXCameraIntroViewDelegate,
-                                public SPXGalleryControllerDelegate {
+                                public SPXGalleryControllerDelegate,
+                                public SPXGalleryAssetLoaderDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -182,10 +187,20 @@ public:
     void checkNewMark();
     void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }
     void stampDownloadViewControllerTapClose() { showShutter_animated(false, true); }
-    // Pan to the gallery: refused while a picture is being taken.
-    bool gestureController_shouldBeginGesture() const { return !isTakingPicture_; }
+    // Pan to the gallery: refused while a picture is being taken or the out-focus area is edited.
+    bool gestureController_shouldBeginGesture() { return !isTakingPicture_ && !isOutFocusLayerShowing(); }
     void gestureControllerDidSelectGallery();
     void openRecentPhotoAlbum();
+    // The recent-photo button follows the library's newest photo: a forced load or another photo
+    // replaces the thumbnail; the photo already shown, or an empty library, only stops the pie.
+    void loadAssetLibrary() override;
+    // The full frame list through the live frame controller (logged while its slot is empty).
+    void presentFrameList(const SPXFrameTableState& state) override;
+    void galleryAssetsLoader_didLoadRecentAssets_forceLoad(SPXGalleryAssetLoader& loader,
+                                                          const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets,
+                                                          bool forceLoad) override;
+    unsigned numberOfAssetsForGalleryAssetsLoader(SPXGalleryAssetLoader& loader) override;
+    const std::shared_ptr<SPXGalleryAssetLoader>& galleryAssetLoader() const { return galleryAssetLoader_; }
     bool isMaintainSessionMode() const { return isMaintainSessionMode_; }
 
     // ---- First-launch intro ----
@@ -346,9 +361,44 @@ public:
     // frame menus. The owners' delegate methods call these.
     void liveFilterControllerWillAppearMenu();
     void liveFilterControllerWillChangeToFilterModel_randomForward(const std::string& filterName, bool forward);
-    void liveFilterControllerDidChangeFilterIndex();
+    void liveFilterControllerDidChangeFilterIndex() override;
     void liveFilterController_didLongpressAtIndex(long index);
     void FXController_didChangeOutFocusType(std::int32_t type);
+    // ---- Live filter controller ----
+    void liveFilterControllerWillAppearMenu(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterControllerWillDisAppearMenu(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterControllerWillChangeToFilterModel_randomForward(const std::shared_ptr<SPXFilterModel>& model,
+                                                                   bool forward) override;
+    // The owner opens the order editor with the menu view as its delegate.
+    void liveFilterControllerDidTapFilterSettingButton_menuView(SPXLiveFilterControllerContract* controller,
+                                                                const std::shared_ptr<SPXLiveFilterMenuView>& menuView) override;
+    void liveFilterController_shouldHideRandomButton(SPXLiveFilterControllerContract* controller, bool hide) override;
+    void liveFilterControllerDidPopView(SPXLiveFilterControllerContract* controller) override;
+    void liveFilterController_didLongpressAtIndex(SPXLiveFilterControllerContract* controller, std::uint64_t index) override;
+    // Records the use of the applied look before a shot (look 0 is not counted).
+    void updateUseLiveFilter();
+    // ---- Live out-focus controller ----
+    void FXController_willMenuAppear(SPXLiveFXControllerContract* controller, bool appear) override;
+    // The overlay takes the screen's view for points and gestures and goes to order 5.
+    void FXController_didOutfocusViewInit(SPXLiveFXControllerContract* controller,
+                                          const std::shared_ptr<SPXOutFocusView>& outFocusView) override;
+    // While the area is dragged its blur is off and the bars fade over a transparent background.
+    void FXController_didBeginOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                              platform::ui::GestureRecognizer& recognizer) override;
+    void FXController_didChangeOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                               platform::ui::GestureRecognizer& recognizer) override;
+    void FXController_didStayOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                             platform::ui::GestureRecognizer& recognizer) override;
+    // Focus at the area's centre, the chain rebuilt with the new geometry, the bars back.
+    void FXController_didEndOutFocusGesture(SPXLiveFXControllerContract* controller,
+                                            platform::ui::GestureRecognizer& recognizer) override;
+    void FXController_didChangeOutFocusType(SPXLiveFXControllerContract* controller, std::int32_t type) override;
+    void FXController_didChangeVignettingType(SPXLiveFXControllerContract* controller, std::int32_t type) override;
+    // The sharp area shows (circle or band at a non-zero opacity): viewfinder touches edit it.
+    bool isOutFocusLayerShowing() override;
+    void handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) override;
+    void handleRotationGesture(platform::ui::RotationGestureRecognizer& rotation) override;
+    void changeOutFocusWithPinchGesture(platform::ui::PinchGestureRecognizer& pinch) override;
     void liveStampControllerDidChangeStampCount();
     void liveDecorationMenuWillAppear();
     void liveDecorationMenuWillDisAppear();
@@ -396,6 +446,7 @@ public:
 
 private:
     std::shared_ptr<SPXCameraViewController> self();
+    void fadeBarsForOutFocus(float alpha);
     void fillFilterParam();
     // Empties the five face records (under the face lock).
     void clearFaceRecords();
@@ -421,6 +472,7 @@ private:
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<SPXGalleryAssetLoader> galleryAssetLoader_;
     std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;
     std::shared_ptr<Button> resetButton_;
     std::shared_ptr<platform::ui::Label> resetLabel_;

@@ -103,6 +103,8 @@ public:
     CGFloat imageWidth = 0, imageHeight = 0, imagePaddingX = 1.5f, imagePaddingY = 0;
     CGFloat prevContentOffsetY() const { return prevContentOffsetY_; }
     std::int64_t selectedIndex() const { return selectedIndex_; }
+    // Only the index: no marker move, no scroll (reload places the marker).
+    void setSelectedIndex(std::int64_t index) { selectedIndex_ = index; }
     bool selectedIndexRandomFilter() const { return selectedIndexRandomFilter_; }
     std::uint32_t labelEffect() const { return labelEffect_; }
     bool isLiveFilter = false;

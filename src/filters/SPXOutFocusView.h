@@ -131,6 +131,13 @@ public:
     CGFloat originalImageScale() const { return originalImageScale_; }
     CGFloat canvasAspectRatio() const { return canvasAspectRatio_; }
 
+    // Plain setters of the camera's overlay: they store only; refreshOutfocusView (or
+    // postProcessForImageAreaRect for the area) brings the layers and filter inputs along.
+    void setImageAreaRect(const Rect& rect) { imageAreaRect_ = rect; }
+    void setOutFocusingType(int type) { outFocusingType_ = type; }
+    void setScreenCircleCenter(Point center) { screenCircleCenter_ = center; }
+    void setScreenCircleRadius(CGFloat radius) { screenCircleRadius_ = radius; }
+    void setScreenLinearWidth(CGFloat width) { screenLinearWidth_ = width; }
     // ---- Operations ----
     void updateOutFocusViewWithRect_isReset(const Rect& rect, bool isReset);
     void changeOutFocusingType(int type);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/SPXFrameTableState.h"
 #include "platform/foundation/Object.h"
 #include "frames/SPXCamFrameListV4Contract.h"
 
@@ -35,6 +36,8 @@ public:
     virtual void removeFrameThumbCache() = 0;
     // The frame menu takes the stamp controller's menu as its stamp delegate.
     virtual void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>& stamp) = 0;
+    // Opens the full frame list where the state says (the camera's shop button and the router).
+    virtual void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) { (void)animated, (void)state; }
 
     // initWithParentView:viewController:
     using Maker = std::function<std::shared_ptr<SPXLiveFrameControllerContract>(

@@ -14,6 +14,7 @@
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "gpu/RastelOutput.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
@@ -31,6 +32,8 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/system/CallCenter.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
@@ -892,4 +895,54 @@ TEST_F(SPXCameraViewControllerTest, PickedPhotosNeedTwoHundredPixelsEachWay) {
     // A modal screen keeps the session; with no gallery the album button changes nothing.
     camera->willAppearModalView(true);
     EXPECT_TRUE(camera->isMaintainSessionMode());
+}
+
+TEST_F(SPXCameraViewControllerTest, TheRecentPhotoButtonFollowsTheNewestPhoto) {
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto bottom = camera->cameraBottomMenuView();
+    ASSERT_TRUE(camera->galleryAssetLoader());
+    auto& loader = *camera->galleryAssetLoader();
+    auto photo = [](const char* path) {
+        auto asset = std::make_shared<SPXGalleryRecentAsset>();
+        asset->setALAssetURL(platform::foundation::URL::fileURLWithPath(path));
+        asset->setThumbnail(platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(4, 4, 0xFF204080)));
+        return asset;
+    };
+    auto shown = photo("/photos/a.jpg");
+    state->setLastSavedPhotoIdentifier(shown->identifier());
+    const struct {
+        const char* note;
+        std::vector<std::shared_ptr<SPXGalleryRecentAsset>> assets;
+        bool force;
+        bool replaced;
+    } cases[] = {
+        {"the photo already shown", {shown}, false, false},
+        {"an empty library", {}, true, false},
+        {"the photo shown, forced", {shown}, true, true},
+        {"another photo", {photo("/photos/b.jpg")}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        bottom->recentPhotoImageView()->setImage(nullptr);
+        camera->galleryAssetsLoader_didLoadRecentAssets_forceLoad(loader, c.assets, c.force);
+        EXPECT_EQ(bottom->recentPhotoImageView()->image() != nullptr, c.replaced);
+        if (c.replaced) EXPECT_EQ(state->lastSavedPhotoIdentifier(), c.assets[0]->identifier());
+    }
+    EXPECT_EQ(camera->numberOfAssetsForGalleryAssetsLoader(loader), 1u);
+}
+
+TEST_F(SPXCameraViewControllerTest, TwentyMegabytesFreeAreEnoughToSave) {
+    openCamera();
+    const struct {
+        std::uint64_t bytes;
+        bool enough;
+    } cases[] = {{20ull << 20, true}, {(20ull << 20) - 100 * 1024, false}, {1ull << 30, true}};
+    for (const auto& c : cases) {
+        DeviceProfile profile;
+        profile.freeDiskBytes = c.bytes;
+        DeviceProfile::overrideForTesting(profile);
+        EXPECT_EQ(camera->checkAvailableDiskSpace(), c.enough) << c.bytes;
+    }
+    RunLoop::main().runFor(0.5);  // the alert shows on the main queue
 }

@@ -29,6 +29,8 @@
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
+#include "filters/SPXLiveFXController.h"
+#include "filters/SPXLiveFilterController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "platform/dispatch/RunLoop.h"
@@ -347,6 +349,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
+    SPXLiveFilterController::registerMaker();
+    SPXLiveFXController::registerMaker();
     SPXSectionStateManager::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();

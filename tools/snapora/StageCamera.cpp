@@ -5,8 +5,9 @@
 // in the filter list and one portrait shot and one
 // shot held with the left edge down are taken, saved through the photo writer into the tour's
 // photo library and read back (camera-shot.jpg, camera-landscape.jpg) with their EXIF
-// orientations; the screen after the shots (camera-negative.png); and a photo camera on the
-// portrait with its face found and boxed (camera-faces.png).
+// orientations; the screen after the shots (camera-negative.png); split layout 7 shot section by
+// section (camera-split.png) and its merge saved (camera-split.jpg); and a photo camera on the
+// portrait with its face found and boxed once the preview shows it (camera-faces.png).
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -16,6 +17,8 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
+#include "filters/SPXLiveFXController.h"
+#include "filters/SPXLiveFilterController.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/PhotoFrameSource.h"
@@ -110,6 +113,8 @@ bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const s
 bool stageCamera(const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     SPXCameraStatusManager::resetForTesting();
+    SPXLiveFilterController::registerMaker();
+    SPXLiveFXController::registerMaker();
     auto owner = std::make_shared<TourOwner>();
     auto camera = SPXCameraViewController::make();
     camera->setDelegate(owner);
@@ -171,8 +176,9 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     loop.runUntil([&] { return camera->currentTimerNumer() == 3; }, kWait);
     loop.runFor(0.3);
     const bool timerShot = screenshot(*camera, outDir, "camera-timer.png", report);
-    camera->killTimer();
+    // The mode goes off first: stopping re-shows the count of a mode still set.
     state->setTimerMode(0);
+    camera->killTimer();
     if (!timerShot) return false;
 
     // Look 51 "Negative" chosen by a long press in the filter list.
@@ -197,11 +203,47 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     report.figures["zoomScale"] = static_cast<double>(state->liveZoomScale());
     camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
 
-    // A photo-folder camera on the portrait: the face is found and boxed over the preview.
+    // Split layout 7: each shot fills a section; the screen with all but the last filled
+    // (camera-split.png), then the merge handed over and saved (camera-split.jpg).
+    constexpr std::int32_t kSplitLayout = 7;
+    camera->changeSplitshootIndex(kSplitLayout);
+    loop.runFor(0.5);
+    const std::int32_t sections = camera->sectionManager()->numberOfSectionsAtSplitshootIndex(kSplitLayout);
+    const auto photosBeforeSplit = photoCount();
+    const int handedBeforeSplit = owner->shots;
+    bool splitDone = sections > 0;
+    bool splitShot = false;
+    for (std::int32_t i = 0; i < sections && splitDone; ++i) {
+        camera->handleTakeButton();
+        const bool last = i == sections - 1;
+        splitDone = loop.runUntil(
+            [&] {
+                if (camera->isTakingPicture()) return false;
+                if (!last) return state->splitshootNextShootIndex() == i + 1;
+                return owner->shots > handedBeforeSplit && photoCount() > photosBeforeSplit;
+            },
+            kWait);
+        if (i == sections - 2) {
+            loop.runFor(0.5);
+            splitShot = screenshot(*camera, outDir, "camera-split.png", report);
+        }
+    }
+    loop.runUntil([&] { return camera->photoSaveQueue()->operationCount() == 0; }, kWait);
+    if (splitDone) keepNewestPhoto(outDir, "camera-split.jpg", report);
+    report.figures["splitSections"] = static_cast<std::int64_t>(sections);
+    camera->changeSplitshootIndex(0);
+    loop.runFor(0.5);
+
+    // A photo-folder camera on the portrait: the face is found and boxed over the preview. The
+    // screenshot waits until the preview has shown a few frames of the portrait as well.
     auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
     const std::string portrait = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/portrait-astronaut.png";
     back->setFrameSource(std::make_shared<platform::capture::PhotoFrameSource>(portrait));
     const bool faced = loop.runUntil([&] { return camera->faceCount() >= 1; }, kWait);
+    for (int frames = 0; frames < 3; ++frames) {
+        const auto shown = camera->liveFilterView()->presentedImage();
+        loop.runUntil([&] { return camera->liveFilterView()->presentedImage() != shown; }, kWait);
+    }
     loop.runFor(0.5);
     const int faces = camera->faceCount();
     const bool facesShot = screenshot(*camera, outDir, "camera-faces.png", report);
@@ -220,6 +262,10 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     }
     if (portraitOrientation != 1 || landscapeOrientation != 8) {
         report.message = "the saved photos carry the wrong EXIF orientation";
+        return false;
+    }
+    if (!splitDone || !splitShot) {
+        report.message = "the split series of layout 7 did not finish";
         return false;
     }
     if (!faced || faces != 1) {
