@@ -31,6 +31,7 @@
 #include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
+#include "filters/SPXStaticFilterController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -347,6 +348,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
+    SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
