@@ -369,6 +369,13 @@ TEST_F(SPXStaticFilterControllerTest, OverlayDragRendersWithoutEffectsAndRestore
     settle();
     EXPECT_EQ(helper->filterEffects()->outFocusingType, -1);
     EXPECT_FALSE(tool->vignetteOutFocusDetailButton()->isHidden());
+
+    // Without an out-focus type no geometry is taken, but the photo's size in pixels is.
+    const auto center = helper->filterEffects()->outFocusingCenter;
+    tool->setCropImage(photo(1000, 750, 2));
+    tool->updateOutFocusValues();
+    EXPECT_EQ(helper->originalImageSize(), Size(2000, 1500));
+    EXPECT_EQ(helper->filterEffects()->outFocusingCenter, center);
 }
 
 TEST_F(SPXStaticFilterControllerTest, ManualValuesAreKeptWholeAndShownTruncated) {
