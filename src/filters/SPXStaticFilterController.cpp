@@ -740,6 +740,9 @@ SPXStaticFilterController::EffectPtr SPXStaticFilterController::filterEffectCopy
     {
         std::lock_guard<std::mutex> lock(saveMutex_);
         saveSnapshot_ = snapshot;
+        // The save's own renderer: made here and kept by the tool, so it is made and released
+        // on the main thread whichever queue renders with it.
+        if (!saver_) saver_ = std::make_shared<SPXImageFilterHelper>();
     }
     return effect ? effect->copy() : std::make_shared<SPXImageFilterEffect>();
 }
@@ -749,6 +752,7 @@ SPXStaticFilterController::ImagePtr SPXStaticFilterController::getFilteredSource
     if (!image) return nullptr;
     // The values taken with the effect copy, once; a call without one reads them now.
     SaveSnapshot snapshot;
+    std::shared_ptr<SPXImageFilterHelper> saver;
     {
         std::lock_guard<std::mutex> lock(saveMutex_);
         snapshot = saveSnapshot_;
@@ -760,12 +764,18 @@ SPXStaticFilterController::ImagePtr SPXStaticFilterController::getFilteredSource
         snapshot = saveSnapshot_;
         saveSnapshot_.valid = false;
     }
-    auto saver = std::make_shared<SPXImageFilterHelper>();
+    {
+        std::lock_guard<std::mutex> lock(saveMutex_);
+        saver = saver_;
+    }
     saver->setResolutionlImage(image);
     saver->setFilterEffects(effect ? effect->copy() : nullptr);
-    return saver->applyFilterWithFilterID_patternID_sourceImage(snapshot.filterID, snapshot.patternId, image,
-                                                               snapshot.brightness, snapshot.contrast,
-                                                               snapshot.saturation, snapshot.opacity, effect);
+    auto result = saver->applyFilterWithFilterID_patternID_sourceImage(snapshot.filterID, snapshot.patternId, image,
+                                                                      snapshot.brightness, snapshot.contrast,
+                                                                      snapshot.saturation, snapshot.opacity, effect);
+    // The full-resolution photo is not kept past the save.
+    saver->clearOriginalHelper();
+    return result;
 }
 
 SPXStaticFilterController::ImagePtr SPXStaticFilterController::filteredThumbnailImage() {

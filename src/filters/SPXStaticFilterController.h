@@ -230,4 +230,5 @@ private:
     };
     mutable std::mutex saveMutex_;
     mutable SaveSnapshot saveSnapshot_;
+    mutable std::shared_ptr<SPXImageFilterHelper> saver_;
 };
