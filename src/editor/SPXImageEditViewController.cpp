@@ -1562,7 +1562,9 @@ void SPXImageEditViewController::processEditMode(std::int32_t mode) {
     auto canvas = editContext_->stickerCanvas;
     auto outFocus = editContext_->outFocusView;
     auto hideOutFocus = [&] {
-        if (outFocus) outFocus->setHidden(true);
+        if (!outFocus) return;
+        outFocus->setGesturesEnabled(false);
+        outFocus->setHidden(true);
     };
     if (zoomBox_) zoomBox_->setHidden(true);
     switch (mode) {
@@ -1592,11 +1594,33 @@ void SPXImageEditViewController::processEditMode(std::int32_t mode) {
             if (canvas) canvas->setGesturesEnabled(false);
             hideOutFocus();
             break;
+        case SPXEditToolModeOutFocus: {
+            // The overlay follows the filter tool's effects; while their vignette differs from
+            // the overlay's, it only takes that vignette and stays as it is.
+            auto effects = filterHelper_ ? filterHelper_->filterEffects() : nullptr;
+            if (outFocus && effects && effects->vignettingType != outFocus->vignettingType()) {
+                outFocus->setVignettingType(effects->vignettingType);
+                break;
+            }
+            if (outFocus && effects) outFocus->changeOutFocusingType(effects->outFocusingType);
+            if (auto scroll = editContext_->canvasScrollView) {
+                scroll->setGesturesEnabled(false);
+                scroll->setScrollEnabled(false);
+            }
+            if (auto stage = editContext_->stageEditPhotoView) stage->setGesturesEnabled(false);
+            updateCropEditMode(false);
+            if (canvas) canvas->setGesturesEnabled(false);
+            if (outFocus) {
+                outFocus->setGesturesEnabled(true);
+                outFocus->setHidden(false);
+                stageView_->bringSubviewToFront(outFocus);
+            }
+            break;
+        }
         case SPXEditToolModeStamp:
         case SPXEditToolModeBrush:
         case SPXEditToolModeBrushNoBack:
-        case SPXEditToolModeBrushClosed:
-        case SPXEditToolModeOutFocus: {
+        case SPXEditToolModeBrushClosed: {
             if (auto scroll = editContext_->canvasScrollView) {
                 scroll->setGesturesEnabled(mode != SPXEditToolModeOutFocus);
                 scroll->setScrollEnabled(mode != SPXEditToolModeOutFocus);

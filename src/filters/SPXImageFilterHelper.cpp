@@ -69,9 +69,17 @@ public:
         if (!model) return std::nullopt;
         return SPXImageFilterHelper::Row{model->filterID(), model->patternId()};
     }
+    void setManualRecord(const std::shared_ptr<SPXFilterManualRecord>& record) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        record_ = record;
+    }
     SPXImageFilterHelper::ManualValues manualValuesForFilterID(int filterId) const override {
         SPXImageFilterHelper::ManualValues values;
-        auto record = record_.lock();
+        std::shared_ptr<SPXFilterManualRecord> record;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            record = record_.lock();
+        }
         if (!record) return values;
         auto read = [filterId](const std::map<int, float>& dictionary) {
             auto found = dictionary.find(filterId);
@@ -86,6 +94,7 @@ public:
 
 private:
     std::weak_ptr<SPXFilterManager> manager_;
+    mutable std::mutex mutex_;
     std::weak_ptr<SPXFilterManualRecord> record_;
 };
 
@@ -141,6 +150,20 @@ void SPXImageFilterHelper::setResolutionlImage(const std::shared_ptr<Image>& ima
 }
 
 void SPXImageFilterHelper::clearOriginalHelper() { setOriginalImage(nullptr); }
+
+void SPXImageFilterHelper::setManualRecord(const std::shared_ptr<SPXFilterManualRecord>& record) {
+    if (catalogue_) catalogue_->setManualRecord(record);
+}
+
+SPXImageFilterHelper::CGSize SPXImageFilterHelper::originalImageSize() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return originalImageSize_;
+}
+
+void SPXImageFilterHelper::setOriginalImageSize(CGSize size) {
+    std::lock_guard<std::mutex> lock(lock_);
+    originalImageSize_ = size;
+}
 
 std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::originalImage() const {
     std::lock_guard<std::mutex> lock(lock_);
@@ -277,7 +300,7 @@ void SPXImageFilterHelper::showFilterProgress() { showProgress(); }
 void SPXImageFilterHelper::applyFilterWithIndex_completion(int row, int brightness, int contrast, int saturation,
                                                            int opacity, ImageCompletion completion,
                                                            const std::shared_ptr<Image>& image, bool showProgress,
-                                                           bool ignoreEvent) {
+                                                           bool ignoreEvent, std::function<void()> noImage) {
     const auto effect = filterEffects()->copy();
     operationQueue_->cancelAllOperations();
     std::weak_ptr<SPXImageFilterHelper> weak = std::static_pointer_cast<SPXImageFilterHelper>(
@@ -309,6 +332,7 @@ void SPXImageFilterHelper::applyFilterWithIndex_completion(int row, int brightne
         const bool cancelled = !op || op->isCancelled();
         onMain([=] {
             if (result && !cancelled && completion) completion(result);
+            if (!result && !cancelled && noImage) noImage();
             if (showProgress) {
                 platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(target, "showFilterProgress");
                 dismissProgress();

@@ -48,6 +48,8 @@ public:
         virtual int numberOfFilters() const = 0;
         virtual std::optional<Row> filterModelAtIndex(int row) const = 0;
         virtual ManualValues manualValuesForFilterID(int filterId) const = 0;
+        // The record the values come from from now on (a catalogue without one ignores it).
+        virtual void setManualRecord(const std::shared_ptr<SPXFilterManualRecord>& record) { (void)record; }
     };
     using ImageCompletion = std::function<void(const std::shared_ptr<Image>&)>;
     // The catalogue's displayed list and its manual record (both held weakly). A filter without
@@ -65,6 +67,11 @@ public:
     void setOriginalImage(const std::shared_ptr<Image>& image);
     void setResolutionlImage(const std::shared_ptr<Image>& image);
     void clearOriginalHelper();
+    // The filter tool's manual record (held weakly by the catalogue); nil keeps no values.
+    void setManualRecord(const std::shared_ptr<SPXFilterManualRecord>& record);
+    // The working photo's size in pixels, as the filter tool last reported it.
+    CGSize originalImageSize() const;
+    void setOriginalImageSize(CGSize size);
     std::shared_ptr<Image> originalImage() const;
     // Resizes to thumbSize at scale min(screen scale, 2), empties the thumbnail cache and makes
     // the thumbnail picture.
@@ -101,10 +108,12 @@ public:
 
     // ---- Queued work (results on the main queue) ----
     // Cancels the queued full-size work and queues this request; a nil result or a cancelled
-    // request calls nothing, but the HUD and the touch blocking are undone either way.
+    // request calls no completion, but the HUD and the touch blocking are undone either way. A
+    // request that ran and gave no image calls noImage instead (when given).
     void applyFilterWithIndex_completion(int row, int brightness, int contrast, int saturation, int opacity,
                                          ImageCompletion completion, const std::shared_ptr<Image>& image,
-                                         bool showProgress, bool ignoreEvent = false);
+                                         bool showProgress, bool ignoreEvent = false,
+                                         std::function<void()> noImage = nullptr);
     void applyFilterWithBlur_brightness_completion(int blurPower, int brightness, ImageCompletion completion);
     // Re-filters one picker thumbnail with the row's kept values; the main queue stores it and
     // calls reload with the row.
@@ -138,5 +147,6 @@ private:
     std::shared_ptr<Image> thumbnailImage_;
     std::shared_ptr<RastelPicture> thumbnailPicture_;
     CGSize thumbSize_{65, 65};
+    CGSize originalImageSize_{};
     int performanceDeviceType_ = 0;
 };

@@ -93,8 +93,8 @@ public:
 
     // ---- Properties ----
     int outFocusingType() const { return outFocusingType_; }
-    int vignettingType() const { return vignettingType_; }
-    void setVignettingType(int type) { vignettingType_ = type; }
+    int vignettingType() const override { return vignettingType_; }
+    void setVignettingType(int type) override { vignettingType_ = type; }
     Rect imageAreaRect() const { return imageAreaRect_; }
     const std::shared_ptr<platform::ui::View>& imageAreaView() const { return imageAreaView_; }
     const std::shared_ptr<RadialGradientLayer>& circleLayer() const { return circleLayer_; }
@@ -140,14 +140,14 @@ public:
     void setScreenLinearWidth(CGFloat width) { screenLinearWidth_ = width; }
     // ---- Operations ----
     void updateOutFocusViewWithRect_isReset(const Rect& rect, bool isReset);
-    void changeOutFocusingType(int type);
+    void changeOutFocusingType(int type) override;
     void refreshOutfocusView();
     void updateForImageTransform();
     void rotateOutFocusView();
     void flipOutFocusView();
     void setGestureView(const std::shared_ptr<platform::ui::View>& view) override;
     void removeGestureView();
-    void setGesturesEnabled(bool enabled);
+    void setGesturesEnabled(bool enabled) override;
     void showOutFocusingLayer();
     void hideOutFocusingLayer();
     void hideOutFocusingLayerAfterDelay(double delay);

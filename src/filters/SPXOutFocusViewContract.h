@@ -15,6 +15,11 @@ public:
     std::string className() const override { return "SPXOutFocusView"; }
 
     virtual void setGestureView(const std::shared_ptr<platform::ui::View>& view) { (void)view; }
+    // The editor's out-focus canvas mode: the types the overlay shows, and its gestures.
+    virtual int vignettingType() const { return -1; }
+    virtual void setVignettingType(int type) { (void)type; }
+    virtual void changeOutFocusingType(int type) { (void)type; }
+    virtual void setGesturesEnabled(bool enabled) { (void)enabled; }
 
     // initWithFrame:imageSize:imageScale:
     using Maker = std::function<std::shared_ptr<SPXOutFocusViewContract>(

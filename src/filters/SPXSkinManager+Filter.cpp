@@ -152,5 +152,10 @@ void setEditFX2ButtonVignetting(const ButtonPtr& button) { setFX2TextButton(butt
 void setEditFX2ButtonOutFocusCircle(const ButtonPtr& button) { setFX2TextButton(button, "fx2_btn_02blurcircle"); }
 void setEditFX2ButtonOutFocusLinear(const ButtonPtr& button) { setFX2TextButton(button, "fx2_btn_02blurlinear"); }
 void setEditFX2ButtonDivider(const ViewPtr& view) { applyLook(view, SPXSkinModel::skinModelWithColorKey(40)); }
+void setEditFX2ButtonDetail(const ButtonPtr& button) { applyLook(button, detailButtonBackground()); }
+void setEditFX2ButtonDetailIcon(const ViewPtr& imageView) { applyLook(imageView, tinted("edit_icon_manual", 57)); }
+void setEditFX2ButtonDetailIconChanged(const ViewPtr& imageView) { applyLook(imageView, tinted("edit_icon_manual", 10)); }
+void setEditFX2ButtonDetailLabel(const ViewPtr& label) { applyLook(label, font(11, 57)); }
+void setEditFX2ButtonDetailLabelChanged(const ViewPtr& label) { applyLook(label, font(11, 10)); }
 
 }  // namespace SPXSkinManager

@@ -53,5 +53,12 @@ void setEditFX2ButtonVignetting(const ButtonPtr& button);
 void setEditFX2ButtonOutFocusCircle(const ButtonPtr& button);
 void setEditFX2ButtonOutFocusLinear(const ButtonPtr& button);
 void setEditFX2ButtonDivider(const ViewPtr& view);
+// The effect segment's "Detail" button: the manual button's background, its icon and title in
+// colour 57, or colour 10 once the intensities were changed.
+void setEditFX2ButtonDetail(const ButtonPtr& button);
+void setEditFX2ButtonDetailIcon(const ViewPtr& imageView);
+void setEditFX2ButtonDetailIconChanged(const ViewPtr& imageView);
+void setEditFX2ButtonDetailLabel(const ViewPtr& label);
+void setEditFX2ButtonDetailLabelChanged(const ViewPtr& label);
 
 }  // namespace SPXSkinManager

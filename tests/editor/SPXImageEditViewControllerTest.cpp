@@ -38,6 +38,13 @@
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "filters/SPXImageFilterHelper.h"
 #include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXStaticFilterController.h"
+#include "filters/SPXFilterManager.h"
+#include "filters/SPXFilterModel.h"
+#include "filters/SPXImageFilterEffect.h"
+#include "filters/SPXStaticFXMenuView.h"
+#include "filters/SPXOutFocusView.h"
+#include "ui/SPXPinSlider.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -608,4 +615,115 @@ TEST_F(SPXImageEditViewControllerTest, BackButtonHeldOverAStickerHandleLetsGoOfI
         run(0.5);
     }
     EXPECT_EQ(owner->closed, 0);
+}
+
+// The filter tool fills its slot: the chosen look with its opacity and manual brightness reaches
+// the saved photo as the engine's own still run of the same record would make it.
+class SPXImageEditFilterRoadTest : public SPXImageEditViewControllerTest {
+protected:
+    void SetUp() override {
+        SPXImageEditViewControllerTest::SetUp();
+        SPXStaticFilterController::fillStartupSlot();
+    }
+    void TearDown() override {
+        SPXImageEditViewControllerTest::TearDown();
+        SPXStaticFilterControllerContract::maker() = nullptr;
+        SPXOutFocusViewContract::maker() = nullptr;
+        SPXStaticFXMenuViewContract::maker() = nullptr;
+    }
+    std::shared_ptr<SPXStaticFilterController> filterTool() {
+        return std::dynamic_pointer_cast<SPXStaticFilterController>(editor->staticController()->staticFilterController());
+    }
+    void waitForFilter() {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(editor->filterHelper()->waitUntilAllOperationsAreFinished(30));
+            run(0.1);
+            platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.05);
+        }
+    }
+};
+
+TEST_F(SPXImageEditFilterRoadTest, SavedLookMatchesTheEnginesStillRunOfTheSameRecord) {
+    open();
+    auto tool = filterTool();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFilter);
+    settle();
+    auto manager = tool->filterManager();
+    const int beam = manager->filterIndexForFilterID(46);
+    tool->filterStrip()->selectFilterForIndex_animated(beam, false);
+    waitForFilter();
+    tool->opacityMenu()->opacitySlider()->setValue(60);
+    tool->applyOpacity();
+    tool->saveOpacity();
+    waitForFilter();
+    tool->showManualMenu_animated(true, false);
+    auto menu = tool->filterDetailMenuView();
+    menu->brightnessSlider()->setValue(30);
+    menu->changeBCS();
+    menu->endUpdateBCS();
+    waitForFilter();
+    EXPECT_TRUE(editor->isSaveImageChanged());
+    EXPECT_TRUE(editor->staticController()->nextButton()->isEnabled());
+    const int pattern = manager->filterModelAtIndex(beam)->patternId();
+
+    next(0);
+    ASSERT_EQ(owner->handed.size(), 1u);
+    EXPECT_TRUE(owner->handed[0].isEdited);
+    EXPECT_EQ(libraryCount(), 1u);
+    auto saved = owner->handed[0].result;
+    ASSERT_TRUE(saved && saved->CGImage());
+
+    // The same record on the engine: the source as the editor keeps it (JPEG at full quality).
+    auto kept = Image::imageWithData(*platform::graphics::imageJPEGRepresentation(*photo(800, 600), 1.0f));
+    SPXImageFilterHelper engine;
+    auto expected = engine.applyFilterWithFilterID_patternID_sourceImage(46, pattern, kept, 30, 0, 0, 60,
+                                                                        std::make_shared<SPXImageFilterEffect>());
+    ASSERT_TRUE(expected && expected->CGImage());
+    auto asJPEG = [](const std::shared_ptr<Image>& image) {
+        return Image::imageWithData(*platform::graphics::imageJPEGRepresentation(*image, 0.9f))->CGImage();
+    };
+    auto a = asJPEG(saved), b = asJPEG(expected);
+    ASSERT_EQ(a->width(), b->width());
+    ASSERT_EQ(a->height(), b->height());
+    double sum = 0;
+    for (int y = 0; y < a->height(); ++y) {
+        for (int x = 0; x < a->width(); ++x) {
+            const std::uint32_t p = a->pixelAt(x, y), q = b->pixelAt(x, y);
+            for (int shift : {0, 8, 16}) sum += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
+        }
+    }
+    const double mean = sum / (3.0 * a->width() * a->height());
+    EXPECT_LT(mean, 2.0) << "mean difference per channel";
+    // The look is really there: the saved photo is not the unfiltered source.
+    auto plain = asJPEG(kept);
+    double off = 0;
+    for (int y = 0; y < a->height(); y += 7)
+        for (int x = 0; x < a->width(); x += 7)
+            off += std::abs(int((a->pixelAt(x, y) >> 8) & 0xFF) - int((plain->pixelAt(x, y) >> 8) & 0xFF));
+    EXPECT_GT(off, 0);
+}
+
+TEST_F(SPXImageEditFilterRoadTest, EffectSegmentShowsTheOverlayWithTheEffectsTypes) {
+    open();
+    auto tool = filterTool();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentOutFocus);
+    settle();
+    auto menu = std::dynamic_pointer_cast<SPXStaticFXMenuView>(tool->fxMenuView());
+    auto overlay = std::dynamic_pointer_cast<SPXOutFocusView>(editor->editContext()->outFocusView);
+    ASSERT_TRUE(menu && overlay);
+    menu->handleOutFocusCircleButton();
+    waitForFilter();
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(overlay->outFocusingType(), 0);
+    EXPECT_TRUE(overlay->gesturesEnabled());
+    EXPECT_TRUE(editor->isSaveImageChanged());
+    // Vignette alone: the overlay takes its type and hides (the filter canvas mode).
+    menu->handleOutFocusCircleButton();
+    menu->handleVignettingButton();
+    waitForFilter();
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_EQ(overlay->vignettingType(), menu->vignettingType());
+    EXPECT_EQ(editor->filterHelper()->filterEffects()->vignettingType, menu->vignettingType());
 }

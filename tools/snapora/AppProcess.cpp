@@ -33,6 +33,7 @@
 #include "filters/SPXLiveFilterController.h"
 #include "filters/SPXOutFocusView.h"
 #include "filters/SPXStaticFXMenuView.h"
+#include "filters/SPXStaticFilterController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -351,6 +352,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStaticFXMenuView::registerMaker();
     SPXLiveFilterController::registerMaker();
     SPXLiveFXController::registerMaker();
+    SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();

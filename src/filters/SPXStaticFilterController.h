@@ -1,0 +1,234 @@
+// SPXStaticFilterController: the photo editor's filter tool behind the hub's segments 4 (the look
+// strip with its opacity bar and manual "Detail" menu) and 5 (vignette and out-focus with their
+// intensity panel and the overlay on the photo). It turns taps, swipes and long presses into
+// looks and previews, renders the chosen look with its manual values, opacity and effects through
+// the editor's still-photo helper, and answers the editor's change tracking.
+//
+// The hub makes it (fillStartupSlot fills the hub's slot) and holds it; the edit record, the hub,
+// the helper and the catalogue are held weakly, and every render completion first checks that the
+// helper still exists. Renders run on the helper's queue, newest wins, and a cancelled render calls
+// nothing: the stage shows only the newest result. A render that yields no image leaves the stage
+// as it was, enables Next again and logs one line. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "filters/SPXFilterOpacityMenuView.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuViewContract.h"
+#include "filters/SPXStaticFilterControllerContract.h"
+#include "filters/SPXStaticFilterDetailMenuView.h"
+#include "filters/SPXStaticFilterTableView.h"
+#include "filters/SPXVignetteOutFocusIntensityView.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
+
+class SPXImageEditViewDelegate;
+class SPXStaticFXMenuView;
+namespace platform::ui {
+class ImageView;
+class Label;
+class LongPressGestureRecognizer;
+class SwipeGestureRecognizer;
+}  // namespace platform::ui
+
+class SPXStaticFilterController : public SPXStaticFilterControllerContract,
+                                  public SPXStaticFXMenuViewDelegate,
+                                  public SPXVignetteOutFocusIntensityViewDelegate,
+                                  public SPXStaticFilterTableViewDelegate,
+                                  public SPXStaticFilterDetailMenuViewDelegate,
+                                  public SPXFilterOpacityMenuViewDelegate,
+                                  public SPXOutFocusViewDelegate,
+                                  public platform::ui::GestureRecognizerDelegate {
+public:
+    using CGFloat = platform::graphics::CGFloat;
+    using ImagePtr = SPXStaticFilterControllerContract::ImagePtr;
+    using ImageCompletion = SPXStaticFilterControllerContract::ImageCompletion;
+    using ButtonPtr = std::shared_ptr<platform::ui::Button>;
+
+    static constexpr std::int64_t kManualLabelTag = 69;
+    static constexpr std::int64_t kManualIconTag = 79;
+
+    // initWithImageEditContext:controlDelegate: (becomes the delegate of the record's overlay).
+    static std::shared_ptr<SPXStaticFilterController> create(const std::shared_ptr<SPXImageEditContext>& context,
+                                                             const std::shared_ptr<SPXStaticCommonControlDelegate>& hub);
+    // Fills the hub's filter-tool slot (and the overlay's and the effect menu's) with the real classes.
+    static void fillStartupSlot();
+    SPXStaticFilterController(const std::shared_ptr<SPXImageEditContext>& context,
+                              const std::shared_ptr<SPXStaticCommonControlDelegate>& hub);
+    ~SPXStaticFilterController() override;
+
+    // ---- Tool interface ----
+    void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
+    void checkNewMark() override;
+    void handleEditMenuChanged() override;
+    void handleEditMenuPreprocessing() override;
+    void handleEditMenuChanged(std::int32_t segment) override;
+    void handleEditMenuPreprocessing(std::int32_t segment) override;
+    void updateNewMark() override;
+    void updateMenuText() override;
+    void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
+    bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
+    bool isFilterEdited() const override;
+    void updateEditMode() override;
+    void setEditContext(const std::shared_ptr<SPXImageEditContext>& context) override;
+
+    // ---- Services for the editor and the hub ----
+    void applyFilterWithImage_completion(const ImagePtr& image, const ImageCompletion& completion) override;
+    void applyFilteredImage_completion(const ImagePtr& image, const ImageCompletion& completion) override;
+    ImagePtr getFilteredSourceImage_filterEffect(const ImagePtr& image, const EffectPtr& effect) override;
+    EffectPtr filterEffectCopy() const override;
+    ImagePtr filteredThumbnailImage() override;
+    void waitUntilAllFilterOperationsAreFinished() override;
+    void reloadFilterTableViewWithCropImage(const ImagePtr& image) override;
+    void reloadFilterTableViewWithCurrentCropImage() override;
+    void setCropImage(const ImagePtr& image) override { cropImage_ = image; }
+    const ImagePtr& cropImage() const { return cropImage_; }
+    // Thumbnail frame in the strip for the crop's width / height (1 or NaN: square).
+    void updateThumbnailSizeWithImageRatio(CGFloat ratio) override;
+    void updateFitlerTableSize(std::int32_t imageMode) override;
+    void setFilterHelper(const std::shared_ptr<SPXImageFilterHelper>& helper) override;
+    void setFilterManager(const std::shared_ptr<SPXFilterManager>& manager) override;
+    std::shared_ptr<SPXImageFilterHelper> filterHelper() const { return filterHelper_.lock(); }
+    std::shared_ptr<SPXFilterManager> filterManager() const { return filterManager_.lock(); }
+
+    std::shared_ptr<platform::ui::View> filterTableView() const override { return filterTableView_; }
+    const std::shared_ptr<SPXStaticFilterTableView>& filterStrip() const { return filterTableView_; }
+    std::int32_t filterTableSelectedIndex() const override;
+    std::shared_ptr<SPXStaticFXMenuViewContract> fxMenuView() const override { return fxMenuView_; }
+    ButtonPtr filterManualButton() const override { return filterManualButton_; }
+    std::shared_ptr<platform::ui::View> filterOpacityMenuView() const override { return filterOpacityMenuView_; }
+    const std::shared_ptr<SPXFilterOpacityMenuView>& opacityMenu() const { return filterOpacityMenuView_; }
+    const std::shared_ptr<SPXStaticFilterDetailMenuView>& filterDetailMenuView() const { return filterDetailMenuView_; }
+    const std::shared_ptr<SPXVignetteOutFocusIntensityView>& vignetteOutFocusIntensityView() const {
+        return vignetteOutFocusIntensityView_;
+    }
+    const ButtonPtr& vignetteOutFocusDetailButton() const { return vignetteOutFocusDetailButton_; }
+    const ImagePtr& previousFilterImage() const { return previousFilterImage_; }
+    bool wasManualViewShowed() const { return wasManualViewShowed_; }
+    void setWasManualViewShowed(bool value) override { wasManualViewShowed_ = value; }
+    bool wasVignetteOutFocusDetailShown() const { return wasVignetteOutFocusDetailShown_; }
+    void setWasVignetteOutFocusDetailShown(bool value) override { wasVignetteOutFocusDetailShown_ = value; }
+    std::int32_t prevOutFocusingType() const { return prevOutFocusingType_; }
+    std::int32_t prevVignettingType() const { return prevVignettingType_; }
+    // The editor-view recognizers of segment 4 (nil elsewhere).
+    std::shared_ptr<platform::ui::GestureRecognizer> longPressGesture() const;
+
+    // ---- Look choice, previews, manual and opacity menus ----
+    void handleTapFilterThumbnail_randomFilter_skipOpacity(std::int64_t index, bool randomFilter,
+                                                           bool skipOpacity) override;
+    void handleFilterThumbLongPress(std::int64_t index) override;
+    void handleFilterThumbLongPressEnd() override;
+    void staticFilterTableViewDidTapFilterSettingButton(SPXStaticFilterTableView& strip) override;
+    void staticFilterTableViewDidPopView(SPXStaticFilterTableView& strip) override;
+    void staticFilterTableViewDidReloadTableView_filterIndex(SPXStaticFilterTableView& strip,
+                                                             std::int64_t index) override;
+    bool isOriginalFilter() override;
+    void applyBCS() override;
+    void updateStagePhotoView(const ImagePtr& image) override;
+    void showManualMenu_animated(bool show, bool animated) override;
+    void applyOpacity() override;
+    void saveOpacity() override;
+    void tapManualButton();
+    void updateOpacityMenuView_tooltipShow(std::int64_t index, bool showTooltip);
+    void changeManualButtonImage();
+    void selectNextFilter();
+    void selectPrevFilter();
+    void updateThumbnailImage();
+    void updateThumbnailImageForRandomSeed(std::int64_t index);
+    void showSmartTooltipFilterDetail();
+    void removeSmartTooltipFilterDetail();
+    void handleSwipeLeft();
+    void handleSwipeRight();
+    void handleLongPress(platform::ui::GestureRecognizer& recognizer);
+    bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                              platform::ui::Touch& touch) override;
+
+    // ---- Out-focus and vignette (segment 5) ----
+    void setupFXMenuView(const std::shared_ptr<platform::ui::View>& parent);
+    void updateFXMenuText() override;
+    void staticFXMenuViewDidTapOutFocusCircleButton(SPXStaticFXMenuViewContract* menu) override;
+    void staticFXMenuViewDidTapOutFocusLinearButton(SPXStaticFXMenuViewContract* menu) override;
+    void staticFXMenuView_didTapVignettingButton(SPXStaticFXMenuViewContract* menu,
+                                                 const std::shared_ptr<platform::ui::Button>& button) override;
+    void handleVignetteOutFocusDetailButton();
+    void showVignetteOutFocusDetailMenu_animated(bool show, bool animated) override;
+    void vignetteOutFocusIntensityViewDidTapCloseButton(SPXVignetteOutFocusIntensityView& view) override;
+    void vignetteOutFocusIntensityViewDidChangeSlider(SPXVignetteOutFocusIntensityView& view) override;
+    void vignetteOutFocusIntensityViewDidFinishChangingSlider(SPXVignetteOutFocusIntensityView& view) override;
+    void applyOutFocusVignetting();
+    void applyOutFocusVignettingByPowerChange(bool powerOnly);
+    void applyFilterWithoutOutFocusVignetting();
+    void updateVignetteOutFocusEditButtonsAlpha(CGFloat alpha);
+    void setBeautyOriginalButton(const ButtonPtr& button) { beautyOriginalButton_ = button; }
+    void hideBeautyOriginalButton(bool hide);
+    void updateVignetteOutFocusSliderEnabled();
+    void updateVignetteOutFocusDetailButton();
+    void updateVignetteOutFocusDetailButtonFrame();
+
+    // ---- Overlay hooks ----
+    bool outFocusGestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                                      platform::ui::Touch& touch) override;
+    void outFocusView_didBeginGesture(SPXOutFocusView& view, platform::ui::GestureRecognizer& recognizer) override;
+    void outFocusView_didEndGesture(SPXOutFocusView& view, platform::ui::GestureRecognizer& recognizer) override;
+    void outFocusViewDidTransformed(SPXOutFocusView& view) override;
+    void updateOutFocusValues() override;
+    void rotateOutFocusingPoints() override;
+    void flipOutFocusingPoints() override;
+    void resetOutFocusFlipAndRotate(const ImagePtr& image) override;
+
+private:
+    std::shared_ptr<SPXStaticFilterController> self();
+    std::shared_ptr<SPXImageEditViewDelegate> editor() const;
+    std::shared_ptr<platform::ui::View> editorView() const;
+    std::shared_ptr<SPXOutFocusView> outFocusView() const;
+    std::shared_ptr<SPXStaticFXMenuView> fxMenu() const;
+    std::int64_t selectedIndex() const;
+    std::int32_t opacityValue() const;
+    void setupManualButton();
+    void setupDetailView();
+    void takeOverlay();
+    void addFilterGestures();
+    void removeFilterGestures();
+    // Shows a finished render; a missing image leaves the stage and only gives Next back.
+    void showRendered(const ImagePtr& image, bool reEnableNext);
+    void respondToVignetteOutFocusButtonTap();
+    void afterOutFocusButtonTap(std::int32_t type, bool selected);
+
+    std::weak_ptr<SPXImageFilterHelper> filterHelper_;
+    std::weak_ptr<SPXFilterManager> filterManager_;
+    ImagePtr cropImage_;
+    ImagePtr previousFilterImage_;
+    std::shared_ptr<SPXStaticFilterTableView> filterTableView_;
+    std::shared_ptr<SPXStaticFilterDetailMenuView> filterDetailMenuView_;
+    std::shared_ptr<SPXFilterOpacityMenuView> filterOpacityMenuView_;
+    ButtonPtr filterManualButton_;
+    std::weak_ptr<platform::ui::SwipeGestureRecognizer> swipeLeftGesture_, swipeRightGesture_;
+    std::weak_ptr<platform::ui::LongPressGestureRecognizer> longPressGesture_;
+    bool wasManualViewShowed_ = false;
+    bool isFilterLongPressEnded_ = false;
+    bool isNewmarkChecked_ = false;
+    // A preview is showing (its begin ignored touches); its end must come once.
+    bool isLongPressShowing_ = false;
+    std::int32_t prevOutFocusingType_ = 0;
+    std::int32_t prevVignettingType_ = -1;
+    std::shared_ptr<SPXStaticFXMenuViewContract> fxMenuView_;
+    std::shared_ptr<SPXVignetteOutFocusIntensityView> vignetteOutFocusIntensityView_;
+    ButtonPtr vignetteOutFocusDetailButton_;
+    std::shared_ptr<platform::ui::ImageView> detailButtonImageView_;
+    std::shared_ptr<platform::ui::Label> detailButtonLabel_;
+    bool wasVignetteOutFocusDetailShown_ = false;
+    ButtonPtr beautyOriginalButton_;
+
+    // What a save renders with, read on the main thread by filterEffectCopy.
+    struct SaveSnapshot {
+        bool valid = false;
+        int filterID = 0, patternId = -1;
+        int brightness = 0, contrast = 0, saturation = 0, opacity = 100;
+    };
+    mutable std::mutex saveMutex_;
+    mutable SaveSnapshot saveSnapshot_;
+    mutable std::shared_ptr<SPXImageFilterHelper> saver_;
+};
