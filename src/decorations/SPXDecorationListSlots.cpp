@@ -2,12 +2,16 @@
 
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
+#include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampSectionMenus.h"
 
 namespace SPXDecorationListSlots {
 
 void fillStartupSlots() {
     SPXDatePickerWrapperView::registerMaker();
     SPXClockPickerWrapperView::registerMaker();
+    SPXSectionMenuView::registerMaker();
+    SPXStampSectionMenus::registerMaker();
 }
 
 }  // namespace SPXDecorationListSlots
