@@ -3,6 +3,7 @@
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "decorations/SPXStampSectionMenus.h"
 
 namespace SPXDecorationListSlots {
@@ -12,6 +13,7 @@ void fillStartupSlots() {
     SPXClockPickerWrapperView::registerMaker();
     SPXSectionMenuView::registerMaker();
     SPXStampSectionMenus::registerMaker();
+    SPXStampListErrorView::registerMaker();
 }
 
 }  // namespace SPXDecorationListSlots
