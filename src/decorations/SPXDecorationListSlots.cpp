@@ -2,6 +2,7 @@
 
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
+#include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampListErrorView.h"
 #include "decorations/SPXStampSectionMenus.h"
@@ -14,6 +15,7 @@ void fillStartupSlots() {
     SPXSectionMenuView::registerMaker();
     SPXStampSectionMenus::registerMaker();
     SPXStampListErrorView::registerMaker();
+    SPXPostStampEditTableViewController::registerMaker();
 }
 
 }  // namespace SPXDecorationListSlots
