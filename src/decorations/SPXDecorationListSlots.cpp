@@ -3,6 +3,7 @@
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampListErrorView.h"
 #include "decorations/SPXStampSectionMenus.h"
@@ -16,6 +17,7 @@ void fillStartupSlots() {
     SPXStampSectionMenus::registerMaker();
     SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();
+    SPXPostStampHistoryTableViewController::registerMaker();
 }
 
 }  // namespace SPXDecorationListSlots
