@@ -284,8 +284,11 @@ Rect DatePicker::rectOfWheel(int wheel) const {
     }
     const double unit = b.width() / total;
     return Rect(b.minX() + static_cast<CGFloat>(before * unit), b.minY(),
-                static_cast<CGFloat>(columnWeight(wheels_[static_cast<std::size_t>(wheel)].kind) * unit), b.height());
+                static_cast<CGFloat>(columnWeight(wheels_[static_cast<std::size_t>(wheel)].kind) * unit),
+                std::min(b.height(), kWheelsHeight));
 }
+
+CGFloat DatePicker::wheelsMiddle() const { return bounds().minY() + std::min(bounds().height(), kWheelsHeight) / 2; }
 
 void DatePicker::layoutSubviews() {
     Control::layoutSubviews();
@@ -297,7 +300,7 @@ void DatePicker::drawRect(const Rect& rect) {
     auto context = graphics::getCurrentContext();
     if (!context) return;
     const Rect b = bounds();
-    const CGFloat middle = b.midY();
+    const CGFloat middle = wheelsMiddle();
     // The band of the chosen rows.
     context->setFillColor(Color::white(0.8f));
     context->fillRect(Rect(b.minX(), middle - kRowHeight / 2 - 0.5f, b.width(), 0.5f));
@@ -331,7 +334,7 @@ bool DatePicker::beginTrackingWithTouch_withEvent(const Touch& touch, Event* eve
     trackedWheel_ = -1;
     for (int wheel = 0; wheel < numberOfWheels(); ++wheel) {
         const Rect column = rectOfWheel(wheel);
-        if (touchStart_.x >= column.minX() && touchStart_.x < column.maxX()) trackedWheel_ = wheel;
+        if (column.contains(touchStart_)) trackedWheel_ = wheel;
     }
     return trackedWheel_ >= 0;
 }
@@ -351,7 +354,7 @@ void DatePicker::endTrackingWithTouch_withEvent(const Touch* touch, Event* event
     const Point p = touch->locationInView(this);
     const int selected = selectedRowInWheel(wheel);
     // A drag turns the wheel against the finger's direction of travel; a tap picks the row under it.
-    const CGFloat rows = dragged_ ? (touchStart_.y - p.y) / kRowHeight : (p.y - bounds().midY()) / kRowHeight;
+    const CGFloat rows = dragged_ ? (touchStart_.y - p.y) / kRowHeight : (p.y - wheelsMiddle()) / kRowHeight;
     const int turn = static_cast<int>(std::lround(rows));
     if (turn != 0) selectRow_inWheel(selected + turn, wheel);
 }

@@ -13,7 +13,8 @@
 //   calendar and locale setters send nothing;
 // - touches: a vertical drag on a wheel turns it by the rows dragged over, a tap on a row above
 //   or below the middle turns the wheel to that row; the wheel settles when the finger lifts.
-// Drawn as columns of text with the chosen row in the middle between two lines.
+// Drawn as columns of text with the chosen row in the middle between two lines; the wheels take
+//   the phone's fixed height of 216 points at the top of a taller frame.
 // Left out: the date-and-time mode, minimum and maximum dates, minute intervals, the spinning
 //   inertia and endless wheels (no caller needs them).
 // Main thread only. Tests: tests/platform/ui/DatePickerTest.cpp
@@ -36,8 +37,9 @@ enum class DatePickerMode { Time = 0, Date = 1, CountDownTimer = 3 };
 
 class DatePicker : public Control {
 public:
-    // The height of a wheel row (points).
+    // The height of a wheel row and of the wheels (points).
     static constexpr CGFloat kRowHeight = 32;
+    static constexpr CGFloat kWheelsHeight = 216;
 
     enum class WheelKind { Month, Day, Year, Hour, Minute, Marker };
 
@@ -76,6 +78,8 @@ public:
     void selectRow_inWheel(int row, int wheel);
     // The column a wheel is drawn in (this view's space).
     Rect rectOfWheel(int wheel) const;
+    // The y of the chosen rows' middle (this view's space).
+    CGFloat wheelsMiddle() const;
 
     void drawRect(const Rect& rect) override;
     void layoutSubviews() override;

@@ -147,7 +147,7 @@ TEST_F(DatePickerTest, DragsAndTapsTurnTheWheelUnderTheFinger) {
     picker->setDate(at(2015, 6, 1, 4, 10));
     const Rect minutes = picker->rectOfWheel(picker->wheelOfKind(Kind::Minute));
     const float centreX = minutes.midX();
-    const float middle = picker->frame().minY() + picker->bounds().midY();  // window space
+    const float middle = picker->frame().minY() + picker->wheelsMiddle();  // window space
 
     // Dragging up by two rows brings the next two minutes into the middle.
     platform::ui::EventInjector::drag({centreX, middle + 40}, {centreX, middle + 40 - 2 * DatePicker::kRowHeight});
@@ -164,6 +164,13 @@ TEST_F(DatePickerTest, DragsAndTapsTurnTheWheelUnderTheFinger) {
 
     // A tap on the middle row changes nothing.
     platform::ui::EventInjector::tap({centreX, middle});
+    run(0.1);
+    EXPECT_EQ(changes, 2);
+
+    // A taller frame keeps the wheels in the top 216 points: below them nothing turns.
+    picker->setFrame(Rect(0, 100, 320, 348));
+    EXPECT_EQ(picker->wheelsMiddle(), 108);
+    platform::ui::EventInjector::tap({centreX, 100 + 300});
     run(0.1);
     EXPECT_EQ(changes, 2);
 }
