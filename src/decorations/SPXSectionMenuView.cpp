@@ -101,11 +101,14 @@ void SPXSectionMenuView::initView() {
         row->setBackgroundImage_forState(rowNormal, platform::ui::kControlStateNormal);
         row->setBackgroundImage_forState(rowHighlighted, platform::ui::kControlStateHighlighted);
         row->setTag(kRowTagBase + static_cast<std::int64_t>(i));
+        // A row held by a touch in flight can outlive its menu: the action reaches the menu weakly.
+        std::weak_ptr<platform::foundation::Object> weak = weak_from_this();
         row->addTarget_action_forControlEvents(
             {}, "tabBodyButton:",
-            // The menu owns its rows, so a row never outlives it.
-            [this](platform::ui::Control& sender, platform::ui::Event*) {
-                if (auto* button = dynamic_cast<platform::ui::Button*>(&sender)) tabBodyButton(*button);
+            [weak](platform::ui::Control& sender, platform::ui::Event*) {
+                auto menu = std::static_pointer_cast<SPXSectionMenuView>(weak.lock());
+                auto* button = dynamic_cast<platform::ui::Button*>(&sender);
+                if (menu && button) menu->tabBodyButton(*button);
             },
             platform::ui::kControlEventTouchUpInside);
         auto label = std::make_shared<platform::ui::Label>(

@@ -100,4 +100,16 @@ TEST_F(SPXSectionMenuViewTest, RowTapsReachTheDelegateWithTheKey) {
     EXPECT_EQ(recorder->rows[0], std::make_pair(1u, 7u));
 }
 
+TEST_F(SPXSectionMenuViewTest, RowHeldPastItsMenuDoesNothing) {
+    auto recorder = std::make_shared<RowRecorder>();
+    auto menu = make({"Detail"});
+    menu->setDelegate(recorder);
+    auto row = std::dynamic_pointer_cast<platform::ui::Button>(menu->viewWithTag(100));
+    ASSERT_TRUE(row);
+    menu->removeFromSuperview();
+    menu.reset();  // a touch still holds the row (the sanitizer build catches a use after free)
+    row->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(recorder->rows.empty());
+}
+
 }  // namespace
