@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SPXPostBrushHistoryContract {
 public:
@@ -15,6 +17,12 @@ public:
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
 
+    // stampList: the brush-made stamp ids, most recent first.
+    virtual std::vector<std::int64_t> stampList() const { return {}; }
+    // Removes one id (its files wait for deletion) and saves.
+    virtual void removeStamp(std::int64_t stampId) { (void)stampId; }
+    // Removes every id and saves.
+    virtual void removeStampHistory() {}
     // sharedHistory
     static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {
         static std::shared_ptr<SPXPostBrushHistoryContract> slot;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 
@@ -25,6 +26,12 @@ public:
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
 
+    // photoStampHistoryList: the photo-stamp ids, most recent first.
+    virtual std::vector<std::int64_t> photoStampHistoryList() const { return {}; }
+    // Removes one photo stamp (its files wait for deletion); saves the list.
+    virtual void removePhotoStampWithStampId(std::int64_t stampId) { (void)stampId; }
+    // Removes every photo stamp; saves the empty list.
+    virtual void removePhotoStampHistory() {}
     // sharedHistory
     static std::shared_ptr<SPXPostStampHistoryContract>& instance() {
         static std::shared_ptr<SPXPostStampHistoryContract> slot;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SPXPostTextHistoryContract {
 public:
@@ -13,6 +15,12 @@ public:
 
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // stampList: the text-stamp ids in the history's order.
+    virtual std::vector<std::int64_t> stampList() const { return {}; }
+    // Removes one id and its meta entry (its files wait for deletion) and saves.
+    virtual void removeStamp(std::int64_t stampId) { (void)stampId; }
+    // Removes every id and saves.
+    virtual void removeStampHistory() {}
     // sharedHistory
     static std::shared_ptr<SPXPostTextHistoryContract>& instance() {
         static std::shared_ptr<SPXPostTextHistoryContract> slot;

@@ -17,7 +17,8 @@ public:
     virtual void tapRefreshButton() = 0;
 };
 
-// SPXStampListErrorView: made with a frame and a delegate (held weakly).
+// SPXStampListErrorView: made with a frame and an object that becomes the refresh button's target
+// (held weakly); `delegate` is set separately by owners that want it.
 class SPXStampListErrorViewContract : public platform::ui::View {
 public:
     explicit SPXStampListErrorViewContract(const platform::graphics::Rect& frame) : platform::ui::View(frame) {}
@@ -25,7 +26,7 @@ public:
 
     void setDelegate(std::weak_ptr<SPXStampListErrorViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<SPXStampListErrorViewDelegate> delegate() const { return delegate_.lock(); }
-    // 0 network error; other values other messages.
+    // 0 network error (with the refresh button); other values other messages.
     virtual void updateViewWithErrorType(std::int32_t errorType) = 0;
 
     using Maker = std::function<std::shared_ptr<SPXStampListErrorViewContract>(

@@ -24,6 +24,7 @@
 #include "gallery/SPXPhotoAlbumAlertView.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "decorations/SPXDecorationListSlots.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -354,6 +355,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXLiveFXController::registerMaker();
     SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
+    SPXDecorationListSlots::fillStartupSlots();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

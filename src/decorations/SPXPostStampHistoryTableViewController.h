@@ -1,0 +1,90 @@
+// SPXPostStampHistoryTableViewController: the stamp history screen of one kind (0 brush-made
+// stamps, 1 photo stamps, 2 text stamps). One section of 85-point rows of N thumbnails (the row
+// size of the stamp lists), in the order the kind's history keeps. A tap hands the stamp's id to
+// the delegate's method of the kind; a long press asks and deletes that stamp (deleting the last
+// one closes the screen); the more button's menu clears the whole history after a confirmation
+// and closes the screen. The close button closes it and tells the delegate and the menu-bar
+// listener. Histories are reached through their contracts' instances; rows through the history
+// row slot. Main thread only. Tests: tests/decorations/SPXPostStampHistoryTableViewControllerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
+#include "decorations/SPXSectionMenuViewContract.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+namespace platform::ui {
+class Button;
+class TableView;
+}  // namespace platform::ui
+
+class SPXCustomAlertView;
+class SPXSectionMenuView;
+class SPXStampHistoryRowContract;
+
+class SPXPostStampHistoryTableViewController : public SPXPostStampHistoryTableViewControllerContract,
+                                               public platform::ui::TableViewDataSource,
+                                               public platform::ui::TableViewDelegate,
+                                               public SPXSectionMenuViewDelegate {
+public:
+    static constexpr float kRowHeight = 85;
+
+    // initWithHistoryType:
+    static std::shared_ptr<SPXPostStampHistoryTableViewController> initWithHistoryType(unsigned historyType);
+    // Fills the contract's slot.
+    static void registerMaker();
+    // The reuse identifier of a kind's rows ("" for an unknown kind).
+    static const char* reuseIdentifierForHistoryType(unsigned historyType);
+
+    explicit SPXPostStampHistoryTableViewController(unsigned historyType);
+    ~SPXPostStampHistoryTableViewController() override;
+
+    unsigned historyType() const override { return historyType_; }
+    // The kind's ids in the history's order (empty for an unknown kind or a missing history).
+    std::vector<std::int64_t> stampList() const;
+    // getStampListAtIndexPath:fromStampList: at most N ids from row x N.
+    static std::vector<std::int64_t> getStampListAtRow_fromStampList(std::int64_t row,
+                                                                      const std::vector<std::int64_t>& list,
+                                                                      int perRow);
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void setupDeleteMenu();
+    void didTapCancel();
+    void didTapMore(const std::shared_ptr<platform::ui::Button>& button);
+    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void primeTableViewCell_didTapButton(SPXStampHistoryRowContract& row, platform::ui::Button& button);
+    void primeTableViewCell_didLongPressButton(SPXStampHistoryRowContract& row, platform::ui::Button& button,
+                                               bool began);
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+
+    const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<SPXSectionMenuView>& deleteMenu() const { return deleteMenu_; }
+    const std::shared_ptr<platform::ui::Button>& moreButton() const { return moreButton_; }
+    const std::shared_ptr<SPXCustomAlertView>& lastAlert() const { return lastAlert_; }
+
+    // ---- Table ----
+    std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+    std::optional<platform::graphics::CGFloat> tableView_heightForRowAtIndexPath(
+        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+
+private:
+    void removeStamp(std::int64_t stampId);
+    void removeAllStamps();
+    // Dismisses the navigation controller (or the screen) with animation.
+    void dismissScreen();
+    static int stampsPerRow();
+
+    unsigned historyType_;
+    std::shared_ptr<platform::ui::TableView> tableView_;
+    std::shared_ptr<SPXSectionMenuView> deleteMenu_;
+    std::shared_ptr<platform::ui::Button> moreButton_;
+    std::shared_ptr<SPXCustomAlertView> lastAlert_;
+};

@@ -1,0 +1,230 @@
+// The stamp history screen over recording histories and rows: rows of N ids, a tap handing the id
+// to the kind's delegate method, a long press deleting one stamp after confirmation (the last one
+// closes the screen), the more menu toggling and clearing only the screen's kind, and the close
+// button telling both listeners.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
+#include "decorations/SPXPostTextHistoryContract.h"
+#include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampHistoryRowContract.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewTestSupport.h"
+#include "skin/SPXSkinManager.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::graphics::Rect;
+using platform::ui::IndexPath;
+
+namespace {
+
+void erase(std::vector<std::int64_t>& list, std::int64_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); }
+
+class PhotoHistory : public SPXPostStampHistoryContract {
+public:
+    std::vector<std::int64_t> ids;
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return ids.size(); }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
+                                                                     const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return 0;
+    }
+    std::vector<std::int64_t> photoStampHistoryList() const override { return ids; }
+    void removePhotoStampWithStampId(std::int64_t id) override { erase(ids, id); }
+    void removePhotoStampHistory() override { ids.clear(); }
+};
+
+class BrushHistory : public SPXPostBrushHistoryContract {
+public:
+    std::vector<std::int64_t> ids;
+    void setUserHash(const std::string&) override {}
+    std::size_t stampListCount() const override { return ids.size(); }
+    std::vector<std::int64_t> stampList() const override { return ids; }
+    void removeStamp(std::int64_t id) override { erase(ids, id); }
+    void removeStampHistory() override { ids.clear(); }
+};
+
+// A row of four thumbnail buttons; each button's tag is the id it shows, -1 when empty.
+class Row : public SPXStampHistoryRowContract {
+public:
+    Row(unsigned kind, const std::string& identifier)
+        : SPXStampHistoryRowContract(platform::ui::TableViewCellStyle::Subtitle, identifier), kind(kind) {
+        for (int i = 0; i < 4; ++i) {
+            auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+            buttons.push_back(button);
+            contentView()->addSubview(button);
+        }
+    }
+    void updateCellWithStampIdArray_isCheckBackground(const std::vector<std::int64_t>& ids, bool) override {
+        shown = ids;
+        for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setTag(i < ids.size() ? ids[i] : -1);
+    }
+    std::optional<std::int64_t> stampIdFromButton(const platform::ui::Button& button) const override {
+        return button.tag() < 0 ? std::nullopt : std::optional<std::int64_t>(button.tag());
+    }
+    void setCoverAndFadeHidden(bool hidden) override { coverHidden = hidden; }
+
+    unsigned kind;
+    std::vector<std::shared_ptr<platform::ui::Button>> buttons;
+    std::vector<std::int64_t> shown;
+    bool coverHidden = false;
+};
+
+class Listener : public SPXPostStampHistoryTableViewControllerDelegate {
+public:
+    std::vector<std::string> calls;
+    void postStampHistoryTableViewControllerDidDismissViewController() override { calls.push_back("dismissed"); }
+    void postStampHistoryTableViewController_didFinishWithBrushStamp(SPXPostStampHistoryTableViewControllerContract*,
+                                                                     std::int64_t id) override {
+        calls.push_back("brush " + std::to_string(id));
+    }
+    void postPhotoStampHistoryTableViewController_didFinishWithPhotoStamp(SPXPostStampHistoryTableViewControllerContract*,
+                                                                          std::int64_t id) override {
+        calls.push_back("photo " + std::to_string(id));
+    }
+};
+
+class SPXPostStampHistoryTableViewControllerTest : public viewtest::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        SPXSkinManager::resetForTesting();
+        SPXPostStampHistoryContract::instance() = photos;
+        SPXPostBrushHistoryContract::instance() = brushes;
+        SPXStampHistoryRowContract::maker() = [](unsigned kind, const std::string& identifier) {
+            return std::make_shared<Row>(kind, identifier);
+        };
+        presenter = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(presenter);
+    }
+    void TearDown() override {
+        SPXCustomAlertView::hideAllCustomAlertView();
+        screen.reset();
+        navigation.reset();
+        SPXPostStampHistoryContract::instance() = nullptr;
+        SPXPostBrushHistoryContract::instance() = nullptr;
+        SPXStampHistoryRowContract::maker() = nullptr;
+        UITest::TearDown();
+    }
+    void open(unsigned kind) {
+        screen = SPXPostStampHistoryTableViewController::initWithHistoryType(kind);
+        screen->setDelegate(listener);
+        navigation = platform::ui::NavigationController::initWithRootViewController(screen);
+        presenter->presentViewController_animated_completion(navigation, false, nullptr);
+        run(0.1);
+        screen->loadViewIfNeeded();
+    }
+    std::shared_ptr<Row> row(std::int64_t r) {
+        return std::dynamic_pointer_cast<Row>(
+            screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath::indexPathForRow_inSection(r, 0)));
+    }
+    bool presented() const { return presenter->presentedViewController() != nullptr; }
+
+    std::shared_ptr<PhotoHistory> photos = std::make_shared<PhotoHistory>();
+    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<platform::ui::ViewController> presenter;
+    std::shared_ptr<platform::ui::NavigationController> navigation;
+    std::shared_ptr<SPXPostStampHistoryTableViewController> screen;
+};
+
+TEST_F(SPXPostStampHistoryTableViewControllerTest, RowsHoldNIdsInTheHistorysOrder) {
+    ASSERT_EQ(SPXCamStampModels::maxRepresentativeStamps(), 4) << "the 320-point screen";
+    photos->ids = {509, 508, 507, 506, 505, 504, 503, 502, 501};
+    open(SPXStampHistoryTypePhoto);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(row(0)->shown, (std::vector<std::int64_t>{509, 508, 507, 506}));
+    EXPECT_EQ(row(2)->shown, (std::vector<std::int64_t>{501}));
+    EXPECT_EQ(row(2)->reuseIdentifier(), "__kPostPhotoStampHistoryCellID__");
+    EXPECT_TRUE(row(1)->coverHidden);
+
+    // An unknown kind shows nothing.
+    auto unknown = SPXPostStampHistoryTableViewController::initWithHistoryType(7);
+    EXPECT_TRUE(unknown->stampList().empty());
+}
+
+TEST_F(SPXPostStampHistoryTableViewControllerTest, TapHandsTheIdToTheKindsMethod) {
+    brushes->ids = {3, 2, 1};
+    open(SPXStampHistoryTypeBrush);
+    auto first = row(0);
+    screen->primeTableViewCell_didTapButton(*first, *first->buttons[1]);
+    screen->primeTableViewCell_didTapButton(*first, *first->buttons[3]);  // an empty thumbnail
+    EXPECT_EQ(listener->calls, std::vector<std::string>{"brush 2"});
+    EXPECT_TRUE(presented()) << "a choice does not close the screen";
+}
+
+TEST_F(SPXPostStampHistoryTableViewControllerTest, LongPressDeletesAfterConfirmationAndTheLastOneCloses) {
+    photos->ids = {12, 11};
+    open(SPXStampHistoryTypePhoto);
+    auto first = row(0);
+    screen->primeTableViewCell_didLongPressButton(*first, *first->buttons[0], false);
+    EXPECT_FALSE(screen->lastAlert()) << "only when the press begins";
+
+    screen->primeTableViewCell_didLongPressButton(*first, *first->buttons[0], true);
+    ASSERT_TRUE(screen->lastAlert());
+    screen->lastAlert()->tapLeftButton();
+    EXPECT_EQ(photos->ids.size(), 2u);
+
+    screen->primeTableViewCell_didLongPressButton(*first, *first->buttons[0], true);
+    screen->lastAlert()->tapRightButton();
+    EXPECT_EQ(photos->ids, std::vector<std::int64_t>{11});
+    run(0.6);
+    EXPECT_TRUE(presented()) << "one left: the screen stays";
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+
+    auto remaining = row(0);
+    screen->primeTableViewCell_didLongPressButton(*remaining, *remaining->buttons[0], true);
+    screen->lastAlert()->tapRightButton();
+    run(0.6);
+    EXPECT_TRUE(photos->ids.empty());
+    EXPECT_FALSE(presented()) << "deleting the last stamp closes the screen";
+    EXPECT_TRUE(listener->calls.empty()) << "that close is not reported";
+}
+
+TEST_F(SPXPostStampHistoryTableViewControllerTest, MoreMenuTogglesAndClearsOnlyThisKind) {
+    photos->ids = {12, 11};
+    brushes->ids = {3};
+    open(SPXStampHistoryTypePhoto);
+    const auto& menu = screen->deleteMenu();
+    screen->didTapMore(screen->moreButton());
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_EQ(menu->frame().minY(), 27) << "22 under the bar's top, 5 further down";
+    screen->didTapMore(screen->moreButton());
+    EXPECT_TRUE(menu->isHidden());
+    screen->didTapMore(screen->moreButton());
+    screen->scrollViewWillBeginDragging(*screen->tableView());
+    EXPECT_TRUE(menu->isHidden()) << "scrolling hides it";
+
+    screen->didSelectRow_atIndex_withKey(menu.get(), 0, 0);
+    ASSERT_TRUE(screen->lastAlert());
+    screen->lastAlert()->tapRightButton();
+    run(0.6);
+    EXPECT_TRUE(photos->ids.empty());
+    EXPECT_EQ(brushes->ids, std::vector<std::int64_t>{3});
+    EXPECT_FALSE(presented());
+}
+
+TEST_F(SPXPostStampHistoryTableViewControllerTest, CloseTellsTheDelegateAndTheMenuBar) {
+    auto menubar = std::make_shared<Listener>();
+    open(SPXStampHistoryTypePhoto);
+    screen->setMenubarDelegate(menubar);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0) << "an empty history";
+    screen->didTapCancel();
+    run(0.6);
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(listener->calls, std::vector<std::string>{"dismissed"});
+    EXPECT_EQ(menubar->calls, std::vector<std::string>{"dismissed"});
+}
+
+}  // namespace
