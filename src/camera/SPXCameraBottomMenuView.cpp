@@ -531,6 +531,14 @@ void SPXCameraBottomMenuView::updateAssetThumbnail(std::shared_ptr<platform::gra
         nullptr);
 }
 
+void SPXCameraBottomMenuView::loadRecentPhotoThumbnailFromRecentAsset() {
+    if (!recentAsset_) return;
+    std::weak_ptr<SPXCameraBottomMenuView> weakSelf = std::static_pointer_cast<SPXCameraBottomMenuView>(shared_from_this());
+    recentAsset_->getThumbnail([weakSelf](std::shared_ptr<platform::graphics::Image> image) {
+        if (auto self = weakSelf.lock()) self->updateAssetThumbnail(std::move(image));
+    });
+}
+
 void SPXCameraBottomMenuView::startRecentPhotoAnimation() {
     if (auto old = std::dynamic_pointer_cast<SPXPieAnimationView>(takeButtonAreaView_->viewWithTag(kPieTag))) {
         old->stopAnimationImmediately();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/View.h"
@@ -114,6 +115,10 @@ public:
     void updateAssetThumbnail(std::shared_ptr<platform::graphics::Image> image);
     void startRecentPhotoAnimation();
     void stopRecentPhotoAnimation();
+    // The newest library photo the recent-photo button shows, and its thumbnail put on the button.
+    void updateRecentAsset(std::shared_ptr<SPXGalleryRecentAsset> asset) { recentAsset_ = std::move(asset); }
+    const std::shared_ptr<SPXGalleryRecentAsset>& recentAsset() const { return recentAsset_; }
+    void loadRecentPhotoThumbnailFromRecentAsset();
     // A positive count shows over the shutter; anything else fades the count out.
     void showTimer_isShow(int count, bool show);
     // Acts as a tap on the sub-menu button when the sub-menu is closed.
@@ -171,6 +176,7 @@ private:
     ButtonPtr recentPhotoButton_, shopButton_, filterButton_, subMenuButton_;
     std::shared_ptr<SPXCameraTakeButton> takeButton_;
     std::shared_ptr<platform::ui::ImageView> recentPhotoImageView_;
+    std::shared_ptr<SPXGalleryRecentAsset> recentAsset_;
     std::shared_ptr<platform::ui::Label> timerCountLabel_;
     ButtonPtr stampButton_, frameButton_, splitShootButton_, outFocusButton_, vignettingButton_;
     std::shared_ptr<SPXSplitshootThumbnailView> splitshootThumbnailView_;

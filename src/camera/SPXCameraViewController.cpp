@@ -218,6 +218,7 @@ void SPXCameraViewController::setupLiveController() {
 void SPXCameraViewController::registerGesture() {
     viewfinderGestures_ = std::make_shared<SPXCameraViewfinderGestures>(self());
     viewfinderGestures_->registerGesture();
+    setupGalleryGesture();
 }
 
 std::optional<Rect> SPXCameraViewController::focusViewFrame() {
@@ -347,6 +348,7 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
         showShutter_animated(true, false);
     }
     if (userLanguage_ != SPXSettings::getQBLanguageCode()) userLanguage_ = SPXSettings::getQBLanguageCode();
+    setupGalleryAssetLoader();
     if (!SPXSettings::isFirstCameraIntroViewShowed() && !introView_) {
         removeVolumeButtonhandler();
         addIntroView();

@@ -24,6 +24,8 @@
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "decorations/SPXLiveStampControllerContract.h"
+#include "gallery/KXGestureController.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "filters/SPXLiveFXControllerContract.h"
 #include "filters/SPXLiveFilterControllerContract.h"
@@ -70,7 +72,9 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCameraBottomMenuViewDelegate,
                                 public SPXCameraToastMenuViewDelegate,
                                 public SPXCameraIntroViewDelegate,
-                                public SPXGalleryControllerDelegate {
+                                public SPXGalleryControllerDelegate,
+                                public KXGestureControllerDelegate,
+                                public SPXGalleryAssetLoaderDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Block = std::function<void()>;
@@ -185,6 +189,22 @@ public:
     // Pan to the gallery: refused while a picture is being taken.
     bool gestureController_shouldBeginGesture() const { return !isTakingPicture_; }
     void gestureControllerDidSelectGallery();
+    // ---- Gallery: the pull-up gesture and the recent-photo loader ----
+    bool gestureController_shouldBeginGesture(KXGestureController& controller,
+                                              platform::ui::PanGestureRecognizer& gesture) override;
+    void gestureControllerDidSelectGallery(KXGestureController& controller) override;
+    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return galleryGestureController_; }
+    // A camera pan pulls the gallery in, except for a collage's camera.
+    void handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) override;
+    // Asks the loader for the newest photo again (after a save or a deletion).
+    void loadAssetLibrary() override;
+    unsigned numberOfAssetsForGalleryAssetsLoader(SPXGalleryAssetLoader& loader) override;
+    void galleryAssetsLoader_didLoadRecentAssets_forceLoad(SPXGalleryAssetLoader& loader,
+                                                          const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets,
+                                                          bool forceLoad) override;
+    const std::shared_ptr<SPXGalleryAssetLoader>& galleryAssetLoader() const { return galleryAssetLoader_; }
+    void setupGalleryGesture();
+    void setupGalleryAssetLoader();
     void openRecentPhotoAlbum();
     bool isMaintainSessionMode() const { return isMaintainSessionMode_; }
 
@@ -421,6 +441,8 @@ private:
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<KXGestureController> galleryGestureController_;
+    std::shared_ptr<SPXGalleryAssetLoader> galleryAssetLoader_;
     std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;
     std::shared_ptr<Button> resetButton_;
     std::shared_ptr<platform::ui::Label> resetLabel_;
