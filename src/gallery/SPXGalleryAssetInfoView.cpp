@@ -400,10 +400,18 @@ SPXGalleryAddressAnnotationView::SPXGalleryAddressAnnotationView(std::shared_ptr
     : PinAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {}
 
 void SPXGalleryAddressAnnotationView::commonInit() {
+    // Stretchable as with a left and top cap: the one column after the left cap and the one row
+    // after the top cap stretch, everything else keeps its size (the rounded ends, the pointer).
     auto piece = [](const char* name, float left) {
         auto view = std::make_shared<platform::ui::ImageView>(Rect());
-        if (auto image = SPXGalleryViewUtil::imageNamed(name))
-            view->setImage(image->resizableImageWithCapInsets(EdgeInsets{27, left, 0, 0}));
+        if (auto image = SPXGalleryViewUtil::imageNamed(name)) {
+            const auto size = image->size();
+            const float top = 27;
+            view->setImage(image->resizableImageWithCapInsets(
+                EdgeInsets{top, left, std::max(0.0f, static_cast<float>(size.height) - top - 1),
+                           std::max(0.0f, static_cast<float>(size.width) - left - 1)},
+                platform::graphics::ImageResizingMode::Stretch));
+        }
         return view;
     };
     leftImageView_ = piece("map_01", 15);
