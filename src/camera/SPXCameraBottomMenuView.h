@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/View.h"

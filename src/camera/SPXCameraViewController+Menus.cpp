@@ -594,11 +594,17 @@ bool SPXCameraViewController::isOutFocusLayerShowing() {
     return false;
 }
 
+// A camera pan moves the out-focus area while it shows; otherwise it pulls the gallery in, except
+// for a collage's camera.
 void SPXCameraViewController::handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) {
-    if (!isOutFocusLayerShowing()) return;
-    auto overlay = liveController_->liveFXController()->outFocusView();
-    if (pan.state() == platform::ui::GestureRecognizerState::Began) overlay->showOutFocusingLayer();
-    overlay->changeOutFocusWithPanGesture(pan);
+    if (isOutFocusLayerShowing()) {
+        auto overlay = liveController_->liveFXController()->outFocusView();
+        if (pan.state() == platform::ui::GestureRecognizerState::Began) overlay->showOutFocusingLayer();
+        overlay->changeOutFocusWithPanGesture(pan);
+        return;
+    }
+    if (cameraStartType_ == 8 || !galleryGestureController_) return;
+    galleryGestureController_->handleGalleryOpenWithGesture(pan);
 }
 
 void SPXCameraViewController::handleRotationGesture(platform::ui::RotationGestureRecognizer& rotation) {

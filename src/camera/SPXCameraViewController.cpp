@@ -220,6 +220,7 @@ void SPXCameraViewController::setupLiveController() {
 void SPXCameraViewController::registerGesture() {
     viewfinderGestures_ = std::make_shared<SPXCameraViewfinderGestures>(self());
     viewfinderGestures_->registerGesture();
+    setupGalleryGesture();
 }
 
 std::optional<Rect> SPXCameraViewController::focusViewFrame() {
@@ -393,10 +394,7 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
         userLanguage_ = SPXSettings::getQBLanguageCode();
         if (liveController_) liveController_->updateMenuText();
     }
-    if (!galleryAssetLoader_) {
-        galleryAssetLoader_ = SPXGalleryAssetLoader::assetLoaderWithDelegate(
-            std::weak_ptr<SPXGalleryAssetLoaderDelegate>(std::static_pointer_cast<SPXGalleryAssetLoaderDelegate>(self())));
-    }
+    setupGalleryAssetLoader();
     if (!SPXSettings::isFirstCameraIntroViewShowed() && !introView_) {
         removeVolumeButtonhandler();
         addIntroView();

@@ -24,6 +24,7 @@
 #include "camera/SPXSplitShootController.h"
 #include "camera/SPXSplitShootSectionManager.h"
 #include "decorations/SPXLiveStampControllerContract.h"
+#include "gallery/KXGestureController.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "filters/SPXLiveFXControllerContract.h"
@@ -75,6 +76,7 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCameraToastMenuViewDelegate,
                                 public SPXCameraIntroViewDelegate,
                                 public SPXGalleryControllerDelegate,
+                                public KXGestureControllerDelegate,
                                 public SPXGalleryAssetLoaderDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
@@ -190,6 +192,13 @@ public:
     // Pan to the gallery: refused while a picture is being taken or the out-focus area is edited.
     bool gestureController_shouldBeginGesture() { return !isTakingPicture_ && !isOutFocusLayerShowing(); }
     void gestureControllerDidSelectGallery();
+    // ---- Gallery: the pull-up gesture and the recent-photo loader ----
+    bool gestureController_shouldBeginGesture(KXGestureController& controller,
+                                              platform::ui::PanGestureRecognizer& gesture) override;
+    void gestureControllerDidSelectGallery(KXGestureController& controller) override;
+    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return galleryGestureController_; }
+    void setupGalleryGesture();
+    void setupGalleryAssetLoader();
     void openRecentPhotoAlbum();
     // The recent-photo button follows the library's newest photo: a forced load or another photo
     // replaces the thumbnail; the photo already shown, or an empty library, only stops the pie.
@@ -472,6 +481,7 @@ private:
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<KXGestureController> galleryGestureController_;
     std::shared_ptr<SPXGalleryAssetLoader> galleryAssetLoader_;
     std::map<std::uint32_t, std::shared_ptr<SPXCameraToastMenuView>> toastMenuDictionary_;
     std::shared_ptr<Button> resetButton_;

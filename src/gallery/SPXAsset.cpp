@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "gallery/SPXGalleryAssetsLayout.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/photos/ContentEditingInput.h"
 
 using platform::photos::Asset;
 using platform::photos::ImageManager;
@@ -111,3 +113,37 @@ bool SPXAsset::same(const std::shared_ptr<SPXAsset>& a, const std::shared_ptr<SP
     if (!a || !b) return !a && !b;
     return a->isEqual(*b);
 }
+
+namespace PHAssetSPXAddition {
+
+void requestMetadataWithCompletionBlock(const platform::photos::Asset& asset,
+                                        std::function<void(std::optional<platform::foundation::Dictionary>)> block) {
+    platform::photos::ContentEditingInputRequestOptions options;
+    options.networkAccessAllowed = true;
+    asset.requestContentEditingInputWithOptions_completionHandler(
+        options, [block = std::move(block)](std::shared_ptr<platform::photos::ContentEditingInput> input,
+                                            const platform::foundation::Dictionary&) {
+            std::optional<platform::foundation::Dictionary> properties;
+            if (input) properties = platform::graphics::ImageMetadata::readFile(input->fullSizeImageURL().path());
+            block(std::move(properties));
+        });
+}
+
+void requestFileInfoWithCompletionBlock(
+    const platform::photos::Asset& asset,
+    std::function<void(std::optional<platform::foundation::URL> url, std::uint32_t size)> block) {
+    platform::photos::ImageRequestOptions options;
+    options.networkAccessAllowed = true;
+    options.synchronous = false;
+    platform::photos::ImageManager::defaultManager().requestImageDataForAsset_options_resultHandler(
+        asset, options,
+        [block = std::move(block)](std::optional<platform::foundation::Data> data, const std::string&,
+                                   platform::graphics::ImageOrientation, const platform::foundation::Dictionary& info) {
+            std::optional<platform::foundation::URL> url;
+            if (auto it = info.find(platform::photos::kImageFileURLKey); it != info.end() && it->second.isString())
+                url = platform::foundation::URL::URLWithString(*it->second.asString());
+            block(std::move(url), data ? static_cast<std::uint32_t>(data->size()) : 0);
+        });
+}
+
+}  // namespace PHAssetSPXAddition

@@ -78,3 +78,16 @@ private:
     std::uint32_t fileSize_ = 0;
     ImagePtr fullScreenImage_;
 };
+
+// The photo framework's photo, read for the information panel and the router: each block is
+// called exactly once, on the library's queue.
+namespace PHAssetSPXAddition {
+// The properties of the photo's full-size image ("{Exif}", "{TIFF}", "{GPS}", ...); nullopt when
+// the image cannot be read.
+void requestMetadataWithCompletionBlock(const platform::photos::Asset& asset,
+                                        std::function<void(std::optional<platform::foundation::Dictionary>)> block);
+// The photo's file and its length in bytes (0 when the data cannot be read).
+void requestFileInfoWithCompletionBlock(
+    const platform::photos::Asset& asset,
+    std::function<void(std::optional<platform::foundation::URL> url, std::uint32_t size)> block);
+}  // namespace PHAssetSPXAddition

@@ -1,6 +1,7 @@
 #include "gallery/SPXGalleryAlbumCell.h"
 
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Layer.h"
 #include "skin/SPXSkinManager.h"
@@ -54,11 +55,13 @@ void SPXGalleryAlbumCell::commonInit() {
     albumTitleLabel_->setBackgroundColor(Color::clear());
     albumTitleLabel_->setFont(platform::graphics::Font::systemFontOfSize(16));
     albumTitleLabel_->setTextColor(Color::white(0.15f));
+    SPXSkinManager::setGalleryAlbumsListAlbumTitle(albumTitleLabel_);
     content->addSubview(albumTitleLabel_);
     assetsCountLabel_ = std::make_shared<platform::ui::Label>(Rect(96, 0, 134, 16));
     assetsCountLabel_->setBackgroundColor(Color::clear());
     assetsCountLabel_->setFont(platform::graphics::Font::systemFontOfSize(13));
     assetsCountLabel_->setTextColor(SPXSkinManager::colorFromColorKey(9).value_or(Color::white(0.5f)));
+    SPXSkinManager::setGalleryAlbumsListAlbumCount(assetsCountLabel_);
     content->addSubview(assetsCountLabel_);
     checkCountView_ = MQCheckCountView::create(Rect(0, 0, 40, MQCheckCountView::kHeight));
     content->addSubview(checkCountView_);

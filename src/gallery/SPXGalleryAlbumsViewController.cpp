@@ -42,6 +42,15 @@ void SPXGalleryAlbumsViewController::viewDidLoad() {
         auto frame = table->frame();
         frame.size.height = view()->frame().size.height - 98;
         table->setFrame(frame);
+        auto bar = SPXGalleryAlbumMenuBar::create(view()->bounds(), SPXGalleryAlbumMenuBarStyleAttach);
+        auto barFrame = bar->frame();
+        barFrame.origin.y = frame.size.height;
+        bar->setFrame(barFrame);
+        bar->setGalleryImagePickerController(galleryImagePickerController());
+        bar->setDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBarDelegate>(self));
+        view()->addSubview(bar);
+        menuBar_ = bar;
+        bar->updateBadgeWithToggledAsset_animated(nullptr, false);
     }
     if (dataController_->numberOfAssetCollectionsArray() == 0) startLoadingIndicator();
     dataController_->fetch();
@@ -52,6 +61,15 @@ void SPXGalleryAlbumsViewController::viewWillAppear(bool animated) {
     isClosing_ = false;
     onTop_ = true;
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(false, false);
+    if (auto table = tableView()) table->reloadData();
+    if (auto bar = menuBar()) {
+        bar->setGalleryImagePickerController(galleryImagePickerController());
+        bar->updateBadgeWithToggledAsset_animated(nullptr, false);
+    }
+}
+
+void SPXGalleryAlbumsViewController::galleryAlbumMenuBar_didChangeAssetThumbnail(SPXGalleryAlbumMenuBar&,
+                                                                                const std::shared_ptr<SPXAsset>&) {
     if (auto table = tableView()) table->reloadData();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "gallery/SPXGalleryAlbumsDataController.h"
+#include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryBaseViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -16,6 +17,7 @@
 
 class SPXGalleryAlbumsViewController : public SPXGalleryBaseViewController,
                                        public SPXGalleryAlbumsDataControllerDelegate,
+                                       public SPXGalleryAlbumMenuBarDelegate,
                                        public platform::ui::TableViewDataSource,
                                        public platform::ui::TableViewDelegate {
 public:
@@ -49,10 +51,15 @@ public:
 
     const std::shared_ptr<SPXGalleryAlbumsDataController>& dataController() const { return dataController_; }
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_.lock(); }
+    std::shared_ptr<SPXGalleryAlbumMenuBar> menuBar() const { return menuBar_.lock(); }
+    // The bar changed the picks: the rows' counts follow.
+    void galleryAlbumMenuBar_didChangeAssetThumbnail(SPXGalleryAlbumMenuBar& bar,
+                                                     const std::shared_ptr<SPXAsset>& asset) override;
 
 private:
     std::shared_ptr<SPXGalleryAlbumsDataController> dataController_;
     std::weak_ptr<platform::ui::TableView> tableView_;
+    std::weak_ptr<SPXGalleryAlbumMenuBar> menuBar_;
     // Whether the list is on top, for the data controller's queue (written on the main thread).
     std::atomic<bool> onTop_{false};
 };

@@ -4,6 +4,7 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/SPXGalleryNumberFormatter.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Layer.h"
@@ -86,9 +87,10 @@ std::shared_ptr<SPXGalleryAssetsSectionHeaderView> SPXGalleryAssetsSectionHeader
 
 void SPXGalleryAssetsSectionHeaderView::commonInit() {
     const auto frame = this->frame();
-    setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::whiteColor()));
+    SPXSkinManager::setAssetsListSectionBackground(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
     dateLabel_ = std::make_shared<platform::ui::Label>(Rect(8, 0, frame.size.width / 2, frame.size.height));
     dateLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(14));
+    dateLabel_->setTextColor(SPXSkinManager::getAssetsListSectionTitleColor());
     dateLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight);
     addSubview(dateLabel_);
     countLabel_ = std::make_shared<platform::ui::Label>(Rect(frame.size.width / 2, 0, frame.size.width / 2 - 8, frame.size.height));
@@ -122,6 +124,7 @@ void SPXGalleryAssetsSectionFooterView::commonInit() {
     label_->setTextAlignment(platform::graphics::TextAlignment::Center);
     label_->setFont(platform::graphics::Font::systemFontOfSize(15));
     label_->setTextColor(SPXSkinManager::colorFromColorKey(9).value_or(Color::white(0.5f)));
+    SPXSkinManager::setGalleryImageListTableFooterLabel(label_);
     addSubview(label_);
 }
 

@@ -125,10 +125,36 @@ void SPXGalleryAssetsViewController::viewDidLoad() {
         if (config->canMultiSelect()) frame.size.height = view()->frame().size.height - 98;
         if (config->hasStampHistory()) frame.size.height = view()->frame().size.height - 53;
         grid->setFrame(frame);
+        setupMenuBar();
     }
     if (dataController_->numberOfSections() == 0) startLoadingIndicator();
     updateListAvailability();
     dataController_->fetch();
+}
+
+void SPXGalleryAssetsViewController::setupMenuBar() {
+    auto config = SPXGalleryConfigManager::currentConfig();
+    auto grid = collectionView();
+    if (!config || !grid) return;
+    auto self = std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+    auto place = [&](unsigned style) {
+        auto bar = SPXGalleryAlbumMenuBar::create(view()->bounds(), style);
+        auto frame = bar->frame();
+        frame.origin.y = grid->frame().size.height;
+        bar->setFrame(frame);
+        bar->setGalleryImagePickerController(galleryImagePickerController());
+        bar->setDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBarDelegate>(self));
+        view()->addSubview(bar);
+        menuBar_ = bar;
+        return bar;
+    };
+    if (config->canMultiSelect()) place(SPXGalleryAlbumMenuBarStyleAttach)->updateBadgeWithToggledAsset_animated(nullptr, false);
+    if (config->hasStampHistory()) place(SPXGalleryAlbumMenuBarStyleHistory);
+}
+
+void SPXGalleryAssetsViewController::galleryAlbumMenuBar_didChangeAssetThumbnail(SPXGalleryAlbumMenuBar&,
+                                                                                const std::shared_ptr<SPXAsset>&) {
+    reloadData();
 }
 
 void SPXGalleryAssetsViewController::viewWillAppear(bool animated) {
@@ -138,6 +164,10 @@ void SPXGalleryAssetsViewController::viewWillAppear(bool animated) {
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(false, false);
     reloadData();
     dataController_->fetch();
+    if (auto bar = menuBar()) {
+        bar->setGalleryImagePickerController(galleryImagePickerController());
+        bar->updateBadgeWithToggledAsset_animated(nullptr, false);
+    }
     auto self = std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
     platform::dispatch::DispatchQueue::main()->async([self] {
         if (self->isFirstFetch_) return;
@@ -358,6 +388,7 @@ void SPXGalleryAssetsViewController::toggleCheck(SPXGalleryAssetCell* cell, cons
     SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(
         asset, galleryImagePickerController().get());
     if (cell && asset) cell->updateWithAsset_atIndexPath(asset, indexPath);
+    if (auto bar = menuBar()) bar->updateBadgeWithToggledAsset_animated(asset, true);
     lastSelectTime_ = now();
     lastSelectIndexPath_ = indexPath;
 }

@@ -24,6 +24,7 @@
 #include "gallery/SPXAssetCollection.h"
 #include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXGalleryBaseAssetsDataController.h"
+#include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryBaseViewController.h"
 #include "platform/photos/CachingImageManager.h"
 #include "platform/ui/CollectionView.h"
@@ -34,6 +35,7 @@
 class SPXGalleryAssetsViewController : public SPXGalleryBaseViewController,
                                        public SPXGalleryAssetCellDelegate,
                                        public SPXGalleryBaseAssetsDataControllerDelegate,
+                                       public SPXGalleryAlbumMenuBarDelegate,
                                        public platform::ui::CollectionViewDataSource,
                                        public platform::ui::CollectionViewDelegateFlowLayout {
 public:
@@ -98,7 +100,12 @@ public:
     void collectionView_didSelectItemAtIndexPath(platform::ui::CollectionView& view, const IndexPath& indexPath) override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
 
+    // The bar took a photo out of this picker's selection: the grid reloads so its box clears.
+    void galleryAlbumMenuBar_didChangeAssetThumbnail(SPXGalleryAlbumMenuBar& bar,
+                                                     const std::shared_ptr<SPXAsset>& asset) override;
+
     // ---- Accessors ----
+    std::shared_ptr<SPXGalleryAlbumMenuBar> menuBar() const { return menuBar_.lock(); }
     const std::shared_ptr<SPXGalleryBaseAssetsDataController>& dataController() const { return dataController_; }
     std::shared_ptr<platform::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
     const std::shared_ptr<platform::photos::CachingImageManager>& cachingImageManager() const { return cachingImageManager_; }
@@ -118,6 +125,7 @@ public:
     void resetCachedAssets();
 
 private:
+    void setupMenuBar();
     void reloadView();
     void scrollAfterFirstFetch();
     void scrollToBottom();
@@ -133,6 +141,7 @@ private:
     std::shared_ptr<SPXGalleryBaseAssetsDataController> dataController_;
     std::shared_ptr<platform::photos::CachingImageManager> cachingImageManager_;
     std::weak_ptr<platform::ui::CollectionView> collectionView_;
+    std::weak_ptr<SPXGalleryAlbumMenuBar> menuBar_;
     std::shared_ptr<platform::ui::CollectionViewFlowLayout> layout_;
     std::optional<IndexPath> indexPathToScroll_;
     Rect previousPreheatRect_;

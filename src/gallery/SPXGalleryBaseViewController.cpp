@@ -4,6 +4,7 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryImagePickerController.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -17,7 +18,7 @@ SPXGalleryBaseViewController::SPXGalleryBaseViewController() { setEdgesForExtend
 
 void SPXGalleryBaseViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    view()->setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(platform::graphics::Color::whiteColor()));
+    SPXSkinManager::setGalleryCommonBackground(view());
 }
 
 void SPXGalleryBaseViewController::setupNavigationBarWithTitle(const std::string& title) {
@@ -26,6 +27,7 @@ void SPXGalleryBaseViewController::setupNavigationBarWithTitle(const std::string
     label->setFont(platform::graphics::Font::boldSystemFontOfSize(20));
     label->setBackgroundColor(platform::graphics::Color::clear());
     label->setTextColor(SPXSkinManager::colorFromColorKey(8).value_or(platform::graphics::Color::black()));
+    SPXSkinManager::setGalleryNavigationBarTitleLabel(label);
     label->sizeToFit();
     navigationItem()->setTitleView(label);
 }

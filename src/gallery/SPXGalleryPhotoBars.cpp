@@ -3,6 +3,8 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryBadgeView.h"
+#include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "platform/graphics/Color.h"
 #include "skin/SPXSkinManager.h"
@@ -21,9 +23,8 @@ constexpr double kSelectWidth = 130;
 
 double portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
 
-std::shared_ptr<Button> textButton(const std::string& title, const Rect& frame) {
+std::shared_ptr<Button> iconButton(const Rect& frame) {
     auto button = Button::buttonWithType(ButtonType::Custom);
-    button->setTitle_forState(title, platform::ui::kControlStateNormal);
     button->setFrame(frame);
     button->setExclusiveTouch(true);
     return button;
@@ -43,16 +44,18 @@ void SPXGalleryPhotoNavigationBar::build(double width) {
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth);
     setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::black()));
     indexLabel_ = std::make_shared<platform::ui::Label>(bounds());
-    indexLabel_->setBackgroundColor(Color::clear());
     indexLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    SPXSkinManager::setGalleryEndTitle(indexLabel_);
     addSubview(indexLabel_);
     const double side = kHeight - 8;
-    leftButton_ = textButton("<", Rect(kMargin, (kHeight - side) / 2, side, side));
+    leftButton_ = iconButton(Rect(kMargin, (kHeight - side) / 2, side, side));
+    SPXSkinManager::setGalleryEndBottomMenuBack(leftButton_);
     addSubview(leftButton_);
     auto config = SPXGalleryConfigManager::currentConfig();
     const bool multi = config && config->canMultiSelect();
-    rightButton_ = textButton(multi ? "[ ]" : "x", Rect(portraitWidth() - side - kMargin, (kHeight - side) / 2, side, side));
-    rightButton_->setTitle_forState(multi ? "[v]" : "x", platform::ui::kControlStateSelected);
+    rightButton_ = iconButton(Rect(portraitWidth() - side - kMargin, (kHeight - side) / 2, side, side));
+    if (multi) SPXSkinManager::setGalleryEndTopCheckBox(rightButton_);
+    else SPXSkinManager::setGalleryEndTopClose(rightButton_);
     addSubview(rightButton_);
     auto bottomLine = std::make_shared<platform::ui::View>(Rect(0, kHeight, portraitWidth(), 0.5));
     bottomLine->setBackgroundColor(SPXSkinManager::colorFromColorKey(40).value_or(Color::white(0.5)));
@@ -81,33 +84,39 @@ SPXGalleryPhotoMenuBar::SPXGalleryPhotoMenuBar(const Rect& frame)
 
 void SPXGalleryPhotoMenuBar::build(bool canDelete) {
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
-    setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::black()));
+    SPXSkinManager::setGalleryEndBottomMenuBackground(std::static_pointer_cast<View>(shared_from_this()));
     auto config = SPXGalleryConfigManager::currentConfig();
     const bool multi = config && config->canMultiSelect();
     const bool skipCrop = config && config->skipCrop();
-    infoButton_ = textButton("i", Rect(7, 5, kIconSide, kIconSide));
+    infoButton_ = iconButton(Rect(7, 5, kIconSide, kIconSide));
+    SPXSkinManager::setGalleryEndBottomMenuInfo(infoButton_);
     addSubview(infoButton_);
     const Rect info = infoButton_->frame();
     if (skipCrop) {
-        shareButton_ = textButton("share", Rect(info.maxX() + 3, info.origin.y, kIconSide, kIconSide));
+        shareButton_ = iconButton(Rect(info.maxX() + 3, info.origin.y, kIconSide, kIconSide));
+        SPXSkinManager::setShareButton(shareButton_);
         addSubview(shareButton_);
     }
     if (canDelete && !multi) {
         const Rect trash = shareButton_ ? Rect(shareButton_->frame().maxX() + 3, info.origin.y, kIconSide, kIconSide)
                                         : Rect(info.maxX() + 7, info.origin.y, info.size.width, info.size.height);
-        trashButton_ = textButton("trash", trash);
+        trashButton_ = iconButton(trash);
+        SPXSkinManager::setGalleryEndBottomMenuTrash(trashButton_);
         addSubview(trashButton_);
     }
     selectTitle_ = SPXLocalizedString(multi ? "gallery_add" : skipCrop ? "Design!" : "gallery_select");
-    selectButton_ = textButton(selectTitle_, Rect(portraitWidth() - kSelectWidth - kMargin, info.origin.y, kSelectWidth, kIconSide));
-    selectButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    auto select = SPXGalleryBadgeButton::create(Rect(portraitWidth() - kSelectWidth - kMargin, info.origin.y, kSelectWidth, kIconSide));
+    select->setTitle_forState(selectTitle_, platform::ui::kControlStateNormal);
+    if (auto title = select->titleLabel()) title->setAdjustsFontSizeToFitWidth(true);
+    select->setEnabledWhenCountIsZero(true);
+    select->setExclusiveTouch(true);
+    select->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    selectButton_ = select;
     addSubview(selectButton_);
 }
 
 void SPXGalleryPhotoMenuBar::updateBadge() {
-    const auto count = SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().size();
-    selectButton_->setTitle_forState(count ? selectTitle_ + " (" + std::to_string(count) + ")" : selectTitle_,
-                                     platform::ui::kControlStateNormal);
+    if (auto select = std::dynamic_pointer_cast<SPXGalleryBadgeButton>(selectButton_)) select->updateBadgeAnimated(true);
 }
 
 std::shared_ptr<platform::ui::View> SPXGalleryPhotoMenuBar::hitTest_withEvent(Point point, platform::ui::Event* event) {

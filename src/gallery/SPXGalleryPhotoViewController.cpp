@@ -458,23 +458,23 @@ void SPXGalleryPhotoViewController::didTapTrashButton() {
     auto asset = currentAsset();
     if (!asset || !asset->originalAsset() || isPreviewStatus()) return;
     didClickWithAreaId_action(tapsyAreaId(), "trashbtn");
-    const auto index = currentIndex();
     platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
     if (menuBar_ && menuBar_->trashButton()) menuBar_->trashButton()->setEnabled(false);
     auto self = weakSelf();
     auto original = asset->originalAsset();
     platform::photos::PhotoLibrary::sharedPhotoLibrary()->performChanges_completionHandler(
         [original] { platform::photos::AssetChangeRequest::deleteAssets({original}); },
-        [self, asset, index](bool success, const auto&) {
-            DispatchQueue::main()->async([self, asset, index, success] {
+        [self, asset](bool success, const auto&) {
+            DispatchQueue::main()->async([self, asset, success] {
                 platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
                 auto viewer = self.lock();
                 if (!viewer) return;
                 if (viewer->menuBar_ && viewer->menuBar_->trashButton()) viewer->menuBar_->trashButton()->setEnabled(true);
                 if (!success) return;
-                // The photo leaves the list here, by its index, once; the library's change report
-                // then finds nothing more to remove.
-                if (viewer->dataSource_ && viewer->dataSource_->canRemoveAssets()) viewer->dataSource_->removeAssetAtIndex(index);
+                // The photo leaves the list here by its identifier, once: the library's change
+                // report may have come first (then it is gone already), and an index would then
+                // name its neighbour.
+                if (viewer->dataSource_ && viewer->dataSource_->canRemoveAssets()) viewer->dataSource_->removeAsset(asset);
                 auto config = SPXGalleryConfigManager::currentConfig();
                 if (auto delegate = config ? config->pickerDelegate() : nullptr)
                     delegate->galleryImagePickerController_didDeletePhotoFromImagePicker(
@@ -511,8 +511,22 @@ void SPXGalleryPhotoViewController::didTapShareButton() {
 
 void SPXGalleryPhotoViewController::didTapInfoButton() {
     if (!currentAsset() || !currentAsset()->originalAsset()) return;
+    if (infoView_.lock()) return;
     didClickWithAreaId_action(tapsyAreaId(), "infobtn");
-    platform::foundation::log("SPXGalleryAssetInfoView is not available yet");
+    auto self = std::dynamic_pointer_cast<SPXGalleryBaseInfoViewDelegate>(shared_from_this());
+    auto panel = SPXGalleryAssetInfoView::create(view()->bounds(), self, currentAsset(),
+                                                 dataSource_ ? dataSource_->groupName() : std::nullopt);
+    infoView_ = panel;
+    view()->addSubview(panel);
+    if (pagingScrollView_) pagingScrollView_->setScrollEnabled(false);
+    panel->setFrame(view()->bounds());
+    panel->show();
+}
+
+void SPXGalleryPhotoViewController::photoInfoViewDidClose() {
+    if (auto panel = infoView_.lock()) panel->removeFromSuperview();
+    infoView_.reset();
+    if (pagingScrollView_) pagingScrollView_->setScrollEnabled(true);
 }
 
 void SPXGalleryPhotoViewController::back() {

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "gallery/SPXGalleryAssetInfoView.h"
 #include "gallery/SPXGalleryBaseViewController.h"
 #include "gallery/SPXGalleryPhotoBars.h"
 #include "gallery/SPXGalleryPhotoScrollView.h"
@@ -24,6 +25,7 @@
 
 class SPXGalleryPhotoViewController : public SPXGalleryBaseViewController,
                                       public SPXGalleryPhotoScrollViewDelegate,
+                                      public SPXGalleryBaseInfoViewDelegate,
                                       public platform::ui::ScrollViewDelegate {
 public:
     using IndexPath = platform::ui::IndexPath;
@@ -82,7 +84,11 @@ public:
     void didTapSelectButton();
     void didTapTrashButton();
     void didTapShareButton();
+    // Opens the information panel on the shown photo (nothing while one is open).
     void didTapInfoButton();
+    // The panel closed: it leaves, and the pages scroll again.
+    void photoInfoViewDidClose() override;
+    std::shared_ptr<SPXGalleryAssetInfoView> infoView() const { return infoView_.lock(); }
     void onSingleTapped();
     void onDoubleTapped(platform::graphics::Point pointInPagingView);
 
@@ -125,4 +131,5 @@ private:
     std::shared_ptr<platform::ui::ScrollView> pagingScrollView_;
     std::shared_ptr<SPXGalleryPhotoNavigationBar> navigationBar_;
     std::shared_ptr<SPXGalleryPhotoMenuBar> menuBar_;
+    std::weak_ptr<SPXGalleryAssetInfoView> infoView_;
 };

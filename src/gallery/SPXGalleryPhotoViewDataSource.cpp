@@ -16,6 +16,19 @@ void SPXGalleryPhotoViewAssetsDataSource::removeAssetAtIndex(std::size_t index) 
     dataController_->setShouldNotice(true);
 }
 
+bool SPXGalleryPhotoViewAssetsDataSource::removeAsset(const std::shared_ptr<SPXAsset>& asset) {
+    if (!asset || !asset->originalAsset()) return false;
+    const auto& identifier = asset->originalAsset()->localIdentifier();
+    for (std::size_t i = 0; i < dataController_->numberOfAssets(); ++i) {
+        auto listed = dataController_->assetAtIndex(i);
+        if (listed && listed->originalAsset() && listed->originalAsset()->localIdentifier() == identifier) {
+            removeAssetAtIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 SPXGalleryPhotoViewSelectedAssetsDataSource::SPXGalleryPhotoViewSelectedAssetsDataSource() {
     auto manager = SPXGalleryAssetsSelectionManager::sharedInstance();
     selectedAssets_ = manager->selectedAssets();

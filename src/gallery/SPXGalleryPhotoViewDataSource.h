@@ -27,9 +27,12 @@ public:
     virtual std::shared_ptr<SPXAsset> assetAtIndex(std::size_t index) const = 0;
     // The album name the information panel shows; nullopt when the source has none.
     virtual std::optional<std::string> groupName() const { return std::nullopt; }
-    // Whether removeAssetAtIndex is answered.
+    // Whether removeAssetAtIndex and removeAsset are answered.
     virtual bool canRemoveAssets() const { return false; }
     virtual void removeAssetAtIndex(std::size_t) {}
+    // Removes the library photo by its identifier when the list still holds it (the library's own
+    // change report may have taken it out already); answers whether it did.
+    virtual bool removeAsset(const std::shared_ptr<SPXAsset>&) { return false; }
 };
 
 class SPXGalleryPhotoViewAssetsDataSource : public SPXGalleryPhotoViewDataSource {
@@ -58,6 +61,7 @@ public:
     bool canRemoveAssets() const override { return true; }
     // Removes the photo the viewer deleted without the controller noticing it as a change of its own.
     void removeAssetAtIndex(std::size_t index) override;
+    bool removeAsset(const std::shared_ptr<SPXAsset>& asset) override;
 
 private:
     std::shared_ptr<SPXGalleryBaseAssetsDataController> dataController_;

@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
@@ -206,6 +207,8 @@ std::shared_ptr<ImageView> SPXHomeBackgroundSettingView::setupSliderRow(const ch
     slider->setMinimumValue(minimum);
     slider->setMaximumValue(maximum);
     slider->setExclusiveTouch(true);
+    SPXSkinManager::setEditTextColorPopupSliderThumb(slider);
+    SPXSkinManager::setBeautyEditSliderImage(slider);
     std::weak_ptr<SPXHomeBackgroundSettingView> weak =
         std::static_pointer_cast<SPXHomeBackgroundSettingView>(shared_from_this());
     slider->addTarget_action_forControlEvents(

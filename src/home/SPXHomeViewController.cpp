@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -110,7 +111,11 @@ void SPXHomeViewController::viewDidLoad() {
     requestStampTimer_ = after(selfPtr(), kRequestStampDelay, [](SPXHomeViewController& home) { home.updateShopNewmark(); });
 
     // Gestures: a swipe to the left opens the camera; a swipe to the right does nothing (it only
-    // keeps the gallery pan from starting). The gallery's pan controller is not built yet.
+    // keeps the gallery pan from starting); a one-finger pan, once both swipes failed, pulls the
+    // gallery in.
+    galleryGestureController_ = std::make_shared<KXGestureController>();
+    galleryGestureController_->setDelegate(std::static_pointer_cast<KXGestureControllerDelegate>(selfPtr()));
+    galleryGestureController_->setupGestureView(view());
     auto weak = std::weak_ptr<SPXHomeViewController>(selfPtr());
     auto left = std::make_shared<platform::ui::SwipeGestureRecognizer>(
         weak, "swipeCamera", [weak](platform::ui::GestureRecognizer&) {
@@ -122,7 +127,17 @@ void SPXHomeViewController::viewDidLoad() {
                                                                         [](platform::ui::GestureRecognizer&) {});
     right->setDirection(platform::ui::kSwipeGestureRecognizerDirectionRight);
     view()->addGestureRecognizer(right);
-    SPXLogNotAvailable("KXGestureController");
+    std::weak_ptr<KXGestureController> gesture = galleryGestureController_;
+    auto pan = std::make_shared<platform::ui::PanGestureRecognizer>(
+        gesture, "handleGalleryOpenWithGesture:", [gesture](platform::ui::GestureRecognizer& recognizer) {
+            if (auto controller = gesture.lock())
+                controller->handleGalleryOpenWithGesture(static_cast<platform::ui::PanGestureRecognizer&>(recognizer));
+        });
+    pan->setMinimumNumberOfTouches(1);
+    pan->setMaximumNumberOfTouches(1);
+    pan->requireGestureRecognizerToFail(left);
+    pan->requireGestureRecognizerToFail(right);
+    view()->addGestureRecognizer(pan);
 }
 
 void SPXHomeViewController::viewWillAppear(bool animated) {
@@ -511,6 +526,10 @@ void SPXHomeViewController::swipeCamera() {
     countClick("flicktocamera");
     stopNewmarkAnimation(false);
     if (auto d = delegate()) d->homeViewControllerDidTapCamera(this);
+}
+
+bool SPXHomeViewController::gestureController_shouldBeginGesture(KXGestureController&, platform::ui::PanGestureRecognizer&) {
+    return true;
 }
 
 void SPXHomeViewController::gestureControllerDidSelectGallery() {

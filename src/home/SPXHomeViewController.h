@@ -10,6 +10,7 @@
 
 #include "decorations/SPXCamStampListV2Contract.h"
 #include "frames/SPXCamFrameListV4Contract.h"
+#include "gallery/KXGestureController.h"
 #include "home/SPXCampaignList.h"
 #include "home/SPXHomeViewControllerContract.h"
 #include "net/TQURLImageObserving.h"
@@ -45,7 +46,8 @@ class SPXHomeViewController : public SPXHomeViewControllerContract,
                               public SPXSmartTooltipDelegate,
                               public TQURLImageObserving,
                               public SPXCamStampListDelegate,
-                              public SPXCamFrameListDelegate {
+                              public SPXCamFrameListDelegate,
+                              public KXGestureControllerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
@@ -97,6 +99,11 @@ public:
     void swipeCamera();
     // The gallery gesture reported a selection.
     void gestureControllerDidSelectGallery();
+    // The pull-up gesture: always allowed here.
+    bool gestureController_shouldBeginGesture(KXGestureController& controller,
+                                              platform::ui::PanGestureRecognizer& gesture) override;
+    void gestureControllerDidSelectGallery(KXGestureController& controller) override { gestureControllerDidSelectGallery(); }
+    std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return galleryGestureController_; }
 
     // ---- Delegates ----
     void smartTooltipDidTapIcon(std::int32_t tooltipType) override;
@@ -212,6 +219,7 @@ private:
 
     std::shared_ptr<platform::ui::ImageView> backgroundImageView_;
     std::shared_ptr<platform::ui::View> pannelView_;
+    std::shared_ptr<KXGestureController> galleryGestureController_;
     std::shared_ptr<SPXAlphaHighlightedButton> cameraButton_, albumButton_, paintButton_, collageButton_, shopButton_,
         campaignButton_;
     std::shared_ptr<platform::ui::OutlinedLabel> cameraButtonLabel_, albumButtonLabel_, paintButtonLabel_,

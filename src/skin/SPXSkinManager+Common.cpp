@@ -543,6 +543,22 @@ void setSliderTrackImage(const SliderPtr& slider) {
                     tinted("slider_bg_fill", 33)->capInsets(insets(0, 7, 0, 8)));
 }
 
+void setEditTextColorPopupSliderThumb(const SliderPtr& slider) {
+    if (!slider) return;
+    auto thumb = getImageWithSkinModel(layered("text_color_thumb", {colorLayer(56, 0.2f), colorLayer(34)}));
+    slider->setThumbImage_forState(thumb, kNormal);
+    slider->setThumbImage_forState(thumb, kHighlighted);
+    auto pinSlider = std::dynamic_pointer_cast<SPXPinSlider>(slider);
+    if (!pinSlider) return;
+    pinSlider->setPinImage_pinResizableImage_pinCenterImage(
+        getImageWithSkinModel(layered2("filter_manual_slider_pin", 40, 30)),
+        getImageWithSkinModel(layered2("filter_manual_slider_pin_01", 40, 30)->capInsets(insets(17.5f, 20.5f, 17.5f, 20.5f))),
+        getImageWithSkinModel(layered2("filter_manual_slider_pin_02", 40, 30)));
+    pinSlider->setPinShadowColor(Color::clear());
+}
+
+void setBeautyEditSliderImage(const SliderPtr& slider) { setSliderTrackImage(slider); }
+
 // ---- Table views, section headers and folds ----
 
 std::optional<Color> commonTableViewBackgroundColor() { return getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(50)); }

@@ -138,6 +138,13 @@ void setSliderThumbOnlyWithSlider(const SliderPtr& slider);
 // The thumb, then the pin images and a clear pin shadow when the slider is an SPXPinSlider.
 void setSliderThumbWithSlider(const SliderPtr& slider);
 void setSliderTrackImage(const SliderPtr& slider);
+// The text colour panel's thumb ("text_color_thumb" layers [56 alpha 0.2; 34], normal and
+// highlighted) with the value pin's images and a clear pin shadow; the home background panel's
+// sliders wear it too.
+void setEditTextColorPopupSliderThumb(const SliderPtr& slider);
+// The beauty panels' tracks (the same requests as setSliderTrackImage); also the home background
+// panel's sliders.
+void setBeautyEditSliderImage(const SliderPtr& slider);
 
 // ---- Table views, section headers and folds ----
 

@@ -15,6 +15,8 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryAssetLoader.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryImagePickerController.h"
 #include "gpu/RastelOutput.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
@@ -42,6 +44,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
+#include "platform/photos/PhotoFixtures.h"
 #include "support/TestSupport.h"
 
 using platform::capture::CaptureDevice;
@@ -945,4 +948,49 @@ TEST_F(SPXCameraViewControllerTest, TwentyMegabytesFreeAreEnoughToSave) {
         EXPECT_EQ(camera->checkAvailableDiskSpace(), c.enough) << c.bytes;
     }
     RunLoop::main().runFor(0.5);  // the alert shows on the main queue
+}
+
+TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUpAndTheAlbum) {
+    using namespace snapora::testing::photos;
+    EmptyPhotoLibrary library;
+    const auto folder = platform::photos::PhotoStore::defaultRoot();
+    writeBytes(folder / "older.jpg", makeJpeg(300, 200, shotProperties("2014:05:01 10:00:00", 35.68, 139.69)));
+    writeBytes(folder / "newer.jpg", makeJpeg(300, 200, shotProperties("2014:05:03 10:00:00", 35.68, 139.69)));
+    SPXGalleryController::registerMaker();
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+
+    // The recent-photo button shows the library's newest photo once the loader has answered.
+    auto bar = camera->cameraBottomMenuView();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            RunLoop::main().runFor(0.2);
+            return bar->recentAsset() && bar->recentPhotoImageView()->image();
+        },
+        10));
+    ASSERT_NE(bar->recentAsset()->phAsset(), nullptr);
+    const auto newest = bar->recentAsset()->identifier();
+    std::optional<std::string> newer;
+    for (const auto& record : platform::photos::PhotoStore::shared()->assets())
+        if (record.relativePath == "newer.jpg") newer = record.localIdentifier;
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newest, newer);
+    EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->lastSavedPhotoIdentifier(), newest);
+
+    // The pull-up gesture works on the camera's own view; its selection opens the real picker.
+    auto gesture = std::dynamic_pointer_cast<KXGestureController>(camera->galleryGestureController());
+    ASSERT_NE(gesture, nullptr);
+    EXPECT_EQ(gesture->parentView(), camera->view());
+    camera->gestureControllerDidSelectGallery(*gesture);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            RunLoop::main().runFor(0.2);
+            return std::dynamic_pointer_cast<SPXGalleryImagePickerController>(camera->presentedViewController()) != nullptr;
+        },
+        10));
+    camera->presentedViewController()->dismissViewControllerAnimated_completion(false);
+    RunLoop::main().runFor(0.5);
+    SPXGalleryControllerContract::maker() = nullptr;
 }

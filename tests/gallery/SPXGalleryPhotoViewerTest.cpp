@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAssetsDataController.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryCollageInfo.h"
 #include "gallery/SPXGalleryConfig.h"
@@ -131,6 +132,36 @@ TEST(SPXGalleryPhotoViewDataSource, TheSelectedSourceIsASnapshotOfTheSelection) 
     EXPECT_EQ(snapshot.numberOfAssets(), 1u);
     EXPECT_EQ(snapshot.assetAtIndex(0), a);
     SPXGalleryAssetsSelectionManager::resetForTesting();
+}
+
+}  // namespace
+
+namespace {
+
+// The viewer's deletion and the library's change report may reach the list in either order: the
+// photo leaves by its identifier, once, and never takes a neighbour with it.
+TEST(SPXGalleryPhotoViewDataSource, ADeletedPhotoLeavesByIdentifierOnce) {
+    auto collection = gallerytest::filled(gallerytest::album("trips", "Trips"), "t", 4);
+    auto controller = SPXGalleryAssetsDataController::initWithAssetCollection(collection);
+    SPXGalleryPhotoViewAssetsDataSource source(controller);
+    auto ids = [&] {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < source.numberOfAssets(); ++i)
+            names.push_back(source.assetAtIndex(i)->originalAsset()->localIdentifier());
+        return names;
+    };
+    // The change report came first: the photo is gone already and nothing more leaves.
+    auto deleted = collection->assetAtIndex(1);
+    auto without = *collection->assets();
+    without.erase(without.begin() + 1);
+    collection->setAssets(without);
+    EXPECT_FALSE(source.removeAsset(deleted));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"t-0", "t-2", "t-3"}));
+    // The viewer came first: the photo leaves wherever it stands now, once.
+    auto next = collection->assetAtIndex(1);
+    EXPECT_TRUE(source.removeAsset(next));
+    EXPECT_FALSE(source.removeAsset(next));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"t-0", "t-3"}));
 }
 
 }  // namespace

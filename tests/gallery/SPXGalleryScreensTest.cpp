@@ -5,6 +5,7 @@
 
 #include "GalleryFixtures.h"
 #include "gallery/SPXGalleryAlbumCell.h"
+#include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryAlbumsViewController.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
@@ -14,6 +15,7 @@
 #include "gallery/SPXGalleryImagePickerController.h"
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/SPXGalleryPhotoViewController.h"
+#include "gallery/SPXGalleryPhotoViewDataSource.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -240,6 +243,95 @@ TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) 
     EXPECT_EQ(delegate->cancels, 1);
 }
 
+// Identifiers of a list, sorted: a wrong photo removed shows as one missing and one too many.
+std::vector<std::string> sortedIdentifiers(const SPXGalleryBaseAssetsDataController& list) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < list.numberOfAssets(); ++i) ids.push_back(list.assetAtIndex(i)->originalAsset()->localIdentifier());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<std::string> sortedIdentifiers(const platform::photos::FetchResult<platform::photos::Asset>& result) {
+    std::vector<std::string> ids;
+    for (const auto& photo : result) ids.push_back(photo->localIdentifier());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(SPXGalleryScreensTest, ViewerDeletionsEndWithTheListEqualToTheLibrary) {
+    using platform::photos::DeletionConfirmation;
+    using platform::photos::PhotoLibrary;
+    launch(config());
+    ASSERT_TRUE(waitForGrid(9));
+    const auto options = SPXAsset::defaultFetchOptions();
+    // Deletes the shown photo through the trash button and runs until the library's change has
+    // reached the viewer's list; answers the library's photos and the list's, both sorted.
+    auto trash = [&] {
+        auto viewer = topViewer();
+        auto source = std::dynamic_pointer_cast<SPXGalleryPhotoViewAssetsDataSource>(viewer->dataSource());
+        const auto list = source->dataController();
+        const auto before = list->numberOfAssets();
+        EventInjector::tap(centerOf(viewer->menuBar()->trashButton()), window);
+        platform::dispatch::RunLoop::main().runUntil(
+            [&] {
+                run(0.2);
+                return list->numberOfAssets() != before;
+            },
+            3);
+        run(1);  // the change report, which must remove nothing more
+        auto album = list->assetCollection()->originalAssetCollection();
+        auto library = album && !list->isMoments()
+                           ? platform::photos::Asset::fetchAssetsInAssetCollection_options(*album, &options)
+                           : platform::photos::Asset::fetchAssetsWithOptions(&options);
+        return std::pair{sortedIdentifiers(*library), sortedIdentifiers(*list)};
+    };
+
+    PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Refuse);
+    openViewerAt(3);
+    {
+        auto [library, shown] = trash();
+        EXPECT_EQ(library.size(), 9u);  // refused: nothing changes
+        EXPECT_EQ(shown, library);
+    }
+
+    // The camera roll by moments, then a plain album: two confirmed deletions each, from the
+    // photo shown and then from the first one.
+    PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Confirm);
+    for (std::size_t expected : {8u, 7u}) {
+        auto [library, shown] = trash();
+        EXPECT_EQ(library.size(), expected);
+        EXPECT_EQ(shown, library);
+        ASSERT_NE(topViewer(), nullptr);
+        topViewer()->pagingScrollView()->setContentOffset({0, 0});
+        run(0.5);
+    }
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    picker()->popViewControllerAnimated(false);
+    run(0.5);
+    openAlbumRow("Trips");
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.3);
+            auto grid = topGrid();
+            return grid && grid->dataController()->numberOfAssets() > 2 && grid->collectionView() &&
+                   grid->collectionView()->alpha() == 1 && !grid->collectionView()->visibleCells().empty();
+        },
+        5));
+    const auto inTrips = topGrid()->dataController()->numberOfAssets();
+    topGrid()->collectionView_didSelectItemAtIndexPath(*topGrid()->collectionView(), platform::ui::IndexPath(0, 1));
+    run(0.5);
+    ASSERT_NE(topViewer(), nullptr);
+    for (std::size_t round = 1; round <= 2; ++round) {
+        auto [library, shown] = trash();
+        EXPECT_EQ(library.size() + round, inTrips);
+        EXPECT_EQ(shown, library);
+        topViewer()->pagingScrollView()->setContentOffset({0, 0});
+        run(0.5);
+    }
+    PhotoLibrary::setDeletionConfirmation(DeletionConfirmation::Confirm);
+}
+
 TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
     launch(config(true, 3));
     ASSERT_TRUE(waitForGrid(9));
@@ -282,6 +374,24 @@ TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
     EXPECT_EQ(badges["roll"], "2");
     EXPECT_EQ(badges["Pets"], "1");
     EXPECT_EQ(badges["Trips"], "-");
+
+    // The albums list's bar shows the three picks in order; its attach button finishes the pick
+    // (once the limit alert is gone).
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run(1);
+    auto bar = albums->menuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->thumbnailsView()->tiles().size(), 3u);
+    ASSERT_TRUE(bar->attachButton()->isEnabled());
+    EventInjector::tap(centerOf(bar->attachButton()), window);
+    run(1);
+    ASSERT_EQ(delegate->finished.size(), 1u);
+    ASSERT_EQ(delegate->finished[0].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(delegate->finished[0][i]);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->spxAsset(), selected[i]);  // in the order picked
+    }
 }
 
 TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedThumbnail) {

@@ -167,6 +167,11 @@ TEST_F(HomeDesignPanelsTest, TapsMoveTheBorderAndTellTheScreen) {
     EXPECT_FALSE(panel->blurSlider()->isUserInteractionEnabled());
     EXPECT_FALSE(panel->brightnessSlider()->isUserInteractionEnabled());
     EXPECT_FLOAT_EQ(panel->brightnessSliderLabel()->alpha(), 0.2f);
+    // Both sliders wear the skin's thumb, value pin and tracks.
+    for (const auto& slider : {panel->blurSlider(), panel->brightnessSlider()}) {
+        EXPECT_NE(slider->thumbImageForState(platform::ui::kControlStateNormal), nullptr);
+        EXPECT_NE(slider->minimumTrackImageForState(platform::ui::kControlStateNormal), nullptr);
+    }
 
     panel->handleThumbButton(12);
     EXPECT_TRUE(panel->isBorderShown(12));

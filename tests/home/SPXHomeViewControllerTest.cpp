@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppTestSupport.h"
 #include "foundation/SPXSettings.h"
+#include "gallery/KXGestureController.h"
 #include "home/SPXHomeViewController.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/EventInjector.h"
@@ -210,3 +211,25 @@ TEST_F(HomeScreenTest, PendingPushOpensTheShopOnlyFromHomeOrCamera) {
 }
 
 }  // namespace
+
+TEST_F(HomeScreenTest, APullUpOpensTheGalleryAndItsCloseBringsHomeBack) {
+    usePhone(320, 568);
+    startRouter();
+    auto gesture = std::dynamic_pointer_cast<KXGestureController>(home()->galleryGestureController());
+    ASSERT_NE(gesture, nullptr);
+    EXPECT_EQ(gesture->parentView(), home()->view());
+    // A short pull leaves the icon below the opening line: nothing opens.
+    EventInjector::drag({160, 540}, {160, 530}, 0.3, window);
+    run(1);
+    EXPECT_FALSE(journalHas("make SPXGalleryController"));
+    // A longer one opens the album as the album tile does.
+    EventInjector::drag({160, 540}, {160, 440}, 0.3, window);
+    run(1);
+    EXPECT_TRUE(journalHas("make SPXGalleryController"));
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 3);
+    EXPECT_FALSE(home()->view()->transform().isIdentity());  // shrunk behind the gallery
+    // The gallery's cancel sends the home screen back to rest.
+    router->galleryControllerDidCancel(nullptr);
+    run(1);
+    EXPECT_TRUE(home()->view()->transform().isIdentity());
+}

@@ -90,11 +90,12 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
         "list_new02\tskin\t8x8\tbadge\t-\tplain;colour=#ff3b30\n"
         "success.png\tclassic\t60x60\tsuccess\n"
         "beauty/anim_%02lu.png\tclassic\t10x10\tfail-face\t-\tseq=9-10\n"
-        "notice_btn_close_normal\tnotice\t40x40\tclose\t-\tcolour=#5f6670\n");
+        "notice_btn_close_normal\tnotice\t40x40\tclose\t-\tcolour=#5f6670\n"
+        "map_02\tgallery\t30x44\tpointer\t-\tcolour=#000000b3\n");
     std::string error;
     auto rows = skinart::readTable(table, &error);
     ASSERT_TRUE(rows) << error;
-    ASSERT_EQ(rows->size(), 7u);
+    ASSERT_EQ(rows->size(), 8u);
 
     auto paths = [](const skinart::Row& row) {
         std::vector<std::string> names;
@@ -116,6 +117,8 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
                                         "classic.bundle/beauty/anim_10@2x.png", "classic.bundle/beauty/anim_10@3x.png"}));
     EXPECT_EQ(paths((*rows)[6]), (Names{"QBNotice.bundle/notice_btn_close_normal@2x.png",
                                         "QBNotice.bundle/notice_btn_close_normal@3x.png"}));
+    EXPECT_EQ(paths((*rows)[7]), (Names{"VomoGallery_CameraSkin.bundle/map_02@2x.png",
+                                        "VomoGallery_CameraSkin.bundle/map_02@3x.png"}));
     // The wide variant has its own size.
     EXPECT_EQ(skinart::outputsOf((*rows)[2], "flat")[2].size.width, 34);
 }
@@ -188,7 +191,7 @@ TEST(ArtworkFiles, EveryRowHasEveryFileAtItsSizeAndNothingElseWasDrawn) {
     std::istringstream manifest(readFile(fs::path(SKIN_ART_OUTPUT) / "manifest.tsv"));
     for (std::string line; std::getline(manifest, line);) drawn.insert(line.substr(0, line.find('\t')));
     EXPECT_EQ(drawn, fromTable);
-    for (const char* bundle : {"skin.bundle", "classic.bundle", "QBNotice.bundle"}) {
+    for (const char* bundle : {"skin.bundle", "classic.bundle", "QBNotice.bundle", "VomoGallery_CameraSkin.bundle"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(SKIN_ART_OUTPUT) / bundle)) {
             if (!entry.is_regular_file()) continue;
             EXPECT_TRUE(fromTable.count(entry.path().lexically_relative(SKIN_ART_OUTPUT).generic_string())) << entry.path();

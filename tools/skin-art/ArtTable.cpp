@@ -81,7 +81,8 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
         if (columns[1] == "skin") row.kind = Kind::Skin;
         else if (columns[1] == "classic") row.kind = Kind::Classic;
         else if (columns[1] == "notice") row.kind = Kind::Notice;
-        else return fail("kind must be skin, classic or notice, not \"" + columns[1] + "\"");
+        else if (columns[1] == "gallery") row.kind = Kind::Gallery;
+        else return fail("kind must be skin, classic, notice or gallery, not \"" + columns[1] + "\"");
         auto size = parseSize(columns[2]);
         if (!size) return fail("size must be WxH in points, not \"" + columns[2] + "\"");
         row.size = *size;
@@ -106,6 +107,7 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
         }
         if (row.kind == Kind::Classic && !row.layers.empty()) return fail("classic images have no layers");
         if (row.kind == Kind::Notice && !row.layers.empty()) return fail("notice images have no layers");
+        if (row.kind == Kind::Gallery && !row.layers.empty()) return fail("gallery images have no layers");
         if (row.hasOption("w375") && !parseSize(row.option("w375"))) return fail("w375 must be WxH");
         const bool numbered = row.name.find("%02lu") != std::string::npos;
         if (numbered != row.hasOption("seq") || (numbered && !sequenceRange(row)))
@@ -151,9 +153,10 @@ std::vector<OutputFile> outputsOf(const Row& row, const std::string& postfix) {
         return files;
     }
 
-    if (row.kind == Kind::Notice) {
+    if (row.kind == Kind::Notice || row.kind == Kind::Gallery) {
+        const std::string bundle = row.kind == Kind::Notice ? "QBNotice.bundle/" : "VomoGallery_CameraSkin.bundle/";
         for (double scale : {2.0, 3.0})
-            files.push_back({"QBNotice.bundle/" + row.name + scaleSuffix(scale) + ".png", scale, row.size, -1, -1});
+            files.push_back({bundle + row.name + scaleSuffix(scale) + ".png", scale, row.size, -1, -1});
         return files;
     }
 

@@ -15,11 +15,13 @@
 //                  for each layer; the plain name "skin.bundle/<name>@2x.png" with option "plain")
 //   notice rows    QBNotice.bundle/<name>@2x.png and @3x.png: a shape in its colour option, never
 //                  tinted (the notice kit's images)
+//   gallery rows   VomoGallery_CameraSkin.bundle/<name>@2x.png and @3x.png, drawn as notice rows
+//                  (the photo gallery's own pictures)
 //   classic rows   classic.bundle/<name without extension>@2x.png and @3x.png; a name holding
 //                  "%02lu" with option "seq=A-B" is one file set per index from A to B.
 namespace skinart {
 
-enum class Kind { Skin, Classic, Notice };
+enum class Kind { Skin, Classic, Notice, Gallery };
 
 struct PointSize {
     double width = 0;

@@ -117,6 +117,20 @@ bool shapePath(Pen& pen, const std::string& glyph, Box b) {
         else if (arg == "bottom-left") cornerRect(cr, {b.x, b.y - past, b.w + past, b.h + past}, 0, 0, 0, r);
         else if (arg == "bottom-right") cornerRect(cr, {b.x - past, b.y - past, b.w + past, b.h + past}, 0, 0, r, 0);
         else pen.error = "popup needs top, bottom, bottom-left or bottom-right";
+    } else if (glyph == "bubble") {
+        // A third of a callout bubble: the body above a 10-point pointer band, the pointer in
+        // the middle piece.
+        const double band = 10;
+        const Box body{b.x, b.y, b.w, b.h - band};
+        if (arg == "left") cornerRect(cr, {body.x, body.y, body.w + past, body.h}, r, 0, 0, r);
+        else if (arg == "right") cornerRect(cr, {body.x - past, body.y, body.w + past, body.h}, 0, r, r, 0);
+        else if (arg == "middle") {
+            cairo_rectangle(cr, body.x - past, body.y, body.w + 2 * past, body.h);
+            cairo_move_to(cr, b.cx() - 8, body.y + body.h);
+            cairo_line_to(cr, b.cx(), b.y + b.h);
+            cairo_line_to(cr, b.cx() + 8, body.y + body.h);
+            cairo_close_path(cr);
+        } else pen.error = "bubble needs left, middle or right";
     } else if (glyph == "tab") {
         if (arg == "left") cornerRect(cr, b, r, 0, 0, r);
         else if (arg == "right") cornerRect(cr, b, 0, r, r, 0);

@@ -10,7 +10,7 @@
 // engine replaces their colour inside the opaque shape. Classic images are full-colour pictures.
 //
 // Two families of glyphs, and the layer roles each understands:
-// - shapes (rect, rounded-rect, pill, circle, popup, tab, tab-top, strip-tab, pointer, pin,
+// - shapes (rect, rounded-rect, pill, circle, popup, bubble, tab, tab-top, strip-tab, pointer, pin,
 //   pin-body, pin-center): role "outline" fills the whole shape, role "fill" the shape less a
 //   border of option "border" points (default 1), so layer 0 shows as the frame around layer 1;
 //   role "edge" is that border alone.

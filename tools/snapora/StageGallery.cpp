@@ -1,8 +1,10 @@
 // Tour stage "gallery": a library of 24 drawn photos (EXIF dates over three days, GPS on five,
 // albums "Trips" and "Pets", one unreadable file) opened through the gallery door. Screenshots:
-// the camera roll by moments, the album list, an album grid, a multi-pick at its limit (with the
-// limit alert) and the photo-access guide. Figures: album counts, moments, thumbnail requests and
-// the caching manager's hits during a scroll of the grid.
+// the camera roll by moments, the album list, an album grid, the viewer on a photo with a place and
+// its information sheet with the map, a multi-pick at its limit (with the limit alert; the bar's
+// attach button then hands the picks over) and the photo-access guide. Figures: album counts,
+// moments, thumbnail requests and the caching manager's hits during a scroll of the grid, the
+// information sheet's rows, the picks handed over.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +13,15 @@
 #include "TourSupport.h"
 #include "gallery/SPXGalleryAlbumCell.h"
 #include "gallery/SPXGalleryAlbumsViewController.h"
+#include "gallery/SPXGalleryAssetCell.h"
+#include "gallery/SPXGalleryAssetInfoView.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryImagePickerController.h"
+#include "gallery/SPXGalleryPhotoViewController.h"
 #include "gallery/SPXPhotoAlbumAlertView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -28,6 +33,7 @@
 #include "platform/photos/PhotoStore.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXCustomAlertView.h"
 
 namespace snapora::tour {
 
@@ -183,6 +189,63 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
     }
     loop.runFor(1.0);
     if (!shoot("gallery-album-grid.png")) return false;
+
+    // The viewer on a photo with a place, and its information sheet with the map.
+    {
+        auto first = std::dynamic_pointer_cast<SPXGalleryAssetCell>(grid()->collectionView()->visibleCells().front());
+        EventInjector::tap(centreInWindow(first), window);
+        loop.runFor(1.0);
+        auto viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(picker()->topViewController());
+        if (!viewer) {
+            report.message = "a tap on the Trips grid opened no viewer";
+            return false;
+        }
+        auto located = [&] {
+            auto asset = viewer->currentAsset();
+            return asset && asset->originalAsset() && asset->originalAsset()->location();
+        };
+        const double pageWidth = viewer->pagingScrollView()->bounds().size.width;
+        for (std::size_t i = 0; i < 8 && !located(); ++i) {
+            viewer->pagingScrollView()->setContentOffset(Point{pageWidth * static_cast<double>(i), 0});
+            loop.runFor(0.5);
+        }
+        if (!located()) {
+            report.message = "no Trips photo with a place";
+            return false;
+        }
+        loop.runUntil(
+            [&] {
+                viewer->waitForPreloadQueue();
+                loop.runFor(0.2);
+                auto page = viewer->currentPage();
+                return page && page->image() && !page->isShowingThumbnail();
+            },
+            10);
+        if (!shoot("gallery-viewer.png")) return false;
+        EventInjector::tap(centreInWindow(viewer->menuBar()->infoButton()), window);
+        auto sheet = viewer->infoView();
+        const bool mapped = sheet && loop.runUntil(
+                                         [&] {
+                                             loop.runFor(0.2);
+                                             return sheet->mapView() != nullptr &&
+                                                    sheet->sizeDetailLabel()->text().find('B') != std::string::npos &&
+                                                    sheet->createDetailLabel()->text().find('/') != std::string::npos;
+                                         },
+                                         10);
+        if (!mapped) {
+            report.message = "the information sheet showed no map";
+            return false;
+        }
+        loop.runFor(1.0);
+        if (!shoot("gallery-info-sheet.png")) return false;
+        platform::foundation::Array rows;
+        for (const auto& row : sheet->rows()) rows.emplace_back(row.title->text() + ": " + row.value->text());
+        report.figures["infoSheetRows"] = rows;
+        sheet->didSelectCloseButton();
+        loop.runFor(1.0);
+        viewer->back();
+        loop.runFor(1.0);
+    }
     grid()->close();
     loop.runFor(1.0);
 
@@ -207,8 +270,18 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
     report.figures["multiPickSelected"] =
         static_cast<std::int64_t>(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().size());
     if (!shoot("gallery-multipick-limit.png")) return false;
-    grid()->close();
+    // The bar's attach button finishes the pick, once the limit alert is gone.
+    SPXCustomAlertView::hideAllCustomAlertView();
     loop.runFor(1.0);
+    if (auto bar = grid()->menuBar(); bar && bar->attachButton()) {
+        EventInjector::tap(centreInWindow(bar->attachButton()), window);
+        loop.runFor(1.0);
+    }
+    report.figures["multiPickFinished"] = static_cast<std::int64_t>(delegate->picked);
+    if (picker()) {
+        if (auto g = grid()) g->close();
+        loop.runFor(1.0);
+    }
 
     // The photo-access guide.
     auto guide = SPXPhotoAlbumAlertView::create(window->bounds());
@@ -219,9 +292,15 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
     guide->removeFromSuperview();
 
     window->setHidden(true);
-    const bool ok = report.figures["multiPickSelected"].integerValue() == 3;
-    if (!ok) report.message = "the multi-pick did not stop at 3";
-    return ok;
+    if (report.figures["multiPickSelected"].integerValue() != 3) {
+        report.message = "the multi-pick did not stop at 3";
+        return false;
+    }
+    if (report.figures["multiPickFinished"].integerValue() != 3) {
+        report.message = "the attach button did not hand over the 3 picks";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace snapora::tour

@@ -1,0 +1,223 @@
+// The count badge (sizes, cap, pop, hiding, placement), the badge button, and the multi-pick
+// menu bar: the attach button's rule, the strip's order and removals, the guide texts.
+#include <gtest/gtest.h>
+
+#include "GalleryFixtures.h"
+#include "gallery/SPXGalleryAlbumMenuBar.h"
+#include "gallery/SPXGalleryAssetsSelectionManager.h"
+#include "gallery/SPXGalleryBadgeView.h"
+#include "gallery/SPXGalleryCollageInfo.h"
+#include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "platform/ui/ViewTestSupport.h"
+
+namespace {
+
+using platform::graphics::AffineTransform;
+using platform::graphics::Rect;
+
+class SPXGalleryBadgesTest : public viewtest::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        SPXGalleryConfigManager::resetForTesting();
+        SPXGalleryAssetsSelectionManager::resetForTesting();
+    }
+    void TearDown() override {
+        SPXGalleryAssetsSelectionManager::resetForTesting();
+        SPXGalleryConfigManager::resetForTesting();
+        UITest::TearDown();
+    }
+    // Makes the current configuration a multi-pick (or a single pick).
+    void usePicker(bool multi, std::uint32_t max = 9) {
+        auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(nullptr, {}, true);
+        if (multi) SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(config, max);
+        SPXGalleryConfigManager::sharedInstance()->setConfig(config);
+    }
+};
+
+TEST_F(SPXGalleryBadgesTest, BadgeSizesHidesAndPops) {
+    auto badge = SPXGalleryBadgeView::create();
+    EXPECT_TRUE(badge->isHidden());  // 0
+
+    badge->setBadgeValue_animated(1, true);
+    EXPECT_FALSE(badge->isHidden());
+    EXPECT_EQ(badge->frame().size.width, badge->frame().size.height);  // one digit: a circle
+    EXPECT_EQ(badge->transform(), AffineTransform::makeScale(1.3, 1.3));
+    EXPECT_FALSE(badge->shouldLayout());  // no placement while it pops
+    run(0.5);
+    EXPECT_TRUE(badge->transform().isIdentity());
+    EXPECT_TRUE(badge->shouldLayout());
+
+    badge->setBadgeValue(5);
+    badge->setBadgeValue_animated(4, true);
+    EXPECT_EQ(badge->transform(), AffineTransform::makeScale(0.7, 0.7));
+    run(0.5);
+    // The same value: nothing; forced: laid out again, never animated.
+    badge->setBadgeValue_animated(4, true);
+    EXPECT_TRUE(badge->transform().isIdentity());
+    badge->setBadgeValue_animated_forceLayout(4, true, true);
+    EXPECT_TRUE(badge->transform().isIdentity());
+    EXPECT_TRUE(badge->shouldLayout());
+
+    const double circle = badge->frame().size.width;
+    badge->setBadgeValue(1000);
+    EXPECT_EQ(badge->label()->text(), "999+");
+    EXPECT_GT(badge->frame().size.width, circle);
+    EXPECT_LE(badge->frame().size.width, 100);
+    badge->setMaxWidth(0);  // ignored
+    EXPECT_EQ(badge->maxWidth(), 100);
+    badge->setMaxWidth(20);
+    EXPECT_EQ(badge->frame().size.width, 20);
+
+    badge->setHidesWhenCountIsZero(false);
+    badge->setBadgeValue(0);
+    EXPECT_FALSE(badge->isHidden());
+}
+
+TEST_F(SPXGalleryBadgesTest, BadgePlacementByCorner) {
+    auto parent = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 50));
+    struct Case {
+        unsigned position;
+        double x, y;  // with w the badge's width: x = value or W - w - value
+        bool fromRight;
+    } cases[] = {{1, 10, 30, true}, {2, 10, 50 - 30, true}, {3, 10, 30, false}, {4, 10, 50 - 30, false}};
+    for (const auto& c : cases) {
+        auto badge = SPXGalleryBadgeView::badgeViewWithPosition_offset(c.position, {10, 30});
+        badge->setBadgeValue(3);
+        badge->showInView(parent);
+        const double w = badge->frame().size.width;
+        EXPECT_DOUBLE_EQ(badge->frame().origin.x, c.fromRight ? 320 - w - c.x : c.x) << c.position;
+        EXPECT_DOUBLE_EQ(badge->frame().origin.y, c.y) << c.position;
+    }
+    // Another position leaves the badge where it is.
+    auto stray = SPXGalleryBadgeView::badgeViewWithPosition_offset(7, {10, 30});
+    stray->setFrame(Rect(5, 6, 20, 20));
+    stray->showInView(parent);
+    EXPECT_EQ(stray->frame().origin.x, 5);
+}
+
+TEST_F(SPXGalleryBadgesTest, BadgeButtonCountsThisPickersSelection) {
+    usePicker(false);
+    auto single = SPXGalleryBadgeButton::create(Rect(0, 0, 130, 42));
+    EXPECT_EQ(single->badgeView(), nullptr);
+    single->setEnabled(false);
+    single->updateBadgeAnimated(false);
+    EXPECT_FALSE(single->isEnabled());  // left alone without a badge
+
+    usePicker(true);
+    auto info = std::make_shared<SPXGalleryCollageInfo>();
+    info->prevSelectedAssets = {gallerytest::wrap("earlier")};
+    SPXGalleryAssetsSelectionManager::sharedInstance()->setCollageInfo(info);
+    auto button = SPXGalleryBadgeButton::create(Rect(0, 0, 130, 42));
+    ASSERT_NE(button->badgeView(), nullptr);
+    EXPECT_FALSE(button->isEnabled());  // the collage's earlier photos do not count
+    ASSERT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(gallerytest::wrap("a"), nullptr));
+    button->updateBadgeAnimated(false);
+    EXPECT_EQ(button->badgeValue(), 1);
+    EXPECT_TRUE(button->isEnabled());
+    // It stands 3 points beyond the right edge and 6 above the top.
+    EXPECT_DOUBLE_EQ(button->badgeView()->frame().origin.x, 130 - button->badgeView()->frame().size.width + 3);
+    EXPECT_DOUBLE_EQ(button->badgeView()->frame().origin.y, -6);
+}
+
+class SPXGalleryAlbumMenuBarTest : public SPXGalleryBadgesTest {
+protected:
+    class Recording : public SPXGalleryAlbumMenuBarDelegate {
+    public:
+        void galleryAlbumMenuBar_didChangeAssetThumbnail(SPXGalleryAlbumMenuBar&, const std::shared_ptr<SPXAsset>& asset) override {
+            changed.push_back(asset);
+        }
+        std::vector<std::shared_ptr<SPXAsset>> changed;
+    };
+
+    std::shared_ptr<SPXGalleryAlbumMenuBar> makeBar(std::vector<std::string> earlier, std::int32_t layoutCount) {
+        usePicker(true);
+        auto info = std::make_shared<SPXGalleryCollageInfo>();
+        for (const auto& name : earlier) info->prevSelectedAssets.push_back(gallerytest::wrap(name));
+        info->layoutCount = layoutCount;
+        SPXGalleryAssetsSelectionManager::sharedInstance()->setCollageInfo(info);
+        auto bar = SPXGalleryAlbumMenuBar::create(Rect(0, 470, 320, 10), SPXGalleryAlbumMenuBarStyleAttach);
+        bar->setDelegate(delegate);
+        bar->updateBadgeWithToggledAsset_animated(nullptr, false);
+        return bar;
+    }
+    // The strip's photos by identifier, in order.
+    std::vector<std::string> strip(const SPXGalleryAlbumMenuBar& bar) const {
+        std::vector<std::string> names;
+        auto manager = SPXGalleryAssetsSelectionManager::sharedInstance();
+        for (const auto& asset : manager->collageInfo()->prevSelectedAssets) names.push_back(asset->originalAsset()->localIdentifier());
+        for (const auto& asset : manager->selectedAssets()) names.push_back(asset->originalAsset()->localIdentifier());
+        EXPECT_EQ(bar.thumbnailsView()->tiles().size(), names.size());
+        return names;
+    }
+    bool toggle(const std::shared_ptr<SPXAsset>& asset) {
+        return SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(asset, nullptr);
+    }
+
+    std::shared_ptr<Recording> delegate = std::make_shared<Recording>();
+};
+
+TEST_F(SPXGalleryAlbumMenuBarTest, AttachButtonFollowsThePicks) {
+    auto bar = makeBar({}, 0);
+    EXPECT_EQ(bar->frame().size.height, 98);
+    EXPECT_FALSE(bar->attachButton()->isEnabled());
+    auto a = gallerytest::wrap("a", std::string("album"));
+    ASSERT_TRUE(toggle(a));
+    bar->updateBadgeWithToggledAsset_animated(a, false);
+    EXPECT_TRUE(bar->attachButton()->isEnabled());
+    EXPECT_EQ(strip(*bar), std::vector<std::string>{"a"});
+    toggle(a);
+    bar->updateBadgeWithToggledAsset_animated(a, false);
+    EXPECT_FALSE(bar->attachButton()->isEnabled());
+    EXPECT_TRUE(bar->thumbnailsView()->tiles().empty());
+
+    // A collage that arrived with photos may be applied empty.
+    auto withPhotos = makeBar({"p0", "p1"}, 4);
+    EXPECT_TRUE(withPhotos->attachButton()->isEnabled());
+    withPhotos->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*withPhotos->thumbnailsView(), 0);
+    withPhotos->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*withPhotos->thumbnailsView(), 0);
+    run(1);
+    EXPECT_TRUE(strip(*withPhotos).empty());
+    EXPECT_TRUE(withPhotos->attachButton()->isEnabled());
+}
+
+TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
+    auto bar = makeBar({"p0", "p1", "p2"}, 4);
+    auto guide = bar->thumbnailsView()->guideLabel();
+    auto layout = bar->thumbnailsView()->layoutLabel();
+    EXPECT_EQ(guide->text(), "3 picked");
+    EXPECT_FALSE(layout->isHidden());
+    EXPECT_EQ(layout->text(), "/ 4");
+    auto s0 = gallerytest::wrap("s0", std::string("album")), s1 = gallerytest::wrap("s1", std::string("album"));
+    for (const auto& s : {s0, s1}) {
+        ASSERT_TRUE(toggle(s));
+        bar->updateBadgeWithToggledAsset_animated(s, true);
+        run(1);
+    }
+    EXPECT_EQ(strip(*bar), (std::vector<std::string>{"p0", "p1", "p2", "s0", "s1"}));
+    EXPECT_EQ(guide->text(), "5 picked");
+    EXPECT_EQ(layout->text(), "/ 5");  // more than the layout takes
+    auto tiles = bar->thumbnailsView()->tiles();
+    for (std::size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(tiles[i]->tag(), 20 + static_cast<std::int64_t>(i));
+
+    // Out of range: nothing changes.
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), -1);
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), 5);
+    run(1);
+    EXPECT_EQ(strip(*bar).size(), 5u);
+    // An earlier photo leaves the strip only; a selected one leaves the selection and the
+    // delegate hears of it.
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), 0);
+    run(1);
+    EXPECT_EQ(strip(*bar), (std::vector<std::string>{"p1", "p2", "s0", "s1"}));
+    EXPECT_TRUE(delegate->changed.empty());
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*bar->thumbnailsView(), 2);
+    run(1);
+    EXPECT_EQ(strip(*bar), (std::vector<std::string>{"p1", "p2", "s1"}));
+    ASSERT_EQ(delegate->changed.size(), 1u);
+    EXPECT_EQ(delegate->changed[0], s0);
+    EXPECT_EQ(guide->text(), "3 picked");
+}
+
+}  // namespace
