@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/graphics/Image.h"
 
 class SPXPostBrushHistoryContract {
 public:
@@ -14,6 +17,13 @@ public:
     virtual std::size_t stampListCount() const = 0;
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // Moves a brush stamp to the front of the brush-stamp list.
+    virtual void addStampNumber(std::int64_t stampId) { (void)stampId; }
+    // The full-size image stored under a brush-stamp id; nil when there is none.
+    virtual std::shared_ptr<platform::graphics::Image> stampOriginal(std::int64_t stampId) const {
+        (void)stampId;
+        return nullptr;
+    }
 
     // sharedHistory
     static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {
