@@ -39,44 +39,6 @@ public:
     }
 };
 
-// ---- Menu ----
-
-SPXStaticStampMenuView::SPXStaticStampMenuView(const Rect& frame) : SPXStampMenuViewContract(frame) {}
-
-void SPXStaticStampMenuView::build(const std::shared_ptr<SPXStaticStampController>& owner) {
-    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    const float gap = std::trunc((width - 235 - 7) / 6);
-    std::weak_ptr<SPXStaticStampController> weak = owner;
-    auto make = [&](int index, const char* title, const char* selector, std::function<void(SPXStaticStampController&)> action) {
-        auto button = Button::buttonWithType(ButtonType::Custom);
-        button->setFrame(Rect(gap + 3 + index * (gap + 47), 24, 47, 59));
-        button->setTitle_forState(SPXLocalizedString(title), kControlStateNormal);
-        if (action) {
-            button->addTarget_action_forControlEvents(
-                weak, selector,
-                [weak, action](Control&, Event*) {
-                    if (auto tool = weak.lock()) action(*tool);
-                },
-                kControlEventTouchUpInside);
-        }
-        addSubview(button);
-        return button;
-    };
-    stickerButton_ = make(0, "Stamp", "handleStickerButton", [](SPXStaticStampController& t) { t.handleStickerButton(); });
-    // Photo stamps and stamps of one's own drawing are reached through their own screens.
-    make(1, "Photo", "handlePhotoButton", nullptr)->setEnabled(false);
-    make(2, "Brush Draw", "handleDrawButton", nullptr)->setEnabled(false);
-    undoButton_ = make(3, "Undo", "handleUndoButton", [](SPXStaticStampController& t) { t.handleUndoButton(); });
-    trashButton_ = make(4, "Delete", "handleTrashButton", [](SPXStaticStampController& t) { t.handleTrashButton(); });
-    undoButton_->setEnabled(false);
-    trashButton_->setEnabled(false);
-}
-
-void SPXStaticStampMenuView::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    for (const auto& view : subviews()) view->setUserInteractionEnabled(enabled);
-}
-
 // ---- Tool ----
 
 SPXStaticStampController::SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -127,8 +89,8 @@ void SPXStaticStampController::takeDelegates() {
 void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
     auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    menu_ = std::make_shared<SPXStaticStampMenuView>(Rect(0, 0, width, 98));
-    menu_->build(self);
+    menu_ = SPXStaticStampMenuView::create(Rect(0, 0, width, 98), editContext());
+    menu_->setDelegate(std::static_pointer_cast<SPXStaticStampMenuViewDelegate>(self));
     if (zHelper_) zHelper_->setupButtons();
     if (auto c = canvas()) c->setAdjustmentDetailMarginHeight(140);
 }
@@ -153,21 +115,26 @@ void SPXStaticStampController::resetController() {
 }
 
 void SPXStaticStampController::presentStampList(const SPXStampTableState& state) {
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXPostShopViewController is not available yet");
-        return;
-    }
-    auto context = editContext();
-    auto owner = context ? context->viewController() : nullptr;
-    auto picker = maker({}, state, {}, std::nullopt);
-    if (owner && picker) owner->presentViewController_animated_completion(picker, true, nullptr);
+    if (!menu_) return;
+    menu_->setTableState(state);
+    menu_->stickerMenuViewDidTapSticker(nullptr);
 }
 
 void SPXStaticStampController::handleStickerButton() {
-    SPXStampTableState state;
-    state.moveToSectionId = -1;
-    presentStampList(state);
+    if (menu_) menu_->stickerMenuViewDidTapSticker(nullptr);
+}
+
+void SPXStaticStampController::handleDrawButton() {
+    platform::foundation::log("SPXPostBrushStampViewController is not available yet");
+}
+
+void SPXStaticStampController::handleDidUpdateNewMark() { checkNewMark(); }
+
+void SPXStaticStampController::staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView*,
+                                                                                         std::int32_t index,
+                                                                                         float width) {
+    shapeCropFrameIndex_ = index;
+    shapeCropFrameWidth_ = width;
 }
 
 void SPXStaticStampController::checkSaveImageChanged() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decorations/SPXStaticStampControllerContract.h"
+#include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 
@@ -17,29 +18,10 @@ class Button;
 class SPXLayerZPositionHelper;
 class SPXStaticStampController;
 
-// The stamp mode's bottom menu: sticker, undo and trash buttons.
-class SPXStaticStampMenuView : public SPXStampMenuViewContract {
-public:
-    explicit SPXStaticStampMenuView(const platform::graphics::Rect& frame);
-    std::string className() const override { return "SPXStaticStampMenuView"; }
-    void build(const std::shared_ptr<SPXStaticStampController>& owner);
-    std::shared_ptr<platform::ui::Button> stickerButton() const { return stickerButton_; }
-    std::shared_ptr<platform::ui::Button> undoButton() const override { return undoButton_; }
-    std::shared_ptr<platform::ui::Button> trashButton() const override { return trashButton_; }
-    void setTrashOpen(bool open) override { trashOpen_ = open; }
-    bool isTrashOpen() const { return trashOpen_; }
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return enabled_; }
-
-private:
-    std::shared_ptr<platform::ui::Button> stickerButton_, undoButton_, trashButton_;
-    bool trashOpen_ = false;
-    bool enabled_ = true;
-};
-
 class SPXStaticStampController : public SPXStaticStampControllerContract,
                                  public SPXStickerCanvasDelegate,
-                                 public SPXStickerManagerDelegate {
+                                 public SPXStickerManagerDelegate,
+                                 public SPXStaticStampMenuViewDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -63,9 +45,15 @@ public:
 
     // ---- Menu actions ----
     void handleStickerButton();
-    void handleUndoButton();
-    void handleTrashButton();
-    void checkCurrentMenu();
+    void handleUndoButton() override;
+    void handleTrashButton() override;
+    void checkCurrentMenu() override;
+    void handleDrawButton() override;
+    void handleDidUpdateNewMark() override;
+    void staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView* menu, std::int32_t index,
+                                                                     float width) override;
+    std::int32_t previousSelectedImageShapeCropFrameIndex() override { return shapeCropFrameIndex_; }
+    float previousSelectedImageShapeCropFrameWidth() override { return shapeCropFrameWidth_; }
     void changeEditMenu(const LayerPtr& layer);
 
     // ---- Canvas delegate ----
@@ -101,4 +89,7 @@ private:
     std::shared_ptr<SPXStaticStampMenuView> menu_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
     std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
+    // The border chosen last on the photo-stamp road, preselected next time.
+    std::int32_t shapeCropFrameIndex_ = 0;
+    float shapeCropFrameWidth_ = 0;
 };
