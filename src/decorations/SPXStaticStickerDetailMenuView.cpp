@@ -311,7 +311,7 @@ void SPXStaticStickerDetailMenuView::saveStampDetailAdjustment() {
         if (layer->name() && layer->name() == canvas->stickerName()) {
             auto& change = canvas->pendingChange();
             change.image = image;
-            change.transform = changeTransform;
+            change.transform = pendingTransformForLayer(layer);
             change.bounds = changeBounds;
             change.anchorPoint = changeAnchorPoint;
             change.zoomScale = changeZoomScale;
@@ -334,6 +334,15 @@ void SPXStaticStickerDetailMenuView::saveStampDetailAdjustment() {
             layer->setContents(changeImage ? changeImage->CGImage() : nullptr);
         }
     }
+    notifySaving();
+}
+
+SPXStaticStickerDetailMenuView::Transform3D SPXStaticStickerDetailMenuView::pendingTransformForLayer(
+    const LayerPtr&) const {
+    return changeTransform;
+}
+
+void SPXStaticStickerDetailMenuView::notifySaving() {
     if (auto d = delegate_.lock()) d->updateDetailMenuForSaving();
 }
 

@@ -54,19 +54,19 @@ public:
     std::shared_ptr<SPXStickerManager> stickerManager() const { return manager_.lock(); }
     const std::shared_ptr<SPXImageManualHelper>& stampManualHelper() const { return helper_; }
 
-    void openStampDetailAdjustment();
+    virtual void openStampDetailAdjustment();
     void applyStampBHST();
     void changeStampBHST();
-    void endUpdateStampBHST(platform::ui::Slider* slider);
-    void tapStampImageFlipButton();
-    void tapStampManualResetButton();
-    void tapStampManualCloseButton();
+    virtual void endUpdateStampBHST(platform::ui::Slider* slider);
+    virtual void tapStampImageFlipButton();
+    virtual void tapStampManualResetButton();
+    virtual void tapStampManualCloseButton();
     void closeStickerManualView(bool animated);
-    void closeStampDetailAdjustment();
-    void saveStampDetailAdjustment();
-    void updateStampDetailValue();
+    virtual void closeStampDetailAdjustment();
+    virtual void saveStampDetailAdjustment();
+    virtual void updateStampDetailValue();
     bool isStampManualChanged() const;
-    void updateStampManualCloseButton();
+    virtual void updateStampManualCloseButton();
 
     void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
 
@@ -79,7 +79,10 @@ protected:
     void beginFlipAnimation(const LayerPtr& layer);
     void bakeFlip();
     bool isUnchanged() const;
-    void bringButtonsToFront(bool front);
+    virtual void bringButtonsToFront(bool front);
+    // The transform the canvas's pending stamp takes from a commit.
+    virtual Transform3D pendingTransformForLayer(const LayerPtr& layer) const;
+    virtual void notifySaving();
 
     std::weak_ptr<SPXStickerCanvas> canvas_;
     std::weak_ptr<SPXStickerManager> manager_;

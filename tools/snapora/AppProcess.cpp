@@ -26,6 +26,7 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "editor/SPXBoardSelectionViewController.h"
+#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
@@ -344,6 +345,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXLiveStampController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();

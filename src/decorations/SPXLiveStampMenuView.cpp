@@ -1,0 +1,137 @@
+#include "decorations/SPXLiveStampMenuView.h"
+
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayer.h"
+#include "decorations/SPXStickerManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/UIViewTTCategory.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
+
+using namespace platform::ui;
+
+SPXLiveStampMenuView::SPXLiveStampMenuView(const Rect& frame, const std::shared_ptr<ViewController>& viewController,
+                                           const std::shared_ptr<SPXStickerCanvas>& canvas,
+                                           const std::shared_ptr<SPXStickerManager>& manager)
+    : SPXStickerMenuView(frame), viewController_(viewController), canvas_(canvas), manager_(manager) {
+    tableState_.moveToSectionId = 0;
+}
+
+std::shared_ptr<SPXLiveStampMenuView> SPXLiveStampMenuView::create(const Rect& frame,
+                                                                   const std::shared_ptr<ViewController>& viewController,
+                                                                   const std::shared_ptr<SPXStickerCanvas>& canvas,
+                                                                   const std::shared_ptr<SPXStickerManager>& manager) {
+    auto menu = std::make_shared<SPXLiveStampMenuView>(frame, viewController, canvas, manager);
+    menu->init();
+    return menu;
+}
+
+void SPXLiveStampMenuView::init() {
+    SPXStickerMenuView::init();
+    auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
+    std::weak_ptr<SPXLiveStampMenuView> weak = self;
+    auto bind = [&](const std::shared_ptr<Button>& button, const char* selector, void (SPXLiveStampMenuView::*action)(Button*)) {
+        button->setExclusiveTouch(true);
+        button->addTarget_action_forControlEvents(
+            weak, selector,
+            [weak, action](Control& control, Event*) {
+                if (auto menu = weak.lock()) ((*menu).*action)(dynamic_cast<Button*>(&control));
+            },
+            kControlEventTouchUpInside);
+    };
+    bind(stickerButton_, "stickerMenuViewDidTapSticker:", &SPXLiveStampMenuView::stickerMenuViewDidTapSticker);
+    bind(undoButton_, "stickerMenuViewDidTapUndo:", &SPXLiveStampMenuView::stickerMenuViewDidTapUndo);
+    bind(trashButton_, "stickerMenuViewDidTapTrash:", &SPXLiveStampMenuView::stickerMenuViewDidTapTrash);
+    auto press = std::make_shared<LongPressGestureRecognizer>(
+        std::static_pointer_cast<platform::foundation::Object>(self), "handleLongPressGesture:",
+        [weak](GestureRecognizer& recognizer) {
+            if (auto menu = weak.lock()) menu->stickerMenuViewDidTapTrashLongPress(recognizer);
+        });
+    press->setMinimumPressDuration(0.3);
+    trashButton_->addGestureRecognizer(press);
+}
+
+void SPXLiveStampMenuView::stickerMenuViewDidTapSticker(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_stp", "stickerbutton");
+    if (canvas_) canvas_->setAllClearCount(0);
+    if (canvas_ && canvas_->isTouching()) return;
+    platform::foundation::log("SPXPostShopViewController is not available yet");
+}
+
+void SPXLiveStampMenuView::stickerMenuViewDidTapUndo(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_stp", "undobutton");
+    if (!canvas_ || !manager_) return;
+    canvas_->setAllClearCount(0);
+    if (canvas_->isTouching()) return;
+    auto kept = SPXStickerLayer::copylayer(canvas_->selectingLayer());
+    canvas_->deselectLayer();
+    const auto before = canvas_->stickerLayersIncludeBrushDraw();
+    auto popped = manager_->popLayers();
+    if (!popped) return;
+    auto changed = SPXStickerManager::getChangedLayer_withNewLayer(before, *popped);
+    canvas_->setStickerLayers(*popped);
+    if (changed)
+        canvas_->selectLayer(changed);
+    else
+        canvas_->selectNextLayer();
+    auto selected = canvas_->selectingLayer();
+    if (selected && SPXStickerLayer::isStatusChanged_compareLayer(kept, selected)) canvas_->resetLayerName(selected);
+}
+
+void SPXLiveStampMenuView::stickerMenuViewDidTapTrash(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_stp", "deletebutton");
+    if (!canvas_ || canvas_->isTouching()) return;
+    if (canvas_->allClearCount() >= 0) canvas_->setAllClearCount(canvas_->allClearCount() + 1);
+    if (canvas_->allClearCount() >= 5 && canvas_->layersCount() > 1) {
+        canvas_->setAllClearCount(-18);
+        if (!canvas_->isTouching()) showClearAllPrompt(true);
+        return;
+    }
+    if (!canvas_->selectingLayer()) return;
+    if (auto parent = canvas_->superview()) parent->bringSubviewToFront(canvas_);
+    canvas_->trashLayerWithNextSelection(true);
+}
+
+void SPXLiveStampMenuView::stickerMenuViewDidTapTrashLongPress(GestureRecognizer& recognizer) {
+    if (recognizer.state() != GestureRecognizerState::Began || (canvas_ && canvas_->isTouching())) return;
+    TapsyTracker::didClickWithAreaId_action("cmr_stp", "clearallbutton");
+    showClearAllPrompt(false);
+}
+
+void SPXLiveStampMenuView::showClearAllPrompt(bool fromTap) {
+    std::weak_ptr<SPXStickerCanvas> weakCanvas = canvas_;
+    SPXCustomAlertView::initWithStyle(2)
+        ->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("Would you like to clear all?"), SPXLocalizedString("Cancel"),
+            [weakCanvas, fromTap] {
+                TapsyTracker::didClickWithAreaId_action("cmr_spc", "cancel");
+                auto canvas = weakCanvas.lock();
+                if (fromTap && canvas && canvas->selectingLayer()) canvas->trashLayerWithNextSelection(true);
+            },
+            SPXLocalizedString("alert_clear_all"),
+            [weakCanvas] {
+                TapsyTracker::didClickWithAreaId_action("cmr_spc", "clearall");
+                auto canvas = weakCanvas.lock();
+                if (!canvas) return;
+                if (auto parent = canvas->superview()) parent->bringSubviewToFront(canvas);
+                canvas->trashAllLayers();
+            },
+            true);
+}
+
+void SPXLiveStampMenuView::handleShowMenu() {
+    if (isShowNewMark_) animateButtonForNewMark(true);
+}
+
+void SPXLiveStampMenuView::animateButtonForNewMark(bool show) {
+    UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
+    UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
+}
+
+void SPXLiveStampMenuView::resetImageShapeCropFrame() {
+    shapeCropFrameIndex_ = 0;
+    shapeCropFrameWidth_ = 0;
+}

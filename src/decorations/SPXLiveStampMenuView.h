@@ -1,0 +1,72 @@
+// SPXLiveStampMenuView: the camera's stamp menu over the shared stamp menu base: undo through the
+// canvas's undo stack, trash with its clear-all prompt (after five taps, or a long press), the
+// trash-open look and the border memory of the photo-stamp road. The sticker button opens the
+// decoration picker; the photo and drawing roads of the camera are not built here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/SPXStampTableState.h"
+#include "decorations/SPXStaticStampMenuView.h"
+
+class SPXStickerCanvas;
+class SPXStickerManager;
+
+class SPXLiveStickerMenuViewDelegate {
+public:
+    virtual ~SPXLiveStickerMenuViewDelegate() = default;
+    virtual void willAppearModalView(std::int32_t code) { (void)code; }
+    virtual void handleManualButton() {}
+    virtual void handleStampMode(bool on) { (void)on; }
+    virtual void checkNewMark() {}
+};
+
+class SPXLiveStampMenuView : public SPXStickerMenuView {
+public:
+    using Rect = platform::graphics::Rect;
+    SPXLiveStampMenuView(const Rect& frame, const std::shared_ptr<platform::ui::ViewController>& viewController,
+                         const std::shared_ptr<SPXStickerCanvas>& canvas, const std::shared_ptr<SPXStickerManager>& manager);
+    // initWithFrame:viewController:canvas:manager:
+    static std::shared_ptr<SPXLiveStampMenuView> create(const Rect& frame,
+                                                        const std::shared_ptr<platform::ui::ViewController>& viewController,
+                                                        const std::shared_ptr<SPXStickerCanvas>& canvas,
+                                                        const std::shared_ptr<SPXStickerManager>& manager);
+    std::string className() const override { return "SPXLiveStampMenuView"; }
+    void init() override;
+
+    void setDelegate(const std::shared_ptr<SPXLiveStickerMenuViewDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<SPXLiveStickerMenuViewDelegate> delegate() const { return delegate_.lock(); }
+    void setViewController(const std::shared_ptr<platform::ui::ViewController>& controller) { viewController_ = controller; }
+    void setTableState(const SPXStampTableState& state) { tableState_ = state; }
+    const SPXStampTableState& tableState() const { return tableState_; }
+
+    void stickerMenuViewDidTapSticker(platform::ui::Button* sender);
+    void stickerMenuViewDidTapUndo(platform::ui::Button* sender);
+    void stickerMenuViewDidTapTrash(platform::ui::Button* sender);
+    void stickerMenuViewDidTapTrashLongPress(platform::ui::GestureRecognizer& recognizer);
+    void handleShowMenu();
+    void animateButtonForNewMark(bool show);
+    void setIsShowNewMark(bool show) { isShowNewMark_ = show; }
+    void resetImageShapeCropFrame();
+    std::int32_t previousSelectedImageShapeCropFrameIndex() const { return shapeCropFrameIndex_; }
+    float previousSelectedImageShapeCropFrameWidth() const { return shapeCropFrameWidth_; }
+    void setImageShapeCropFrame(std::int32_t index, float width) {
+        shapeCropFrameIndex_ = index;
+        shapeCropFrameWidth_ = width;
+    }
+
+private:
+    std::shared_ptr<SPXStickerCanvas> canvas() const { return canvas_; }
+    void showClearAllPrompt(bool fromTap);
+
+    std::weak_ptr<SPXLiveStickerMenuViewDelegate> delegate_;
+    std::weak_ptr<platform::ui::ViewController> viewController_;
+    std::shared_ptr<SPXStickerCanvas> canvas_;
+    std::shared_ptr<SPXStickerManager> manager_;
+    SPXStampTableState tableState_;
+    bool isShowNewMark_ = false;
+    std::int32_t shapeCropFrameIndex_ = 0;
+    float shapeCropFrameWidth_ = 0;
+};
