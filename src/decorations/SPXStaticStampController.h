@@ -9,6 +9,7 @@
 
 #include "decorations/SPXStaticStampControllerContract.h"
 #include "decorations/SPXStaticStampMenuView.h"
+#include "decorations/SPXStaticStickerDetailMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 
@@ -21,7 +22,8 @@ class SPXStaticStampController;
 class SPXStaticStampController : public SPXStaticStampControllerContract,
                                  public SPXStickerCanvasDelegate,
                                  public SPXStickerManagerDelegate,
-                                 public SPXStaticStampMenuViewDelegate {
+                                 public SPXStaticStampMenuViewDelegate,
+                                 public SPXStaticStickerDetailMenuViewDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -78,6 +80,17 @@ public:
 
     const std::shared_ptr<SPXLayerZPositionHelper>& layerZPositionHelper() const { return zHelper_; }
 
+    // ---- Detail button and colour panel ----
+    const std::shared_ptr<platform::ui::Button>& stampManualButton() const { return manualButton_; }
+    const std::shared_ptr<SPXStaticStickerDetailMenuView>& stickerDetailMenuView() const { return detailPanel_; }
+    void tapManualButton();
+    void showStickerManualView_animated(bool show, bool animated);
+    void updateDetailMenuForOpening() override {}
+    void updateDetailMenuForClosing() override;
+    void updateDetailMenuForSaving() override;
+    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+
 private:
     void takeDelegates();
     std::shared_ptr<SPXStickerCanvas> canvas() const;
@@ -89,6 +102,12 @@ private:
     std::shared_ptr<SPXStaticStampMenuView> menu_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
     std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
+    void setupDetail();
+    void updateDetailButtonLook(const LayerPtr& layer);
+    void setEditMode(std::int32_t mode);
+
+    std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;
+    std::shared_ptr<platform::ui::Button> manualButton_;
     // The border chosen last on the photo-stamp road, preselected next time.
     std::int32_t shapeCropFrameIndex_ = 0;
     float shapeCropFrameWidth_ = 0;

@@ -162,22 +162,18 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     report.figures["mirroredScaleX"] = canvas->scaleX();
     if (!shoot("stickers-mirrored.png")) return false;
 
-    // The detail panel over the bottom menus: the ring lifted above it, flipped, its hue and
-    // transparency moved; closing bakes the flip into the ring's image and brings it back.
+    // The detail panel over the bottom menus, opened by the Detail button: the ring lifted above
+    // it, flipped, its hue and transparency moved; its close bakes the flip into the ring's image,
+    // commits and brings the ring back.
     {
-        const auto screen = editor->view()->bounds().size;
-        auto panel = SPXStaticStickerDetailMenuView::create(
-            platform::graphics::Rect(0, screen.height - 160 - 140, screen.width, 140), canvas, manager);
-        editor->view()->addSubview(panel);
-        canvas->goToAdjustmentLayer_isRequireReleaseIgnoringEvent(true, false);
+        canvas->selectLayer(third);
+        tool->tapManualButton();
         settle();
-        panel->openStampDetailAdjustment();
-        panel->changeTransform = canvas->comeBackAdjustmentTransform();
-        panel->changeAdjustmentTransform = third->transform();
-        panel->changeBounds = canvas->comeBackAdjustmentBounds();
-        panel->changePosition = canvas->comeBackAdjustmentPostion();
-        panel->changeAnchorPoint = third->anchorPoint();
-        panel->changeTransparency = third->opacity();
+        auto panel = tool->stickerDetailMenuView();
+        if (!panel || panel->isHidden()) {
+            report.message = "the Detail button did not open the colour panel";
+            return false;
+        }
         panel->tapStampImageFlipButton();
         panel->hueSlider()->setValue(60);
         panel->transparencySlider()->setValue(30);
@@ -188,9 +184,6 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
         if (!shoot("stickers-detail.png")) return false;
         panel->tapStampManualCloseButton();
         settle();
-        panel->updateStampDetailValue();
-        tool->stickerCanvas_didEndHandlingLayer_stickerChanged(canvas.get(), third, true);
-        panel->removeFromSuperview();
         count("adjusted");
     }
 
