@@ -139,6 +139,11 @@ std::optional<std::vector<SPXLiveStampController::ButtonPtr>> SPXLiveStampContro
 
 void SPXLiveStampController::updateExtraButtons() {}
 
+void SPXLiveStampController::handleStampMode(bool on) {
+    if (on && !isStampMode_)
+        if (auto o = owner()) o->handleLiveStampButton(nullptr);
+}
+
 void SPXLiveStampController::menuWillAppear() {
     isStampMode_ = true;
     if (auto o = owner()) o->liveStampControllerWillAppearMenu(this);
@@ -164,8 +169,7 @@ void SPXLiveStampController::menuDidDisAppear() {
 void SPXLiveStampController::presentStampList_tableState(bool shop, const SPXStampTableState& state) {
     menuView();
     menu_->setTableState(state);
-    (void)shop;
-    menu_->stickerMenuViewDidTapSticker(nullptr);
+    menu_->handleShopButton(shop);
 }
 
 void SPXLiveStampController::showNewMarkOfStampMenu(bool show) {

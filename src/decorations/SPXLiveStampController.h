@@ -68,6 +68,7 @@ public:
 
     // ---- Detail panel ----
     void handleManualButton() override;
+    void handleStampMode(bool on) override;
     void showStickerManualView_animated(bool show, bool animated);
     void hideStampDetailMenuViewWithAnimation(bool animated);
     void updateDetailButtonWithLayer(const LayerPtr& layer);

@@ -1,5 +1,10 @@
 #include "decorations/SPXLiveStampMenuView.h"
 
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
@@ -8,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -58,7 +64,121 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapSticker(Button*) {
     TapsyTracker::didClickWithAreaId_action("cmr_stp", "stickerbutton");
     if (canvas_) canvas_->setAllClearCount(0);
     if (canvas_ && canvas_->isTouching()) return;
-    platform::foundation::log("SPXPostShopViewController is not available yet");
+    if (canvas_) canvas_->deselectLayer();
+    presentDecoPicker_animated(false, true);
+}
+
+void SPXLiveStampMenuView::handleShopButton(bool animated) {
+    if (canvas_) canvas_->setAllClearCount(0);
+    if (canvas_ && canvas_->isTouching()) return;
+    presentDecoPicker_animated(true, animated);
+    if (canvas_) canvas_->deselectLayer();
+}
+
+void SPXLiveStampMenuView::presentDecoPicker_animated(bool shop, bool animated) {
+    if (auto d = delegate()) d->willAppearModalView(0);
+    if (!tableState_.isMaintainPosition) {
+        tableState_.isMaintainPosition = true;
+        tableState_.selectedTabIndex = 3;
+        tableState_.moveToSectionId = -1;
+    }
+    if (shop) {
+        tableState_.isMaintainPosition = false;
+        tableState_.selectedTabIndex = 1;
+        tableState_.moveToSectionId = -1;
+    }
+    auto& maker = SPXPostShopViewControllerContract::maker();
+    if (!maker) {
+        platform::foundation::log("SPXPostShopViewController is not available yet");
+        return;
+    }
+    auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
+    auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_, {},
+                        SPXFrameTableState{});
+    if (!picker) return;
+    if (auto list = picker->stampTableViewController(); list && shop) list->setIsShopStampMode(true);
+    if (auto screen = viewController_.lock()) screen->presentViewController_animated_completion(picker, animated, nullptr);
+}
+
+// ---- Picker results ----
+
+bool SPXLiveStampMenuView::postProcessForStampTableViewController_didFinishWithStamp(List* list, const Item& item) {
+    if (auto screen = viewController_.lock()) screen->dismissViewControllerAnimated_completion(true);
+    if (!item) return true;
+    if (list && list->isShopStampMode())
+        if (auto d = delegate()) d->handleStampMode(true);
+    return false;
+}
+
+void SPXLiveStampMenuView::createAtTheCentre() {
+    if (!canvas_) return;
+    const float z = canvas_->zoomScale() == 0 ? 1.0f : canvas_->zoomScale();
+    const Rect frame = canvas_->frame();
+    canvas_->createNewLayerWithImage_atPoint_animation(
+        canvas_->stickerImage(), platform::graphics::Point(frame.size.width / z / 2, frame.size.height / z / 2), true);
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithStamp(List* list, const Item& item) {
+    if (auto d = delegate()) d->checkNewMark();
+    if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
+    if (!stamp || !canvas_) return;
+    if (auto h = SPXPostStampHistoryContract::instance()) h->addStamp(stamp);
+    canvas_->updateWithStamp(stamp);
+    createAtTheCentre();
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& item,
+                                                                                    const ImagePtr& image) {
+    if (auto d = delegate()) d->checkNewMark();
+    if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
+    if (!stamp || !canvas_) return;
+    if (auto h = SPXPostStampHistoryContract::instance()) h->addStamp(stamp);
+    canvas_->updateWithDateStamp_dateImage(stamp, image);
+    createAtTheCentre();
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithClockStamp_image(List* list, const Item& item,
+                                                                                     const ImagePtr& image) {
+    postStampTableViewController_didFinishWithDateStamp_image(list, item, image);
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithPhotoStamp(List* list, const Item& item) {
+    if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
+    const auto id = SPXStampIdNumber::idOf(item);
+    if (!id || !canvas_) return;
+    if (auto h = SPXPostStampHistoryContract::instance()) h->addPhotoStampId(*id);
+    canvas_->updateWithPhotoStampInHistory(*id);
+    createAtTheCentre();
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithBrushStamp(List* list, const Item& item) {
+    if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
+    const auto id = SPXStampIdNumber::idOf(item);
+    if (!id || !canvas_) return;
+    if (auto h = SPXPostBrushHistoryContract::instance()) h->addStampNumber(*id);
+    canvas_->updateWithBrushStamp(*id);
+    canvas_->createNewStickerWithAnimation(true);
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithExternalStamp_withSectionId(
+    List* list, const Item& item, std::int32_t sectionId) {
+    if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
+    const auto id = SPXStampIdNumber::idOf(item);
+    if (!id || !canvas_) return;
+    auto h = SPXPostStampHistoryContract::instance();
+    const auto bundle = h ? h->externalBundleId(sectionId) : std::nullopt;
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_stp", "pastesticker", "_appcorp_" + bundle.value_or("(null)"));
+    if (h) h->addExternalStampId_withSectionId(*id, sectionId);
+    canvas_->updateWithPhotoStampInHistory(*id);
+    createAtTheCentre();
+}
+
+void SPXLiveStampMenuView::postStampTableViewController_didFinishWithTableState(List* list,
+                                                                               const SPXStampTableState& state) {
+    if (list && list->isShopStampMode()) return;
+    tableState_ = state;
 }
 
 void SPXLiveStampMenuView::stickerMenuViewDidTapUndo(Button*) {

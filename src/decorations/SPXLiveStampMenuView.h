@@ -1,7 +1,8 @@
 // SPXLiveStampMenuView: the camera's stamp menu over the shared stamp menu base: undo through the
 // canvas's undo stack, trash with its clear-all prompt (after five taps, or a long press), the
-// trash-open look and the border memory of the photo-stamp road. The sticker button opens the
-// decoration picker; the photo and drawing roads of the camera are not built here.
+// trash-open look and the border memory of the photo-stamp road; the decoration picker (normal or
+// shop mode) and its six results created at the centre of the preview. The photo and drawing
+// roads of the camera are not built here.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     virtual void checkNewMark() {}
 };
 
-class SPXLiveStampMenuView : public SPXStickerMenuView {
+class SPXLiveStampMenuView : public SPXStickerMenuView, public SPXPostStampTableViewControllerDelegate {
 public:
     using Rect = platform::graphics::Rect;
     SPXLiveStampMenuView(const Rect& frame, const std::shared_ptr<platform::ui::ViewController>& viewController,
@@ -43,6 +44,20 @@ public:
     const SPXStampTableState& tableState() const { return tableState_; }
 
     void stickerMenuViewDidTapSticker(platform::ui::Button* sender);
+    void handleShopButton(bool animated);
+    void presentDecoPicker_animated(bool shop, bool animated);
+
+    // ---- Decoration picker results ----
+    void postStampTableViewController_didFinishWithStamp(List* list, const Item& stamp) override;
+    void postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& stamp,
+                                                                  const ImagePtr& image) override;
+    void postStampTableViewController_didFinishWithClockStamp_image(List* list, const Item& stamp,
+                                                                   const ImagePtr& image) override;
+    void postStampTableViewController_didFinishWithPhotoStamp(List* list, const Item& stamp) override;
+    void postStampTableViewController_didFinishWithBrushStamp(List* list, const Item& stamp) override;
+    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(List* list, const Item& stamp,
+                                                                              std::int32_t sectionId) override;
+    void postStampTableViewController_didFinishWithTableState(List* list, const SPXStampTableState& state) override;
     void stickerMenuViewDidTapUndo(platform::ui::Button* sender);
     void stickerMenuViewDidTapTrash(platform::ui::Button* sender);
     void stickerMenuViewDidTapTrashLongPress(platform::ui::GestureRecognizer& recognizer);
@@ -60,6 +75,9 @@ public:
 private:
     std::shared_ptr<SPXStickerCanvas> canvas() const { return canvas_; }
     void showClearAllPrompt(bool fromTap);
+    // YES: stop (the picker closed without an item); a shop-mode choice first switches the stamp mode on.
+    bool postProcessForStampTableViewController_didFinishWithStamp(List* list, const Item& item);
+    void createAtTheCentre();
 
     std::weak_ptr<SPXLiveStickerMenuViewDelegate> delegate_;
     std::weak_ptr<platform::ui::ViewController> viewController_;

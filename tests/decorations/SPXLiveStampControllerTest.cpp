@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "camera/SPXCameraStatusManager.h"
+#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/EditorStageTestSupport.h"
 #include "filters/SPXImageManualHelper.h"
@@ -28,6 +31,7 @@ struct Camera : SPXLiveStampControllerDelegate {
     std::vector<std::string> calls;
     void stickerCanvasDidSelectLayer() override { calls.push_back("showStampMenu"); }
     void sendSubviewToOriginal() override { calls.push_back("restack"); }
+    void handleLiveStampButton(platform::ui::Button*) override { calls.push_back("stampButton"); }
     void liveStampControllerDidChangeStampCount(Controller*) override { calls.push_back("count"); }
     void liveStampController_willEnterStampDetail(Controller*, bool enter) override {
         calls.push_back(enter ? "enterDetail" : "leaveDetail");
@@ -232,6 +236,62 @@ TEST_F(SPXLiveStampControllerTest, DetailDoneKeepsTheAdjustment) {
     EXPECT_TRUE(controller->detailButton()->isSelected());
     EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), snapshots + 1);
     EXPECT_EQ(ignoring(), 0);
+}
+
+struct PhotoHistory : SPXPostStampHistoryContract {
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    std::vector<std::int64_t> added;
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return 1; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const ImagePtr&, const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return -1;
+    }
+    void addPhotoStampId(std::int64_t id) override { added.push_back(id); }
+    ImagePtr stampOriginal(std::int64_t) const override { return editorstage::quadrantImage(40, 40); }
+};
+
+struct ShopList : SPXPostStampTableViewControllerContract {};
+struct Shop : SPXPostShopViewControllerContract {
+    std::shared_ptr<ShopList> list = std::make_shared<ShopList>();
+    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list; }
+};
+
+TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStampModeOn) {
+    auto history = std::make_shared<PhotoHistory>();
+    SPXPostStampHistoryContract::instance() = history;
+    std::shared_ptr<Shop> shop;
+    std::optional<SPXStampTableState> opened;
+    SPXPostShopViewControllerContract::maker() = [&](auto, auto state, auto, auto) {
+        opened = state;
+        shop = std::make_shared<Shop>();
+        return shop;
+    };
+    controller = make();
+    controller->presentStampList_tableState(true, SPXStampTableState{});
+    ASSERT_TRUE(shop);
+    EXPECT_TRUE(shop->list->isShopStampMode());
+    EXPECT_EQ(opened->selectedTabIndex, 1);
+    EXPECT_FALSE(opened->isMaintainPosition);
+    EXPECT_EQ(screen->presentedViewController(), shop);
+    run(0.6);
+
+    auto menu = controller->stampMenuView();
+    menu->postStampTableViewController_didFinishWithPhotoStamp(shop->list.get(), SPXStampIdNumber::numberWithLongLong(9));
+    run(0.6);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(history->added, std::vector<std::int64_t>{9});
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    const auto frame = controller->canvas()->frame();
+    EXPECT_EQ(controller->canvas()->stickerLayers().back()->position(), Point(frame.size.width / 2, frame.size.height / 2));
+    EXPECT_EQ(camera->count("stampButton"), 1);  // the shop choice turns the stamp mode on
+    // A shop visit leaves the normal list's place alone.
+    SPXStampTableState visited;
+    visited.selectedTabIndex = 5;
+    menu->postStampTableViewController_didFinishWithTableState(shop->list.get(), visited);
+    EXPECT_NE(menu->tableState().selectedTabIndex, 5);
+    SPXPostShopViewControllerContract::maker() = nullptr;
+    SPXPostStampHistoryContract::instance() = nullptr;
 }
 
 }  // namespace
