@@ -6,7 +6,12 @@
 #include "camera/SPXCameraViewLayout.h"
 #include "decorations/SPXStickerLayer.h"
 #include "foundation/SPXUtility.h"
+#include "camera/SPXSkinManager+Camera.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Touch.h"
@@ -54,6 +59,7 @@ std::shared_ptr<SPXLiveStampController> SPXLiveStampController::create(const std
 
 SPXLiveStampController::~SPXLiveStampController() {
     if (!cleaned_) cleanResource();
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
 }
 
 void SPXLiveStampController::fillStartupSlot() {
@@ -128,6 +134,26 @@ std::optional<std::vector<SPXLiveStampController::ButtonPtr>> SPXLiveStampContro
                   [](SPXLiveStampController& c, Button* b) { c.tapLayerZPositionButton(b); });
     zUp_->setHidden(true);
     zDown_->setHidden(true);
+    zUp_->setImageEdgeInsets(platform::graphics::EdgeInsets{5, 6, 0, 4});
+    zDown_->setImageEdgeInsets(platform::graphics::EdgeInsets{0, 6, 0, 4});
+    for (const auto& button : {zUp_, zDown_}) {
+        auto press = std::make_shared<LongPressGestureRecognizer>(
+            target, "longPressLayerZPositionButton:", [weak](GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->longPressLayerZPositionButton(recognizer);
+            });
+        press->setMinimumPressDuration(0.3);
+        button->addGestureRecognizer(press);
+    }
+    const unsigned normal = kControlStateNormal, highlighted = kControlStateHighlighted, disabled = kControlStateDisabled;
+    UIViewSkin::applySkin(zBackground_, SPXSkinModel::skinModelWithImageName("take_sticker_layer_control_bg")
+                                            ->color(30)
+                                            ->alpha(0.9f)
+                                            ->capInsets(platform::graphics::EdgeInsets{3, 0, 9, 0}));
+    for (const auto& [button, image] : {std::pair{zUp_, "stamp_layer_up"}, std::pair{zDown_, "stamp_layer_down"}}) {
+        UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(image)->color(57)->state(normal));
+        UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(image)->color(57)->alpha(0.5f)->state(highlighted));
+        UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(image)->color(57)->alpha(0.3f)->state(disabled));
+    }
     for (const auto& view : std::vector<std::shared_ptr<View>>{zBase_, zBackground_, zUp_, zDown_}) zHolder_->addSubview(view);
     updateExtraButtons();
     // The holder travels as a button-sized entry of the container's extra strip.
@@ -137,7 +163,18 @@ std::optional<std::vector<SPXLiveStampController::ButtonPtr>> SPXLiveStampContro
     return std::vector<ButtonPtr>{holder, detailButton_};
 }
 
-void SPXLiveStampController::updateExtraButtons() {}
+void SPXLiveStampController::updateExtraButtons() {
+    if (detailButton_) {
+        SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
+        SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
+        SPXSkinManager::updateButtonShadow(detailButton_);
+    }
+    if (zBase_) {
+        SPXSkinManager::setNormalButton_imageName(zBase_, "take_sticker_layer_control");
+        SPXSkinManager::setSelectedButton_imageName(zBase_, "take_sticker_layer_control");
+        SPXSkinManager::updateButtonShadow(zBase_);
+    }
+}
 
 void SPXLiveStampController::handleStampMode(bool on) {
     if (on && !isStampMode_)
@@ -325,6 +362,44 @@ void SPXLiveStampController::tapLayerZPositionButton(Button* sender) {
         canvas_->sendSelectingLayerOfZPositionTo("UP");
     else if (sender && sender == zDown_.get())
         canvas_->sendSelectingLayerOfZPositionTo("DOWN");
+}
+
+namespace {
+std::string repeatName(bool up) { return up ? "handleLayerZPosition:UP" : "handleLayerZPosition:DOWN"; }
+}  // namespace
+
+void SPXLiveStampController::longPressLayerZPositionButton(GestureRecognizer& recognizer) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    const auto state = recognizer.state();
+    if (state == GestureRecognizerState::Began) {
+        loop.cancelPreviousPerformRequests(this, repeatName(true));
+        loop.cancelPreviousPerformRequests(this, repeatName(false));
+        auto view = recognizer.view();
+        ButtonPtr button = view.get() == zUp_.get() ? zUp_ : view.get() == zDown_.get() ? zDown_ : nullptr;
+        if (!button) return;
+        std::weak_ptr<SPXLiveStampController> weak = std::dynamic_pointer_cast<SPXLiveStampController>(shared_from_this());
+        loop.performAfterDelay(
+            this, repeatName(button == zUp_),
+            [weak, button] {
+                if (auto self = weak.lock()) self->handleLayerZPosition(button);
+            },
+            0);
+    } else if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled) {
+        loop.cancelPreviousPerformRequests(this, repeatName(true));
+        loop.cancelPreviousPerformRequests(this, repeatName(false));
+    }
+}
+
+void SPXLiveStampController::handleLayerZPosition(const ButtonPtr& button) {
+    if (!button || (button != zUp_ && button != zDown_) || !button->isEnabled()) return;
+    tapLayerZPositionButton(button.get());
+    std::weak_ptr<SPXLiveStampController> weak = std::dynamic_pointer_cast<SPXLiveStampController>(shared_from_this());
+    platform::dispatch::RunLoop::main().performAfterDelay(
+        this, repeatName(button == zUp_),
+        [weak, button] {
+            if (auto self = weak.lock()) self->handleLayerZPosition(button);
+        },
+        0.3);
 }
 
 // ---- Canvas and stack ----

@@ -88,6 +88,9 @@ public:
     void tapLayerZPositionBaseButton();
     void refreshLayerZPositionButton();
     void tapLayerZPositionButton(platform::ui::Button* sender);
+    // Holding the up or down button steps the layer again every 0.3 s while the button stays enabled.
+    void longPressLayerZPositionButton(platform::ui::GestureRecognizer& recognizer);
+    void handleLayerZPosition(const ButtonPtr& button);
     const std::shared_ptr<platform::ui::View>& layerZPositionButtonView() const { return zHolder_; }
     const ButtonPtr& layerZPositionUpButton() const { return zUp_; }
     const ButtonPtr& layerZPositionDownButton() const { return zDown_; }

@@ -294,4 +294,30 @@ TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStam
     SPXPostStampHistoryContract::instance() = nullptr;
 }
 
+TEST_F(SPXLiveStampControllerTest, HoldingTheDownButtonStepsToTheBottomAndTheTopDoesNotRepeat) {
+    controller = make();
+    showMenu(*controller);
+    auto low = place(*controller, Point(100, 100));
+    auto middle = place(*controller, Point(140, 100));
+    auto top = place(*controller, Point(180, 100));
+    controller->canvas()->selectLayer(top);
+    controller->tapLayerZPositionBaseButton();
+    EXPECT_FALSE(controller->layerZPositionUpButton()->isEnabled());
+    EXPECT_TRUE(controller->layerZPositionDownButton()->isEnabled());
+    const auto snapshots = controller->stickerManager()->layerHistoryCount();
+
+    controller->handleLayerZPosition(controller->layerZPositionUpButton());  // already top-most
+    run(1.0);
+    EXPECT_EQ(controller->canvas()->stickerLayers(), (SPXStickerCanvas::Layers{low, middle, top}));
+
+    controller->handleLayerZPosition(controller->layerZPositionDownButton());
+    run(0.31);
+    EXPECT_EQ(controller->canvas()->stickerLayers(), (SPXStickerCanvas::Layers{low, top, middle}));
+    run(1.5);
+    EXPECT_EQ(controller->canvas()->stickerLayers(), (SPXStickerCanvas::Layers{top, low, middle}));
+    EXPECT_FALSE(controller->layerZPositionDownButton()->isEnabled());
+    EXPECT_TRUE(controller->layerZPositionUpButton()->isEnabled());
+    EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), snapshots + 2);  // one per step, no more
+}
+
 }  // namespace
