@@ -1,18 +1,24 @@
 #include "decorations/SPXLiveStampDetailMenuView.h"
 
+#include "camera/SPXCameraToastMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "filters/SPXImageManualHelper.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Slider.h"
+#include "foundation/SPXUtility.h"
 #include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 
 namespace A = SPXStickerLayerAttributes;
 using namespace platform::ui;
+using platform::graphics::Point;
 
 SPXLiveStampDetailMenuView::SPXLiveStampDetailMenuView(const Rect& frame, const std::shared_ptr<SPXStickerCanvas>& canvas,
                                                        const std::shared_ptr<SPXStickerManager>& manager)
@@ -28,14 +34,11 @@ std::shared_ptr<SPXLiveStampDetailMenuView> SPXLiveStampDetailMenuView::create(
 void SPXLiveStampDetailMenuView::initPanel() {
     SPXStaticStickerDetailMenuView::initPanel();
     setExclusiveTouch(true);
-    // Done sits where the close button is; close moves to the strip's left end after reset and flip.
-    doneButton_ = Button::buttonWithType(ButtonType::Custom);
-    doneButton_->setFrame(manualCloseButton()->frame());
-    doneButton_->setExclusiveTouch(true);
-    SPXSkinManager::setCommonBottomPopupBGCloseIcon(doneButton_);
-    addSubview(doneButton_);
-    const Rect close = manualCloseButton()->frame();
-    manualCloseButton()->setFrame(Rect(close.origin.x - close.size.width, close.origin.y, close.size.width, close.size.height));
+    if (sliderViewTop()) sliderViewTop()->removeFromSuperview();
+    doneButton_ = createButtonToParentView_imageName(bottomButtonAreaView(), "take_detail_confirm");
+    const float w = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    doneButton_->setCenter(Point(w - 5 - 15, SPXCameraToastMenuView::kButtonStripHeight / 2));
+    applySelectedLook(doneButton_, "take_detail_confirm");
     std::weak_ptr<SPXLiveStampDetailMenuView> weak = std::static_pointer_cast<SPXLiveStampDetailMenuView>(shared_from_this());
     doneButton_->addTarget_action_forControlEvents(
         weak, "tapStampManualDoneButton:",
@@ -43,6 +46,63 @@ void SPXLiveStampDetailMenuView::initPanel() {
             if (auto panel = weak.lock()) panel->tapStampManualDoneButton();
         },
         kControlEventTouchUpInside);
+}
+
+const std::shared_ptr<View>& SPXLiveStampDetailMenuView::bottomButtonAreaView() {
+    if (!bottomButtonAreaView_) {
+        const float w = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+        bottomButtonAreaView_ = std::make_shared<View>(Rect(0, 0, w, SPXCameraToastMenuView::kButtonStripHeight));
+        UIViewSkin::applySkin(bottomButtonAreaView_, SPXSkinModel::skinModelWithColorKey(30));
+    }
+    return bottomButtonAreaView_;
+}
+
+SPXLiveStampDetailMenuView::ButtonPtr SPXLiveStampDetailMenuView::createButtonToParentView_imageName(
+    const std::shared_ptr<View>& parent, const std::string& imageName) {
+    auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setExclusiveTouch(true);
+    button->setShowsTouchWhenHighlighted(false);
+    button->setAdjustsImageWhenHighlighted(false);
+    button->setAdjustsImageWhenDisabled(false);
+    button->setBounds(Rect(0, 0, 32.5f, 32.5f));
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(imageName)->color(57)->state(kControlStateNormal));
+    UIViewSkin::applySkin(button,
+                          SPXSkinModel::skinModelWithImageName(imageName)->color(57)->alpha(0.5f)->state(kControlStateHighlighted));
+    if (parent) parent->addSubview(button);
+    return button;
+}
+
+void SPXLiveStampDetailMenuView::applySelectedLook(const ButtonPtr& button, const std::string& imageName) {
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(imageName)->color(10)->state(kControlStateSelected));
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName(imageName)
+                                      ->color(10)
+                                      ->alpha(0.5f)
+                                      ->state(kControlStateSelected | kControlStateHighlighted));
+}
+
+void SPXLiveStampDetailMenuView::setupCloseButton() {
+    auto button = createButtonToParentView_imageName(bottomButtonAreaView(), "take_close");
+    button->setCenter(Point(20, SPXCameraToastMenuView::kButtonStripHeight / 2));
+    setManualCloseButton(button);
+}
+
+void SPXLiveStampDetailMenuView::setupResetButton() {
+    const float w = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    auto button = createButtonToParentView_imageName(bottomButtonAreaView(), "take_detail_reset");
+    UIViewSkin::applySkin(button, SPXSkinModel::skinModelWithImageName("take_detail_reset")
+                                      ->color(57)
+                                      ->alpha(0.3f)
+                                      ->state(kControlStateDisabled));
+    button->setCenter(Point(w / 2 - 2.5f - 15, SPXCameraToastMenuView::kButtonStripHeight / 2));
+    setManualResetButton(button);
+}
+
+void SPXLiveStampDetailMenuView::setupFlipButton() {
+    const float w = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    auto button = createButtonToParentView_imageName(bottomButtonAreaView(), "take_top_more_mirror");
+    applySelectedLook(button, "take_top_more_mirror");
+    button->setCenter(Point(w / 2 + 2.5f + 15, SPXCameraToastMenuView::kButtonStripHeight / 2));
+    setImageFlipButton(button);
 }
 
 std::shared_ptr<View> SPXLiveStampDetailMenuView::menuView() {

@@ -1,7 +1,8 @@
 // SPXLiveStampDetailMenuView: the camera's colour panel for the stamp selected on the live
 // canvas, shown in a pop-up container of its own. It previews, flips and resets as the editor's
 // panel does; Done commits and Close gives everything up, restoring the layer's picture, turn and
-// colour attributes exactly as they were when the panel opened.
+// colour attributes exactly as they were when the panel opened. Its buttons are a row of four
+// images (close, reset, flip, done) in the container's button strip.
 #pragma once
 
 #include <cstdint>
@@ -59,14 +60,26 @@ public:
     void setToastMenuName(std::uint32_t name) override { toastMenuName_ = name; }
     void menuWillAppear() override;
     void menuDidDisAppear() override;
+    std::shared_ptr<platform::ui::View> buttonAreaView() override { return bottomButtonAreaView(); }
+    // The row has no texts.
+    void updateButtonText() override {}
+    // The row of close, reset, flip and done under the sliders, made on first use.
+    const std::shared_ptr<platform::ui::View>& bottomButtonAreaView();
+    ButtonPtr createButtonToParentView_imageName(const std::shared_ptr<platform::ui::View>& parent,
+                                                 const std::string& imageName);
 
 protected:
+    void setupResetButton() override;
+    void setupFlipButton() override;
+    void setupCloseButton() override;
     void bringButtonsToFront(bool) override {}
     Transform3D pendingTransformForLayer(const LayerPtr& layer) const override;
     void notifySaving() override {}
+    static void applySelectedLook(const ButtonPtr& button, const std::string& imageName);
 
 private:
     std::weak_ptr<SPXLiveStampDetailMenuViewDelegate> liveDelegate_;
     ButtonPtr doneButton_;
+    std::shared_ptr<platform::ui::View> bottomButtonAreaView_;
     std::uint32_t toastMenuName_ = 0;
 };

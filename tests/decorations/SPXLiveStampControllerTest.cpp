@@ -227,9 +227,20 @@ TEST_F(SPXLiveStampControllerTest, DetailDoneKeepsTheAdjustment) {
     run(0.6);
     waitForPreview(*controller);
     auto panel = controller->stampManualView();
+    // The panel's buttons are a row in the container's strip: close, reset, flip, done.
+    auto row = panel->buttonAreaView();
+    for (const auto& button : {panel->manualCloseButton(), panel->manualResetButton(), panel->imageFlipButton(),
+                               panel->manualDoneButton()})
+        EXPECT_EQ(button->superview(), row);
+    EXPECT_LT(panel->manualCloseButton()->center().x, panel->manualResetButton()->center().x);
+    EXPECT_LT(panel->imageFlipButton()->center().x, panel->manualDoneButton()->center().x);
+    EXPECT_FALSE(panel->manualResetButton()->isEnabled());  // nothing to reset yet
+    EXPECT_FALSE(panel->manualDoneButton()->isSelected());
     panel->transparencySlider()->setValue(40.5f);
     panel->changeStampBHST();
     waitForPreview(*controller);
+    EXPECT_TRUE(panel->manualResetButton()->isEnabled());
+    EXPECT_TRUE(panel->manualDoneButton()->isSelected());
     panel->tapStampManualDoneButton();
     run(1.0);
     EXPECT_FLOAT_EQ(layer->opacity(), 0.595f);
