@@ -357,4 +357,33 @@ TEST_F(SPXStaticStampMenuViewTest, FewLayersNeverPromptAndALongPressAlwaysDoes) 
     EXPECT_EQ(editor->count("bringCanvasViewToFront"), 7);
 }
 
+TEST_F(SPXStaticStampMenuViewTest, SkinGivesUndoAndTrashADisabledLookAndTheOpenTrashOnlyItsNormalImage) {
+    using platform::ui::kControlStateDisabled;
+    using platform::ui::kControlStateHighlighted;
+    using platform::ui::kControlStateNormal;
+    auto undo = menu->undoButton(), trash = menu->trashButton(), sticker = menu->stickerButton();
+    for (const auto& button : {undo, trash, sticker}) {
+        ASSERT_TRUE(button->backgroundImageForState(kControlStateNormal));
+        EXPECT_NE(button->backgroundImageForState(kControlStateHighlighted), button->backgroundImageForState(kControlStateNormal));
+    }
+    // Undo and trash: a look of their own when disabled; the sticker button keeps its normal one.
+    EXPECT_NE(undo->backgroundImageForState(kControlStateDisabled), undo->backgroundImageForState(kControlStateNormal));
+    EXPECT_NE(trash->backgroundImageForState(kControlStateDisabled), trash->backgroundImageForState(kControlStateNormal));
+    EXPECT_EQ(sticker->backgroundImageForState(kControlStateDisabled), sticker->backgroundImageForState(kControlStateNormal));
+
+    const auto closed = trash->backgroundImageForState(kControlStateNormal);
+    const auto highlighted = trash->backgroundImageForState(kControlStateHighlighted);
+    const auto title = trash->titleColorForState(kControlStateNormal);
+    menu->setTrashOpen(true);
+    EXPECT_TRUE(menu->isTrashOpen());
+    EXPECT_NE(trash->backgroundImageForState(kControlStateNormal), closed);
+    EXPECT_EQ(trash->backgroundImageForState(kControlStateHighlighted), highlighted);
+    EXPECT_EQ(trash->titleColorForState(kControlStateNormal), title);
+    menu->setTrashOpen(false);
+    EXPECT_FALSE(menu->isTrashOpen());
+    // The closed look comes back (the same picture, drawn again).
+    ASSERT_TRUE(trash->backgroundImageForState(kControlStateNormal));
+    EXPECT_EQ(trash->backgroundImageForState(kControlStateNormal)->size(), closed->size());
+}
+
 }  // namespace
