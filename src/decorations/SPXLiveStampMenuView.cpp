@@ -12,7 +12,14 @@
 #include "foundation/UIViewTTCategory.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryHelper.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
@@ -51,13 +58,78 @@ void SPXLiveStampMenuView::init() {
     bind(stickerButton_, "stickerMenuViewDidTapSticker:", &SPXLiveStampMenuView::stickerMenuViewDidTapSticker);
     bind(undoButton_, "stickerMenuViewDidTapUndo:", &SPXLiveStampMenuView::stickerMenuViewDidTapUndo);
     bind(trashButton_, "stickerMenuViewDidTapTrash:", &SPXLiveStampMenuView::stickerMenuViewDidTapTrash);
-    auto press = std::make_shared<LongPressGestureRecognizer>(
-        std::static_pointer_cast<platform::foundation::Object>(self), "handleLongPressGesture:",
-        [weak](GestureRecognizer& recognizer) {
-            if (auto menu = weak.lock()) menu->stickerMenuViewDidTapTrashLongPress(recognizer);
-        });
-    press->setMinimumPressDuration(0.3);
-    trashButton_->addGestureRecognizer(press);
+    bind(photoButton_, "stickerMenuViewDidTapPhoto:", &SPXLiveStampMenuView::stickerMenuViewDidTapPhoto);
+    bind(drawButton_, "stickerMenuViewDidTapDraw:", &SPXLiveStampMenuView::stickerMenuViewDidTapDraw);
+    setExclusiveTouch(true);
+    // Buttons centred on y 53.5.
+    const float stickerHeight = stickerButton_->frame().size.height;
+    for (const auto& button : {stickerButton_, photoButton_, drawButton_, undoButton_, trashButton_}) {
+        const Rect f = button->frame();
+        button->setFrame(Rect(f.origin.x, 53.5f - stickerHeight / 2, f.size.width, f.size.height));
+    }
+    auto target = std::static_pointer_cast<platform::foundation::Object>(self);
+    std::weak_ptr<SPXStickerCanvas> weakCanvas = canvas_;
+    auto longPress = [&] {
+        auto press = std::make_shared<LongPressGestureRecognizer>(target, "handleLongPressGesture:",
+                                                                  [weak](GestureRecognizer& recognizer) {
+                                                                      if (auto menu = weak.lock())
+                                                                          menu->handleLongPressGesture(recognizer);
+                                                                  });
+        press->setMinimumPressDuration(0.3);
+        return press;
+    };
+    auto canvasPan = [&] {
+        auto pan = std::make_shared<PanGestureRecognizer>(
+            std::static_pointer_cast<platform::foundation::Object>(canvas_), "handlePanGesture:",
+            [weakCanvas](GestureRecognizer& recognizer) {
+                if (auto canvas = weakCanvas.lock()) canvas->handlePanGesture(recognizer);
+            });
+        pan->setMinimumNumberOfTouches(1);
+        pan->setMaximumNumberOfTouches(1);
+        return pan;
+    };
+    auto tap = std::make_shared<TapGestureRecognizer>(target, "handleTapGesture:", [weak](GestureRecognizer& recognizer) {
+        if (auto menu = weak.lock()) menu->handleTapGesture(recognizer);
+    });
+    tap->setDelegate(std::static_pointer_cast<GestureRecognizerDelegate>(self));
+    tapRecognizer_ = tap;
+    addGestureRecognizer(tap);
+    addGestureRecognizer(longPress());
+    if (canvas_) addGestureRecognizer(canvasPan());
+    for (const auto& view : subviews()) {
+        view->addGestureRecognizer(longPress());
+        if (canvas_) view->addGestureRecognizer(canvasPan());
+    }
+}
+
+bool SPXLiveStampMenuView::isInTapArea(platform::graphics::Point point) const {
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    return point.x < width - 63 && point.y < 63;
+}
+
+bool SPXLiveStampMenuView::gestureRecognizer_shouldReceiveTouch(GestureRecognizer& recognizer, Touch& touch) {
+    if (&recognizer != tapRecognizer_.get()) return true;
+    return isInTapArea(touch.locationInView(this));
+}
+
+void SPXLiveStampMenuView::handleTapGesture(GestureRecognizer& recognizer) {
+    if (recognizer.state() != GestureRecognizerState::Ended || !canvas_) return;
+    if (isInTapArea(recognizer.locationInView(this))) canvas_->handleTapGesture(recognizer);
+}
+
+void SPXLiveStampMenuView::handleLongPressGesture(GestureRecognizer& recognizer) {
+    if (!canvas_) return;
+    if (recognizer.view().get() == trashButton_.get()) {
+        if (recognizer.state() == GestureRecognizerState::Began) {
+            if (!canvas_->checkHandleLayerAtPoint(recognizer.locationInView(canvas_.get()))) {
+                stickerMenuViewDidTapTrashLongPress(recognizer);
+                return;
+            }
+        } else if (!canvas_->isTouching()) {
+            return;
+        }
+    }
+    canvas_->handleLongPressGesture(recognizer);
 }
 
 void SPXLiveStampMenuView::stickerMenuViewDidTapSticker(Button*) {
@@ -240,6 +312,99 @@ void SPXLiveStampMenuView::showClearAllPrompt(bool fromTap) {
                 canvas->trashAllLayers();
             },
             true);
+}
+
+// ---- Photo-stamp road ----
+
+void SPXLiveStampMenuView::dismissPresented() {
+    if (auto screen = viewController_.lock()) screen->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXLiveStampMenuView::stickerMenuViewDidTapPhoto(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_stp", "photobutton");
+    if (canvas_) canvas_->setAllClearCount(0);
+    if (canvas_ && canvas_->isTouching()) return;
+    if (auto d = delegate()) d->willAppearModalView(1);
+    auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
+    auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(
+        viewController_.lock(), std::static_pointer_cast<SPXGalleryControllerDelegate>(self), true);
+    auto history = SPXPostStampHistoryContract::instance();
+    if (history && history->photoStampHistoryListCount() > 0) config = SPXGalleryHelper::setupCropToStampConfig(config);
+    auto& maker = SPXGalleryControllerContract::maker();
+    if (!maker) {
+        platform::foundation::log("SPXGalleryController is not available yet");
+    } else if ((galleryController_ = maker(std::static_pointer_cast<SPXGalleryControllerDelegate>(self)))) {
+        galleryController_->setShouldSaveLastState(true);
+        galleryController_->launchGalleryWithConfig(config);
+    }
+    if (canvas_) canvas_->deselectLayer();
+}
+
+void SPXLiveStampMenuView::stickerMenuViewDidTapDraw(Button*) {
+    if (auto d = delegate()) d->willAppearModalView(2);
+    platform::foundation::log("SPXPostBrushStampViewController is not available yet");
+}
+
+void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(
+    SPXGalleryControllerContract* gallery, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    TapsyTracker::didClickWithAreaId_action("cmr_pts", "photoselect");
+    auto first = infos.empty() ? nullptr : infos.front();
+    if (!first || !first->hasAsset()) return;
+    auto image = first->fullScreenImage();
+    // Both sides of the screen-sized image must reach 200.
+    if (image && image->size().width >= 200 && image->size().height >= 200) {
+        goToShapeCropView_imagePickerController(image, gallery ? gallery->imagePickerController() : nullptr);
+        return;
+    }
+    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Less than 200px in width or height"), true);
+}
+
+void SPXLiveStampMenuView::galleryControllerDidCancel(SPXGalleryControllerContract*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_pta", "cancelbutton");
+    dismissPresented();
+}
+
+void SPXLiveStampMenuView::imagePickerController_didFinishPickingMediaWithInfo(ViewController* picker,
+                                                                               const SPXImagePickerInfo& info) {
+    TapsyTracker::didClickWithAreaId_action("cmr_pts", "photoselect");
+    auto navigation = picker ? std::dynamic_pointer_cast<NavigationController>(picker->shared_from_this()) : nullptr;
+    goToShapeCropView_imagePickerController(info.originalImage, navigation);
+}
+
+void SPXLiveStampMenuView::imagePickerControllerDidCancel(ViewController*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_pts", "cancelbutton");
+    dismissPresented();
+}
+
+void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePtr& image,
+                                                                   const std::shared_ptr<NavigationController>& picker) {
+    if (!image) return;
+    auto& maker = SPXImageShapeCropViewControllerContract::maker();
+    if (!maker) {
+        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
+        return;
+    }
+    auto crop = maker();
+    if (!crop) return;
+    crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
+        std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this())));
+    crop->setEditImageSize(platform::graphics::Size(image->size().width * image->scale(), image->size().height * image->scale()));
+    crop->setOriginalImage(UIImageSPXAdditions::resizeImageMaximum2560(image));
+    if (picker) picker->pushViewController_animated(crop, true);
+}
+
+void SPXLiveStampMenuView::borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(
+    SPXBorderViewControllerContract*, std::int32_t index, float width) {
+    setImageShapeCropFrame(index, width);
+}
+
+void SPXLiveStampMenuView::borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract*,
+                                                                              const ImagePtr& image, float scale) {
+    dismissPresented();
+    if (!image || !canvas_) return;
+    if (auto h = SPXPostStampHistoryContract::instance()) h->addPhotoStampImage_withScale(image, scale);
+    canvas_->updateWithPhotoStamp_scale(image, scale);
+    createAtTheCentre();
 }
 
 void SPXLiveStampMenuView::handleShowMenu() {

@@ -1,8 +1,9 @@
 // SPXLiveStampMenuView: the camera's stamp menu over the shared stamp menu base: undo through the
 // canvas's undo stack, trash with its clear-all prompt (after five taps, or a long press), the
-// trash-open look and the border memory of the photo-stamp road; the decoration picker (normal or
-// shop mode) and its six results created at the centre of the preview. The photo and drawing
-// roads of the camera are not built here.
+// trash-open look; the decoration picker (normal or shop mode) and its six results created at the
+// centre of the preview; the photo-stamp road (gallery, 200-pixel rule, shape crop, border step
+// with its remembered border); taps, long presses and pans on the menu handed to the canvas. The
+// drawing road is not built here.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,13 @@ public:
     virtual void checkNewMark() {}
 };
 
-class SPXLiveStampMenuView : public SPXStickerMenuView, public SPXPostStampTableViewControllerDelegate {
+class SPXLiveStampMenuView : public SPXStickerMenuView,
+                             public SPXPostStampTableViewControllerDelegate,
+                             public SPXGalleryControllerDelegate,
+                             public SPXImageShapeCropViewControllerDelegate {
 public:
     using Rect = platform::graphics::Rect;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     SPXLiveStampMenuView(const Rect& frame, const std::shared_ptr<platform::ui::ViewController>& viewController,
                          const std::shared_ptr<SPXStickerCanvas>& canvas, const std::shared_ptr<SPXStickerManager>& manager);
     // initWithFrame:viewController:canvas:manager:
@@ -58,6 +63,30 @@ public:
     void postStampTableViewController_didFinishWithExternalStamp_withSectionId(List* list, const Item& stamp,
                                                                               std::int32_t sectionId) override;
     void postStampTableViewController_didFinishWithTableState(List* list, const SPXStampTableState& state) override;
+
+    // ---- Photo-stamp road ----
+    void stickerMenuViewDidTapPhoto(platform::ui::Button* sender);
+    void stickerMenuViewDidTapDraw(platform::ui::Button* sender);
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract* gallery,
+        const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override;
+    void galleryControllerDidCancel(SPXGalleryControllerContract* gallery) override;
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
+                                                             const SPXImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ui::ViewController* picker) override;
+    void goToShapeCropView_imagePickerController(const ImagePtr& image,
+                                                 const std::shared_ptr<platform::ui::NavigationController>& picker);
+    void borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(SPXBorderViewControllerContract* step,
+                                                                            std::int32_t index, float width) override;
+    void borderViewController_didFinishStampImage_withScale(SPXBorderViewControllerContract* step,
+                                                            const ImagePtr& image, float scale) override;
+    const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
+
+    // ---- Gestures handed to the canvas ----
+    void handleTapGesture(platform::ui::GestureRecognizer& recognizer);
+    void handleLongPressGesture(platform::ui::GestureRecognizer& recognizer);
+    bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                              platform::ui::Touch& touch) override;
     void stickerMenuViewDidTapUndo(platform::ui::Button* sender);
     void stickerMenuViewDidTapTrash(platform::ui::Button* sender);
     void stickerMenuViewDidTapTrashLongPress(platform::ui::GestureRecognizer& recognizer);
@@ -65,8 +94,8 @@ public:
     void animateButtonForNewMark(bool show);
     void setIsShowNewMark(bool show) { isShowNewMark_ = show; }
     void resetImageShapeCropFrame();
-    std::int32_t previousSelectedImageShapeCropFrameIndex() const { return shapeCropFrameIndex_; }
-    float previousSelectedImageShapeCropFrameWidth() const { return shapeCropFrameWidth_; }
+    std::int32_t previousSelectedImageShapeCropFrameIndex() override { return shapeCropFrameIndex_; }
+    float previousSelectedImageShapeCropFrameWidth() override { return shapeCropFrameWidth_; }
     void setImageShapeCropFrame(std::int32_t index, float width) {
         shapeCropFrameIndex_ = index;
         shapeCropFrameWidth_ = width;
@@ -78,11 +107,15 @@ private:
     // YES: stop (the picker closed without an item); a shop-mode choice first switches the stamp mode on.
     bool postProcessForStampTableViewController_didFinishWithStamp(List* list, const Item& item);
     void createAtTheCentre();
+    bool isInTapArea(platform::graphics::Point point) const;
+    void dismissPresented();
 
     std::weak_ptr<SPXLiveStickerMenuViewDelegate> delegate_;
     std::weak_ptr<platform::ui::ViewController> viewController_;
     std::shared_ptr<SPXStickerCanvas> canvas_;
     std::shared_ptr<SPXStickerManager> manager_;
+    std::shared_ptr<SPXGalleryControllerContract> galleryController_;
+    std::shared_ptr<platform::ui::GestureRecognizer> tapRecognizer_;
     SPXStampTableState tableState_;
     bool isShowNewMark_ = false;
     std::int32_t shapeCropFrameIndex_ = 0;

@@ -18,7 +18,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "platform/ui/NavigationController.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Point;
@@ -329,6 +331,62 @@ TEST_F(SPXLiveStampControllerTest, HoldingTheDownButtonStepsToTheBottomAndTheTop
     EXPECT_FALSE(controller->layerZPositionDownButton()->isEnabled());
     EXPECT_TRUE(controller->layerZPositionUpButton()->isEnabled());
     EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), snapshots + 2);  // one per step, no more
+}
+
+struct Gallery : SPXGalleryControllerContract {
+    std::shared_ptr<platform::ui::NavigationController> navigation = std::make_shared<platform::ui::NavigationController>();
+    bool launched = false;
+    void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>&) override { launched = true; }
+    std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override { return navigation; }
+};
+
+struct Picked : SPXGalleryMediaInfoContract {
+    ImagePtr image;
+    std::shared_ptr<platform::foundation::Object> photo = std::make_shared<platform::foundation::Object>();
+    std::shared_ptr<platform::foundation::Object> asset() const override { return photo; }
+    ImagePtr fullScreenImage() const override { return image; }
+};
+
+TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBorderedStampAtTheCentre) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    std::vector<std::shared_ptr<SPXImageShapeCropViewControllerContract>> crops;
+    SPXImageShapeCropViewControllerContract::maker() = [&crops] {
+        crops.push_back(std::make_shared<SPXImageShapeCropViewControllerContract>());
+        return crops.back();
+    };
+    controller = make();
+    showMenu(*controller);
+    auto menu = controller->stampMenuView();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    EXPECT_TRUE(gallery->launched);
+
+    auto pick = [&](int w, int h) {
+        auto info = std::make_shared<Picked>();
+        info->image = editorstage::quadrantImage(w, h);
+        menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    };
+    pick(199, 400);
+    EXPECT_TRUE(crops.empty());
+    SPXCustomAlertView::hideAllCustomAlertView();
+    pick(200, 200);
+    ASSERT_EQ(crops.size(), 1u);
+    EXPECT_EQ(gallery->navigation->topViewController(), crops[0]);
+
+    menu->borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(nullptr, 2, 4.0f);
+    EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 2);
+    menu->borderViewController_didFinishStampImage_withScale(nullptr, editorstage::quadrantImage(80, 80), 0.5f);
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    const auto frame = controller->canvas()->frame();
+    auto layer = controller->canvas()->stickerLayers().back();
+    EXPECT_EQ(layer->position(), Point(frame.size.width / 2, frame.size.height / 2));
+    EXPECT_FLOAT_EQ(A::floatValue(*layer, A::kOriginalScale), 0.5f);
+    // The camera's reset forgets the remembered border.
+    controller->resetCanvas();
+    EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 0);
+    EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    SPXGalleryControllerContract::maker() = nullptr;
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
 }
 
 }  // namespace
