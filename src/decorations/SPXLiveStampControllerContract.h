@@ -17,10 +17,36 @@ class ViewController;
 
 class SPXLiveFrameControllerContract;
 
-// What the stamp controller tells the camera screen (its methods come with the controller).
+class SPXLiveStampControllerContract;
+namespace platform::ui {
+class Button;
+class GestureRecognizer;
+}  // namespace platform::ui
+
+// What the stamp controller tells the camera screen. The camera screen answers what it needs;
+// the rest does nothing (and the gesture question answers NO).
 class SPXLiveStampControllerDelegate {
 public:
+    using Controller = SPXLiveStampControllerContract;
     virtual ~SPXLiveStampControllerDelegate() = default;
+    // A layer was selected while the stamp menu is not shown.
+    virtual void stickerCanvasDidSelectLayer() {}
+    virtual void processPinchGesture(platform::ui::GestureRecognizer& pinch) { (void)pinch; }
+    // Capture view, frame image, canvas and gesture view back at orders 0 to 3.
+    virtual void sendSubviewToOriginal() {}
+    virtual void handleLiveStampButton(platform::ui::Button* sender) { (void)sender; }
+    virtual void liveStampControllerDidChangeStampCount(Controller* controller) { (void)controller; }
+    virtual void liveStampControllerDidBeginHandling() {}
+    virtual void liveStampControllerDidEndHandling() {}
+    virtual void liveStampControllerWillAppearMenu(Controller* controller) { (void)controller; }
+    virtual void liveStampControllerWillDisAppearMenu(Controller* controller) { (void)controller; }
+    virtual void liveStampController_willEnterStampDetail(Controller* controller, bool enter) {
+        (void)controller, (void)enter;
+    }
+    virtual bool liveStampController_didHandlingGesture(Controller* controller, platform::ui::GestureRecognizer& gesture) {
+        (void)controller, (void)gesture;
+        return false;
+    }
 };
 
 class SPXLiveStampControllerContract : public platform::foundation::Object {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Image.h"
+
 class SPXPostBrushHistoryContract {
 public:
     virtual ~SPXPostBrushHistoryContract() = default;
@@ -16,6 +18,13 @@ public:
     virtual std::size_t stampListCount() const = 0;
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // Moves a brush stamp to the front of the brush-stamp list.
+    virtual void addStampNumber(std::int64_t stampId) { (void)stampId; }
+    // The full-size image stored under a brush-stamp id; nil when there is none.
+    virtual std::shared_ptr<platform::graphics::Image> stampOriginal(std::int64_t stampId) const {
+        (void)stampId;
+        return nullptr;
+    }
 
     // stampList: the brush-made stamp ids, most recent first.
     virtual std::vector<std::int64_t> stampList() const { return {}; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Object.h"
 #include "platform/graphics/Image.h"
 
 class SPXPostStampHistoryContract {
@@ -32,6 +33,36 @@ public:
     virtual void removePhotoStampWithStampId(std::int64_t stampId) { (void)stampId; }
     // Removes every photo stamp; saves the empty list.
     virtual void removePhotoStampHistory() {}
+
+    // Puts a catalogue stamp (date and clock stamps too) first in the used-stamp history.
+    virtual void addStamp(const std::shared_ptr<platform::foundation::Object>& stamp) { (void)stamp; }
+    // Moves a photo stamp to the front of the photo-stamp history.
+    virtual void addPhotoStampId(std::int64_t stampId) { (void)stampId; }
+    // Stores a new photo stamp (image, thumbnail, scale) first in the photo-stamp history.
+    virtual void addPhotoStampImage_withScale(const std::shared_ptr<platform::graphics::Image>& image, float scale) {
+        (void)image, (void)scale;
+    }
+    // Moves an external stamp to the front of its section's list.
+    virtual void addExternalStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId) {
+        (void)stampId, (void)sectionId;
+    }
+    // The bundle id of the app that supplied an external stamp section.
+    virtual std::optional<std::string> externalBundleId(std::int32_t sectionId) const {
+        (void)sectionId;
+        return std::nullopt;
+    }
+
+    // The full-size image stored under a photo-stamp id; nil when there is none.
+    virtual std::shared_ptr<platform::graphics::Image> stampOriginal(std::int64_t stampId) const {
+        (void)stampId;
+        return nullptr;
+    }
+    // The scale stored for a photo-stamp id, as its text; nullopt when none is stored.
+    virtual std::optional<std::string> stampScale(std::int64_t stampId) const {
+        (void)stampId;
+        return std::nullopt;
+    }
+
     // sharedHistory
     static std::shared_ptr<SPXPostStampHistoryContract>& instance() {
         static std::shared_ptr<SPXPostStampHistoryContract> slot;

@@ -4,7 +4,10 @@
 
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXStickerLayer.h"
+#include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStickerLayerHistory.h"
+#include "filters/SPXImageManualHelper.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
@@ -12,7 +15,11 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
@@ -38,44 +45,6 @@ public:
         if (auto c = canvas.lock()) c->sendSelectingLayerOfZPositionTo(direction);
     }
 };
-
-// ---- Menu ----
-
-SPXStaticStampMenuView::SPXStaticStampMenuView(const Rect& frame) : SPXStampMenuViewContract(frame) {}
-
-void SPXStaticStampMenuView::build(const std::shared_ptr<SPXStaticStampController>& owner) {
-    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    const float gap = std::trunc((width - 235 - 7) / 6);
-    std::weak_ptr<SPXStaticStampController> weak = owner;
-    auto make = [&](int index, const char* title, const char* selector, std::function<void(SPXStaticStampController&)> action) {
-        auto button = Button::buttonWithType(ButtonType::Custom);
-        button->setFrame(Rect(gap + 3 + index * (gap + 47), 24, 47, 59));
-        button->setTitle_forState(SPXLocalizedString(title), kControlStateNormal);
-        if (action) {
-            button->addTarget_action_forControlEvents(
-                weak, selector,
-                [weak, action](Control&, Event*) {
-                    if (auto tool = weak.lock()) action(*tool);
-                },
-                kControlEventTouchUpInside);
-        }
-        addSubview(button);
-        return button;
-    };
-    stickerButton_ = make(0, "Stamp", "handleStickerButton", [](SPXStaticStampController& t) { t.handleStickerButton(); });
-    // Photo stamps and stamps of one's own drawing are reached through their own screens.
-    make(1, "Photo", "handlePhotoButton", nullptr)->setEnabled(false);
-    make(2, "Brush Draw", "handleDrawButton", nullptr)->setEnabled(false);
-    undoButton_ = make(3, "Undo", "handleUndoButton", [](SPXStaticStampController& t) { t.handleUndoButton(); });
-    trashButton_ = make(4, "Delete", "handleTrashButton", [](SPXStaticStampController& t) { t.handleTrashButton(); });
-    undoButton_->setEnabled(false);
-    trashButton_->setEnabled(false);
-}
-
-void SPXStaticStampMenuView::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    for (const auto& view : subviews()) view->setUserInteractionEnabled(enabled);
-}
 
 // ---- Tool ----
 
@@ -127,10 +96,190 @@ void SPXStaticStampController::takeDelegates() {
 void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
     auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    menu_ = std::make_shared<SPXStaticStampMenuView>(Rect(0, 0, width, 98));
-    menu_->build(self);
+    menu_ = SPXStaticStampMenuView::create(Rect(0, 0, width, 98), editContext());
+    menu_->setDelegate(std::static_pointer_cast<SPXStaticStampMenuViewDelegate>(self));
     if (zHelper_) zHelper_->setupButtons();
     if (auto c = canvas()) c->setAdjustmentDetailMarginHeight(140);
+    setupDetail();
+}
+
+// ---- Detail button and colour panel ----
+
+namespace {
+constexpr std::int64_t kDetailLabelTag = 69;
+constexpr std::int64_t kDetailIconTag = 79;
+}  // namespace
+
+void SPXStaticStampController::setupDetail() {
+    auto context = editContext();
+    auto screen = context ? context->viewController() : nullptr;
+    auto c = canvas();
+    if (!screen || !c) return;
+    auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float H = platform::ui::Screen::mainScreen()->bounds().size.height;
+    detailPanel_ = SPXStaticStickerDetailMenuView::create(Rect(0, H - 160 - 34 - 106, W, 140), c, manager());
+    detailPanel_->setDelegate(std::static_pointer_cast<SPXStaticStickerDetailMenuViewDelegate>(self));
+    detailPanel_->setHidden(true);
+    screen->view()->addSubview(detailPanel_);
+
+    const std::string text = SPXLocalizedString("Detail");
+    auto font = platform::graphics::Font::boldSystemFontOfSize(12);
+    const float t = static_cast<float>(NSStringSPXAdditions::compatibleSizeWithFont(text, font).width);
+    manualButton_ = Button::buttonWithType(ButtonType::Custom);
+    manualButton_->setFrame(Rect(W - 7 - 37 - t - 6, H - 160 - 7 - 32, t + 43, 32));
+    manualButton_->setShowsTouchWhenHighlighted(true);
+    manualButton_->setHidden(true);
+    std::weak_ptr<SPXStaticStampController> weak = self;
+    manualButton_->addTarget_action_forControlEvents(
+        weak, "tapManualButton",
+        [weak](Control&, Event*) {
+            if (auto tool = weak.lock()) tool->tapManualButton();
+        },
+        kControlEventTouchUpInside);
+    SPXSkinManager::setEditStampButtonDetail(manualButton_);
+    screen->view()->addSubview(manualButton_);
+    auto label = std::make_shared<Label>(Rect(36, 0, t, 32));
+    label->setTag(kDetailLabelTag);
+    label->setText(text);
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    label->setFont(font);
+    SPXSkinManager::setEditStampButtonDetailLabel(label);
+    manualButton_->addSubview(label);
+    auto icon = std::make_shared<ImageView>(Rect(2, 0, 32, 32));
+    icon->setTag(kDetailIconTag);
+    SPXSkinManager::setEditStampButtonDetailIcon(icon);
+    manualButton_->addSubview(icon);
+}
+
+void SPXStaticStampController::updateDetailButtonLook(const LayerPtr& layer) {
+    if (!manualButton_ || !layer) return;
+    const bool adjusted = A::boolValue(*layer, A::kFlip) || A::floatValue(*layer, A::kHue) != 0 ||
+                          A::floatValue(*layer, A::kSaturation) != 0 || A::floatValue(*layer, A::kBrightness) != 0 ||
+                          layer->opacity() != 1;
+    auto label = manualButton_->viewWithTag(kDetailLabelTag);
+    auto icon = std::dynamic_pointer_cast<ImageView>(manualButton_->viewWithTag(kDetailIconTag));
+    if (adjusted) {
+        SPXSkinManager::setEditStampButtonDetailLabelSelected(label);
+        SPXSkinManager::setEditStampButtonDetailIconSelected(icon);
+    } else {
+        SPXSkinManager::setEditStampButtonDetailLabel(label);
+        SPXSkinManager::setEditStampButtonDetailIcon(icon);
+    }
+    manualButton_->setSelected(adjusted);
+}
+
+void SPXStaticStampController::setEditMode(std::int32_t mode) {
+    auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(mode);
+}
+
+void SPXStaticStampController::tapManualButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_stp", "detailbutton");
+    if (!detailPanel_) return;
+    const bool open = detailPanel_->isHidden();
+    if (open && manualButton_) manualButton_->setHidden(true);
+    showStickerManualView_animated(open, true);
+}
+
+void SPXStaticStampController::showStickerManualView_animated(bool show, bool animated) {
+    auto c = canvas();
+    if (!detailPanel_ || !c) return;
+    auto panel = detailPanel_;
+    panel->changeBounds = Rect();
+    c->setAllClearCount(0);
+    const float y = platform::ui::Screen::mainScreen()->bounds().size.height - 160;
+    panel->setHidden(false);
+    if (show) {
+        showZButtons(false);
+        panel->openStampDetailAdjustment();
+        panel->updateStampManualCloseButton();
+        const Rect f = panel->frame();
+        panel->setFrame(Rect(f.origin.x, y, f.size.width, 0));
+        panel->setClipsToBounds(true);
+        setEditMode(8);
+    } else {
+        panel->setClipsToBounds(true);
+        if (auto layer = c->selectingLayer()) {
+            layer->setTransform(panel->changeAdjustmentTransform);
+            layer->setOpacity(panel->changeTransparency);
+            layer->setContents(panel->changeImage ? panel->changeImage->CGImage() : nullptr);
+        }
+        panel->stampManualHelper()->clearHelper();
+    }
+    const Rect f = panel->frame();
+    const Rect target = show ? Rect(f.origin.x, y - 34 - 106, f.size.width, 140) : Rect(f.origin.x, y, f.size.width, 0);
+    std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+    auto step = [panel, target] { panel->setFrame(target); };
+    auto done = [weak, panel, show, animated, target](bool) {
+        auto tool = weak.lock();
+        auto c = tool ? tool->canvas() : nullptr;
+        if (!c) {
+            if (animated) platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+            return;
+        }
+        if (show) {
+            auto context = tool->editContext();
+            if (auto editor = context ? context->editViewDelegate() : nullptr) editor->showCoverImageView(false);
+            c->goToAdjustmentLayer_isRequireReleaseIgnoringEvent(true, animated);
+            panel->setClipsToBounds(false);
+        } else {
+            panel->setFrame(target);
+            panel->closeStampDetailAdjustment();
+            c->comeBackAdjustmentLayer_selectAfterFinished_isRequireReleaseIgnoringEvent(animated, true, animated);
+            panel->setHidden(true);
+        }
+    };
+    if (animated) {
+        platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+        View::animateWithDuration_delay_options_animations_completion(show ? 0.4 : 0.3, 0,
+                                                                     kViewAnimationOptionShowHideTransitionViews, step, done);
+    } else {
+        step();
+        done(true);
+    }
+}
+
+void SPXStaticStampController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+    auto c = canvas();
+    auto layer = c ? c->selectingLayer() : nullptr;
+    if (!detailPanel_ || !layer) return;
+    auto& panel = *detailPanel_;
+    panel.changeBounds = c->comeBackAdjustmentBounds();
+    panel.changeTransform = c->comeBackAdjustmentTransform();
+    panel.changeAdjustmentTransform = layer->transform();
+    panel.changePosition = c->comeBackAdjustmentPostion();
+    panel.changeAnchorPoint = layer->anchorPoint();
+    panel.changeZoomScale = A::floatValue(*layer, A::kZoomScale);
+    panel.changeOriginalScale = A::floatValue(*layer, A::kOriginalScale);
+    panel.changeHue = A::floatValue(*layer, A::kHue);
+    panel.changeSaturation = A::floatValue(*layer, A::kSaturation);
+    panel.changeBrightness = A::floatValue(*layer, A::kBrightness);
+    panel.changeTransparency = layer->opacity();
+    panel.changeFlip = panel.imageFlipButton()->isSelected();
+}
+
+void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract*,
+                                                                              const LayerPtr&) {
+    if (detailPanel_) detailPanel_->updateStampDetailValue();
+    pushSnapshot();
+    checkSaveImageChanged();
+    auto c = canvas();
+    if (c && c->selectingLayer()) {
+        updateDetailButtonLook(c->selectingLayer());
+        if (manualButton_) manualButton_->setHidden(A::boolValue(*c->selectingLayer(), A::kDetailControlDisabled));
+    }
+}
+
+void SPXStaticStampController::updateDetailMenuForClosing() {
+    setEditMode(7);
+    showZButtons(true);
+}
+
+void SPXStaticStampController::updateDetailMenuForSaving() {
+    auto c = canvas();
+    if (c && c->selectingLayer()) showZButtons(true);
+    setEditMode(7);
 }
 
 void SPXStaticStampController::handleEditMenuChanged() {
@@ -144,7 +293,17 @@ void SPXStaticStampController::handleEditMenuChanged() {
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "stampbutton");
 }
 
-void SPXStaticStampController::handleEditMenuPreprocessing() { showZButtons(false); }
+void SPXStaticStampController::handleEditMenuPreprocessing() {
+    if (detailPanel_ && !detailPanel_->isHidden()) {
+        detailPanel_->setHidden(true);
+        auto context = editContext();
+        auto scroll = context ? context->canvasScrollView : nullptr;
+        if (scroll) scroll->setScrollEnabled(true);
+        detailPanel_->closeStickerManualView(!scroll || scroll->zoomScale() == 1.0f);
+    }
+    showZButtons(false);
+    if (manualButton_) manualButton_->setHidden(true);
+}
 
 void SPXStaticStampController::resetController() {
     if (!menu_) return;
@@ -153,21 +312,26 @@ void SPXStaticStampController::resetController() {
 }
 
 void SPXStaticStampController::presentStampList(const SPXStampTableState& state) {
-    auto& maker = SPXPostShopViewControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXPostShopViewController is not available yet");
-        return;
-    }
-    auto context = editContext();
-    auto owner = context ? context->viewController() : nullptr;
-    auto picker = maker({}, state, {}, std::nullopt);
-    if (owner && picker) owner->presentViewController_animated_completion(picker, true, nullptr);
+    if (!menu_) return;
+    menu_->setTableState(state);
+    menu_->stickerMenuViewDidTapSticker(nullptr);
 }
 
 void SPXStaticStampController::handleStickerButton() {
-    SPXStampTableState state;
-    state.moveToSectionId = -1;
-    presentStampList(state);
+    if (menu_) menu_->stickerMenuViewDidTapSticker(nullptr);
+}
+
+void SPXStaticStampController::handleDrawButton() {
+    platform::foundation::log("SPXPostBrushStampViewController is not available yet");
+}
+
+void SPXStaticStampController::handleDidUpdateNewMark() { checkNewMark(); }
+
+void SPXStaticStampController::staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView*,
+                                                                                         std::int32_t index,
+                                                                                         float width) {
+    shapeCropFrameIndex_ = index;
+    shapeCropFrameWidth_ = width;
 }
 
 void SPXStaticStampController::checkSaveImageChanged() {
@@ -244,16 +408,21 @@ void SPXStaticStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvasCo
     if (layer && A::type(*layer) == A::kTypeText)
         hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, false);
     showZButtons(false);
+    if (manualButton_) manualButton_->setHidden(true);
 }
 
 void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr& layer,
-                                                                 int) {
+                                                                 int kind) {
     auto hub = controlDelegate();
     if (!hub) return;
     hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
     if (layer && A::type(*layer) == A::kTypeText)
         hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, true);
     showZButtons(true);
+    if (kind != 0 || !layer || !manualButton_) return;
+    manualButton_->setHidden(A::boolValue(*layer, A::kDetailControlDisabled));
+    updateDetailButtonLook(layer);
+    if (auto parent = manualButton_->superview()) parent->bringSubviewToFront(manualButton_);
 }
 
 void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "decorations/SPXStaticStampControllerContract.h"
+#include "decorations/SPXStaticStampMenuView.h"
+#include "decorations/SPXStaticStickerDetailMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 
@@ -17,29 +19,11 @@ class Button;
 class SPXLayerZPositionHelper;
 class SPXStaticStampController;
 
-// The stamp mode's bottom menu: sticker, undo and trash buttons.
-class SPXStaticStampMenuView : public SPXStampMenuViewContract {
-public:
-    explicit SPXStaticStampMenuView(const platform::graphics::Rect& frame);
-    std::string className() const override { return "SPXStaticStampMenuView"; }
-    void build(const std::shared_ptr<SPXStaticStampController>& owner);
-    std::shared_ptr<platform::ui::Button> stickerButton() const { return stickerButton_; }
-    std::shared_ptr<platform::ui::Button> undoButton() const override { return undoButton_; }
-    std::shared_ptr<platform::ui::Button> trashButton() const override { return trashButton_; }
-    void setTrashOpen(bool open) override { trashOpen_ = open; }
-    bool isTrashOpen() const { return trashOpen_; }
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return enabled_; }
-
-private:
-    std::shared_ptr<platform::ui::Button> stickerButton_, undoButton_, trashButton_;
-    bool trashOpen_ = false;
-    bool enabled_ = true;
-};
-
 class SPXStaticStampController : public SPXStaticStampControllerContract,
                                  public SPXStickerCanvasDelegate,
-                                 public SPXStickerManagerDelegate {
+                                 public SPXStickerManagerDelegate,
+                                 public SPXStaticStampMenuViewDelegate,
+                                 public SPXStaticStickerDetailMenuViewDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -63,9 +47,15 @@ public:
 
     // ---- Menu actions ----
     void handleStickerButton();
-    void handleUndoButton();
-    void handleTrashButton();
-    void checkCurrentMenu();
+    void handleUndoButton() override;
+    void handleTrashButton() override;
+    void checkCurrentMenu() override;
+    void handleDrawButton() override;
+    void handleDidUpdateNewMark() override;
+    void staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView* menu, std::int32_t index,
+                                                                     float width) override;
+    std::int32_t previousSelectedImageShapeCropFrameIndex() override { return shapeCropFrameIndex_; }
+    float previousSelectedImageShapeCropFrameWidth() override { return shapeCropFrameWidth_; }
     void changeEditMenu(const LayerPtr& layer);
 
     // ---- Canvas delegate ----
@@ -90,6 +80,17 @@ public:
 
     const std::shared_ptr<SPXLayerZPositionHelper>& layerZPositionHelper() const { return zHelper_; }
 
+    // ---- Detail button and colour panel ----
+    const std::shared_ptr<platform::ui::Button>& stampManualButton() const { return manualButton_; }
+    const std::shared_ptr<SPXStaticStickerDetailMenuView>& stickerDetailMenuView() const { return detailPanel_; }
+    void tapManualButton();
+    void showStickerManualView_animated(bool show, bool animated);
+    void updateDetailMenuForOpening() override {}
+    void updateDetailMenuForClosing() override;
+    void updateDetailMenuForSaving() override;
+    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+
 private:
     void takeDelegates();
     std::shared_ptr<SPXStickerCanvas> canvas() const;
@@ -101,4 +102,13 @@ private:
     std::shared_ptr<SPXStaticStampMenuView> menu_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
     std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
+    void setupDetail();
+    void updateDetailButtonLook(const LayerPtr& layer);
+    void setEditMode(std::int32_t mode);
+
+    std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;
+    std::shared_ptr<platform::ui::Button> manualButton_;
+    // The border chosen last on the photo-stamp road, preselected next time.
+    std::int32_t shapeCropFrameIndex_ = 0;
+    float shapeCropFrameWidth_ = 0;
 };

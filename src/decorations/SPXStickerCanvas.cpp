@@ -614,6 +614,10 @@ void SPXStickerCanvas::animationDidStop_finished(const std::shared_ptr<Animation
         if (static_cast<std::int32_t>(layer()->sublayers().size()) <= skipLayersCountForTrash_) {
             if (auto o = owner()) o->stickerCanvasDidTrashAllLayers(this);
         }
+    } else if (item->animationForKey("goToAdjustmentMove") == animation) {
+        finishGoToAdjustment(animation);
+    } else if (item->animationForKey("comeBackAdjustmentMove") == animation) {
+        finishComeBackAdjustment(animation);
     } else if (!animation->valueForKey("layerZPositionSendDirection").isNull()) {
         animationDidStopOfSendSelectingLayerZPosition(animation, finished);
     }

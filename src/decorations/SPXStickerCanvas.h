@@ -24,6 +24,7 @@ class ImageView;
 class GestureRecognizer;
 class Animation;
 }  // namespace platform::ui
+class SPXCamStampV2;
 
 class SPXStickerCanvas : public SPXStickerCanvasContract,
                          public platform::ui::GestureRecognizerDelegate,
@@ -123,6 +124,35 @@ public:
     void setIsChanged(bool changed) { isChanged_ = changed; }
     bool isChanged() const { return isChanged_; }
     PendingChange& pendingChange() { return change_; }
+    bool isDetailControlDisabled() const { return isDetailControlDisabled_; }
+    const std::shared_ptr<SPXCamStampV2>& mStamp() const { return mStamp_; }
+
+    // One staging per kind of item; each sets only the fields its kind decides.
+    void updateWithStamp(const std::shared_ptr<SPXCamStampV2>& stamp);
+    void updateWithDateStamp_dateImage(const std::shared_ptr<SPXCamStampV2>& stamp, const ImagePtr& image);
+    void updateWithBrushStamp(std::int64_t stampId);
+    void updateWithTextStamp_textImage(std::int64_t textId, const ImagePtr& image);
+    void updateWithPhotoStampInHistory(std::int64_t stampId);
+    void updateWithPhotoStamp(const ImagePtr& image);
+    void updateWithPhotoStamp_scale(const ImagePtr& image, CGFloat scale);
+    // Loads a layer back, so that the next creation re-creates it where and as it was.
+    void resetLayerName();
+    void resetLayerName(const LayerPtr& layer);
+    void updateWithLayer(const LayerPtr& layer);
+
+    // ---- Adjustment position (a detail panel covers the bottom of the canvas) ----
+    static CGFloat stampOffsetY();
+    Transform3D calcAdjustmentLayer(const LayerPtr& layer);
+    void goToAdjustmentLayer_isRequireReleaseIgnoringEvent(bool animated, bool release);
+    void comeBackAdjustmentLayer_selectAfterFinished_isRequireReleaseIgnoringEvent(bool animated, bool select,
+                                                                                   bool release);
+    // Puts the adjusted layer back directly under the layer that was above it.
+    void comeBackLayerZposition();
+    Point comeBackAdjustmentPostion() const { return comeBackPosition_; }
+    Rect comeBackAdjustmentBounds() const { return comeBackBounds_; }
+    const Transform3D& comeBackAdjustmentTransform() const { return comeBackTransform_; }
+    const Transform3D& goToAdjustmentTransform() const { return goToTransform_; }
+    LayerPtr layerZpositionTempHolder() const { return zTempHolder_; }
 
     // ---- Owner's values ----
     void setZoomScale(CGFloat scale) override { zoomScale_ = scale; }
@@ -223,6 +253,9 @@ private:
     void updateWidthResizingView();
     void updateHeightResizingView();
     void readTrackedValues(const LayerPtr& layer);
+    void loadAdjustments(const platform::ui::Layer& layer);
+    void finishGoToAdjustment(const std::shared_ptr<platform::ui::Animation>& animation);
+    void finishComeBackAdjustment(const std::shared_ptr<platform::ui::Animation>& animation);
 
     std::weak_ptr<platform::ui::View> gestureView_;
     std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> gestures_;
@@ -235,6 +268,12 @@ private:
     bool isDetailControlDisabled_ = false;
     bool isChanged_ = false;
     PendingChange change_;
+    std::shared_ptr<SPXCamStampV2> mStamp_;
+
+    Point comeBackPosition_;
+    Rect comeBackBounds_;
+    Transform3D comeBackTransform_, goToTransform_;
+    std::shared_ptr<platform::ui::Layer> zTempHolder_;
 
     std::weak_ptr<platform::ui::Layer> selectingLayer_, selectingDetailLayer_, handlingLayer_;
     std::shared_ptr<SPXStickerBorderLayer> border_;

@@ -84,7 +84,7 @@ public:
     void disableResetButton();
     // Titles and button texts looked up again (after a language change).
     void updateMenuText();
-    void updateButtonText();
+    virtual void updateButtonText();
     // Hidden, the sliders leave the slider area; shown, they return (the same sliders).
     void setHidden(bool hidden) override;
 
@@ -115,6 +115,10 @@ protected:
     virtual void setupFlipButton();
     virtual void setupCloseButton();
     void setupSliderLabelWithText_labelFrame_tag(const std::string& textKey, const Rect& frame, std::int64_t tag);
+    // For subclasses whose setup hooks make buttons of their own.
+    void setManualResetButton(ButtonPtr button) { mManualResetButton_ = std::move(button); }
+    void setImageFlipButton(ButtonPtr button) { mImageFlipButton_ = std::move(button); }
+    void setManualCloseButton(ButtonPtr button) { mManualCloseButton_ = std::move(button); }
 
 private:
     static float screenWidth();

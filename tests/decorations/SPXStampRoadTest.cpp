@@ -8,6 +8,8 @@
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
+#include "filters/SPXImageManualHelper.h"
+#include "ui/SPXPinSlider.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -145,6 +147,58 @@ TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder
     // No border line around the selected stamp: just outside its edge the photo shows.
     const int edge = w / 4 + (w * 30) / static_cast<int>(frame.size.width) + 3;
     EXPECT_NEAR(channel(saved->pixelAt(edge, h / 2), 16), 0x80, 12) << std::hex << saved->pixelAt(edge, h / 2);
+}
+
+TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndoStep) {
+    editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+    editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    settle();
+    auto context = editor->editContext();
+    auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas);
+    auto manager = std::dynamic_pointer_cast<SPXStickerManager>(context->stickerManager);
+    auto tool = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(canvas && manager && tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    ASSERT_TRUE(tool->stampManualButton());
+    EXPECT_TRUE(tool->stampManualButton()->isHidden());
+
+    canvas->updateWithPhotoStamp_scale(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xffff0000)), 1.0f);
+    canvas->createNewStickerWithAnimation(true);
+    settle();
+    auto layer = canvas->selectingLayer();
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(tool->stampManualButton()->isHidden());
+    EXPECT_FALSE(tool->stampManualButton()->isSelected());
+    const auto snapshots = manager->layerHistoryCount();
+    const auto home = layer->position();
+
+    tool->tapManualButton();
+    settle();
+    auto panel = tool->stickerDetailMenuView();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(tool->stampManualButton()->isHidden());
+    EXPECT_NE(layer->position(), home);  // lifted above the panel
+    panel->transparencySlider()->setValue(40);
+    panel->changeStampBHST();
+    platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, 20);
+    panel->tapStampManualCloseButton();
+    settle();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(layer->position(), home);
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.6f);
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
+    EXPECT_FALSE(tool->stampManualButton()->isHidden());
+    EXPECT_TRUE(tool->stampManualButton()->isSelected());  // the adjusted look
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+    panel->stampManualHelper()->waitAllOperationFinished();
 }
 
 }  // namespace

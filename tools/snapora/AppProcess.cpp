@@ -27,6 +27,7 @@
 #include "decorations/SPXDecorationListSlots.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "editor/SPXBoardSelectionViewController.h"
+#include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
@@ -348,6 +349,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXLiveStampController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();

@@ -1,7 +1,8 @@
 // Tour stage "stickers": the tour photo in the editor on the stamp segment; three stamps drawn here
-// (transparent discs and a ring) are staged and placed, one dragged, one scaled and turned by its
-// handle, one mirrored by its width handle, one raised in z-order, one undone and one trashed,
-// then Next saves the photo. Screenshots of each step, the saved JPEG, the layer and undo counts
+// (transparent discs and a ring) are staged as photo stamps and placed, one dragged, one scaled and
+// turned by its handle, one mirrored by its width handle, then adjusted in the detail panel
+// (flip, hue, transparency), one raised in z-order, one undone and one trashed, then Next saves
+// the photo. Screenshots of each step, the saved JPEG, the layer and undo counts
 // per step and the colours of the JPEG under a kept stamp and where the trashed one lay.
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include "Tour.h"
 #include "TourSupport.h"
 #include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStaticStickerDetailMenuView.h"
+#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -22,6 +25,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXPinSlider.h"
 
 namespace snapora::tour {
 
@@ -114,8 +118,8 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
                             {size.width * 0.5f, size.height * 0.7f}};
     const std::shared_ptr<Image> stamps[] = {disc(90, 230, 40, 60), disc(90, 40, 90, 230), disc(90, 250, 200, 30, 0.5f)};
     for (int i = 0; i < 3; ++i) {
-        canvas->setStickerImage(stamps[i]);
-        canvas->createNewLayerWithImage_atPoint_animation(stamps[i], places[i], true);
+        canvas->updateWithPhotoStamp_scale(stamps[i], 1.0f);
+        canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), places[i], true);
         settle();
     }
     count("placed");
@@ -158,6 +162,31 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     report.figures["mirroredScaleX"] = canvas->scaleX();
     if (!shoot("stickers-mirrored.png")) return false;
 
+    // The detail panel over the bottom menus, opened by the Detail button: the ring lifted above
+    // it, flipped, its hue and transparency moved; its close bakes the flip into the ring's image,
+    // commits and brings the ring back.
+    {
+        canvas->selectLayer(third);
+        tool->tapManualButton();
+        settle();
+        auto panel = tool->stickerDetailMenuView();
+        if (!panel || panel->isHidden()) {
+            report.message = "the Detail button did not open the colour panel";
+            return false;
+        }
+        panel->tapStampImageFlipButton();
+        panel->hueSlider()->setValue(60);
+        panel->transparencySlider()->setValue(30);
+        panel->changeStampBHST();
+        loop.runUntil([&] { return panel->isResetButtonEnabled(); }, 30);
+        settle();
+        report.figures["detailOpacity"] = third->opacity();
+        if (!shoot("stickers-detail.png")) return false;
+        panel->tapStampManualCloseButton();
+        settle();
+        count("adjusted");
+    }
+
     // Z-order UP for the first stamp.
     canvas->selectLayer(first);
     canvas->sendSelectingLayerOfZPositionTo("UP");
@@ -170,10 +199,11 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     settle();
     count("undone");
     if (!shoot("stickers-undone.png")) return false;
-    // The undo installed fresh copies: find the stamps again by their images.
+    // The undo installed fresh copies: find the stamps again by their staged images.
     auto byImage = [&](const std::shared_ptr<Image>& image) -> std::shared_ptr<platform::ui::Layer> {
         for (const auto& layer : canvas->stickerLayers())
-            if (layer->contents() == image->CGImage()) return layer;
+            if (SPXStickerLayerAttributes::imageValue(*layer, SPXStickerLayerAttributes::kOriginalImage) == image)
+                return layer;
         return nullptr;
     };
     second = byImage(stamps[1]);

@@ -1,0 +1,146 @@
+// SPXLiveStampController: the camera's stamp mode. A sticker canvas and its undo stack over the
+// live preview (parked in the camera state between camera screens, the stack only on devices with
+// more than 1 GB), the stamp menu in the camera's pop-up container with a detail button and a
+// z-order group beside it, the detail panel in a container of its own, the canvas and stack
+// callbacks, the preview zoom and the reset. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "camera/SPXCameraToastMenuAppliable.h"
+#include "camera/SPXCameraToastMenuView.h"
+#include "decorations/SPXLiveStampControllerContract.h"
+#include "decorations/SPXLiveStampDetailMenuView.h"
+#include "decorations/SPXLiveStampMenuView.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerManager.h"
+
+class SPXLiveStampController : public SPXLiveStampControllerContract,
+                               public SPXCameraToastMenuAppliable,
+                               public SPXStickerCanvasDelegate,
+                               public SPXStickerManagerDelegate,
+                               public SPXLiveStickerMenuViewDelegate,
+                               public SPXLiveStampDetailMenuViewDelegate,
+                               public SPXCameraToastMenuViewDelegate {
+public:
+    using LayerPtr = std::shared_ptr<platform::ui::Layer>;
+    using ButtonPtr = std::shared_ptr<platform::ui::Button>;
+    SPXLiveStampController(const std::shared_ptr<platform::ui::View>& parentView,
+                           const std::shared_ptr<platform::ui::ViewController>& viewController);
+    // initWithParentView:viewController:
+    static std::shared_ptr<SPXLiveStampController> create(const std::shared_ptr<platform::ui::View>& parentView,
+                                                          const std::shared_ptr<platform::ui::ViewController>& viewController);
+    ~SPXLiveStampController() override;
+    std::string className() const override { return "SPXLiveStampController"; }
+    // Fills the camera's slot.
+    static void fillStartupSlot();
+
+    // ---- The camera's calls ----
+    void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<platform::ui::View> stickerCanvas() const override { return canvas_; }
+    const std::shared_ptr<SPXStickerCanvas>& canvas() const { return canvas_; }
+    const std::shared_ptr<SPXStickerManager>& stickerManager() const { return manager_; }
+    std::shared_ptr<platform::ui::View> gestureView() const override { return gestureView_; }
+    std::size_t stickerCanvasLayersCount() const override { return canvas_ ? canvas_->layersCount() : 0; }
+    bool isStampMode() const { return isStampMode_; }
+    void presentStampList_tableState(bool shop, const SPXStampTableState& state);
+    void zoomCanvas(const platform::ui::Transform3D& transform);
+    void resetZoom();
+    void resetCanvas() override;
+    void cleanResource() override;
+    void updateMenuText() override;
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) override { (void)frame; }
+    void showNewMarkOfStampMenu(bool show) override;
+
+    // ---- Pop-up container ----
+    std::shared_ptr<platform::ui::View> menuView() override;
+    std::uint32_t toastMenuName() const override { return toastMenuName_; }
+    void setToastMenuName(std::uint32_t name) override { toastMenuName_ = name; }
+    std::optional<std::vector<ButtonPtr>> menuExraButtonArray() override;
+    void updateExtraButtons() override;
+    void menuWillAppear() override;
+    void menuWillDisAppear() override;
+    void menuDidDisAppear() override;
+    const std::shared_ptr<SPXLiveStampMenuView>& stampMenuView() const { return menu_; }
+
+    // ---- Detail panel ----
+    void handleManualButton() override;
+    void handleStampMode(bool on) override;
+    void showStickerManualView_animated(bool show, bool animated);
+    void hideStampDetailMenuViewWithAnimation(bool animated);
+    void updateDetailButtonWithLayer(const LayerPtr& layer);
+    const ButtonPtr& detailButton() const { return detailButton_; }
+    const std::shared_ptr<SPXLiveStampDetailMenuView>& stampManualView() const { return manualView_; }
+    const std::shared_ptr<SPXCameraToastMenuView>& stampDetailMenuView() const { return detailContainer_; }
+    void stampDetailMenuViewWillAppear(SPXLiveStampDetailMenuView*) override {}
+    void stampDetailMenuViewDidDisAppear(SPXLiveStampDetailMenuView*) override {}
+    void stampDetailMenuViewDidFinishStampDetail(SPXLiveStampDetailMenuView* panel) override;
+    void stampDetailMenuViewDidTapCloseButton(SPXLiveStampDetailMenuView* panel) override;
+    void toastMenuView_willShowMenu(SPXCameraToastMenuView& view, std::uint32_t name) override;
+    void toastMenuView_willHideMenu(SPXCameraToastMenuView& view, std::uint32_t name) override;
+    void toastMenuView_didHideMenu(SPXCameraToastMenuView& view, std::uint32_t name) override;
+
+    // ---- Z-order group ----
+    void showLayerZPositionButton(bool show);
+    void tapLayerZPositionBaseButton();
+    void refreshLayerZPositionButton();
+    void tapLayerZPositionButton(platform::ui::Button* sender);
+    // Holding the up or down button steps the layer again every 0.3 s while the button stays enabled.
+    void longPressLayerZPositionButton(platform::ui::GestureRecognizer& recognizer);
+    void handleLayerZPosition(const ButtonPtr& button);
+    const std::shared_ptr<platform::ui::View>& layerZPositionButtonView() const { return zHolder_; }
+    const ButtonPtr& layerZPositionUpButton() const { return zUp_; }
+    const ButtonPtr& layerZPositionDownButton() const { return zDown_; }
+
+    // ---- Canvas and stack callbacks ----
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
+    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didPinchGesture(SPXStickerCanvasContract* canvas, platform::ui::GestureRecognizer& pinch) override;
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+                                                         platform::ui::GestureRecognizer& recognizer) override;
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                          bool changed) override;
+    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                                   const LayerPtr& switched) override;
+    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) override;
+    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
+    void stickerCanvasDidUndoLayer(SPXStickerCanvasContract* canvas) override;
+    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+                                                         platform::ui::Touch& touch) override;
+    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager* manager, std::uint32_t count) override;
+
+private:
+    std::shared_ptr<SPXLiveStampControllerDelegate> owner() const { return delegate_.lock(); }
+    void takeDelegates();
+    void pushSnapshot();
+    void setStampApplied(bool applied, bool notify);
+
+    std::weak_ptr<platform::ui::View> captureView_;
+    std::weak_ptr<platform::ui::ViewController> viewController_;
+    std::weak_ptr<SPXLiveStampControllerDelegate> delegate_;
+    std::shared_ptr<platform::ui::View> gestureView_;
+    std::shared_ptr<SPXStickerCanvas> canvas_;
+    std::shared_ptr<SPXStickerManager> manager_;
+    std::shared_ptr<SPXLiveStampMenuView> menu_;
+    std::shared_ptr<SPXLiveStampDetailMenuView> manualView_;
+    std::shared_ptr<SPXCameraToastMenuView> detailContainer_;
+    ButtonPtr detailButton_;
+    std::shared_ptr<platform::ui::View> zHolder_;
+    std::shared_ptr<platform::ui::ImageView> zBackground_;
+    ButtonPtr zBase_, zUp_, zDown_;
+    std::uint32_t toastMenuName_ = 0;
+    bool isStampMode_ = false;
+    bool isStampExistsBeforeInit_ = false;
+    bool isShowNewMark_ = false;
+    bool cleaned_ = false;
+};

@@ -1,0 +1,107 @@
+#include "decorations/SPXSkinManager+Decorations.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+
+using platform::graphics::EdgeInsets;
+
+namespace SPXSkinManager {
+
+namespace {
+
+constexpr unsigned kNormal = platform::ui::kControlStateNormal;
+constexpr unsigned kHighlighted = platform::ui::kControlStateHighlighted;
+constexpr unsigned kDisabled = platform::ui::kControlStateDisabled;
+constexpr unsigned kBackground = SPXSkinImageDestinationBackground;
+
+SPXSkinModelPtr tinted(const std::string& name, std::uint32_t colorKey) {
+    return SPXSkinModel::skinModelWithImageName(name)->color(colorKey);
+}
+
+SPXSkinModelPtr colour(std::uint32_t key) { return SPXSkinModel::skinModelWithColorKey(key); }
+
+SPXSkinModelPtr font(std::uint32_t fontKey, std::uint32_t colorKey) {
+    return SPXSkinModel::skinModelWithFontKey(fontKey)->color(colorKey);
+}
+
+void applyLook(const std::shared_ptr<platform::ui::View>& view, const SPXSkinModelPtr& model) {
+    if (view) UIViewSkin::applySkin(view, model);
+}
+
+// Icon as background and title, key 57; half alpha highlighted; alpha 0.2 disabled when asked.
+void applyMenuButton(const std::shared_ptr<platform::ui::Button>& button, const std::string& image,
+                     bool disabledLook) {
+    applyLook(button, tinted(image, 57)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(image, 57)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
+    if (disabledLook) applyLook(button, tinted(image, 57)->alpha(0.2f)->destination(kBackground)->state(kDisabled));
+    applyLook(button, font(5, 57)->state(kNormal));
+    applyLook(button, font(5, 57)->alpha(0.5f)->state(kHighlighted));
+    if (disabledLook) applyLook(button, font(5, 57)->alpha(0.2f)->state(kDisabled));
+}
+
+SPXSkinModelPtr panelLayers(const std::string& image, float firstAlpha) {
+    return SPXSkinModel::skinModelWithImageName(image)->layerModels(
+        std::vector<SPXSkinModelPtr>{colour(30)->alpha(firstAlpha), colour(40)});
+}
+
+}  // namespace
+
+void setEditStampButtonSticker(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_01stamp", false);
+}
+void setEditStampButtonPhoto(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_05cutting", false);
+}
+void setEditStampButtonDraw(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_09draw", false);
+}
+void setEditStampButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_03undo", true);
+}
+void setEditStampButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_04del_01", true);
+}
+void setEditStampButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("stamp_btn_04del_02", 57)->destination(kBackground)->state(kNormal));
+}
+
+void setEditStampButtonDetail(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, panelLayers("filter_manual_btn", 0.9f)
+                      ->capInsets(EdgeInsets{3, 12, 3, 12})
+                      ->destination(kBackground)
+                      ->state(kNormal));
+}
+void setEditStampButtonDetailIcon(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("edit_icon_manual", 57));
+}
+void setEditStampButtonDetailIconSelected(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("edit_icon_manual", 10));
+}
+void setEditStampButtonDetailLabel(const std::shared_ptr<platform::ui::View>& label) { applyLook(label, font(11, 57)); }
+void setEditStampButtonDetailLabelSelected(const std::shared_ptr<platform::ui::View>& label) {
+    applyLook(label, font(11, 10));
+}
+
+std::optional<Color> colorOfStampSelectBorderNormal() { return getColorWithSkinModel(colour(8)); }
+std::optional<Color> colorOfStampSelectBorderSelected() { return getColorWithSkinModel(colour(10)); }
+
+void setEditPhotoStampHistoryButton(const std::shared_ptr<platform::ui::Button>& button) {
+    const EdgeInsets insets{5, 5, 5, 5};
+    applyLook(button, panelLayers("edit_icon_btn", 1.0f)->destination(kBackground)->capInsets(insets)->state(kNormal));
+    applyLook(button,
+          panelLayers("edit_icon_btn", 1.0f)->destination(kBackground)->capInsets(insets)->state(kDisabled)->alpha(0.3f));
+    applyLook(button, tinted("text_typing_history", 57)->state(kNormal));
+    applyLook(button, tinted("text_typing_history", 57)->state(kHighlighted)->alpha(0.5f));
+    applyLook(button, tinted("text_typing_history", 57)->state(kDisabled)->alpha(0.3f));
+}
+void setEditPhotoStampHistoryButtonLabel(const std::shared_ptr<platform::ui::View>& label) {
+    applyLook(label, font(13, 57));
+}
+
+}  // namespace SPXSkinManager

@@ -1,0 +1,392 @@
+// The camera's stamp mode with a recording camera screen and the real pop-up container: the
+// canvas and undo stack parked between two controllers by memory size, the stamp count reports,
+// the detail container's show and hide order, and the exact restore of a cancelled adjustment.
+#include "decorations/SPXLiveStampController.h"
+
+#include <gtest/gtest.h>
+
+#include "camera/SPXCameraStatusManager.h"
+#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXStampIdNumber.h"
+#include "decorations/SPXStickerLayer.h"
+#include "editor/EditorStageTestSupport.h"
+#include "filters/SPXImageManualHelper.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXPinSlider.h"
+#include "platform/ui/NavigationController.h"
+
+namespace A = SPXStickerLayerAttributes;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::ui::Application;
+
+namespace {
+
+struct Camera : SPXLiveStampControllerDelegate {
+    std::vector<std::string> calls;
+    void stickerCanvasDidSelectLayer() override { calls.push_back("showStampMenu"); }
+    void sendSubviewToOriginal() override { calls.push_back("restack"); }
+    void handleLiveStampButton(platform::ui::Button*) override { calls.push_back("stampButton"); }
+    void liveStampControllerDidChangeStampCount(Controller*) override { calls.push_back("count"); }
+    void liveStampController_willEnterStampDetail(Controller*, bool enter) override {
+        calls.push_back(enter ? "enterDetail" : "leaveDetail");
+    }
+    int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+};
+
+class SPXLiveStampControllerTest : public editorstage::EditorUITest {
+protected:
+    void SetUp() override {
+        EditorUITest::SetUp();
+        SPXCameraStatusManager::resetForTesting();
+        screen = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(screen);
+        capture = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 426));
+        screen->view()->addSubview(capture);
+    }
+    void TearDown() override {
+        for (auto& c : {controller, second})
+            if (c && c->stampManualView()) c->stampManualView()->stampManualHelper()->waitAllOperationFinished();
+        controller.reset();
+        second.reset();
+        SPXCameraStatusManager::resetForTesting();
+        EditorUITest::TearDown();
+    }
+    std::shared_ptr<SPXLiveStampController> make() {
+        auto c = SPXLiveStampController::create(capture, screen);
+        c->setDelegate(camera);
+        screen->view()->addSubview(c->canvas());
+        return c;
+    }
+    void useMemory(std::uint64_t bytes) {
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.physicalMemory = bytes;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        SPXUtility::resetForTesting();
+    }
+    std::shared_ptr<platform::ui::Layer> place(SPXLiveStampController& c, Point at) {
+        auto canvas = c.canvas();
+        canvas->setOriginalStickerScale(1);
+        canvas->createNewLayerWithImage_atPoint_animation(editorstage::quadrantImage(60, 40), at, false);
+        return canvas->stickerLayers().back();
+    }
+    // The stamp menu in a container view, as the camera's pop-up container holds it.
+    void showMenu(SPXLiveStampController& c) {
+        auto holder = std::make_shared<platform::ui::View>(Rect(0, 400, 320, 168));
+        screen->view()->addSubview(holder);
+        holder->addSubview(c.menuView());
+        c.menuExraButtonArray();
+        c.menuWillAppear();
+    }
+    int ignoring() const { return Application::sharedApplication().ignoringInteractionEventsCountForTesting(); }
+    void waitForPreview(SPXLiveStampController& c) {
+        ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+            [&] { return c.stampManualView()->isResetButtonEnabled(); }, 20));
+    }
+
+    std::shared_ptr<platform::ui::ViewController> screen;
+    std::shared_ptr<platform::ui::View> capture;
+    std::shared_ptr<Camera> camera = std::make_shared<Camera>();
+    std::shared_ptr<SPXLiveStampController> controller, second;
+};
+
+TEST_F(SPXLiveStampControllerTest, CanvasIsParkedAndTheStackKeptOnlyAboveOneGigabyte) {
+    const struct {
+        std::uint64_t memory;
+        bool keepsStack;
+    } cases[] = {{2ull << 30, true}, {512ull << 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memory);
+        SPXCameraStatusManager::resetForTesting();
+        useMemory(c.memory);
+        controller = make();
+        place(*controller, Point(100, 100));
+        place(*controller, Point(200, 100));
+        EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), 3u);
+        EXPECT_TRUE(SPXCameraStatusManager::sharedInstance()->isStampApplied());
+        auto canvas = controller->canvas();
+        auto manager = controller->stickerManager();
+        controller->cleanResource();
+        controller.reset();
+
+        second = make();
+        EXPECT_EQ(second->canvas(), canvas);
+        EXPECT_EQ(second->canvas()->layersCount(), 2u);
+        EXPECT_EQ(second->stickerManager() == manager, c.keepsStack);
+        EXPECT_EQ(second->stickerManager()->layerHistoryCount(), c.keepsStack ? 3u : 1u);
+        // The new controller answers the parked canvas's callbacks.
+        camera->calls.clear();
+        place(*second, Point(150, 200));
+        EXPECT_EQ(camera->count("count"), 1);
+        second->cleanResource();
+        second.reset();
+    }
+    // Nothing placed: nothing parked, and the next camera starts a new canvas.
+    SPXCameraStatusManager::resetForTesting();
+    controller = make();
+    auto empty = controller->canvas();
+    controller->cleanResource();
+    EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->stickerCanvas(), nullptr);
+    EXPECT_EQ(SPXCameraStatusManager::sharedInstance()->stickerManager(), nullptr);
+    second = make();
+    EXPECT_NE(second->canvas(), empty);
+}
+
+TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOrNot) {
+    controller = make();
+    showMenu(*controller);
+    EXPECT_FALSE(controller->stampMenuView()->undoButton()->isEnabled());
+    auto first = place(*controller, Point(100, 100));
+    EXPECT_EQ(camera->count("count"), 1);
+    EXPECT_TRUE(controller->stampMenuView()->undoButton()->isEnabled());  // two snapshots
+    EXPECT_TRUE(controller->stampMenuView()->trashButton()->isEnabled());
+    place(*controller, Point(200, 100));
+    EXPECT_EQ(camera->count("count"), 2);
+    // An undo that keeps the canvas non-empty says nothing; one that empties it reports.
+    controller->stampMenuView()->stickerMenuViewDidTapUndo(nullptr);
+    EXPECT_EQ(camera->count("count"), 2);
+    controller->stampMenuView()->stickerMenuViewDidTapUndo(nullptr);
+    EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    EXPECT_EQ(camera->count("count"), 3);
+    EXPECT_FALSE(SPXCameraStatusManager::sharedInstance()->isStampApplied());
+
+    // A layer with only its opacity changed shows the detail button selected; a layer whose
+    // colour control is off has none.
+    auto other = place(*controller, Point(120, 120));
+    other->setOpacity(0.5f);
+    controller->canvas()->selectLayer(other);
+    EXPECT_FALSE(controller->detailButton()->isHidden());
+    EXPECT_TRUE(controller->detailButton()->isSelected());
+    A::setBool(*other, A::kDetailControlDisabled, true);
+    controller->canvas()->selectLayer(other);
+    EXPECT_TRUE(controller->detailButton()->isHidden());
+    (void)first;
+}
+
+TEST_F(SPXLiveStampControllerTest, DetailCancelRestoresTheLayerExactlyInContainerOrder) {
+    controller = make();
+    showMenu(*controller);
+    auto layer = place(*controller, Point(160, 150));
+    controller->canvas()->selectLayer(layer);
+    const auto contents = layer->contents();
+    const auto transform = layer->transform();
+    const auto position = layer->position();
+    camera->calls.clear();
+
+    controller->handleManualButton();
+    ASSERT_TRUE(controller->stampDetailMenuView());
+    EXPECT_EQ(camera->calls, std::vector<std::string>{"enterDetail"});
+    EXPECT_TRUE(controller->detailButton()->isHidden());
+    EXPECT_TRUE(controller->layerZPositionButtonView()->isHidden());
+    EXPECT_FALSE(controller->canvas()->gesturesEnabled());
+    run(0.6);  // the container slides in, then the layer moves up
+    EXPECT_EQ(camera->calls, (std::vector<std::string>{"enterDetail", "restack"}));
+    waitForPreview(*controller);
+
+    auto panel = controller->stampManualView();
+    panel->transparencySlider()->setValue(40);
+    panel->hueSlider()->setValue(50);
+    panel->changeStampBHST();
+    waitForPreview(*controller);
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.6f);
+    EXPECT_TRUE(panel->manualDoneButton()->isSelected());
+    panel->tapStampImageFlipButton();
+    EXPECT_EQ(ignoring(), 1);  // the flip blocks touches while it turns
+    run(0.4);
+    EXPECT_EQ(ignoring(), 0);
+
+    panel->tapStampManualCloseButton();
+    run(0.3);  // the container slides out; the layer starts back
+    EXPECT_EQ(camera->calls, (std::vector<std::string>{"enterDetail", "restack", "leaveDetail"}));
+    EXPECT_EQ(layer->contents(), contents);
+    EXPECT_FLOAT_EQ(layer->opacity(), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*layer, A::kHue), 0);
+    EXPECT_FALSE(A::boolValue(*layer, A::kFlip));
+    run(0.5);
+    EXPECT_EQ(camera->calls.back(), "restack");
+    EXPECT_EQ(ignoring(), 0);
+    EXPECT_TRUE(layer->transform() == transform);
+    EXPECT_EQ(layer->position(), position);
+    EXPECT_FALSE(controller->detailButton()->isHidden());
+    EXPECT_TRUE(controller->canvas()->gesturesEnabled());
+    EXPECT_FALSE(controller->detailButton()->isSelected());
+}
+
+TEST_F(SPXLiveStampControllerTest, DetailDoneKeepsTheAdjustment) {
+    controller = make();
+    showMenu(*controller);
+    auto layer = place(*controller, Point(160, 150));
+    controller->canvas()->selectLayer(layer);
+    const auto snapshots = controller->stickerManager()->layerHistoryCount();
+    controller->handleManualButton();
+    run(0.6);
+    waitForPreview(*controller);
+    auto panel = controller->stampManualView();
+    // The panel's buttons are a row in the container's strip: close, reset, flip, done.
+    auto row = panel->buttonAreaView();
+    for (const auto& button : {panel->manualCloseButton(), panel->manualResetButton(), panel->imageFlipButton(),
+                               panel->manualDoneButton()})
+        EXPECT_EQ(button->superview(), row);
+    EXPECT_LT(panel->manualCloseButton()->center().x, panel->manualResetButton()->center().x);
+    EXPECT_LT(panel->imageFlipButton()->center().x, panel->manualDoneButton()->center().x);
+    EXPECT_FALSE(panel->manualResetButton()->isEnabled());  // nothing to reset yet
+    EXPECT_FALSE(panel->manualDoneButton()->isSelected());
+    panel->transparencySlider()->setValue(40.5f);
+    panel->changeStampBHST();
+    waitForPreview(*controller);
+    EXPECT_TRUE(panel->manualResetButton()->isEnabled());
+    EXPECT_TRUE(panel->manualDoneButton()->isSelected());
+    panel->tapStampManualDoneButton();
+    run(1.0);
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.595f);
+    EXPECT_TRUE(controller->detailButton()->isSelected());
+    EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), snapshots + 1);
+    EXPECT_EQ(ignoring(), 0);
+}
+
+struct PhotoHistory : SPXPostStampHistoryContract {
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    std::vector<std::int64_t> added;
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return 1; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const ImagePtr&, const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return -1;
+    }
+    void addPhotoStampId(std::int64_t id) override { added.push_back(id); }
+    ImagePtr stampOriginal(std::int64_t) const override { return editorstage::quadrantImage(40, 40); }
+};
+
+struct ShopList : SPXPostStampTableViewControllerContract {};
+struct Shop : SPXPostShopViewControllerContract {
+    std::shared_ptr<ShopList> list = std::make_shared<ShopList>();
+    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list; }
+};
+
+TEST_F(SPXLiveStampControllerTest, ShopPickerPlacesAtTheCentreAndSwitchesTheStampModeOn) {
+    auto history = std::make_shared<PhotoHistory>();
+    SPXPostStampHistoryContract::instance() = history;
+    std::shared_ptr<Shop> shop;
+    std::optional<SPXStampTableState> opened;
+    SPXPostShopViewControllerContract::maker() = [&](auto, auto state, auto, auto) {
+        opened = state;
+        shop = std::make_shared<Shop>();
+        return shop;
+    };
+    controller = make();
+    controller->presentStampList_tableState(true, SPXStampTableState{});
+    ASSERT_TRUE(shop);
+    EXPECT_TRUE(shop->list->isShopStampMode());
+    EXPECT_EQ(opened->selectedTabIndex, 1);
+    EXPECT_FALSE(opened->isMaintainPosition);
+    EXPECT_EQ(screen->presentedViewController(), shop);
+    run(0.6);
+
+    auto menu = controller->stampMenuView();
+    menu->postStampTableViewController_didFinishWithPhotoStamp(shop->list.get(), SPXStampIdNumber::numberWithLongLong(9));
+    run(0.6);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(history->added, std::vector<std::int64_t>{9});
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    const auto frame = controller->canvas()->frame();
+    EXPECT_EQ(controller->canvas()->stickerLayers().back()->position(), Point(frame.size.width / 2, frame.size.height / 2));
+    EXPECT_EQ(camera->count("stampButton"), 1);  // the shop choice turns the stamp mode on
+    // A shop visit leaves the normal list's place alone.
+    SPXStampTableState visited;
+    visited.selectedTabIndex = 5;
+    menu->postStampTableViewController_didFinishWithTableState(shop->list.get(), visited);
+    EXPECT_NE(menu->tableState().selectedTabIndex, 5);
+    SPXPostShopViewControllerContract::maker() = nullptr;
+    SPXPostStampHistoryContract::instance() = nullptr;
+}
+
+TEST_F(SPXLiveStampControllerTest, HoldingTheDownButtonStepsToTheBottomAndTheTopDoesNotRepeat) {
+    controller = make();
+    showMenu(*controller);
+    auto low = place(*controller, Point(100, 100));
+    auto middle = place(*controller, Point(140, 100));
+    auto top = place(*controller, Point(180, 100));
+    controller->canvas()->selectLayer(top);
+    controller->tapLayerZPositionBaseButton();
+    EXPECT_FALSE(controller->layerZPositionUpButton()->isEnabled());
+    EXPECT_TRUE(controller->layerZPositionDownButton()->isEnabled());
+    const auto snapshots = controller->stickerManager()->layerHistoryCount();
+
+    controller->handleLayerZPosition(controller->layerZPositionUpButton());  // already top-most
+    run(1.0);
+    EXPECT_EQ(controller->canvas()->stickerLayers(), (SPXStickerCanvas::Layers{low, middle, top}));
+
+    controller->handleLayerZPosition(controller->layerZPositionDownButton());
+    run(0.31);
+    EXPECT_EQ(controller->canvas()->stickerLayers(), (SPXStickerCanvas::Layers{low, top, middle}));
+    run(1.5);
+    EXPECT_EQ(controller->canvas()->stickerLayers(), (SPXStickerCanvas::Layers{top, low, middle}));
+    EXPECT_FALSE(controller->layerZPositionDownButton()->isEnabled());
+    EXPECT_TRUE(controller->layerZPositionUpButton()->isEnabled());
+    EXPECT_EQ(controller->stickerManager()->layerHistoryCount(), snapshots + 2);  // one per step, no more
+}
+
+struct Gallery : SPXGalleryControllerContract {
+    std::shared_ptr<platform::ui::NavigationController> navigation = std::make_shared<platform::ui::NavigationController>();
+    bool launched = false;
+    void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>&) override { launched = true; }
+    std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override { return navigation; }
+};
+
+struct Picked : SPXGalleryMediaInfoContract {
+    ImagePtr image;
+    std::shared_ptr<platform::foundation::Object> photo = std::make_shared<platform::foundation::Object>();
+    std::shared_ptr<platform::foundation::Object> asset() const override { return photo; }
+    ImagePtr fullScreenImage() const override { return image; }
+};
+
+TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBorderedStampAtTheCentre) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    std::vector<std::shared_ptr<SPXImageShapeCropViewControllerContract>> crops;
+    SPXImageShapeCropViewControllerContract::maker() = [&crops] {
+        crops.push_back(std::make_shared<SPXImageShapeCropViewControllerContract>());
+        return crops.back();
+    };
+    controller = make();
+    showMenu(*controller);
+    auto menu = controller->stampMenuView();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    EXPECT_TRUE(gallery->launched);
+
+    auto pick = [&](int w, int h) {
+        auto info = std::make_shared<Picked>();
+        info->image = editorstage::quadrantImage(w, h);
+        menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    };
+    pick(199, 400);
+    EXPECT_TRUE(crops.empty());
+    SPXCustomAlertView::hideAllCustomAlertView();
+    pick(200, 200);
+    ASSERT_EQ(crops.size(), 1u);
+    EXPECT_EQ(gallery->navigation->topViewController(), crops[0]);
+
+    menu->borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(nullptr, 2, 4.0f);
+    EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 2);
+    menu->borderViewController_didFinishStampImage_withScale(nullptr, editorstage::quadrantImage(80, 80), 0.5f);
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    const auto frame = controller->canvas()->frame();
+    auto layer = controller->canvas()->stickerLayers().back();
+    EXPECT_EQ(layer->position(), Point(frame.size.width / 2, frame.size.height / 2));
+    EXPECT_FLOAT_EQ(A::floatValue(*layer, A::kOriginalScale), 0.5f);
+    // The camera's reset forgets the remembered border.
+    controller->resetCanvas();
+    EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 0);
+    EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    SPXGalleryControllerContract::maker() = nullptr;
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// The editor's stamp menu with a real canvas and recording doubles for the editor, the stamp
+// tool, the picker, the histories, the gallery and the shape crop: the six picker results in
+// their order, the sticker button, the photo-stamp road with its 200-pixel rule, and the trash
+// with its clear-all prompt.
+#include "decorations/SPXStaticStampMenuView.h"
+
+#include <gtest/gtest.h>
+
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXStampIdNumber.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "editor/EditorStageTestSupport.h"
+#include "editor/SPXImageEditContext.h"
+#include "net/TQDiskCache.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using Journal = std::shared_ptr<std::vector<std::string>>;
+
+namespace {
+
+std::shared_ptr<Image> picture(int w, int h) { return Image::imageWithCGImage(Bitmap::createFilled(w, h, 0xff3366cc)); }
+
+struct Editor : editorstage::RecordingEditor {
+    Journal journal;
+    void setEditMode(std::int32_t mode) override {
+        RecordingEditor::setEditMode(mode);
+        journal->push_back("mode " + std::to_string(mode));
+    }
+};
+
+struct Tool : SPXStaticStampMenuViewDelegate {
+    Journal journal;
+    std::int32_t frameIndex = 0;
+    float frameWidth = 0;
+    void checkCurrentMenu() override { journal->push_back("segment"); }
+    void handleDrawButton() override { journal->push_back("draw"); }
+    void handleUndoButton() override { journal->push_back("undo"); }
+    void handleTrashButton() override { journal->push_back("trashed"); }
+    void handleDidUpdateNewMark() override { journal->push_back("newMark"); }
+    void staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView*, std::int32_t index,
+                                                                     float width) override {
+        frameIndex = index;
+        frameWidth = width;
+    }
+    std::int32_t previousSelectedImageShapeCropFrameIndex() override { return frameIndex; }
+    float previousSelectedImageShapeCropFrameWidth() override { return frameWidth; }
+};
+
+struct StampHistory : SPXPostStampHistoryContract {
+    Journal journal;
+    std::size_t photoCount = 0;
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return photoCount; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<Image>&,
+                                                                     const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return -1;
+    }
+    void addStamp(const std::shared_ptr<platform::foundation::Object>&) override { journal->push_back("history stamp"); }
+    void addPhotoStampId(std::int64_t id) override { journal->push_back("history photo " + std::to_string(id)); }
+    void addPhotoStampImage_withScale(const std::shared_ptr<Image>&, float scale) override {
+        journal->push_back("history new photo " + std::to_string(scale).substr(0, 4));
+    }
+    void addExternalStampId_withSectionId(std::int64_t id, std::int32_t section) override {
+        journal->push_back("history external " + std::to_string(id) + "/" + std::to_string(section));
+    }
+    std::shared_ptr<Image> stampOriginal(std::int64_t) const override { return picture(40, 40); }
+};
+
+struct BrushHistory : SPXPostBrushHistoryContract {
+    Journal journal;
+    void setUserHash(const std::string&) override {}
+    std::size_t stampListCount() const override { return 0; }
+    void addStampNumber(std::int64_t id) override { journal->push_back("history brush " + std::to_string(id)); }
+    std::shared_ptr<Image> stampOriginal(std::int64_t) const override { return picture(40, 40); }
+};
+
+// The canvas owner: notes each created layer with what the canvas had staged for it.
+struct CanvasOwner : SPXStickerCanvasDelegate {
+    Journal journal;
+    std::weak_ptr<SPXStickerCanvas> canvas;
+    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) override {
+        auto c = canvas.lock();
+        journal->push_back("create kind " + std::to_string(c->currentLayerType()) + " scale " +
+                           std::to_string(c->originalStickerScale()).substr(0, 4));
+        SPXStickerLayerAttributes::setString(*layer, SPXStickerLayerAttributes::kType, std::string("Stamp"));
+    }
+};
+
+struct Gallery : SPXGalleryControllerContract {
+    std::shared_ptr<SPXGalleryConfig> launched;
+    bool savesState = false;
+    std::shared_ptr<platform::ui::NavigationController> navigation = std::make_shared<platform::ui::NavigationController>();
+    void launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) override { launched = config; }
+    void setShouldSaveLastState(bool flag) override { savesState = flag; }
+    std::shared_ptr<platform::ui::NavigationController> imagePickerController() const override { return navigation; }
+};
+
+struct MediaInfo : SPXGalleryMediaInfoContract {
+    std::shared_ptr<platform::foundation::Object> photo;
+    ImagePtr screenImage;
+    std::shared_ptr<platform::foundation::Object> asset() const override { return photo; }
+    ImagePtr fullScreenImage() const override { return screenImage; }
+};
+
+class SPXStaticStampMenuViewTest : public editorstage::EditorUITest {
+protected:
+    void SetUp() override {
+        EditorUITest::SetUp();
+        editor->journal = journal;
+        tool->journal = journal;
+        stamps->journal = journal;
+        brushes->journal = journal;
+        owner->journal = journal;
+        SPXPostStampHistoryContract::instance() = stamps;
+        SPXPostBrushHistoryContract::instance() = brushes;
+        screen = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(screen);
+        canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        canvas->setDelegate(owner);
+        owner->canvas = canvas;
+        context = std::make_shared<SPXImageEditContext>();
+        context->stickerCanvas = canvas;
+        context->setEditViewDelegate(editor);
+        context->setViewController(screen);
+        menu = SPXStaticStampMenuView::create(Rect(0, 0, 320, 98), context);
+        menu->setDelegate(tool);
+        SPXPostShopViewControllerContract::maker() = [this](auto delegate, auto state, auto, auto) {
+            pickerDelegate = delegate;
+            pickerState = state;
+            return std::make_shared<SPXPostShopViewControllerContract>();
+        };
+    }
+    void TearDown() override {
+        menu.reset();
+        canvas.reset();
+        SPXPostShopViewControllerContract::maker() = nullptr;
+        SPXGalleryControllerContract::maker() = nullptr;
+        SPXImageShapeCropViewControllerContract::maker() = nullptr;
+        SPXPostStampHistoryContract::instance() = nullptr;
+        SPXPostBrushHistoryContract::instance() = nullptr;
+        TQDiskCache::resetForTesting();
+        EditorUITest::TearDown();
+    }
+    std::shared_ptr<SPXCustomAlertView> alert() const {
+        for (const auto& view : window->subviews())
+            if (auto found = std::dynamic_pointer_cast<SPXCustomAlertView>(view)) return found;
+        return nullptr;
+    }
+    std::shared_ptr<platform::ui::Layer> place(Point at) {
+        canvas->createNewLayerWithImage_atPoint_animation(picture(60, 60), at, false);
+        return canvas->stickerLayers().back();
+    }
+    void openPicker() {
+        menu->stickerMenuViewDidTapSticker(menu->stickerButton().get());
+        ASSERT_TRUE(screen->presentedViewController());
+        run(0.6);  // the picker slides in
+    }
+
+    Journal journal = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<Editor> editor = std::make_shared<Editor>();
+    std::shared_ptr<Tool> tool = std::make_shared<Tool>();
+    std::shared_ptr<StampHistory> stamps = std::make_shared<StampHistory>();
+    std::shared_ptr<BrushHistory> brushes = std::make_shared<BrushHistory>();
+    std::shared_ptr<CanvasOwner> owner = std::make_shared<CanvasOwner>();
+    std::shared_ptr<platform::ui::ViewController> screen;
+    std::shared_ptr<SPXStickerCanvas> canvas;
+    std::shared_ptr<SPXImageEditContext> context;
+    std::shared_ptr<SPXStaticStampMenuView> menu;
+    std::weak_ptr<SPXPostStampTableViewControllerDelegate> pickerDelegate;
+    std::optional<SPXStampTableState> pickerState;
+};
+
+TEST_F(SPXStaticStampMenuViewTest, StickerButtonOpensThePickerWithTheMenusTableState) {
+    auto selected = place(Point(100, 100));
+    canvas->selectLayer(selected);
+    canvas->setAllClearCount(3);
+    SPXStampTableState state;
+    state.selectedTabIndex = 4;
+    menu->setTableState(state);
+    openPicker();
+    EXPECT_EQ(pickerDelegate.lock().get(), static_cast<SPXPostStampTableViewControllerDelegate*>(menu.get()));
+    ASSERT_TRUE(pickerState);
+    EXPECT_EQ(pickerState->selectedTabIndex, 4);
+    EXPECT_EQ(canvas->allClearCount(), 0);
+    EXPECT_EQ(canvas->selectingLayer(), nullptr);
+    // The picker's closing state becomes the menu's.
+    state.selectedTabIndex = 2;
+    menu->postStampTableViewController_didFinishWithTableState(nullptr, state);
+    EXPECT_EQ(menu->tableState().selectedTabIndex, 2);
+
+    // Without the picker the menu stays and nothing is presented.
+    screen->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    SPXPostShopViewControllerContract::maker() = nullptr;
+    menu->stickerMenuViewDidTapSticker(menu->stickerButton().get());
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(SPXStaticStampMenuViewTest, PickerResultsPlaceTheirItemInOrder) {
+    auto stamp = std::make_shared<SPXCamStampV2>();
+    stamp->name = "star";
+    stamp->sectionId = 3;
+    stamp->scale = 1.0f;
+    auto cache = TQDiskCache::sharedDiskCache();
+    cache->addScope(std::string("TQURLImage/Stamp"));
+    cache->setImage_forRemoteURL_scope(picture(50, 50), stamp->originalURL(), std::string("TQURLImage/Stamp"));
+    auto number = [](std::int64_t id) { return SPXStampIdNumber::numberWithLongLong(id); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> pick;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, stamp); },
+         {"newMark", "segment", "history stamp", "mode 7", "create kind 0 scale 0.67"}},
+        {"date", [&] { menu->postStampTableViewController_didFinishWithDateStamp_image(nullptr, stamp, picture(30, 10)); },
+         {"newMark", "segment", "history stamp", "mode 7", "create kind 0 scale 0.67"}},
+        {"clock", [&] { menu->postStampTableViewController_didFinishWithClockStamp_image(nullptr, stamp, picture(30, 10)); },
+         {"newMark", "segment", "history stamp", "mode 7", "create kind 0 scale 0.67"}},
+        {"photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, number(11)); },
+         {"segment", "history photo 11", "mode 7", "create kind 0 scale 0.25"}},
+        {"brush", [&] { menu->postStampTableViewController_didFinishWithBrushStamp(nullptr, number(12)); },
+         {"segment", "history brush 12", "mode 7", "create kind 1 scale 0.50"}},
+        {"external", [&] { menu->postStampTableViewController_didFinishWithExternalStamp_withSectionId(nullptr, number(13), -4); },
+         {"segment", "history external 13/-4", "mode 7", "create kind 0 scale 0.25"}},
+        // Closed without a choice: only the dismissal (and the new-mark check of catalogue kinds).
+        {"no stamp", [&] { menu->postStampTableViewController_didFinishWithStamp(nullptr, nullptr); }, {"newMark"}},
+        {"no photo", [&] { menu->postStampTableViewController_didFinishWithPhotoStamp(nullptr, nullptr); }, {}},
+    };
+    std::size_t layers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openPicker();
+        journal->clear();
+        c.pick();
+        EXPECT_EQ(*journal, c.expected);
+        run(0.6);
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        if (c.expected.size() > 1) ++layers;
+        EXPECT_EQ(canvas->stickerLayers().size(), layers);
+    }
+}
+
+TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSides) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    std::vector<std::shared_ptr<SPXImageShapeCropViewControllerContract>> crops;
+    SPXImageShapeCropViewControllerContract::maker() = [&crops] {
+        crops.push_back(std::make_shared<SPXImageShapeCropViewControllerContract>());
+        return crops.back();
+    };
+    stamps->photoCount = 1;
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    ASSERT_EQ(menu->galleryController(), gallery);
+    ASSERT_TRUE(gallery->launched);
+    EXPECT_TRUE(gallery->launched->hasStampHistory());  // the history button shows
+    EXPECT_TRUE(gallery->savesState);
+
+    auto pick = [&](std::shared_ptr<Image> image, bool withAsset) {
+        auto info = std::make_shared<MediaInfo>();
+        info->screenImage = std::move(image);
+        if (withAsset) info->photo = std::make_shared<platform::foundation::Object>();
+        menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    };
+    pick(picture(199, 400), true);
+    ASSERT_TRUE(alert());
+    EXPECT_NE(alert()->style(), 2);
+    EXPECT_TRUE(crops.empty());
+    alert()->hideAlerView();
+    pick(picture(400, 199), true);
+    EXPECT_TRUE(alert());
+    alert()->hideAlerView();
+    pick(picture(300, 300), false);  // no library asset: ignored without a message
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {});
+    EXPECT_FALSE(alert());
+    EXPECT_TRUE(crops.empty());
+
+    pick(picture(200, 200), true);
+    EXPECT_FALSE(alert());
+    ASSERT_EQ(crops.size(), 1u);
+    EXPECT_EQ(crops[0]->editImageSize(), Size(200, 200));
+    EXPECT_EQ(crops[0]->originalImage()->size(), Size(200, 200));
+    EXPECT_EQ(gallery->navigation->topViewController(), crops[0]);
+    ASSERT_EQ(crops[0]->delegate().get(), static_cast<SPXImageShapeCropViewControllerDelegate*>(menu.get()));
+
+    // The border step: frame memory through the tool, then the stamp placed at its scale.
+    menu->borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(nullptr, 3, 2.5f);
+    EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 3);
+    EXPECT_FLOAT_EQ(menu->previousSelectedImageShapeCropFrameWidth(), 2.5f);
+    journal->clear();
+    menu->borderViewController_didFinishStampImage_withScale(nullptr, picture(120, 120), 0.4f);
+    EXPECT_EQ(*journal, (std::vector<std::string>{"history new photo 0.40", "mode 7", "create kind 0 scale 0.40"}));
+    EXPECT_EQ(editor->count("resetZoomScale"), 1);
+    EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+    menu->borderViewController_didFinishStampImage_withScale(nullptr, nullptr, 0.4f);
+    EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+    run(0.5);
+}
+
+TEST_F(SPXStaticStampMenuViewTest, FifthTrashTapWithTwoLayersPromptsForClearAll) {
+    auto first = place(Point(80, 100)), second = place(Point(160, 100)), third = place(Point(240, 100));
+    for (int tap = 0; tap < 4; ++tap) menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
+    EXPECT_EQ(canvas->allClearCount(), 4);  // taps count without a selection
+    EXPECT_EQ(canvas->layersCount(), 3u);
+    canvas->selectLayer(second);
+    menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->style(), 2);
+    EXPECT_EQ(canvas->allClearCount(), -18);
+    EXPECT_EQ(canvas->layersCount(), 3u);
+    EXPECT_TRUE(std::find(journal->begin(), journal->end(), "trashed") == journal->end());
+    // Cancel still deletes the selected layer.
+    alert()->tapLeftButton();
+    run(0.5);
+    EXPECT_EQ(canvas->stickerLayers(), (SPXStickerCanvas::Layers{first, third}));
+    // Further taps delete one layer each without prompting.
+    while (alert()) alert()->hideAlerView();
+    canvas->selectLayer(first);
+    menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
+    EXPECT_FALSE(alert());
+    EXPECT_EQ(journal->back(), "trashed");
+    run(0.5);
+    EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+}
+
+TEST_F(SPXStaticStampMenuViewTest, FewLayersNeverPromptAndALongPressAlwaysDoes) {
+    auto only = place(Point(100, 100));
+    for (int tap = 0; tap < 6; ++tap) menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
+    EXPECT_FALSE(alert());
+    EXPECT_EQ(canvas->allClearCount(), 6);
+
+    canvas->selectLayer(only);
+    auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+    press->setState(platform::ui::GestureRecognizerState::Began);
+    menu->stickerMenuViewDidTapTrashLongPress(*press);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(canvas->allClearCount(), 6);  // the long press leaves the counter alone
+    alert()->tapRightButton();
+    run(0.5);
+    EXPECT_TRUE(canvas->stickerLayers().empty());
+    EXPECT_EQ(editor->count("bringCanvasViewToFront"), 7);
+}
+
+TEST_F(SPXStaticStampMenuViewTest, SkinGivesUndoAndTrashADisabledLookAndTheOpenTrashOnlyItsNormalImage) {
+    using platform::ui::kControlStateDisabled;
+    using platform::ui::kControlStateHighlighted;
+    using platform::ui::kControlStateNormal;
+    auto undo = menu->undoButton(), trash = menu->trashButton(), sticker = menu->stickerButton();
+    for (const auto& button : {undo, trash, sticker}) {
+        ASSERT_TRUE(button->backgroundImageForState(kControlStateNormal));
+        EXPECT_NE(button->backgroundImageForState(kControlStateHighlighted), button->backgroundImageForState(kControlStateNormal));
+    }
+    // Undo and trash: a look of their own when disabled; the sticker button keeps its normal one.
+    EXPECT_NE(undo->backgroundImageForState(kControlStateDisabled), undo->backgroundImageForState(kControlStateNormal));
+    EXPECT_NE(trash->backgroundImageForState(kControlStateDisabled), trash->backgroundImageForState(kControlStateNormal));
+    EXPECT_EQ(sticker->backgroundImageForState(kControlStateDisabled), sticker->backgroundImageForState(kControlStateNormal));
+
+    const auto closed = trash->backgroundImageForState(kControlStateNormal);
+    const auto highlighted = trash->backgroundImageForState(kControlStateHighlighted);
+    const auto title = trash->titleColorForState(kControlStateNormal);
+    menu->setTrashOpen(true);
+    EXPECT_TRUE(menu->isTrashOpen());
+    EXPECT_NE(trash->backgroundImageForState(kControlStateNormal), closed);
+    EXPECT_EQ(trash->backgroundImageForState(kControlStateHighlighted), highlighted);
+    EXPECT_EQ(trash->titleColorForState(kControlStateNormal), title);
+    menu->setTrashOpen(false);
+    EXPECT_FALSE(menu->isTrashOpen());
+    // The closed look comes back (the same picture, drawn again).
+    ASSERT_TRUE(trash->backgroundImageForState(kControlStateNormal));
+    EXPECT_EQ(trash->backgroundImageForState(kControlStateNormal)->size(), closed->size());
+}
+
+}  // namespace
