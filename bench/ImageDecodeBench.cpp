@@ -1,7 +1,8 @@
 // Decoding a 12-megapixel JPEG: the codec's full decode beside libjpeg-turbo decoding into a
 // warm buffer (the floor any decode has here), and the decode to the editor's caps (2560 and
 // 1280 pixels) through the codec's DCT scaling and one area resample, against a full decode
-// followed by a resize; and the save path's encode at quality 1.0 with metadata.
+// followed by a resize; the area resample under the capped decode alone, against OpenCV's; and
+// the save path's encode at quality 1.0 with metadata.
 // "peak_bitmap_MB" is the largest pixel buffer each path holds; "faults_per_run" the minor page
 // faults of each decode once the first has run. The ratios are printed at the end.
 // Threads: bench/BenchThreads.h.
@@ -18,7 +19,10 @@
 
 #include <jpeglib.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "BenchThreads.h"
+#include "platform/graphics/AreaResampler.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageMetadata.h"
@@ -125,13 +129,15 @@ void BM_ScaledDecodeToLimit(benchmark::State& state) {
     const auto& jpeg = twelveMegapixelJpeg();
     auto source = ImageSource::createWithData(jpeg);
     int limit = static_cast<int>(state.range(0));
+    double peak = 0;
     timed(state, "scaled " + std::to_string(limit), [&] {
         auto thumbnail = source->createThumbnail(0, {limit, true});
+        // The thumbnail is the largest buffer on this path: the decoder's rows pass through a
+        // ring of 64 rows (1 MB at 4000 pixels) on their way to the resampler.
+        peak = megabytes(*thumbnail);
         benchmark::DoNotOptimize(thumbnail);
     });
-    // The codec's reduced decode is the largest buffer on this path.
-    auto reduced = JpegCodec::decode(jpeg.data(), jpeg.size(), limit);
-    state.counters["peak_bitmap_MB"] = megabytes(*reduced);
+    state.counters["peak_bitmap_MB"] = peak;
 }
 
 void BM_FullDecodeThenResize(benchmark::State& state) {
@@ -145,6 +151,29 @@ void BM_FullDecodeThenResize(benchmark::State& state) {
         benchmark::DoNotOptimize(small);
     });
     state.counters["peak_bitmap_MB"] = peak;
+}
+
+// The area resample alone, 4000 x 3000 to 2560 x 1920 on one thread: the row-by-row resampler
+// under the capped decode beside OpenCV's INTER_AREA (its general path, the ratio not being whole).
+void BM_AreaResample(benchmark::State& state) {
+    const bool opencv = state.range(0) != 0;
+    auto full = JpegCodec::decode(twelveMegapixelJpeg().data(), twelveMegapixelJpeg().size());
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(2560) * 1920 * 4);
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    timed(state, opencv ? "resample OpenCV" : "resample rows", [&] {
+        if (opencv) {
+            const cv::Mat source(full->height(), full->width(), CV_8UC4, const_cast<std::uint8_t*>(full->data()),
+                                 full->bytesPerRow());
+            cv::Mat target(1920, 2560, CV_8UC4, out.data());
+            cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
+        } else {
+            AreaResampler resampler(full->width(), full->height(), 2560, 1920, out.data(), 2560 * 4);
+            for (int y = 0; y < full->height(); ++y) resampler.addRow(full->data() + full->bytesPerRow() * y);
+        }
+        benchmark::DoNotOptimize(out.data());
+    });
+    cv::setNumThreads(threads);
 }
 
 void BM_EncodeForSaveWithMetadata(benchmark::State& state) {
@@ -177,6 +206,7 @@ BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegTurboWarmBufferReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaledDecodeToLimit)->Arg(1280)->Arg(2560)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeThenResize)->Arg(1280)->Arg(2560)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AreaResample)->ArgName("opencv")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeForSaveWithMetadata)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -187,6 +217,7 @@ int main(int argc, char** argv) {
     printRatio("full 12 MP decode", "full", "libjpeg-turbo");
     printRatio("decode capped at 2560", "scaled 2560", "full");
     printRatio("decode capped at 1280", "scaled 1280", "full");
+    printRatio("area resample 4000 to 2560, one thread", "resample rows", "resample OpenCV");
     benchmark::Shutdown();
     return 0;
 }

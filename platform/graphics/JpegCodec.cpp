@@ -1,6 +1,7 @@
 #include "platform/graphics/JpegCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <csetjmp>
@@ -8,17 +9,14 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <numeric>
 #include <string>
 #include <thread>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "platform/foundation/Log.h"
+#include "platform/graphics/AreaResampler.h"
 #include "platform/graphics/ImageSource.h"
 
 namespace platform::graphics {
@@ -76,9 +74,13 @@ struct DecodeState {
     int height = 0;
     bool refusedSize = false;
     bool outOfMemory = false;
-    // Called on the decoding thread with the number of rows decoded so far, every few rows and
-    // once at the end; lets a resampler start on the top of the picture while the rest decodes.
+    // When set, the decoder writes row y where rowFor(y) says (the picture then never exists
+    // whole; nullptr stops the decode) and reports the rows decoded so far to onRows, every few
+    // rows and once at the end: a resampler beside it takes them as they come.
+    std::function<std::uint8_t*(int)> rowFor;
     std::function<void(int)> onRows;
+    int expectedWidth = 0;  // the output size rowFor's rows are made for
+    int expectedHeight = 0;
 };
 
 // Only the scales whose inverse DCT libjpeg-turbo runs in SIMD code: the others (3/8, 5/8, 6/8,
@@ -94,74 +96,93 @@ unsigned pickScaleNumerator(int longSide, int minLongSide) {
     return 8;
 }
 
-// Area resampling of a decoded picture in bands of rows that start as soon as the decoder has
-// written them. A band of source rows p*k maps onto exactly q*k target rows (p/q the height
-// ratio in lowest terms), so each band is resampled with the very scale of the whole picture
-// and the bands join without a seam. The width is resampled whole in every band.
-class BandResampler {
+// Area resampling of a decoded picture on a thread of its own, row by row as the decoder writes
+// the rows: each target row is written as soon as the source rows under it have arrived, so the
+// resample ends a few rows after the decode. The decoder writes into a ring of rows that the
+// resampler frees as it goes: the picture at its decoded size is never held whole (46 MB for
+// 12 megapixels), and its rows are read back while still in the processor's cache.
+class RowResampler {
 public:
-    // Bands worth having: at least three of them, each of a few hundred rows at most.
-    static bool worthwhile(int sourceHeight, int targetHeight, int sourceWidth) {
-        if (targetHeight <= 0 || targetHeight > sourceHeight) return false;
-        if (static_cast<long>(sourceWidth) * sourceHeight < 2'000'000) return false;
-        const int p = sourceHeight / std::gcd(sourceHeight, targetHeight);
-        return p * 3 <= sourceHeight;
+    static constexpr int kRingRows = 256;
+
+    // Worth a thread: a picture of a few megapixels (smaller ones are resampled after the decode).
+    static bool worthwhile(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+        return static_cast<long>(sourceWidth) * sourceHeight >= 2'000'000 &&
+               AreaResampler::canResample(sourceWidth, sourceHeight, targetWidth, targetHeight);
     }
 
-    BandResampler(const cv::Mat& source, cv::Mat& target) : source_(source), target_(target) {
-        const int g = std::gcd(source.rows, target.rows);
-        const int p = source.rows / g, q = target.rows / g;
-        const int k = std::max(1, 256 / p);
-        sourceBand_ = p * k;
-        targetBand_ = q * k;
+    RowResampler(int sourceWidth, int sourceHeight, std::uint8_t* target, int targetWidth, int targetHeight,
+                 std::size_t targetStride)
+        : sourceStride_(static_cast<std::size_t>(sourceWidth) * 4),
+          sourceHeight_(sourceHeight),
+          ring_(sourceStride_ * kRingRows),
+          resampler_(sourceWidth, sourceHeight, targetWidth, targetHeight, target, targetStride) {
         worker_ = std::thread([this] { run(); });
     }
-    BandResampler(const BandResampler&) = delete;
-    BandResampler& operator=(const BandResampler&) = delete;
-    ~BandResampler() { finish(false); }
+    RowResampler(const RowResampler&) = delete;
+    RowResampler& operator=(const RowResampler&) = delete;
+    ~RowResampler() { finish(false); }
+
+    // Where the decoder writes source row y, once the row it replaces has been taken.
+    std::uint8_t* rowFor(int y) {
+        if (taken_.load(std::memory_order_acquire) <= y - kRingRows) {
+            std::unique_lock lock(mutex_);
+            roomMade_.wait(lock, [&] { return abandoned_ || taken_.load(std::memory_order_acquire) > y - kRingRows; });
+            if (abandoned_) return nullptr;
+        }
+        return ring_.data() + sourceStride_ * static_cast<std::size_t>(y % kRingRows);
+    }
 
     void rowsReady(int rows) {
         {
             std::lock_guard lock(mutex_);
             ready_ = rows;
         }
-        changed_.notify_one();
+        rowsArrived_.notify_one();
     }
 
-    // Waits for the worker; `complete` false abandons the remaining bands.
+    // Waits for the worker; `complete` false abandons the remaining rows.
     void finish(bool complete) {
         if (!worker_.joinable()) return;
         if (!complete) {
             std::lock_guard lock(mutex_);
             abandoned_ = true;
         }
-        changed_.notify_one();
+        rowsArrived_.notify_one();
         worker_.join();
     }
 
 private:
     void run() {
-        for (int top = 0; top < source_.rows; top += sourceBand_) {
-            const int bottom = std::min(source_.rows, top + sourceBand_);
+        int done = 0;
+        while (done < sourceHeight_) {
+            int ready = 0;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return abandoned_ || ready_ >= bottom; });
+                rowsArrived_.wait(lock, [&] { return abandoned_ || ready_ > done; });
                 if (abandoned_) return;
+                ready = ready_;
             }
-            const int targetTop = top / sourceBand_ * targetBand_;
-            const int targetBottom = std::min(target_.rows, targetTop + targetBand_);
-            cv::Mat out = target_.rowRange(targetTop, targetBottom);
-            cv::resize(source_.rowRange(top, bottom), out, out.size(), 0, 0, cv::INTER_AREA);
+            for (; done < ready; ++done) {
+                resampler_.addRow(ring_.data() + sourceStride_ * static_cast<std::size_t>(done % kRingRows));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                taken_.store(done, std::memory_order_release);
+            }
+            roomMade_.notify_one();
         }
     }
 
-    const cv::Mat source_;
-    cv::Mat target_;
-    int sourceBand_ = 0;
-    int targetBand_ = 0;
+    std::size_t sourceStride_;
+    int sourceHeight_;
+    std::vector<std::uint8_t> ring_;
+    AreaResampler resampler_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable rowsArrived_;
+    std::condition_variable roomMade_;
     int ready_ = 0;
+    std::atomic<int> taken_{0};
     bool abandoned_ = false;
     std::thread worker_;
 };
@@ -206,29 +227,39 @@ bool runDecode(DecodeState& s, const std::uint8_t* data, std::size_t size, int m
     s.width = static_cast<int>(cinfo.output_width);
     s.height = static_cast<int>(cinfo.output_height);
     std::size_t stride = static_cast<std::size_t>(s.width) * 4;
-    // Every row is written by the decoder, so the memory is not cleared first.
-    s.pixels = Bitmap::allocatePixels(s.width, s.height, Bitmap::Format::ARGB32);
-    if (!s.pixels) {
-        s.outOfMemory = true;
-        jpeg_destroy_decompress(&cinfo);
-        return false;
+    if (s.rowFor) {
+        if (s.width != s.expectedWidth || s.height != s.expectedHeight) {
+            std::snprintf(s.err.message, sizeof s.err.message, "reduced to %d x %d, not %d x %d", s.width, s.height,
+                          s.expectedWidth, s.expectedHeight);
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+    } else {
+        // Every row is written by the decoder, so the memory is not cleared first.
+        s.pixels = Bitmap::allocatePixels(s.width, s.height, Bitmap::Format::ARGB32);
+        if (!s.pixels) {
+            s.outOfMemory = true;
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
     }
     if (cmyk) s.row.resize(stride);
     while (cinfo.output_scanline < cinfo.output_height) {
-        std::uint8_t* target = s.pixels.data() + stride * cinfo.output_scanline;
+        std::uint8_t* target =
+            s.rowFor ? s.rowFor(static_cast<int>(cinfo.output_scanline)) : s.pixels.data() + stride * cinfo.output_scanline;
+        if (!target) break;
         JSAMPROW rowPointer = cmyk ? s.row.data() : target;
         if (jpeg_read_scanlines(&cinfo, &rowPointer, 1) != 1) break;
         if (cmyk) cmykRowToBGRA(s.row.data(), target, s.width, cinfo.saw_Adobe_marker);
         if (s.err.damaged) break;
-        if (s.onRows && (cinfo.output_scanline % 32 == 0 || cinfo.output_scanline == cinfo.output_height)) {
+        if (s.onRows && (cinfo.output_scanline % 16 == 0 || cinfo.output_scanline == cinfo.output_height)) {
             s.onRows(static_cast<int>(cinfo.output_scanline));
         }
     }
-    if (!s.err.damaged && cinfo.output_scanline == cinfo.output_height) {
-        jpeg_finish_decompress(&cinfo);
-    }
+    const bool complete = !s.err.damaged && cinfo.output_scanline == cinfo.output_height;
+    if (complete) jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return !s.err.damaged && !s.pixels.empty();
+    return complete && !s.err.damaged && (s.rowFor || !s.pixels.empty());
 }
 
 struct EncodeState {
@@ -334,29 +365,24 @@ std::shared_ptr<Bitmap> JpegCodec::decodeToSize(const std::uint8_t* data, std::s
         return nullptr;
     }
     auto s = std::make_unique<DecodeState>();
-    PixelMemory targetMemory;
-    std::unique_ptr<BandResampler> resampler;
     const int minLongSide = info->width >= info->height ? width : height;
-    // The resampler is made from the first rows' callback, once the decoder knows its output
-    // size and has the buffer it writes into.
-    s->onRows = [&](int rows) {
-        if (!resampler) {
-            if (s->width < width || s->height < height || (s->width == width && s->height == height) ||
-                !BandResampler::worthwhile(s->height, height, s->width)) {
-                s->onRows = nullptr;
-                return;
-            }
-            targetMemory = Bitmap::allocatePixels(width, height, Bitmap::Format::ARGB32);
-            if (!targetMemory) {
-                s->onRows = nullptr;
-                return;
-            }
-            const cv::Mat source(s->height, s->width, CV_8UC4, s->pixels.data(), static_cast<std::size_t>(s->width) * 4);
-            cv::Mat target(height, width, CV_8UC4, targetMemory.data(), Bitmap::strideForWidth(width, Bitmap::Format::ARGB32));
-            resampler = std::make_unique<BandResampler>(source, target);
-        }
-        resampler->rowsReady(rows);
-    };
+    // The decoder's reduced size, as libjpeg rounds it.
+    const unsigned scale = pickScaleNumerator(std::max(info->width, info->height), minLongSide);
+    const int reducedWidth = static_cast<int>((static_cast<long>(info->width) * scale + 7) / 8);
+    const int reducedHeight = static_cast<int>((static_cast<long>(info->height) * scale + 7) / 8);
+    PixelMemory targetMemory;
+    std::unique_ptr<RowResampler> resampler;
+    if ((reducedWidth != width || reducedHeight != height) &&
+        RowResampler::worthwhile(reducedWidth, reducedHeight, width, height)) {
+        targetMemory = Bitmap::allocatePixels(width, height, Bitmap::Format::ARGB32);
+        if (!targetMemory) return nullptr;  // the allocation said why in its own line
+        resampler = std::make_unique<RowResampler>(reducedWidth, reducedHeight, targetMemory.data(), width, height,
+                                                   Bitmap::strideForWidth(width, Bitmap::Format::ARGB32));
+        s->expectedWidth = reducedWidth;
+        s->expectedHeight = reducedHeight;
+        s->rowFor = [&](int y) { return resampler->rowFor(y); };
+        s->onRows = [&](int rows) { resampler->rowsReady(rows); };
+    }
     const bool decoded = runDecode(*s, data, size, minLongSide);
     if (resampler) resampler->finish(decoded);
     if (!decoded) {

@@ -42,8 +42,8 @@ public:
     static std::shared_ptr<Bitmap> decode(const std::uint8_t* data, std::size_t size, int minLongSide = 0);
 
     // Decodes to exactly width x height (neither larger than the image): the codec's reduced
-    // decode, then one area resample. On a large picture the resample runs in bands of rows
-    // beside the decoder as the rows arrive, so it adds little to the decode's own time.
+    // decode, then one area resample. On a large picture the resample (AreaResampler) runs row
+    // by row beside the decoder as the rows arrive, so it adds little to the decode's own time.
     // nullptr, with a log line, for a size larger than the image or a file that fails.
     static std::shared_ptr<Bitmap> decodeToSize(const std::uint8_t* data, std::size_t size, int width, int height);
 

@@ -175,6 +175,9 @@ void RastelFilter::unlockInputFramebuffers() { unlockFirstInputFramebuffer(); }
 
 void RastelFilter::endRender() {
     unlockInputFramebuffers();
+    // The first input has been drawn and goes back to the cache: holding on to it would keep a
+    // purged framebuffer (and its pixels) alive until the next frame replaces it.
+    firstInputFramebuffer.reset();
     if (usingNextFrameForImageCapture) imageCaptureSemaphore.signal();
 }
 
@@ -517,6 +520,9 @@ std::shared_ptr<const platform::graphics::Bitmap> RastelFilter::newCGImageFromCu
         // Kept for the image: it never goes back to the cache.
         framebuffer->disableReferenceCounting();
         image = framebuffer->newCGImageFromFramebufferContents();
+        // The image alone holds it now, so it goes as soon as the image does, not when the next
+        // frame replaces it here (a still's framebuffer would otherwise outlive its image).
+        removeOutputFramebuffer();
     });
     return image;
 }

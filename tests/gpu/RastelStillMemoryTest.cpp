@@ -7,6 +7,7 @@
 #include "gpu/RastelContext.h"
 #include "gpu/RastelCropFilter.h"
 #include "gpu/RastelExposureFilter.h"
+#include "gpu/RastelFramebufferCache.h"
 #include "gpu/RastelPicture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
@@ -61,6 +62,44 @@ TEST(RastelStillMemoryTest, ASecondStillOfTheSameSizeTakesNoNewMemoryAndAWarning
     platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
     drainProcessingQueue();  // the framebuffer cache's purge lets go of its buffers there
     EXPECT_EQ(pool.statistics().idleBytes, 0u);
+}
+
+TEST(RastelStillMemoryTest, AStillsFramebuffersGoWithItsImageAndWithTheCachesPurge) {
+    SKIP_WITHOUT_GL();
+    std::shared_ptr<const Bitmap> still = Bitmap::createFilled(64, 48, 0xFF336699);
+    auto crop = RastelMake<RastelCropFilter>(platform::graphics::Rect(0, 0.125f, 1, 0.75f));
+    auto exposure = RastelMake<RastelExposureFilter>();
+    crop->addTarget(exposure);
+    auto picture = RastelPicture::initWithCGImage(still);
+    picture->addTarget(crop);
+    exposure->useNextFrameForImageCapture();
+    picture->processImage();
+    auto image = exposure->newCGImageFromCurrentlyProcessedOutput();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelAt(63, 35), 0xFF336699u);
+    // The captured framebuffer belongs to the image alone; the filter keeps no hold on it.
+    EXPECT_EQ(exposure->framebufferForOutput(), nullptr);
+    drainProcessingQueue();
+
+    // The crop's output, drawn and given back, waits in the cache: take it to watch it.
+    auto cache = RastelContext::sharedFramebufferCache();
+    ASSERT_EQ(cache->idleFramebufferCountForTesting(), 1u);
+    std::weak_ptr<RastelFramebuffer> cropOutput;
+    {
+        auto taken = cache->fetchFramebufferForSize_onlyTexture({64, 36}, false);
+        ASSERT_EQ(cache->idleFramebufferCountForTesting(), 0u);
+        cropOutput = taken;
+        taken->unlock();
+    }
+    drainProcessingQueue();
+    ASSERT_EQ(cache->idleFramebufferCountForTesting(), 1u);
+
+    // A memory warning's purge ends it, though the filter that drew from it still stands.
+    image.reset();
+    platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+    drainProcessingQueue();
+    EXPECT_TRUE(cropOutput.expired());
+    EXPECT_EQ(cache->idleFramebufferCountForTesting(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/graphics/AreaResampler.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
@@ -122,6 +123,42 @@ TEST(ImageFileTest, ThumbnailsDecodeAtAReducedScaleAndMeetTheLimit) {
     EXPECT_EQ(full->width(), 2000);
 }
 
+TEST(ImageFileTest, RowByRowAreaResampleAgreesWithTheOneShotResizeToOneLevel) {
+    // Noise, so that every rounding boundary is met somewhere; ratios whole and not, one side
+    // only, the same size and a single pixel.
+    struct Case { int sw, sh, tw, th; };
+    for (const Case c : {Case{37, 23, 20, 11}, Case{400, 300, 256, 192}, Case{90, 60, 30, 20}, Case{64, 48, 64, 48},
+                         Case{50, 40, 1, 1}, Case{300, 10, 7, 10}, Case{33, 700, 33, 9}}) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.tw) + "x" +
+                     std::to_string(c.th));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(c.sw) * c.sh * 4);
+        std::uint32_t seed = 12345;
+        for (auto& b : bytes) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+        auto source = Bitmap::create(c.sw, c.sh, Bitmap::Format::ARGB32, bytes);
+        auto expected = areaResampleBitmap(*source, c.tw, c.th);
+        ASSERT_NE(expected, nullptr);
+
+        std::vector<std::uint8_t> out(expected->dataSize(), 0);
+        AreaResampler resampler(c.sw, c.sh, c.tw, c.th, out.data(), expected->bytesPerRow());
+        for (int y = 0; y < c.sh; ++y) {
+            resampler.addRow(source->data() + source->bytesPerRow() * y);
+            // A target row is out once the source rows under it are in, not later.
+            EXPECT_GE(resampler.rowsWritten(), (y + 1) * c.th / c.sh - 1);
+        }
+        EXPECT_EQ(resampler.rowsWritten(), c.th);
+        int worst = 0, off = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const int difference = std::abs(int(out[i]) - int(expected->data()[i]));
+            worst = std::max(worst, difference);
+            off += difference != 0;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_LE(off, static_cast<int>(out.size() / 20));  // near a boundary only
+    }
+    EXPECT_FALSE(AreaResampler::canResample(10, 10, 11, 10));
+    EXPECT_FALSE(AreaResampler::canResample(10, 10, 0, 5));
+}
+
 TEST(ImageFileTest, ScaledDecodeToEachCapMatchesAFullDecodeAreaResampled) {
     // A photo-like 12-megapixel picture: a gradient sky with hard-edged shapes over it.
     auto ctx = BitmapContext::create(4000, 3000);
@@ -141,7 +178,7 @@ TEST(ImageFileTest, ScaledDecodeToEachCapMatchesAFullDecodeAreaResampled) {
     // one area resample finishes. Against the full decode area-resampled to the same size,
     // channels differ by under one level on average and by at most 32 anywhere (the DCT's
     // scaling smooths hard edges a little differently). At 2560 the decode is full size and is
-    // resampled in bands beside the decoder: the bands must join to the one-piece result.
+    // resampled row by row beside the decoder: within one level of the one-piece result.
     for (int cap : {2560, 1280, 640}) {
         SCOPED_TRACE(cap);
         auto scaled = source->createThumbnail(0, {cap, false});
