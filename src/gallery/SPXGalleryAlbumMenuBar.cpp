@@ -57,7 +57,9 @@ std::shared_ptr<SPXGalleryAlbumMenuBar> SPXGalleryAlbumMenuBar::create(const Rec
 SPXGalleryAlbumMenuBar::SPXGalleryAlbumMenuBar(const Rect& frame, unsigned style)
     : View(Rect(frame.origin.x, frame.origin.y, frame.size.width, styleHeight(style, frame.size.height))),
       style_(style),
-      height_(styleHeight(style, frame.size.height)) {}
+      // The bar's own height: other styles keep the frame they were given but lay their
+      // background out at the history bar's height.
+      height_(style == SPXGalleryAlbumMenuBarStyleAttach ? kAttachHeight : kHistoryHeight) {}
 
 void SPXGalleryAlbumMenuBar::commonInit() {
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);

@@ -292,6 +292,11 @@ TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
     ASSERT_NE(bar->historyButton(), nullptr);
     EXPECT_TRUE(bar->historyButton()->isEnabled());
 
+    // A bar of another style keeps the height it was given, its background the history bar's.
+    auto other = SPXGalleryAlbumMenuBar::create(Rect(0, 0, 320, 10), 2);
+    EXPECT_EQ(other->frame().size.height, 10);
+    EXPECT_EQ(other->menuBarHeight(), 53);
+
     bar->didTapHistoryButton();
     run(1);
     ASSERT_NE(made, nullptr);
