@@ -113,6 +113,7 @@ TEST(SPXGalleryPhotoScrollView, TheSamePhotoOrImageGivenAgainChangesNothing) {
 
 TEST(SPXGalleryErrorView, CentresTheIconAndTextAsOneBlock) {
     auto view = SPXGalleryErrorView::create();
+    ASSERT_NE(view->errorIconImageView()->image(), nullptr);  // the gallery bundle's "error_icon"
     view->setFrame(Rect(0, 0, 320, 480));
     // No text yet: nothing is laid out.
     view->errorIconImageView()->setFrame(Rect(0, 0, 60, 60));
