@@ -1,5 +1,11 @@
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 
+#include "app/SPXBaseNavigationController.h"
+#include "app/SPXContractSlot.h"
+#include "camera/SPXCameraViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXSkinManager+Decorations.h"
+#include "editor/SPXImageEditViewControllerContract.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -11,7 +17,6 @@
 #include "gallery/SPXGalleryPhotoViewController.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
 #include "gallery/SPXSkinManager+Gallery.h"
-#include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"
 
@@ -52,7 +57,9 @@ std::shared_ptr<SPXGalleryAlbumMenuBar> SPXGalleryAlbumMenuBar::create(const Rec
 SPXGalleryAlbumMenuBar::SPXGalleryAlbumMenuBar(const Rect& frame, unsigned style)
     : View(Rect(frame.origin.x, frame.origin.y, frame.size.width, styleHeight(style, frame.size.height))),
       style_(style),
-      height_(styleHeight(style, frame.size.height)) {}
+      // The bar's own height: other styles keep the frame they were given but lay their
+      // background out at the history bar's height.
+      height_(style == SPXGalleryAlbumMenuBarStyleAttach ? kAttachHeight : kHistoryHeight) {}
 
 void SPXGalleryAlbumMenuBar::commonInit() {
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
@@ -97,6 +104,7 @@ void SPXGalleryAlbumMenuBar::commonInit() {
         historyButton_->setFrame(Rect(screenWidth - width - 7, 7, width, 39));
         historyButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
         historyButton_->setContentEdgeInsets(EdgeInsets{0, 3, 0, 0});
+        SPXSkinManager::setEditPhotoStampHistoryButton(historyButton_);
         historyButton_->addTarget_action_forControlEvents(
             weakSelf, "didTapHistoryButton:",
             [weakSelf](auto&&...) {
@@ -107,6 +115,7 @@ void SPXGalleryAlbumMenuBar::commonInit() {
         label->setBackgroundColor(platform::graphics::Color::clear());
         label->setText(title);
         label->setFont(Font::systemFontOfSize(13));
+        SPXSkinManager::setEditPhotoStampHistoryButtonLabel(label);
         historyButton_->addSubview(label);
         addSubview(historyButton_);
     }
@@ -150,10 +159,29 @@ void SPXGalleryAlbumMenuBar::didTapAttachButton() {
 void SPXGalleryAlbumMenuBar::didTapHistoryButton() {
     auto config = SPXGalleryConfigManager::currentConfig();
     auto parent = config ? config->pickerParentViewController() : nullptr;
-    if (!parent) return;
-    const auto name = parent->className();
-    if (name != "SPXImageEditViewController" && name != "SPXCameraViewController") return;
-    platform::foundation::log("SPXPostStampHistoryTableViewController is not available yet");
+    // Only the editor and the camera (and their kinds) take a photo stamp from the history.
+    if (!std::dynamic_pointer_cast<SPXImageEditViewControllerContract>(parent) &&
+        !std::dynamic_pointer_cast<SPXCameraViewControllerContract>(parent))
+        return;
+    const auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
+    auto history = maker ? maker(SPXStampHistoryTypePhoto) : nullptr;
+    if (!history) {
+        SPXLogNotAvailable("SPXPostStampHistoryTableViewController");
+        return;
+    }
+    // The parent receives the chosen stamp; the bar hears of the close.
+    history->setDelegate(std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(parent));
+    history->setMenubarDelegate(std::static_pointer_cast<SPXGalleryAlbumMenuBar>(shared_from_this()));
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(history);
+    if (auto picker = galleryImagePickerController()) picker->presentViewController_animated_completion(navigation, true, nullptr);
+}
+
+void SPXGalleryAlbumMenuBar::postStampHistoryTableViewControllerDidDismissViewController() { updateHistoryButtonEnabled(); }
+
+void SPXGalleryAlbumMenuBar::updateHistoryButtonEnabled() {
+    if (!historyButton_) return;
+    auto history = SPXPostStampHistoryContract::instance();
+    historyButton_->setEnabled(history && history->photoStampHistoryListCount() > 0);
 }
 
 void SPXGalleryAlbumMenuBar::menuBarThumbnailsView_didSelectImageButtonAtIndex(SPXMenuBarThumbnailsView&, std::int32_t index) {

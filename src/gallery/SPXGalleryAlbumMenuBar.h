@@ -3,14 +3,16 @@
 // this picker's selection in order) with remove buttons, the guide text and the attach button that
 // finishes the pick; the button is enabled while anything is picked, or always when the collage
 // arrived with photos (applying it empty removes them). Style 1 (53 points, crop to stamp): a
-// button to the user's photo-stamp history.
+// button to the user's photo-stamp history (opened only from a picker whose parent is the editor
+// or the camera; enabled again after that screen closes only while the history holds a stamp).
 // Main thread.
-// Tests: tests/gallery/SPXGalleryAlbumMenuBarTest.cpp
+// Tests: tests/gallery/SPXGalleryBadgesAndMenuBarTest.cpp
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
 #include "gallery/SPXAsset.h"
 #include "gallery/SPXMenuBarThumbnailsView.h"
 #include "platform/ui/Button.h"
@@ -32,7 +34,9 @@ public:
                                                              const std::shared_ptr<SPXAsset>& asset) = 0;
 };
 
-class SPXGalleryAlbumMenuBar : public platform::ui::View, public SPXMenuBarThumbnailsViewDelegate {
+class SPXGalleryAlbumMenuBar : public platform::ui::View,
+                               public SPXMenuBarThumbnailsViewDelegate,
+                               public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     static constexpr double kAttachHeight = 98;
     static constexpr double kHistoryHeight = 53;
@@ -47,6 +51,9 @@ public:
     void updateAttachButtonWithPreSelectedCount_selectedCount(std::int64_t preSelected, std::int64_t selected);
     void didTapAttachButton();
     void didTapHistoryButton();
+    // The history screen closed: the button is enabled only while the photo-stamp history holds a stamp.
+    void postStampHistoryTableViewControllerDidDismissViewController() override;
+    void updateHistoryButtonEnabled();
 
     void menuBarThumbnailsView_didSelectRemoveButtonAtIndex(SPXMenuBarThumbnailsView& view, std::int32_t index) override;
     void menuBarThumbnailsView_didSelectImageButtonAtIndex(SPXMenuBarThumbnailsView& view, std::int32_t index) override;

@@ -5,7 +5,7 @@
 // SPXGalleryBadgeButton: a bar button carrying such a badge with the number of photos selected in
 // this picker (multi-pick only); disabled at zero unless enabledWhenCountIsZero.
 // Main thread.
-// Tests: tests/gallery/SPXGalleryBadgeViewTest.cpp
+// Tests: tests/gallery/SPXGalleryBadgesAndMenuBarTest.cpp
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,9 @@ using platform::graphics::Rect;
 std::shared_ptr<SPXGalleryPhotoScrollView> SPXGalleryPhotoScrollView::create(const Rect& frame) {
     auto page = std::make_shared<SPXGalleryPhotoScrollView>(frame);
     page->setDelegate(std::static_pointer_cast<platform::ui::ScrollViewDelegate>(page));
+    page->errorView_ = SPXGalleryErrorView::create();
+    page->errorView_->setHidden(true);
+    page->addSubview(page->errorView_);
     return page;
 }
 
@@ -105,7 +108,7 @@ void SPXGalleryPhotoScrollView::displayThumbnailImage(const ImagePtr& image) { s
 void SPXGalleryPhotoScrollView::displayFullImage(const ImagePtr& image) {
     if (!image) return;  // the page keeps its thumbnail
     setImageToImageView(image, false);
-    errorShown_ = false;
+    if (errorView_) errorView_->setHidden(true);
 }
 
 void SPXGalleryPhotoScrollView::setImageToImageView(const ImagePtr& image, bool isThumbnail) {
@@ -158,7 +161,7 @@ void SPXGalleryPhotoScrollView::centerImage() {
 void SPXGalleryPhotoScrollView::prepareDisplay() {
     clearImageView();
     image_.reset();
-    errorShown_ = false;
+    if (errorView_) errorView_->setHidden(true);
 }
 
 void SPXGalleryPhotoScrollView::clearImageView() {
@@ -168,15 +171,20 @@ void SPXGalleryPhotoScrollView::clearImageView() {
     imageView_.reset();
 }
 
-void SPXGalleryPhotoScrollView::showError() {
+void SPXGalleryPhotoScrollView::showError(const platform::foundation::Error& error) {
     clearImageView();
     image_.reset();
-    errorShown_ = true;
+    if (errorView_) errorView_->showError(error);
     setNeedsLayout();
 }
 
+void SPXGalleryPhotoScrollView::layoutSubviews() {
+    ScrollView::layoutSubviews();
+    if (errorView_) errorView_->setFrame(bounds());
+}
+
 void SPXGalleryPhotoScrollView::onDoubleTapped(Point point) {
-    if (errorShown_ || !imageView_) return;
+    if (isShowingError() || !imageView_) return;
     if (zoomScale() > minimumZoomScale()) zoomOut();
     else zoomInOnPoint(point);
 }

@@ -1,7 +1,8 @@
 // SPXGalleryPhotoScrollView: one zoomable page of the photo viewer. It asks its delegate for a
 // small image and the screen-sized one, shows each in a new image view stretched to the photo's
 // size in points and fitted to the page, zooms to twice the fitted scale around a double tap and
-// back, and shows an error state for a photo that is gone. The display entry points taking an
+// back, and shows the error page (SPXGalleryErrorView, over the whole page) for a photo that
+// cannot be shown; the next full image hides it again. The display entry points taking an
 // index may be called from any thread; they drop an image meant for another index. Main thread
 // otherwise.
 // Tests: tests/gallery/SPXGalleryPhotoViewerTest.cpp
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include "gallery/SPXGalleryErrorView.h"
 
 #include "gallery/SPXAsset.h"
 #include "platform/ui/ImageView.h"
@@ -54,7 +57,8 @@ public:
     const ImagePtr& image() const { return image_; }
     const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
     bool isShowingThumbnail() const { return image_ && showingThumbnail_; }
-    bool isShowingError() const { return errorShown_; }
+    bool isShowingError() const { return errorView_ && !errorView_->isHidden(); }
+    const std::shared_ptr<SPXGalleryErrorView>& errorView() const { return errorView_; }
 
     void updateViewWithAsset_delegate_instantly(std::shared_ptr<SPXAsset> asset,
                                                 std::weak_ptr<SPXGalleryPhotoScrollViewDelegate> delegate, bool instantly);
@@ -62,8 +66,8 @@ public:
     void displayFullScreenImageOnMainThread_atIndex(ImagePtr image, std::size_t index);
     void displayThumbnailImage(const ImagePtr& image);
     void displayFullImage(const ImagePtr& image);
-    // The photo is gone: no image view, the error state shown.
-    void showError();
+    // The photo cannot be shown: no image view, the error page shown.
+    void showError(const platform::foundation::Error& error);
     void onDoubleTapped(Point point);
     void setMaxMinZoomScalesForCurrentBounds();
     void centerImage();
@@ -72,6 +76,8 @@ public:
 
     // The content size follows the zoomed image, whatever is asked.
     void setContentSize(Size size) override;
+    // The error page covers the page's bounds.
+    void layoutSubviews() override;
 
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(platform::ui::ScrollView&) override;
     void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView&, platform::ui::View*, platform::graphics::CGFloat) override;
@@ -86,7 +92,7 @@ private:
     std::size_t index_ = 0;
     ImagePtr image_;
     bool showingThumbnail_ = false;
-    bool errorShown_ = false;
+    std::shared_ptr<SPXGalleryErrorView> errorView_;
     std::shared_ptr<SPXAsset> asset_;
     std::weak_ptr<SPXGalleryPhotoScrollViewDelegate> photoDelegate_;
     std::atomic<std::size_t> indexForThreads_{0};

@@ -575,7 +575,7 @@ void SPXGalleryPhotoViewController::reloadAfterChangingAssetsWithNewIndex(std::s
         return;
     }
     if (isPreviewStatus()) {
-        if (auto page = currentPage()) page->showError();
+        if (auto page = currentPage()) page->showError(platform::foundation::Error("SPXGalleryErrorDomain", -1));
         return;
     }
     if (auto lastInfo = SPXGalleryConfigManager::lastInfo()) lastInfo->resetAssetAndStateInfo();

@@ -1,8 +1,12 @@
 // The count badge (sizes, cap, pop, hiding, placement), the badge button, and the multi-pick
-// menu bar: the attach button's rule, the strip's order and removals, the guide texts.
+// menu bar: the attach button's rule, the strip's order and removals, the guide texts; the
+// crop-to-stamp bar's History button.
 #include <gtest/gtest.h>
 
 #include "GalleryFixtures.h"
+#include "app/SPXBaseNavigationController.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "editor/SPXImageEditViewControllerContract.h"
 #include "gallery/SPXGalleryAlbumMenuBar.h"
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryBadgeView.h"
@@ -218,6 +222,111 @@ TEST_F(SPXGalleryAlbumMenuBarTest, StripRemovalsAndGuideTexts) {
     ASSERT_EQ(delegate->changed.size(), 1u);
     EXPECT_EQ(delegate->changed[0], s0);
     EXPECT_EQ(guide->text(), "3 picked");
+}
+
+// ---- The crop-to-stamp bar's History button ----
+
+class StampHistory : public SPXPostStampHistoryContract {
+public:
+    std::vector<std::int64_t> ids;
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return ids.size(); }
+    std::vector<std::int64_t> photoStampHistoryList() const override { return ids; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
+                                                                     const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return 0;
+    }
+};
+
+class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
+public:
+    explicit HistoryScreen(unsigned type) : type_(type) {}
+    unsigned historyType() const override { return type_; }
+
+private:
+    unsigned type_;
+};
+
+// An editor that takes the chosen photo stamp.
+class StampTakingEditor : public SPXImageEditViewControllerContract, public SPXPostStampHistoryTableViewControllerDelegate {
+public:
+    void postStampHistoryTableViewControllerDidDismissViewController() override {}
+};
+
+class SPXGalleryHistoryBarTest : public SPXGalleryBadgesTest {
+protected:
+    void SetUp() override {
+        SPXGalleryBadgesTest::SetUp();
+        SPXPostStampHistoryContract::instance() = history;
+        SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
+            made = std::make_shared<HistoryScreen>(type);
+            return made;
+        };
+        picker = std::make_shared<platform::ui::NavigationController>();
+        picker->setViewControllers({std::make_shared<platform::ui::ViewController>()});
+        window->setRootViewController(picker);
+    }
+    void TearDown() override {
+        SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
+        SPXPostStampHistoryContract::instance() = nullptr;
+        SPXGalleryBadgesTest::TearDown();
+    }
+    std::shared_ptr<SPXGalleryAlbumMenuBar> makeBar(const std::shared_ptr<platform::ui::ViewController>& parent) {
+        auto config = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(parent, {}, true);
+        SPXGalleryConfigManager::sharedInstance()->setConfig(SPXGalleryHelper::setupCropToStampConfig(config));
+        auto bar = SPXGalleryAlbumMenuBar::create(Rect(0, 400, 320, 10), SPXGalleryAlbumMenuBarStyleHistory);
+        bar->setGalleryImagePickerController(picker);
+        return bar;
+    }
+
+    std::shared_ptr<StampHistory> history = std::make_shared<StampHistory>();
+    std::shared_ptr<HistoryScreen> made;
+    std::shared_ptr<platform::ui::NavigationController> picker;
+};
+
+TEST_F(SPXGalleryHistoryBarTest, OpensThePhotoStampHistoryAndFollowsItsClose) {
+    auto editor = std::make_shared<StampTakingEditor>();
+    auto bar = makeBar(editor);
+    EXPECT_EQ(bar->frame().size.height, 53);
+    ASSERT_NE(bar->historyButton(), nullptr);
+    EXPECT_TRUE(bar->historyButton()->isEnabled());
+
+    // A bar of another style keeps the height it was given, its background the history bar's.
+    auto other = SPXGalleryAlbumMenuBar::create(Rect(0, 0, 320, 10), 2);
+    EXPECT_EQ(other->frame().size.height, 10);
+    EXPECT_EQ(other->menuBarHeight(), 53);
+
+    bar->didTapHistoryButton();
+    run(1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->historyType(), SPXStampHistoryTypePhoto);
+    // Presented modally from the picker inside a navigation controller of its own.
+    auto shown = std::dynamic_pointer_cast<SPXBaseNavigationController>(picker->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->topViewController(), made);
+    // The editor takes the stamp; the bar hears of the close.
+    EXPECT_EQ(made->delegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(editor));
+    ASSERT_EQ(made->menubarDelegate(), std::static_pointer_cast<SPXPostStampHistoryTableViewControllerDelegate>(bar));
+
+    // Closed with an empty history (the user deleted every stamp): the button goes off; with a
+    // stamp it is on again.
+    made->menubarDelegate()->postStampHistoryTableViewControllerDidDismissViewController();
+    EXPECT_FALSE(bar->historyButton()->isEnabled());
+    history->ids = {7};
+    made->menubarDelegate()->postStampHistoryTableViewControllerDidDismissViewController();
+    EXPECT_TRUE(bar->historyButton()->isEnabled());
+}
+
+TEST_F(SPXGalleryHistoryBarTest, OnlyTheEditorAndTheCameraOpenIt) {
+    for (const auto& parent : {std::shared_ptr<platform::ui::ViewController>(),
+                               std::make_shared<platform::ui::ViewController>()}) {
+        auto bar = makeBar(parent);
+        bar->didTapHistoryButton();
+        run(1);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(picker->presentedViewController(), nullptr);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "gallery/SPXGalleryCollageInfo.h"
 #include "gallery/SPXGalleryConfig.h"
 #include "gallery/SPXGalleryConfigManager.h"
+#include "gallery/SPXGalleryErrorView.h"
 #include "gallery/SPXGalleryPhotoBars.h"
 #include "gallery/SPXGalleryPhotoScrollView.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
@@ -94,12 +95,46 @@ TEST(SPXGalleryPhotoScrollView, TheSamePhotoOrImageGivenAgainChangesNothing) {
     // A display for another index is dropped.
     page->displayThumbnailImage_atIndex(platform::graphics::Image::imageWithCGImage(bitmap), 5);
     EXPECT_EQ(page->image(), image);
-    // The error state has no image view and ignores double taps.
-    page->showError();
+    // The error page covers the page, has no image view and ignores double taps; the next full
+    // image hides it again.
+    EXPECT_TRUE(page->errorView()->isHidden());
+    page->showError(platform::foundation::Error("SPXGalleryErrorDomain", -1));
     EXPECT_TRUE(page->isShowingError());
     EXPECT_EQ(page->imageView(), nullptr);
+    page->layoutIfNeeded();
+    EXPECT_EQ(page->errorView()->frame(), page->bounds());
+    EXPECT_EQ(page->errorView()->error()->code, -1);
     page->onDoubleTapped({10, 10});
     EXPECT_EQ(page->imageView(), nullptr);
+    page->displayFullImage(image);
+    EXPECT_FALSE(page->isShowingError());
+    EXPECT_NE(page->imageView(), nullptr);
+}
+
+TEST(SPXGalleryErrorView, CentresTheIconAndTextAsOneBlock) {
+    auto view = SPXGalleryErrorView::create();
+    ASSERT_NE(view->errorIconImageView()->image(), nullptr);  // the gallery bundle's "error_icon"
+    view->setFrame(Rect(0, 0, 320, 480));
+    // No text yet: nothing is laid out.
+    view->errorIconImageView()->setFrame(Rect(0, 0, 60, 60));
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->errorIconImageView()->frame().origin, Point(0, 0));
+    EXPECT_EQ(view->descriptionLabel()->frame().size, Size(0, 0));
+
+    view->setHidden(true);
+    view->showError(platform::foundation::Error("any", 3));
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->descriptionLabel()->text(), "A temporary problem occurred. Please try again later.");
+    view->layoutIfNeeded();
+    const Rect icon = view->errorIconImageView()->frame(), text = view->descriptionLabel()->frame();
+    EXPECT_EQ(icon.size, Size(60, 60));
+    EXPECT_DOUBLE_EQ(icon.origin.x, 130);
+    EXPECT_DOUBLE_EQ(icon.origin.y, (480 - (text.size.height + 60 + 15)) / 2);
+    EXPECT_DOUBLE_EQ(text.origin.y, icon.origin.y + 60 + 15);
+    // Wrapped with at least 30 points on each side, centred.
+    EXPECT_LE(text.size.width, 260);
+    EXPECT_GT(text.size.height, view->descriptionLabel()->font()->lineHeight());
+    EXPECT_DOUBLE_EQ(text.origin.x, (320 - text.size.width) / 2);
 }
 
 TEST(SPXGalleryPhotoViewDataSource, SelectedAndPreviewSourcesMapIndexes) {
