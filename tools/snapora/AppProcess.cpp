@@ -25,6 +25,7 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
@@ -348,6 +349,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
     SPXSectionStateManager::registerInstance();
+    SPXPostStampHistory::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
