@@ -14,6 +14,9 @@ public:
     virtual std::size_t stampListCount() const = 0;
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // Deletes the files of the stamps the user removed from the history (the catalogue store's
+    // background sweep calls it).
+    virtual void removeStampsDeletedFromHistory() {}
 
     // sharedHistory
     static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {

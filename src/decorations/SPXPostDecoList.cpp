@@ -2,15 +2,34 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "foundation/NSDateSPXAdditions.h"
+#include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
+#include "net/SPXDiskData.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXCamStoreList.h"
 
 using platform::foundation::FileManager;
 using platform::foundation::UserDefaults;
@@ -43,6 +62,11 @@ std::shared_ptr<SPXPostDecoList> SPXPostDecoList::sharedObject() {
         store->stampThumbnailFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampThumbnailDownloadComplete");
         store->stampOriginalFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampOriginalDownloadComplete");
         store->loadStampJSONV2();
+        std::weak_ptr<SPXPostDecoList> weak = store;
+        store->terminateObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            platform::ui::kUIApplicationWillTerminateNotification, nullptr, [weak](const auto&) {
+                if (auto alive = weak.lock()) alive->willTerminateNotification();
+            });
     }
     return store;
 }
@@ -52,8 +76,12 @@ void SPXPostDecoList::resetSharedObjectForTesting() {
     sharedSlot().reset();
 }
 
-SPXPostDecoList::SPXPostDecoList() : stampData_(std::make_shared<SPXCamStampListV2>()) {
+SPXPostDecoList::SPXPostDecoList()
+    : stampData_(std::make_shared<SPXCamStampListV2>()),
+      mPreloadOperationQueue(std::make_shared<platform::dispatch::OperationQueue>()) {
     SPXCamStampModels::registerClasses();
+    mPreloadOperationQueue->setMaxConcurrentOperationCount(1);
+    mPreloadOperationQueue->setName("SPXPostDecoList.preload");
 }
 
 std::shared_ptr<SPXCamStampListV2> SPXPostDecoList::mStampDataV2() const {
@@ -108,22 +136,27 @@ bool SPXPostDecoList::loadStampJSONV2() {
         group.async(platform::dispatch::DispatchQueue::global(),
                     [read, category] { (*read)[static_cast<std::size_t>(category)] = readOverview(category); });
     if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: overview archives still being read");
-    installLocked((*read)[0], 0);
-    installLocked((*read)[1], 1);
+    const bool shop = installLocked((*read)[0], 0);
+    const bool others = installLocked((*read)[1], 1);
+    if (shop || others) removeExpiredStampSection();
     return isLoadedLocked();
 }
 
 bool SPXPostDecoList::loadStampShopFromFileWithCategory(int category) {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    return installLocked(readOverview(category), category);
+    const bool installed = installLocked(readOverview(category), category);
+    if (installed) removeExpiredStampSection();
+    return installed;
 }
 
 void SPXPostDecoList::setStampDataV2_preload(const std::shared_ptr<SPXCamStampListV2>& list, bool preload) {
-    (void)preload;  // every caller passes NO; preloading is not built yet
     if (!list) return;
+    removeUselessStampV2(*list);
     {
         std::lock_guard<std::recursive_mutex> guard(stampLock_);
         stampData_->updateCategory(*list);
+        // Used stamps of vanished packs leave the history once the catalogue is whole.
+        if (isLoadedLocked()) SPXPostStampHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
     }
     stampThumbnailFlag_ = false;
     stampOriginalFlag_ = false;
@@ -131,6 +164,8 @@ void SPXPostDecoList::setStampDataV2_preload(const std::shared_ptr<SPXCamStampLi
     defaults.setBool(false, "StampThumbnailDownloadComplete");
     defaults.setBool(false, "StampOriginalDownloadComplete");
     defaults.synchronize();
+    if (preload) decoPreloadThreadStamp();
+    removeExpiredStampSection();
 }
 
 std::vector<std::shared_ptr<SPXCamStampCategory>> SPXPostDecoList::stampCategoryArray() const {
@@ -217,4 +252,451 @@ SPXPostDecoList::StampList SPXPostDecoList::stampListV2WithSection(const SPXCamS
         return detail ? detail->stampList : StampList{};
     }
     return section.stampList.value_or(StampList{});
+}
+
+// ---- Cached overviews and clean-up ----
+
+namespace {
+
+// The background clean-up: one serial queue, so deletions keep their order and tests can wait.
+std::shared_ptr<platform::dispatch::DispatchQueue> cleanUpQueue() {
+    static auto queue = platform::dispatch::DispatchQueue::createSerial("SPXPostDecoList.cleanUp");
+    return queue;
+}
+
+template <class T>
+std::shared_ptr<T> readCache(const std::string& path) {
+    if (!FileManager::defaultManager().fileExistsAtPath(path)) return nullptr;
+    return std::dynamic_pointer_cast<T>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(path));
+}
+
+void deleteFromDiskCache(std::vector<platform::foundation::URL> urls, const char* scope) {
+    if (urls.empty()) return;
+    cleanUpQueue()->async([urls = std::move(urls), scope] {
+        auto cache = TQDiskCache::sharedDiskCache();
+        for (const auto& url : urls) cache->removeDataForRemoteURL_scope(url, std::string(scope));
+    });
+}
+
+// Thumbnail, original and (date and clock stamps) glyph maps of a stamp.
+void appendStampURLs(const SPXCamStampV2& stamp, std::vector<platform::foundation::URL>& urls) {
+    if (auto url = stamp.thumbnailURL()) urls.push_back(*url);
+    if (auto url = stamp.originalURL()) urls.push_back(*url);
+    if (auto glyphs = stamp.dateFontURLList()) urls.insert(urls.end(), glyphs->begin(), glyphs->end());
+}
+
+}  // namespace
+
+std::shared_ptr<SPXCamStoreList> SPXPostDecoList::loadStoreListCache() {
+    SPXCamStoreList::registerClasses();
+    auto list = readCache<SPXCamStoreList>(SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc()));
+    if (list) list->removeStoresOfCompletedEvents();
+    return list;
+}
+
+std::shared_ptr<SPXCamStampCategory> SPXPostDecoList::loadStoreDetailCache(std::int64_t storeId) {
+    SPXCamStampModels::registerClasses();
+    return readCache<SPXCamStampCategory>(SPXClient::storeDetailSerializePath(storeId, SPXClient::localeAndMcc()));
+}
+
+std::shared_ptr<SPXCamFontList> SPXPostDecoList::loadFontListCache() {
+    SPXCamFontList::registerClasses();
+    const std::string K = SPXClient::localeAndMcc();
+    const std::string path = SPXClient::fontOverviewSerializePath(K);
+    auto& files = FileManager::defaultManager();
+    if (files.fileExistsAtPath(path)) return readCache<SPXCamFontList>(path);
+    const std::string legacy = SPXClient::dataFilePathWithFileName("font_overview_" + K + ".plist");
+    auto dictionary = platform::foundation::PropertyListSerialization::dictionaryWithContentsOfFile(legacy);
+    if (!dictionary) return nullptr;
+    auto list = std::make_shared<SPXCamFontList>(platform::foundation::Value(*dictionary));
+    if (platform::foundation::KeyedArchiver::archiveRootObject_toFile(*list, path)) files.removeItemAtPath(legacy);
+    return list;
+}
+
+void SPXPostDecoList::removeUselessStoreListData_newData(const std::shared_ptr<SPXCamStoreList>& previous,
+                                                         const std::shared_ptr<SPXCamStoreList>& latest) {
+    if (!previous || !latest) return;
+    std::set<std::int64_t> kept;
+    for (const auto& store : latest->storeList) kept.insert(store->storeId());
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& store : previous->storeList)
+        if (!kept.count(store->storeId()))
+            if (auto url = store->bannerURL()) urls.push_back(*url);
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Stamp");
+}
+
+void SPXPostDecoList::removeUselessStoreDetailData_newData(const std::shared_ptr<SPXCamStampCategory>& previous,
+                                                           const std::shared_ptr<SPXCamStampCategory>& latest) {
+    if (!previous || !latest) return;
+    // Stamps are compared by name over every pack's stamps and representative stamps.
+    auto stampsOf = [](const SPXCamStampCategory& category) {
+        std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
+        for (const auto& section : category.sectionList)
+            for (const auto* list : {&section->stampList, &section->representativeStampList, &section->representativeStampListForShop})
+                if (*list) stamps.insert(stamps.end(), (*list)->begin(), (*list)->end());
+        return stamps;
+    };
+    std::set<std::string> kept;
+    for (const auto& stamp : stampsOf(*latest))
+        if (stamp->name) kept.insert(*stamp->name);
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& stamp : stampsOf(*previous))
+        if (stamp->name && !kept.count(*stamp->name)) appendStampURLs(*stamp, urls);
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Stamp");
+}
+
+void SPXPostDecoList::removeUselessFontData_newData(const std::shared_ptr<SPXCamFontList>& previous,
+                                                   const std::shared_ptr<SPXCamFontList>& latest) {
+    if (!previous || !latest) return;
+    std::set<std::int64_t> kept;
+    for (const auto& font : latest->list) kept.insert(font->fontId);
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& font : previous->list)
+        if (!kept.count(font->fontId))
+            if (auto url = font->fontURL()) urls.push_back(*url);
+    if (urls.empty()) return;
+    cleanUpQueue()->async([urls = std::move(urls)] {
+        auto store = SPXDiskData::sharedDiskData();
+        for (const auto& url : urls) store->removeDataForRemoteURL_scope(url, std::string("fonts"));
+    });
+}
+
+void SPXPostDecoList::removeUselessStampV2(const SPXCamStampListV2& latest) {
+    const auto latestStamps = totalStampListV2_includeRepresentative(latest, true);
+    if (latestStamps.empty()) return;
+    std::set<std::string> kept;
+    for (const auto& stamp : latestStamps)
+        if (stamp && stamp->name) kept.insert(*stamp->name);
+    std::set<std::string> named;
+    for (const auto& category : latest.list())
+        if (category->categroyId) named.insert(*category->categroyId);
+    std::vector<platform::foundation::URL> urls;
+    // Old items: every item of the held categories the new overview names, in slot order, as
+    // the total list counts them (automatic packs' stamps, packages' representative stamps).
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    for (const auto& category : stampData_->list()) {
+        if (!category->categroyId || !named.count(*category->categroyId)) continue;
+        for (const auto& section : category->sectionList) {
+            std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
+            if (section->downloadType == 0) {
+                if (section->stampList) stamps = *section->stampList;
+            } else {
+                if (section->representativeStampList) stamps = *section->representativeStampList;
+                if (section->representativeStampListForShop)
+                    stamps.insert(stamps.end(), section->representativeStampListForShop->begin(),
+                                  section->representativeStampListForShop->end());
+            }
+            for (const auto& stamp : stamps)
+                if (stamp && stamp->name && !kept.count(*stamp->name)) appendStampURLs(*stamp, urls);
+        }
+    }
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Stamp");
+}
+
+void SPXPostDecoList::waitForCleanUpForTesting() { cleanUpQueue()->sync([] {}); }
+
+// ---- Expiry ----
+
+namespace {
+
+using platform::foundation::Date;
+
+// Strictly after 23:59:59 of the date's day; a missing date is long past.
+bool isPastEndOfDay(Date now, const std::optional<Date>& date) {
+    return now > NSDateStampDownload::calculateTomorrowMidnight(date);
+}
+
+}  // namespace
+
+void SPXPostDecoList::removeExpiredStampSection() {
+    const Date now = SPXDecoClock::now();
+    auto states = SPXSectionStateManager::sharedObject();
+    std::vector<std::int64_t> expired;
+    bool changed = false;
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    for (int slot = 2; slot < SPXCamStampListV2::kSlotCount; ++slot) {
+        const auto category = stampData_->categoryInSlot(slot);
+        if (!category) continue;
+        const auto packs = category->sectionList;
+        for (const auto& pack : packs) {
+            if (pack->downloadType == 0) continue;
+            auto state = states->sectionStateInfo(pack->sectionId);
+            const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
+            if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
+                if (pastDownloadable) expired.push_back(pack->sectionId);
+            } else if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
+                const bool confirmedAndPast = state->isExpiredConfirmed && state->useValidDate && now > *state->useValidDate;
+                const bool weekPast = !state->useValidDate ||
+                                      now > NSDateSPXAdditions::addDaysMidnight(*state->useValidDate, 7);
+                if (!confirmedAndPast && !weekPast) continue;
+                if (pastDownloadable) {
+                    expired.push_back(pack->sectionId);
+                } else {
+                    states->removeSectionStateInfo(pack->sectionId);
+                    removeStampSectionData(pack->sectionId);
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (auto sectionId : expired) {
+        states->removeSectionStateInfo(sectionId);
+        removeStampSectionData(sectionId);
+        removeSection(sectionId);
+    }
+    if (!expired.empty() || changed) states->saveStampSectionState();
+}
+
+void SPXPostDecoList::removeSection(std::int64_t sectionId) {
+    const Date now = SPXDecoClock::now();
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    for (const auto& category : stampData_->list()) {
+        auto& packs = category->sectionList;
+        auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
+        if (found == packs.end()) continue;
+        if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
+        return;
+    }
+}
+
+void SPXPostDecoList::removeStampSectionData(std::int64_t sectionId) {
+    auto pack = stampSectionWithSectionId(sectionId);
+    if (!pack || pack->downloadType == 0) return;
+    if (auto detail = detailCache_.sectionDetailInfo(sectionId))
+        for (const auto& stamp : detail->stampList) {
+            std::vector<platform::foundation::URL> urls;
+            if (auto url = stamp->thumbnailURL()) urls.push_back(*url);
+            if (auto url = stamp->originalURL()) urls.push_back(*url);
+            deletedStampList_.append(urls);
+        }
+    auto history = SPXPostStampHistory::sharedHistory();
+    const auto used = history->stampHistoryList();
+    if (std::any_of(used.begin(), used.end(), [&](const auto& stamp) { return stamp && stamp->sectionId == pack->sectionId; }))
+        history->removeStampWithSectionId(pack->sectionId);
+}
+
+// ---- Pending deletions ----
+
+std::vector<platform::foundation::URL> SPXPostDecoList::PendingList::copy() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return urls;
+}
+
+void SPXPostDecoList::PendingList::append(const std::vector<platform::foundation::URL>& more) {
+    std::lock_guard<std::mutex> guard(lock);
+    urls.insert(urls.end(), more.begin(), more.end());
+}
+
+void SPXPostDecoList::PendingList::takeBack(const std::vector<platform::foundation::URL>& given) {
+    std::lock_guard<std::mutex> guard(lock);
+    std::erase_if(urls, [&](const auto& url) { return std::find(given.begin(), given.end(), url) != given.end(); });
+}
+
+void SPXPostDecoList::PendingList::sweep(const std::vector<platform::foundation::URL>& snapshot,
+                                         const std::function<void(const platform::foundation::URL&)>& remove) {
+    for (const auto& url : snapshot) {
+        // Still listed: take this one entry off and delete under the lock, so a take-back
+        // either comes first (the file stays) or after the deletion (the new file stays).
+        std::lock_guard<std::mutex> guard(lock);
+        auto found = std::find(urls.begin(), urls.end(), url);
+        if (found == urls.end()) continue;
+        urls.erase(found);
+        remove(url);
+    }
+}
+
+void SPXPostDecoList::removeDeletedStampSection() {
+    const auto snapshot = deletedStampList_.copy();
+    if (snapshot.empty()) return;
+    if (sweepHookForTesting_) sweepHookForTesting_();
+    auto cache = TQDiskCache::sharedDiskCache();
+    deletedStampList_.sweep(snapshot, [&](const auto& url) {
+        cache->removeDataForRemoteURL_scope(url, std::string("TQURLImage/Stamp"));
+    });
+}
+
+void SPXPostDecoList::restoreStampFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    deletedStampList_.takeBack(urls);
+}
+
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedStampList() const { return deletedStampList_.copy(); }
+
+void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave) {
+    if (auto url = font.fontURL()) deletedFontList_.append({*url});
+    deletedFontImageList_.append(font.previewURLs());
+    if (needSave)
+        if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+}
+
+void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
+    for (const auto& font : fonts)
+        if (font) removeFont(*font);
+    if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+}
+
+void SPXPostDecoList::restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    deletedFontList_.takeBack(urls);
+    // The previews of a font taken back are its own again too.
+    std::vector<platform::foundation::URL> previews;
+    for (const auto& url : urls) {
+        const std::string text = url.absoluteString();
+        const auto slash = text.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string folder = text.substr(0, slash + 1);
+        for (const auto& preview : deletedFontImageList_.copy())
+            if (preview.absoluteString().starts_with(folder)) previews.push_back(preview);
+    }
+    deletedFontImageList_.takeBack(previews);
+}
+
+void SPXPostDecoList::removeDeletedFont() {
+    const auto files = deletedFontList_.copy();
+    const auto previews = deletedFontImageList_.copy();
+    if (files.empty() && previews.empty()) return;
+    auto store = SPXDiskData::sharedDiskData();
+    deletedFontList_.sweep(files, [&](const auto& url) { store->removeDataForRemoteURL_scope(url, std::string("fonts")); });
+    auto cache = TQDiskCache::sharedDiskCache();
+    deletedFontImageList_.sweep(previews, [&](const auto& url) {
+        cache->removeDataForRemoteURL_scope(url, std::string("TQURLImage/Font"));
+    });
+}
+
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedFontList() const { return deletedFontList_.copy(); }
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedFontImageList() const {
+    return deletedFontImageList_.copy();
+}
+
+void SPXPostDecoList::removeAllDeletedCacheImage() {
+    std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
+    cleanUpQueue()->async([weak] {
+        if (auto text = SPXPostTextHistoryContract::instance()) text->removeStampsDeletedFromHistory();
+        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->removeStampsDeletedFromHistory();
+        auto stamps = SPXPostStampHistory::sharedHistory();
+        stamps->removeStampsDeletedFromHistory();
+        stamps->removeExternalStampsDeletedFromHistory();
+        auto self = weak.lock();
+        if (!self) return;
+        self->removeDeletedStampSection();
+        self->removeDeletedFont();
+    });
+}
+
+void SPXPostDecoList::willTerminateNotification() {
+    removeDeletedStampSection();
+    removeDeletedFont();
+}
+
+// ---- Preloading ----
+
+namespace {
+
+std::mutex& diskSpaceLock() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::optional<std::uint64_t>& diskSpaceForTesting() {
+    static std::optional<std::uint64_t> megabytes;
+    return megabytes;
+}
+std::uint64_t availableDiskSpaceMByte() {
+    {
+        std::lock_guard<std::mutex> guard(diskSpaceLock());
+        if (diskSpaceForTesting()) return *diskSpaceForTesting();
+    }
+    return SPXUtility::getAvailableDiskSpaceMByte();
+}
+
+constexpr int kPreloadMiddle = 1;
+constexpr int kPreloadLow = 0;
+constexpr const char* kStampScope = "TQURLImage/Stamp";
+
+}  // namespace
+
+void SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(std::optional<std::uint64_t> megabytes) {
+    std::lock_guard<std::mutex> guard(diskSpaceLock());
+    diskSpaceForTesting() = megabytes;
+}
+
+void SPXPostDecoList::decoPreloadThreadStamp() {
+    if (stampThumbnailFlag_ && stampOriginalFlag_) return;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->suspendQueue_suspend(kPreloadMiddle, false);
+    preloader->suspendQueue_suspend(kPreloadLow, false);
+    if (!preloader->isExecuting()) decoPreloadThreadFrame_isStampPreload(false, true);
+}
+
+void SPXPostDecoList::decoPreloadThread() {
+    // The frame flags count as set while there is no frame catalogue to preload.
+    if (stampThumbnailFlag_ && stampOriginalFlag_) return;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(false);
+    decoPreloadThreadFrame_isStampPreload(true, true);
+}
+
+void SPXPostDecoList::suspendPreloadThreadStamp() { SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true); }
+
+void SPXPostDecoList::decoPreloadThreadFrame_isStampPreload(bool frames, bool stamps) {
+    (void)frames;  // no frame catalogue yet: its steps have nothing to walk
+    if (mPreloadOperationQueue->operationCount() > 2) return;
+    if (availableDiskSpaceMByte() < 100) return;
+    std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
+    mPreloadOperationQueue->addOperationWithBlock([weak, stamps] {
+        auto self = weak.lock();
+        if (!self || !stamps || !self->loadStampJSONV2()) return;
+        auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+        self->preloadStampThumbnailImagesWithQueueType(kPreloadMiddle);
+        preloader->waitUntilExecutionEndForQueue(kPreloadMiddle);
+        self->completeStep(self->stampThumbnailFlag_, "StampThumbnailDownloadComplete");
+        self->preloadStampOriginalImagesWithQueueType(kPreloadLow);
+        preloader->waitUntilExecutionEndForQueue(kPreloadLow);
+        self->completeStep(self->stampOriginalFlag_, "StampOriginalDownloadComplete");
+    });
+}
+
+void SPXPostDecoList::completeStep(std::atomic<bool>& flag, const char* key) {
+    if (SPXRemoteDecoPreLoader::sharedPreLoader()->downloadCompeteCount() < mRequestPreloadCount || flag) return;
+    flag = true;
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, key);
+    defaults.synchronize();
+}
+
+void SPXPostDecoList::preloadStampThumbnailImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->setDownloadCompeteCount(0);
+    if (stampThumbnailFlag_) return;
+    auto cache = TQDiskCache::sharedDiskCache();
+    for (const auto& stamp : totalStampListV2_includeRepresentative(*stampData_, true)) {
+        const auto url = stamp->thumbnailURL();
+        if (!url || cache->isCachedForRemoteURL_scope(url, std::string(kStampScope))) continue;
+        preloader->requestImage_withScope_queueType_doFileCheck(url, std::string(kStampScope), queueType, false);
+        ++mRequestPreloadCount;
+    }
+}
+
+void SPXPostDecoList::preloadStampOriginalImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->setDownloadCompeteCount(0);
+    if (stampOriginalFlag_) return;
+    auto cache = TQDiskCache::sharedDiskCache();
+    for (const auto& stamp : totalStampListV2_includeRepresentative(*stampData_, false)) {
+        std::vector<platform::foundation::URL> urls;
+        if (auto url = stamp->originalURL()) urls.push_back(*url);
+        if (stamp->type == SPXCamStampV2::Date)
+            if (auto glyphs = stamp->dateFontURLList()) urls.insert(urls.end(), glyphs->begin(), glyphs->end());
+        for (const auto& url : urls) {
+            if (cache->isCachedForRemoteURL_scope(url, std::string(kStampScope))) continue;
+            preloader->requestImage_withScope_queueType_doFileCheck(url, std::string(kStampScope), queueType, false);
+            ++mRequestPreloadCount;
+        }
+    }
+}
+
+std::size_t SPXPostDecoList::preloadOperationCountForTesting() const { return mPreloadOperationQueue->operationCount(); }
+
+void SPXPostDecoList::setPreloadQueueSuspendedForTesting(bool suspended) { mPreloadOperationQueue->setSuspended(suspended); }
+
+bool SPXPostDecoList::waitForPreloadForTesting(double timeout) {
+    return mPreloadOperationQueue->waitUntilAllOperationsAreFinished(timeout);
 }

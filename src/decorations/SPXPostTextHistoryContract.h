@@ -13,6 +13,9 @@ public:
 
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // Deletes the files of the stamps the user removed from the history (the catalogue store's
+    // background sweep calls it).
+    virtual void removeStampsDeletedFromHistory() {}
     // sharedHistory
     static std::shared_ptr<SPXPostTextHistoryContract>& instance() {
         static std::shared_ptr<SPXPostTextHistoryContract> slot;

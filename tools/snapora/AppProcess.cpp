@@ -26,6 +26,8 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXCamStampModels.h"
+#include "store/SPXCamStoreList.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
@@ -350,6 +352,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStaticFXMenuView::registerMaker();
     SPXSectionStateManager::registerInstance();
     SPXPostStampHistory::registerInstance();
+    SPXCamStampListV2::fillSlot();
+    SPXCamStore::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
