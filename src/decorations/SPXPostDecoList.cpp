@@ -12,6 +12,7 @@
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "foundation/NSDateSPXAdditions.h"
+#include "frames/SPXCamFrameModels.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
@@ -77,9 +78,11 @@ void SPXPostDecoList::resetSharedObjectForTesting() {
 }
 
 SPXPostDecoList::SPXPostDecoList()
-    : stampData_(std::make_shared<SPXCamStampListV2>()),
+    : frameData_(std::make_shared<SPXCamFrameListV4>()),
+      stampData_(std::make_shared<SPXCamStampListV2>()),
       mPreloadOperationQueue(std::make_shared<platform::dispatch::OperationQueue>()) {
     SPXCamStampModels::registerClasses();
+    SPXCamFrameModels::registerClasses();
     mPreloadOperationQueue->setMaxConcurrentOperationCount(1);
     mPreloadOperationQueue->setName("SPXPostDecoList.preload");
 }
@@ -699,4 +702,192 @@ void SPXPostDecoList::setPreloadQueueSuspendedForTesting(bool suspended) { mPrel
 
 bool SPXPostDecoList::waitForPreloadForTesting(double timeout) {
     return mPreloadOperationQueue->waitUntilAllOperationsAreFinished(timeout);
+}
+
+// ---- The frame catalogue ----
+
+namespace {
+
+std::shared_ptr<SPXCamFrameListV4> readFrameOverview(int category) {
+    const std::string key = SPXClient::frameOverviewUniqueKeyWithCategory(category);
+    auto object = SPXPostDecoList::unarchiveWithPath_eTagKey(SPXClient::frameOverviewSerializePathWithUniqueKey(key),
+                                                             SPXClient::frameOverviewEtagWithUniqueKey(key));
+    return std::dynamic_pointer_cast<SPXCamFrameListV4>(object);
+}
+
+}  // namespace
+
+std::shared_ptr<SPXCamFrameListV4> SPXPostDecoList::frameDataV4() const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return frameData_;
+}
+
+bool SPXPostDecoList::isFrameLoadedLocked() const {
+    const auto shop = frameData_->categoryInSlot(0);
+    const auto simple = frameData_->categoryInSlot(3);
+    return shop && simple && !shop->sectionList.empty() && !simple->sectionList.empty();
+}
+
+bool SPXPostDecoList::isFrameDataLoaded() const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return isFrameLoadedLocked();
+}
+
+bool SPXPostDecoList::installFrameLocked(const std::shared_ptr<SPXCamFrameListV4>& list, int category) {
+    const bool installed = list && frameData_->updateCategory(*list);
+    if (!installed)
+        SPXClient::removeEtag(SPXClient::frameOverviewEtagWithUniqueKey(SPXClient::frameOverviewUniqueKeyWithCategory(category)));
+    return installed;
+}
+
+bool SPXPostDecoList::loadFrameJSONV4() {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    if (isFrameLoadedLocked()) return true;
+    auto read = std::make_shared<std::array<std::shared_ptr<SPXCamFrameListV4>, 2>>();
+    platform::dispatch::DispatchGroup group;
+    for (int category = 0; category < 2; ++category)
+        group.async(platform::dispatch::DispatchQueue::global(),
+                    [read, category] { (*read)[static_cast<std::size_t>(category)] = readFrameOverview(category); });
+    if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: frame overview archives still being read");
+    installFrameLocked((*read)[0], 0);
+    installFrameLocked((*read)[1], 1);
+    return isFrameLoadedLocked();
+}
+
+bool SPXPostDecoList::loadFrameShopFromFileWithCategory(int category) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return installFrameLocked(readFrameOverview(category), category);
+}
+
+void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameListV4>& list, bool preload) {
+    (void)preload;  // frame preloading is not built; every caller passes NO
+    if (!list) return;
+    removeUselessFrameV4(*list);
+    {
+        std::lock_guard<std::recursive_mutex> guard(frameLock_);
+        frameData_->updateCategory(*list);
+    }
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, "FrameThumbnailDownloadComplete");
+    defaults.setBool(false, "FrameOriginalDownloadComplete");
+    defaults.synchronize();
+}
+
+std::vector<std::shared_ptr<SPXCamFrameCategory>> SPXPostDecoList::frameCategoryArray() const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return frameData_->categoryList();
+}
+
+std::shared_ptr<SPXCamFrameCategory> SPXPostDecoList::frameCategoryWithCategoryIndex(int slot) const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return frameData_->categoryInSlot(slot);
+}
+
+std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionFrameInfo(std::int64_t sectionId) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot)
+        if (auto category = frameData_->categoryInSlot(slot))
+            for (const auto& pack : category->sectionList)
+                if (pack->sectionId == sectionId) return pack;
+    return nullptr;
+}
+
+SPXPostDecoList::FrameList SPXPostDecoList::totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list,
+                                                                                  bool loadRepresentative) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    FrameList frames;
+    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
+        auto category = list.categoryInSlot(slot);
+        if (!category) continue;
+        for (const auto& pack : category->sectionList) {
+            if (pack->downloadType == 0) {
+                if (pack->frameList) frames.insert(frames.end(), pack->frameList->begin(), pack->frameList->end());
+            } else if (loadRepresentative) {
+                if (pack->representativeFrameList)
+                    frames.insert(frames.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
+                if (pack->representativeFrameListForShop)
+                    frames.insert(frames.end(), pack->representativeFrameListForShop->begin(),
+                                  pack->representativeFrameListForShop->end());
+            }
+        }
+    }
+    return frames;
+}
+
+void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
+    std::set<std::string> kept;
+    for (const auto& frame : totalFrameListV4_isLoadRepresentative(latest, true))
+        if (frame && frame->name) kept.insert(*frame->name);
+    std::set<std::string> named;
+    for (const auto& category : latest.categoryList())
+        if (category->categroyId) named.insert(*category->categroyId);
+    // The held categories the new overview names, compared whole (an overview without frames
+    // makes every held frame of those categories useless).
+    FrameList old;
+    {
+        std::lock_guard<std::recursive_mutex> guard(frameLock_);
+        for (const auto& category : frameData_->categoryList())
+            if (category->categroyId && named.count(*category->categroyId))
+                for (const auto& pack : category->sectionList) {
+                    if (pack->downloadType == 0) {
+                        if (pack->frameList) old.insert(old.end(), pack->frameList->begin(), pack->frameList->end());
+                        continue;
+                    }
+                    if (pack->representativeFrameList)
+                        old.insert(old.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
+                    if (pack->representativeFrameListForShop)
+                        old.insert(old.end(), pack->representativeFrameListForShop->begin(),
+                                   pack->representativeFrameListForShop->end());
+                }
+    }
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& frame : old)
+        if (frame && frame->name && !kept.count(*frame->name)) {
+            const auto images = frame->cachedImageURLs();
+            urls.insert(urls.end(), images.begin(), images.end());
+        }
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Frame");
+}
+
+std::string SPXPostDecoList::frameSectionDetailPath(std::int64_t sectionId) {
+    return SPXClient::dataFilePathWithFileName("frame_section_info/frame_section_detail_" + std::to_string(sectionId) + ".ser");
+}
+
+std::shared_ptr<SPXCamFrameSectionDetail> SPXPostDecoList::frameSectionDetailInfo(std::int64_t sectionId) {
+    {
+        std::lock_guard<std::mutex> guard(frameDetailLock_);
+        auto found = frameDetails_.find(sectionId);
+        if (found != frameDetails_.end()) return found->second;
+    }
+    return loadFrameSectionDetail(sectionId);
+}
+
+void SPXPostDecoList::setFrameSectionDetailInfo(const std::shared_ptr<SPXCamFrameSectionDetail>& detail) {
+    if (!detail) return;
+    std::lock_guard<std::mutex> guard(frameDetailLock_);
+    frameDetails_[detail->sectionId] = detail;
+}
+
+std::shared_ptr<SPXCamFrameSectionDetail> SPXPostDecoList::loadFrameSectionDetail(std::int64_t sectionId) {
+    const std::string path = frameSectionDetailPath(sectionId);
+    if (!FileManager::defaultManager().fileExistsAtPath(path)) return nullptr;
+    auto detail = std::dynamic_pointer_cast<SPXCamFrameSectionDetail>(
+        platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(path));
+    if (!detail) {
+        SPXClient::removeEtag("QBFrameDetailInfoKey_" + std::to_string(sectionId));
+        return nullptr;
+    }
+    setFrameSectionDetailInfo(detail);
+    return detail;
+}
+
+bool SPXPostDecoList::saveFrameSectionDetail(const SPXCamFrameSectionDetail& detail) {
+    const std::string path = frameSectionDetailPath(detail.sectionId);
+    platform::foundation::Error error;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!FileManager::defaultManager().createDirectoryAtPath(folder, true, &error)) {
+        platform::foundation::log("saveFrameSectionDetail - create dir error = " + error.localizedDescription());
+        return false;
+    }
+    return platform::foundation::KeyedArchiver::archiveRootObject_toFile(detail, path);
 }

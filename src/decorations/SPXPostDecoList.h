@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,11 @@ namespace platform::dispatch {
 class OperationQueue;
 }
 class SPXCamStoreList;
+class SPXCamFrameListV4;
+class SPXCamFrameCategory;
+class SPXCamFrameSection;
+class SPXCamFrameSectionDetail;
+class SPXCamFrameV4;
 class SPXCamFontList;
 class SPXCamFont;
 
@@ -30,7 +36,7 @@ class SPXCamFont;
 // Reading an archive that is missing or unreadable removes its ETag entry (and deletes the
 // unreadable file), so the next overview request fetches the whole answer.
 // Threads: any; the content client installs on the main queue.
-// Not built yet: the frame catalogue (and so its preloading steps).
+// Not built yet: frame pack states, frame expiry and frame preloading.
 // Tests: tests/decorations/SPXPostDecoListTest.cpp
 class SPXPostDecoList : public std::enable_shared_from_this<SPXPostDecoList> {
 public:
@@ -85,6 +91,39 @@ public:
     StampList stampListV2WithSection(const SPXCamStampSection& section);
     // The stamp pack details and series files.
     SPXSectionDetailCache& sectionDetailCache() { return detailCache_; }
+
+    // ---- The frame catalogue (its own recursive lock; loaded by the first loadFrameJSONV4) ----
+    using FrameList = std::vector<std::shared_ptr<SPXCamFrameV4>>;
+    void lockFrameData() { frameLock_.lock(); }
+    void unlockFrameData() { frameLock_.unlock(); }
+    std::recursive_mutex& frameDataLock() { return frameLock_; }
+    std::shared_ptr<SPXCamFrameListV4> frameDataV4() const;
+    // Installs a received frame overview as setStampDataV2_preload does for stamps: vanished
+    // frames' images go, non-empty categories replace the held ones, the frame flags clear.
+    void setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameListV4>& list, bool preload);
+    // Reads both frame overview archives unless loaded (a missing, unreadable or empty archive
+    // loses its ETag); answers whether "SHOP" and "SIMPLE" both hold packs afterwards.
+    bool loadFrameJSONV4();
+    bool loadFrameShopFromFileWithCategory(int category);
+    bool isFrameDataLoaded() const;
+    std::vector<std::shared_ptr<SPXCamFrameCategory>> frameCategoryArray() const;  // a copy
+    std::shared_ptr<SPXCamFrameCategory> frameCategoryWithCategoryIndex(int slot) const;
+    // The first pack with the id, slots in order (locked).
+    std::shared_ptr<SPXCamFrameSection> sectionFrameInfo(std::int64_t sectionId);
+    // Every automatic pack's frames and, with the flag, packages' representative frames (then
+    // the shop ones), in slot and pack order (locked).
+    FrameList totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list, bool loadRepresentative);
+    // Images of the frames of the categories the new overview names that it no longer lists,
+    // by each frame's type (7, 9 or 11 files), from "TQURLImage/Frame".
+    void removeUselessFrameV4(const SPXCamFrameListV4& latest);
+
+    // Frame pack details: "frame_section_info/frame_section_detail_<id>.ser" in Documents and a
+    // memory copy. An unreadable archive loses its ETag (the file stays for the next save).
+    std::shared_ptr<SPXCamFrameSectionDetail> frameSectionDetailInfo(std::int64_t sectionId);
+    void setFrameSectionDetailInfo(const std::shared_ptr<SPXCamFrameSectionDetail>& detail);
+    std::shared_ptr<SPXCamFrameSectionDetail> loadFrameSectionDetail(std::int64_t sectionId);
+    static bool saveFrameSectionDetail(const SPXCamFrameSectionDetail& detail);
+    static std::string frameSectionDetailPath(std::int64_t sectionId);
 
     // ---- Cached overviews (Documents, named by the locale key K; see SPXClient) ----
     // The archived list or detail; nullptr when missing or unreadable (nothing is deleted).
@@ -192,6 +231,13 @@ private:
                    const std::function<void(const platform::foundation::URL&)>& remove);
     };
 
+    bool isFrameLoadedLocked() const;
+    bool installFrameLocked(const std::shared_ptr<SPXCamFrameListV4>& list, int category);
+
+    mutable std::recursive_mutex frameLock_;
+    std::shared_ptr<SPXCamFrameListV4> frameData_;
+    mutable std::mutex frameDetailLock_;
+    std::map<std::int64_t, std::shared_ptr<SPXCamFrameSectionDetail>> frameDetails_;
     mutable std::recursive_mutex stampLock_;
     std::shared_ptr<SPXCamStampListV2> stampData_;
     SPXSectionDetailCache detailCache_;

@@ -5,6 +5,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/TQJSON.h"
@@ -424,4 +425,117 @@ void SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId,
     };
     requestByGetWithURL_eTagKey_params_success_failure(fontDetailAPIURLWithFontId(fontId), eTagKey, params,
                                                        std::move(onSuccess), std::move(onFailure));
+}
+
+// ---- Frames ----
+
+std::string SPXClient::frameDetailEtagKey(std::int64_t sectionId) { return "QBFrameDetailInfoKey_" + std::to_string(sectionId); }
+
+std::optional<platform::net::URLRequest> SPXClient::requestFrameSectionDetail_withRestrictedAPI(std::int64_t sectionId,
+                                                                                               bool restricted) const {
+    const std::string path = std::string(restricted ? "/frame/v4/section/" : "/frame/v4/section/nofilter/") +
+                             std::to_string(sectionId) + "?locale=" + locale() + "&occ=" + SPXSettings::isoCountryCode() +
+                             "&displayWidth=" + displayWidthText();
+    auto request = URLRequestWithURL_method_body_hasCookie(apiURL(path), "GET", std::nullopt, false);
+    setETagHeader(request, frameDetailEtagKey(sectionId));
+    return request;
+}
+
+SPXClient::OperationPtr SPXClient::getFrameSectionDetailWithDelegate_sectionId_apiType(
+    std::weak_ptr<platform::foundation::Object> requester, std::int64_t sectionId, bool restricted) {
+    return enqueueRequest(std::move(requester), requestFrameSectionDetail_withRestrictedAPI(sectionId, restricted),
+                          selectorFor("clientOperation:didReceiveGetFrameSectionDetailResult:error:",
+                                      &SPXClient::clientOperation_didReceiveGetFrameSectionDetailResult_error));
+}
+
+void SPXClient::clientOperation_didReceiveGetFrameSectionDetailResult_error(SPXClientOperation& operation,
+                                                                            const std::optional<Value>& answer,
+                                                                            const std::optional<Error>& error) {
+    SPXCamFrameModels::registerClasses();
+    auto result = packResult(*this, operation, answer, error, true,
+                             [this](SPXClientDelegate& delegate, const std::optional<Error>& failure) {
+                                 delegate.client_didGetFrameSectionDetail_error(*this, nullptr, failure);
+                             });
+    if (!result) return;
+    auto detail = std::make_shared<SPXCamFrameSectionDetail>(*result);
+    if (SPXPostDecoList::saveFrameSectionDetail(*detail))
+        storeEtagValue_forKey(valueForEtag(operation), frameDetailEtagKey(detail->sectionId));
+    report(*this, operation, [this, detail](SPXClientDelegate& delegate) {
+        delegate.client_didGetFrameSectionDetail_error(*this, detail, std::nullopt);
+    });
+}
+
+SPXClient::Dictionary SPXClient::frameOverviewParameters() {
+    Dictionary params;
+    params["locale"] = Value(locale());
+    params["occ"] = Value(SPXSettings::isoCountryCode());
+    params["displayWidth"] = Value(displayWidthText());
+    params["mrs"] = Value(std::to_string(SPXCamFrameModels::maxRepresentativeFrames()));
+    params["mrss"] = Value(std::to_string(SPXCamFrameModels::maxRepresentativeFramesForShop()));
+    return params;
+}
+
+void SPXClient::requestFrameOverviewWithCategory_success_failure(int category, FrameOverviewSuccess success,
+                                                                 OverviewFailure failure) {
+    SPXCamFrameModels::registerClasses();
+    const std::string uniqueKey = frameOverviewUniqueKeyWithCategory(category);
+    const std::string eTagKey = frameOverviewEtagWithUniqueKey(uniqueKey);
+    const std::string path = frameOverviewSerializePathWithUniqueKey(uniqueKey);
+
+    auto onSuccess = [success, failure, uniqueKey, eTagKey, path, category](platform::net::HTTPRequestOperation& operation,
+                                                                           const std::optional<Value>& answer) {
+        if (!answer || !answer->isDictionary()) {
+            if (failure) onMain([failure] { failure(Error(SPXServerAPIDomain, SPXServerAPIErrorUnexpected)); });
+            return;
+        }
+        if (!(*answer)["error"].isNull()) return processError_failBlock(errorFromServer((*answer)["error"]), failure);
+        const Value& result = (*answer)["result"];
+        auto model = std::make_shared<SPXCamFrameListV4>(result.isDictionary() ? result : Value(Dictionary{}));
+        if (KeyedArchiver::archiveRootObject_toFile(*model, path)) {
+            const auto response = operation.response();
+            storeEtagValue_forKey(response ? response->valueForHTTPHeaderField("Etag") : std::nullopt, eTagKey);
+            setFrameOverviewLastAccessKey_category(uniqueKey, category);
+        }
+        onMain([success, model] {
+            if (success)
+                success(model);
+            else
+                SPXPostDecoList::sharedObject()->setFrameDataV4_preload(model, false);
+        });
+    };
+    auto onFailure = [success, failure, uniqueKey, eTagKey, path, category](platform::net::HTTPRequestOperation* operation,
+                                                                           const Error& error) {
+        const auto response = operation ? operation->response() : std::nullopt;
+        if (response && response->statusCode() == 304) {
+            if (getFrameOverviewLastAccessKeyWithCategory(category) == uniqueKey) {
+                if (success) onMain([success] { success(nullptr); });
+                return;
+            }
+            if (!FileManager::defaultManager().fileExistsAtPath(path)) return;
+            auto model = std::dynamic_pointer_cast<SPXCamFrameListV4>(SPXPostDecoList::unarchiveWithPath_eTagKey(path, eTagKey));
+            setFrameOverviewLastAccessKey_category(uniqueKey, category);
+            if (success) onMain([success, model] { success(model); });
+            return;
+        }
+        if (failure) onMain([failure, error] { failure(error); });
+    };
+    requestByGetWithURL_eTagKey_params_success_failure(frameOverviewAPIURLWithCategory(category), eTagKey,
+                                                       frameOverviewParameters(), std::move(onSuccess), std::move(onFailure));
+}
+
+void SPXClient::requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure) {
+    auto self = std::static_pointer_cast<SPXClient>(shared_from_this());
+    requestFrameOverviewWithCategory_success_failure(
+        0,
+        [self, success, failure](const std::shared_ptr<SPXCamFrameListV4>& shop) {
+            SPXPostDecoList::sharedObject()->setFrameDataV4_preload(shop, false);
+            self->requestFrameOverviewWithCategory_success_failure(
+                1,
+                [success](const std::shared_ptr<SPXCamFrameListV4>& others) {
+                    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(others, false);
+                    if (success) success(others);
+                },
+                failure);
+        },
+        failure);
 }

@@ -22,6 +22,7 @@ class OperationQueue;
 }
 class SPXCamStampListV2;
 class SPXCamFont;
+class SPXCamFrameListV4;
 namespace platform::net {
 class HTTPClient;
 class HTTPRequestOperation;
@@ -179,6 +180,26 @@ public:
     OperationPtr getSeriesStampListWithDelegate_sectionId_productIds(std::weak_ptr<platform::foundation::Object> requester,
                                                                      std::int64_t sectionId,
                                                                      const std::optional<platform::foundation::Array>& productIds);
+
+    // Frame pack details ("/frame/v4/section[/nofilter]/<id>") are archived through the catalogue
+    // store as "frame_section_info/frame_section_detail_<id>.ser", then their ETags stored; on
+    // 304 they report (nothing, nothing).
+    OperationPtr getFrameSectionDetailWithDelegate_sectionId_apiType(std::weak_ptr<platform::foundation::Object> requester,
+                                                                     std::int64_t sectionId, bool restricted);
+    std::optional<URLRequest> requestFrameSectionDetail_withRestrictedAPI(std::int64_t sectionId, bool restricted) const;
+    void clientOperation_didReceiveGetFrameSectionDetailResult_error(SPXClientOperation& operation,
+                                                                     const std::optional<Value>& result,
+                                                                     const std::optional<Error>& error);
+    static std::string frameDetailEtagKey(std::int64_t sectionId);
+
+    // Frame overviews (block-style), as the stamp overviews: "/frame/v4/store/shop" (0) and
+    // "/frame/v4/category" (1) with the frame row sizes. The pair installs each overview that
+    // arrives and calls the success block once, with the second category's (possibly nothing).
+    using FrameOverviewSuccess = std::function<void(const std::shared_ptr<SPXCamFrameListV4>&)>;
+    void requestFrameOverviewWithCategory_success_failure(int category, FrameOverviewSuccess success,
+                                                          OverviewFailure failure);
+    void requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure);
+    static Dictionary frameOverviewParameters();
 
     std::optional<URLRequest> requestStoreOverview() const;
     std::optional<URLRequest> requestStoreDetail(std::int64_t storeId) const;

@@ -11,6 +11,7 @@ class SPXCamStampCategory;
 class SPXCamFontList;
 class SPXCamStampSectionDetail;
 class SPXCamSeriesStampList;
+class SPXCamFrameSectionDetail;
 
 // SPXClientDelegate: the callbacks through which SPXClient reports a delegate-style request to
 // its requester. A requester derives from platform::foundation::Object and from this class;
@@ -40,6 +41,9 @@ public:
                                                    const std::optional<platform::foundation::Error>& error) {}
     virtual void client_didGetStampSectionDetail_error(SPXClient& client,
                                                        const std::shared_ptr<SPXCamStampSectionDetail>& detail,
+                                                       const std::optional<platform::foundation::Error>& error) {}
+    virtual void client_didGetFrameSectionDetail_error(SPXClient& client,
+                                                       const std::shared_ptr<SPXCamFrameSectionDetail>& detail,
                                                        const std::optional<platform::foundation::Error>& error) {}
     virtual void client_didGetSeriesStampList_error(SPXClient& client, const std::shared_ptr<SPXCamSeriesStampList>& list,
                                                     const std::optional<platform::foundation::Error>& error) {}

@@ -7,6 +7,7 @@
 #include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
 #include "foundation/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
@@ -184,5 +185,48 @@ TEST_F(GeneratedCatalogueTest, TheServedShopSideDecodesAndItsPicturesAreThere) {
     EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*first->bannerURL(), 2, scope));
     EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*first->representativeURL(), 2, scope));
     for (const auto& url : requester->fonts->list[1]->previewURLs())
+        EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
+}
+
+TEST_F(GeneratedCatalogueTest, TheServedFrameCatalogueLoadsWithItsDetailAndImages) {
+    bool done = false;
+    std::shared_ptr<SPXCamFrameListV4> others;
+    SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
+        [&](const std::shared_ptr<SPXCamFrameListV4>& list) {
+            others = list;
+            done = true;
+        },
+        [&](const platform::foundation::Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+    ASSERT_TRUE(others);
+    auto store = SPXPostDecoList::sharedObject();
+    ASSERT_TRUE(store->isFrameDataLoaded());
+
+    // The first package pack of the shop has a detail on the server.
+    std::shared_ptr<SPXCamFrameSection> package;
+    for (const auto& pack : store->frameCategoryWithCategoryIndex(0)->sectionList)
+        if (pack->downloadType == 1 && !package) package = pack;
+    ASSERT_TRUE(package);
+    struct DetailRequester : platform::foundation::Object, SPXClientDelegate {
+        void client_didGetFrameSectionDetail_error(SPXClient&, const std::shared_ptr<SPXCamFrameSectionDetail>& received,
+                                                   const std::optional<platform::foundation::Error>&) override {
+            detail = received;
+            answered = true;
+        }
+        std::shared_ptr<SPXCamFrameSectionDetail> detail;
+        bool answered = false;
+    };
+    auto requester = std::make_shared<DetailRequester>();
+    SPXClient::sharedClient()->getFrameSectionDetailWithDelegate_sectionId_apiType(requester, package->sectionId, true);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->answered; }, 10));
+    ASSERT_TRUE(requester->detail);
+    ASSERT_EQ(requester->detail->frameList.size(), 3u);
+
+    const std::string scope = "TQURLImage/Frame";
+    TQDiskCache::sharedDiskCache()->addScope(scope);
+    const auto& frame = requester->detail->frameList[1];  // the "BOTH" frame
+    for (const auto& url : frame->thumbnailURLs())
+        EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
+    for (const auto& url : frame->combineThumbnailURLs())
         EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
 }

@@ -6,6 +6,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
 #include "platform/dispatch/RunLoop.h"
@@ -59,6 +60,10 @@ public:
     void client_didGetSeriesStampList_error(SPXClient&, const std::shared_ptr<SPXCamSeriesStampList>& list,
                                             const std::optional<Error>& error) override {
         calls.push_back({"series", list, error});
+    }
+    void client_didGetFrameSectionDetail_error(SPXClient&, const std::shared_ptr<SPXCamFrameSectionDetail>& detail,
+                                               const std::optional<Error>& error) override {
+        calls.push_back({"frameDetail", detail, error});
     }
     std::vector<Call> calls;
 };
@@ -314,4 +319,73 @@ TEST_F(CatalogueRequestTest, FontDetailAlwaysRereadsItsArchiveOn304) {
     ASSERT_TRUE(received[1]) << "read from the archive";
     EXPECT_EQ(received[1]->version, 2);
     EXPECT_TRUE(received[1]->fontZIPURL()->absoluteString().ends_with("/font/3/3_Round_2.zip"));
+}
+
+TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARestart) {
+    server_->setContent("/frame/v4/store/shop", R"({"result":{"categories":[{"id":"SHOP","sectionSummaries":[
+        {"sectionId":21,"downloadType":"AUTO","frames":[{"name":"f1"}]}]}]}})");
+    server_->setContent("/frame/v4/category", R"({"result":{"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":23,"downloadType":"AUTO","frames":[{"name":"f3"}]},{"sectionId":24,"representativeFrameNames":["f4"]}]}]}})");
+    server_->setContent("/frame/v4/section/24", R"({"result":{"sectionId":24,"version":2,"frames":[{"name":"f4"}]}})");
+    SPXPostDecoList::resetSharedObjectForTesting();
+    struct Outcome {
+        int calls = 0;
+        std::shared_ptr<SPXCamFrameListV4> last;
+    };
+    auto requestBoth = [&] {
+        auto outcome = std::make_shared<Outcome>();
+        SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
+            [outcome](const std::shared_ptr<SPXCamFrameListV4>& list) {
+                ++outcome->calls;
+                outcome->last = list;
+            },
+            [](const Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
+        RunLoop::main().runUntil([&] { return outcome->calls > 0; }, 5);
+        RunLoop::main().runUntil([] { return false; }, 0.2);
+        return outcome;
+    };
+    auto first = requestBoth();
+    EXPECT_EQ(first->calls, 1) << "once, with the second category";
+    ASSERT_TRUE(first->last);
+    EXPECT_EQ(lastRequest().queryValue("mrs"), std::to_string(SPXCamFrameModels::maxRepresentativeFrames()));
+    ASSERT_TRUE(SPXPostDecoList::sharedObject()->isFrameDataLoaded());
+
+    // Next launch: the frame catalogue loads from its archives before any answer; both
+    // overviews are unchanged and the success block still runs once, with nothing.
+    SPXClient::resetForTesting();
+    SPXPostDecoList::resetSharedObjectForTesting();
+    const std::size_t before = server_->requests().size();
+    ASSERT_TRUE(SPXPostDecoList::sharedObject()->loadFrameJSONV4());
+    EXPECT_TRUE(SPXPostDecoList::sharedObject()->sectionFrameInfo(24));
+    EXPECT_EQ(server_->requests().size(), before);
+    auto second = requestBoth();
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_FALSE(second->last);
+    for (std::size_t i = before; i < server_->requests().size(); ++i) {
+        EXPECT_TRUE(server_->requests()[i].header("IF-None-Match"));
+        EXPECT_EQ(server_->requests()[i].status, 304);
+    }
+
+    auto detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
+        client.getFrameSectionDetailWithDelegate_sectionId_apiType(r, 24, true);
+    });
+    ASSERT_EQ(detail.size(), 1u);
+    ASSERT_TRUE(detail[0].model);
+    EXPECT_TRUE(SPXClient::storedEtagForKey(SPXClient::frameDetailEtagKey(24)));
+    auto stored = SPXPostDecoList::sharedObject()->loadFrameSectionDetail(24);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->version, 2);
+    detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
+        client.getFrameSectionDetailWithDelegate_sectionId_apiType(r, 24, true);
+    });
+    EXPECT_EQ(lastRequest().status, 304);
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_FALSE(detail[0].model);
+
+    // An unreadable detail archive loses its ETag but stays for the next save.
+    snapora::testing::writeFile(SPXPostDecoList::frameSectionDetailPath(24), "not an archive");
+    EXPECT_FALSE(SPXPostDecoList::sharedObject()->loadFrameSectionDetail(24));
+    EXPECT_FALSE(SPXClient::storedEtagForKey(SPXClient::frameDetailEtagKey(24)));
+    EXPECT_TRUE(std::filesystem::exists(SPXPostDecoList::frameSectionDetailPath(24)));
+    SPXPostDecoList::resetSharedObjectForTesting();
 }

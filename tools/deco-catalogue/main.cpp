@@ -19,6 +19,10 @@
 //   store/<id>/stamps.json              the first store's packs (a category dictionary)
 //   font/v2/overview.json               two fonts
 //   campaign/overview.json              two campaign banners
+//   frame/v4/store/shop.json            frame category 0 ("SHOP")
+//   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
+//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/)
+//   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
 //   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
 //   res/campaign/<id>/<image>.png       campaign pictures
@@ -27,6 +31,7 @@
 //   res/stamp/<id>/<banner>.jpg         banners
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -295,6 +300,99 @@ bool writeDateAndClockStamps(const fs::path& folder, json& stamps, Counts& count
     return ok;
 }
 
+// A frame image: a coloured border around a clear middle.
+bool writeFrameImage(const fs::path& path, int width, int height, unsigned color) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, colorOf(color));
+    const double border = std::max(2, width / 12);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_rectangle(cr, border, border, width - 2 * border, height - 2 * border);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+    const bool ok = writePNG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// The frame catalogue: both overviews and the detail of the first package pack.
+bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
+    constexpr std::time_t day = 86400;
+    bool ok = true;
+    struct Plan {
+        const char* id;
+        int packs;
+        int overview;
+    };
+    const Plan plan[] = {{"SHOP", 3, 0}, {"SPONSOR", 1, 1}, {"SIMPLE", 3, 1}, {"PATTERN", 2, 1}, {"SHAPE", 2, 1}};
+    json overviews[2] = {{{"categories", json::array()}}, {{"categories", json::array()}}};
+    std::int64_t nextId = 3001;
+    bool detailWritten = false;
+    for (const auto& category : plan) {
+        json packs = json::array();
+        for (int p = 0; p < category.packs; ++p) {
+            const std::int64_t id = nextId++;
+            const bool automatic = category.overview == 1 && p % 2 == 0;
+            const unsigned color = 0x208040u + 0x101030u * static_cast<unsigned>(id % 7);
+            const fs::path folder = out / "res" / "frame" / std::to_string(id);
+            json frames = json::array();
+            json names = json::array();
+            for (int f = 0; f < 3; ++f) {
+                const std::string name = "fr" + std::to_string(id) + "_" + std::to_string(f + 1);
+                const char* type = f == 1 ? "BOTH" : "SINGLE";
+                for (const char* ratio : f == 1 ? std::vector<const char*>{"original", "horizontal"} : std::vector<const char*>{"original"}) {
+                    ok = writeFrameImage(folder / (name + "_" + ratio + ".png"), 320, 320, color) && ok;
+                    ok = writeFrameImage(folder / (name + "_" + ratio + "_thumb.png"), 80, 80, color) && ok;
+                    counts.images += 2;
+                }
+                ok = writeFrameImage(folder / (name + "_combine_vertical_small.png"), 60, 80, color) && ok;
+                ++counts.images;
+                frames.push_back({{"name", name}, {"type", type}, {"renderingType", "STRETCH"}, {"transparency", 0}});
+                names.push_back(name);
+            }
+            json pack = {{"sectionId", id},
+                         {"name", std::string(category.id) + " frames " + std::to_string(p + 1)},
+                         {"downloadType", automatic ? "AUTO" : "PACKAGE"},
+                         {"backgroundColor", hex(color)},
+                         {"endBackgroundColor", hex(color ^ 0x202020u)},
+                         {"newMarkDate", isoDate(now - (p == 0 ? 2 : 40) * day)},
+                         {"downloadableDate", isoDate(now + 30 * day)},
+                         {"representativeFrame", frames[0]}};
+            if (automatic) {
+                pack["frames"] = frames;
+            } else {
+                pack["representativeFrameNames"] = names;
+                if (!detailWritten) {
+                    json detail = {{"sectionId", id},
+                                   {"name", pack["name"]},
+                                   {"downloadType", "PACKAGE"},
+                                   {"backgroundColor", pack["backgroundColor"]},
+                                   {"endBackgroundColor", pack["endBackgroundColor"]},
+                                   {"representativeFrameName", names[0]},
+                                   {"availableDays", 30},
+                                   {"version", 1},
+                                   {"description", "A generated frame pack."},
+                                   {"author", "Snapora fixtures"},
+                                   {"copyright", "CC0"},
+                                   {"downloadableDate", pack["downloadableDate"]},
+                                   {"frames", frames},
+                                   {"packageSize", 4096},
+                                   {"saleType", "FREE"}};
+                    for (const char* prefix : {"section", "section/nofilter"})
+                        ok = writeJSON(out / "frame" / "v4" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                    detailWritten = true;
+                }
+            }
+            packs.push_back(pack);
+        }
+        overviews[category.overview]["categories"].push_back({{"id", category.id}, {"sectionSummaries", packs}});
+    }
+    ok = writeJSON(out / "frame" / "v4" / "store" / "shop.json", json{{"result", overviews[0]}}) && ok;
+    ok = writeJSON(out / "frame" / "v4" / "category.json", json{{"result", overviews[1]}}) && ok;
+    return ok;
+}
+
 // The store overview with one store's packs, the font overview and the campaign list.
 bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOverview, Counts& counts) {
     constexpr std::time_t day = 86400;
@@ -497,6 +595,7 @@ int main(int argc, char** argv) {
                            json{{"result", series}}) && ok;
     }
     ok = writeShopSide(out, now, overviews[0], counts) && ok;
+    ok = writeFrames(out, now, counts) && ok;
     ok = writeJSON(out / "manifest.json", {{"now", static_cast<long long>(now)},
                                            {"seed", kSeed},
                                            {"packs", counts.packs},

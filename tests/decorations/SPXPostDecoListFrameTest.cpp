@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
+#include "net/TQDiskCache.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/net/ServerConfiguration.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::shared_ptr<SPXCamFrameListV4> frames(std::string_view text) {
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(text);
+    EXPECT_TRUE(value);
+    return std::make_shared<SPXCamFrameListV4>(value.value_or(platform::foundation::Value()));
+}
+
+}  // namespace
+
+// A new overview deletes the cached images of the frames it dropped from the categories it
+// names, by type (7, 9 or 11 files), and nothing of the frames it keeps or of other categories.
+TEST(SPXPostDecoListFrameTest, VanishedFramesLoseTheirCachedImages) {
+    setenv("SNAPORA_RESOURCE_BASE", "http://127.0.0.1:9/res", 1);
+    platform::net::ServerConfiguration::resetForTesting();
+    TQDiskCache::resetForTesting();
+    auto cache = TQDiskCache::sharedDiskCache();
+    const std::string scope = "TQURLImage/Frame";
+    cache->addScope(scope);
+    auto store = std::make_shared<SPXPostDecoList>();
+    store->setFrameDataV4_preload(frames(R"({"categories":[
+        {"id":"SHOP","sectionSummaries":[{"sectionId":1,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
+        {"id":"SIMPLE","sectionSummaries":[{"sectionId":3,"downloadType":"AUTO","frames":[
+            {"name":"kept"},{"name":"single"},{"name":"both","type":"BOTH"},{"name":"separated","type":"SEPARATED"}]}]}]})"),
+                                  false);
+    std::vector<std::shared_ptr<SPXCamFrameV4>> held;
+    for (const auto& frame : store->totalFrameListV4_isLoadRepresentative(*store->frameDataV4(), true)) {
+        held.push_back(frame);
+        for (const auto& url : frame->cachedImageURLs())
+            ASSERT_TRUE(cache->setData_forRemoteURL_scope(platform::foundation::Data{1}, url, scope));
+    }
+    ASSERT_EQ(held.size(), 5u);
+
+    // Only SIMPLE is named, and it keeps "kept" (moved to another pack).
+    store->setFrameDataV4_preload(frames(R"({"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":4,"downloadType":"AUTO","frames":[{"name":"kept"}]}]}]})"),
+                                  false);
+    SPXPostDecoList::waitForCleanUpForTesting();
+    for (const auto& frame : held) {
+        SCOPED_TRACE(*frame->name);
+        const bool gone = frame->name != "kept" && frame->name != "shop";
+        std::size_t cached = 0;
+        for (const auto& url : frame->cachedImageURLs()) cached += cache->isCachedForRemoteURL_scope(url, scope) ? 1 : 0;
+        EXPECT_EQ(cached, gone ? 0u : frame->cachedImageURLs().size());
+    }
+    EXPECT_EQ(store->sectionFrameInfo(4)->frameList->at(0)->name, "kept");
+    EXPECT_FALSE(store->sectionFrameInfo(3)) << "the SIMPLE category was replaced";
+}
