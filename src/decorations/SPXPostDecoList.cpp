@@ -13,6 +13,8 @@
 #include "decorations/SPXSectionStateManager.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXPostFrameHistoryContract.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "net/SPXDiskData.h"
@@ -585,6 +587,7 @@ void SPXPostDecoList::removeAllDeletedCacheImage() {
 }
 
 void SPXPostDecoList::willTerminateNotification() {
+    removeDeletedFrameSection();
     removeDeletedStampSection();
     removeDeletedFont();
 }
@@ -749,14 +752,17 @@ bool SPXPostDecoList::loadFrameJSONV4() {
         group.async(platform::dispatch::DispatchQueue::global(),
                     [read, category] { (*read)[static_cast<std::size_t>(category)] = readFrameOverview(category); });
     if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: frame overview archives still being read");
-    installFrameLocked((*read)[0], 0);
-    installFrameLocked((*read)[1], 1);
+    const bool shop = installFrameLocked((*read)[0], 0);
+    const bool others = installFrameLocked((*read)[1], 1);
+    if (shop || others) removeExpiredFrameSection();
     return isFrameLoadedLocked();
 }
 
 bool SPXPostDecoList::loadFrameShopFromFileWithCategory(int category) {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    return installFrameLocked(readFrameOverview(category), category);
+    const bool installed = installFrameLocked(readFrameOverview(category), category);
+    if (installed) removeExpiredFrameSection();
+    return installed;
 }
 
 void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameListV4>& list, bool preload) {
@@ -771,6 +777,7 @@ void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameLi
     defaults.setBool(false, "FrameThumbnailDownloadComplete");
     defaults.setBool(false, "FrameOriginalDownloadComplete");
     defaults.synchronize();
+    removeExpiredFrameSection();
 }
 
 std::vector<std::shared_ptr<SPXCamFrameCategory>> SPXPostDecoList::frameCategoryArray() const {
@@ -891,3 +898,89 @@ bool SPXPostDecoList::saveFrameSectionDetail(const SPXCamFrameSectionDetail& det
     }
     return platform::foundation::KeyedArchiver::archiveRootObject_toFile(detail, path);
 }
+
+// ---- Frame expiry and pending deletions ----
+
+SPXPostDecoList::FrameList SPXPostDecoList::frameListV4WithSection(const SPXCamFrameSection& section) {
+    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(section.sectionId);
+    if (section.downloadType == 1 && state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
+        auto detail = frameSectionDetailInfo(section.sectionId);
+        return detail ? detail->frameList : FrameList{};
+    }
+    return section.frameList.value_or(FrameList{});
+}
+
+void SPXPostDecoList::removeExpiredFrameSection() {
+    const Date now = SPXDecoClock::now();
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    std::vector<std::int64_t> expired;
+    bool changed = false;
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    for (int slot = 2; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
+        const auto category = frameData_->categoryInSlot(slot);
+        if (!category) continue;
+        const auto packs = category->sectionList;
+        for (const auto& pack : packs) {
+            if (pack->downloadType == 0) continue;
+            auto state = states->sectionStateInfo(pack->sectionId);
+            const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
+            if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
+                if (pastDownloadable) expired.push_back(pack->sectionId);
+            } else if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
+                const bool confirmedAndPast = state->isExpiredConfirmed && state->useValidDate && now > *state->useValidDate;
+                const bool weekPast = !state->useValidDate ||
+                                      now > NSDateSPXAdditions::addDaysMidnight(*state->useValidDate, 7);
+                if (!confirmedAndPast && !weekPast) continue;
+                if (pastDownloadable) {
+                    expired.push_back(pack->sectionId);
+                } else {
+                    states->removeSectionStateInfo(pack->sectionId);
+                    removeFrameSectionData(pack->sectionId);
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (auto sectionId : expired) {
+        states->removeSectionStateInfo(sectionId);
+        removeFrameSectionData(sectionId);
+        removeFrameSection(sectionId);
+    }
+    if (!expired.empty() || changed) states->saveFrameSectionState();
+}
+
+void SPXPostDecoList::removeFrameSection(std::int64_t sectionId) {
+    const Date now = SPXDecoClock::now();
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    for (const auto& category : frameData_->categoryList()) {
+        auto& packs = category->sectionList;
+        auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
+        if (found == packs.end()) continue;
+        if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
+        return;
+    }
+}
+
+void SPXPostDecoList::removeFrameSectionData(std::int64_t sectionId) {
+    auto pack = sectionFrameInfo(sectionId);
+    if (!pack || pack->downloadType == 0) return;
+    if (auto detail = frameSectionDetailInfo(sectionId))
+        for (const auto& frame : detail->frameList) deletedFrameList_->append(frame->cachedImageURLs());
+    if (auto history = SPXPostFrameHistoryContract::instance()) history->removeFrameWithSectionId(pack->sectionId);
+}
+
+void SPXPostDecoList::removeDeletedFrameSection() {
+    const auto snapshot = deletedFrameList_->copy();
+    if (snapshot.empty()) return;
+    // The list outlives this store while the background deletion runs.
+    cleanUpQueue()->async([list = deletedFrameList_, snapshot] {
+        auto cache = TQDiskCache::sharedDiskCache();
+        list->sweep(snapshot, [&](const auto& url) { cache->removeDataForRemoteURL_scope(url, std::string("TQURLImage/Frame")); });
+    });
+}
+
+void SPXPostDecoList::restoreFrameFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    deletedFrameList_->takeBack(urls);
+}
+
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedFrameList() const { return deletedFrameList_->copy(); }

@@ -117,6 +117,19 @@ public:
     // by each frame's type (7, 9 or 11 files), from "TQURLImage/Frame".
     void removeUselessFrameV4(const SPXCamFrameListV4& latest);
 
+    // A pack's frames: a downloaded package pack's from its detail (none without one), every
+    // other pack's from its summary.
+    FrameList frameListV4WithSection(const SPXCamFrameSection& section);
+    // The frame twins of the stamp expiry (slots 0 and 1 skipped, frame pack states, frame
+    // history), and the frame pending list. Frame images are deleted at termination only, on a
+    // background queue, with the same take-back-safe sweep.
+    void removeExpiredFrameSection();
+    void removeFrameSection(std::int64_t sectionId);
+    void removeFrameSectionData(std::int64_t sectionId);
+    void removeDeletedFrameSection();
+    void restoreFrameFromDelete(const std::vector<platform::foundation::URL>& urls);
+    std::vector<platform::foundation::URL> deletedFrameList() const;
+
     // Frame pack details: "frame_section_info/frame_section_detail_<id>.ser" in Documents and a
     // memory copy. An unreadable archive loses its ETag (the file stays for the next save).
     std::shared_ptr<SPXCamFrameSectionDetail> frameSectionDetailInfo(std::int64_t sectionId);
@@ -242,6 +255,7 @@ private:
     std::shared_ptr<SPXCamStampListV2> stampData_;
     SPXSectionDetailCache detailCache_;
     PendingList deletedStampList_;
+    std::shared_ptr<PendingList> deletedFrameList_ = std::make_shared<PendingList>();
     PendingList deletedFontList_;
     PendingList deletedFontImageList_;
     std::function<void()> sweepHookForTesting_;

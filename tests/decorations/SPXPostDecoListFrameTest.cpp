@@ -2,6 +2,7 @@
 
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/net/ServerConfiguration.h"
@@ -54,4 +55,42 @@ TEST(SPXPostDecoListFrameTest, VanishedFramesLoseTheirCachedImages) {
     }
     EXPECT_EQ(store->sectionFrameInfo(4)->frameList->at(0)->name, "kept");
     EXPECT_FALSE(store->sectionFrameInfo(3)) << "the SIMPLE category was replaced";
+}
+
+// A downloaded package frame pack whose valid period and downloadable day are over leaves the
+// catalogue with its record; its detail frames' images are deleted at termination.
+TEST(SPXPostDecoListFrameTest, ExpiredFramePacksLeaveAndTheirImagesGoAtTermination) {
+    setenv("SNAPORA_RESOURCE_BASE", "http://127.0.0.1:9/res", 1);
+    platform::net::ServerConfiguration::resetForTesting();
+    TQDiskCache::resetForTesting();
+    SPXFrameSectionStateManager::resetSharedObjectForTesting();
+    auto cache = TQDiskCache::sharedDiskCache();
+    const std::string scope = "TQURLImage/Frame";
+    cache->addScope(scope);
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    auto state = states->sectionStateInfo(40);
+    state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state->useValidDate = platform::foundation::Date::withTimeIntervalSince1970(0);
+    auto store = std::make_shared<SPXPostDecoList>();
+    auto detail = std::make_shared<SPXCamFrameSectionDetail>(
+        *platform::foundation::JSONSerialization::JSONObjectWithData(R"({"sectionId":40,"frames":[{"name":"gone"}]})"));
+    store->setFrameSectionDetailInfo(detail);
+    for (const auto& url : detail->frameList[0]->cachedImageURLs())
+        ASSERT_TRUE(cache->setData_forRemoteURL_scope(platform::foundation::Data{1}, url, scope));
+
+    store->setFrameDataV4_preload(frames(R"({"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":40,"downloadableDate":"2015-01-01T00:00:00+0000","representativeFrameNames":["gone"]},
+        {"sectionId":41,"downloadType":"AUTO","frames":[{"name":"stays"}]}]}]})"),
+                                  false);
+    EXPECT_FALSE(store->sectionFrameInfo(40));
+    EXPECT_TRUE(store->sectionFrameInfo(41));
+    EXPECT_EQ(store->deletedFrameList().size(), 7u) << "a single-image frame: two base images and five samples";
+    SPXFrameSectionStateManager reread;
+    EXPECT_EQ(reread.count(), 0u) << "the record left the saved file";
+
+    store->willTerminateNotification();
+    SPXPostDecoList::waitForCleanUpForTesting();
+    for (const auto& url : detail->frameList[0]->cachedImageURLs()) EXPECT_FALSE(cache->isCachedForRemoteURL_scope(url, scope));
+    EXPECT_TRUE(store->deletedFrameList().empty());
+    SPXFrameSectionStateManager::resetSharedObjectForTesting();
 }

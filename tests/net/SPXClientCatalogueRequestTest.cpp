@@ -325,7 +325,7 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
     server_->setContent("/frame/v4/store/shop", R"({"result":{"categories":[{"id":"SHOP","sectionSummaries":[
         {"sectionId":21,"downloadType":"AUTO","frames":[{"name":"f1"}]}]}]}})");
     server_->setContent("/frame/v4/category", R"({"result":{"categories":[{"id":"SIMPLE","sectionSummaries":[
-        {"sectionId":23,"downloadType":"AUTO","frames":[{"name":"f3"}]},{"sectionId":24,"representativeFrameNames":["f4"]}]}]}})");
+        {"sectionId":23,"downloadType":"AUTO","frames":[{"name":"f3"}]},{"sectionId":24,"representativeFrameNames":["f4"],"downloadableDate":"2060-01-01T00:00:00+0000"}]}]}})");
     server_->setContent("/frame/v4/section/24", R"({"result":{"sectionId":24,"version":2,"frames":[{"name":"f4"}]}})");
     SPXPostDecoList::resetSharedObjectForTesting();
     struct Outcome {
