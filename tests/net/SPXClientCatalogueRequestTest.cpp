@@ -389,3 +389,36 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
     EXPECT_TRUE(std::filesystem::exists(SPXPostDecoList::frameSectionDetailPath(24)));
     SPXPostDecoList::resetSharedObjectForTesting();
 }
+
+// Answers that still arrive whole: a gzip-encoded body and a redirect to the same content.
+TEST_F(CatalogueRequestTest, GzipAndRedirectedAnswersArriveAsModels) {
+    server_->setContent("/store/moved", R"({"result":{"stores":[{"id":5}]}})");
+    struct Case {
+        const char* note;
+        ModeSettings settings;
+    } cases[] = {
+        {"gzip", [] {
+             ModeSettings settings;
+             settings.mode = ResponseMode::Gzip;
+             return settings;
+         }()},
+        {"redirect", [] {
+             ModeSettings settings;
+             settings.mode = ResponseMode::Redirect;
+             settings.target = "/store/moved";
+             return settings;
+         }()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.note);
+        SPXClient::removeEtag(SPXClient::storeOverviewEtagKey(SPXClient::localeAndMcc()));
+        server_->setMode(kStorePath, row.settings);
+        auto calls = storeOverview();
+        server_->clearModes();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].error);
+        auto list = std::dynamic_pointer_cast<SPXCamStoreList>(calls[0].model);
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(list->storeList.empty());
+    }
+}
