@@ -8,6 +8,7 @@
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostDecoListContract.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
@@ -984,3 +985,49 @@ void SPXPostDecoList::restoreFrameFromDelete(const std::vector<platform::foundat
 }
 
 std::vector<platform::foundation::URL> SPXPostDecoList::deletedFrameList() const { return deletedFrameList_->copy(); }
+
+// ---- The catalogue as the router reads it ----
+
+namespace {
+
+// The shared store seen through SPXPostDecoListContract (the contract's store-list call and the
+// store's own cache reader share a name, so the store answers through this view).
+class DecoListSlot : public SPXPostDecoListContract {
+public:
+    std::optional<SPXPostDecoSectionInfo> stampSectionWithSectionId(std::int64_t sectionId) override {
+        auto store = SPXPostDecoList::sharedObject();
+        std::lock_guard<std::recursive_mutex> guard(store->stampDataLock());
+        auto pack = store->stampSectionWithSectionId(sectionId);
+        if (!pack) return std::nullopt;
+        SPXPostDecoSectionInfo info;
+        info.sectionId = pack->sectionId;
+        info.saleType = pack->saleType;
+        info.backgroundColor = pack->backgroundColor;
+        info.downloadType = pack->downloadType;
+        return info;
+    }
+    std::optional<SPXPostDecoSectionInfo> sectionFrameInfo(std::int64_t sectionId) override {
+        auto store = SPXPostDecoList::sharedObject();
+        store->loadFrameJSONV4();
+        std::lock_guard<std::recursive_mutex> guard(store->frameDataLock());
+        auto pack = store->sectionFrameInfo(sectionId);
+        if (!pack) return std::nullopt;
+        SPXPostDecoSectionInfo info;
+        info.sectionId = pack->sectionId;
+        info.saleType = pack->saleType;
+        info.backgroundColor = pack->backgroundColor;
+        info.endBackgroundColor = pack->endBackgroundColor;
+        info.downloadType = pack->downloadType;
+        return info;
+    }
+    std::vector<std::shared_ptr<SPXCamStoreContract>> loadStoreListCache() override {
+        std::vector<std::shared_ptr<SPXCamStoreContract>> stores;
+        if (auto list = SPXPostDecoList::loadStoreListCache())
+            for (const auto& store : list->storeList) stores.push_back(store);
+        return stores;
+    }
+};
+
+}  // namespace
+
+void SPXPostDecoList::fillSlot() { SPXPostDecoListContract::instance() = std::make_shared<DecoListSlot>(); }

@@ -47,6 +47,9 @@ public:
     static std::shared_ptr<SPXPostDecoList> sharedObject();
     // Forgets the shared store (tests that change the archives between "launches").
     static void resetSharedObjectForTesting();
+    // Fills SPXPostDecoListContract's slot with a view of the shared store (its pack look-ups
+    // and the cached store list).
+    static void fillSlot();
 
     // A store with an empty catalogue (all eight slots present, no packs), nothing loaded.
     SPXPostDecoList();

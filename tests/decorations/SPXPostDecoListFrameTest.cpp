@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostDecoListContract.h"
+#include "net/SPXClient.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "store/SPXCamStoreList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "net/TQDiskCache.h"
@@ -93,4 +98,39 @@ TEST(SPXPostDecoListFrameTest, ExpiredFramePacksLeaveAndTheirImagesGoAtTerminati
     for (const auto& url : detail->frameList[0]->cachedImageURLs()) EXPECT_FALSE(cache->isCachedForRemoteURL_scope(url, scope));
     EXPECT_TRUE(store->deletedFrameList().empty());
     SPXFrameSectionStateManager::resetSharedObjectForTesting();
+}
+
+// The router reads packs and the cached stores through the contract's slot.
+TEST(SPXPostDecoListSlotTest, TheSlotAnswersFromTheSharedStore) {
+    SPXPostDecoList::resetSharedObjectForTesting();
+    auto store = SPXPostDecoList::sharedObject();
+    auto stamps = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[{"id":"SHOP","sectionSummaries":[
+        {"id":9000000003,"downloadType":"AUTO","saleType":"FREE","backgroundColor":"#123456","stamps":[{"id":"s"}]}]}]})");
+    store->setStampDataV2_preload(std::make_shared<SPXCamStampListV2>(*stamps), false);
+    store->setFrameDataV4_preload(frames(R"({"categories":[{"id":"SHOP","sectionSummaries":[
+        {"sectionId":77,"downloadType":"AUTO","endBackgroundColor":"#010203","frames":[{"name":"f"}]}]}]})"),
+                                  false);
+    SPXCamStoreList::registerClasses();
+    SPXCamStoreList stores(*platform::foundation::JSONSerialization::JSONObjectWithData(R"({"stores":[{"id":5,"startBgColor":"#0000ff"}]})"));
+    ASSERT_TRUE(platform::foundation::KeyedArchiver::archiveRootObject_toFile(
+        stores, SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc())));
+
+    SPXPostDecoList::fillSlot();
+    auto slot = SPXPostDecoListContract::instance();
+    ASSERT_TRUE(slot);
+    auto stamp = slot->stampSectionWithSectionId(9000000003);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->saleType, "FREE");
+    EXPECT_EQ(stamp->backgroundColor, 0x123456u);
+    EXPECT_EQ(stamp->downloadType, 0);
+    EXPECT_FALSE(slot->stampSectionWithSectionId(1));
+    auto frame = slot->sectionFrameInfo(77);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->endBackgroundColor, 0x010203u);
+    auto cached = slot->loadStoreListCache();
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_EQ(cached[0]->storeId(), 5);
+    EXPECT_EQ(cached[0]->startBGColor(), 0x0000FFu);
+    SPXPostDecoListContract::instance() = nullptr;
+    SPXPostDecoList::resetSharedObjectForTesting();
 }

@@ -26,6 +26,7 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -354,6 +355,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
+    SPXPostDecoList::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
