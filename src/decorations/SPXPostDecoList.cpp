@@ -15,6 +15,7 @@
 #include "foundation/NSDateSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameHistoryContract.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
@@ -773,6 +774,8 @@ void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameLi
     {
         std::lock_guard<std::recursive_mutex> guard(frameLock_);
         frameData_->updateCategory(*list);
+        // Used frames of vanished packs leave the history once the catalogue is whole.
+        if (isFrameLoadedLocked()) SPXPostFrameHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
     }
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(false, "FrameThumbnailDownloadComplete");
@@ -967,7 +970,10 @@ void SPXPostDecoList::removeFrameSectionData(std::int64_t sectionId) {
     if (!pack || pack->downloadType == 0) return;
     if (auto detail = frameSectionDetailInfo(sectionId))
         for (const auto& frame : detail->frameList) deletedFrameList_->append(frame->cachedImageURLs());
-    if (auto history = SPXPostFrameHistoryContract::instance()) history->removeFrameWithSectionId(pack->sectionId);
+    auto history = SPXPostFrameHistory::sharedHistory();
+    const auto used = history->frameHistoryList();
+    if (std::any_of(used.begin(), used.end(), [&](const auto& frame) { return frame->sectionId == pack->sectionId; }))
+        history->removeFrameWithSectionId(pack->sectionId);
 }
 
 void SPXPostDecoList::removeDeletedFrameSection() {

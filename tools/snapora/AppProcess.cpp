@@ -27,6 +27,7 @@
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -356,6 +357,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();
+    SPXPostFrameHistory::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
