@@ -66,6 +66,8 @@ std::shared_ptr<SPXPostDecoList> SPXPostDecoList::sharedObject() {
         store = std::make_shared<SPXPostDecoList>();
         store->stampThumbnailFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampThumbnailDownloadComplete");
         store->stampOriginalFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampOriginalDownloadComplete");
+        store->frameThumbnailFlag_ = UserDefaults::standardUserDefaults().boolForKey("FrameThumbnailDownloadComplete");
+        store->frameOriginalFlag_ = UserDefaults::standardUserDefaults().boolForKey("FrameOriginalDownloadComplete");
         store->loadStampJSONV2();
         std::weak_ptr<SPXPostDecoList> weak = store;
         store->terminateObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
@@ -614,6 +616,7 @@ std::uint64_t availableDiskSpaceMByte() {
     return SPXUtility::getAvailableDiskSpaceMByte();
 }
 
+constexpr int kPreloadHigh = 2;
 constexpr int kPreloadMiddle = 1;
 constexpr int kPreloadLow = 0;
 constexpr const char* kStampScope = "TQURLImage/Stamp";
@@ -633,9 +636,18 @@ void SPXPostDecoList::decoPreloadThreadStamp() {
     if (!preloader->isExecuting()) decoPreloadThreadFrame_isStampPreload(false, true);
 }
 
+void SPXPostDecoList::decoPreloadThreadFrame() {
+    if (frameThumbnailFlag_ && frameOriginalFlag_) return;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->suspendQueue_suspend(kPreloadHigh, false);
+    preloader->suspendQueue_suspend(kPreloadMiddle, false);
+    if (!preloader->isExecuting()) decoPreloadThreadFrame_isStampPreload(true, false);
+}
+
+void SPXPostDecoList::suspendPreloadThreadFrame() { SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true); }
+
 void SPXPostDecoList::decoPreloadThread() {
-    // The frame flags count as set while there is no frame catalogue to preload.
-    if (stampThumbnailFlag_ && stampOriginalFlag_) return;
+    if (frameThumbnailFlag_ && frameOriginalFlag_ && stampThumbnailFlag_ && stampOriginalFlag_) return;
     SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(false);
     decoPreloadThreadFrame_isStampPreload(true, true);
 }
@@ -643,14 +655,22 @@ void SPXPostDecoList::decoPreloadThread() {
 void SPXPostDecoList::suspendPreloadThreadStamp() { SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true); }
 
 void SPXPostDecoList::decoPreloadThreadFrame_isStampPreload(bool frames, bool stamps) {
-    (void)frames;  // no frame catalogue yet: its steps have nothing to walk
     if (mPreloadOperationQueue->operationCount() > 2) return;
     if (availableDiskSpaceMByte() < 100) return;
     std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
-    mPreloadOperationQueue->addOperationWithBlock([weak, stamps] {
+    mPreloadOperationQueue->addOperationWithBlock([weak, frames, stamps] {
         auto self = weak.lock();
-        if (!self || !stamps || !self->loadStampJSONV2()) return;
+        if (!self) return;
         auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+        if (frames && self->loadFrameJSONV4()) {
+            self->preloadFrameThumbnailImagesWithQueueType(kPreloadHigh);
+            preloader->waitUntilExecutionEndForQueue(kPreloadHigh);
+            self->completeStep(self->frameThumbnailFlag_, "FrameThumbnailDownloadComplete");
+            self->preloadFrameOriginalImagesWithQueueType(kPreloadMiddle);
+            preloader->waitUntilExecutionEndForQueue(kPreloadMiddle);
+            self->completeStep(self->frameOriginalFlag_, "FrameOriginalDownloadComplete");
+        }
+        if (!stamps || !self->loadStampJSONV2()) return;
         self->preloadStampThumbnailImagesWithQueueType(kPreloadMiddle);
         preloader->waitUntilExecutionEndForQueue(kPreloadMiddle);
         self->completeStep(self->stampThumbnailFlag_, "StampThumbnailDownloadComplete");
@@ -768,7 +788,6 @@ bool SPXPostDecoList::loadFrameShopFromFileWithCategory(int category) {
 }
 
 void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameListV4>& list, bool preload) {
-    (void)preload;  // frame preloading is not built; every caller passes NO
     if (!list) return;
     removeUselessFrameV4(*list);
     {
@@ -777,10 +796,13 @@ void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameLi
         // Used frames of vanished packs leave the history once the catalogue is whole.
         if (isFrameLoadedLocked()) SPXPostFrameHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
     }
+    frameThumbnailFlag_ = false;
+    frameOriginalFlag_ = false;
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(false, "FrameThumbnailDownloadComplete");
     defaults.setBool(false, "FrameOriginalDownloadComplete");
     defaults.synchronize();
+    if (preload) decoPreloadThreadFrame();
     removeExpiredFrameSection();
 }
 
@@ -1037,3 +1059,83 @@ public:
 }  // namespace
 
 void SPXPostDecoList::fillSlot() { SPXPostDecoListContract::instance() = std::make_shared<DecoListSlot>(); }
+
+// ---- Frame preloading ----
+
+void SPXPostDecoList::requestUncached(const std::optional<platform::foundation::URL>& url, const char* scope, int queueType) {
+    if (!url || TQDiskCache::sharedDiskCache()->isCachedForRemoteURL_scope(url, std::string(scope))) return;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->requestImage_withScope_queueType_doFileCheck(url, std::string(scope), queueType,
+                                                                                          false);
+    ++mRequestPreloadCount;
+}
+
+void SPXPostDecoList::preloadFrameSupportingImagesWithUrlList_queueType(const std::vector<platform::foundation::URL>& urls,
+                                                                       int queueType) {
+    for (const auto& url : urls) requestUncached(url, "TQURLImage/Frame", queueType);
+}
+
+void SPXPostDecoList::preloadFrameThumbnailImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->setDownloadCompeteCount(0);
+    if (frameThumbnailFlag_ || !isFrameDataLoaded()) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    // T: each base thumbnail, each followed by the frame's part thumbnails.
+    auto thumbnails = [&](const SPXCamFrameV4& frame) {
+        const auto parts = frame.frameSupportingThumbImageUrls();
+        for (const auto& url : frame.thumbnailURLs()) {
+            requestUncached(url, "TQURLImage/Frame", queueType);
+            if (!parts.empty()) preloadFrameSupportingImagesWithUrlList_queueType(parts, queueType);
+        }
+    };
+    auto combined = [&](const SPXCamFrameV4& frame) {
+        for (const auto& url : frame.combineThumbnailURLs()) requestUncached(url, "TQURLImage/Frame", queueType);
+    };
+    for (const auto& category : frameCategoryArray()) {
+        std::vector<std::shared_ptr<SPXCamFrameSection>> packs;
+        {
+            std::lock_guard<std::recursive_mutex> guard(frameLock_);
+            packs = category->sectionList;  // a snapshot: the expiry may remove packs meanwhile
+        }
+        for (const auto& pack : packs) {
+            const bool downloaded = states->sectionStateInfo(pack->sectionId)->downloadStatus == SPXSectionDownloadStatusDownloaded;
+            if (pack->downloadType == 0 || downloaded) {
+                if (pack->frameList)
+                    for (const auto& frame : *pack->frameList) thumbnails(*frame);
+                continue;
+            }
+            if (pack->frameList)
+                for (const auto& frame : *pack->frameList) combined(*frame);
+            const auto& representatives = pack->representativeFrameListForShop ? pack->representativeFrameListForShop
+                                                                                : pack->representativeFrameList;
+            if (representatives)
+                for (const auto& frame : *representatives) combined(*frame);
+            if (pack->representativeFrame) thumbnails(*pack->representativeFrame);
+        }
+    }
+}
+
+void SPXPostDecoList::preloadFrameOriginalImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->setDownloadCompeteCount(0);
+    if (frameOriginalFlag_ || !isFrameDataLoaded()) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    for (const auto& category : frameCategoryArray()) {
+        std::vector<std::shared_ptr<SPXCamFrameSection>> packs;
+        {
+            std::lock_guard<std::recursive_mutex> guard(frameLock_);
+            packs = category->sectionList;  // a snapshot: the expiry may remove packs meanwhile
+        }
+        for (const auto& pack : packs) {
+            const bool downloaded = states->sectionStateInfo(pack->sectionId)->downloadStatus == SPXSectionDownloadStatusDownloaded;
+            if (pack->downloadType != 0 && !downloaded) continue;
+            if (!pack->frameList) continue;
+            for (const auto& frame : *pack->frameList) {
+                const auto parts = frame->frameSupportingThumbImageUrls();
+                for (const auto& url : frame->originalURLs()) {
+                    requestUncached(url, "TQURLImage/Frame", queueType);
+                    if (!parts.empty()) preloadFrameSupportingImagesWithUrlList_queueType(parts, queueType);
+                }
+            }
+        }
+    }
+}

@@ -35,9 +35,13 @@ class SPXCamFont;
 // overviews ("shop" = category 0, "others" = category 1) were installed.
 // Reading an archive that is missing or unreadable removes its ETag entry (and deletes the
 // unreadable file), so the next overview request fetches the whole answer.
+// The frame catalogue has its own recursive lock and the same rules ("SHOP" and "SIMPLE" make it
+// loaded); no operation holds both locks. The store also reads the cached overviews, deletes
+// the cached images of what a new overview dropped (on a background queue), expires packs,
+// keeps the pending-deletion lists and preloads images (one operation at a time).
 // Threads: any; the content client installs on the main queue.
-// Not built yet: frame pack states, frame expiry and frame preloading.
-// Tests: tests/decorations/SPXPostDecoListTest.cpp
+// Tests: tests/decorations/SPXPostDecoList*Test.cpp, GeneratedCatalogueTest.cpp,
+// tests/net/SPXClientCatalogueRequestTest.cpp
 class SPXPostDecoList : public std::enable_shared_from_this<SPXPostDecoList> {
 public:
     using StampList = std::vector<std::shared_ptr<SPXCamStampV2>>;
@@ -206,12 +210,24 @@ public:
     // At termination: the stamp images and fonts, on the calling thread.
     void willTerminateNotification();
 
-    // ---- Preloading (stamps; the frame steps wait for the frame catalogue) ----
+    // ---- Preloading ----
+    // Frames: nothing when both frame flags are set; otherwise the high and middle priorities are
+    // resumed and, when the preloader is idle, a frames operation is queued.
+    void decoPreloadThreadFrame();
+    void suspendPreloadThreadFrame();
+    // Frame thumbnails (every pack: automatic and downloaded packs' frames, with their part
+    // thumbnails; packages not downloaded: their combined samples and representative frame) and
+    // frame originals (downloaded and automatic packs only), each only when uncached.
+    void preloadFrameThumbnailImagesWithQueueType(int queueType);
+    void preloadFrameOriginalImagesWithQueueType(int queueType);
+    void preloadFrameSupportingImagesWithUrlList_queueType(const std::vector<platform::foundation::URL>& urls, int queueType);
+    bool frameThumbnailDownloadCompleteCacheFlag() const { return frameThumbnailFlag_; }
+    bool frameOriginalDownloadCompleteCacheFlag() const { return frameOriginalFlag_; }
     // Starts: nothing when both stamp flags are set; otherwise the middle and low preloader
     // priorities are resumed and, when the preloader is idle, a stamps operation is queued.
     void decoPreloadThreadStamp();
-    // The same for frames and stamps: resumes every priority and queues whether or not the
-    // preloader is busy; nothing when every flag is set.
+    // Frames and stamps: resumes every priority and queues whether or not the preloader is busy;
+    // nothing when every flag is set.
     void decoPreloadThread();
     void suspendPreloadThreadStamp();
     // Queues one operation unless three are queued already or less than 100 MB are free. It
@@ -264,6 +280,9 @@ private:
     std::function<void()> sweepHookForTesting_;
     platform::foundation::ObserverToken terminateObserver_;
     void completeStep(std::atomic<bool>& flag, const char* key);
+    void requestUncached(const std::optional<platform::foundation::URL>& url, const char* scope, int queueType);
+    std::atomic<bool> frameThumbnailFlag_ = false;
+    std::atomic<bool> frameOriginalFlag_ = false;
     std::atomic<bool> stampThumbnailFlag_ = false;
     std::atomic<bool> stampOriginalFlag_ = false;
     std::atomic<unsigned> mRequestPreloadCount = 0;

@@ -181,6 +181,50 @@ std::vector<URL> SPXCamFrameV4::combineThumbnailURLs() const {
     return url ? std::vector<URL>{*url} : std::vector<URL>{};
 }
 
+std::optional<URL> SPXCamFrameV4::stickerURL(const std::string& sticker, bool thumbnail) const {
+    return part("_sticker_" + sticker + (thumbnail ? "_thumb.png" : ".png"));
+}
+
+std::optional<URL> SPXCamFrameV4::attachURL(std::string_view side, int ratio, bool thumbnail) const {
+    const char* word = "_original";
+    if (type != SPXFrameTypeSingle && ratio == SPXFrameImageRatioHorizontal) word = "_horizontal";
+    if (type != SPXFrameTypeSingle && ratio == SPXFrameImageRatioVertical) word = "_vertical";
+    return part(std::string(word) + "_attach_" + std::string(side) + (thumbnail ? "_thumb.png" : ".png"));
+}
+
+std::optional<URL> SPXCamFrameV4::patternURL(std::string_view side, bool thumbnail) const {
+    return part("_pattern_" + std::string(side) + (thumbnail ? "_thumb.png" : ".png"));
+}
+
+namespace {
+
+constexpr std::int32_t kRenderingAttach = 2;
+constexpr std::int32_t kRenderingNinePatchAndPattern = 4;
+
+std::vector<URL> supportingURLs(const SPXCamFrameV4& frame, bool thumbnail) {
+    std::vector<URL> urls;
+    auto add = [&](const std::optional<URL>& url) {
+        if (url) urls.push_back(*url);
+    };
+    if (frame.stickerList)
+        for (const auto& sticker : *frame.stickerList) add(frame.stickerURL(sticker->name.value_or(""), thumbnail));
+    if (frame.renderingType == kRenderingAttach) {
+        for (const char* side : {"left", "right", "bottom", "top"}) add(frame.attachURL(side, SPXFrameImageRatioOriginal, thumbnail));
+        if (frame.type != SPXFrameTypeSingle) {
+            for (const char* side : {"bottom", "top"}) add(frame.attachURL(side, SPXFrameImageRatioVertical, thumbnail));
+            for (const char* side : {"left", "right"}) add(frame.attachURL(side, SPXFrameImageRatioHorizontal, thumbnail));
+        }
+    }
+    if (frame.renderingType == kRenderingNinePatchAndPattern)
+        for (const char* side : {"left", "right", "top", "bottom"}) add(frame.patternURL(side, thumbnail));
+    return urls;
+}
+
+}  // namespace
+
+std::vector<URL> SPXCamFrameV4::frameSupportingOriginalImageUrls() const { return supportingURLs(*this, false); }
+std::vector<URL> SPXCamFrameV4::frameSupportingThumbImageUrls() const { return supportingURLs(*this, true); }
+
 std::vector<URL> SPXCamFrameV4::cachedImageURLs() const {
     std::vector<URL> urls;
     // By type: 0 gives ratio 0; BOTH ratios 0 and 2; any other type 0, 1 and 2.

@@ -96,6 +96,16 @@ public:
     std::vector<platform::foundation::URL> thumbnailURLs() const;
     // The small vertical combined image of a frame of a package pack; nothing otherwise.
     std::vector<platform::foundation::URL> combineThumbnailURLs() const;
+    // The part images besides the base images, for every photo shape: each sticker, then for
+    // ATTACH the left, right, bottom and top parts of the original shape (and, unless type 0,
+    // bottom and top of the vertical and left and right of the horizontal), then for
+    // NINE_PATCH_AND_PATTERN the four pattern parts; and the same as thumbnails.
+    std::vector<platform::foundation::URL> frameSupportingOriginalImageUrls() const;
+    std::vector<platform::foundation::URL> frameSupportingThumbImageUrls() const;
+    std::optional<platform::foundation::URL> stickerURL(const std::string& sticker, bool thumbnail) const;
+    // side: "left", "right", "top" or "bottom".
+    std::optional<platform::foundation::URL> attachURL(std::string_view side, int ratio, bool thumbnail) const;
+    std::optional<platform::foundation::URL> patternURL(std::string_view side, bool thumbnail) const;
     // Every cached image of the frame by its type: base thumbnails and originals, then the five
     // combined images (7, 9 or 11 URLs).
     std::vector<platform::foundation::URL> cachedImageURLs() const;

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
+#include "net/SPXReachability.h"
 #include "net/SPXRemoteDecoPreLoader.h"
+#include "platform/net/Reachability.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/UserDefaults.h"
@@ -71,6 +79,48 @@ TEST_F(DecoListPreloadTest, EverythingCachedCompletesBothStepsAndTheFlagsStopLat
     EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey("StampOriginalDownloadComplete"));
 
     store_->setPreloadQueueSuspendedForTesting(true);
+    store_->decoPreloadThreadStamp();
+    EXPECT_EQ(store_->preloadOperationCountForTesting(), 0u) << "both stamp flags set: nothing queued";
     store_->decoPreloadThread();
-    EXPECT_EQ(store_->preloadOperationCountForTesting(), 0u) << "every flag set: nothing queued";
+    EXPECT_EQ(store_->preloadOperationCountForTesting(), 1u) << "the frame flags are not set";
+}
+
+TEST_F(DecoListPreloadTest, FramePreloadingAsksForThumbnailsPartsAndSamplesButNoPackageOriginals) {
+    // The preloader asks for nothing while offline.
+    platform::net::Reachability::resetForTesting();
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+    SPXReachability::sharedSPXReachability()->startReachability();
+    SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(1000);
+    std::mutex lock;
+    std::vector<std::string> started;
+    SPXRemoteDecoPreLoader::setEventHandlerForTesting([&](SPXRemoteDecoPreLoader::DownloadEvent event, int, const std::string& url) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (event == SPXRemoteDecoPreLoader::DownloadEvent::Started) started.push_back(url);
+    });
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
+        {"id":"SHOP","sectionSummaries":[{"sectionId":50,"representativeFrameNames":["r"],"representativeFrame":{"name":"rep"},
+            "downloadableDate":"2060-01-01T00:00:00+0000"}]},
+        {"id":"SIMPLE","sectionSummaries":[{"sectionId":51,"downloadType":"AUTO","frames":[{"name":"a","renderingType":"ATTACH"}]}]}]})");
+    store_->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    ASSERT_TRUE(store_->isFrameDataLoaded());
+    store_->decoPreloadThreadFrame();
+    ASSERT_TRUE(store_->waitForPreloadForTesting(20));
+    auto asked = [&](std::string_view tail) {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::any_of(started.begin(), started.end(), [&](const std::string& url) { return url.ends_with(tail); });
+    };
+    // The middle priority's downloads start once the high one's have ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!asked("/frame/51/a_original.png") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SPXRemoteDecoPreLoader::setEventHandlerForTesting(nullptr);
+    EXPECT_TRUE(asked("/frame/50/r_combine_vertical_small.png")) << "a package's combined sample";
+    EXPECT_TRUE(asked("/frame/50/rep_original_thumb.png")) << "its representative frame's thumbnail";
+    EXPECT_FALSE(asked("/frame/50/rep_original.png")) << "never a package's originals";
+    EXPECT_TRUE(asked("/frame/51/a_original_thumb.png"));
+    EXPECT_TRUE(asked("/frame/51/a_original_attach_left_thumb.png")) << "the part thumbnails follow";
+    EXPECT_TRUE(asked("/frame/51/a_original.png"));
+    EXPECT_FALSE(store_->frameThumbnailDownloadCompleteCacheFlag()) << "the downloads failed";
+    SPXReachability::resetForTesting();
+    platform::net::Reachability::resetForTesting();
 }

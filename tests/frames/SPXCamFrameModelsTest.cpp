@@ -125,3 +125,31 @@ TEST_F(CamFrameModelsTest, ArchivesRoundTripWithMarginsBannersAndDetails) {
     EXPECT_EQ(detailCopy->representativeImageURL, detail.representativeImageURL);
     EXPECT_EQ(detailCopy->frameList.at(0)->name, "d");
 }
+
+TEST_F(CamFrameModelsTest, SupportingImagesFollowTheRenderingType) {
+    struct Row {
+        const char* note;
+        const char* json;
+        std::size_t count;
+        const char* first;
+    } rows[] = {
+        {"attach, one base image: four original parts", R"({"name":"f","renderingType":"ATTACH"})", 4, "f_original_attach_left.png"},
+        {"attach, both: eight parts", R"({"name":"f","renderingType":"ATTACH","type":"BOTH"})", 8, "f_original_attach_left.png"},
+        {"stickers come first", R"({"name":"f","renderingType":"ATTACH","stickerList":[{"name":"s"}]})", 5, "f_sticker_s.png"},
+        {"nine patch and pattern: four pattern parts", R"({"name":"f","renderingType":"NINE_PATCH_AND_PATTERN"})", 4,
+         "f_pattern_left.png"},
+        {"stretch: none", R"({"name":"f"})", 0, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        SPXCamFrameV4 frame(json(row.json));
+        const auto urls = frame.frameSupportingOriginalImageUrls();
+        ASSERT_EQ(urls.size(), row.count);
+        ASSERT_EQ(frame.frameSupportingThumbImageUrls().size(), row.count);
+        if (row.count) EXPECT_TRUE(urls[0].absoluteString().ends_with(row.first)) << urls[0].absoluteString();
+    }
+    SPXCamFrameV4 both(json(R"({"name":"f","renderingType":"ATTACH","type":"BOTH"})"));
+    const auto parts = both.frameSupportingOriginalImageUrls();
+    EXPECT_TRUE(parts[4].absoluteString().ends_with("f_vertical_attach_bottom.png"));
+    EXPECT_TRUE(parts[7].absoluteString().ends_with("f_horizontal_attach_right.png"));
+}
