@@ -18,7 +18,10 @@
 
 namespace platform::foundation {
 class DateFormatter;
+class Calendar;
+struct DateComponents;
 }
+class SPXCamStampListDelegate;
 
 // Rules shared by every model here:
 // - Resource URLs are formats applied to SPXClient::getBaseResURL(); stamp URLs are
@@ -241,6 +244,25 @@ public:
 
     std::string archiveClassName() const override { return "SPXCamStampListV2"; }
     void encodeWithCoder(platform::foundation::Coder& coder) const override;
+
+    // ---- New-mark checks (SPXCamStampListV2+NewMark.cpp) ----
+    // A pack is new from its newmarkDate through 23:59:59 of its day plus the components
+    // (14 days), unless installed, hidden from the lists or already seen (its state's
+    // sectionNewMarkDate equals its newmarkDate). The moment is SPXDecoClock's.
+    // Whole catalogue (after removing expired packs): 1 when SHOP or a cached store has a new
+    // pack, 2 when another category has, else 0. The first category with news decides, and
+    // the delegate hears (on the main queue) its picture and colour.
+    static int hasUpdatedStamp();
+    static int hasUpdatedStampWithDelegate(const std::weak_ptr<SPXCamStampListDelegate>& delegate);
+    static bool hasUpdatedStampCategory(const SPXCamStampCategory& category);
+    static bool hasUpdatedStampCategory_calendar_dateComponents(const SPXCamStampCategory& category,
+                                                                const platform::foundation::Calendar& calendar,
+                                                                const platform::foundation::DateComponents& components);
+    static bool hasUpdatedStampWithDelegate_stampCategory_calendar_dateComponents(
+        const std::weak_ptr<SPXCamStampListDelegate>& delegate, const SPXCamStampCategory& category,
+        const platform::foundation::Calendar& calendar, const platform::foundation::DateComponents& components);
+    // Fills SPXCamStampListV2Contract's two checks.
+    static void fillSlot();
 
 private:
     explicit SPXCamStampListV2(std::nullptr_t) {}

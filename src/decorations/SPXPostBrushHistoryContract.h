@@ -25,6 +25,9 @@ public:
         (void)stampId;
         return nullptr;
     }
+    // Deletes the files of the stamps the user removed from the history (the catalogue store's
+    // background sweep calls it).
+    virtual void removeStampsDeletedFromHistory() {}
 
     // stampList: the brush-made stamp ids, most recent first.
     virtual std::vector<std::int64_t> stampList() const { return {}; }

@@ -2,15 +2,39 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostDecoListContract.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "foundation/NSDateSPXAdditions.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXPostFrameHistoryContract.h"
+#include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
+#include "net/SPXDiskData.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/OperationQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXCamStoreList.h"
 
 using platform::foundation::FileManager;
 using platform::foundation::UserDefaults;
@@ -42,7 +66,14 @@ std::shared_ptr<SPXPostDecoList> SPXPostDecoList::sharedObject() {
         store = std::make_shared<SPXPostDecoList>();
         store->stampThumbnailFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampThumbnailDownloadComplete");
         store->stampOriginalFlag_ = UserDefaults::standardUserDefaults().boolForKey("StampOriginalDownloadComplete");
+        store->frameThumbnailFlag_ = UserDefaults::standardUserDefaults().boolForKey("FrameThumbnailDownloadComplete");
+        store->frameOriginalFlag_ = UserDefaults::standardUserDefaults().boolForKey("FrameOriginalDownloadComplete");
         store->loadStampJSONV2();
+        std::weak_ptr<SPXPostDecoList> weak = store;
+        store->terminateObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            platform::ui::kUIApplicationWillTerminateNotification, nullptr, [weak](const auto&) {
+                if (auto alive = weak.lock()) alive->willTerminateNotification();
+            });
     }
     return store;
 }
@@ -52,8 +83,14 @@ void SPXPostDecoList::resetSharedObjectForTesting() {
     sharedSlot().reset();
 }
 
-SPXPostDecoList::SPXPostDecoList() : stampData_(std::make_shared<SPXCamStampListV2>()) {
+SPXPostDecoList::SPXPostDecoList()
+    : frameData_(std::make_shared<SPXCamFrameListV4>()),
+      stampData_(std::make_shared<SPXCamStampListV2>()),
+      mPreloadOperationQueue(std::make_shared<platform::dispatch::OperationQueue>()) {
     SPXCamStampModels::registerClasses();
+    SPXCamFrameModels::registerClasses();
+    mPreloadOperationQueue->setMaxConcurrentOperationCount(1);
+    mPreloadOperationQueue->setName("SPXPostDecoList.preload");
 }
 
 std::shared_ptr<SPXCamStampListV2> SPXPostDecoList::mStampDataV2() const {
@@ -108,22 +145,27 @@ bool SPXPostDecoList::loadStampJSONV2() {
         group.async(platform::dispatch::DispatchQueue::global(),
                     [read, category] { (*read)[static_cast<std::size_t>(category)] = readOverview(category); });
     if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: overview archives still being read");
-    installLocked((*read)[0], 0);
-    installLocked((*read)[1], 1);
+    const bool shop = installLocked((*read)[0], 0);
+    const bool others = installLocked((*read)[1], 1);
+    if (shop || others) removeExpiredStampSection();
     return isLoadedLocked();
 }
 
 bool SPXPostDecoList::loadStampShopFromFileWithCategory(int category) {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    return installLocked(readOverview(category), category);
+    const bool installed = installLocked(readOverview(category), category);
+    if (installed) removeExpiredStampSection();
+    return installed;
 }
 
 void SPXPostDecoList::setStampDataV2_preload(const std::shared_ptr<SPXCamStampListV2>& list, bool preload) {
-    (void)preload;  // every caller passes NO; preloading is not built yet
     if (!list) return;
+    removeUselessStampV2(*list);
     {
         std::lock_guard<std::recursive_mutex> guard(stampLock_);
         stampData_->updateCategory(*list);
+        // Used stamps of vanished packs leave the history once the catalogue is whole.
+        if (isLoadedLocked()) SPXPostStampHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
     }
     stampThumbnailFlag_ = false;
     stampOriginalFlag_ = false;
@@ -131,6 +173,8 @@ void SPXPostDecoList::setStampDataV2_preload(const std::shared_ptr<SPXCamStampLi
     defaults.setBool(false, "StampThumbnailDownloadComplete");
     defaults.setBool(false, "StampOriginalDownloadComplete");
     defaults.synchronize();
+    if (preload) decoPreloadThreadStamp();
+    removeExpiredStampSection();
 }
 
 std::vector<std::shared_ptr<SPXCamStampCategory>> SPXPostDecoList::stampCategoryArray() const {
@@ -217,4 +261,881 @@ SPXPostDecoList::StampList SPXPostDecoList::stampListV2WithSection(const SPXCamS
         return detail ? detail->stampList : StampList{};
     }
     return section.stampList.value_or(StampList{});
+}
+
+// ---- Cached overviews and clean-up ----
+
+namespace {
+
+// The background clean-up: one serial queue, so deletions keep their order and tests can wait.
+std::shared_ptr<platform::dispatch::DispatchQueue> cleanUpQueue() {
+    static auto queue = platform::dispatch::DispatchQueue::createSerial("SPXPostDecoList.cleanUp");
+    return queue;
+}
+
+template <class T>
+std::shared_ptr<T> readCache(const std::string& path) {
+    if (!FileManager::defaultManager().fileExistsAtPath(path)) return nullptr;
+    return std::dynamic_pointer_cast<T>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(path));
+}
+
+void deleteFromDiskCache(std::vector<platform::foundation::URL> urls, const char* scope) {
+    if (urls.empty()) return;
+    cleanUpQueue()->async([urls = std::move(urls), scope] {
+        auto cache = TQDiskCache::sharedDiskCache();
+        for (const auto& url : urls) cache->removeDataForRemoteURL_scope(url, std::string(scope));
+    });
+}
+
+// Thumbnail, original and (date and clock stamps) glyph maps of a stamp.
+void appendStampURLs(const SPXCamStampV2& stamp, std::vector<platform::foundation::URL>& urls) {
+    if (auto url = stamp.thumbnailURL()) urls.push_back(*url);
+    if (auto url = stamp.originalURL()) urls.push_back(*url);
+    if (auto glyphs = stamp.dateFontURLList()) urls.insert(urls.end(), glyphs->begin(), glyphs->end());
+}
+
+}  // namespace
+
+std::shared_ptr<SPXCamStoreList> SPXPostDecoList::loadStoreListCache() {
+    SPXCamStoreList::registerClasses();
+    auto list = readCache<SPXCamStoreList>(SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc()));
+    if (list) list->removeStoresOfCompletedEvents();
+    return list;
+}
+
+std::shared_ptr<SPXCamStampCategory> SPXPostDecoList::loadStoreDetailCache(std::int64_t storeId) {
+    SPXCamStampModels::registerClasses();
+    return readCache<SPXCamStampCategory>(SPXClient::storeDetailSerializePath(storeId, SPXClient::localeAndMcc()));
+}
+
+std::shared_ptr<SPXCamFontList> SPXPostDecoList::loadFontListCache() {
+    SPXCamFontList::registerClasses();
+    const std::string K = SPXClient::localeAndMcc();
+    const std::string path = SPXClient::fontOverviewSerializePath(K);
+    auto& files = FileManager::defaultManager();
+    if (files.fileExistsAtPath(path)) return readCache<SPXCamFontList>(path);
+    const std::string legacy = SPXClient::dataFilePathWithFileName("font_overview_" + K + ".plist");
+    auto dictionary = platform::foundation::PropertyListSerialization::dictionaryWithContentsOfFile(legacy);
+    if (!dictionary) return nullptr;
+    auto list = std::make_shared<SPXCamFontList>(platform::foundation::Value(*dictionary));
+    if (platform::foundation::KeyedArchiver::archiveRootObject_toFile(*list, path)) files.removeItemAtPath(legacy);
+    return list;
+}
+
+void SPXPostDecoList::removeUselessStoreListData_newData(const std::shared_ptr<SPXCamStoreList>& previous,
+                                                         const std::shared_ptr<SPXCamStoreList>& latest) {
+    if (!previous || !latest) return;
+    std::set<std::int64_t> kept;
+    for (const auto& store : latest->storeList) kept.insert(store->storeId());
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& store : previous->storeList)
+        if (!kept.count(store->storeId()))
+            if (auto url = store->bannerURL()) urls.push_back(*url);
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Stamp");
+}
+
+void SPXPostDecoList::removeUselessStoreDetailData_newData(const std::shared_ptr<SPXCamStampCategory>& previous,
+                                                           const std::shared_ptr<SPXCamStampCategory>& latest) {
+    if (!previous || !latest) return;
+    // Stamps are compared by name over every pack's stamps and representative stamps.
+    auto stampsOf = [](const SPXCamStampCategory& category) {
+        std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
+        for (const auto& section : category.sectionList)
+            for (const auto* list : {&section->stampList, &section->representativeStampList, &section->representativeStampListForShop})
+                if (*list) stamps.insert(stamps.end(), (*list)->begin(), (*list)->end());
+        return stamps;
+    };
+    std::set<std::string> kept;
+    for (const auto& stamp : stampsOf(*latest))
+        if (stamp->name) kept.insert(*stamp->name);
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& stamp : stampsOf(*previous))
+        if (stamp->name && !kept.count(*stamp->name)) appendStampURLs(*stamp, urls);
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Stamp");
+}
+
+void SPXPostDecoList::removeUselessFontData_newData(const std::shared_ptr<SPXCamFontList>& previous,
+                                                   const std::shared_ptr<SPXCamFontList>& latest) {
+    if (!previous || !latest) return;
+    std::set<std::int64_t> kept;
+    for (const auto& font : latest->list) kept.insert(font->fontId);
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& font : previous->list)
+        if (!kept.count(font->fontId))
+            if (auto url = font->fontURL()) urls.push_back(*url);
+    if (urls.empty()) return;
+    cleanUpQueue()->async([urls = std::move(urls)] {
+        auto store = SPXDiskData::sharedDiskData();
+        for (const auto& url : urls) store->removeDataForRemoteURL_scope(url, std::string("fonts"));
+    });
+}
+
+void SPXPostDecoList::removeUselessStampV2(const SPXCamStampListV2& latest) {
+    const auto latestStamps = totalStampListV2_includeRepresentative(latest, true);
+    if (latestStamps.empty()) return;
+    std::set<std::string> kept;
+    for (const auto& stamp : latestStamps)
+        if (stamp && stamp->name) kept.insert(*stamp->name);
+    std::set<std::string> named;
+    for (const auto& category : latest.list())
+        if (category->categroyId) named.insert(*category->categroyId);
+    std::vector<platform::foundation::URL> urls;
+    // Old items: every item of the held categories the new overview names, in slot order, as
+    // the total list counts them (automatic packs' stamps, packages' representative stamps).
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    for (const auto& category : stampData_->list()) {
+        if (!category->categroyId || !named.count(*category->categroyId)) continue;
+        for (const auto& section : category->sectionList) {
+            std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
+            if (section->downloadType == 0) {
+                if (section->stampList) stamps = *section->stampList;
+            } else {
+                if (section->representativeStampList) stamps = *section->representativeStampList;
+                if (section->representativeStampListForShop)
+                    stamps.insert(stamps.end(), section->representativeStampListForShop->begin(),
+                                  section->representativeStampListForShop->end());
+            }
+            for (const auto& stamp : stamps)
+                if (stamp && stamp->name && !kept.count(*stamp->name)) appendStampURLs(*stamp, urls);
+        }
+    }
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Stamp");
+}
+
+void SPXPostDecoList::waitForCleanUpForTesting() { cleanUpQueue()->sync([] {}); }
+
+// ---- Expiry ----
+
+namespace {
+
+using platform::foundation::Date;
+
+// Strictly after 23:59:59 of the date's day; a missing date is long past.
+bool isPastEndOfDay(Date now, const std::optional<Date>& date) {
+    return now > NSDateStampDownload::calculateTomorrowMidnight(date);
+}
+
+}  // namespace
+
+void SPXPostDecoList::removeExpiredStampSection() {
+    const Date now = SPXDecoClock::now();
+    auto states = SPXSectionStateManager::sharedObject();
+    std::vector<std::int64_t> expired;
+    bool changed = false;
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    for (int slot = 2; slot < SPXCamStampListV2::kSlotCount; ++slot) {
+        const auto category = stampData_->categoryInSlot(slot);
+        if (!category) continue;
+        const auto packs = category->sectionList;
+        for (const auto& pack : packs) {
+            if (pack->downloadType == 0) continue;
+            auto state = states->sectionStateInfo(pack->sectionId);
+            const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
+            if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
+                if (pastDownloadable) expired.push_back(pack->sectionId);
+            } else if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
+                const bool confirmedAndPast = state->isExpiredConfirmed && state->useValidDate && now > *state->useValidDate;
+                const bool weekPast = !state->useValidDate ||
+                                      now > NSDateSPXAdditions::addDaysMidnight(*state->useValidDate, 7);
+                if (!confirmedAndPast && !weekPast) continue;
+                if (pastDownloadable) {
+                    expired.push_back(pack->sectionId);
+                } else {
+                    states->removeSectionStateInfo(pack->sectionId);
+                    removeStampSectionData(pack->sectionId);
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (auto sectionId : expired) {
+        states->removeSectionStateInfo(sectionId);
+        removeStampSectionData(sectionId);
+        removeSection(sectionId);
+    }
+    if (!expired.empty() || changed) states->saveStampSectionState();
+}
+
+void SPXPostDecoList::removeSection(std::int64_t sectionId) {
+    const Date now = SPXDecoClock::now();
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    for (const auto& category : stampData_->list()) {
+        auto& packs = category->sectionList;
+        auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
+        if (found == packs.end()) continue;
+        if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
+        return;
+    }
+}
+
+void SPXPostDecoList::removeStampSectionData(std::int64_t sectionId) {
+    auto pack = stampSectionWithSectionId(sectionId);
+    if (!pack || pack->downloadType == 0) return;
+    if (auto detail = detailCache_.sectionDetailInfo(sectionId))
+        for (const auto& stamp : detail->stampList) {
+            std::vector<platform::foundation::URL> urls;
+            if (auto url = stamp->thumbnailURL()) urls.push_back(*url);
+            if (auto url = stamp->originalURL()) urls.push_back(*url);
+            deletedStampList_.append(urls);
+        }
+    auto history = SPXPostStampHistory::sharedHistory();
+    const auto used = history->stampHistoryList();
+    if (std::any_of(used.begin(), used.end(), [&](const auto& stamp) { return stamp && stamp->sectionId == pack->sectionId; }))
+        history->removeStampWithSectionId(pack->sectionId);
+}
+
+// ---- Pending deletions ----
+
+std::vector<platform::foundation::URL> SPXPostDecoList::PendingList::copy() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return urls;
+}
+
+void SPXPostDecoList::PendingList::append(const std::vector<platform::foundation::URL>& more) {
+    std::lock_guard<std::mutex> guard(lock);
+    urls.insert(urls.end(), more.begin(), more.end());
+}
+
+void SPXPostDecoList::PendingList::takeBack(const std::vector<platform::foundation::URL>& given) {
+    std::lock_guard<std::mutex> guard(lock);
+    std::erase_if(urls, [&](const auto& url) { return std::find(given.begin(), given.end(), url) != given.end(); });
+}
+
+void SPXPostDecoList::PendingList::sweep(const std::vector<platform::foundation::URL>& snapshot,
+                                         const std::function<void(const platform::foundation::URL&)>& remove) {
+    for (const auto& url : snapshot) {
+        // Still listed: take this one entry off and delete under the lock, so a take-back
+        // either comes first (the file stays) or after the deletion (the new file stays).
+        std::lock_guard<std::mutex> guard(lock);
+        auto found = std::find(urls.begin(), urls.end(), url);
+        if (found == urls.end()) continue;
+        urls.erase(found);
+        remove(url);
+    }
+}
+
+void SPXPostDecoList::removeDeletedStampSection() {
+    const auto snapshot = deletedStampList_.copy();
+    if (snapshot.empty()) return;
+    if (sweepHookForTesting_) sweepHookForTesting_();
+    auto cache = TQDiskCache::sharedDiskCache();
+    deletedStampList_.sweep(snapshot, [&](const auto& url) {
+        cache->removeDataForRemoteURL_scope(url, std::string("TQURLImage/Stamp"));
+    });
+}
+
+void SPXPostDecoList::restoreStampFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    deletedStampList_.takeBack(urls);
+}
+
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedStampList() const { return deletedStampList_.copy(); }
+
+void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave) {
+    if (auto url = font.fontURL()) deletedFontList_.append({*url});
+    deletedFontImageList_.append(font.previewURLs());
+    if (needSave)
+        if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+}
+
+void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
+    for (const auto& font : fonts)
+        if (font) removeFont(*font);
+    if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+}
+
+void SPXPostDecoList::restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    deletedFontList_.takeBack(urls);
+    // The previews of a font taken back are its own again too.
+    std::vector<platform::foundation::URL> previews;
+    for (const auto& url : urls) {
+        const std::string text = url.absoluteString();
+        const auto slash = text.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string folder = text.substr(0, slash + 1);
+        for (const auto& preview : deletedFontImageList_.copy())
+            if (preview.absoluteString().starts_with(folder)) previews.push_back(preview);
+    }
+    deletedFontImageList_.takeBack(previews);
+}
+
+void SPXPostDecoList::removeDeletedFont() {
+    const auto files = deletedFontList_.copy();
+    const auto previews = deletedFontImageList_.copy();
+    if (files.empty() && previews.empty()) return;
+    auto store = SPXDiskData::sharedDiskData();
+    deletedFontList_.sweep(files, [&](const auto& url) { store->removeDataForRemoteURL_scope(url, std::string("fonts")); });
+    auto cache = TQDiskCache::sharedDiskCache();
+    deletedFontImageList_.sweep(previews, [&](const auto& url) {
+        cache->removeDataForRemoteURL_scope(url, std::string("TQURLImage/Font"));
+    });
+}
+
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedFontList() const { return deletedFontList_.copy(); }
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedFontImageList() const {
+    return deletedFontImageList_.copy();
+}
+
+void SPXPostDecoList::removeAllDeletedCacheImage() {
+    std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
+    cleanUpQueue()->async([weak] {
+        if (auto text = SPXPostTextHistoryContract::instance()) text->removeStampsDeletedFromHistory();
+        if (auto brush = SPXPostBrushHistoryContract::instance()) brush->removeStampsDeletedFromHistory();
+        auto stamps = SPXPostStampHistory::sharedHistory();
+        stamps->removeStampsDeletedFromHistory();
+        stamps->removeExternalStampsDeletedFromHistory();
+        auto self = weak.lock();
+        if (!self) return;
+        self->removeDeletedStampSection();
+        self->removeDeletedFont();
+    });
+}
+
+void SPXPostDecoList::willTerminateNotification() {
+    removeDeletedFrameSection();
+    removeDeletedStampSection();
+    removeDeletedFont();
+}
+
+// ---- Preloading ----
+
+namespace {
+
+std::mutex& diskSpaceLock() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::optional<std::uint64_t>& diskSpaceForTesting() {
+    static std::optional<std::uint64_t> megabytes;
+    return megabytes;
+}
+std::uint64_t availableDiskSpaceMByte() {
+    {
+        std::lock_guard<std::mutex> guard(diskSpaceLock());
+        if (diskSpaceForTesting()) return *diskSpaceForTesting();
+    }
+    return SPXUtility::getAvailableDiskSpaceMByte();
+}
+
+constexpr int kPreloadHigh = 2;
+constexpr int kPreloadMiddle = 1;
+constexpr int kPreloadLow = 0;
+constexpr const char* kStampScope = "TQURLImage/Stamp";
+
+}  // namespace
+
+void SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(std::optional<std::uint64_t> megabytes) {
+    std::lock_guard<std::mutex> guard(diskSpaceLock());
+    diskSpaceForTesting() = megabytes;
+}
+
+void SPXPostDecoList::decoPreloadThreadStamp() {
+    if (stampThumbnailFlag_ && stampOriginalFlag_) return;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->suspendQueue_suspend(kPreloadMiddle, false);
+    preloader->suspendQueue_suspend(kPreloadLow, false);
+    if (!preloader->isExecuting()) decoPreloadThreadFrame_isStampPreload(false, true);
+}
+
+void SPXPostDecoList::decoPreloadThreadFrame() {
+    if (frameThumbnailFlag_ && frameOriginalFlag_) return;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->suspendQueue_suspend(kPreloadHigh, false);
+    preloader->suspendQueue_suspend(kPreloadMiddle, false);
+    if (!preloader->isExecuting()) decoPreloadThreadFrame_isStampPreload(true, false);
+}
+
+void SPXPostDecoList::suspendPreloadThreadFrame() { SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true); }
+
+void SPXPostDecoList::decoPreloadThread() {
+    if (frameThumbnailFlag_ && frameOriginalFlag_ && stampThumbnailFlag_ && stampOriginalFlag_) return;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(false);
+    decoPreloadThreadFrame_isStampPreload(true, true);
+}
+
+void SPXPostDecoList::suspendPreloadThreadStamp() { SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true); }
+
+void SPXPostDecoList::decoPreloadThreadFrame_isStampPreload(bool frames, bool stamps) {
+    if (mPreloadOperationQueue->operationCount() > 2) return;
+    if (availableDiskSpaceMByte() < 100) return;
+    std::weak_ptr<SPXPostDecoList> weak = weak_from_this();
+    mPreloadOperationQueue->addOperationWithBlock([weak, frames, stamps] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+        if (frames && self->loadFrameJSONV4()) {
+            self->preloadFrameThumbnailImagesWithQueueType(kPreloadHigh);
+            preloader->waitUntilExecutionEndForQueue(kPreloadHigh);
+            self->completeStep(self->frameThumbnailFlag_, "FrameThumbnailDownloadComplete");
+            self->preloadFrameOriginalImagesWithQueueType(kPreloadMiddle);
+            preloader->waitUntilExecutionEndForQueue(kPreloadMiddle);
+            self->completeStep(self->frameOriginalFlag_, "FrameOriginalDownloadComplete");
+        }
+        if (!stamps || !self->loadStampJSONV2()) return;
+        self->preloadStampThumbnailImagesWithQueueType(kPreloadMiddle);
+        preloader->waitUntilExecutionEndForQueue(kPreloadMiddle);
+        self->completeStep(self->stampThumbnailFlag_, "StampThumbnailDownloadComplete");
+        self->preloadStampOriginalImagesWithQueueType(kPreloadLow);
+        preloader->waitUntilExecutionEndForQueue(kPreloadLow);
+        self->completeStep(self->stampOriginalFlag_, "StampOriginalDownloadComplete");
+    });
+}
+
+void SPXPostDecoList::completeStep(std::atomic<bool>& flag, const char* key) {
+    if (SPXRemoteDecoPreLoader::sharedPreLoader()->downloadCompeteCount() < mRequestPreloadCount || flag) return;
+    flag = true;
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, key);
+    defaults.synchronize();
+}
+
+void SPXPostDecoList::preloadStampThumbnailImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->setDownloadCompeteCount(0);
+    if (stampThumbnailFlag_) return;
+    auto cache = TQDiskCache::sharedDiskCache();
+    for (const auto& stamp : totalStampListV2_includeRepresentative(*stampData_, true)) {
+        const auto url = stamp->thumbnailURL();
+        if (!url || cache->isCachedForRemoteURL_scope(url, std::string(kStampScope))) continue;
+        preloader->requestImage_withScope_queueType_doFileCheck(url, std::string(kStampScope), queueType, false);
+        ++mRequestPreloadCount;
+    }
+}
+
+void SPXPostDecoList::preloadStampOriginalImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    auto preloader = SPXRemoteDecoPreLoader::sharedPreLoader();
+    preloader->setDownloadCompeteCount(0);
+    if (stampOriginalFlag_) return;
+    auto cache = TQDiskCache::sharedDiskCache();
+    for (const auto& stamp : totalStampListV2_includeRepresentative(*stampData_, false)) {
+        std::vector<platform::foundation::URL> urls;
+        if (auto url = stamp->originalURL()) urls.push_back(*url);
+        if (stamp->type == SPXCamStampV2::Date)
+            if (auto glyphs = stamp->dateFontURLList()) urls.insert(urls.end(), glyphs->begin(), glyphs->end());
+        for (const auto& url : urls) {
+            if (cache->isCachedForRemoteURL_scope(url, std::string(kStampScope))) continue;
+            preloader->requestImage_withScope_queueType_doFileCheck(url, std::string(kStampScope), queueType, false);
+            ++mRequestPreloadCount;
+        }
+    }
+}
+
+std::size_t SPXPostDecoList::preloadOperationCountForTesting() const { return mPreloadOperationQueue->operationCount(); }
+
+void SPXPostDecoList::setPreloadQueueSuspendedForTesting(bool suspended) { mPreloadOperationQueue->setSuspended(suspended); }
+
+bool SPXPostDecoList::waitForPreloadForTesting(double timeout) {
+    return mPreloadOperationQueue->waitUntilAllOperationsAreFinished(timeout);
+}
+
+// ---- The frame catalogue ----
+
+namespace {
+
+std::shared_ptr<SPXCamFrameListV4> readFrameOverview(int category) {
+    const std::string key = SPXClient::frameOverviewUniqueKeyWithCategory(category);
+    auto object = SPXPostDecoList::unarchiveWithPath_eTagKey(SPXClient::frameOverviewSerializePathWithUniqueKey(key),
+                                                             SPXClient::frameOverviewEtagWithUniqueKey(key));
+    return std::dynamic_pointer_cast<SPXCamFrameListV4>(object);
+}
+
+}  // namespace
+
+std::shared_ptr<SPXCamFrameListV4> SPXPostDecoList::frameDataV4() const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return frameData_;
+}
+
+bool SPXPostDecoList::isFrameLoadedLocked() const {
+    const auto shop = frameData_->categoryInSlot(0);
+    const auto simple = frameData_->categoryInSlot(3);
+    return shop && simple && !shop->sectionList.empty() && !simple->sectionList.empty();
+}
+
+bool SPXPostDecoList::isFrameDataLoaded() const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return isFrameLoadedLocked();
+}
+
+bool SPXPostDecoList::installFrameLocked(const std::shared_ptr<SPXCamFrameListV4>& list, int category) {
+    const bool installed = list && frameData_->updateCategory(*list);
+    if (!installed)
+        SPXClient::removeEtag(SPXClient::frameOverviewEtagWithUniqueKey(SPXClient::frameOverviewUniqueKeyWithCategory(category)));
+    return installed;
+}
+
+bool SPXPostDecoList::loadFrameJSONV4() {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    if (isFrameLoadedLocked()) return true;
+    auto read = std::make_shared<std::array<std::shared_ptr<SPXCamFrameListV4>, 2>>();
+    platform::dispatch::DispatchGroup group;
+    for (int category = 0; category < 2; ++category)
+        group.async(platform::dispatch::DispatchQueue::global(),
+                    [read, category] { (*read)[static_cast<std::size_t>(category)] = readFrameOverview(category); });
+    if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: frame overview archives still being read");
+    const bool shop = installFrameLocked((*read)[0], 0);
+    const bool others = installFrameLocked((*read)[1], 1);
+    if (shop || others) removeExpiredFrameSection();
+    return isFrameLoadedLocked();
+}
+
+bool SPXPostDecoList::loadFrameShopFromFileWithCategory(int category) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    const bool installed = installFrameLocked(readFrameOverview(category), category);
+    if (installed) removeExpiredFrameSection();
+    return installed;
+}
+
+void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameListV4>& list, bool preload) {
+    if (!list) return;
+    removeUselessFrameV4(*list);
+    {
+        std::lock_guard<std::recursive_mutex> guard(frameLock_);
+        frameData_->updateCategory(*list);
+        // Used frames of vanished packs leave the history once the catalogue is whole.
+        if (isFrameLoadedLocked()) SPXPostFrameHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
+    }
+    frameThumbnailFlag_ = false;
+    frameOriginalFlag_ = false;
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, "FrameThumbnailDownloadComplete");
+    defaults.setBool(false, "FrameOriginalDownloadComplete");
+    defaults.synchronize();
+    if (preload) decoPreloadThreadFrame();
+    removeExpiredFrameSection();
+}
+
+std::vector<std::shared_ptr<SPXCamFrameCategory>> SPXPostDecoList::frameCategoryArray() const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return frameData_->categoryList();
+}
+
+std::shared_ptr<SPXCamFrameCategory> SPXPostDecoList::frameCategoryWithCategoryIndex(int slot) const {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    return frameData_->categoryInSlot(slot);
+}
+
+std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionFrameInfo(std::int64_t sectionId) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot)
+        if (auto category = frameData_->categoryInSlot(slot))
+            for (const auto& pack : category->sectionList)
+                if (pack->sectionId == sectionId) return pack;
+    return nullptr;
+}
+
+SPXPostDecoList::FrameList SPXPostDecoList::totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list,
+                                                                                  bool loadRepresentative) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    FrameList frames;
+    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
+        auto category = list.categoryInSlot(slot);
+        if (!category) continue;
+        for (const auto& pack : category->sectionList) {
+            if (pack->downloadType == 0) {
+                if (pack->frameList) frames.insert(frames.end(), pack->frameList->begin(), pack->frameList->end());
+            } else if (loadRepresentative) {
+                if (pack->representativeFrameList)
+                    frames.insert(frames.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
+                if (pack->representativeFrameListForShop)
+                    frames.insert(frames.end(), pack->representativeFrameListForShop->begin(),
+                                  pack->representativeFrameListForShop->end());
+            }
+        }
+    }
+    return frames;
+}
+
+void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
+    std::set<std::string> kept;
+    for (const auto& frame : totalFrameListV4_isLoadRepresentative(latest, true))
+        if (frame && frame->name) kept.insert(*frame->name);
+    std::set<std::string> named;
+    for (const auto& category : latest.categoryList())
+        if (category->categroyId) named.insert(*category->categroyId);
+    // The held categories the new overview names, compared whole (an overview without frames
+    // makes every held frame of those categories useless).
+    FrameList old;
+    {
+        std::lock_guard<std::recursive_mutex> guard(frameLock_);
+        for (const auto& category : frameData_->categoryList())
+            if (category->categroyId && named.count(*category->categroyId))
+                for (const auto& pack : category->sectionList) {
+                    if (pack->downloadType == 0) {
+                        if (pack->frameList) old.insert(old.end(), pack->frameList->begin(), pack->frameList->end());
+                        continue;
+                    }
+                    if (pack->representativeFrameList)
+                        old.insert(old.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
+                    if (pack->representativeFrameListForShop)
+                        old.insert(old.end(), pack->representativeFrameListForShop->begin(),
+                                   pack->representativeFrameListForShop->end());
+                }
+    }
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& frame : old)
+        if (frame && frame->name && !kept.count(*frame->name)) {
+            const auto images = frame->cachedImageURLs();
+            urls.insert(urls.end(), images.begin(), images.end());
+        }
+    deleteFromDiskCache(std::move(urls), "TQURLImage/Frame");
+}
+
+std::string SPXPostDecoList::frameSectionDetailPath(std::int64_t sectionId) {
+    return SPXClient::dataFilePathWithFileName("frame_section_info/frame_section_detail_" + std::to_string(sectionId) + ".ser");
+}
+
+std::shared_ptr<SPXCamFrameSectionDetail> SPXPostDecoList::frameSectionDetailInfo(std::int64_t sectionId) {
+    {
+        std::lock_guard<std::mutex> guard(frameDetailLock_);
+        auto found = frameDetails_.find(sectionId);
+        if (found != frameDetails_.end()) return found->second;
+    }
+    return loadFrameSectionDetail(sectionId);
+}
+
+void SPXPostDecoList::setFrameSectionDetailInfo(const std::shared_ptr<SPXCamFrameSectionDetail>& detail) {
+    if (!detail) return;
+    std::lock_guard<std::mutex> guard(frameDetailLock_);
+    frameDetails_[detail->sectionId] = detail;
+}
+
+std::shared_ptr<SPXCamFrameSectionDetail> SPXPostDecoList::loadFrameSectionDetail(std::int64_t sectionId) {
+    const std::string path = frameSectionDetailPath(sectionId);
+    if (!FileManager::defaultManager().fileExistsAtPath(path)) return nullptr;
+    auto detail = std::dynamic_pointer_cast<SPXCamFrameSectionDetail>(
+        platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(path));
+    if (!detail) {
+        SPXClient::removeEtag("QBFrameDetailInfoKey_" + std::to_string(sectionId));
+        return nullptr;
+    }
+    setFrameSectionDetailInfo(detail);
+    return detail;
+}
+
+bool SPXPostDecoList::saveFrameSectionDetail(const SPXCamFrameSectionDetail& detail) {
+    const std::string path = frameSectionDetailPath(detail.sectionId);
+    platform::foundation::Error error;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!FileManager::defaultManager().createDirectoryAtPath(folder, true, &error)) {
+        platform::foundation::log("saveFrameSectionDetail - create dir error = " + error.localizedDescription());
+        return false;
+    }
+    return platform::foundation::KeyedArchiver::archiveRootObject_toFile(detail, path);
+}
+
+// ---- Frame expiry and pending deletions ----
+
+SPXPostDecoList::FrameList SPXPostDecoList::frameListV4WithSection(const SPXCamFrameSection& section) {
+    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(section.sectionId);
+    if (section.downloadType == 1 && state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
+        auto detail = frameSectionDetailInfo(section.sectionId);
+        return detail ? detail->frameList : FrameList{};
+    }
+    return section.frameList.value_or(FrameList{});
+}
+
+void SPXPostDecoList::removeExpiredFrameSection() {
+    const Date now = SPXDecoClock::now();
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    std::vector<std::int64_t> expired;
+    bool changed = false;
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    for (int slot = 2; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
+        const auto category = frameData_->categoryInSlot(slot);
+        if (!category) continue;
+        const auto packs = category->sectionList;
+        for (const auto& pack : packs) {
+            if (pack->downloadType == 0) continue;
+            auto state = states->sectionStateInfo(pack->sectionId);
+            const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
+            if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
+                if (pastDownloadable) expired.push_back(pack->sectionId);
+            } else if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
+                const bool confirmedAndPast = state->isExpiredConfirmed && state->useValidDate && now > *state->useValidDate;
+                const bool weekPast = !state->useValidDate ||
+                                      now > NSDateSPXAdditions::addDaysMidnight(*state->useValidDate, 7);
+                if (!confirmedAndPast && !weekPast) continue;
+                if (pastDownloadable) {
+                    expired.push_back(pack->sectionId);
+                } else {
+                    states->removeSectionStateInfo(pack->sectionId);
+                    removeFrameSectionData(pack->sectionId);
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (auto sectionId : expired) {
+        states->removeSectionStateInfo(sectionId);
+        removeFrameSectionData(sectionId);
+        removeFrameSection(sectionId);
+    }
+    if (!expired.empty() || changed) states->saveFrameSectionState();
+}
+
+void SPXPostDecoList::removeFrameSection(std::int64_t sectionId) {
+    const Date now = SPXDecoClock::now();
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    for (const auto& category : frameData_->categoryList()) {
+        auto& packs = category->sectionList;
+        auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
+        if (found == packs.end()) continue;
+        if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
+        return;
+    }
+}
+
+void SPXPostDecoList::removeFrameSectionData(std::int64_t sectionId) {
+    auto pack = sectionFrameInfo(sectionId);
+    if (!pack || pack->downloadType == 0) return;
+    if (auto detail = frameSectionDetailInfo(sectionId))
+        for (const auto& frame : detail->frameList) deletedFrameList_->append(frame->cachedImageURLs());
+    auto history = SPXPostFrameHistory::sharedHistory();
+    const auto used = history->frameHistoryList();
+    if (std::any_of(used.begin(), used.end(), [&](const auto& frame) { return frame->sectionId == pack->sectionId; }))
+        history->removeFrameWithSectionId(pack->sectionId);
+}
+
+void SPXPostDecoList::removeDeletedFrameSection() {
+    const auto snapshot = deletedFrameList_->copy();
+    if (snapshot.empty()) return;
+    // The list outlives this store while the background deletion runs.
+    cleanUpQueue()->async([list = deletedFrameList_, snapshot] {
+        auto cache = TQDiskCache::sharedDiskCache();
+        list->sweep(snapshot, [&](const auto& url) { cache->removeDataForRemoteURL_scope(url, std::string("TQURLImage/Frame")); });
+    });
+}
+
+void SPXPostDecoList::restoreFrameFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    deletedFrameList_->takeBack(urls);
+}
+
+std::vector<platform::foundation::URL> SPXPostDecoList::deletedFrameList() const { return deletedFrameList_->copy(); }
+
+// ---- The catalogue as the router reads it ----
+
+namespace {
+
+// The shared store seen through SPXPostDecoListContract (the contract's store-list call and the
+// store's own cache reader share a name, so the store answers through this view).
+class DecoListSlot : public SPXPostDecoListContract {
+public:
+    std::optional<SPXPostDecoSectionInfo> stampSectionWithSectionId(std::int64_t sectionId) override {
+        auto store = SPXPostDecoList::sharedObject();
+        std::lock_guard<std::recursive_mutex> guard(store->stampDataLock());
+        auto pack = store->stampSectionWithSectionId(sectionId);
+        if (!pack) return std::nullopt;
+        SPXPostDecoSectionInfo info;
+        info.sectionId = pack->sectionId;
+        info.saleType = pack->saleType;
+        info.backgroundColor = pack->backgroundColor;
+        info.downloadType = pack->downloadType;
+        return info;
+    }
+    std::optional<SPXPostDecoSectionInfo> sectionFrameInfo(std::int64_t sectionId) override {
+        auto store = SPXPostDecoList::sharedObject();
+        store->loadFrameJSONV4();
+        std::lock_guard<std::recursive_mutex> guard(store->frameDataLock());
+        auto pack = store->sectionFrameInfo(sectionId);
+        if (!pack) return std::nullopt;
+        SPXPostDecoSectionInfo info;
+        info.sectionId = pack->sectionId;
+        info.saleType = pack->saleType;
+        info.backgroundColor = pack->backgroundColor;
+        info.endBackgroundColor = pack->endBackgroundColor;
+        info.downloadType = pack->downloadType;
+        return info;
+    }
+    std::vector<std::shared_ptr<SPXCamStoreContract>> loadStoreListCache() override {
+        std::vector<std::shared_ptr<SPXCamStoreContract>> stores;
+        if (auto list = SPXPostDecoList::loadStoreListCache())
+            for (const auto& store : list->storeList) stores.push_back(store);
+        return stores;
+    }
+};
+
+}  // namespace
+
+void SPXPostDecoList::fillSlot() { SPXPostDecoListContract::instance() = std::make_shared<DecoListSlot>(); }
+
+// ---- Frame preloading ----
+
+void SPXPostDecoList::requestUncached(const std::optional<platform::foundation::URL>& url, const char* scope, int queueType) {
+    if (!url || TQDiskCache::sharedDiskCache()->isCachedForRemoteURL_scope(url, std::string(scope))) return;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->requestImage_withScope_queueType_doFileCheck(url, std::string(scope), queueType,
+                                                                                          false);
+    ++mRequestPreloadCount;
+}
+
+void SPXPostDecoList::preloadFrameSupportingImagesWithUrlList_queueType(const std::vector<platform::foundation::URL>& urls,
+                                                                       int queueType) {
+    for (const auto& url : urls) requestUncached(url, "TQURLImage/Frame", queueType);
+}
+
+void SPXPostDecoList::preloadFrameThumbnailImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->setDownloadCompeteCount(0);
+    if (frameThumbnailFlag_ || !isFrameDataLoaded()) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    // T: each base thumbnail, each followed by the frame's part thumbnails.
+    auto thumbnails = [&](const SPXCamFrameV4& frame) {
+        const auto parts = frame.frameSupportingThumbImageUrls();
+        for (const auto& url : frame.thumbnailURLs()) {
+            requestUncached(url, "TQURLImage/Frame", queueType);
+            if (!parts.empty()) preloadFrameSupportingImagesWithUrlList_queueType(parts, queueType);
+        }
+    };
+    auto combined = [&](const SPXCamFrameV4& frame) {
+        for (const auto& url : frame.combineThumbnailURLs()) requestUncached(url, "TQURLImage/Frame", queueType);
+    };
+    for (const auto& category : frameCategoryArray()) {
+        std::vector<std::shared_ptr<SPXCamFrameSection>> packs;
+        {
+            std::lock_guard<std::recursive_mutex> guard(frameLock_);
+            packs = category->sectionList;  // a snapshot: the expiry may remove packs meanwhile
+        }
+        for (const auto& pack : packs) {
+            const bool downloaded = states->sectionStateInfo(pack->sectionId)->downloadStatus == SPXSectionDownloadStatusDownloaded;
+            if (pack->downloadType == 0 || downloaded) {
+                if (pack->frameList)
+                    for (const auto& frame : *pack->frameList) thumbnails(*frame);
+                continue;
+            }
+            if (pack->frameList)
+                for (const auto& frame : *pack->frameList) combined(*frame);
+            const auto& representatives = pack->representativeFrameListForShop ? pack->representativeFrameListForShop
+                                                                                : pack->representativeFrameList;
+            if (representatives)
+                for (const auto& frame : *representatives) combined(*frame);
+            if (pack->representativeFrame) thumbnails(*pack->representativeFrame);
+        }
+    }
+}
+
+void SPXPostDecoList::preloadFrameOriginalImagesWithQueueType(int queueType) {
+    mRequestPreloadCount = 0;
+    SPXRemoteDecoPreLoader::sharedPreLoader()->setDownloadCompeteCount(0);
+    if (frameOriginalFlag_ || !isFrameDataLoaded()) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    for (const auto& category : frameCategoryArray()) {
+        std::vector<std::shared_ptr<SPXCamFrameSection>> packs;
+        {
+            std::lock_guard<std::recursive_mutex> guard(frameLock_);
+            packs = category->sectionList;  // a snapshot: the expiry may remove packs meanwhile
+        }
+        for (const auto& pack : packs) {
+            const bool downloaded = states->sectionStateInfo(pack->sectionId)->downloadStatus == SPXSectionDownloadStatusDownloaded;
+            if (pack->downloadType != 0 && !downloaded) continue;
+            if (!pack->frameList) continue;
+            for (const auto& frame : *pack->frameList) {
+                const auto parts = frame->frameSupportingThumbImageUrls();
+                for (const auto& url : frame->originalURLs()) {
+                    requestUncached(url, "TQURLImage/Frame", queueType);
+                    if (!parts.empty()) preloadFrameSupportingImagesWithUrlList_queueType(parts, queueType);
+                }
+            }
+        }
+    }
 }

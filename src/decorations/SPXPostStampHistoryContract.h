@@ -39,8 +39,11 @@ public:
     // Moves a photo stamp to the front of the photo-stamp history.
     virtual void addPhotoStampId(std::int64_t stampId) { (void)stampId; }
     // Stores a new photo stamp (image, thumbnail, scale) first in the photo-stamp history.
-    virtual void addPhotoStampImage_withScale(const std::shared_ptr<platform::graphics::Image>& image, float scale) {
+    // Answers the new photo stamp's id, nullopt when it could not be stored.
+    virtual std::optional<std::int64_t> addPhotoStampImage_withScale(
+        const std::shared_ptr<platform::graphics::Image>& image, float scale) {
         (void)image, (void)scale;
+        return std::nullopt;
     }
     // Moves an external stamp to the front of its section's list.
     virtual void addExternalStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId) {

@@ -21,6 +21,9 @@ public:
     virtual void removeStamp(std::int64_t stampId) { (void)stampId; }
     // Removes every id and saves.
     virtual void removeStampHistory() {}
+    // Deletes the files of the stamps the user removed from the history (the catalogue store's
+    // background sweep calls it).
+    virtual void removeStampsDeletedFromHistory() {}
     // sharedHistory
     static std::shared_ptr<SPXPostTextHistoryContract>& instance() {
         static std::shared_ptr<SPXPostTextHistoryContract> slot;

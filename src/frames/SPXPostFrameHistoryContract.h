@@ -1,6 +1,7 @@
 // SPXPostFrameHistory: the user's frame history.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,8 @@ public:
     virtual ~SPXPostFrameHistoryContract() = default;
     // Loads the history of that user hash.
     virtual void setUserHash(const std::string& userHash) = 0;
+    // Drops the used frames of a pack whose data the catalogue store removed.
+    virtual void removeFrameWithSectionId(std::int64_t sectionId) {}
 
     // sharedHistory
     static std::shared_ptr<SPXPostFrameHistoryContract>& instance() {

@@ -21,6 +21,8 @@ namespace platform::dispatch {
 class OperationQueue;
 }
 class SPXCamStampListV2;
+class SPXCamFont;
+class SPXCamFrameListV4;
 namespace platform::net {
 class HTTPClient;
 class HTTPRequestOperation;
@@ -154,6 +156,93 @@ public:
     void requestStampOverviewWithSuccess_failure(StampOverviewSuccess success, OverviewFailure failure);
     // The query values of the stamp requests.
     static Dictionary stampOverviewParameters();
+
+    // ---- Store, font and pack requests (delegate-style; SPXClient+Catalogue.cpp) ----
+    // Each sends the ETag stored for its key (If-None-Match, left out when there is none) and
+    // reports to the requester's SPXClientDelegate callback on the main queue.
+    // The three overviews (store list, one store's packs, font list) archive a 200 answer in
+    // Documents under the locale key K (localeAndMcc), then store its ETag and K as the last
+    // access; on 304 they report nothing while the last access is K (the store detail reports
+    // (nothing, nothing)), reload the archive when K changed (an unreadable one is deleted with
+    // its ETag and reported as (nothing, nothing)) and drop the ETag when the archive is gone.
+    // A body that is not a JSON object reports code 1000 (SnaporaAPIDomain for the font list,
+    // SPXServerAPIDomain otherwise); an "error" member its server error.
+    OperationPtr getStoreOverviewWithDelegate(std::weak_ptr<platform::foundation::Object> requester);
+    OperationPtr getStoreDetailWithDelegate_storeId(std::weak_ptr<platform::foundation::Object> requester,
+                                                    std::int64_t storeId);
+    OperationPtr getCameraFontListWithDelegate(std::weak_ptr<platform::foundation::Object> requester);
+    // Pack details ("/v2/stamp/section[/nofilter]/<id>", the second when restricted is NO) and a
+    // pack's series (POST "/v2/stamp/series/<id>") are saved as property lists through the
+    // catalogue store's detail cache, then their ETags stored. On 304 the detail reports
+    // (nothing, nothing), the series nothing at all.
+    OperationPtr getStampSectionDetailWithDelegate_sectionId_apiType(std::weak_ptr<platform::foundation::Object> requester,
+                                                                     std::int64_t sectionId, bool restricted);
+    OperationPtr getSeriesStampListWithDelegate_sectionId_productIds(std::weak_ptr<platform::foundation::Object> requester,
+                                                                     std::int64_t sectionId,
+                                                                     const std::optional<platform::foundation::Array>& productIds);
+
+    // Frame pack details ("/frame/v4/section[/nofilter]/<id>") are archived through the catalogue
+    // store as "frame_section_info/frame_section_detail_<id>.ser", then their ETags stored; on
+    // 304 they report (nothing, nothing).
+    OperationPtr getFrameSectionDetailWithDelegate_sectionId_apiType(std::weak_ptr<platform::foundation::Object> requester,
+                                                                     std::int64_t sectionId, bool restricted);
+    std::optional<URLRequest> requestFrameSectionDetail_withRestrictedAPI(std::int64_t sectionId, bool restricted) const;
+    void clientOperation_didReceiveGetFrameSectionDetailResult_error(SPXClientOperation& operation,
+                                                                     const std::optional<Value>& result,
+                                                                     const std::optional<Error>& error);
+    static std::string frameDetailEtagKey(std::int64_t sectionId);
+
+    // Frame overviews (block-style), as the stamp overviews: "/frame/v4/store/shop" (0) and
+    // "/frame/v4/category" (1) with the frame row sizes. The pair installs each overview that
+    // arrives and calls the success block once, with the second category's (possibly nothing).
+    using FrameOverviewSuccess = std::function<void(const std::shared_ptr<SPXCamFrameListV4>&)>;
+    void requestFrameOverviewWithCategory_success_failure(int category, FrameOverviewSuccess success,
+                                                          OverviewFailure failure);
+    void requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure);
+    static Dictionary frameOverviewParameters();
+
+    std::optional<URLRequest> requestStoreOverview() const;
+    std::optional<URLRequest> requestStoreDetail(std::int64_t storeId) const;
+    std::optional<URLRequest> requestCameraFontList() const;
+    std::optional<URLRequest> requestStampSectionDetail_withRestrictedAPI(std::int64_t sectionId, bool restricted) const;
+    std::optional<URLRequest> requestSeriesStampList_withProductList(std::int64_t sectionId,
+                                                                     const std::optional<platform::foundation::Array>& productIds) const;
+
+    void clientOperation_didReceiveGetStoreOverviewResult_error(SPXClientOperation& operation,
+                                                                const std::optional<Value>& result,
+                                                                const std::optional<Error>& error);
+    void clientOperation_didReceiveGetStoreDetailResult_error(SPXClientOperation& operation,
+                                                              const std::optional<Value>& result,
+                                                              const std::optional<Error>& error);
+    void clientOperation_didReceiveGetCameraFontListResult_error(SPXClientOperation& operation,
+                                                                 const std::optional<Value>& result,
+                                                                 const std::optional<Error>& error);
+    void clientOperation_didReceiveGetStampSectionDetailResult_error(SPXClientOperation& operation,
+                                                                     const std::optional<Value>& result,
+                                                                     const std::optional<Error>& error);
+    void clientOperation_didReceiveGetSeriesStampListResult_error(SPXClientOperation& operation,
+                                                                  const std::optional<Value>& result,
+                                                                  const std::optional<Error>& error);
+
+    // Font detail (block-style GET "/font/v2/section/<id>" with locale and occ): a 200 is
+    // archived as "font_detail_<id>.ser" (then its ETag stored) and passed on; a 304 always
+    // rereads that archive (nothing at all when it is missing, nothing passed when unreadable).
+    using FontDetailSuccess = std::function<void(const std::shared_ptr<SPXCamFont>&)>;
+    void requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
+                                                     OverviewFailure failure);
+
+    // ---- Keys and files of the three overviews (K = localeAndMcc()) ----
+    static std::string storeOverviewEtagKey(std::string_view K);
+    static std::string storeOverviewSerializePath(std::string_view K);
+    static std::string storeDetailEtagKey(std::int64_t storeId, std::string_view K);
+    static std::string storeDetailSerializePath(std::int64_t storeId, std::string_view K);
+    static std::string storeDetailLastAccessKey(std::int64_t storeId);
+    static std::string fontOverviewEtagKey(std::string_view K);
+    static std::string fontOverviewSerializePath(std::string_view K);
+    static std::string stampDetailEtagKey(std::int64_t sectionId);
+    static std::string seriesStampEtagKey(std::int64_t sectionId);
+    static constexpr const char* kLastAccessStoreKey = "QBLastAccessStoreParam";
+    static constexpr const char* kLastAccessFontKey = "QBLastAccessFontParam";
 
     // ---- ETag store and archive paths ----
     // Stores the value under the key (nullopt removes the entry), then synchronises.

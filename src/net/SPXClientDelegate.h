@@ -1,10 +1,17 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/foundation/Error.h"
 
 class SPXClient;
+class SPXCamStoreList;
+class SPXCamStampCategory;
+class SPXCamFontList;
+class SPXCamStampSectionDetail;
+class SPXCamSeriesStampList;
+class SPXCamFrameSectionDetail;
 
 // SPXClientDelegate: the callbacks through which SPXClient reports a delegate-style request to
 // its requester. A requester derives from platform::foundation::Object and from this class;
@@ -23,4 +30,21 @@ public:
                                                          const std::optional<platform::foundation::Error>& error) {}
     virtual void client_didFinishUnregisterPushNotification(SPXClient& client,
                                                            const std::optional<platform::foundation::Error>& error) {}
+
+    // Catalogue requests, on the main queue: the received (or, after a 304 for another locale,
+    // the archived) model, or the error; both nothing where the request says so.
+    virtual void client_didGetStoreOverview_error(SPXClient& client, const std::shared_ptr<SPXCamStoreList>& list,
+                                                  const std::optional<platform::foundation::Error>& error) {}
+    virtual void client_didGetStoreDetail_error(SPXClient& client, const std::shared_ptr<SPXCamStampCategory>& detail,
+                                                const std::optional<platform::foundation::Error>& error) {}
+    virtual void client_didGetCameraFontList_error(SPXClient& client, const std::shared_ptr<SPXCamFontList>& list,
+                                                   const std::optional<platform::foundation::Error>& error) {}
+    virtual void client_didGetStampSectionDetail_error(SPXClient& client,
+                                                       const std::shared_ptr<SPXCamStampSectionDetail>& detail,
+                                                       const std::optional<platform::foundation::Error>& error) {}
+    virtual void client_didGetFrameSectionDetail_error(SPXClient& client,
+                                                       const std::shared_ptr<SPXCamFrameSectionDetail>& detail,
+                                                       const std::optional<platform::foundation::Error>& error) {}
+    virtual void client_didGetSeriesStampList_error(SPXClient& client, const std::shared_ptr<SPXCamSeriesStampList>& list,
+                                                    const std::optional<platform::foundation::Error>& error) {}
 };

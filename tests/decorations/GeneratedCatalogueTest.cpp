@@ -2,17 +2,22 @@
 
 #include <filesystem>
 
+#include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
 #include "foundation/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
+#include "net/SPXClientDelegate.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/SPXCamStoreList.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 
@@ -70,14 +75,16 @@ TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGly
     ASSERT_TRUE(store->isStampDataLoaded());
     int packs = 0;
     for (const auto& category : store->stampCategoryArray()) packs += static_cast<int>(category->sectionList.size());
-    EXPECT_EQ(packs, manifest_["packs"].integerValue());
+    // Installing runs the expiry: each theme category's package pack whose downloadable day is
+    // over (one in each of the six) has left.
+    EXPECT_EQ(packs + 6, manifest_["packs"].integerValue());
     EXPECT_EQ(store->stampCategoryArray().size(), 8u) << "every slot, the reserved one empty";
     EXPECT_TRUE(store->stampCategoryWithCategoryIndex(1)->sectionList.empty());
 
-    // Each theme category has one package pack whose downloadable day is over.
+    // What is left is all valid.
     for (int slot = 2; slot < SPXCamStampListV2::kSlotCount; ++slot) {
         const auto category = store->stampCategoryWithCategoryIndex(slot);
-        EXPECT_EQ(store->validStampSectionListOfCategory(slot).size() + 1, category->sectionList.size()) << slot;
+        EXPECT_EQ(store->validStampSectionListOfCategory(slot).size(), category->sectionList.size()) << slot;
     }
 
     // The first KIRAKIRA pack is automatic and carries the date and clock stamps.
@@ -118,4 +125,108 @@ TEST_F(GeneratedCatalogueTest, TheServedCatalogueFillsTheStoreAndItsImagesAndGly
         UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*kirakira->stampList->at(0)->thumbnailURL(), 2, scope);
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->size().width, 80);
+}
+
+namespace {
+
+class ShopRequester : public platform::foundation::Object, public SPXClientDelegate {
+public:
+    void client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>&) override {
+        stores = list;
+        ++calls;
+    }
+    void client_didGetStoreDetail_error(SPXClient&, const std::shared_ptr<SPXCamStampCategory>& detail,
+                                        const std::optional<platform::foundation::Error>&) override {
+        storeDetail = detail;
+        ++calls;
+    }
+    void client_didGetCameraFontList_error(SPXClient&, const std::shared_ptr<SPXCamFontList>& list,
+                                           const std::optional<platform::foundation::Error>&) override {
+        fonts = list;
+        ++calls;
+    }
+    std::shared_ptr<SPXCamStoreList> stores;
+    std::shared_ptr<SPXCamStampCategory> storeDetail;
+    std::shared_ptr<SPXCamFontList> fonts;
+    int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(GeneratedCatalogueTest, TheServedShopSideDecodesAndItsPicturesAreThere) {
+    auto requester = std::make_shared<ShopRequester>();
+    auto client = SPXClient::sharedClient();
+    client->getStoreOverviewWithDelegate(requester);
+    client->getStoreDetailWithDelegate_storeId(requester, 501);
+    client->getCameraFontListWithDelegate(requester);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->calls == 3; }, 10));
+
+    ASSERT_TRUE(requester->stores);
+    ASSERT_EQ(requester->stores->storeList.size(), 3u);
+    const auto& first = requester->stores->storeList[0];
+    EXPECT_EQ(first->sectionSummaries.size(), 3u);
+    // The first store's packs were marked new yesterday; the others hold none.
+    platform::foundation::Calendar calendar("gregorian");
+    platform::foundation::DateComponents fortnight;
+    fortnight.day = 14;
+    EXPECT_TRUE(SPXCamStoreList::hasUpdatedWithSectionSummary_calendar_dateComponents(first->sectionSummaries, calendar,
+                                                                                      fortnight));
+    EXPECT_FALSE(SPXCamStoreList::hasUpdatedWithSectionSummary_calendar_dateComponents(
+        requester->stores->storeList[1]->sectionSummaries, calendar, fortnight));
+    ASSERT_TRUE(requester->storeDetail);
+    ASSERT_EQ(requester->storeDetail->sectionList.size(), 3u);
+    EXPECT_EQ(requester->storeDetail->sectionList[0]->sectionId, first->sectionSummaries[0]->sectionId);
+    ASSERT_TRUE(requester->fonts);
+    ASSERT_EQ(requester->fonts->list.size(), 2u);
+
+    const std::string scope = "TQURLImage/Stamp";
+    TQDiskCache::sharedDiskCache()->addScope(scope);
+    EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*first->bannerURL(), 2, scope));
+    EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*first->representativeURL(), 2, scope));
+    for (const auto& url : requester->fonts->list[1]->previewURLs())
+        EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
+}
+
+TEST_F(GeneratedCatalogueTest, TheServedFrameCatalogueLoadsWithItsDetailAndImages) {
+    bool done = false;
+    std::shared_ptr<SPXCamFrameListV4> others;
+    SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
+        [&](const std::shared_ptr<SPXCamFrameListV4>& list) {
+            others = list;
+            done = true;
+        },
+        [&](const platform::foundation::Error& error) { ADD_FAILURE() << error.domain << " " << error.code; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, 10));
+    ASSERT_TRUE(others);
+    auto store = SPXPostDecoList::sharedObject();
+    ASSERT_TRUE(store->isFrameDataLoaded());
+
+    // The first package pack of the shop has a detail on the server.
+    std::shared_ptr<SPXCamFrameSection> package;
+    for (const auto& pack : store->frameCategoryWithCategoryIndex(0)->sectionList)
+        if (pack->downloadType == 1 && !package) package = pack;
+    ASSERT_TRUE(package);
+    struct DetailRequester : platform::foundation::Object, SPXClientDelegate {
+        void client_didGetFrameSectionDetail_error(SPXClient&, const std::shared_ptr<SPXCamFrameSectionDetail>& received,
+                                                   const std::optional<platform::foundation::Error>&) override {
+            detail = received;
+            answered = true;
+        }
+        std::shared_ptr<SPXCamFrameSectionDetail> detail;
+        bool answered = false;
+    };
+    auto requester = std::make_shared<DetailRequester>();
+    SPXClient::sharedClient()->getFrameSectionDetailWithDelegate_sectionId_apiType(requester, package->sectionId, true);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->answered; }, 10));
+    ASSERT_TRUE(requester->detail);
+    ASSERT_EQ(requester->detail->frameList.size(), 3u);
+
+    const std::string scope = "TQURLImage/Frame";
+    TQDiskCache::sharedDiskCache()->addScope(scope);
+    const auto& frame = requester->detail->frameList[1];  // the "BOTH" frame
+    for (const auto& url : frame->thumbnailURLs())
+        EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
+    for (const auto& url : frame->combineThumbnailURLs())
+        EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, scope)) << url.absoluteString();
 }

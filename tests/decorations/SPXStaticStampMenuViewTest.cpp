@@ -72,8 +72,9 @@ struct StampHistory : SPXPostStampHistoryContract {
     }
     void addStamp(const std::shared_ptr<platform::foundation::Object>&) override { journal->push_back("history stamp"); }
     void addPhotoStampId(std::int64_t id) override { journal->push_back("history photo " + std::to_string(id)); }
-    void addPhotoStampImage_withScale(const std::shared_ptr<Image>&, float scale) override {
+    std::optional<std::int64_t> addPhotoStampImage_withScale(const std::shared_ptr<Image>&, float scale) override {
         journal->push_back("history new photo " + std::to_string(scale).substr(0, 4));
+        return std::nullopt;
     }
     void addExternalStampId_withSectionId(std::int64_t id, std::int32_t section) override {
         journal->push_back("history external " + std::to_string(id) + "/" + std::to_string(section));

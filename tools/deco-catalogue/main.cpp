@@ -15,11 +15,23 @@
 //                                       MESSAGE, ALPHABET)
 //   v2/stamp/section/<id>.json          pack details of the package packs (also under nofilter/)
 //   v2/stamp/series/<id>.json           the series list of the first series pack
+//   store/overview.json                 three stores of the stamp shop, the first with new packs
+//   store/<id>/stamps.json              the first store's packs (a category dictionary)
+//   font/v2/overview.json               two fonts
+//   campaign/overview.json              two campaign banners
+//   frame/v4/store/shop.json            frame category 0 ("SHOP")
+//   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
+//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/)
+//   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
+//   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
+//   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
+//   res/campaign/<id>/<image>.png       campaign pictures
 //   res/stamp/<id>/<name>_i.png, _o.png thumbnails and originals of every stamp
 //   res/stamp/<id>/<glyph map>.png      digit (13 cells), month (36), marker (4) maps and hands
 //   res/stamp/<id>/<banner>.jpg         banners
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -288,6 +300,186 @@ bool writeDateAndClockStamps(const fs::path& folder, json& stamps, Counts& count
     return ok;
 }
 
+// A frame image: a coloured border around a clear middle.
+bool writeFrameImage(const fs::path& path, int width, int height, unsigned color) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, colorOf(color));
+    const double border = std::max(2, width / 12);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_rectangle(cr, border, border, width - 2 * border, height - 2 * border);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+    const bool ok = writePNG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// The frame catalogue: both overviews and the detail of the first package pack.
+bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
+    constexpr std::time_t day = 86400;
+    bool ok = true;
+    struct Plan {
+        const char* id;
+        int packs;
+        int overview;
+    };
+    const Plan plan[] = {{"SHOP", 3, 0}, {"SPONSOR", 1, 1}, {"SIMPLE", 3, 1}, {"PATTERN", 2, 1}, {"SHAPE", 2, 1}};
+    json overviews[2] = {{{"categories", json::array()}}, {{"categories", json::array()}}};
+    std::int64_t nextId = 3001;
+    bool detailWritten = false;
+    for (const auto& category : plan) {
+        json packs = json::array();
+        for (int p = 0; p < category.packs; ++p) {
+            const std::int64_t id = nextId++;
+            const bool automatic = category.overview == 1 && p % 2 == 0;
+            const unsigned color = 0x208040u + 0x101030u * static_cast<unsigned>(id % 7);
+            const fs::path folder = out / "res" / "frame" / std::to_string(id);
+            json frames = json::array();
+            json names = json::array();
+            for (int f = 0; f < 3; ++f) {
+                const std::string name = "fr" + std::to_string(id) + "_" + std::to_string(f + 1);
+                const char* type = f == 1 ? "BOTH" : "SINGLE";
+                for (const char* ratio : f == 1 ? std::vector<const char*>{"original", "horizontal"} : std::vector<const char*>{"original"}) {
+                    ok = writeFrameImage(folder / (name + "_" + ratio + ".png"), 320, 320, color) && ok;
+                    ok = writeFrameImage(folder / (name + "_" + ratio + "_thumb.png"), 80, 80, color) && ok;
+                    counts.images += 2;
+                }
+                ok = writeFrameImage(folder / (name + "_combine_vertical_small.png"), 60, 80, color) && ok;
+                ++counts.images;
+                frames.push_back({{"name", name}, {"type", type}, {"renderingType", "STRETCH"}, {"transparency", 0}});
+                names.push_back(name);
+            }
+            json pack = {{"sectionId", id},
+                         {"name", std::string(category.id) + " frames " + std::to_string(p + 1)},
+                         {"downloadType", automatic ? "AUTO" : "PACKAGE"},
+                         {"backgroundColor", hex(color)},
+                         {"endBackgroundColor", hex(color ^ 0x202020u)},
+                         {"newMarkDate", isoDate(now - (p == 0 ? 2 : 40) * day)},
+                         {"downloadableDate", isoDate(now + 30 * day)},
+                         {"representativeFrame", frames[0]}};
+            if (automatic) {
+                pack["frames"] = frames;
+            } else {
+                pack["representativeFrameNames"] = names;
+                if (!detailWritten) {
+                    json detail = {{"sectionId", id},
+                                   {"name", pack["name"]},
+                                   {"downloadType", "PACKAGE"},
+                                   {"backgroundColor", pack["backgroundColor"]},
+                                   {"endBackgroundColor", pack["endBackgroundColor"]},
+                                   {"representativeFrameName", names[0]},
+                                   {"availableDays", 30},
+                                   {"version", 1},
+                                   {"description", "A generated frame pack."},
+                                   {"author", "Snapora fixtures"},
+                                   {"copyright", "CC0"},
+                                   {"downloadableDate", pack["downloadableDate"]},
+                                   {"frames", frames},
+                                   {"packageSize", 4096},
+                                   {"saleType", "FREE"}};
+                    for (const char* prefix : {"section", "section/nofilter"})
+                        ok = writeJSON(out / "frame" / "v4" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                    detailWritten = true;
+                }
+            }
+            packs.push_back(pack);
+        }
+        overviews[category.overview]["categories"].push_back({{"id", category.id}, {"sectionSummaries", packs}});
+    }
+    ok = writeJSON(out / "frame" / "v4" / "store" / "shop.json", json{{"result", overviews[0]}}) && ok;
+    ok = writeJSON(out / "frame" / "v4" / "category.json", json{{"result", overviews[1]}}) && ok;
+    return ok;
+}
+
+// The store overview with one store's packs, the font overview and the campaign list.
+bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOverview, Counts& counts) {
+    constexpr std::time_t day = 86400;
+    bool ok = true;
+    const json& shopPacks = shopOverview["categories"][0]["sectionSummaries"];
+    json stores = json::array();
+    for (int s = 0; s < 3; ++s) {
+        const std::int64_t id = 501 + s;
+        const fs::path folder = out / "res" / "store" / std::to_string(id);
+        const unsigned color = 0x2050A0u + 0x303000u * static_cast<unsigned>(s);
+        json store = {{"id", id},
+                      {"banner", "banner"},
+                      {"logo", "logo"},
+                      {"representativeImage", "representative"},
+                      {"coverImage", "cover"},
+                      {"coverMessage", "Store " + std::to_string(s + 1) + " of the generated shop"},
+                      {"startBgColor", hex(color)},
+                      {"endBgColor", hex(color ^ 0x404040u)}};
+        for (const char* name : {"banner", "representative", "cover"}) {
+            ok = writeBanner(folder / (std::string(name) + ".jpg"), color, "Store " + std::to_string(s + 1)) && ok;
+            ++counts.images;
+        }
+        // The first store's packs are the shop's first three, new since yesterday.
+        json summaries = json::array();
+        if (s == 0)
+            for (int p = 0; p < 3 && p < static_cast<int>(shopPacks.size()); ++p)
+                summaries.push_back({{"id", shopPacks[p]["id"]}, {"newMarkDate", isoDate(now - day)}});
+        store["newmarkSectionSummaries"] = summaries;
+        stores.push_back(store);
+        if (s == 0) {
+            json packs = json::array();
+            for (int p = 0; p < 3 && p < static_cast<int>(shopPacks.size()); ++p) packs.push_back(shopPacks[p]);
+            ok = writeJSON(out / "store" / std::to_string(id) / "stamps.json",
+                           json{{"result", {{"id", "STORE"}, {"sectionSummaries", packs}}}}) && ok;
+        }
+    }
+    ok = writeJSON(out / "store" / "overview.json", json{{"result", {{"stores", stores}}}}) && ok;
+
+    json fonts = json::array();
+    for (int f = 0; f < 2; ++f) {
+        const std::int64_t id = 71 + f;
+        const std::string file = f ? "Square" : "Round";
+        const int version = 1 + f;
+        const fs::path folder = out / "res" / "font" / std::to_string(id);
+        for (const char* kind : {"sn", "dn", "dp"}) {
+            ok = writeStampImages(folder, std::to_string(id) + "_" + file + "_" + kind, static_cast<unsigned>(f), 0x333333, f + 1) && ok;
+            // The picture is the "_i" file; its "_o" twin is not part of the layout.
+            fs::rename(folder / (std::to_string(id) + "_" + file + "_" + kind + "_i.png"),
+                       folder / (std::to_string(id) + "_" + file + "_" + kind + "_i_" + std::to_string(version) + ".png"));
+            fs::remove(folder / (std::to_string(id) + "_" + file + "_" + kind + "_o.png"));
+            ++counts.images;
+        }
+        fonts.push_back({{"id", id},
+                         {"fileName", file},
+                         {"systemFontName", "Snapora" + file},
+                         {"downloadableDate", isoDate(now + 30 * day)},
+                         {"availableDays", 0},
+                         {"version", version},
+                         {"newMarkDate", isoDate(now - (f ? 40 : 2) * day)},
+                         {"fileSize", 120000 + f},
+                         {"fontFormatType", f ? "TTF" : "OTF"},
+                         {"author", "Snapora fixtures"},
+                         {"description", "A generated font entry."},
+                         {"copyright", "CC0"},
+                         {"details", json::array({{{"language", "en"}, {"name", file}}, {{"language", "ja"}, {"name", file}}})}});
+    }
+    ok = writeJSON(out / "font" / "v2" / "overview.json", json{{"result", {{"fonts", fonts}}}}) && ok;
+
+    json campaigns = json::array();
+    for (int c = 0; c < 2; ++c) {
+        const std::int64_t id = 81 + c;
+        ok = writeStampImages(out / "res" / "campaign" / std::to_string(id), "campaign", static_cast<unsigned>(c), 0xCC6633, c + 1) && ok;
+        fs::rename(out / "res" / "campaign" / std::to_string(id) / "campaign_o.png",
+                   out / "res" / "campaign" / std::to_string(id) / "campaign.png");
+        fs::remove(out / "res" / "campaign" / std::to_string(id) / "campaign_i.png");
+        ++counts.images;
+        campaigns.push_back({{"id", id},
+                             {"image", "campaign"},
+                             {"link", "http://127.0.0.1/campaign/" + std::to_string(id)},
+                             {"linkType", "WEB"},
+                             {"rate", 50},
+                             {"details", json::array({{{"language", "en"}, {"name", "Campaign " + std::to_string(c + 1)}}})}});
+    }
+    ok = writeJSON(out / "campaign" / "overview.json", json{{"result", {{"campaigns", campaigns}}}}) && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -402,6 +594,8 @@ int main(int argc, char** argv) {
             ok = writeJSON(out / "v2" / "stamp" / "series" / (std::to_string(member["id"].get<std::int64_t>()) + ".json"),
                            json{{"result", series}}) && ok;
     }
+    ok = writeShopSide(out, now, overviews[0], counts) && ok;
+    ok = writeFrames(out, now, counts) && ok;
     ok = writeJSON(out / "manifest.json", {{"now", static_cast<long long>(now)},
                                            {"seed", kSeed},
                                            {"packs", counts.packs},

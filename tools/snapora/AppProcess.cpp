@@ -26,6 +26,11 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostDecoList.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "decorations/SPXCamStampModels.h"
+#include "store/SPXCamStoreList.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -358,6 +363,11 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStaticFilterController::fillStartupSlot();
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
+    SPXPostStampHistory::registerInstance();
+    SPXCamStampListV2::fillSlot();
+    SPXCamStore::fillSlot();
+    SPXPostDecoList::fillSlot();
+    SPXPostFrameHistory::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

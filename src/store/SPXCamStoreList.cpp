@@ -1,0 +1,177 @@
+#include "store/SPXCamStoreList.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "decorations/SPXCamStampModels.h"
+#include "net/SPXClient.h"
+#include "platform/foundation/CodableRegistry.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Decoder.h"
+#include "platform/foundation/UserDefaults.h"
+
+using platform::foundation::Codable;
+using platform::foundation::Coder;
+using platform::foundation::Decoder;
+using platform::foundation::Value;
+
+namespace {
+
+std::optional<std::string> text(const Value& value) {
+    if (const auto* string = value.asString()) return *string;
+    return std::nullopt;
+}
+
+void encodeText(Coder& coder, const std::optional<std::string>& value, std::string_view key) {
+    if (value) coder.encodeObject_forKey(Value(*value), key);
+}
+
+std::uint32_t colorOf(const Value& value) { return SPXCamStampModels::colorFromValue(value).value_or(0); }
+
+std::optional<platform::foundation::URL> storeImageURL(std::int64_t storeId, const std::optional<std::string>& name,
+                                                       const char* extension) {
+    if (!name) return std::nullopt;
+    return platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/store/" + std::to_string(storeId) + "/" +
+                                                    *name + extension);
+}
+
+}  // namespace
+
+// ---- SPXCamSectionSummary ----
+
+SPXCamSectionSummary::SPXCamSectionSummary(const Value& dictionary, const platform::foundation::DateFormatter& formatter) {
+    sectionId = dictionary["id"].integerValue();
+    if (const auto* date = dictionary["newMarkDate"].asString()) newmarkDate = formatter.dateFromString(*date);
+}
+
+void SPXCamSectionSummary::encodeWithCoder(Coder& coder) const {
+    coder.encodeInt64_forKey(sectionId, "id");
+    if (newmarkDate) coder.encodeObject_forKey(Value(*newmarkDate), "newMarkDate");
+}
+
+// ---- SPXCamStore ----
+
+SPXCamStore::SPXCamStore(const Value& dictionary, const platform::foundation::DateFormatter& formatter) {
+    storeId_ = dictionary["id"].integerValue();
+    eventId = dictionary["eventId"].integerValue();
+    missionType = text(dictionary["missionType"]);
+    appScheme = text(dictionary["appScheme"]);
+    appDownloadLink = text(dictionary["appDownloadLink"]);
+    appDescription = text(dictionary["appDescription"]);
+    bannerName = text(dictionary["banner"]);
+    logoName = text(dictionary["logo"]);
+    coverImageName = text(dictionary["coverImage"]);
+    coverMessage = text(dictionary["coverMessage"]);
+    representativeImageName = text(dictionary["representativeImage"]);
+    startBGColor_ = colorOf(dictionary["startBgColor"]);
+    endBGColor_ = colorOf(dictionary["endBgColor"]);
+    if (const auto* summaries = dictionary["newmarkSectionSummaries"].asArray())
+        for (const auto& entry : *summaries)
+            if (entry.isDictionary()) sectionSummaries.push_back(std::make_shared<SPXCamSectionSummary>(entry, formatter));
+}
+
+std::shared_ptr<SPXCamStore> SPXCamStore::withStoreID(std::int64_t storeId) {
+    auto store = std::make_shared<SPXCamStore>();
+    store->storeId_ = storeId;
+    return store;
+}
+
+void SPXCamStore::fillSlot() {
+    SPXCamStoreContract::maker() = [](std::int64_t storeId) -> std::shared_ptr<SPXCamStoreContract> {
+        return withStoreID(storeId);
+    };
+}
+
+std::optional<platform::foundation::URL> SPXCamStore::bannerURL() const { return storeImageURL(storeId_, bannerName, ".jpg"); }
+std::optional<platform::foundation::URL> SPXCamStore::logoURL() const { return storeImageURL(storeId_, logoName, ".png"); }
+std::optional<platform::foundation::URL> SPXCamStore::representativeURL() const {
+    return storeImageURL(storeId_, representativeImageName, ".jpg");
+}
+std::optional<platform::foundation::URL> SPXCamStore::coverImageURL() const {
+    return storeImageURL(storeId_, coverImageName, ".jpg");
+}
+
+void SPXCamStore::encodeWithCoder(Coder& coder) const {
+    coder.encodeInt64_forKey(storeId_, "id");
+    coder.encodeInt64_forKey(eventId, "eventId");
+    encodeText(coder, missionType, "missionType");
+    encodeText(coder, appScheme, "appScheme");
+    encodeText(coder, appDownloadLink, "appDownloadLink");
+    encodeText(coder, appDescription, "appDescription");
+    encodeText(coder, bannerName, "banner");
+    encodeText(coder, logoName, "logo");
+    encodeText(coder, representativeImageName, "representative");
+    coder.encodeObjects_forKey(sectionSummaries, "newmarkSectionSummaries");
+    encodeText(coder, coverImageName, "coverImage");
+    encodeText(coder, coverMessage, "coverMessage");
+    coder.encodeInt64_forKey(startBGColor_, "startBgColor");
+    coder.encodeInt64_forKey(endBGColor_, "endColor");
+}
+
+// ---- SPXCamStoreList ----
+
+SPXCamStoreList::SPXCamStoreList(const Value& dictionary) {
+    const auto formatter = SPXCamStampModels::makeServerDateFormatter();
+    if (const auto* stores = dictionary["stores"].asArray())
+        for (const auto& entry : *stores)
+            if (entry.isDictionary()) storeList.push_back(std::make_shared<SPXCamStore>(entry, *formatter));
+}
+
+void SPXCamStoreList::encodeWithCoder(Coder& coder) const { coder.encodeObjects_forKey(storeList, "stores"); }
+
+std::vector<std::int64_t> SPXCamStoreList::completeEvents() {
+    std::vector<std::int64_t> events;
+    if (auto array = platform::foundation::UserDefaults::standardUserDefaults().arrayForKey("kCompleteEventsKey"))
+        for (const auto& entry : *array)
+            if (entry.isNumber()) events.push_back(entry.integerValue());
+    return events;
+}
+
+void SPXCamStoreList::removeStoresOfCompletedEvents() {
+    const auto events = completeEvents();
+    if (events.empty()) return;
+    std::erase_if(storeList, [&](const std::shared_ptr<SPXCamStore>& store) {
+        return store && std::find(events.begin(), events.end(), store->eventId) != events.end();
+    });
+}
+
+void SPXCamStoreList::registerClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using platform::foundation::CodableRegistry;
+        CodableRegistry::registerClass("SPXCamSectionSummary", [](Decoder& decoder) -> std::shared_ptr<Codable> {
+            auto summary = std::make_shared<SPXCamSectionSummary>();
+            summary->sectionId = decoder.decodeInt64ForKey("id");
+            summary->newmarkDate = decoder.decodeDateForKey("newMarkDate");
+            return summary;
+        });
+        CodableRegistry::registerClass("SPXCamStore", [](Decoder& decoder) -> std::shared_ptr<Codable> {
+            auto store = std::make_shared<SPXCamStore>();
+            store->storeId_ = decoder.decodeInt64ForKey("id");
+            store->eventId = decoder.decodeInt64ForKey("eventId");
+            store->missionType = decoder.decodeStringForKey("missionType");
+            store->appScheme = decoder.decodeStringForKey("appScheme");
+            store->appDownloadLink = decoder.decodeStringForKey("appDownloadLink");
+            store->appDescription = decoder.decodeStringForKey("appDescription");
+            store->bannerName = decoder.decodeStringForKey("banner");
+            store->logoName = decoder.decodeStringForKey("logo");
+            store->representativeImageName = decoder.decodeStringForKey("representative");
+            store->coverImageName = decoder.decodeStringForKey("coverImage");
+            store->coverMessage = decoder.decodeStringForKey("coverMessage");
+            store->startBGColor_ = static_cast<std::uint32_t>(decoder.decodeInt64ForKey("startBgColor"));
+            store->endBGColor_ = static_cast<std::uint32_t>(decoder.decodeInt64ForKey("endColor"));
+            if (auto summaries = decoder.decodeArrayOfClass_forKey<SPXCamSectionSummary>("newmarkSectionSummaries"))
+                for (auto& summary : *summaries)
+                    if (summary) store->sectionSummaries.push_back(summary);
+            return store;
+        });
+        CodableRegistry::registerClass("SPXCamStoreList", [](Decoder& decoder) -> std::shared_ptr<Codable> {
+            auto list = std::make_shared<SPXCamStoreList>();
+            if (auto stores = decoder.decodeArrayOfClass_forKey<SPXCamStore>("stores"))
+                for (auto& store : *stores)
+                    if (store) list->storeList.push_back(store);
+            return list;
+        });
+    });
+}
