@@ -234,6 +234,12 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     std::atomic<bool> processReady{false};  // read on the main thread
     bool currentLoadFailed = false;
     bool tlsRetry = false;
+    // The retried load supersedes the one the certificate stopped; WebKit reports that one as
+    // cancelled, before or after the retry starts, and the delegate must not hear of it.
+    bool retrySupersededLoad = false;
+    // Set when that cancellation came after the retry had started: the superseded load's own
+    // finish follows it and is not the retry's.
+    bool ignoreNextFinish = false;
     GSource* finishTimer = nullptr;
     bool metricsInFlight = false;
     bool metricsAgain = false;
@@ -470,6 +476,11 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
         }
         case WEBKIT_LOAD_FINISHED:
             if (engine->tlsRetry || engine->currentLoadFailed) break;
+            if (engine->ignoreNextFinish) {
+                engine->ignoreNextFinish = false;
+                break;
+            }
+            engine->retrySupersededLoad = false;
             engine->finishPending = true;
             cancelTimeout(engine->finishTimer);
             engine->finishTimer = addTimeout(kFinishWithoutFrameMs, &Engine::onFinishWithoutFrame, engine);
@@ -517,6 +528,11 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<Engine*>(data);
         const int code = phoneErrorCode(error);
+        if (code == net::kURLErrorCancelled && engine->retrySupersededLoad) {
+            engine->retrySupersededLoad = false;
+            engine->ignoreNextFinish = !engine->tlsRetry;
+            return TRUE;
+        }
         if (code != net::kURLErrorCancelled)
             foundation::log(std::string("WebView: the page ") + (uri ? uri : "") + " did not load: " +
                             (error ? error->message : "unknown error"));
@@ -545,6 +561,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
                     engine->retriedHosts.insert(host);
                     webkit_web_context_allow_tls_certificate_for_host(engine->context, certificate, host.c_str());
                     engine->tlsRetry = true;
+                    engine->retrySupersededLoad = true;
                     engine->preapproved.insert(failing);
                     webkit_web_view_load_uri(view, failing.c_str());
                     return TRUE;
