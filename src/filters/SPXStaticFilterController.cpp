@@ -799,8 +799,12 @@ void SPXStaticFilterController::reloadFilterTableViewWithCurrentCropImage() { re
 
 void SPXStaticFilterController::saveChangeManagerStatus(SPXImageEditChangeManager& g) {
     g.filterIndex = static_cast<std::uint32_t>(std::max<std::int64_t>(0, selectedIndex()));
-    g.filterOpacity = opacityValue();
     auto helper = filterHelper();
+    // The kept opacity of the selected look, as isImageChanged compares it: the bar shows the same
+    // value for every look but look 0, where it is hidden and still holds the last look's value.
+    g.filterOpacity = helper ? static_cast<int>(helper->getFilterDetailsForSelectedRow(
+                                   static_cast<int>(selectedIndex()))[3])
+                             : opacityValue();
     g.filterEffect = helper ? helper->filterEffects()->copy() : nullptr;
     auto manager = filterManager();
     auto model = manager ? manager->filterModelAtIndex(static_cast<long>(selectedIndex())) : nullptr;

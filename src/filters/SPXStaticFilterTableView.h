@@ -51,6 +51,9 @@ public:
     void selectNextFilter() { selectFilterForIndex(currentFilterIndex_ + 1); }
     void selectPrevFilter() { selectFilterForIndex(currentFilterIndex_ - 1); }
     void updateFilterIdWithIndex(std::int64_t index);
+    // Shows the new marks as the catalogue says now: cells made while the strip was hidden got
+    // none, and a mark checked elsewhere (the camera shares the state store) must go.
+    void updateNewMark() override { reload(); }
     // A cached thumbnail at once; otherwise the cell's own job on the strip's thumbnail queue
     // renders it (replacing the cell's earlier job) and puts it in the cell if the cell still
     // shows that row, and in the helper's cache.

@@ -477,3 +477,22 @@ TEST_F(SPXStaticFilterControllerTest, OrderEditorDoneWithTheAppliedLookHiddenApp
     EXPECT_EQ(editor->shown.back()->size(), crop->size());
     EXPECT_TRUE(SPXCameraStatusManager::sharedInstance()->swipeRandomFilterHistoryForward().empty());
 }
+
+TEST_F(SPXStaticFilterControllerTest, SavedWithTheUnfilteredLookAfterAnOpacityMoveCountsAsUnchanged) {
+    choose(indexOfFilterId(12));
+    auto slider = tool->opacityMenu()->opacitySlider();
+    slider->setValue(35);
+    slider->setAdjustValue(35);
+    tool->applyOpacity();
+    settle();
+    SPXImageEditChangeManager snapshot;
+    tool->saveChangeManagerStatus(snapshot);
+    EXPECT_EQ(snapshot.filterOpacity, 35);
+    EXPECT_FALSE(tool->isImageChanged(snapshot));
+
+    // The opacity bar hides on look 0 but keeps the last look's value; the snapshot must not take it.
+    choose(0);
+    ASSERT_TRUE(tool->opacityMenu()->isHidden());
+    tool->saveChangeManagerStatus(snapshot);
+    EXPECT_FALSE(tool->isImageChanged(snapshot));
+}

@@ -22,6 +22,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "ui/SPXHorizontalTableView.h"
 #include "filters/SPXStaticFilterTableView.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXStateManager.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "skin/SPXSkinManager.h"
@@ -180,3 +182,41 @@ TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueT
 }
 
 }  // namespace
+
+TEST_F(SPXStaticFilterTableViewTest, UpdateNewMarkRefreshesTheMarksOfTheShownCells) {
+    // Upgraded from a version older than every look: each look but the first carries a new mark.
+    SPXSettings::setPreviousAppVersion(std::string("0.9"));
+    manager = std::make_shared<SPXFilterManager>();
+    const std::int64_t look = 1;
+    ASSERT_TRUE(manager->shouldShowNewmarkAtStaticFilterIndex(look));
+    auto markShown = [&]() -> std::optional<bool> {
+        for (const auto& cell : strip->tableView()->visibleCells()) {
+            auto content = std::dynamic_pointer_cast<SPXFilterSelectionContentView>(
+                cell->contentView()->viewWithTag(SPXFilterSelectionView::kContentViewTag));
+            if (content && content->contentIndex() == look) return !content->newMarkView()->isHidden();
+        }
+        return std::nullopt;
+    };
+
+    // The editor fills the strip while it is hidden; its cells are made without marks.
+    strip->setHidden(true);
+    strip->setCatalogue(manager);
+    strip->reload();
+    strip->layoutIfNeeded();
+    strip->setHidden(false);
+    strip->layoutIfNeeded();
+    ASSERT_EQ(markShown(), std::optional<bool>(false));
+
+    strip->updateNewMark();
+    strip->layoutIfNeeded();
+    EXPECT_EQ(markShown(), std::optional<bool>(true));
+
+    // Seen elsewhere (the camera's strip shares the state store): the mark goes on the next refresh.
+    SPXStateManager::sharedInstance()->setFilterNewMarkChecked_newMark(manager->filterModelAtIndex(look)->filterName(),
+                                                                      true);
+    strip->updateNewMark();
+    strip->layoutIfNeeded();
+    EXPECT_EQ(markShown(), std::optional<bool>(false));
+    SPXStateManager::resetForTesting();
+    SPXSettings::setPreviousAppVersion(std::nullopt);
+}
