@@ -1,24 +1,33 @@
-// Property lists on libplist. Untrusted bytes are checked first (binary: the offset table and
-// the object graph; XML: nesting and element count) so that libplist only ever sees input whose
-// expanded tree is small and shallow enough to build and to free.
+// Property lists. The binary format is read and written here (libplist's date interface holds
+// 32-bit seconds, too few for dates past 2069); XML is written here and read by libplist, whose
+// tree is turned into binary bytes (dates travel there as 8-byte reals) and read as above.
+// Untrusted bytes are checked first (binary: the offset table and the object graph; XML:
+// nesting and element count) so that only input whose expanded tree is small and shallow enough
+// is ever built.
 #include "platform/foundation/PropertyListSerialization.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <plist/plist.h>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Object.h"
+#include "platform/foundation/StringUtilities.h"
 
 namespace platform::foundation {
 namespace {
@@ -42,19 +51,33 @@ Error writeError(std::string reason) {
                   {"NSDebugDescription", Value(std::move(reason))}});
 }
 
-// ---- Checking binary input -----------------------------------------------------------------
+// Seconds since 2001-01-01 of 0000-01-01 and of 10000-01-01: the dates the XML text can carry
+// with four-digit years, and so the dates either format writes. The far past
+// (Date::distantPast) falls in year 0.
+constexpr double kEarliestDate = -63145526400.0;
+constexpr double kEndOfDates = 252423993600.0;
 
-// Walks a "bplist00" file's objects from the top object without building anything: every
-// offset and reference in range, dictionary keys are strings, no cycles, and the tree that a
-// reader would build (shared references copied) within the depth and size limits.
-class BinaryListCheck {
+// Strings and data copied out of a binary list, counted again for every reference to them.
+constexpr std::uint64_t kMaxExpandedBytes = 4 * static_cast<std::uint64_t>(PropertyListSerialization::kMaxInputSize);
+
+// ---- Reading binary input -------------------------------------------------------------------
+
+// Reads a "bplist00" file. First walks its objects from the top object without building
+// anything: every offset and reference in range, dictionary keys are strings, no cycles, and
+// the tree to build (shared references copied) within the depth and size limits; then builds it.
+class BinaryListReader {
 public:
-    explicit BinaryListCheck(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit BinaryListReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    // nullopt when the input may be parsed; otherwise the reason it may not.
-    std::optional<std::string> run() {
-        if (auto problem = readTrailer()) return problem;
-        return walkFromTop();
+    // The value; nullopt with `problem` set when the input is damaged or holds a null.
+    std::optional<Value> read(std::string& problem) {
+        auto refusal = readTrailer();
+        if (!refusal) refusal = walkFromTop();
+        if (refusal) {
+            problem = std::move(*refusal);
+            return std::nullopt;
+        }
+        return build(top_, problem);
     }
 
 private:
@@ -64,6 +87,8 @@ private:
 
     struct Extent {
         std::uint8_t type = 0;
+        unsigned info = 0;  // the marker's low four bits
+        std::size_t start = 0;  // the byte after the marker
         std::uint64_t count = 0;  // elements of a container, characters of a string
         std::size_t refsStart = 0;  // where a container's references or a string's characters start
     };
@@ -98,6 +123,8 @@ private:
         Extent extent;
         extent.type = marker >> 4;
         const unsigned info = marker & 0x0F;
+        extent.info = info;
+        extent.start = static_cast<std::size_t>(offset + 1);
         std::uint64_t start = offset + 1;
         std::uint64_t length = info;
         auto readLength = [&]() -> bool {
@@ -222,7 +249,91 @@ private:
         return std::nullopt;
     }
 
+    // Builds the object at `index`; only called once the walk has passed.
+    std::optional<Value> build(std::uint64_t index, std::string& problem) {
+        auto extent = extentOf(index);
+        if (!extent) {
+            problem = "damaged object " + std::to_string(index);
+            return std::nullopt;
+        }
+        const std::size_t start = extent->start;
+        auto copied = [&](std::uint64_t bytes) {
+            expandedBytes_ += bytes;
+            if (expandedBytes_ <= kMaxExpandedBytes) return true;
+            problem = "too much data once shared references are copied";
+            return false;
+        };
+        switch (extent->type) {
+            case 0x0:
+                if (extent->info == 8 || extent->info == 9) return Value(extent->info == 9);
+                problem = "null value in property list";
+                return std::nullopt;
+            case 0x1: {
+                // 16-byte integers hold unsigned values above the signed range: keep the low half.
+                const unsigned width = 1u << extent->info;
+                const std::uint64_t bits = readBigEndian(start + (width > 8 ? width - 8 : 0), std::min(width, 8u));
+                return Value(static_cast<std::int64_t>(bits));
+            }
+            case 0x2:
+                if (extent->info == 2) {
+                    return Value(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(readBigEndian(start, 4)))));
+                }
+                return Value(std::bit_cast<double>(readBigEndian(start, 8)));
+            case 0x3:
+                return Value(Date::withTimeIntervalSinceReferenceDate(std::bit_cast<double>(readBigEndian(start, 8))));
+            case 0x8: {
+                const unsigned width = extent->info + 1;
+                const std::uint64_t uid = readBigEndian(start + (width > 8 ? width - 8 : 0), std::min(width, 8u));
+                return Value(Dictionary{{"CF$UID", Value(static_cast<std::int64_t>(uid))}});
+            }
+            case 0x4:
+            case 0x5: {
+                if (!copied(extent->count)) return std::nullopt;
+                const auto* begin = bytes_.data() + extent->refsStart;
+                if (extent->type == 0x4) return Value(Data(begin, begin + extent->count));
+                return Value(std::string(reinterpret_cast<const char*>(begin), extent->count));
+            }
+            case 0x6: {
+                if (!copied(extent->count * 2)) return std::nullopt;
+                std::u16string units(extent->count, u'\0');
+                for (std::uint64_t i = 0; i < extent->count; ++i) {
+                    units[i] = static_cast<char16_t>(readBigEndian(extent->refsStart + i * 2, 2));
+                }
+                return Value(utf8FromUTF16(units));
+            }
+            case 0xA:
+            case 0xC: {
+                Array array;
+                array.reserve(extent->count);
+                for (std::uint64_t i = 0; i < extent->count; ++i) {
+                    auto element = build(readBigEndian(extent->refsStart + i * refSize_, refSize_), problem);
+                    if (!element) return std::nullopt;
+                    array.push_back(std::move(*element));
+                }
+                return Value(std::move(array));
+            }
+            case 0xD: {
+                Dictionary dictionary;
+                for (std::uint64_t i = 0; i < extent->count; ++i) {
+                    auto key = build(readBigEndian(extent->refsStart + i * refSize_, refSize_), problem);
+                    if (!key) return std::nullopt;
+                    if (!key->isString()) {
+                        problem = "dictionary key is not a string";
+                        return std::nullopt;
+                    }
+                    const std::size_t valueAt = extent->refsStart + (extent->count + i) * refSize_;
+                    auto element = build(readBigEndian(valueAt, refSize_), problem);
+                    if (!element) return std::nullopt;
+                    dictionary.insert_or_assign(*key->asString(), std::move(*element));
+                }
+                return Value(std::move(dictionary));
+            }
+            default: problem = "damaged object " + std::to_string(index); return std::nullopt;
+        }
+    }
+
     std::span<const std::uint8_t> bytes_;
+    std::uint64_t expandedBytes_ = 0;
     unsigned offsetSize_ = 0;
     unsigned refSize_ = 0;
     std::uint64_t objectCount_ = 0;
@@ -265,156 +376,304 @@ std::optional<std::string> checkXml(std::string_view text) {
     return std::nullopt;
 }
 
-// ---- libplist tree to Value ------------------------------------------------------------------
+// ---- Writing ---------------------------------------------------------------------------------
 
-Date dateFromParts(std::int32_t seconds, std::int32_t micros) {
-    // libplist answers the fraction as a positive count beside a truncated (toward zero) second.
-    const double fraction = static_cast<double>(std::abs(micros)) / 1e6;
-    return Date::withTimeIntervalSinceReferenceDate(seconds < 0 ? seconds - fraction : seconds + fraction);
-}
-
-std::optional<Value> toValue(plist_t node, int depth) {
-    if (depth > PropertyListSerialization::kMaxDepth) return std::nullopt;
-    switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            std::uint8_t flag = 0;
-            plist_get_bool_val(node, &flag);
-            return Value(flag != 0);
-        }
-        case PLIST_UINT: {
-            std::uint64_t number = 0;
-            plist_get_uint_val(node, &number);
-            return Value(static_cast<std::int64_t>(number));
-        }
-        case PLIST_REAL: {
-            double number = 0;
-            plist_get_real_val(node, &number);
-            return Value(number);
-        }
-        case PLIST_STRING: {
-            std::uint64_t length = 0;
-            const char* text = plist_get_string_ptr(node, &length);
-            return Value(text ? std::string(text, length) : std::string());
-        }
-        case PLIST_DATA: {
-            std::uint64_t length = 0;
-            const char* bytes = plist_get_data_ptr(node, &length);
-            const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
-            return Value(bytes ? Data(begin, begin + length) : Data());
-        }
-        case PLIST_DATE: {
-            std::int32_t seconds = 0, micros = 0;
-            plist_get_date_val(node, &seconds, &micros);
-            return Value(dateFromParts(seconds, micros));
-        }
-        case PLIST_UID: {
-            std::uint64_t uid = 0;
-            plist_get_uid_val(node, &uid);
-            return Value(Dictionary{{"CF$UID", Value(static_cast<std::int64_t>(uid))}});
-        }
-        case PLIST_ARRAY: {
-            Array array;
-            const std::uint32_t count = plist_array_get_size(node);
-            array.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                plist_t item = plist_array_get_item(node, i);
-                auto value = item ? toValue(item, depth + 1) : std::nullopt;
-                if (!value) return std::nullopt;
-                array.push_back(std::move(*value));
-            }
-            return Value(std::move(array));
-        }
-        case PLIST_DICT: {
-            Dictionary dictionary;
-            plist_dict_iter iter = nullptr;
-            plist_dict_new_iter(node, &iter);
-            bool ok = iter != nullptr;
-            while (ok) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iter, &key, &item);
-                if (!item) {
-                    std::free(key);
-                    break;
-                }
-                auto value = toValue(item, depth + 1);
-                if (value && key) dictionary.insert_or_assign(std::string(key), std::move(*value));
-                else ok = false;
-                std::free(key);
-            }
-            std::free(iter);
-            if (!ok) return std::nullopt;
-            return Value(std::move(dictionary));
-        }
-        default: return std::nullopt;
-    }
-}
-
-// ---- Value to libplist tree ------------------------------------------------------------------
-
-PlistPtr toPlist(const Value& value, std::string& problem, int depth) {
-    if (depth > PropertyListSerialization::kMaxDepth) {
-        problem = "nesting too deep";
-        return nullptr;
-    }
+// Why `value` cannot be written in either format, or nullopt when it can.
+std::optional<std::string> writeProblem(const Value& value, int depth) {
+    if (depth > PropertyListSerialization::kMaxDepth) return "nesting too deep";
     switch (value.type()) {
-        case Value::Type::Boolean: return PlistPtr(plist_new_bool(value.boolValue() ? 1 : 0));
+        case Value::Type::Boolean:
         case Value::Type::Integer:
-            return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(value.integerValue())));
-        case Value::Type::Real: return PlistPtr(plist_new_real(value.doubleValue()));
-        case Value::Type::String: {
-            const std::string& text = *value.asString();
-            if (text.find('\0') != std::string::npos) {
-                problem = "string holds a zero byte";
-                return nullptr;
-            }
-            return PlistPtr(plist_new_string(text.c_str()));
-        }
-        case Value::Type::Data: {
-            const Data& bytes = *value.asData();
-            return PlistPtr(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        }
+        case Value::Type::Real:
+        case Value::Type::Data: return std::nullopt;
+        case Value::Type::String:
+            if (value.asString()->find('\0') != std::string::npos) return "string holds a zero byte";
+            return std::nullopt;
         case Value::Type::Date: {
             const double seconds = value.asDate()->timeIntervalSinceReferenceDate();
-            const double whole = std::trunc(seconds);
-            if (!std::isfinite(seconds) || whole < INT32_MIN || whole > INT32_MAX) {
-                problem = "date out of the writable range";
-                return nullptr;
-            }
-            auto micros = static_cast<std::int32_t>(std::lround((seconds - whole) * 1e6));
-            if (micros >= 1000000 || micros <= -1000000) micros = micros > 0 ? 999999 : -999999;
-            return PlistPtr(plist_new_date(static_cast<std::int32_t>(whole), micros));
+            if (!(seconds >= kEarliestDate && seconds < kEndOfDates)) return "date out of the writable range";
+            return std::nullopt;
         }
-        case Value::Type::Array: {
-            PlistPtr array(plist_new_array());
+        case Value::Type::Array:
             for (const auto& element : *value.asArray()) {
-                PlistPtr item = toPlist(element, problem, depth + 1);
-                if (!item) return nullptr;
-                plist_array_append_item(array.get(), item.release());
+                if (auto problem = writeProblem(element, depth + 1)) return problem;
             }
-            return array;
-        }
-        case Value::Type::Dictionary: {
-            PlistPtr dictionary(plist_new_dict());
+            return std::nullopt;
+        case Value::Type::Dictionary:
             for (const auto& [key, element] : *value.asDictionary()) {
-                if (key.find('\0') != std::string::npos) {
-                    problem = "key holds a zero byte";
-                    return nullptr;
-                }
-                PlistPtr item = toPlist(element, problem, depth + 1);
-                if (!item) return nullptr;
-                plist_dict_set_item(dictionary.get(), key.c_str(), item.release());
+                if (key.find('\0') != std::string::npos) return "key holds a zero byte";
+                if (auto problem = writeProblem(element, depth + 1)) return problem;
             }
-            return dictionary;
-        }
-        case Value::Type::Null: problem = "null is not a property list value"; return nullptr;
+            return std::nullopt;
+        case Value::Type::Null: return "null is not a property list value";
         case Value::Type::Object:
-            problem = "an object (" + value.asObject()->className() + ") is not a property list value";
-            return nullptr;
+            return "an object (" + value.asObject()->className() + ") is not a property list value";
     }
-    problem = "unknown value";
-    return nullptr;
+    return "unknown value";
 }
+
+// The keyed-archive reference {"CF$UID": n} that the reader makes of a UID, written back as one.
+std::optional<std::uint32_t> archiveUID(const Dictionary& dictionary) {
+    if (dictionary.size() != 1 || dictionary.begin()->first != "CF$UID") return std::nullopt;
+    const Value& number = dictionary.begin()->second;
+    if (!number.isInteger() || number.integerValue() < 0 || number.integerValue() > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(number.integerValue());
+}
+
+unsigned widthFor(std::uint64_t largest) {
+    return largest <= 0xFF ? 1 : largest <= 0xFFFF ? 2 : largest <= 0xFFFFFFFF ? 4 : 8;
+}
+
+void appendBigEndian(std::string& out, std::uint64_t value, unsigned width) {
+    for (unsigned i = width; i-- > 0;) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// An integer object: the smallest of 1, 2 or 4 bytes for values that fit unsigned, else 8
+// bytes (signed).
+void appendInteger(std::string& out, std::int64_t value) {
+    const unsigned width = value < 0 ? 8 : widthFor(static_cast<std::uint64_t>(value));
+    out.push_back(static_cast<char>(0x10 | std::countr_zero(width)));
+    appendBigEndian(out, static_cast<std::uint64_t>(value), width);
+}
+
+// A marker with its count: in the low four bits, or 0xF followed by an integer object.
+void appendMarker(std::string& out, std::uint8_t type, std::uint64_t count) {
+    if (count < 15) {
+        out.push_back(static_cast<char>((type << 4) | count));
+        return;
+    }
+    out.push_back(static_cast<char>((type << 4) | 0xF));
+    appendInteger(out, static_cast<std::int64_t>(count));
+}
+
+// Writes a checked value as "bplist00". Equal scalars are written once and shared; containers
+// are written in the order met, the top one first.
+class BinaryListWriter {
+public:
+    Data write(const Value& root) {
+        add(root);
+        const std::uint64_t count = objects_.size();
+        const unsigned refSize = widthFor(count - 1);
+        std::string out = "bplist00";
+        std::vector<std::uint64_t> offsets;
+        offsets.reserve(count);
+        for (const auto& object : objects_) {
+            offsets.push_back(out.size());
+            if (object.refs.empty() && object.type == 0) {
+                out += object.bytes;
+                continue;
+            }
+            const std::uint64_t entries = object.type == 0xD ? object.refs.size() / 2 : object.refs.size();
+            appendMarker(out, object.type, entries);
+            for (auto ref : object.refs) appendBigEndian(out, ref, refSize);
+        }
+        const std::uint64_t tableOffset = out.size();
+        const unsigned offsetSize = widthFor(offsets.back());
+        for (auto offset : offsets) appendBigEndian(out, offset, offsetSize);
+        out.append(6, '\0');
+        out.push_back(static_cast<char>(offsetSize));
+        out.push_back(static_cast<char>(refSize));
+        appendBigEndian(out, count, 8);
+        appendBigEndian(out, 0, 8);  // the top object
+        appendBigEndian(out, tableOffset, 8);
+        return Data(out.begin(), out.end());
+    }
+
+private:
+    struct Object {
+        std::uint8_t type = 0;  // 0xA or 0xD for containers, 0 for a scalar
+        std::vector<std::uint64_t> refs;  // a dictionary's keys, then its values
+        std::string bytes;  // a scalar's encoding
+    };
+
+    std::uint64_t addScalar(std::string bytes) {
+        auto [it, added] = scalars_.try_emplace(std::move(bytes), objects_.size());
+        if (added) objects_.push_back(Object{0, {}, it->first});
+        return it->second;
+    }
+
+    std::uint64_t addString(const std::string& text) {
+        std::string bytes;
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            appendMarker(bytes, 0x5, text.size());
+            bytes += text;
+        } else {
+            const std::u16string units = utf16FromUTF8(text);  // broken UTF-8 becomes U+FFFD
+            appendMarker(bytes, 0x6, units.size());
+            for (char16_t unit : units) appendBigEndian(bytes, unit, 2);
+        }
+        return addScalar(std::move(bytes));
+    }
+
+    std::uint64_t add(const Value& value) {
+        std::string bytes;
+        switch (value.type()) {
+            case Value::Type::Boolean: return addScalar(value.boolValue() ? "\x09" : "\x08");
+            case Value::Type::Integer: appendInteger(bytes, value.integerValue()); return addScalar(std::move(bytes));
+            case Value::Type::Real:
+                bytes.push_back('\x23');
+                appendBigEndian(bytes, std::bit_cast<std::uint64_t>(value.doubleValue()), 8);
+                return addScalar(std::move(bytes));
+            case Value::Type::Date:
+                bytes.push_back('\x33');
+                appendBigEndian(bytes, std::bit_cast<std::uint64_t>(value.asDate()->timeIntervalSinceReferenceDate()), 8);
+                return addScalar(std::move(bytes));
+            case Value::Type::Data: {
+                const Data& data = *value.asData();
+                appendMarker(bytes, 0x4, data.size());
+                bytes.append(data.begin(), data.end());
+                return addScalar(std::move(bytes));
+            }
+            case Value::Type::String: return addString(*value.asString());
+            case Value::Type::Array: {
+                const std::uint64_t index = objects_.size();
+                objects_.push_back(Object{0xA, {}, {}});
+                std::vector<std::uint64_t> refs;
+                refs.reserve(value.asArray()->size());
+                for (const auto& element : *value.asArray()) refs.push_back(add(element));
+                objects_[index].refs = std::move(refs);
+                return index;
+            }
+            case Value::Type::Dictionary: {
+                const Dictionary& dictionary = *value.asDictionary();
+                if (auto uid = archiveUID(dictionary)) {
+                    const unsigned width = widthFor(*uid);
+                    bytes.push_back(static_cast<char>(0x80 | (width - 1)));
+                    appendBigEndian(bytes, *uid, width);
+                    return addScalar(std::move(bytes));
+                }
+                const std::uint64_t index = objects_.size();
+                objects_.push_back(Object{0xD, {}, {}});
+                std::vector<std::uint64_t> refs;
+                refs.reserve(dictionary.size() * 2);
+                for (const auto& entry : dictionary) refs.push_back(addString(entry.first));
+                for (const auto& entry : dictionary) refs.push_back(add(entry.second));
+                objects_[index].refs = std::move(refs);
+                return index;
+            }
+            case Value::Type::Null:
+            case Value::Type::Object: break;  // refused by writeProblem before writing
+        }
+        return addScalar("\x08");
+    }
+
+    std::vector<Object> objects_;
+    std::unordered_map<std::string, std::uint64_t> scalars_;
+};
+
+// Writes a checked value as XML, dates as whole seconds (the earlier second for a fraction).
+class XmlListWriter {
+public:
+    Data write(const Value& root) {
+        out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n";
+        element(root, 0);
+        out_ += "</plist>\n";
+        return Data(out_.begin(), out_.end());
+    }
+
+private:
+    void text(const std::string& raw) {
+        const std::string valid = isValidUTF8(raw) ? raw : utf8FromUTF16(utf16FromUTF8(raw));
+        for (char c : valid) {
+            switch (c) {
+                case '&': out_ += "&amp;"; break;
+                case '<': out_ += "&lt;"; break;
+                case '>': out_ += "&gt;"; break;
+                default: out_.push_back(c);
+            }
+        }
+    }
+
+    void simple(const char* tag, const std::string& content) {
+        out_ += std::string("<") + tag + ">" + content + "</" + tag + ">\n";
+    }
+
+    static std::string real(double number) {
+        if (std::isnan(number)) return "nan";
+        if (std::isinf(number)) return number > 0 ? "+infinity" : "-infinity";
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+        return std::string(buffer, end);
+    }
+
+    static std::string date(Date when) {
+        using namespace std::chrono;
+        const auto unixSeconds = static_cast<std::int64_t>(std::floor(when.timeIntervalSinceReferenceDate())) +
+                                 static_cast<std::int64_t>(Date::kReferenceToUnix);
+        const sys_seconds instant{seconds(unixSeconds)};
+        const auto day = floor<days>(instant);
+        const year_month_day ymd{day};
+        const hh_mm_ss time{instant - day};
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                      static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()));
+        return buffer;
+    }
+
+    static std::string base64(const Data& data) {
+        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string encoded;
+        for (std::size_t i = 0; i < data.size(); i += 3) {
+            const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+            std::uint32_t group = 0;
+            for (std::size_t k = 0; k < 3; ++k) group = (group << 8) | (k < n ? data[i + k] : 0);
+            for (std::size_t k = 0; k < 4; ++k) encoded.push_back(k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=');
+        }
+        return encoded;
+    }
+
+    void element(const Value& value, int depth) {
+        out_.append(static_cast<std::size_t>(depth), '\t');
+        switch (value.type()) {
+            case Value::Type::Boolean: out_ += value.boolValue() ? "<true/>\n" : "<false/>\n"; return;
+            case Value::Type::Integer: simple("integer", std::to_string(value.integerValue())); return;
+            case Value::Type::Real: simple("real", real(value.doubleValue())); return;
+            case Value::Type::Date: simple("date", date(*value.asDate())); return;
+            case Value::Type::Data: simple("data", base64(*value.asData())); return;
+            case Value::Type::String:
+                out_ += "<string>";
+                text(*value.asString());
+                out_ += "</string>\n";
+                return;
+            case Value::Type::Array:
+                if (value.asArray()->empty()) {
+                    out_ += "<array/>\n";
+                    return;
+                }
+                out_ += "<array>\n";
+                for (const auto& item : *value.asArray()) element(item, depth + 1);
+                out_.append(static_cast<std::size_t>(depth), '\t');
+                out_ += "</array>\n";
+                return;
+            case Value::Type::Dictionary:
+                if (value.asDictionary()->empty()) {
+                    out_ += "<dict/>\n";
+                    return;
+                }
+                out_ += "<dict>\n";
+                for (const auto& [key, item] : *value.asDictionary()) {
+                    out_.append(static_cast<std::size_t>(depth + 1), '\t');
+                    out_ += "<key>";
+                    text(key);
+                    out_ += "</key>\n";
+                    element(item, depth + 1);
+                }
+                out_.append(static_cast<std::size_t>(depth), '\t');
+                out_ += "</dict>\n";
+                return;
+            case Value::Type::Null:
+            case Value::Type::Object: out_ += "<false/>\n"; return;  // refused by writeProblem before writing
+        }
+    }
+
+    std::string out_;
+};
 
 bool isBinary(std::span<const std::uint8_t> bytes) {
     static constexpr char kMagic[] = "bplist00";
@@ -458,49 +717,42 @@ std::optional<Value> PropertyListSerialization::propertyListWithData(std::span<c
     if (bytes.size() > kMaxInputSize) return fail("too large");
     if (bytes.size() > UINT32_MAX) return fail("too large");
 
+    std::string problem;
+    std::optional<Value> value;
     const bool binary = isBinary(bytes);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto problem = binary ? BinaryListCheck(bytes).run() : checkXml(text)) return fail(*problem);
-
-    plist_t root = nullptr;
-    const auto length = static_cast<std::uint32_t>(bytes.size());
-    if (binary) plist_from_bin(text.data(), length, &root);
-    else plist_from_xml(text.data(), length, &root);
-    PlistPtr owner(root);
-    if (!root) return fail(binary ? "damaged binary property list" : "not a property list");
-
-    auto value = toValue(root, 0);
-    if (!value) return fail("unsupported value in property list");
+    if (binary) {
+        value = BinaryListReader(bytes).read(problem);
+    } else {
+        // libplist reads the XML; its tree comes back here as binary bytes, which carry dates
+        // in full (its own date accessors stop at 32-bit seconds).
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (auto refusal = checkXml(text)) return fail(*refusal);
+        plist_t root = nullptr;
+        plist_from_xml(text.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+        PlistPtr owner(root);
+        if (!root) return fail("not a property list");
+        char* buffer = nullptr;
+        std::uint32_t length = 0;
+        plist_to_bin(root, &buffer, &length);
+        if (!buffer) return fail("not a property list");
+        std::unique_ptr<char, void (*)(char*)> converted(buffer, plist_to_bin_free);
+        value = BinaryListReader(std::span(reinterpret_cast<const std::uint8_t*>(buffer), length)).read(problem);
+    }
+    if (!value) return fail(problem);
     if (format) *format = binary ? PropertyListFormat::Binary : PropertyListFormat::XML;
     return value;
 }
 
 std::optional<Data> PropertyListSerialization::dataWithPropertyList(const Value& value, PropertyListFormat format,
                                                                     Error* error) {
-    std::string problem;
-    PlistPtr root = toPlist(value, problem, 0);
-    if (!root) {
-        if (error) *error = writeError(problem);
+    if (auto problem = writeProblem(value, 0)) {
+        if (error) *error = writeError(*problem);
         return std::nullopt;
     }
-    char* buffer = nullptr;
-    std::uint32_t length = 0;
-    if (format == PropertyListFormat::Binary) plist_to_bin(root.get(), &buffer, &length);
-    else plist_to_xml(root.get(), &buffer, &length);
-    if (!buffer) {
-        if (error) *error = writeError("the writer produced nothing");
-        return std::nullopt;
-    }
-    Data data(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + length);
-    if (format == PropertyListFormat::Binary) plist_to_bin_free(buffer);
-    else plist_to_xml_free(buffer);
-    return data;
+    return format == PropertyListFormat::Binary ? BinaryListWriter().write(value) : XmlListWriter().write(value);
 }
 
-bool PropertyListSerialization::propertyListIsValid(const Value& value) {
-    std::string problem;
-    return toPlist(value, problem, 0) != nullptr;
-}
+bool PropertyListSerialization::propertyListIsValid(const Value& value) { return !writeProblem(value, 0); }
 
 std::optional<Value> PropertyListSerialization::propertyListWithContentsOfFile(const std::string& path, Error* error) {
     struct stat info{};

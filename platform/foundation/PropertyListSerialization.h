@@ -15,19 +15,22 @@ enum class PropertyListFormat { XML, Binary };
 
 // platform::foundation::PropertyListSerialization: stands in for the phone's property-list
 // reader and writer, and for the collection classes' dictionaryWithContentsOfFile: and
-// writeToFile:atomically:. Built on libplist.
+// writeToFile:atomically:. The binary format is read and written here; XML is written here
+// and read through libplist.
 // Reproduced: binary ("bplist00") and XML property lists holding dictionaries, arrays,
 //   strings, integers (64-bit, signed), reals, Booleans, dates and data; the reader tells the
 //   format from the first bytes; a value a property list cannot hold (null, an object, a
-//   string with a zero byte) makes the write fail and no file is written; atomic file writes
-//   (a temporary file in the same folder, flushed to disk, renamed over the target).
-// Left out: the old text format, and keyed-archive UIDs beyond reading them as
-//   {"CF$UID": n}.
-// Limits: XML dates carry whole seconds (as the format does); dates must lie within about 68
-//   years of 2001 (1933-2069) to be written; a date less than one second before 2001-01-01
-//   reads back from a binary list one second late. Hostile input is refused before it reaches
-//   the parser: more than kMaxInputSize bytes, nesting deeper than kMaxDepth, more than
-//   kMaxObjects values once shared references are expanded, cycles, references out of range.
+//   string with a zero byte, a date before year 0 or after year 9999 or not finite) makes the
+//   write fail and no file is written; atomic file writes (a temporary file in the same folder,
+//   flushed to disk, renamed over the target). Keyed-archive UIDs read as {"CF$UID": n}, and
+//   such a one-entry dictionary (0 <= n < 2^32) is written back as a UID.
+// Left out: the old text format.
+// Limits: binary dates are 8-byte reals of seconds since 2001 and carry fractions; XML dates
+//   carry whole seconds (as the format does; a fraction is dropped toward the earlier second).
+//   Hostile input is refused before its tree is built: more than kMaxInputSize bytes, nesting
+//   deeper than kMaxDepth, more than kMaxObjects values once shared references are expanded,
+//   strings and data adding up to more than four times kMaxInputSize once expanded, cycles,
+//   references out of range.
 // Stateless; any thread. Tests: tests/platform/foundation/PropertyListSerializationTest.cpp
 class PropertyListSerialization {
 public:
