@@ -277,13 +277,20 @@ std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::applyFilterWi
 std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::applyThumbnailFilterWithIndex(
     int row, int brightness, int contrast, int saturation, int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect) {
     const auto entry = rowAt(row);
+    if (!entry) return nullptr;
+    return applyThumbnailFilterWithRow(*entry, brightness, contrast, saturation, opacity, effect);
+}
+
+std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::applyThumbnailFilterWithRow(
+    const Row& entry, int brightness, int contrast, int saturation, int opacity,
+    const std::shared_ptr<SPXImageFilterEffect>& effect) {
     std::shared_ptr<RastelPicture> picture;
     {
         std::lock_guard<std::mutex> lock(lock_);
         picture = thumbnailPicture_;
     }
-    if (!entry || !picture) return nullptr;
-    return applyFilterWithFilterID_patternID_sourceImagePicture(entry->filterID, entry->patternId, picture, brightness,
+    if (!picture) return nullptr;
+    return applyFilterWithFilterID_patternID_sourceImagePicture(entry.filterID, entry.patternId, picture, brightness,
                                                                 contrast, saturation, opacity, effect);
 }
 
@@ -371,15 +378,17 @@ void SPXImageFilterHelper::applyThumbnailAtIndex(int row, std::function<void(int
     operation->addExecutionBlock([=] {
         auto self = weak.lock();
         if (!self) return;
-        auto result = self->applyThumbnailFilterWithIndex(row, static_cast<int>(values[0]), static_cast<int>(values[1]),
-                                                          static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
+        const auto entry = self->rowAt(row);
+        if (!entry) return;
+        auto result = self->applyThumbnailFilterWithRow(*entry, static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                                        static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
         auto op = weakOperation.lock();
         if (!result || !op || op->isCancelled()) return;
         // Handed over without waiting: the main thread may itself wait for the filter queue.
-        onMain([weak, result, row, reload] {
+        onMain([weak, result, row, reload, filterId = entry->filterID] {
             auto helper = weak.lock();
             if (!helper) return;
-            helper->setThumbnailForFilterIndex(result, row);
+            helper->setThumbnailForFilterID(result, filterId);
             if (reload) reload(row);
         });
     });
@@ -401,6 +410,10 @@ std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::thumbnailImag
 void SPXImageFilterHelper::setThumbnailForFilterIndex(const std::shared_ptr<Image>& image, int row) {
     const auto entry = rowAt(row);
     if (image && entry) filteredThumbs_.setObject_forKey(image, entry->filterID);
+}
+
+void SPXImageFilterHelper::setThumbnailForFilterID(const std::shared_ptr<Image>& image, int filterId) {
+    if (image) filteredThumbs_.setObject_forKey(image, filterId);
 }
 
 void SPXImageFilterHelper::cancelAllOpeations() {

@@ -103,6 +103,12 @@ public:
                                                 const std::shared_ptr<SPXImageFilterEffect>& effect);
     std::shared_ptr<Image> applyThumbnailFilterWithIndex(int row, int brightness, int contrast, int saturation,
                                                          int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect);
+    // The same for a row already looked up; queued jobs look their row up once, so the image is
+    // stored under the look it shows even when the displayed list changes meanwhile.
+    std::shared_ptr<Image> applyThumbnailFilterWithRow(const Row& entry, int brightness, int contrast, int saturation,
+                                                       int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect);
+    // The look at a displayed position (nullopt out of range).
+    std::optional<Row> rowAtIndex(int row) const { return rowAt(row); }
     std::shared_ptr<Image> applyFilterWithBlur_brightness_source(int blurPower, int brightness,
                                                                  const std::shared_ptr<Image>& image);
 
@@ -122,6 +128,7 @@ public:
     // ---- Thumbnail cache ----
     std::shared_ptr<Image> thumbnailImageAtFilterIndex(int row, bool forceLoad = false);
     void setThumbnailForFilterIndex(const std::shared_ptr<Image>& image, int row);
+    void setThumbnailForFilterID(const std::shared_ptr<Image>& image, int filterId);
 
     void cancelAllOpeations();
     bool waitUntilAllOperationsAreFinished(double timeout = 30);

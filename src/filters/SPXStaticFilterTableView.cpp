@@ -112,14 +112,23 @@ void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelec
     operation->addExecutionBlock([=] {
         auto h = weakHelper.lock();
         if (!h) return;
-        auto result = h->applyThumbnailFilterWithIndex(row, static_cast<int>(values[0]), static_cast<int>(values[1]),
-                                                       static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
+        // The look is read once: the image is stored and shown under the look it was made for, even
+        // when the order editor changed the displayed list while it was being made.
+        const auto entry = h->rowAtIndex(row);
+        if (!entry) return;
+        auto result = h->applyThumbnailFilterWithRow(*entry, static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                                     static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
         auto op = weakOperation.lock();
         if (!result || !op || op->isCancelled()) return;
-        platform::dispatch::RunLoop::main().post([weakHelper, weakContent, result, row] {
-            if (auto h2 = weakHelper.lock()) h2->setThumbnailForFilterIndex(result, row);
-            if (auto content = weakContent.lock(); content && static_cast<int>(content->contentIndex()) == row)
-                content->imageView()->setImage(result);
+        const int filterId = entry->filterID;
+        platform::dispatch::RunLoop::main().post([weakHelper, weakContent, result, filterId] {
+            auto h2 = weakHelper.lock();
+            if (!h2) return;
+            h2->setThumbnailForFilterID(result, filterId);
+            auto content = weakContent.lock();
+            if (!content) return;
+            const auto shown = h2->rowAtIndex(static_cast<int>(content->contentIndex()));
+            if (shown && shown->filterID == filterId) content->imageView()->setImage(result);
         });
     });
     contentView.setFilterThumbOperation(operation);

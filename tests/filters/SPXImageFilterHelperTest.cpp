@@ -5,6 +5,9 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "FilterTestSupport.h"
@@ -16,6 +19,7 @@
 #include "filters/SPXImageFilterHelper.h"
 #include "gpu/RastelContext.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -199,6 +203,64 @@ TEST_F(SPXImageFilterHelperTest, ThumbnailsAreCachedByIdAndDroppedByAMemoryWarni
     platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidReceiveMemoryWarningNotification);
     RunLoop::main().runUntil([&] { return !helper->thumbnailImageAtFilterIndex(0); }, 5);
     EXPECT_FALSE(helper->thumbnailImageAtFilterIndex(0));
+}
+
+// A catalogue whose order can change while a thumbnail job runs; counts the look-ups made off
+// the main thread.
+class ReorderedCatalogue : public SPXImageFilterHelper::Catalogue {
+public:
+    void setRows(std::vector<SPXImageFilterHelper::Row> rows) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rows_ = std::move(rows);
+    }
+    int numberOfFilters() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(rows_.size());
+    }
+    std::optional<SPXImageFilterHelper::Row> filterModelAtIndex(int row) const override {
+        std::optional<SPXImageFilterHelper::Row> entry;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (row >= 0 && row < static_cast<int>(rows_.size())) entry = rows_[static_cast<std::size_t>(row)];
+        }
+        if (!platform::dispatch::DispatchQueue::main()->isCurrent()) ++lookupsOffMain;
+        return entry;
+    }
+    SPXImageFilterHelper::ManualValues manualValuesForFilterID(int) const override { return {}; }
+    mutable std::atomic<int> lookupsOffMain{0};
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<SPXImageFilterHelper::Row> rows_;
+};
+
+TEST_F(SPXImageFilterHelperTest, AThumbnailIsStoredUnderTheLookItWasMadeForWhenTheOrderChangesMeanwhile) {
+    auto reordered = std::make_shared<ReorderedCatalogue>();
+    reordered->setRows({{0, 0}, {51, 0}, {36, 0}});
+    auto local = std::make_shared<SPXImageFilterHelper>(reordered);
+    local->setThumbnailImage(Image::imageWithCGImage(ramp(48, 32)));
+    auto negative = local->thumbnailImageAtFilterIndex(1, true);
+    auto cool = local->thumbnailImageAtFilterIndex(2, true);
+    ASSERT_TRUE(negative && cool);
+    ASSERT_GT(gputest::maxDifference(*negative->CGImage(), *cool->CGImage()), 8) << "the two looks must differ";
+
+    reordered->lookupsOffMain = 0;
+    std::vector<int> reloaded;
+    local->applyThumbnailAtIndex(1, [&](int row) { reloaded.push_back(row); });
+    // The job has read its look; the order editor then swaps the two looks before the image is
+    // handed to the main thread.
+    for (int i = 0; i < 500 && reordered->lookupsOffMain == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(reordered->lookupsOffMain.load(), 0);
+    reordered->setRows({{0, 0}, {36, 0}, {51, 0}});
+    RunLoop::main().runUntil([&] { return !reloaded.empty(); }, 10);
+    ASSERT_FALSE(reloaded.empty());
+
+    auto stored = local->thumbnailImageAtFilterIndex(2);
+    ASSERT_TRUE(stored) << "the image belongs to the look now at row 2";
+    EXPECT_EQ(gputest::maxDifference(*stored->CGImage(), *negative->CGImage()), 0);
+    if (auto other = local->thumbnailImageAtFilterIndex(1))
+        EXPECT_EQ(gputest::maxDifference(*other->CGImage(), *cool->CGImage()), 0) << "another look's image under row 1";
 }
 
 TEST_F(SPXImageFilterHelperTest, ThumbnailsFullSizeAndForcedRunsTogetherEqualSerialRuns) {
