@@ -211,10 +211,10 @@ void SPXLiveStampController::menuDidDisAppear() {
     gestureView_->setUserInteractionEnabled(false);
 }
 
-void SPXLiveStampController::presentStampList_tableState(bool shop, const SPXStampTableState& state) {
+void SPXLiveStampController::presentStampList_tableState(bool animated, const SPXStampTableState& state) {
     menuView();
     menu_->setTableState(state);
-    menu_->handleShopButton(shop);
+    menu_->handleShopButton(animated);
 }
 
 void SPXLiveStampController::showNewMarkOfStampMenu(bool show) {

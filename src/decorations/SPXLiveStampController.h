@@ -47,7 +47,7 @@ public:
     std::size_t stickerCanvasLayersCount() const override { return canvas_ ? canvas_->layersCount() : 0; }
     bool isStampMode() const override { return isStampMode_; }
     // Makes the menu when missing, gives it the state and opens its decoration picker.
-    void presentStampList_tableState(bool shop, const SPXStampTableState& state) override;
+    void presentStampList_tableState(bool animated, const SPXStampTableState& state) override;
     void zoomCanvas(const platform::ui::Transform3D& transform) override;
     void resetZoom() override;
     void stickerCanvasSetOrientation(int orientation) override { canvas_->setOrientation(orientation); }

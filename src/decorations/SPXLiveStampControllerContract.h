@@ -80,9 +80,10 @@ public:
 
     // YES while the stamp pop-up menu shows.
     virtual bool isStampMode() const { return false; }
-    // Opens the stamp list (shop: in its shop mode) at the state's tab and place.
-    virtual void presentStampList_tableState(bool shop, const SPXStampTableState& state) {
-        (void)shop, (void)state;
+    // Opens the decoration picker's stamp list in its shop mode (animated or not), the stamp
+    // menu keeping the state as the list's place.
+    virtual void presentStampList_tableState(bool animated, const SPXStampTableState& state) {
+        (void)animated, (void)state;
         platform::foundation::log("SPXLiveStampController is not available yet");
     }
     // Asks whether the stamp catalogue has news (the camera schedules it after starts).

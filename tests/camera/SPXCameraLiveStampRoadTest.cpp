@@ -14,6 +14,7 @@
 #include "camera/SPXCameraTopMenuView2.h"
 #include "camera/SPXCameraViewController.h"
 #include "decorations/SPXLiveStampController.h"
+#include "decorations/SPXPostShopViewControllerContract.h"
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -87,6 +88,7 @@ protected:
             device->setFrameSource(source);
         SPXLiveStampController::fillStartupSlot();
         SPXSettings::saveFirstCameraIntroViewShowed();
+        SPXSettings::setOneTouchMode_isSync(2, true);  // a test may have left it on
         camera = SPXCameraViewController::make();
         camera->setDelegate(owner);
         camera->setAssetWriter(writer);
@@ -278,8 +280,14 @@ TEST_F(SPXCameraLiveStampRoadTest, PreviewLongPressesReachTheCanvasAndWithOneTou
     window->makeKeyAndVisible();
     window->setRootViewController(camera);
     RunLoop::main().runFor(0.5);
+    // The new stamp is selected and opens the stamp menu; with the menu closed it is not.
     placeStamp(0.5f, 0.5f);
-    stamps->canvas()->deselectLayer();
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(state->currentShowingToastMenuName(), 2u);
+    camera->hideToastMenuWithAnimation(false);
+    RunLoop::main().runFor(0.5);
+    ASSERT_FALSE(stamps->canvas()->selectingLayer());
+    ASSERT_FALSE(stamps->isStampMode());
     const auto preview = camera->liveFilterView()->frame();
     const Point middle(preview.midX(), preview.midY()), corner(preview.origin.x + 40, preview.origin.y + 80);
     // The stamp pan only receives touches on the stamp.
@@ -302,6 +310,36 @@ TEST_F(SPXCameraLiveStampRoadTest, PreviewLongPressesReachTheCanvasAndWithOneTou
     platform::ui::EventInjector::longPress(corner, 0.8, window);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() == 1 && !camera->isTakingPicture(); }, 30));
     EXPECT_EQ(state->currentShowingToastMenuName(), 0u);
+    window->setRootViewController(nullptr);
+}
+
+struct ShopList : SPXPostStampTableViewControllerContract {};
+struct Shop : SPXPostShopViewControllerContract {
+    std::shared_ptr<ShopList> list = std::make_shared<ShopList>();
+    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override { return list; }
+};
+
+TEST_F(SPXCameraLiveStampRoadTest, TheShopButtonOpensTheStampListInShopModeAndKeepsTheSession) {
+    std::shared_ptr<Shop> shop;
+    std::optional<SPXStampTableState> opened;
+    SPXPostShopViewControllerContract::maker() = [&](auto, auto stampState, auto, auto) {
+        opened = stampState;
+        shop = std::make_shared<Shop>();
+        return shop;
+    };
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(camera);
+    camera->cameraBottomMenuView()->shopButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    SPXPostShopViewControllerContract::maker() = nullptr;
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(camera->presentedViewController(), shop);
+    EXPECT_TRUE(shop->list->isShopStampMode());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->selectedTabIndex, 1);
+    EXPECT_FALSE(opened->isMaintainPosition);
+    // The picker covers the camera without stopping its session.
+    EXPECT_TRUE(camera->isMaintainSessionMode());
     window->setRootViewController(nullptr);
 }
 
