@@ -88,7 +88,15 @@ protected:
             device->setFrameSource(source);
         SPXLiveStampController::fillStartupSlot();
         SPXSettings::saveFirstCameraIntroViewShowed();
-        SPXSettings::setOneTouchMode_isSync(2, true);  // a test may have left it on
+        // A test may have left one-touch shooting or the front camera on.
+        SPXSettings::setOneTouchMode_isSync(2, true);
+        SPXSettings::setCommonCameraStartType_isSync(2, true);
+        openCamera();
+    }
+    void openCamera() {
+        if (camera && camera->camManager()) camera->camManager()->stopCameraCapture();
+        camera.reset();
+        stamps.reset();
         camera = SPXCameraViewController::make();
         camera->setDelegate(owner);
         camera->setAssetWriter(writer);
@@ -273,6 +281,20 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
     ASSERT_TRUE(photo);
     w = photo->width(), h = photo->height();
     EXPECT_TRUE(near(at(shown.x, shown.y), kScene));
+}
+
+TEST_F(SPXCameraLiveStampRoadTest, AFrontShotSavedUnmirroredKeepsItsStampsAsSeen) {
+    SPXSettings::setCommonCameraStartType_isSync(1, true);  // front camera
+    openCamera();
+    ASSERT_EQ(camera->cameraSupportType(), 100);
+    state->setFrontMirrorMode(0);
+    ASSERT_TRUE(camera->isMirrorModeOff());
+    placeStamp(0.25f, 0.25f);
+    auto photo = shoot();
+    ASSERT_TRUE(photo);
+    const int w = photo->width(), h = photo->height();
+    EXPECT_TRUE(near(photo->pixelAt(w / 4, h / 4), kStamp)) << std::hex << photo->pixelAt(w / 4, h / 4);
+    EXPECT_TRUE(near(photo->pixelAt(3 * w / 4, h / 4), kScene)) << std::hex << photo->pixelAt(3 * w / 4, h / 4);
 }
 
 TEST_F(SPXCameraLiveStampRoadTest, PreviewLongPressesReachTheCanvasAndWithOneTouchAwayFromStampsShoot) {
