@@ -31,6 +31,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/system/MotionManager.h"
 #include "platform/ui/Window.h"
 
 using platform::capture::CaptureDevice;
@@ -184,6 +185,13 @@ TEST_F(SPXCameraLiveStampRoadTest, TheBottomBarOpensTheStampMenuOverTheCanvas) {
     EXPECT_FALSE(stamps->isStampMode());
     EXPECT_TRUE(camera->captureView()->isUserInteractionEnabled());
     EXPECT_FALSE(stamps->gestureView()->isUserInteractionEnabled());
+
+    // The device turned right edge down: stamps made from now on take that rotation.
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
+    for (int i = 0; i < 10; ++i) camera->handleReceiveAccelerationData({1, 0, 0});
+    EXPECT_EQ(camera->deviceOrientation(), 4);
+    EXPECT_EQ(stamps->canvas()->orientation(), 4);
+    SPXCameraViewController::resetSmoothedAccelerationForTesting();
 }
 
 TEST_F(SPXCameraLiveStampRoadTest, AStampOnTheCanvasCountsAsADecorationUntilTheReset) {
