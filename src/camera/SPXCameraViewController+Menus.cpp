@@ -86,10 +86,14 @@ void SPXCameraViewController::cameraTopMenuView_didTapMoreButton(SPXCameraTopMen
     tap(bar && bar->isMoreMenuOpen() ? "topmenuclose" : "topmenuopen");
 }
 
-void SPXCameraViewController::cameraTopMenuView_didLongPressGesture(SPXCameraTopMenuView2*, platform::ui::GestureRecognizer&) {
-    if (!liveController_ || !liveController_->liveStampController()) {
-        platform::foundation::log("SPXLiveStampController is not available yet");
+void SPXCameraViewController::cameraTopMenuView_didLongPressGesture(SPXCameraTopMenuView2*,
+                                                                     platform::ui::GestureRecognizer& recognizer) {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (!stamp) {
+        SPXLogNotAvailable("SPXLiveStampController");
+        return;
     }
+    stamp->stickerCanvasHandleLongPressGesture(recognizer);
 }
 
 void SPXCameraViewController::bottomMenuView_didTapRecentPhotoButton(SPXCameraBottomMenuView*, Button&) {
@@ -108,8 +112,9 @@ void SPXCameraViewController::bottomMenuView_didTapShopButton(SPXCameraBottomMen
         presentFrameList(SPXFrameTableState{});
         return;
     }
-    if (!liveController_ || !liveController_->liveStampController())
-        platform::foundation::log("SPXLiveStampController is not available yet");
+    SPXStampTableState plain;
+    plain.selectedTabIndex = 1;
+    presentStampList(plain);
 }
 
 void SPXCameraViewController::bottomMenuView_didTapTakeButton(SPXCameraBottomMenuView*, Button&) { handleTakeButton(); }
@@ -201,10 +206,14 @@ void SPXCameraViewController::bottomMenuView_didTouched_point_event(SPXCameraBot
     if (topMenuView_ && bar) topMenuView_->hitTest_withEvent(bar->convertPoint_toView(point, topMenuView_.get()), event);
 }
 
-void SPXCameraViewController::bottomMenuView_didLongPressGesture(SPXCameraBottomMenuView*, platform::ui::GestureRecognizer&) {
-    if (!liveController_ || !liveController_->liveStampController()) {
-        platform::foundation::log("SPXLiveStampController is not available yet");
+void SPXCameraViewController::bottomMenuView_didLongPressGesture(SPXCameraBottomMenuView*,
+                                                                  platform::ui::GestureRecognizer& recognizer) {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (!stamp) {
+        SPXLogNotAvailable("SPXLiveStampController");
+        return;
     }
+    stamp->stickerCanvasHandleLongPressGesture(recognizer);
 }
 
 bool SPXCameraViewController::bottomMenuView_stampDecorated(SPXCameraBottomMenuView*, Button&) {
@@ -415,7 +424,7 @@ void SPXCameraViewController::tapResetButton() {
 }
 
 void SPXCameraViewController::resetStatus() {
-    statusManager_->setLiveZoomScale(1);
+    resetZoomScale();
     statusManager_->setLiveExposure(0);
     if (liveController_) liveController_->resetDeco();
     // Looks chosen without their controller (a long press, the bar's out-focus and vignetting
@@ -628,12 +637,108 @@ void SPXCameraViewController::fadeBarsForOutFocus(float alpha) {
     });
 }
 
-void SPXCameraViewController::liveStampControllerDidChangeStampCount() {
+// ---- Live stamp controller ----
+
+void SPXCameraViewController::stickerCanvasDidSelectLayer() { showToastMenu_animation(2, true); }
+
+void SPXCameraViewController::processPinchGesture(platform::ui::GestureRecognizer& pinch) {
+    auto* recognizer = dynamic_cast<platform::ui::PinchGestureRecognizer*>(&pinch);
+    if (recognizer && viewfinderGestures_) viewfinderGestures_->processPinchGesture_stampMode(*recognizer, true);
+}
+
+void SPXCameraViewController::sendSubviewToOriginal() {
+    if (liveController_) {
+        if (auto frame = liveController_->liveFrameController())
+            if (auto overlay = frame->frameImageView()) addSubView_atOrder(overlay, 1);
+        if (auto stamp = liveController_->liveStampController()) {
+            if (auto canvas = stamp->stickerCanvas()) addSubView_atOrder(canvas, 2);
+            if (auto gestures = stamp->gestureView()) addSubView_atOrder(gestures, 3);
+        }
+    }
+    if (captureView_) addSubView_atOrder(captureView_, 0);
+}
+
+void SPXCameraViewController::handleLiveStampButton(Button*) {}
+
+void SPXCameraViewController::liveStampControllerDidChangeStampCount(SPXLiveStampControllerContract*) {
     checkResetStatus();
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateButtonImagesWithAnimation(true);
 }
 
-void SPXCameraViewController::liveFrameControllerDidChangeStatus() { liveStampControllerDidChangeStampCount(); }
+void SPXCameraViewController::liveStampControllerDidBeginHandling() {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (auto canvas = stamp ? stamp->stickerCanvas() : nullptr) view()->bringSubviewToFront(canvas);
+    if (cameraFocusView_) cameraFocusView_->showFocusView(false);
+    showToastMenu_animation(2, false);
+    auto container = toastMenuViewWithName(2);
+    container->hideExtraButtonsWithAnimation(false);
+    const unsigned ratio = statusManager_->getCameraPreviewRatio();
+    auto top = SPXCameraViewLayout::isTopBGTransparencyWithCameraPreviewRatio(ratio) ? topMenuView_ : nullptr;
+    const bool bottomSeeThrough = SPXCameraViewLayout::isBottomBGTransparencyWithCameraPreviewRatio(ratio);
+    auto bottom = bottomSeeThrough ? cameraBottomMenuView_ : nullptr;
+    auto menu = bottomSeeThrough ? container : nullptr;
+    View::animateWithDuration_animations(0.25, [top, bottom, menu] {
+        if (top) top->setAlpha(0);
+        if (bottom) bottom->setAlpha(0);
+        if (menu) menu->setAlpha(0);
+    });
+}
+
+void SPXCameraViewController::liveStampControllerDidEndHandling() {
+    auto container = toastMenuViewWithName(2);
+    container->showExtraButtonsWithAnimation(true);
+    auto top = topMenuView_;
+    auto bottom = cameraBottomMenuView_;
+    View::animateWithDuration_animations(0.25, [top, bottom, container] {
+        if (top) top->setAlpha(1);
+        if (bottom) bottom->setAlpha(1);
+        container->setAlpha(1);
+    });
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (auto canvas = stamp ? stamp->stickerCanvas() : nullptr) addSubView_atOrder(canvas, 2);
+}
+
+void SPXCameraViewController::liveStampControllerWillAppearMenu(SPXLiveStampControllerContract*) {
+    liveDecorationMenuWillAppear();
+}
+
+void SPXCameraViewController::liveStampControllerWillDisAppearMenu(SPXLiveStampControllerContract*) {
+    liveDecorationMenuWillDisAppear();
+}
+
+void SPXCameraViewController::liveStampController_willEnterStampDetail(SPXLiveStampControllerContract*, bool enter) {
+    auto top = topMenuView_;
+    if (!top) return;
+    View::animateWithDuration_animations(0.25, [top, enter] { top->setAlpha(enter ? 0 : 1); });
+}
+
+bool SPXCameraViewController::liveStampController_didHandlingGesture(SPXLiveStampControllerContract* controller,
+                                                                      platform::ui::GestureRecognizer& gesture) {
+    if (statusManager_->oneTouchMode() != 1 || gesture.state() != platform::ui::GestureRecognizerState::Ended) return false;
+    if (controller && controller->stickerCanvasSelectingLayer()) return false;
+    // The one-touch tap: the canvas leaves the gesture alone and the camera shoots (the camera's
+    // own tap stays quiet in stamp mode, so the shot is taken here).
+    if (!isShowingShutter()) handleTakeButton();
+    return true;
+}
+
+void SPXCameraViewController::willAppearModalView(std::int32_t code) { willAppearModalView(code != 0); }
+
+bool SPXCameraViewController::isOneTouchAvailable() const { return statusManager_->currentShowingToastMenuName() != 2; }
+
+void SPXCameraViewController::presentStampList(const SPXStampTableState& state) {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (!stamp) {
+        SPXLogNotAvailable("SPXLiveStampController");
+        return;
+    }
+    stamp->presentStampList_tableState(true, state);
+}
+
+void SPXCameraViewController::liveFrameControllerDidChangeStatus() {
+    checkResetStatus();
+    if (cameraBottomMenuView_) cameraBottomMenuView_->updateButtonImagesWithAnimation(true);
+}
 
 void SPXCameraViewController::liveDecorationMenuWillAppear() {
     if (guideView_) guideView_->hideOneTouchGuideWithAnimation(true);

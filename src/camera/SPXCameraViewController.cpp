@@ -27,6 +27,8 @@
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/Transaction.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UUID.h"
@@ -73,6 +75,7 @@ SPXCameraViewController::SPXCameraViewController() {
 }
 
 SPXCameraViewController::~SPXCameraViewController() {
+    cancelStampRequests();
     observers_.clear();
     volumeButtonHandler_.reset();
     stopMotionManager();
@@ -229,6 +232,8 @@ std::optional<Rect> SPXCameraViewController::focusViewFrame() {
 }
 
 void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer& tap) {
+    // The stamp menu's canvas takes the taps meanwhile.
+    if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr; stamp && stamp->isStampMode()) return;
     if (statusManager_->oneTouchMode() == 1) {
         handleTakeButton();
         return;
@@ -287,9 +292,47 @@ void SPXCameraViewController::handleSwipeRight() {
 
 void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
 
-void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D&) {
+void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) {
     statusManager_->setLiveZoomScale(std::clamp(scale, SPXCameraViewfinderGestures::kMinZoom, SPXCameraViewfinderGestures::kMaxZoom));
+    checkResetStatus();
+    // The stamps grow with the preview.
+    if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) {
+        platform::ui::Transaction::begin();
+        platform::ui::Transaction::setAnimationDuration(0.025);
+        stamp->zoomCanvas(transform);
+        platform::ui::Transaction::commit();
+    }
     updateFilter(false);
+}
+
+void SPXCameraViewController::resetZoomScale() {
+    statusManager_->setLiveZoomScale(1);
+    if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) {
+        platform::ui::Transaction::begin();
+        platform::ui::Transaction::setDisableActions(true);
+        stamp->resetZoom();
+        platform::ui::Transaction::commit();
+    }
+}
+
+bool SPXCameraViewController::stickerCanvasHandlesPoint(Point point) {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    auto canvas = stamp ? stamp->stickerCanvas() : nullptr;
+    if (!canvas || !captureView_) return false;
+    return stamp->stickerCanvasCheckHandleLayerAtPoint(captureView_->convertPoint_toView(point, canvas.get()));
+}
+
+void SPXCameraViewController::handleStickerPanGesture(platform::ui::PanGestureRecognizer& pan) {
+    if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) stamp->stickerCanvasHandlePanGesture(pan);
+}
+
+void SPXCameraViewController::handleLongPressGesture(platform::ui::LongPressGestureRecognizer& press) {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (!stamp) {
+        SPXLogNotAvailable("SPXLiveStampController");
+        return;
+    }
+    stamp->stickerCanvasHandleLongPressGesture(press);
 }
 
 float SPXCameraViewController::liveZoomScale() { return statusManager_->liveZoomScale(); }
@@ -492,6 +535,25 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
 void SPXCameraViewController::willEnterForegroundNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(false);
     showShutter_animated_isToForce(true, false, true);
+    requestStampDataAfterDelay(0.3);
+}
+
+// The stamp catalogue's news are asked for a moment after the camera runs; the request is filed
+// under the stamp controller so that closing the camera cancels it.
+void SPXCameraViewController::requestStampDataAfterDelay(double delay) {
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (!stamp) return;
+    std::weak_ptr<SPXLiveStampControllerContract> weak = stamp;
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(stamp.get(), "requestStampData");
+    loop.performAfterDelay(stamp.get(), "requestStampData", [weak] {
+        if (auto s = weak.lock()) s->requestStampData();
+    }, delay);
+}
+
+void SPXCameraViewController::cancelStampRequests() {
+    if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr)
+        platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(stamp.get());
 }
 
 void SPXCameraViewController::upgradeOrStartCamera(bool) {
@@ -519,6 +581,7 @@ void SPXCameraViewController::processAfterSessionStart() {
         setupLiveController();
         liveController_->reloadFromCameraStatus();
         if (auto fx = liveController_->liveFXController()) fx->showAndHideOutfocusView();
+        requestStampDataAfterDelay(0.5);
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
@@ -570,6 +633,7 @@ void SPXCameraViewController::shouldGoToHomeWithCameraCloseModeType(int type) {
 
 void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
     Application::sharedApplication().beginIgnoringInteractionEvents();
+    cancelStampRequests();
     cameraCloseModeType_ = type;
     if (type == 1 && SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
     cleanupForClose();
@@ -586,6 +650,7 @@ void SPXCameraViewController::cleanupForClose() {
         });
     }
     cancelAllTimer();
+    cancelStampRequests();
     observers_.clear();
     if (liveController_) liveController_->cleanResource();
     resetSplitshoot();
@@ -1126,6 +1191,8 @@ void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTo
         else guideView_->hideOneTouchGuideWithAnimation(true);
     }
     SPXGuideTooltipView::showTooltip_view(on ? 11 : 12, view());
+    // One-touch shooting and the stamp menu's canvas both want the taps on the preview.
+    if (on && !isOneTouchAvailable()) hideToastMenuWithAnimation(true);
 }
 
 void SPXCameraViewController::turnOnOffFlash(bool on) {
@@ -1229,7 +1296,10 @@ void SPXCameraViewController::handleReceiveAccelerationData(const platform::syst
     didChangeOrientation(o);
 }
 
-void SPXCameraViewController::didChangeOrientation(int orientation) { rotateAllMenuView(orientation); }
+void SPXCameraViewController::didChangeOrientation(int orientation) {
+    rotateAllMenuView(orientation);
+    if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) stamp->stickerCanvasSetOrientation(orientation);
+}
 
 void SPXCameraViewController::rotateAllMenuView(int orientation) {
     if (isFirstLanuch_ || orientation == prevDeviceOrientation_) return;
@@ -1488,7 +1558,7 @@ bool SPXCameraViewController::isNeedDecoImage() const {
 }
 
 SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vignettingAreaRect(const ImagePtr& image,
-                                                                                              Rect) {
+                                                                                              Rect vr) {
     if (!image || !image->CGImage()) return image;
     const auto& bitmap = *image->CGImage();
     const float W = static_cast<float>(bitmap.width()), H = static_cast<float>(bitmap.height());
@@ -1496,6 +1566,8 @@ SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vig
     auto context = platform::graphics::BitmapContext::create(static_cast<int>(W), static_cast<int>(H));
     if (!context) return image;
     context->setShouldAntialias(false);
+    context->setInterpolationQuality(platform::graphics::InterpolationQuality::None);
+    context->saveGState();
     if (isMirrorModeOff()) {
         if (W == image->size().width) {
             context->translateCTM(W, 0);
@@ -1506,6 +1578,32 @@ SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vig
         }
     }
     context->drawImage(Rect(0, 0, W, H), bitmap);
+    // The stamps are drawn as they were seen, never mirrored.
+    context->restoreGState();
+
+    // Screen points to photo pixels: the part of the preview the shot keeps, fitted into the
+    // live view (the camera buffer being 3:4), spans the whole photo.
+    const Rect preview = liveFilterView_ ? liveFilterView_->frame() : Rect();
+    const Size fit = vr.size.height > 0 ? SPXMath::maxSizeInSize_innerRatio(preview.size, vr.size.width / vr.size.height * 0.75f)
+                                        : Size();
+    auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
+    if (stamp && stamp->stickerCanvasLayersCount() > 0 && fit.width > 0 && fit.height > 0) {
+        if (auto canvas = stamp->stickerCanvas()) {
+            const float fx = W / fit.width, fy = H / fit.height;
+            const float z = statusManager_->liveZoomScale();
+            const Rect layerFrame = canvas->layer()->frame();
+            context->saveGState();
+            context->setInterpolationQuality(platform::graphics::InterpolationQuality::High);
+            // The layer draws y down: flip the Quartz-style context first.
+            context->translateCTM(0, H);
+            context->scaleCTM(1, -1);
+            context->translateCTM(fx * (layerFrame.minX() - (preview.origin.x + vr.origin.x * preview.size.width)),
+                                  fy * (layerFrame.minY() - (preview.origin.y + vr.origin.y * preview.size.height)));
+            context->scaleCTM(fx * z, fy * z);
+            stamp->stickerCanvasRenderInContext(*context);
+            context->restoreGState();
+        }
+    }
     return platform::graphics::Image::imageWithCGImage(context->makeImage(), image->scale(), image->imageOrientation());
 }
 

@@ -186,7 +186,7 @@ public:
     // stamps and frame are not written back to the camera state.
     void willAppearModalView(bool keepUnbound);
     // The shop and filter buttons' new marks.
-    void checkNewMark();
+    void checkNewMark() override;
     void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }
     void stampDownloadViewControllerTapClose() { showShutter_animated(false, true); }
     // Pan to the gallery: refused while a picture is being taken or the out-focus area is edited.
@@ -205,6 +205,8 @@ public:
     void loadAssetLibrary() override;
     // The full frame list through the live frame controller (logged while its slot is empty).
     void presentFrameList(const SPXFrameTableState& state) override;
+    // The full stamp list over the camera, in its shop mode, at the state's place.
+    void presentStampList(const SPXStampTableState& state) override;
     void galleryAssetsLoader_didLoadRecentAssets_forceLoad(SPXGalleryAssetLoader& loader,
                                                           const std::vector<std::shared_ptr<SPXGalleryRecentAsset>>& assets,
                                                           bool forceLoad) override;
@@ -351,6 +353,10 @@ public:
     void handleSwipeRight() override;
     void handleSwipeDown() override;
     void changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) override;
+    // The viewfinder's long press and stamp pan go to the live stamp canvas.
+    bool stickerCanvasHandlesPoint(Point point) override;
+    void handleStickerPanGesture(platform::ui::PanGestureRecognizer& pan) override;
+    void handleLongPressGesture(platform::ui::LongPressGestureRecognizer& press) override;
     float liveZoomScale() override;
     // Focus and exposure at a capture-view point (type 1 a tap, 2 the one-touch pointer at rest).
     void focusToPoint_focusType(Point point, int focusType) override;
@@ -408,7 +414,32 @@ public:
     void handleCameraPanGesture(platform::ui::PanGestureRecognizer& pan) override;
     void handleRotationGesture(platform::ui::RotationGestureRecognizer& rotation) override;
     void changeOutFocusWithPinchGesture(platform::ui::PinchGestureRecognizer& pinch) override;
-    void liveStampControllerDidChangeStampCount();
+    // ---- Live stamp controller ----
+    // A stamp selected while its menu is hidden opens the stamp menu.
+    void stickerCanvasDidSelectLayer() override;
+    // A pinch on the canvas zooms the preview (or resizes the out-focus area while it shows).
+    void processPinchGesture(platform::ui::GestureRecognizer& pinch) override;
+    // Capture view, frame overlay, sticker canvas and its gesture view back at orders 0 to 3.
+    void sendSubviewToOriginal() override;
+    void handleLiveStampButton(platform::ui::Button* sender) override;
+    void liveStampControllerDidChangeStampCount(SPXLiveStampControllerContract* controller) override;
+    // While a stamp is dragged, scaled or turned the canvas lies above everything and the bars
+    // fade where the preview shows through them.
+    void liveStampControllerDidBeginHandling() override;
+    void liveStampControllerDidEndHandling() override;
+    void liveStampControllerWillAppearMenu(SPXLiveStampControllerContract* controller) override;
+    void liveStampControllerWillDisAppearMenu(SPXLiveStampControllerContract* controller) override;
+    void liveStampController_willEnterStampDetail(SPXLiveStampControllerContract* controller, bool enter) override;
+    // With one-touch shooting, a gesture that ends with no stamp selected shoots (answer YES).
+    bool liveStampController_didHandlingGesture(SPXLiveStampControllerContract* controller,
+                                                platform::ui::GestureRecognizer& gesture) override;
+    // The stamp menu's full-screen views: the decoration picker (0) binds the stamp and frame
+    // menus to it; every one keeps the session.
+    void willAppearModalView(std::int32_t code) override;
+    // Not while the stamp menu shows.
+    bool isOneTouchAvailable() const;
+    // Zoom 1, the stamp canvas unzoomed without animation.
+    void resetZoomScale();
     void liveDecorationMenuWillAppear();
     void liveDecorationMenuWillDisAppear();
     void liveFrameControllerDidChangeStatus();
@@ -455,6 +486,8 @@ public:
 
 private:
     std::shared_ptr<SPXCameraViewController> self();
+    void requestStampDataAfterDelay(double delay);
+    void cancelStampRequests();
     void fadeBarsForOutFocus(float alpha);
     void fillFilterParam();
     // Empties the five face records (under the face lock).

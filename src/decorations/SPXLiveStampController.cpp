@@ -181,6 +181,14 @@ void SPXLiveStampController::handleStampMode(bool on) {
         if (auto o = owner()) o->handleLiveStampButton(nullptr);
 }
 
+void SPXLiveStampController::willAppearModalView(std::int32_t code) {
+    if (auto o = owner()) o->willAppearModalView(code);
+}
+
+void SPXLiveStampController::checkNewMark() {
+    if (auto o = owner()) o->checkNewMark();
+}
+
 void SPXLiveStampController::menuWillAppear() {
     isStampMode_ = true;
     if (auto o = owner()) o->liveStampControllerWillAppearMenu(this);
@@ -203,10 +211,10 @@ void SPXLiveStampController::menuDidDisAppear() {
     gestureView_->setUserInteractionEnabled(false);
 }
 
-void SPXLiveStampController::presentStampList_tableState(bool shop, const SPXStampTableState& state) {
+void SPXLiveStampController::presentStampList_tableState(bool animated, const SPXStampTableState& state) {
     menuView();
     menu_->setTableState(state);
-    menu_->handleShopButton(shop);
+    menu_->handleShopButton(animated);
 }
 
 void SPXLiveStampController::showNewMarkOfStampMenu(bool show) {
@@ -542,6 +550,17 @@ void SPXLiveStampController::resetZoom() {
     canvas_->setZoomScale(1.0f);
     canvas_->setScrollContentOffset(Point(0, 0));
     canvas_->processZoomScaleHandlingLayer();
+}
+
+void SPXLiveStampController::stickerCanvasRenderInContext(platform::graphics::BitmapContext& context) const {
+    // Only the stamp, text and drawing layers: the border and the handles stay out of the picture.
+    const auto items = canvas_->stickerLayersIncludeBrushDraw();
+    std::vector<std::pair<LayerPtr, bool>> others;
+    for (const auto& layer : canvas_->layer()->sublayers())
+        if (std::find(items.begin(), items.end(), layer) == items.end()) others.emplace_back(layer, layer->isHidden());
+    for (auto& [layer, hidden] : others) layer->setHidden(true);
+    canvas_->layer()->renderInContext(context);
+    for (auto& [layer, hidden] : others) layer->setHidden(hidden);
 }
 
 void SPXLiveStampController::resetCanvas() {

@@ -45,10 +45,23 @@ public:
     const std::shared_ptr<SPXStickerManager>& stickerManager() const { return manager_; }
     std::shared_ptr<platform::ui::View> gestureView() const override { return gestureView_; }
     std::size_t stickerCanvasLayersCount() const override { return canvas_ ? canvas_->layersCount() : 0; }
-    bool isStampMode() const { return isStampMode_; }
-    void presentStampList_tableState(bool shop, const SPXStampTableState& state);
-    void zoomCanvas(const platform::ui::Transform3D& transform);
-    void resetZoom();
+    bool isStampMode() const override { return isStampMode_; }
+    // Makes the menu when missing, gives it the state and opens its decoration picker.
+    void presentStampList_tableState(bool animated, const SPXStampTableState& state) override;
+    void zoomCanvas(const platform::ui::Transform3D& transform) override;
+    void resetZoom() override;
+    void stickerCanvasSetOrientation(int orientation) override { canvas_->setOrientation(orientation); }
+    bool stickerCanvasCheckHandleLayerAtPoint(platform::graphics::Point point) override {
+        return canvas_->checkHandleLayerAtPoint(point);
+    }
+    void stickerCanvasHandleLongPressGesture(platform::ui::GestureRecognizer& recognizer) override {
+        canvas_->handleLongPressGesture(recognizer);
+    }
+    void stickerCanvasHandlePanGesture(platform::ui::GestureRecognizer& recognizer) override {
+        canvas_->handlePanGesture(recognizer);
+    }
+    std::shared_ptr<platform::ui::Layer> stickerCanvasSelectingLayer() const override { return canvas_->selectingLayer(); }
+    void stickerCanvasRenderInContext(platform::graphics::BitmapContext& context) const override;
     void resetCanvas() override;
     void cleanResource() override;
     void updateMenuText() override;
@@ -69,6 +82,9 @@ public:
     // ---- Detail panel ----
     void handleManualButton() override;
     void handleStampMode(bool on) override;
+    // The menu's modal views and new-mark requests go on to the camera screen.
+    void willAppearModalView(std::int32_t code) override;
+    void checkNewMark() override;
     void showStickerManualView_animated(bool show, bool animated);
     void hideStampDetailMenuViewWithAnimation(bool animated);
     void updateDetailButtonWithLayer(const LayerPtr& layer);

@@ -7,7 +7,11 @@
 #include <functional>
 #include <memory>
 
+#include "app/SPXStampTableState.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Object.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/Transform3D.h"
 #include "decorations/SPXCamStampListV2Contract.h"
 
 namespace platform::ui {
@@ -21,7 +25,11 @@ class SPXLiveStampControllerContract;
 namespace platform::ui {
 class Button;
 class GestureRecognizer;
+class Layer;
 }  // namespace platform::ui
+namespace platform::graphics {
+class BitmapContext;
+}
 
 // What the stamp controller tells the camera screen. The camera screen answers what it needs;
 // the rest does nothing (and the gesture question answers NO).
@@ -47,6 +55,11 @@ public:
         (void)controller, (void)gesture;
         return false;
     }
+    // The new marks of the shop button and of the stamp menu's sticker button.
+    virtual void checkNewMark() {}
+    // A full-screen view is about to cover the camera: 0 the decoration picker, 1 the photo
+    // picker, 2 the drawing screen.
+    virtual void willAppearModalView(std::int32_t code) { (void)code; }
 };
 
 class SPXLiveStampControllerContract : public platform::foundation::Object {
@@ -64,6 +77,34 @@ public:
     virtual void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) = 0;
     // The stamp menu's new mark: shown and animated, or not.
     virtual void showNewMarkOfStampMenu(bool show) = 0;
+
+    // YES while the stamp pop-up menu shows.
+    virtual bool isStampMode() const { return false; }
+    // Opens the decoration picker's stamp list in its shop mode (animated or not), the stamp
+    // menu keeping the state as the list's place.
+    virtual void presentStampList_tableState(bool animated, const SPXStampTableState& state) {
+        (void)animated, (void)state;
+        platform::foundation::log("SPXLiveStampController is not available yet");
+    }
+    // Asks whether the stamp catalogue has news (the camera schedules it after starts).
+    virtual void requestStampData() {}
+    // The canvas follows the preview zoom; resetZoom puts it back at 1.
+    virtual void zoomCanvas(const platform::ui::Transform3D& transform) { (void)transform; }
+    virtual void resetZoom() {}
+    // stickerCanvas.orientation (1-4): stamps created afterwards take its rotation.
+    virtual void stickerCanvasSetOrientation(int orientation) { (void)orientation; }
+    // A touch at the point (canvas coordinates) would handle a layer or its handle.
+    virtual bool stickerCanvasCheckHandleLayerAtPoint(platform::graphics::Point point) {
+        (void)point;
+        return false;
+    }
+    // Long presses and one-finger pans the camera hands to the canvas.
+    virtual void stickerCanvasHandleLongPressGesture(platform::ui::GestureRecognizer& recognizer) { (void)recognizer; }
+    virtual void stickerCanvasHandlePanGesture(platform::ui::GestureRecognizer& recognizer) { (void)recognizer; }
+    virtual std::shared_ptr<platform::ui::Layer> stickerCanvasSelectingLayer() const { return nullptr; }
+    // Draws the canvas's layer into the context, in the layer's bounds space: its stamps only,
+    // without the selection border and the handles.
+    virtual void stickerCanvasRenderInContext(platform::graphics::BitmapContext& context) const { (void)context; }
 
     // initWithParentView:viewController:
     using Maker = std::function<std::shared_ptr<SPXLiveStampControllerContract>(

@@ -19,6 +19,7 @@
 #include "filters/SPXFilterManager.h"
 #include "filters/SPXLiveFXController.h"
 #include "filters/SPXLiveFilterController.h"
+#include "decorations/SPXLiveStampController.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/PhotoFrameSource.h"
@@ -115,6 +116,7 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     SPXCameraStatusManager::resetForTesting();
     SPXLiveFilterController::registerMaker();
     SPXLiveFXController::registerMaker();
+    SPXLiveStampController::fillStartupSlot();
     auto owner = std::make_shared<TourOwner>();
     auto camera = SPXCameraViewController::make();
     camera->setDelegate(owner);
