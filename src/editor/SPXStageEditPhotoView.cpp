@@ -109,7 +109,7 @@ void SPXStageEditPhotoView::init() {
             if (auto stage = weak.lock()) handler(*stage, r);
         });
         recognizer->setDelegate(std::weak_ptr<GestureRecognizerDelegate>(self));
-        gestureList_.push_back(recognizer);
+        gestures_.add(recognizer);
     };
 
     auto longPress = std::make_shared<LongPressGestureRecognizer>();
@@ -146,26 +146,14 @@ void SPXStageEditPhotoView::init() {
     setIsEditMode(true);
 }
 
-void SPXStageEditPhotoView::setGestureView(const std::shared_ptr<View>& view) {
-    auto current = gestureView_.lock();
-    if (current == view) return;
-    if (current)
-        for (const auto& recognizer : gestureList_) current->removeGestureRecognizer(recognizer);
-    gestureView_ = view;
-    if (view)
-        for (const auto& recognizer : gestureList_) view->addGestureRecognizer(recognizer);
-}
+void SPXStageEditPhotoView::setGestureView(const std::shared_ptr<View>& view) { gestures_.setView(view); }
 
-void SPXStageEditPhotoView::removeGestureView() {
-    if (auto current = gestureView_.lock())
-        for (const auto& recognizer : gestureList_) current->removeGestureRecognizer(recognizer);
-    gestureView_.reset();
-}
+void SPXStageEditPhotoView::removeGestureView() { gestures_.removeView(); }
 
 void SPXStageEditPhotoView::setGesturesEnabled(bool enabled) {
     gesturesEnabled_ = enabled;
     setUserInteractionEnabled(enabled);
-    for (const auto& recognizer : gestureList_) recognizer->setEnabled(enabled);
+    gestures_.setEnabled(enabled);
 }
 
 void SPXStageEditPhotoView::setIsEditMode(bool editMode) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/SPXGestureList.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AnimationDelegate.h"
@@ -110,7 +111,7 @@ public:
 
     // ---- Wiring ----
     void setGestureView(const std::shared_ptr<platform::ui::View>& view);
-    std::shared_ptr<platform::ui::View> gestureView() const { return gestureView_.lock(); }
+    std::shared_ptr<platform::ui::View> gestureView() const { return gestures_.view(); }
     void removeGestureView();
     void setGesturesEnabled(bool enabled);
     bool gesturesEnabled() const { return gesturesEnabled_; }
@@ -125,7 +126,7 @@ public:
     const std::shared_ptr<SPXStagePhotoLayer>& editImageLayer() const { return editImageLayer_; }
     const std::shared_ptr<platform::ui::View>& bgColorView() const { return bgColorView_; }
     const ImagePtr& cropSourceImage() const { return cropSourceImage_; }
-    const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& gestureList() const { return gestureList_; }
+    const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& gestureList() const { return gestures_.recognizers(); }
     const std::shared_ptr<platform::ui::PanGestureRecognizer>& panGesture() const { return panGesture_; }
     Rect stagePhotoViewFrame() const { return stagePhotoViewFrame_; }
     Rect currentCropModeBorderRect() const { return currentCropModeBorderRect_; }
@@ -232,7 +233,7 @@ private:
     std::shared_ptr<platform::ui::View> bgColorView_;
     ImagePtr cropSourceImage_;
     std::shared_ptr<platform::dispatch::OperationQueue> operationQueue_;
-    std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> gestureList_;
+    SPXGestureList gestures_;  // carried by the gesture view
     std::shared_ptr<platform::ui::PanGestureRecognizer> panGesture_;
     Rect stagePhotoViewFrame_{};
     Rect currentCropModeBorderRect_{};
@@ -245,7 +246,6 @@ private:
     bool isStampHandling_ = false;
     // Bumped by every cancel, so a render finished just before it never reports.
     std::uint64_t renderGeneration_ = 0;
-    std::weak_ptr<platform::ui::View> gestureView_;
     std::weak_ptr<SPXStageEditPhotoViewDelegate> delegate_;
     std::weak_ptr<SPXImageEditContext> editContext_;
 };

@@ -147,7 +147,7 @@ void SPXStagePhotoGridView::init() {
     handlerPanGesture_->setDelegate(std::weak_ptr<GestureRecognizerDelegate>(self));
     handlerPanGesture_->setMinimumNumberOfTouches(1);
     handlerPanGesture_->setMaximumNumberOfTouches(1);
-    gestureList_.push_back(handlerPanGesture_);
+    gestures_.add(handlerPanGesture_);
 
     gridPanGesture_ = std::make_shared<PanGestureRecognizer>();
     gridPanGesture_->addTarget_action(self, "handleGridPanGesture:", [weak](GestureRecognizer& recognizer) {
@@ -155,7 +155,7 @@ void SPXStagePhotoGridView::init() {
     });
     gridPanGesture_->setDelegate(std::weak_ptr<GestureRecognizerDelegate>(self));
     gridPanGesture_->setMaximumNumberOfTouches(1);
-    gestureList_.push_back(gridPanGesture_);
+    gestures_.add(gridPanGesture_);
     gridPanGesture_->requireGestureRecognizerToFail(handlerPanGesture_);
 }
 
@@ -166,26 +166,14 @@ std::shared_ptr<ImageView> SPXStagePhotoGridView::handlerView(std::int32_t type)
 
 // ---- Wiring ----
 
-void SPXStagePhotoGridView::setGestureView(const std::shared_ptr<View>& view) {
-    auto current = gestureView_.lock();
-    if (current == view) return;
-    if (current)
-        for (const auto& recognizer : gestureList_) current->removeGestureRecognizer(recognizer);
-    gestureView_ = view;
-    if (view)
-        for (const auto& recognizer : gestureList_) view->addGestureRecognizer(recognizer);
-}
+void SPXStagePhotoGridView::setGestureView(const std::shared_ptr<View>& view) { gestures_.setView(view); }
 
-void SPXStagePhotoGridView::removeGestureView() {
-    if (auto current = gestureView_.lock())
-        for (const auto& recognizer : gestureList_) current->removeGestureRecognizer(recognizer);
-    gestureView_.reset();
-}
+void SPXStagePhotoGridView::removeGestureView() { gestures_.removeView(); }
 
 void SPXStagePhotoGridView::setGesturesEnabled(bool enabled) {
     gesturesEnabled_ = enabled;
     setUserInteractionEnabled(enabled);
-    for (const auto& recognizer : gestureList_) recognizer->setEnabled(enabled);
+    gestures_.setEnabled(enabled);
 }
 
 // ---- Geometry helpers ----

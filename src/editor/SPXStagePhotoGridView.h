@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/SPXGestureList.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/AnimationDelegate.h"
@@ -96,7 +97,7 @@ public:
 
     // ---- Wiring ----
     void setGestureView(const std::shared_ptr<platform::ui::View>& view);
-    std::shared_ptr<platform::ui::View> gestureView() const { return gestureView_.lock(); }
+    std::shared_ptr<platform::ui::View> gestureView() const { return gestures_.view(); }
     void removeGestureView();
     void setGesturesEnabled(bool enabled);
     bool gesturesEnabled() const { return gesturesEnabled_; }
@@ -200,8 +201,7 @@ private:
     std::vector<std::shared_ptr<platform::ui::ImageView>> handlers_;  // types 1-8 at index type - 1
     std::shared_ptr<platform::ui::PanGestureRecognizer> handlerPanGesture_;
     std::shared_ptr<platform::ui::PanGestureRecognizer> gridPanGesture_;
-    std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> gestureList_;
+    SPXGestureList gestures_;  // carried by the gesture view
     std::weak_ptr<platform::ui::View> canvasView_;
-    std::weak_ptr<platform::ui::View> gestureView_;
     std::weak_ptr<SPXStagePhotoGridLayerDelegate> delegate_;
 };

@@ -1,16 +1,36 @@
 #include "filters/FilterFioroToneCurveLooks.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace {
 
+using Kind = FilterFioroToneCurveLookKind;
 using Look = FilterFioroToneCurveFilter::Look;
 using Slot = FilterFioroToneCurveFilter::CurveSlot;
 using Image = FilterFioroToneCurveFilter::ImageSlot;
 using Pattern = FilterFioroToneCurveFilter::PatternSlot;
 using Rotation = FilterFioroToneCurveFilter::PatternRotation;
 
-// The slots of rows: each entry a row, its channels ("*" = one curve "<key>.rgb<suffix>" for red, green and blue;
-// 'a' = the row's .a, named "<key>.rgb<suffix>") and per channel the curve's channel letter.
-std::vector<Slot> curves(const std::string& key, std::initializer_list<std::pair<int, std::string>> rows) {
+// One look of the table. Its curves are named "<curveKey>.<channel><suffix>" in the generated curve
+// table; `channels` lists, per texture row, the channels the row fills ("*" = one curve
+// "<key>.rgb<suffix>" for red, green and blue; 'a' = the row's .a, named "<key>.rgb<suffix>").
+// Image and pattern paths are relative to the bundle's images; looks with a pattern read it
+// through "textureCoordinate2", declared ahead of their shader.
+struct LookRow {
+    Kind kind;
+    const char* shader;
+    int curveRows = 2;
+    const char* curveKey = "";
+    std::vector<std::pair<int, std::string>> channels = {};
+    bool kernel = false;
+    std::vector<Slot> secondCurve = {};  // explicit names, one row on "curve2"
+    std::vector<Image> images = {};
+    std::optional<Pattern> pattern = {};
+};
+
+// The slots of rows: each entry a row, its channels and per channel the curve's name (see LookRow).
+std::vector<Slot> curves(const std::string& key, const std::vector<std::pair<int, std::string>>& rows) {
     std::vector<Slot> slots;
     for (const auto& [row, channels] : rows) {
         const std::string suffix = row > 0 ? std::to_string(row + 1) : "";
@@ -23,28 +43,41 @@ std::vector<Slot> curves(const std::string& key, std::initializer_list<std::pair
     return slots;
 }
 
-std::string mask(const char* path) { return std::string("FilterFioro.bundle/images/") + path; }
+std::string mask(const std::string& path) { return "FilterFioro.bundle/images/" + path; }
 
 const char* const kPatternDeclarations = R"(
 varying highp vec2 textureCoordinate2;
 )";
 
-}  // namespace
+// Lovely and Flower differ only in their curves and pattern.
+const char* const kLovelyShader = R"(
+uniform sampler2D maskLayer1;
+uniform sampler2D maskLayer3;
+uniform sampler2D maskLayer2;
+void main() {
+    vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
+    vec4 l1 = texture2D(maskLayer1, textureCoordinate);
+    vec3 l3 = texture2D(maskLayer3, textureCoordinate).rgb;
+    vec3 p = texture2D(maskLayer2, textureCoordinate2).rgb;
+    vec3 c = mix(src, curveEach(src, 0.0, CR), 1.0 - l1.a);
+    c = curveEach(c, 0.0, CG);
+    c = c / max(l1.rgb, vec3(1.0 / 255.0));
+    vec3 b = min(c + p, vec3(1.0));
+    gl_FragColor = vec4(overlay(b, l3), 1.0);
+})";
 
-// ---- Looks without images ----
-
-FilterFioroAntiqueFilter::FilterFioroAntiqueFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+const std::vector<LookRow>& lookTable() {
+    static const std::vector<LookRow> table = {
+        // ---- Looks without images ----
+        {.kind = Kind::Antique, .shader = R"(
 void main() {
     vec3 c = curveRGB(texture2D(inputImageTexture, textureCoordinate).rgb, 0.0);
     c = clamp(desatMean(c, 0.65), 0.0, 1.0);
     c = curveEach(c, 0.0, CA);
     vec3 t = c * vec3(250.0 / 255.0, 227.0 / 255.0, 193.0 / 255.0);
     gl_FragColor = vec4(c + (t - c) * 0.850980, 1.0);
-})", 2, curves("antique", {{0, "rgba"}})}) {}
-
-FilterFioroBlackcatFilter::FilterFioroBlackcatFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 2, .curveKey = "antique", .channels = {{0, "rgba"}}},
+        {.kind = Kind::Blackcat, .shader = R"(
 void main() {
     vec3 c = curveRGB(texture2D(inputImageTexture, textureCoordinate).rgb, 0.0);
     vec3 hsl = RGBtoHSL(c);
@@ -58,19 +91,15 @@ void main() {
     c = curveEach(c, 1.0, CR);
     c = curveEach(c, 1.0, CG);
     gl_FragColor = vec4(c, 1.0);
-})", 2, curves("blackcat", {{0, "rgb"}, {1, "rg"}})}) {}
-
-FilterFioroCoolFilter::FilterFioroCoolFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 2, .curveKey = "blackcat", .channels = {{0, "rgb"}, {1, "rg"}}},
+        {.kind = Kind::Cool, .shader = R"(
 void main() {
     vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
     vec3 c = curveEach(curveRGB(src, 0.0), 0.0, CA);
     c = c * 1.25 - 0.12549;
     gl_FragColor = vec4(c + (src - c) * 0.549, 1.0);
-})", 2, curves("cool", {{0, "rgba"}})}) {}
-
-FilterFioroEmeraldFilter::FilterFioroEmeraldFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 2, .curveKey = "cool", .channels = {{0, "rgba"}}},
+        {.kind = Kind::Emerald, .shader = R"(
 void main() {
     vec3 c = curveRGB(texture2D(inputImageTexture, textureCoordinate).rgb, 0.0);
     vec3 hsl = RGBtoHSL(c);
@@ -92,10 +121,8 @@ void main() {
     c = curveEach(c, 1.0, CR);
     c = curveEach(c, 1.0, CG);
     gl_FragColor = vec4(c, 1.0);
-})", 2, curves("emerald", {{0, "rgb"}, {1, "rg"}})}) {}
-
-FilterFioroEvergreenFilter::FilterFioroEvergreenFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 2, .curveKey = "emerald", .channels = {{0, "rgb"}, {1, "rg"}}},
+        {.kind = Kind::Evergreen, .shader = R"(
 void main() {
     vec3 hsl = RGBtoHSL(texture2D(inputImageTexture, textureCoordinate).rgb);
     float h = hsl.x;
@@ -107,10 +134,8 @@ void main() {
     c = curveEach(c, 0.0, CB);
     c = vec3(curveOne(c.r, 0.0, CR), c.g, curveOne(c.b, 0.0, CG));
     gl_FragColor = vec4(c, 1.0);
-})", 1, curves("evergreen", {{0, "rgb"}})}) {}
-
-FilterFioroLatteFilter::FilterFioroLatteFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 1, .curveKey = "evergreen", .channels = {{0, "rgb"}}},
+        {.kind = Kind::Latte, .shader = R"(
 void main() {
     vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
     vec3 c = mix(src, overlay(src, vec3(0.792, 0.58, 0.372)), 0.3);
@@ -126,31 +151,23 @@ void main() {
     c = clamp(HSLtoRGB(vec3(h, s, hsl.z)), 0.0, 1.0);
     vec3 b = curveEach(c, 1.0, CR);
     gl_FragColor = vec4(mix(b, overlay(b, vec3(0.792, 0.494, 0.372)), 0.15), 1.0);
-})", 2, curves("latte", {{0, "rgb"}, {1, "rg"}})}) {}
-
-FilterFioroMemoryFilter::FilterFioroMemoryFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 2, .curveKey = "latte", .channels = {{0, "rgb"}, {1, "rg"}}},
+        {.kind = Kind::Memory, .shader = R"(
 void main() {
     vec3 c = desatMean(texture2D(inputImageTexture, textureCoordinate).rgb, 0.5);
     gl_FragColor = vec4(curveRGB(c, 0.0), 1.0);
-})", 2, curves("memory", {{0, "*"}})}) {}
-
-FilterFioroNegativeFilter::FilterFioroNegativeFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 2, .curveKey = "memory", .channels = {{0, "*"}}},
+        {.kind = Kind::Negative, .shader = R"(
 void main() {
     gl_FragColor = vec4(1.0 - texture2D(inputImageTexture, textureCoordinate).rgb, 1.0);
-})", 1, {}}) {}
-
-FilterFioroRomanceFilter::FilterFioroRomanceFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 1},
+        {.kind = Kind::Romance, .shader = R"(
 void main() {
     vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
     vec3 c = curveRGB(screen(src, src), 0.0);
     gl_FragColor = vec4(desatMean(c, 1.15), 1.0);
-})", 1, curves("romance", {{0, "rgb"}})}) {}
-
-FilterFioroWhitecatFilter::FilterFioroWhitecatFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), Look{R"(
+})", .curveRows = 1, .curveKey = "romance", .channels = {{0, "rgb"}}},
+        {.kind = Kind::Whitecat, .shader = R"(
 void main() {
     vec3 c = texture2D(inputImageTexture, textureCoordinate).rgb;
     c = c + (2.0 * c - 2.0 * c * c - c) * 0.2;
@@ -160,11 +177,8 @@ void main() {
     vec3 hsl = RGBtoHSL(c);
     c = clamp(HSLtoRGB(vec3(hsl.x, hsl.y * 0.65, hsl.z)), 0.0, 1.0);
     gl_FragColor = vec4(mix(c, overlay(c, vec3(0.62, 0.6, 0.498)), 0.1), 1.0);
-})", 2, curves("whitecat", {{0, "rgb"}, {1, "rg"}})}) {}
-
-FilterFioroNostalgiaFilter::FilterFioroNostalgiaFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 2, .curveKey = "whitecat", .channels = {{0, "rgb"}, {1, "rg"}}},
+        {.kind = Kind::Nostalgia, .shader = R"(
 uniform sampler2D curve2;
 void main() {
     vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
@@ -177,43 +191,24 @@ void main() {
     c = vec3(texture2D(curve2, vec2(c.r, 0.5)).r, texture2D(curve2, vec2(c.g, 0.5)).g, texture2D(curve2, vec2(c.b, 0.5)).b);
     c = curveEach(c, 1.0, CB);
     gl_FragColor = vec4(c, 1.0);
-})", 2, curves("nostalgia", {{0, "rgb"}, {1, "rgb"}})};
-          look.secondCurve = {{0, 'r', "nostalgia.rcurve2"}, {0, 'g', "nostalgia.gcurve2"}, {0, 'b', "nostalgia.bcurve2"}};
-          look.kernel = true;
-          return look;
-      }()) {}
-
-FilterFioroBeautyS2Filter::FilterFioroBeautyS2Filter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 2, .curveKey = "nostalgia", .channels = {{0, "rgb"}, {1, "rgb"}}, .kernel = true,
+         .secondCurve = {{0, 'r', "nostalgia.rcurve2"}, {0, 'g', "nostalgia.gcurve2"}, {0, 'b', "nostalgia.bcurve2"}}},
+        {.kind = Kind::BeautyS2, .shader = R"(
 void main() {
     vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
     vec3 b = desatLum(blur7(textureCoordinate), 0.7);
     vec3 v = min(vec3(1.0), curveEach(src, 0.0, CR) - 1.0 / 510.0);
     gl_FragColor = vec4(overlay(v, b), 1.0);
-})", 1, curves("beauty", {{0, "r"}})};
-          look.kernel = true;
-          return look;
-      }()) {}
-
-FilterFioroSakuraS2Filter::FilterFioroSakuraS2Filter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 1, .curveKey = "beauty", .channels = {{0, "r"}}, .kernel = true},
+        {.kind = Kind::SakuraS2, .shader = R"(
 void main() {
     vec4 src = texture2D(inputImageTexture, textureCoordinate);
     vec3 b = curveEach(blur7(textureCoordinate), 0.0, CR);
     vec4 o = vec4(overlay(src.rgb, b), 1.0);
     gl_FragColor = mix(src, o, 0.15);
-})", 1, curves("sakura", {{0, "r"}})};
-          look.kernel = true;
-          return look;
-      }()) {}
-
-// ---- Looks with mask images ----
-
-FilterFioroCalmFilter::FilterFioroCalmFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 1, .curveKey = "sakura", .channels = {{0, "r"}}, .kernel = true},
+        // ---- Looks with mask images ----
+        {.kind = Kind::Calm, .shader = R"(
 uniform sampler2D grey1Frame;
 uniform sampler2D grey2Frame;
 void main() {
@@ -224,14 +219,9 @@ void main() {
     b = vec3(curveOne(b.r, 0.5, CR), curveOne(b.g, 0.5, CG), curveOne(curveOne(b.b, 0.5, CB), 0.5, CG));
     b = mix(b, curveEach(b, 1.0, CR), m1);
     gl_FragColor = vec4(mix(b, curveEach(b, 1.0, CG), m2), 1.0);
-})", 3, curves("calm", {{0, "*"}, {1, "rgb"}, {2, "rg"}})};
-          look.images = {{"grey1Frame", mask("blend/calm/02_mask1.jpg")}, {"grey2Frame", mask("blend/calm/02_mask2.jpg")}};
-          return look;
-      }()) {}
-
-FilterFioroHealthyS2Filter::FilterFioroHealthyS2Filter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 3, .curveKey = "calm", .channels = {{0, "*"}, {1, "rgb"}, {2, "rg"}},
+         .images = {{"grey1Frame", "blend/calm/02_mask1.jpg"}, {"grey2Frame", "blend/calm/02_mask2.jpg"}}},
+        {.kind = Kind::HealthyS2, .shader = R"(
 uniform sampler2D mask;
 void main() {
     vec4 t = texture2D(mask, textureCoordinate);
@@ -249,15 +239,9 @@ void main() {
     c6 = mix(c6, overlay(c6, vec3(1.0, 0.61176, 0.25098)), 0.04);
     c6 = mix(c6, c6 * t.rgb * 1.01, 0.262);
     gl_FragColor = vec4(curveEach(curveEach(c6, 0.0, CR), 0.0, CG), 1.0);
-})", 1, curves("healthy", {{0, "rg"}})};
-          look.images = {{"mask", mask("blend/healthy/healthy_mask_1.jpg")}};
-          look.kernel = true;
-          return look;
-      }()) {}
-
-FilterFioroSunriseFilter::FilterFioroSunriseFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 1, .curveKey = "healthy", .channels = {{0, "rg"}}, .kernel = true,
+         .images = {{"mask", "blend/healthy/healthy_mask_1.jpg"}}},
+        {.kind = Kind::Sunrise, .shader = R"(
 uniform sampler2D grey1Frame;
 uniform sampler2D grey2Frame;
 uniform sampler2D grey3Frame;
@@ -274,16 +258,11 @@ void main() {
     c = mix(c, exclusion(c, vec3(0.113725, 0.0039, 0.0)), 0.3);
     c = curveEach(c, 1.0, CA);
     gl_FragColor = vec4(mix(c, vec3(1.0), 0.05098), 1.0);
-})", 2, curves("sunrise", {{0, "rgb"}, {1, "rgba"}})};
-          look.images = {{"grey1Frame", mask("blend/amaro/amaro_mask1.jpg")},
-                         {"grey2Frame", mask("blend/amaro/amaro_mask2.jpg")},
-                         {"grey3Frame", mask("blend/toy/07_mask1.jpg")}};
-          return look;
-      }()) {}
-
-FilterFioroSunsetFilter::FilterFioroSunsetFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 2, .curveKey = "sunrise", .channels = {{0, "rgb"}, {1, "rgba"}},
+         .images = {{"grey1Frame", "blend/amaro/amaro_mask1.jpg"},
+                     {"grey2Frame", "blend/amaro/amaro_mask2.jpg"},
+                     {"grey3Frame", "blend/toy/07_mask1.jpg"}}},
+        {.kind = Kind::Sunset, .shader = R"(
 uniform sampler2D grey1Frame;
 uniform sampler2D grey2Frame;
 void main() {
@@ -295,15 +274,9 @@ void main() {
     c = mix(c, exclusion(c, vec3(0.08627, 0.03529, 0.15294)), 0.6784);
     c = overlay(c, vec3(0.6431, 0.5882, 0.5803));
     gl_FragColor = vec4(c + (overlay(c, vec3(0.0)) - c) * (0.549 * first), 1.0);
-})", 2, curves("sunset", {{0, "rgba"}})};
-          look.images = {{"grey1Frame", mask("blend/sunset/sunset_mask1.jpg")},
-                         {"grey2Frame", mask("blend/sunset/sunset_mask2.jpg")}};
-          return look;
-      }()) {}
-
-FilterFioroSweetFilter::FilterFioroSweetFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 2, .curveKey = "sunset", .channels = {{0, "rgba"}},
+         .images = {{"grey1Frame", "blend/sunset/sunset_mask1.jpg"}, {"grey2Frame", "blend/sunset/sunset_mask2.jpg"}}},
+        {.kind = Kind::Sweet, .shader = R"(
 uniform sampler2D samplerMask;
 vec3 star(vec2 uv) {
     vec2 w = vec2(texelWidthOffset, 0.0);
@@ -336,29 +309,18 @@ void main() {
     c = c * (1.0 - a) + mx * a;
     float m = texture2D(samplerMask, uv).r;
     gl_FragColor = vec4(mix(c, overlay(c, vec3(0.0)), 1.0 - m), 1.0);
-})", 1, curves("sweets", {{0, "*"}})};
-          look.images = {{"samplerMask", mask("blend/sweet/sweet_mask.jpg")}};
-          look.kernel = true;
-          return look;
-      }()) {}
-
-FilterFioroTenderFilter::FilterFioroTenderFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 1, .curveKey = "sweets", .channels = {{0, "*"}}, .kernel = true,
+         .images = {{"samplerMask", "blend/sweet/sweet_mask.jpg"}}},
+        {.kind = Kind::Tender, .shader = R"(
 uniform sampler2D grey1Frame;
 void main() {
     vec3 c = curveRGB(texture2D(inputImageTexture, textureCoordinate).rgb, 0.0);
     c = mix(c, exclusion(c, vec3(29.0, 43.0, 95.0) / 255.0), 0.3);
     float m1 = texture2D(grey1Frame, textureCoordinate).r;
     gl_FragColor = vec4(mix(c, overlay(c, vec3(0.0)), m1 / 2.0), 1.0);
-})", 1, curves("tender", {{0, "rgb"}})};
-          look.images = {{"grey1Frame", mask("blend/bluevintage/03_mask1.jpg")}};
-          return look;
-      }()) {}
-
-FilterFioroToyFilter::FilterFioroToyFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 1, .curveKey = "tender", .channels = {{0, "rgb"}},
+         .images = {{"grey1Frame", "blend/bluevintage/03_mask1.jpg"}}},
+        {.kind = Kind::Toy, .shader = R"(
 uniform sampler2D grey1Frame;
 uniform sampler2D grey2Frame;
 uniform sampler2D grey3Frame;
@@ -370,16 +332,11 @@ void main() {
     c = mix(c, curveEach(c, 1.0, CG), 1.0 - m1);
     vec3 b = mix(c, curveEach(c, 1.0, CB), 1.0 - m2);
     gl_FragColor = vec4(mix(b, b * m3, 0.698), 1.0);
-})", 2, curves("toy", {{0, "rgb"}, {1, "rgb"}})};
-          look.images = {{"grey1Frame", mask("blend/toy/07_mask1.jpg")},
-                         {"grey2Frame", mask("blend/toy/07_mask2.jpg")},
-                         {"grey3Frame", mask("blend/toy/07_mask3.jpg")}};
-          return look;
-      }()) {}
-
-FilterFioroVintageFilter::FilterFioroVintageFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 2, .curveKey = "toy", .channels = {{0, "rgb"}, {1, "rgb"}},
+         .images = {{"grey1Frame", "blend/toy/07_mask1.jpg"},
+                     {"grey2Frame", "blend/toy/07_mask2.jpg"},
+                     {"grey3Frame", "blend/toy/07_mask3.jpg"}}},
+        {.kind = Kind::Vintage, .shader = R"(
 uniform sampler2D grey1Frame;
 void main() {
     vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
@@ -391,14 +348,9 @@ void main() {
     c = mix(c, curveRGB(c, 0.75), m1);
     c = mix(c, curveEach(c, 1.0, CR), m1);
     gl_FragColor = vec4(mix(c, overlay(c, vec3(0.0)), m1), 1.0);
-})", 5, curves("retro", {{0, "rgb"}, {1, "*"}, {2, "rgb"}, {3, "*"}, {4, "rgb"}})};
-          look.images = {{"grey1Frame", mask("blend/bluevintage/03_mask1.jpg")}};
-          return look;
-      }()) {}
-
-FilterFioroWarmFilter::FilterFioroWarmFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look{R"(
+})", .curveRows = 5, .curveKey = "retro", .channels = {{0, "rgb"}, {1, "*"}, {2, "rgb"}, {3, "*"}, {4, "rgb"}},
+         .images = {{"grey1Frame", "blend/bluevintage/03_mask1.jpg"}}},
+        {.kind = Kind::Warm, .shader = R"(
 uniform sampler2D layerImage;
 uniform sampler2D greyFrame;
 void main() {
@@ -407,44 +359,10 @@ void main() {
     vec3 b = mix(c, curveEach(c, 0.0, CA), 1.0 - g);
     c = mix(b, screen(b, texture2D(layerImage, textureCoordinate).rgb), 0.6);
     gl_FragColor = vec4(curveRGB(c, 1.0), 1.0);
-})", 2, curves("warm", {{0, "rgba"}, {1, "rgb"}})};
-          look.images = {{"layerImage", mask("blend/warm/warm_layer.jpg")},
-                         {"greyFrame", mask("blend/bluevintage/03_mask1.jpg")}};
-          return look;
-      }()) {}
-
-// ---- Looks with pattern layers ----
-
-namespace {
-
-Look patternLook(std::string shader, int rows, std::vector<Slot> slots, std::vector<Image> images, Pattern pattern) {
-    Look look{kPatternDeclarations + std::move(shader), rows, std::move(slots)};
-    look.images = std::move(images);
-    look.pattern = std::move(pattern);
-    return look;
-}
-
-const char* const kLovelyShader = R"(
-uniform sampler2D maskLayer1;
-uniform sampler2D maskLayer3;
-uniform sampler2D maskLayer2;
-void main() {
-    vec3 src = texture2D(inputImageTexture, textureCoordinate).rgb;
-    vec4 l1 = texture2D(maskLayer1, textureCoordinate);
-    vec3 l3 = texture2D(maskLayer3, textureCoordinate).rgb;
-    vec3 p = texture2D(maskLayer2, textureCoordinate2).rgb;
-    vec3 c = mix(src, curveEach(src, 0.0, CR), 1.0 - l1.a);
-    c = curveEach(c, 0.0, CG);
-    c = c / max(l1.rgb, vec3(1.0 / 255.0));
-    vec3 b = min(c + p, vec3(1.0));
-    gl_FragColor = vec4(overlay(b, l3), 1.0);
-})";
-
-}  // namespace
-
-FilterFioroBWFilter::FilterFioroBWFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), [] {
-          Look look = patternLook(R"(
+})", .curveRows = 2, .curveKey = "warm", .channels = {{0, "rgba"}, {1, "rgb"}},
+         .images = {{"layerImage", "blend/warm/warm_layer.jpg"}, {"greyFrame", "blend/bluevintage/03_mask1.jpg"}}},
+        // ---- Looks with pattern layers ----
+        {.kind = Kind::BW, .shader = R"(
 uniform sampler2D inputImageTexture2;
 vec3 darken(vec3 x, float p) { return mix(x, overlay(x, vec3(0.0)), 1.0 - p); }
 void main() {
@@ -455,13 +373,9 @@ void main() {
     c = darken(c, p);
     c = mix(c, darken(c, p), 0.5);
     gl_FragColor = vec4(c, 1.0);
-})", 1, curves("bw2", {{0, "r"}}), {}, {"inputImageTexture2", mask("blend/bw/monochrome%d.jpg")});
-          look.kernel = true;
-          return look;
-      }()) {}
-
-FilterFioroPartyFilter::FilterFioroPartyFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), patternLook(R"(
+})", .curveRows = 1, .curveKey = "bw2", .channels = {{0, "r"}}, .kernel = true,
+         .pattern = Pattern{"inputImageTexture2", "blend/bw/monochrome%d.jpg"}},
+        {.kind = Kind::Party, .shader = R"(
 uniform sampler2D maskRainbow;
 uniform sampler2D maskBubble;
 void main() {
@@ -469,25 +383,18 @@ void main() {
     vec3 l = texture2D(maskRainbow, textureCoordinate).rgb;
     vec3 p = texture2D(maskBubble, textureCoordinate2).rgb;
     gl_FragColor = vec4(min(c / max(l, vec3(1.0 / 255.0)) + p, vec3(1.0)), 1.0);
-})", 0, {}, {{"maskRainbow", mask("blend/party/14_layer1.jpg")}},
-                                                                 {"maskBubble", mask("blend/party/14_layer5_%d.jpg")})) {}
-
-FilterFioroLovelyFilter::FilterFioroLovelyFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record),
-                                 patternLook(kLovelyShader, 1, curves("lovely", {{0, "rg"}}),
-                                             {{"maskLayer1", mask("blend/lovely/15_layer1.jpg")},
-                                              {"maskLayer3", mask("blend/lovely/15_layer3.jpg")}},
-                                             {"maskLayer2", mask("blend/lovely/15_layer2_%d.jpg"), Rotation::MirrorOnly})) {}
-
-FilterFioroFlowerFilter::FilterFioroFlowerFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record),
-                                 patternLook(kLovelyShader, 1, curves("flower", {{0, "rg"}}),
-                                             {{"maskLayer1", mask("blend/lovely/15_layer1.jpg")},
-                                              {"maskLayer3", mask("blend/lovely/15_layer3.jpg")}},
-                                             {"maskLayer2", mask("blend/flower/flower_layer2_%d.jpg")})) {}
-
-FilterFioroBeamFilter::FilterFioroBeamFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), patternLook(R"(
+})", .curveRows = 0,
+         .images = {{"maskRainbow", "blend/party/14_layer1.jpg"}},
+         .pattern = Pattern{"maskBubble", "blend/party/14_layer5_%d.jpg"}},
+        {.kind = Kind::Lovely, .shader = kLovelyShader,
+         .curveRows = 1, .curveKey = "lovely", .channels = {{0, "rg"}},
+         .images = {{"maskLayer1", "blend/lovely/15_layer1.jpg"}, {"maskLayer3", "blend/lovely/15_layer3.jpg"}},
+         .pattern = Pattern{"maskLayer2", "blend/lovely/15_layer2_%d.jpg", Rotation::MirrorOnly}},
+        {.kind = Kind::Flower, .shader = kLovelyShader,
+         .curveRows = 1, .curveKey = "flower", .channels = {{0, "rg"}},
+         .images = {{"maskLayer1", "blend/lovely/15_layer1.jpg"}, {"maskLayer3", "blend/lovely/15_layer3.jpg"}},
+         .pattern = Pattern{"maskLayer2", "blend/flower/flower_layer2_%d.jpg"}},
+        {.kind = Kind::Beam, .shader = R"(
 uniform sampler2D maskRainbow;
 uniform sampler2D maskBokehGrey;
 uniform sampler2D maskTopLayer;
@@ -500,22 +407,18 @@ void main() {
     c = mix(c, curveEach(c, 0.0, CR), g.r);
     c = mix(c, curveEach(c, 0.0, CG), g.g);
     gl_FragColor = vec4(min(c + p, vec3(1.0)), 1.0);
-})", 1, curves("beam", {{0, "rg"}}),
-                                                                {{"maskRainbow", mask("blend/vomo_bokeh/bokeh_vomo_img1.jpg")},
-                                                                 {"maskBokehGrey", mask("blend/toy/07_mask1.jpg")}},
-                                                                {"maskTopLayer", mask("blend/vomo_bokeh/vomo_layer_%d.jpg"),
-                                                                 Rotation::UprightFromImage4})) {}
-
-FilterFioroSnowFilter::FilterFioroSnowFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), patternLook(R"(
+})", .curveRows = 1, .curveKey = "beam", .channels = {{0, "rg"}},
+         .images = {{"maskRainbow", "blend/vomo_bokeh/bokeh_vomo_img1.jpg"},
+                     {"maskBokehGrey", "blend/toy/07_mask1.jpg"}},
+         .pattern = Pattern{"maskTopLayer", "blend/vomo_bokeh/vomo_layer_%d.jpg", Rotation::UprightFromImage4}},
+        {.kind = Kind::Snow, .shader = R"(
 uniform sampler2D maskTopLayer;
 void main() {
     vec3 b = texture2D(inputImageTexture, textureCoordinate).rgb * 1.155 - 0.05019;
     gl_FragColor = vec4(screen(b, texture2D(maskTopLayer, textureCoordinate2).rgb), 1.0);
-})", 1, {}, {}, {"maskTopLayer", mask("blend/snow/snow_pattern%d.jpg")})) {}
-
-FilterFioroGrungeFilter::FilterFioroGrungeFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), patternLook(R"(
+})", .curveRows = 1,
+         .pattern = Pattern{"maskTopLayer", "blend/snow/snow_pattern%d.jpg"}},
+        {.kind = Kind::Grunge, .shader = R"(
 uniform sampler2D maskTopLayer;
 void main() {
     vec3 c = desatMean(texture2D(inputImageTexture, textureCoordinate).rgb, 0.7);
@@ -525,13 +428,33 @@ void main() {
     c = curveEach(c, 1.0, CG);
     vec3 k = vec3(176.0, 166.0, 156.0) / 255.0 * (1.0 - texture2D(maskTopLayer, textureCoordinate2).rgb);
     gl_FragColor = vec4(screen(c, k), 1.0);
-})", 2, curves("grunge", {{0, "rgb"}, {1, "rg"}}), {}, {"maskTopLayer", mask("blend/grunge/08_screen%d.jpg")})) {}
-
-FilterFioroPaperFilter::FilterFioroPaperFilter(FilterFioroRecord record)
-    : FilterFioroToneCurveFilter(std::move(record), patternLook(R"(
+})", .curveRows = 2, .curveKey = "grunge", .channels = {{0, "rgb"}, {1, "rg"}},
+         .pattern = Pattern{"maskTopLayer", "blend/grunge/08_screen%d.jpg"}},
+        {.kind = Kind::Paper, .shader = R"(
 uniform sampler2D maskTopLayer;
 void main() {
     vec3 c = curveRGB(desatMean(texture2D(inputImageTexture, textureCoordinate).rgb, 0.64), 0.0);
     c = mix(c, exclusion(c, vec3(29.0, 45.0, 95.0) / 255.0), 0.3);
     gl_FragColor = vec4(c + texture2D(maskTopLayer, textureCoordinate2).rgb, 1.0);
-})", 1, curves("paper", {{0, "rgb"}}), {}, {"maskTopLayer", mask("blend/paper/paper_layer%d.jpg")})) {}
+})", .curveRows = 1, .curveKey = "paper", .channels = {{0, "rgb"}},
+         .pattern = Pattern{"maskTopLayer", "blend/paper/paper_layer%d.jpg"}},
+    };
+    return table;
+}
+
+}  // namespace
+
+Look FilterFioroToneCurveLookOf(FilterFioroToneCurveLookKind kind) {
+    const auto& table = lookTable();
+    const auto row = std::find_if(table.begin(), table.end(), [kind](const LookRow& r) { return r.kind == kind; });
+    assert(row != table.end());
+    Look look;
+    look.fragmentShader = row->pattern ? kPatternDeclarations + std::string(row->shader) : std::string(row->shader);
+    look.curveRows = row->curveRows;
+    look.curves = curves(row->curveKey, row->channels);
+    look.secondCurve = row->secondCurve;
+    for (const Image& image : row->images) look.images.push_back({image.sampler, mask(image.path)});
+    if (row->pattern) look.pattern = Pattern{row->pattern->sampler, mask(row->pattern->pathFormat), row->pattern->rotation};
+    look.kernel = row->kernel;
+    return look;
+}

@@ -4,184 +4,86 @@
 #include "filters/FilterFioroToneCurveFilter.h"
 
 // The one-pass tone-curve looks, each a FilterFioroToneCurveFilter with its own shader, curves,
-// images and pattern (see FilterFioroToneCurveLooks.cpp). Made for one chain's record.
+// images and pattern, all read from one table (FilterFioroToneCurveLooks.cpp) whose curves come
+// from the generated curve table by name. Made for one chain's record.
+
+// The looks of the table, in its order.
+enum class FilterFioroToneCurveLookKind {
+    Antique, Blackcat, Cool, Emerald, Evergreen, Latte, Memory, Negative,
+    Romance, Whitecat, Nostalgia, BeautyS2, SakuraS2, Calm, HealthyS2, Sunrise,
+    Sunset, Sweet, Tender, Toy, Vintage, Warm, BW, Party,
+    Lovely, Flower, Beam, Snow, Grunge, Paper
+};
+
+// The shader, curves, images and pattern of one look of the table.
+FilterFioroToneCurveFilter::Look FilterFioroToneCurveLookOf(FilterFioroToneCurveLookKind kind);
+
+// A look of the table as a type of its own, so the factory, the soft-skin groups and tests make
+// each one by name with RastelMake<FilterFioro...Filter>(record).
+template <FilterFioroToneCurveLookKind Kind>
+class FilterFioroToneCurveLook : public FilterFioroToneCurveFilter {
+public:
+    explicit FilterFioroToneCurveLook(FilterFioroRecord record)
+        : FilterFioroToneCurveFilter(std::move(record), FilterFioroToneCurveLookOf(Kind)) {}
+};
 
 // Antique (28).
-class FilterFioroAntiqueFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroAntiqueFilter(FilterFioroRecord record);
-};
-
+using FilterFioroAntiqueFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Antique>;
 // Blackcat (17).
-class FilterFioroBlackcatFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroBlackcatFilter(FilterFioroRecord record);
-};
-
+using FilterFioroBlackcatFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Blackcat>;
 // Cool (36).
-class FilterFioroCoolFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroCoolFilter(FilterFioroRecord record);
-};
-
+using FilterFioroCoolFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Cool>;
 // Emerald (29).
-class FilterFioroEmeraldFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroEmeraldFilter(FilterFioroRecord record);
-};
-
+using FilterFioroEmeraldFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Emerald>;
 // Evergreen (19).
-class FilterFioroEvergreenFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroEvergreenFilter(FilterFioroRecord record);
-};
-
+using FilterFioroEvergreenFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Evergreen>;
 // Latte (30).
-class FilterFioroLatteFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroLatteFilter(FilterFioroRecord record);
-};
-
+using FilterFioroLatteFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Latte>;
 // Memory (34).
-class FilterFioroMemoryFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroMemoryFilter(FilterFioroRecord record);
-};
-
+using FilterFioroMemoryFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Memory>;
 // Negative (51).
-class FilterFioroNegativeFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroNegativeFilter(FilterFioroRecord record);
-};
-
+using FilterFioroNegativeFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Negative>;
 // Romance (33).
-class FilterFioroRomanceFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroRomanceFilter(FilterFioroRecord record);
-};
-
+using FilterFioroRomanceFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Romance>;
 // Whitecat (16).
-class FilterFioroWhitecatFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroWhitecatFilter(FilterFioroRecord record);
-};
-
+using FilterFioroWhitecatFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Whitecat>;
 // Nostalgia (21).
-class FilterFioroNostalgiaFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroNostalgiaFilter(FilterFioroRecord record);
-};
-
-// the tone stage of Beauty (4).
-class FilterFioroBeautyS2Filter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroBeautyS2Filter(FilterFioroRecord record);
-};
-
-// the tone stage of Sakura (23).
-class FilterFioroSakuraS2Filter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroSakuraS2Filter(FilterFioroRecord record);
-};
-
+using FilterFioroNostalgiaFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Nostalgia>;
+// The tone stage of Beauty (4).
+using FilterFioroBeautyS2Filter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::BeautyS2>;
+// The tone stage of Sakura (23).
+using FilterFioroSakuraS2Filter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::SakuraS2>;
 // Calm (25).
-class FilterFioroCalmFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroCalmFilter(FilterFioroRecord record);
-};
-
-// the tone stage of Healthy (5).
-class FilterFioroHealthyS2Filter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroHealthyS2Filter(FilterFioroRecord record);
-};
-
+using FilterFioroCalmFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Calm>;
+// The tone stage of Healthy (5).
+using FilterFioroHealthyS2Filter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::HealthyS2>;
 // Sunrise (8).
-class FilterFioroSunriseFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroSunriseFilter(FilterFioroRecord record);
-};
-
+using FilterFioroSunriseFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Sunrise>;
 // Sunset (9).
-class FilterFioroSunsetFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroSunsetFilter(FilterFioroRecord record);
-};
-
+using FilterFioroSunsetFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Sunset>;
 // Sweets (7).
-class FilterFioroSweetFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroSweetFilter(FilterFioroRecord record);
-};
-
+using FilterFioroSweetFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Sweet>;
 // Tender (32).
-class FilterFioroTenderFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroTenderFilter(FilterFioroRecord record);
-};
-
+using FilterFioroTenderFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Tender>;
 // Toy (31).
-class FilterFioroToyFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroToyFilter(FilterFioroRecord record);
-};
-
+using FilterFioroToyFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Toy>;
 // Retro (26).
-class FilterFioroVintageFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroVintageFilter(FilterFioroRecord record);
-};
-
+using FilterFioroVintageFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Vintage>;
 // Warm (35).
-class FilterFioroWarmFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroWarmFilter(FilterFioroRecord record);
-};
-
+using FilterFioroWarmFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Warm>;
 // BW2 (39).
-class FilterFioroBWFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroBWFilter(FilterFioroRecord record);
-};
-
+using FilterFioroBWFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::BW>;
 // Party (43).
-class FilterFioroPartyFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroPartyFilter(FilterFioroRecord record);
-};
-
+using FilterFioroPartyFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Party>;
 // Lovely (44).
-class FilterFioroLovelyFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroLovelyFilter(FilterFioroRecord record);
-};
-
+using FilterFioroLovelyFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Lovely>;
 // Flower (45).
-class FilterFioroFlowerFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroFlowerFilter(FilterFioroRecord record);
-};
-
+using FilterFioroFlowerFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Flower>;
 // Beam (46).
-class FilterFioroBeamFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroBeamFilter(FilterFioroRecord record);
-};
-
+using FilterFioroBeamFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Beam>;
 // Snow (47).
-class FilterFioroSnowFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroSnowFilter(FilterFioroRecord record);
-};
-
+using FilterFioroSnowFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Snow>;
 // Grunge (48).
-class FilterFioroGrungeFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroGrungeFilter(FilterFioroRecord record);
-};
-
+using FilterFioroGrungeFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Grunge>;
 // Paper (49).
-class FilterFioroPaperFilter : public FilterFioroToneCurveFilter {
-public:
-    explicit FilterFioroPaperFilter(FilterFioroRecord record);
-};
+using FilterFioroPaperFilter = FilterFioroToneCurveLook<FilterFioroToneCurveLookKind::Paper>;
