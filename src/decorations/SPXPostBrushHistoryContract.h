@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/graphics/Image.h"
 
 class SPXPostBrushHistoryContract {
 public:
@@ -14,6 +18,14 @@ public:
     virtual std::size_t stampListCount() const = 0;
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // The ids of the brush-made stamps, and what the stamp list does with them (nothing by default).
+    virtual std::vector<std::int64_t> stampList() const { return {}; }
+    virtual std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t stampId) const {
+        (void)stampId;
+        return nullptr;
+    }
+    virtual void removeStamp(std::int64_t stampId) { (void)stampId; }
+    virtual void removeStampHistory() {}
 
     // sharedHistory
     static std::shared_ptr<SPXPostBrushHistoryContract>& instance() {

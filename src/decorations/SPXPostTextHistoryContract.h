@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/graphics/Image.h"
 
 class SPXPostTextHistoryContract {
 public:
@@ -13,6 +16,11 @@ public:
 
     // Deletes the image files of stamps that dropped out of the history.
     virtual void removeOldImage() {}
+    // The small image of a text stamp; nullptr when there is none (the default).
+    virtual std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t stampId) const {
+        (void)stampId;
+        return nullptr;
+    }
     // sharedHistory
     static std::shared_ptr<SPXPostTextHistoryContract>& instance() {
         static std::shared_ptr<SPXPostTextHistoryContract> slot;
