@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "net/TQDiskCache.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerLayerHistory.h"
 #include "editor/SPXCanvasScrollView.h"
@@ -160,14 +163,73 @@ void SPXStaticStampController::presentStampList(const SPXStampTableState& state)
     }
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;
-    auto picker = maker({}, state, {}, std::nullopt);
+    auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+    auto picker = maker(std::weak_ptr<SPXPostStampTableViewControllerDelegate>(self), state, {}, std::nullopt);
     if (owner && picker) owner->presentViewController_animated_completion(picker, true, nullptr);
 }
 
-void SPXStaticStampController::handleStickerButton() {
-    SPXStampTableState state;
-    state.moveToSectionId = -1;
-    presentStampList(state);
+void SPXStaticStampController::handleStickerButton() { presentStampList(savedTableState_); }
+
+// ---- Stamp picker results ----
+
+void SPXStaticStampController::dismissPicker() {
+    auto context = editContext();
+    if (auto owner = context ? context->viewController() : nullptr)
+        if (owner->presentedViewController()) owner->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXStaticStampController::placeStamp(const PickerItem& item, PickerImage image) {
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
+    auto c = canvas();
+    if (!stamp || !c) return;
+    if (auto history = SPXPostStampHistoryContract::instance()) history->addStamp(stamp);
+    if (!image) image = TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(stamp->originalURL(), "TQURLImage/Stamp");
+    if (!image) return;
+    checkCurrentMenu();
+    c->setStickerImage(image);
+    c->setStickerName(stamp->name);
+    c->setOriginalStickerScale(stamp->scale);
+    c->createNewStickerWithAnimation(true);
+}
+
+void SPXStaticStampController::postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewControllerContract*,
+                                                                             const PickerItem& stamp) {
+    dismissPicker();
+    if (stamp) placeStamp(stamp, nullptr);
+}
+
+void SPXStaticStampController::postStampTableViewController_didFinishWithDateStamp_image(
+    SPXPostStampTableViewControllerContract*, const PickerItem& stamp, const PickerImage& image) {
+    dismissPicker();
+    if (stamp && image) placeStamp(stamp, image);
+}
+
+void SPXStaticStampController::postStampTableViewController_didFinishWithClockStamp_image(
+    SPXPostStampTableViewControllerContract*, const PickerItem& stamp, const PickerImage& image) {
+    dismissPicker();
+    if (stamp && image) placeStamp(stamp, image);
+}
+
+// Photo, brush and external stamps are placed from their history's images, which their stores hand
+// out once they are built; until then the picker only closes.
+void SPXStaticStampController::postStampTableViewController_didFinishWithPhotoStamp(SPXPostStampTableViewControllerContract*,
+                                                                                  const PickerItem&) {
+    dismissPicker();
+}
+
+void SPXStaticStampController::postStampTableViewController_didFinishWithBrushStamp(SPXPostStampTableViewControllerContract*,
+                                                                                  const PickerItem&) {
+    dismissPicker();
+}
+
+void SPXStaticStampController::postStampTableViewController_didFinishWithExternalStamp_withSectionId(
+    SPXPostStampTableViewControllerContract*, const PickerItem&, std::int32_t) {
+    dismissPicker();
+}
+
+void SPXStaticStampController::postStampTableViewController_didFinishWithTableState(SPXPostStampTableViewControllerContract*,
+                                                                                   const SPXStampTableState& state) {
+    savedTableState_ = state;
 }
 
 void SPXStaticStampController::checkSaveImageChanged() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "decorations/SPXPostStampTableViewControllerContract.h"
 #include "decorations/SPXStaticStampControllerContract.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
@@ -39,7 +40,8 @@ private:
 
 class SPXStaticStampController : public SPXStaticStampControllerContract,
                                  public SPXStickerCanvasDelegate,
-                                 public SPXStickerManagerDelegate {
+                                 public SPXStickerManagerDelegate,
+                                 public SPXPostStampTableViewControllerDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -85,6 +87,21 @@ public:
                                                                    const LayerPtr& layer,
                                                                    const LayerPtr& switchedLayer) override;
 
+    // ---- Stamp picker delegate: dismiss the picker, record and place the stamp ----
+    using PickerItem = SPXPostStampTableViewControllerDelegate::Item;
+    using PickerImage = SPXPostStampTableViewControllerDelegate::ImagePtr;
+    void postStampTableViewController_didFinishWithStamp(SPXPostStampTableViewControllerContract* list, const PickerItem& stamp) override;
+    void postStampTableViewController_didFinishWithDateStamp_image(SPXPostStampTableViewControllerContract* list, const PickerItem& stamp,
+                                                                  const PickerImage& image) override;
+    void postStampTableViewController_didFinishWithClockStamp_image(SPXPostStampTableViewControllerContract* list, const PickerItem& stamp,
+                                                                   const PickerImage& image) override;
+    void postStampTableViewController_didFinishWithPhotoStamp(SPXPostStampTableViewControllerContract* list, const PickerItem& stamp) override;
+    void postStampTableViewController_didFinishWithBrushStamp(SPXPostStampTableViewControllerContract* list, const PickerItem& stamp) override;
+    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(SPXPostStampTableViewControllerContract* list, const PickerItem& stamp,
+                                                                              std::int32_t sectionId) override;
+    void postStampTableViewController_didFinishWithTableState(SPXPostStampTableViewControllerContract* list, const SPXStampTableState& state) override;
+    const SPXStampTableState& savedTableState() const { return savedTableState_; }
+
     // ---- Manager delegate ----
     void stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager* manager, std::uint32_t count) override;
 
@@ -101,4 +118,7 @@ private:
     std::shared_ptr<SPXStaticStampMenuView> menu_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
     std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
+    void dismissPicker();
+    void placeStamp(const PickerItem& stamp, PickerImage image);
+    SPXStampTableState savedTableState_;
 };

@@ -24,6 +24,7 @@
 #include "gallery/SPXPhotoAlbumAlertView.h"
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -344,6 +345,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();
