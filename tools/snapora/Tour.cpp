@@ -37,6 +37,7 @@ std::vector<Stage> allStages() {
         {"home", stageHome},
         {"gallery", stageGallery},
         {"stickers", stageStickers},
+        {"decorations", stageDecorations},
     };
 }
 
