@@ -15,6 +15,7 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
 #include "net/SPXRemoteDecoPreLoader.h"
+#include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -181,6 +182,9 @@ void SPXPostStampTableViewController::viewDidLoad() {
     newmarkCheckedSections_.clear();
     stampTableViews_.clear();
     SPXLogNotAvailable("SPXStampShopController");
+    // Originals and glyph maps fetched for a pick are kept in this scope; without it they would be
+    // fetched but not stored, and the stamp could not be placed.
+    TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Stamp"));
 
     setupTabMenu();
     setupDefaultTab();

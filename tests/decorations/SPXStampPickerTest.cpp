@@ -51,7 +51,13 @@ std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "
 
 struct Opener : SPXPostStampTableViewControllerDelegate {
     std::vector<std::shared_ptr<platform::foundation::Object>> stamps;
+    std::vector<std::pair<Item, ImagePtr>> composed;
+    std::vector<bool> composedWithPicker;
     int closes = 0;
+    void postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& stamp, const ImagePtr& image) override {
+        composed.emplace_back(stamp, image);
+        composedWithPicker.push_back(list != nullptr);
+    }
     std::optional<SPXStampTableState> state;
     void postStampTableViewController_didFinishWithStamp(List*, const Item& stamp) override {
         if (stamp)
@@ -62,6 +68,18 @@ struct Opener : SPXPostStampTableViewControllerDelegate {
     void postStampTableViewController_didFinishWithTableState(List*, const SPXStampTableState& record) override {
         state = record;
     }
+};
+
+// A date panel that records how the picker drives it.
+struct DatePanel : SPXDatePickerWrapperViewContract {
+    std::shared_ptr<platform::ui::Button> cancel = std::make_shared<platform::ui::Button>();
+    std::shared_ptr<platform::ui::Button> done = std::make_shared<platform::ui::Button>();
+    Date date = Date::withTimeIntervalSince1970(1431345600);  // 2015-05-11 12:00 UTC
+    std::vector<std::pair<bool, bool>> shows;
+    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancel; }
+    std::shared_ptr<platform::ui::Button> doneButton() const override { return done; }
+    Date selectedDate() const override { return date; }
+    void showDatePicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
 };
 
 // The used stamps the history tab lists.
@@ -103,6 +121,7 @@ protected:
         SPXActivityHUD::dismiss();
         RunLoop::main().runFor(0.5);
         SPXPostStampHistoryContract::instance().reset();
+        SPXDatePickerWrapperViewContract::maker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();
         SPXClient::resetForTesting();
@@ -338,4 +357,53 @@ TEST_F(SPXStampPickerTest, FoldingTheHistoryTabAndThePackOrder) {
     list->reloadData();
     EXPECT_EQ(list->stampSectionList().back(), lastPack) << "a placed pack follows the unplaced ones";
     EXPECT_EQ(list->stampSectionList().size(), 8u);
+}
+
+TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStamp) {
+    std::shared_ptr<DatePanel> panel;
+    SPXDatePickerWrapperViewContract::maker() = [&](const platform::ui::Rect&) {
+        panel = std::make_shared<DatePanel>();
+        return panel;
+    };
+    auto picker = open();
+    std::shared_ptr<SPXCamStampV2> dateStamp;
+    for (const auto& category : SPXPostDecoList::sharedObject()->stampCategoryArray())
+        for (const auto& section : category->sectionList)
+            for (const auto& stamp : section->stampList.value_or(SPXCamStampSection::StampList{}))
+                if (!dateStamp && stamp->type == SPXCamStampV2::Date) dateStamp = stamp;
+    ASSERT_TRUE(dateStamp) << "the fixture has date stamps";
+
+    // From the home screen's shop nothing is fetched or composed: (nil, nil panel stamp, nil) at once.
+    picker->setIsHomeStampMode(true);
+    picker->finishWithStamp(dateStamp);
+    ASSERT_EQ(opener->composed.size(), 1u);
+    EXPECT_FALSE(opener->composedWithPicker[0]);
+    EXPECT_FALSE(opener->composed[0].first);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(requestsFor(dateStamp->name.value() + "_o.png"), 0u);
+    picker->setIsHomeStampMode(false);
+
+    // The original is fetched, then the panel slides up holding the stamp.
+    picker->finishWithStamp(dateStamp);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel && !panel->shows.empty(); }, 10));
+    EXPECT_EQ(panel->shows.back(), std::make_pair(true, true));
+    EXPECT_EQ(panel->dateStamp(), dateStamp);
+    EXPECT_FALSE(picker->isStampSelected());
+    EXPECT_EQ(opener->composed.size(), 1u) << "nothing until Done";
+
+    // Done: the glyph maps are fetched, the stamp composed at the original's size and handed over.
+    panel->done->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->composed.size() == 2; }, 10));
+    EXPECT_TRUE(opener->composedWithPicker[1]);
+    EXPECT_EQ(opener->composed[1].first, dateStamp);
+    auto image = opener->composed[1].second;
+    ASSERT_TRUE(image);
+    auto original = TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(dateStamp->originalURL(), "TQURLImage/Stamp");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(image->size(), original->size());
+    const auto glyphMaps = dateStamp->dateFontURLList().value_or(std::vector<platform::foundation::URL>{});
+    EXPECT_FALSE(glyphMaps.empty());
+    for (const auto& url : glyphMaps)
+        EXPECT_EQ(requestsFor(url.absoluteString().substr(url.absoluteString().rfind('/'))), 1u) << url.absoluteString();
+    EXPECT_FALSE(picker->datePickerWrapperView()) << "composing removes the panel";
 }
