@@ -2,7 +2,7 @@
 // for the screen's kind (brush, photo or text thumbnails) so the screen shows the same thumbnails
 // as the picker's history tab; the wrapped row fills the content view, and its thumbnail taps and
 // long presses are handed to the screen through the row's handlers. Main thread only.
-// Tests: tests/decorations/SPXStampListRowsTest.cpp
+// Tests: tests/decorations/SPXPostStampHistoryTableViewControllerTest.cpp
 #pragma once
 
 #include <cstdint>
