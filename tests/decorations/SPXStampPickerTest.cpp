@@ -15,6 +15,8 @@
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStampSectionMenus.h"
 #include "net/SPXClient.h"
 #include "net/SPXRemoteDecoPreLoader.h"
@@ -69,6 +71,19 @@ struct Opener : SPXPostStampTableViewControllerDelegate {
     }
     void postStampTableViewController_didFinishWithTableState(List*, const SPXStampTableState& record) override {
         state = record;
+    }
+    // Photo, brush and external stamps: "kind id" (or "kind ?" when the item is not an id), and the
+    // external section.
+    std::vector<std::string> historyPicks;
+    void pick(const char* kind, const Item& item, const std::string& suffix = "") {
+        const auto id = SPXStampIdNumber::idOf(item);
+        historyPicks.push_back(std::string(kind) + " " + (id ? std::to_string(*id) : "?") + suffix);
+    }
+    void postStampTableViewController_didFinishWithPhotoStamp(List*, const Item& item) override { pick("photo", item); }
+    void postStampTableViewController_didFinishWithBrushStamp(List*, const Item& item) override { pick("brush", item); }
+    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(List*, const Item& item,
+                                                                              std::int32_t sectionId) override {
+        pick("external", item, " in " + std::to_string(sectionId));
     }
 };
 
@@ -416,4 +431,45 @@ TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStam
     for (const auto& url : glyphMaps)
         EXPECT_EQ(requestsFor(url.absoluteString().substr(url.absoluteString().rfind('/'))), 1u) << url.absoluteString();
     EXPECT_FALSE(picker->datePickerWrapperView()) << "composing removes the panel";
+}
+
+TEST_F(SPXStampPickerTest, PackMenusOpenFromTheRowsAndHistoryStampsLeaveAsIdNumbers) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    auto menus = std::dynamic_pointer_cast<SPXStampSectionMenus>(picker->stampSectionMenus());
+    ASSERT_TRUE(menus) << "the picker hosts the shared pack menus";
+    EXPECT_EQ(menus->menuOfKind(1)->superview(), picker->view());
+
+    // The first pack with a menu button: its button opens the menu of the pack's kind, again closes it.
+    std::shared_ptr<platform::ui::Button> button;
+    std::shared_ptr<SPXCamStampSection> pack;
+    for (std::int64_t section = 0; section < list->numberOfSections() && !button; ++section) {
+        auto header = list->headerViewForSection(section);
+        button = header ? std::dynamic_pointer_cast<platform::ui::Button>(header->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag))
+                        : nullptr;
+        pack = list->stampSectionList()[static_cast<std::size_t>(section)];
+    }
+    ASSERT_TRUE(button) << "the fixture has packs with a menu";
+    const auto downloaded = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId)->downloadStatus ==
+                            SPXSectionDownloadStatusDownloaded;
+    const auto kind = SPXStampSectionMenus::menuKindFor(false, pack->downloadType, downloaded,
+                                                        pack->sponsorLink && !pack->sponsorLink->empty());
+    ASSERT_NE(kind, SPXStampSectionMenus::kNone);
+    EventInjector::tap(centre(*button), window);
+    EXPECT_FALSE(menus->menuOfKind(kind)->isHidden());
+    EXPECT_TRUE(menus->isAnySectionMenuShown());
+    EventInjector::tap(centre(*button), window);
+    EXPECT_FALSE(menus->isAnySectionMenuShown());
+    EventInjector::tap(centre(*button), window);
+    tapTab(*picker, 0);
+    EXPECT_FALSE(menus->isAnySectionMenuShown()) << "a tab change closes the menu";
+
+    picker->finishWithPhotoStamp(41);
+    picker->finishWithBrushStamp(7);
+    picker->finishWithExternalStamp_withSectionId(5, -101);
+    EXPECT_EQ(opener->historyPicks, (std::vector<std::string>{"photo 41", "brush 7", "external 5 in -101"}));
 }
