@@ -1,9 +1,9 @@
 // Tour stage "decorations": the tour photo in the editor on the stamp segment, the sticker button
 // opening the decoration picker against the generated stamp catalogue on the content server.
-// Screenshots: the container on the shop tab, KIRAKIRA with its packs, a folded pack, the picked
-// stamp (its original fetched first) placed on the canvas, and the history tab. Figures: the
-// categories and packs loaded, the originals cached, and the requests and 304 answers of a second
-// opening, read from the server's request log.
+// Screenshots: the container on the shop tab, KIRAKIRA with its packs, a pack's menu, a folded
+// pack, the picked stamp (its original fetched first) placed on the canvas, and the history tab.
+// Figures: the categories and packs loaded, whether the pack menu showed, the originals cached,
+// and the requests and 304 answers of a second opening, read from the server's request log.
 #include <filesystem>
 #include <fstream>
 
@@ -160,6 +160,17 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         10);
     settle();
     if (!shoot("decorations-kirakira.png")) return false;
+
+    // ---- The first pack's menu, opened from its row's menu button ----
+    if (auto menuButton = list->headerViewForSection(0)->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag)) {
+        EventInjector::tap(centreInWindow(menuButton), window);
+        settle(0.5);
+        const auto menus = picker->stampSectionMenus();
+        report.figures["packMenuShown"] = menus && menus->isAnySectionMenuShown() ? 1 : 0;
+        if (!shoot("decorations-menu.png")) return false;
+        if (menus) menus->hideSectionMenus();
+        settle(0.5);
+    }
 
     // ---- A folded pack ----
     EventInjector::tap(centreInWindow(list->headerViewForSection(0)), window);
