@@ -1,14 +1,16 @@
 // Tour stage "decorations": the tour photo in the editor on the stamp segment, the sticker button
 // opening the decoration picker against the generated stamp catalogue on the content server.
 // Screenshots: the container on the shop tab, KIRAKIRA with its packs, a pack's menu, a folded
-// pack, the picked stamp (its original fetched first) placed on the canvas, and the history tab.
-// Figures: the categories and packs loaded, whether the pack menu showed, the originals cached,
-// and the requests and 304 answers of a second opening, read from the server's request log.
+// pack, the picked stamp (its original fetched first) placed on the canvas, the date panel of a
+// date stamp, and the history tab. Figures: the categories and packs loaded, whether the pack
+// menu and the date panel showed, the originals cached, and of a second opening its tab and the
+// requests and 304 answers read from the server's request log.
 #include <filesystem>
 #include <fstream>
 
 #include "Tour.h"
 #include "TourSupport.h"
+#include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXDecorationListSlots.h"
 #include "decorations/SPXHistoryStampTableView.h"
@@ -201,15 +203,36 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     // ---- A second opening: the overviews answer 304; then the history tab ----
     const auto before304 = countRequests(server, "/v2/stamp/", 304);
     const auto beforeAll = countRequests(server, "/v2/stamp/");
+    // The first picker goes once dismissed, handing back where it was; the second opens there.
+    picker.reset();
+    list.reset();
+    row.reset();
+    settle(0.3);
     picker = openPicker();
     if (!picker) {
         report.message = "the second opening failed";
         return false;
     }
+    report.figures["reopenedOnKirakira"] = picker->tabIndex() == SPXStampTabIndexKirakira ? 1 : 0;
     loop.runUntil([&] { return countRequests(server, "/v2/stamp/") >= beforeAll + 2; }, 10);
     settle();
     report.figures["secondOpeningRequests"] = countRequests(server, "/v2/stamp/") - beforeAll;
     report.figures["secondOpening304"] = countRequests(server, "/v2/stamp/", 304) - before304;
+    // ---- A date stamp: its original fetched, then the date panel slides up over the picker ----
+    std::shared_ptr<SPXCamStampV2> dateStamp;
+    for (const auto& category : store->stampCategoryArray())
+        for (const auto& section : category->sectionList)
+            for (const auto& candidate : section->stampList.value_or(SPXCamStampSection::StampList{}))
+                if (!dateStamp && candidate->type == SPXCamStampV2::Date) dateStamp = candidate;
+    if (dateStamp) {
+        picker->finishWithStamp(dateStamp);
+        loop.runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10);
+        settle();
+        report.figures["datePanelShown"] = picker->datePickerWrapperView() ? 1 : 0;
+        if (!shoot("decorations-date.png")) return false;
+        picker->tapDatePickerCancel();
+        settle();
+    }
     tapTab(0);
     report.figures["historySections"] = static_cast<std::int64_t>(SPXHistoryStampTableView::getTotalSectionIds().size());
     if (!shoot("decorations-history.png")) return false;
