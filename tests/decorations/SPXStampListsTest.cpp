@@ -35,7 +35,7 @@ std::shared_ptr<SPXCamStampListV2> catalogue() {
     const std::string json = std::string(R"({"categories":[{"id":"KIRAKIRA","sectionSummaries":[)") +
         R"({"id":1,"name":"Auto nine","downloadType":"AUTO","newMarkDate":"2026-06-14T12:00:00+0000","stamps":[)" + stamps(9, "a") + "]}," +
         R"({"id":2,"name":"Package","downloadType":"PACKAGE","representativeStamps":["r1","r2","r3","r4"],"downloadableDate":"2027-01-01T00:00:00+0000"},)" +
-        R"({"id":3,"name":"Hidden package","downloadType":"PACKAGE","hideOnList":true,"representativeStamps":["h1"]},)" +
+        R"({"id":3,"name":"Hidden package","downloadType":"PACKAGE","hideOnList":true,"representativeStamps":["h1"],"downloadableDate":"2027-01-01T00:00:00+0000"},)" +
         R"({"id":4,"name":"Hidden auto","downloadType":"AUTO","hideOnList":true,"stamps":[)" + stamps(2, "b") + "]}," +
         R"({"id":5,"name":"Old news","downloadType":"AUTO","newMarkDate":"2026-05-31T12:00:00+0000","stamps":[)" + stamps(1, "c") + "]}" +
         "]}]}";

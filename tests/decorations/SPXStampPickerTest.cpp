@@ -234,7 +234,7 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
         auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
         ASSERT_TRUE(list);
         EXPECT_EQ(list->categoryIndex(), 3u);
-        EXPECT_EQ(list->stampSectionList().size(), 8u);
+        EXPECT_EQ(list->stampSectionList().size(), 7u) << "the package whose downloadable date passed left at install";
         EXPECT_FALSE(list->isHidden());
         EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
         EXPECT_FALSE(picker->listEditButton()->isHidden());
@@ -268,7 +268,7 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
     SPXStampTableState toPack;
     toPack.isMaintainPosition = true;
     toPack.selectedTabIndex = SPXStampTabIndexShop;
-    toPack.moveToSectionId = 1037;
+    toPack.moveToSectionId = 1036;
     auto moved = open(toPack);
     EXPECT_EQ(moved->tabIndex(), SPXStampTabIndexMessage);
     EXPECT_EQ(moved->tabMenu()->selectedSegmentIndex(), 6);
@@ -381,7 +381,7 @@ TEST_F(SPXStampPickerTest, FoldingTheHistoryTabAndThePackOrder) {
     EXPECT_EQ(list->contentOffset(), Point(0, 0));
     list->reloadData();
     EXPECT_EQ(list->stampSectionList().back(), lastPack) << "a placed pack follows the unplaced ones";
-    EXPECT_EQ(list->stampSectionList().size(), 8u);
+    EXPECT_EQ(list->stampSectionList().size(), 7u);
 }
 
 TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStamp) {
