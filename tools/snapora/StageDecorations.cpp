@@ -16,6 +16,7 @@
 #include "decorations/SPXHistoryStampTableView.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostStampCell.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
@@ -81,6 +82,10 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     SPXStaticStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
+    // The stamp history as the app keeps it (the app delegate sets the same user hash), so the
+    // placed stamp shows on the history tab.
+    SPXPostStampHistory::registerInstance();
+    SPXPostStampHistory::sharedHistory()->setUserHash("snapora");
 
     // ---- The tour photo in the editor, stamp segment ----
     const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
@@ -235,6 +240,8 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     }
     tapTab(0);
     report.figures["historySections"] = static_cast<std::int64_t>(SPXHistoryStampTableView::getTotalSectionIds().size());
+    const auto used = SPXPostStampHistory::sharedHistory()->stampHistoryList();
+    report.figures["historyHoldsPlacedStamp"] = !used.empty() && used.front()->name == stamp->name ? 1 : 0;
     if (!shoot("decorations-history.png")) return false;
     picker->tapCancelButton();
     settle();
