@@ -130,6 +130,7 @@ void SPXPostStampTableViewController::requestStampData() {
             picker->showLoadingCover(false);
             if (list) {
                 picker->showListErrorView(false);
+                SPXPostDecoList::sharedObject()->decoPreloadThreadStamp();
                 picker->setupCategoryNewMark();
                 picker->checkNullCategory();
                 for (auto& [key, table] : picker->stampTableViews_)

@@ -408,10 +408,11 @@ std::optional<std::int64_t> SPXPostStampTableViewController::historySectionIdFro
 }
 
 void SPXPostStampTableViewController::removeStampSectionData(std::int64_t sectionId) {
-    // Removing a pack's downloaded files belongs to the catalogue's image clean-up, which is not
-    // built yet; the pack's state was already reset by the menu, so the list shows it undownloaded.
-    (void)sectionId;
-    SPXLogNotAvailable("-[SPXPostDecoList removeStampSectionData:]");
+    // The menu already reset the pack's state; its downloaded images wait for the next clean-up
+    // sweep, and packs that expired meanwhile leave the catalogue.
+    auto store = SPXPostDecoList::sharedObject();
+    store->removeStampSectionData(sectionId);
+    store->removeExpiredStampSection();
 }
 
 void SPXPostStampTableViewController::removeHistorySection(std::int64_t sectionId) {

@@ -18,6 +18,7 @@
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStampSectionMenus.h"
+#include "ui/SPXCustomAlertView.h"
 #include "net/SPXClient.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQDiskCache.h"
@@ -127,6 +128,8 @@ protected:
         SPXDecoClock::setNowForTesting(Date::withTimeIntervalSince1970(static_cast<double>((*manifest)["now"].integerValue())));
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();
+        // Preloads are queued but not run, so only what a test fetches reaches the server.
+        SPXPostDecoList::sharedObject()->setPreloadQueueSuspendedForTesting(true);
         // The disk cache and the URL images start in this test's home.
         TQURLImage::resetForTesting();
         TQDiskCache::resetForTesting();
@@ -472,4 +475,39 @@ TEST_F(SPXStampPickerTest, PackMenusOpenFromTheRowsAndHistoryStampsLeaveAsIdNumb
     picker->finishWithBrushStamp(7);
     picker->finishWithExternalStamp_withSectionId(5, -101);
     EXPECT_EQ(opener->historyPicks, (std::vector<std::string>{"photo 41", "brush 7", "external 5 in -101"}));
+}
+
+TEST_F(SPXStampPickerTest, ChangedOverviewsStartThePreloadAndDeletingAPackQueuesItsImages) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto store = SPXPostDecoList::sharedObject();
+    EXPECT_GE(store->preloadOperationCountForTesting(), 1u) << "the overviews arrived changed: stamp images are preloaded";
+
+    // A downloaded package of the tab with its detail cached: Delete in its menu.
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    std::int64_t section = -1;
+    for (std::size_t i = 0; i < list->stampSectionList().size() && section < 0; ++i)
+        if (list->stampSectionList()[i]->downloadType == 1) section = static_cast<std::int64_t>(i);
+    ASSERT_GE(section, 0) << "the fixture has a package on KIRAKIRA";
+    const auto pack = list->stampSectionList()[static_cast<std::size_t>(section)];
+    auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state->useValidDate = Date::withTimeIntervalSince1970(4102444800.0);
+    store->sectionDetailCache().setSectionDetailInfo(std::make_shared<SPXCamStampSectionDetail>(
+        *platform::foundation::JSONSerialization::JSONObjectWithData(
+            R"({"id":)" + std::to_string(pack->sectionId) + R"(,"stamps":[{"id":"d1"},{"id":"d2"}]})")));
+    list->setIsTableUpdate(true);
+    list->reloadData();
+
+    auto menus = std::dynamic_pointer_cast<SPXStampSectionMenus>(picker->stampSectionMenus());
+    ASSERT_TRUE(menus);
+    menus->selectSectionDeleteMenu(section);
+    ASSERT_TRUE(menus->deleteAlert());
+    menus->deleteAlert()->tapRightButton();
+    EXPECT_EQ(state->downloadStatus, SPXSectionDownloadStatusNone);
+    EXPECT_EQ(store->deletedStampList().size(), 4u) << "thumbnail and original of both stamps wait for the sweep";
+    EXPECT_TRUE(store->stampSectionWithSectionId(pack->sectionId)) << "still offered, now as not downloaded";
 }
