@@ -8,6 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraUtils.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "decorations/SPXPostDecoList.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
@@ -458,6 +459,7 @@ void SPXCameraViewController::viewWillDisappear(bool animated) {
     SPXCameraViewControllerContract::viewWillDisappear(animated);
     removeVolumeButtonhandler();
     if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
+    if (!isMaintainSessionMode_) SPXPostDecoList::sharedObject()->removeAllDeletedCacheImage();
     turnOnOffFlash(false);
 }
 

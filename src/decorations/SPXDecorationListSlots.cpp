@@ -5,6 +5,7 @@
 #include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampListErrorView.h"
 #include "decorations/SPXStampSectionMenus.h"
 
@@ -18,6 +19,7 @@ void fillStartupSlots() {
     SPXStampListErrorView::registerMaker();
     SPXPostStampEditTableViewController::registerMaker();
     SPXPostStampHistoryTableViewController::registerMaker();
+    SPXStampHistoryRow::registerMaker();
 }
 
 }  // namespace SPXDecorationListSlots

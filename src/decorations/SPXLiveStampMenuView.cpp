@@ -2,6 +2,7 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -137,6 +138,7 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapSticker(Button*) {
     if (canvas_) canvas_->setAllClearCount(0);
     if (canvas_ && canvas_->isTouching()) return;
     if (canvas_) canvas_->deselectLayer();
+    SPXPostDecoList::sharedObject()->decoPreloadThread();
     presentDecoPicker_animated(false, true);
 }
 
@@ -145,6 +147,7 @@ void SPXLiveStampMenuView::handleShopButton(bool animated) {
     if (canvas_ && canvas_->isTouching()) return;
     presentDecoPicker_animated(true, animated);
     if (canvas_) canvas_->deselectLayer();
+    SPXPostDecoList::sharedObject()->decoPreloadThread();
 }
 
 void SPXLiveStampMenuView::presentDecoPicker_animated(bool shop, bool animated) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <set>
 
 #include "decorations/SPXCamStampModels.h"
@@ -55,6 +56,13 @@ std::optional<std::int32_t> integerPrefix(std::string_view text, std::string_vie
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return value;
+}
+
+// A contract id as a history id; nullopt outside the 32-bit range.
+std::optional<std::int32_t> historyId(std::int64_t stampId) {
+    if (stampId < std::numeric_limits<std::int32_t>::min() || stampId > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(stampId);
 }
 
 std::string titleKey(std::int32_t sectionId) { return std::to_string(sectionId) + "_title"; }
@@ -213,6 +221,10 @@ void SPXPostStampHistory::addStamp(const StampPtr& stamp) {
     saveStampHistory();
 }
 
+void SPXPostStampHistory::addStamp(const std::shared_ptr<platform::foundation::Object>& stamp) {
+    if (auto catalogueStamp = std::dynamic_pointer_cast<SPXCamStampV2>(stamp)) addStamp(catalogueStamp);
+}
+
 void SPXPostStampHistory::removeStamp(const StampPtr& stamp) {
     if (!stamp) return;
     {
@@ -245,6 +257,10 @@ void SPXPostStampHistory::removeStampsWhere(const std::function<bool(const SPXCa
         removed = std::erase_if(stampHistoryList_, [&](const StampPtr& stamp) { return stamp && predicate(*stamp); }) > 0;
     }
     if (removed) saveStampHistory();
+}
+
+void SPXPostStampHistory::removeStampsFromHistoryListWhere(const std::function<bool(const SPXCamStampV2&)>& predicate) {
+    removeStampsWhere(predicate);
 }
 
 void SPXPostStampHistory::validationCheckWithNewList(const SPXCamStampListV2& list, SPXPostDecoList& store) {
@@ -301,10 +317,11 @@ std::int32_t SPXPostStampHistory::nextExternalSectionId() {
 
 // ---- Files ----
 
-std::string SPXPostStampHistory::pathOf(std::int32_t stampId, const char* suffix) const {
+std::string SPXPostStampHistory::pathOf(std::int64_t stampId, const char* suffix) const {
+    const auto id = historyId(stampId);
     std::lock_guard<std::mutex> guard(arrayLock_);
-    if (!loaded_) return {};
-    return join(historyDirectory_, std::to_string(stampId) + suffix);
+    if (!loaded_ || !id) return {};
+    return join(historyDirectory_, std::to_string(*id) + suffix);
 }
 
 bool SPXPostStampHistory::writeStampFiles(std::int32_t stampId, const ImagePtr& image, const std::optional<float>& scale) const {
@@ -337,17 +354,17 @@ void SPXPostStampHistory::deleteFilesOfIds(const std::vector<std::int32_t>& ids,
     }
 }
 
-SPXPostStampHistory::ImagePtr SPXPostStampHistory::stampOriginal(std::int32_t stampId) const {
+SPXPostStampHistory::ImagePtr SPXPostStampHistory::stampOriginal(std::int64_t stampId) const {
     const auto path = pathOf(stampId, "");
     return path.empty() ? nullptr : platform::graphics::Image::imageWithContentsOfFile(path);
 }
 
-SPXPostStampHistory::ImagePtr SPXPostStampHistory::stampThumbnail(std::int32_t stampId) const {
+SPXPostStampHistory::ImagePtr SPXPostStampHistory::stampThumbnail(std::int64_t stampId) const {
     const auto path = pathOf(stampId, "_s");
     return path.empty() ? nullptr : platform::graphics::Image::imageWithContentsOfFile(path);
 }
 
-std::optional<std::string> SPXPostStampHistory::stampScale(std::int32_t stampId) const {
+std::optional<std::string> SPXPostStampHistory::stampScale(std::int64_t stampId) const {
     const auto path = pathOf(stampId, "_scale");
     if (path.empty()) return std::nullopt;
     auto data = FileManager::defaultManager().contentsAtPath(path);
@@ -369,16 +386,21 @@ std::optional<std::int64_t> SPXPostStampHistory::addPhotoStampImage_withScale(co
     return stampId;
 }
 
-void SPXPostStampHistory::addPhotoStampId(std::int32_t stampId) {
+void SPXPostStampHistory::addPhotoStampId(std::int64_t contractId) {
+    const auto stampId = historyId(contractId);
+    if (!stampId) return;
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         if (!loaded_) return;
-        moveToFront(photoStampHistoryList_, stampId, kMaxPhotoStampHistory, oldPhotoStampHistoryList_);
+        moveToFront(photoStampHistoryList_, *stampId, kMaxPhotoStampHistory, oldPhotoStampHistoryList_);
     }
     savePhotoStampHistory();
 }
 
-void SPXPostStampHistory::removePhotoStampWithStampId(std::int32_t stampId) {
+void SPXPostStampHistory::removePhotoStampWithStampId(std::int64_t contractId) {
+    const auto id = historyId(contractId);
+    if (!id) return;
+    const std::int32_t stampId = *id;
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         std::erase(photoStampHistoryList_, stampId);
@@ -469,7 +491,10 @@ std::int32_t SPXPostStampHistory::sectionIdFromSectionTitle(const std::string& t
     return -1;
 }
 
-void SPXPostStampHistory::addExternalStampId_withSectionId(std::int32_t stampId, std::int32_t sectionId) {
+void SPXPostStampHistory::addExternalStampId_withSectionId(std::int64_t contractId, std::int32_t sectionId) {
+    const auto id = historyId(contractId);
+    if (!id) return;
+    const std::int32_t stampId = *id;
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         auto section = externalStampInfo_.sections.find(sectionId);
@@ -487,7 +512,10 @@ void SPXPostStampHistory::removeSectionLocked(std::int32_t sectionId) {
     externalStampInfo_.texts.erase(bundleIdKey(sectionId));
 }
 
-void SPXPostStampHistory::removeExternalStampWithStampId_withSectionId(std::int32_t stampId, std::int32_t sectionId) {
+void SPXPostStampHistory::removeExternalStampWithStampId_withSectionId(std::int64_t contractId, std::int32_t sectionId) {
+    const auto id = historyId(contractId);
+    if (!id) return;
+    const std::int32_t stampId = *id;
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         auto section = externalStampInfo_.sections.find(sectionId);
@@ -543,6 +571,11 @@ std::vector<std::int32_t> SPXPostStampHistory::externalStampIdsOfSection(std::in
     std::lock_guard<std::mutex> guard(arrayLock_);
     auto section = externalStampInfo_.sections.find(sectionId);
     return section == externalStampInfo_.sections.end() ? std::vector<std::int32_t>{} : section->second;
+}
+
+std::vector<std::int64_t> SPXPostStampHistory::externalStampList(std::int32_t sectionId) const {
+    const auto ids = externalStampIdsOfSection(sectionId);
+    return {ids.begin(), ids.end()};
 }
 
 // ---- Copies ----

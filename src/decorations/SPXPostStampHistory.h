@@ -19,6 +19,10 @@
 // removed) and removeExternalStampsDeletedFromHistory (external ids); the queues live in memory
 // only.
 //
+// Every call of SPXPostStampHistoryContract is answered here. Ids are 32-bit inside (files,
+// archives and counters); the contract's 64-bit ids are converted at the boundary, and an id
+// outside the 32-bit range names no stamp (reads answer empty, changes do nothing).
+//
 // Before setUserHash nothing is recorded (new images still advance the id counter) and every
 // read answers empty. Threads: changes on the main thread; the two "DeletedFromHistory" purges
 // on the catalogue store's background clean-up. One lock guards the lists, queues and paths;
@@ -68,16 +72,19 @@ public:
     // ---- Used stamps ----
     // Records the stamp as the most recent (an entry of the same name moves), then writes.
     void addStamp(const StampPtr& stamp);
+    // The same for a stamp handed over as an object; anything but a catalogue stamp is ignored.
+    void addStamp(const std::shared_ptr<platform::foundation::Object>& stamp) override;
     // The same without the write.
     void addStampV2(const StampPtr& stamp);
     // Removes that object (nullptr does nothing) and writes.
-    void removeStamp(const StampPtr& stamp);
+    void removeStamp(const StampPtr& stamp) override;
     // Removes every stamp of the pack and writes.
     void removeStampWithSectionId(std::int64_t sectionId);
     // Empties the list and writes.
-    void removeStampHistory();
+    void removeStampHistory() override;
     // Removes the stamps the predicate picks (called under the lock), then writes when any went.
     void removeStampsWhere(const std::function<bool(const SPXCamStampV2&)>& predicate);
+    void removeStampsFromHistoryListWhere(const std::function<bool(const SPXCamStampV2&)>& predicate) override;
     // Drops the stamps that neither the new catalogue (automatic packs' stamps, packages'
     // representative stamps) nor a cached detail of a pack of `store`'s catalogue lists, then
     // writes. Takes store's stamp lock.
@@ -88,9 +95,9 @@ public:
     // out) only when all three files were written. Answers the id when listed.
     std::optional<std::int64_t> addPhotoStampImage_withScale(const ImagePtr& image, float scale) override;
     // Moves the id to the front (an id pushed out at the limit is queued), then writes.
-    void addPhotoStampId(std::int32_t stampId);
-    void removePhotoStampWithStampId(std::int32_t stampId);
-    void removePhotoStampHistory();
+    void addPhotoStampId(std::int64_t stampId) override;
+    void removePhotoStampWithStampId(std::int64_t stampId) override;
+    void removePhotoStampHistory() override;
     // Deletes the files of the ids pushed out of the photo list.
     void removeOldImage() override;
     // Deletes the files of the photo ids removed by the user.
@@ -108,27 +115,28 @@ public:
     std::int32_t sectionIdFromSectionTitle(const std::string& title) const;
     // Moves the id to the front of its section (an id pushed out at the limit is queued); an
     // absent section changes nothing. Writes either way.
-    void addExternalStampId_withSectionId(std::int32_t stampId, std::int32_t sectionId);
+    void addExternalStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId) override;
     // Removes the id (and the section once empty), writes, then queues the id.
-    void removeExternalStampWithStampId_withSectionId(std::int32_t stampId, std::int32_t sectionId);
+    void removeExternalStampWithStampId_withSectionId(std::int64_t stampId, std::int32_t sectionId) override;
     // Queues all ids of the section, removes it with its entries, and writes.
-    void removeExternalStamp(std::int32_t sectionId);
+    void removeExternalStamp(std::int32_t sectionId) override;
     void removeExternalStampsDeletedFromHistory();
     // The section ids, descending (-101 first, -1000 last).
-    std::vector<std::int32_t> getSortedSectionIdsFromExternalStampList() const;
-    std::optional<std::string> externalSectionTitle(std::int32_t sectionId) const;
-    std::optional<std::string> externalBundleId(std::int32_t sectionId) const;
+    std::vector<std::int32_t> getSortedSectionIdsFromExternalStampList() const override;
+    std::optional<std::string> externalSectionTitle(std::int32_t sectionId) const override;
+    std::optional<std::string> externalBundleId(std::int32_t sectionId) const override;
     // The section's ids, most recent first; empty for an absent section.
     std::vector<std::int32_t> externalStampIdsOfSection(std::int32_t sectionId) const;
+    std::vector<std::int64_t> externalStampList(std::int32_t sectionId) const override;
 
     // ---- Files ----
-    ImagePtr stampOriginal(std::int32_t stampId) const;
-    ImagePtr stampThumbnail(std::int32_t stampId) const;
+    ImagePtr stampOriginal(std::int64_t stampId) const override;
+    ImagePtr stampThumbnail(std::int64_t stampId) const override;
     // The scale file's text; nullopt when absent (every external stamp).
-    std::optional<std::string> stampScale(std::int32_t stampId) const;
+    std::optional<std::string> stampScale(std::int64_t stampId) const override;
 
     // ---- Copies of the lists ----
-    std::vector<StampPtr> stampHistoryList() const;
+    std::vector<StampPtr> stampHistoryList() const override;
     std::vector<std::int64_t> photoStampHistoryList() const override;
     std::vector<std::int32_t> oldPhotoStampHistoryList() const;
     std::vector<std::int32_t> historyDeletedStamps() const;
@@ -155,7 +163,8 @@ private:
     void savePhotoStampHistory() const;
     void saveExternalStampHistory() const;
     void deleteFilesOfIds(const std::vector<std::int32_t>& ids, const std::string& folder, bool withScale) const;
-    std::string pathOf(std::int32_t stampId, const char* suffix) const;
+    // The file of an id; empty before setUserHash or for an id outside the 32-bit range.
+    std::string pathOf(std::int64_t stampId, const char* suffix) const;
 
     mutable std::mutex arrayLock_;
     std::mutex validationMonitor_;

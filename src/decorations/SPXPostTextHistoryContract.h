@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Image.h"
+
 class SPXPostTextHistoryContract {
 public:
     virtual ~SPXPostTextHistoryContract() = default;
@@ -21,6 +23,11 @@ public:
     virtual void removeStamp(std::int64_t stampId) { (void)stampId; }
     // Removes every id and saves.
     virtual void removeStampHistory() {}
+    // The small image of a text stamp; nullptr when there is none (the default).
+    virtual std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t stampId) const {
+        (void)stampId;
+        return nullptr;
+    }
     // Deletes the files of the stamps the user removed from the history (the catalogue store's
     // background sweep calls it).
     virtual void removeStampsDeletedFromHistory() {}

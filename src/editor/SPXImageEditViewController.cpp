@@ -10,6 +10,7 @@
 #include "beauty/SPXImageBeautyHelperContract.h"
 #include "decorations/SPXBrushDrawingCanvasContract.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXPostTextTableViewControllerContract.h"
@@ -529,12 +530,30 @@ std::optional<bool> SPXImageEditViewController::gestureRecognizer_shouldReceiveT
 void SPXImageEditViewController::viewWillAppear(bool animated) {
     SPXImageEditViewControllerContract::viewWillAppear(animated);
     isAleadyShared_ = false;
+    std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
+    becomeActiveObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::ui::kUIApplicationDidBecomeActiveNotification, nullptr, [weak](const platform::foundation::Notification&) {
+            if (auto self = weak.lock()) self->didReceiveBecomeActiveNotification();
+        });
     if (backButton_) backButton_->setUserInteractionEnabled(true);
+}
+
+void SPXImageEditViewController::viewDidAppear(bool animated) {
+    SPXImageEditViewControllerContract::viewDidAppear(animated);
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(false);
 }
 
 void SPXImageEditViewController::viewWillDisappear(bool animated) {
     SPXImageEditViewControllerContract::viewWillDisappear(animated);
+    becomeActiveObserver_ = {};
 }
+
+void SPXImageEditViewController::didReceiveBecomeActiveNotification() {
+    performDecoPreloadThread();
+    if (staticController_) staticController_->checkNewMark();
+}
+
+void SPXImageEditViewController::performDecoPreloadThread() { SPXPostDecoList::sharedObject()->decoPreloadThread(); }
 
 void SPXImageEditViewController::updateViewWithImageSize(Size size) {
     if (size.width <= 0 || size.height <= 0 || !leftTopCover_) return;

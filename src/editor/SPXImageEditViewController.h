@@ -18,6 +18,7 @@
 #include "editor/SPXStageEditPhotoView.h"
 #include "editor/SPXStagePhotoGridView.h"
 #include "foundation/SPXAssetWriter.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
@@ -71,7 +72,12 @@ public:
     // ---- Life cycle ----
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Back in the foreground: the decoration images not yet cached are preloaded again and the
+    // tools' new marks checked.
+    void didReceiveBecomeActiveNotification();
+    void performDecoPreloadThread();
 
     // ---- Working images ----
     void setCropImage(const ImagePtr& image) override { setCropImage_resetFaceRecognition(image, true); }
@@ -260,6 +266,7 @@ private:
     void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
 
     std::shared_ptr<SPXImageEditStatusManager> editStatusManager_;
+    platform::foundation::ObserverToken becomeActiveObserver_;
     std::shared_ptr<SPXImageEditContext> editContext_;
     std::shared_ptr<SPXAssetWriter> assetWriter_;
     std::shared_ptr<SPXImageBeautyHelperContract> beautyHelper_;

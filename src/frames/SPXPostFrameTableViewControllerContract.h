@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/SPXBaseViewController.h"
+#include "app/SPXFrameTableState.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 
@@ -36,6 +38,24 @@ public:
     };
     static CategoryMapping& categoryMapping() {
         static CategoryMapping slot;
+        return slot;
+    }
+
+    // ---- What the decoration picker container asks of the frame list ----
+    // Records the packs whose new mark was seen and recomputes the tab marks.
+    virtual void updateNewMarkStatus() {}
+    // Reloads the table of the selected tab.
+    virtual void reloadCurrentTable() {}
+    // Shows or hides the new mark on the list's "Stamp" title button.
+    virtual void showStampTabNewMark(bool show) { (void)show; }
+    virtual void sendCategoryOverviewLog() {}
+
+    // initWithTableState: (nullopt: init); the container sets the delegate.
+    using Maker = std::function<std::shared_ptr<SPXPostFrameTableViewControllerContract>(
+        const std::optional<SPXFrameTableState>& tableState,
+        std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate)>;
+    static Maker& maker() {
+        static Maker slot;
         return slot;
     }
 };

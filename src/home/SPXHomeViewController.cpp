@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
+#include "decorations/SPXPostDecoList.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -164,6 +165,7 @@ void SPXHomeViewController::viewWillAppear(bool animated) {
                                                    if (auto self = weak.lock()) self->didReceiveBecomeActiveNotification();
                                                });
     checkStatusBarChanged();
+    SPXPostDecoList::sharedObject()->removeAllDeletedCacheImage();
     placeAlbumIcons();
 }
 

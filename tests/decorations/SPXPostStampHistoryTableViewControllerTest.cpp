@@ -1,10 +1,12 @@
 // The stamp history screen over recording histories and rows: rows of N ids, a tap handing the id
 // to the kind's delegate method, a long press deleting one stamp after confirmation (the last one
 // closes the screen), the more menu toggling and clearing only the screen's kind, and the close
-// button telling both listeners.
+// button telling both listeners; and the same with the stamp lists' history rows behind the slot:
+// each kind's thumbnails from its own history, taps and long presses handed on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,13 @@
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampHistoryRow.h"
 #include "decorations/SPXStampHistoryRowContract.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewTestSupport.h"
@@ -41,6 +48,11 @@ public:
         return 0;
     }
     std::vector<std::int64_t> photoStampHistoryList() const override { return ids; }
+    std::map<std::int64_t, std::shared_ptr<platform::graphics::Image>> thumbnails;
+    std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t id) const override {
+        auto it = thumbnails.find(id);
+        return it == thumbnails.end() ? nullptr : it->second;
+    }
     void removePhotoStampWithStampId(std::int64_t id) override { erase(ids, id); }
     void removePhotoStampHistory() override { ids.clear(); }
 };
@@ -53,6 +65,11 @@ public:
     std::vector<std::int64_t> stampList() const override { return ids; }
     void removeStamp(std::int64_t id) override { erase(ids, id); }
     void removeStampHistory() override { ids.clear(); }
+    std::map<std::int64_t, std::shared_ptr<platform::graphics::Image>> thumbnails;
+    std::shared_ptr<platform::graphics::Image> stampThumbnail(std::int64_t id) const override {
+        auto it = thumbnails.find(id);
+        return it == thumbnails.end() ? nullptr : it->second;
+    }
 };
 
 // A row of four thumbnail buttons; each button's tag is the id it shows, -1 when empty.
@@ -228,3 +245,57 @@ TEST_F(SPXPostStampHistoryTableViewControllerTest, CloseTellsTheDelegateAndTheMe
 }
 
 }  // namespace
+
+TEST_F(SPXPostStampHistoryTableViewControllerTest, TheListsHistoryRowsShowEachKindsThumbnailsAndHandTapsOn) {
+    SPXStampHistoryRow::registerMaker();
+    auto image = [](int side) {
+        return platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(side, side, 0xff808080));
+    };
+    // The same ids in both histories with different pictures: a row must read its own kind's.
+    photos->ids = {2, 1};
+    photos->thumbnails = {{2, image(10)}, {1, image(11)}};
+    brushes->ids = {2, 1};
+    brushes->thumbnails = {{2, image(20)}, {1, image(21)}};
+    struct Case {
+        unsigned kind;
+        std::shared_ptr<platform::graphics::Image> first;
+        const char* tapped;
+    } cases[] = {
+        {SPXStampHistoryTypePhoto, photos->thumbnails[2], "photo 1"},
+        {SPXStampHistoryTypeBrush, brushes->thumbnails[2], "brush 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        listener->calls.clear();
+        open(c.kind);
+        auto cell = std::dynamic_pointer_cast<SPXStampHistoryRow>(
+            screen->tableView_cellForRowAtIndexPath(*screen->tableView(), IndexPath::indexPathForRow_inSection(0, 0)));
+        ASSERT_TRUE(cell);
+        auto inner = cell->historyCell();
+        ASSERT_TRUE(inner);
+        EXPECT_TRUE(inner->coverButton()->isHidden());
+        EXPECT_TRUE(inner->fadeImageView()->isHidden());
+        const auto& buttons = inner->buttonArray();
+        ASSERT_EQ(buttons.size(), 4u);
+        EXPECT_EQ(buttons[0]->currentImage(), c.first);
+        EXPECT_FALSE(buttons[1]->isHidden());
+        EXPECT_TRUE(buttons[2]->isHidden()) << "two ids, two thumbnails";
+
+        inner->tapCellButton(*buttons[1]);
+        inner->tapCellButton(*buttons[2]);  // an empty thumbnail
+        EXPECT_EQ(listener->calls, std::vector<std::string>{c.tapped});
+
+        // A long press on a thumbnail asks before deleting, once it has begun.
+        auto press = std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(
+            buttons[0]->gestureRecognizers().front());
+        ASSERT_TRUE(press);
+        press->setState(platform::ui::GestureRecognizerState::Began);
+        inner->handleLongPressGesture(*press);
+        ASSERT_TRUE(screen->lastAlert());
+        screen->lastAlert()->tapLeftButton();
+        presenter->dismissViewControllerAnimated_completion(false);
+        run(0.1);
+    }
+    EXPECT_EQ(photos->ids.size(), 2u);
+    EXPECT_EQ(brushes->ids.size(), 2u);
+}

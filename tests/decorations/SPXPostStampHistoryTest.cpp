@@ -283,3 +283,65 @@ TEST_F(PostStampHistoryTest, TheSharedStoreFillsTheSlot) {
     slot->addExternalStampImage_withSectionTitle_withBundleId(stampImage(), std::nullopt, "com.x");
     EXPECT_EQ(SPXPostStampHistory::sharedHistory()->externalStampIdsOfSection(-1000).size(), 1u);
 }
+
+// The stamp tools, the picker and the history screen reach the store only through the contract:
+// every call made there must land in the real lists and files.
+TEST_F(PostStampHistoryTest, EveryCallThroughTheContractReachesTheStore) {
+    SPXPostStampHistoryContract& contract = history_;
+
+    // Used stamps: handed over as objects; anything but a catalogue stamp is ignored.
+    auto used = stamp("used", 44);
+    contract.addStamp(std::static_pointer_cast<platform::foundation::Object>(used));
+    contract.addStamp(std::make_shared<platform::foundation::Object>());
+    contract.addStamp(std::static_pointer_cast<platform::foundation::Object>(stamp("other", 45)));
+    ASSERT_EQ(contract.stampHistoryList().size(), 2u);
+    EXPECT_EQ(contract.stampHistoryList().back(), used);
+    contract.removeStampsFromHistoryListWhere([](const SPXCamStampV2& held) { return held.sectionId == 45; });
+    EXPECT_EQ(contract.stampHistoryList(), (std::vector<SPXPostStampHistoryContract::StampPtr>{used}));
+    contract.removeStamp(used);
+    EXPECT_TRUE(contract.stampHistoryList().empty());
+    contract.addStamp(std::static_pointer_cast<platform::foundation::Object>(used));
+    contract.removeStampHistory();
+    EXPECT_TRUE(relaunched()->stampHistoryList().empty()) << "written";
+
+    // Photo stamps with their scale.
+    const auto photo = contract.addPhotoStampImage_withScale(stampImage(), 1.5f);
+    ASSERT_TRUE(photo);
+    const auto second = contract.addPhotoStampImage_withScale(stampImage(), 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(contract.photoStampHistoryList(), (std::vector<std::int64_t>{*second, *photo}));
+    contract.addPhotoStampId(*photo);
+    EXPECT_EQ(contract.photoStampHistoryList(), (std::vector<std::int64_t>{*photo, *second}));
+    EXPECT_EQ(contract.photoStampHistoryListCount(), 2u);
+    ASSERT_TRUE(contract.stampOriginal(*photo));
+    EXPECT_EQ(contract.stampOriginal(*photo)->size().width, 40);
+    ASSERT_TRUE(contract.stampThumbnail(*photo));
+    EXPECT_EQ(contract.stampScale(*photo), "1.500000");
+    EXPECT_FALSE(contract.stampOriginal(std::int64_t{1} << 40)) << "outside the 32-bit range names no stamp";
+    contract.addPhotoStampId((std::int64_t{1} << 32) + *photo);
+    EXPECT_EQ(contract.photoStampHistoryList().size(), 2u) << "not truncated onto an existing id";
+    contract.removePhotoStampWithStampId(*second);
+    EXPECT_EQ(contract.photoStampHistoryList(), (std::vector<std::int64_t>{*photo}));
+    contract.removePhotoStampHistory();
+    EXPECT_EQ(contract.photoStampHistoryListCount(), 0u);
+    history_.removeStampsDeletedFromHistory();
+    EXPECT_FALSE(contract.stampOriginal(*photo)) << "the removed stamps' files went at the clean-up";
+
+    // External stamps by section.
+    const auto section = static_cast<std::int32_t>(contract.addExternalStampImage_withSectionTitle_withBundleId(stampImage(), "Maker", "com.maker"));
+    contract.addExternalStampImage_withSectionTitle_withBundleId(stampImage(), "Maker", "com.maker");
+    EXPECT_EQ(contract.getSortedSectionIdsFromExternalStampList(), (std::vector<std::int32_t>{section}));
+    EXPECT_EQ(contract.externalSectionTitle(section), "Maker");
+    EXPECT_EQ(contract.externalBundleId(section), "com.maker");
+    const auto ids = contract.externalStampList(section);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(contract.stampThumbnail(ids[0]));
+    EXPECT_FALSE(contract.stampScale(ids[0])) << "external stamps keep no scale";
+    contract.addExternalStampId_withSectionId(ids[1], section);
+    EXPECT_EQ(contract.externalStampList(section), (std::vector<std::int64_t>{ids[1], ids[0]}));
+    contract.removeExternalStampWithStampId_withSectionId(ids[1], section);
+    EXPECT_EQ(contract.externalStampList(section), (std::vector<std::int64_t>{ids[0]}));
+    contract.removeExternalStamp(section);
+    EXPECT_TRUE(contract.getSortedSectionIdsFromExternalStampList().empty());
+    EXPECT_TRUE(relaunched()->getSortedSectionIdsFromExternalStampList().empty()) << "written";
+}

@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
 #include "editor/SPXStaticController.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -726,4 +727,23 @@ TEST_F(SPXImageEditFilterRoadTest, EffectSegmentShowsTheOverlayWithTheEffectsTyp
     EXPECT_TRUE(overlay->isHidden());
     EXPECT_EQ(overlay->vignettingType(), menu->vignettingType());
     EXPECT_EQ(editor->filterHelper()->filterEffects()->vignettingType, menu->vignettingType());
+}
+
+TEST_F(SPXImageEditViewControllerTest, BackInTheForegroundTheDecorationImagesArePreloadedAgain) {
+    SPXPostDecoList::resetSharedObjectForTesting();
+    SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(1000);
+    auto store = SPXPostDecoList::sharedObject();
+    store->setPreloadQueueSuspendedForTesting(true);  // queued, not run
+    open();
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const auto before = store->preloadOperationCountForTesting();
+    center.post(platform::ui::kUIApplicationDidBecomeActiveNotification);
+    EXPECT_EQ(store->preloadOperationCountForTesting(), before + 1);
+
+    window->setRootViewController(nullptr);
+    settle();
+    center.post(platform::ui::kUIApplicationDidBecomeActiveNotification);
+    EXPECT_EQ(store->preloadOperationCountForTesting(), before + 1) << "no longer listening once gone";
+    SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(std::nullopt);
+    SPXPostDecoList::resetSharedObjectForTesting();
 }

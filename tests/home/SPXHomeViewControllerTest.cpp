@@ -4,10 +4,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppTestSupport.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostStampHistory.h"
 #include "foundation/SPXSettings.h"
 #include "gallery/KXGestureController.h"
 #include "home/SPXHomeViewController.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
@@ -232,4 +236,25 @@ TEST_F(HomeScreenTest, APullUpOpensTheGalleryAndItsCloseBringsHomeBack) {
     router->galleryControllerDidCancel(nullptr);
     run(1);
     EXPECT_TRUE(home()->view()->transform().isIdentity());
+}
+
+TEST_F(HomeScreenTest, AppearingSweepsTheFilesOfStampsRemovedFromTheHistory) {
+    using platform::graphics::Bitmap;
+    auto history = SPXPostStampHistory::sharedHistory();
+    history->setUserHash("snapora");
+    const std::size_t stride = Bitmap::strideForWidth(8, Bitmap::Format::ARGB32);
+    auto image = platform::graphics::Image::imageWithCGImage(
+        Bitmap::create(8, 8, Bitmap::Format::ARGB32, std::vector<std::uint8_t>(stride * 8, 0xFF)), 1);
+    const auto id = history->addPhotoStampImage_withScale(image, 1);
+    ASSERT_TRUE(id);
+    history->removePhotoStampWithStampId(*id);
+    ASSERT_TRUE(history->stampOriginal(*id)) << "the files wait for the sweep";
+
+    usePhone(320, 568);
+    startRouter();
+    ASSERT_TRUE(home() && home()->isViewLoaded());
+    SPXPostDecoList::waitForCleanUpForTesting();
+    EXPECT_TRUE(history->historyDeletedStamps().empty());
+    EXPECT_FALSE(history->stampOriginal(*id)) << "deleted when home appeared";
+    SPXPostStampHistory::resetSharedHistoryForTesting();
 }

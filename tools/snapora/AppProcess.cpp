@@ -25,6 +25,7 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostDecoList.h"
@@ -355,6 +356,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
     SPXLiveStampController::fillStartupSlot();
+    SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
     SPXFilterEditTableViewController::registerMaker();
     SPXStaticFXMenuView::registerMaker();

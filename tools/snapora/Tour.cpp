@@ -38,6 +38,7 @@ std::vector<Stage> allStages() {
         {"gallery", stageGallery},
         {"stickers", stageStickers},
         {"filter-selection", stageFilterSelection},
+        {"decorations", stageDecorations},
     };
 }
 

@@ -1,0 +1,426 @@
+#include "decorations/SPXGeneralStampTableView.h"
+
+#include <cmath>
+#include <map>
+
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostRepresentativeStampCell.h"
+#include "decorations/SPXPostStampCell.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "foundation/NSDateSPXAdditions.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "store/SPXExpiredItemCellContract.h"
+
+using platform::ui::Button;
+using platform::ui::IndexPath;
+using platform::ui::Rect;
+using platform::graphics::CGFloat;
+
+namespace {
+constexpr const char* kGeneralCellID = "__kPostGeneralStampCellID__";
+constexpr const char* kRepresentativeCellID = "__kPostRepresentativeCellID__";
+constexpr const char* kExpiredCellID = "__kExpiredItemCell__";
+// The date that stands for "no end" (2099-12-31 15:00 UTC).
+constexpr double kUnlimitedDate = 4102412400.0;
+
+bool isUnlimitedDate(const std::optional<platform::foundation::Date>& date) {
+    return date && date->timeIntervalSince1970() == kUnlimitedDate;
+}
+
+std::int64_t rowsFor(std::size_t count) {
+    const auto n = static_cast<std::size_t>(std::max(1, SPXStampListRowSize()));
+    return static_cast<std::int64_t>((count + n - 1) / n);
+}
+}  // namespace
+
+int SPXStampListRowSize() { return SPXPostStampCell::maxRepresentativeStamps(); }
+
+std::shared_ptr<SPXGeneralStampTableView> SPXGeneralStampTableView::create(const Rect& frame, unsigned categoryIndex) {
+    auto list = std::make_shared<SPXGeneralStampTableView>(frame, categoryIndex);
+    list->initList();
+    return list;
+}
+
+SPXGeneralStampTableView::SPXGeneralStampTableView(const Rect& frame, unsigned categoryIndex)
+    : platform::ui::TableView(frame, platform::ui::TableViewStyle::Grouped), categoryIndex_(categoryIndex) {}
+
+SPXGeneralStampTableView::~SPXGeneralStampTableView() { eventDelegate_.reset(); }
+
+void SPXGeneralStampTableView::initList() {
+    setupView();
+    stampSectionList_.clear();
+    updateTableList();
+}
+
+void SPXGeneralStampTableView::setupView() {
+    setBackgroundView(nullptr);
+    setBackgroundColor(platform::graphics::Color::clear());
+    setSeparatorColor(platform::graphics::Color::clear());
+    setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
+    auto self = std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this());
+    setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
+    setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
+}
+
+bool SPXGeneralStampTableView::shouldHideSection(const SPXCamStampSection& section, const SPXStampSectionState& state) {
+    return section.downloadType != 0 && section.hideOnList && state.downloadStatus == SPXSectionDownloadStatusNone;
+}
+
+void SPXGeneralStampTableView::updateTableList() {
+    auto store = SPXPostDecoList::sharedObject();
+    auto category = store->stampCategoryWithCategoryIndex(static_cast<int>(categoryIndex_));
+    if (!category || category->sectionList.empty()) return;
+
+    stampSectionList_.clear();
+    auto states = SPXSectionStateManager::sharedObject();
+    std::vector<SectionPtr> unplaced;
+    std::map<int, SectionPtr> placed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(store->stampDataLock());
+        category = store->stampCategoryWithCategoryIndex(static_cast<int>(categoryIndex_));
+        for (const auto& section : category ? category->sectionList : std::vector<SectionPtr>{}) {
+            if (!section) continue;
+            const auto state = states->sectionStateInfo(section->sectionId);
+            if (state->sectionRow == -1) {
+                if (!shouldHideSection(*section, *state)) unplaced.push_back(section);
+            } else {
+                placed[state->sectionRow] = section;
+            }
+        }
+    }
+    stampSectionList_ = unplaced;
+    for (const auto& [row, section] : placed)
+        if (!shouldHideSection(*section, *states->sectionStateInfo(section->sectionId))) stampSectionList_.push_back(section);
+}
+
+void SPXGeneralStampTableView::reloadData() {
+    if (isTableUpdate_) {
+        updateTableList();
+        isTableUpdate_ = false;
+    }
+    platform::ui::TableView::reloadData();
+}
+
+SPXGeneralStampTableView::SectionPtr SPXGeneralStampTableView::sectionAt(std::int64_t section) const {
+    if (section < 0 || static_cast<std::size_t>(section) >= stampSectionList_.size()) return nullptr;
+    return stampSectionList_[static_cast<std::size_t>(section)];
+}
+
+std::string SPXGeneralStampTableView::sectionTitleWithSection(std::int64_t section) {
+    auto pack = sectionAt(section);
+    return pack && pack->name ? *pack->name : std::string();
+}
+
+bool SPXGeneralStampTableView::checkSectionFoldStatus(std::int64_t section) {
+    auto pack = sectionAt(section);
+    return pack && SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId)->fold;
+}
+
+SPXGeneralStampTableView::RowKind SPXGeneralStampTableView::rowKindOfSection(const SPXCamStampSection& section,
+                                                                             const SPXStampSectionState& state) const {
+    if (section.downloadType == 0) return RowKind::Stamps;
+    if (state.downloadStatus == SPXSectionDownloadStatusDownloaded)
+        return state.isWaitingForConfirmation() ? RowKind::Expired : RowKind::Stamps;
+    return RowKind::Download;
+}
+
+SPXGeneralStampTableView::StampList SPXGeneralStampTableView::stampsOfSection(const SPXCamStampSection& section,
+                                                                              const SPXStampSectionState& state) const {
+    auto store = SPXPostDecoList::sharedObject();
+    if (rowKindOfSection(section, state) == RowKind::Download)
+        return store->representativeStampListV2WithSection(section, SPXStampListRowSize());
+    return store->stampListV2WithSection(section);
+}
+
+bool SPXGeneralStampTableView::isSectionNewMarkShown(const SPXCamStampSection& section,
+                                                     const SPXStampSectionState& state) {
+    if (!section.newmarkDate) return false;
+    if (state.sectionNewMarkDate && *state.sectionNewMarkDate == *section.newmarkDate) return false;
+    const auto now = SPXDecoClock::now();
+    if (now < *section.newmarkDate) return false;
+    if (now > NSDateSPXAdditions::addDaysMidnight(*section.newmarkDate, 14)) return false;
+    return state.downloadStatus != SPXSectionDownloadStatusDownloaded;
+}
+
+// ---- Data source ----
+
+std::optional<std::int64_t> SPXGeneralStampTableView::numberOfSectionsInTableView(platform::ui::TableView&) {
+    return static_cast<std::int64_t>(stampSectionList_.size());
+}
+
+std::int64_t SPXGeneralStampTableView::tableView_numberOfRowsInSection(platform::ui::TableView&, std::int64_t section) {
+    auto pack = sectionAt(section);
+    if (!pack) return 0;
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    if (state->fold) return 1;
+    if (rowKindOfSection(*pack, *state) == RowKind::Expired) return 1;
+    return rowsFor(stampsOfSection(*pack, *state).size());
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXGeneralStampTableView::tableView_cellForRowAtIndexPath(
+    platform::ui::TableView&, const IndexPath& indexPath) {
+    auto pack = sectionAt(indexPath.section());
+    if (!pack) return std::make_shared<platform::ui::TableViewCell>();
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    switch (rowKindOfSection(*pack, *state)) {
+        case RowKind::Stamps: return generalStampCell(indexPath, *pack, *state);
+        case RowKind::Download: return representativeStampCell(indexPath, *pack);
+        case RowKind::Expired: return expiredStampCell(indexPath);
+    }
+    return nullptr;
+}
+
+namespace {
+// Row 0 reaches 10 points above its place and the last row 10 points below, so the section's
+// background joins the header and the footer.
+void placeRow(SPXPrimeTableViewCell& row, platform::ui::TableView& list, std::int64_t rowIndex, std::int64_t rows) {
+    float height = 75, top = 0;
+    if (rowIndex == 0) {
+        top = -10;
+        height += 10;
+    }
+    if (rowIndex == rows - 1) height += 10;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    row.setFrame(Rect(0, 0, width, top + height));
+    row.cellBackgroundView()->setFrame(Rect(0, top, list.bounds().size.width, height));
+    if (row.coverButton()) row.coverButton()->setFrame(Rect(0, top, list.bounds().size.width, height));
+}
+}  // namespace
+
+std::shared_ptr<platform::ui::TableViewCell> SPXGeneralStampTableView::generalStampCell(const IndexPath& indexPath,
+                                                                                        const SPXCamStampSection& section,
+                                                                                        const SPXStampSectionState& state) {
+    auto row = std::dynamic_pointer_cast<SPXPostStampCell>(dequeueReusableCellWithIdentifier(kGeneralCellID));
+    if (!row) row = SPXPostStampCell::create(platform::ui::TableViewCellStyle::Subtitle, kGeneralCellID);
+    row->setDelegate(std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this()));
+    row->coverButton()->setTag(indexPath.section());
+    row->coverButton()->setHidden(!state.fold);
+    row->fadeImageView()->setHidden(!state.fold);
+    placeRow(*row, *this, indexPath.row(), tableView_numberOfRowsInSection(*this, indexPath.section()));
+    row->updateCellWithStampArray_isCheckBackground(
+        getStampListAtIndexPath_fromStampList(indexPath, stampsOfSection(section, state)), true);
+    return row;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXGeneralStampTableView::representativeStampCell(
+    const IndexPath& indexPath, const SPXCamStampSection& section) {
+    auto row =
+        std::dynamic_pointer_cast<SPXPostRepresentativeStampCell>(dequeueReusableCellWithIdentifier(kRepresentativeCellID));
+    if (!row) row = SPXPostRepresentativeStampCell::create(platform::ui::TableViewCellStyle::Default, kRepresentativeCellID);
+    row->setDelegate(std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this()));
+    row->setSectionId(static_cast<std::int32_t>(section.sectionId));
+    placeRow(*row, *this, indexPath.row(), tableView_numberOfRowsInSection(*this, indexPath.section()));
+    row->updateCellWithStampList(
+        SPXPostDecoList::sharedObject()->representativeStampListV2WithSection(section, SPXStampListRowSize()));
+    return row;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXGeneralStampTableView::expiredStampCell(const IndexPath& indexPath) {
+    auto row = std::dynamic_pointer_cast<SPXExpiredItemCellContract>(dequeueReusableCellWithIdentifier(kExpiredCellID));
+    if (!row) {
+        auto& maker = SPXExpiredItemCellContract::maker();
+        std::weak_ptr<SPXStampTableViewDelegate> target = eventDelegate_;
+        if (maker)
+            row = maker(kExpiredCellID, 0, [target](const IndexPath& path) {
+                if (auto picker = target.lock()) picker->tapExpiredSectionConfirm(path);
+            });
+        if (!row) {
+            SPXLogNotAvailable("SPXExpiredItemCell");
+            return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "");
+        }
+    }
+    row->setIndexPath(indexPath);
+    return row;
+}
+
+// ---- Heights, header and footer ----
+
+std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForRowAtIndexPath(platform::ui::TableView&,
+                                                                                   const IndexPath&) {
+    return 75;
+}
+
+std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForHeaderInSection(platform::ui::TableView&, std::int64_t) {
+    return kHeaderHeight;
+}
+
+std::optional<std::string> SPXGeneralStampTableView::validUntilText(std::int64_t section) {
+    auto pack = sectionAt(section);
+    if (!pack) return std::nullopt;
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    if (state->fold || state->isWaitingForConfirmation()) return std::nullopt;
+    if (pack->downloadType == 0 || state->downloadStatus != SPXSectionDownloadStatusDownloaded) return std::nullopt;
+    if (!state->useValidDate || isUnlimitedDate(state->useValidDate)) return std::nullopt;
+    platform::foundation::DateFormatter formatter;
+    formatter.setCalendarIdentifier("gregorian");
+    formatter.setLocale(platform::foundation::Locale("en_US_POSIX"));
+    formatter.setDateFormat("yyyy-MM-dd");
+    std::string format = SPXLocalizedString("Valid until");
+    const std::string date = formatter.stringFromDate(*state->useValidDate);
+    const auto at = format.find("%@");
+    return at == std::string::npos ? format + " " + date : format.replace(at, 2, date);
+}
+
+std::optional<CGFloat> SPXGeneralStampTableView::tableView_heightForFooterInSection(platform::ui::TableView&,
+                                                                                    std::int64_t section) {
+    auto pack = sectionAt(section);
+    if (!pack) return 1;
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    if (state->fold) return 1;
+    if (state->isWaitingForConfirmation()) return 16;
+    if (!validUntilText(section)) return 1;
+    const auto size = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("Valid until"),
+                                                                  UIFontSPXAdditions::normalTextFontOfSize(11));
+    return size.height + 10 + 14;
+}
+
+std::shared_ptr<platform::ui::View> SPXGeneralStampTableView::tableView_viewForFooterInSection(platform::ui::TableView&,
+                                                                                              std::int64_t section) {
+    const auto text = validUntilText(section);
+    if (!text) return nullptr;
+    const auto font = UIFontSPXAdditions::normalTextFontOfSize(11);
+    const auto size = NSStringSPXAdditions::compatibleSizeWithFont(*text, font);
+    const float width = bounds().size.width;
+    auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, width, size.height + 24));
+    footer->setBackgroundColor(platform::graphics::Color::clear());
+    auto label = std::make_shared<platform::ui::Label>(Rect(width - 11 - size.width, 10, size.width, size.height));
+    label->setText(*text);
+    label->setFont(font);
+    label->setTextColor(UIColorSPXAdditions::colorWithRGB(0x6D7275));
+    label->setTextAlignment(platform::graphics::TextAlignment::Right);
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    footer->addSubview(label);
+    return footer;
+}
+
+std::shared_ptr<Button> SPXGeneralStampTableView::setupHeaderView(std::int64_t section) {
+    const float width = bounds().size.width;
+    auto header = std::make_shared<Button>(Rect(0, 0, width, kHeaderHeight));
+    SPXSkinManager::setCommonButtonSectionHeaderBackground(header);
+    header->setTag(section);
+    std::weak_ptr<SPXGeneralStampTableView> weakSelf = std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this());
+    header->addTarget_action_forControlEvents(
+        weakSelf, "tapSection:",
+        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto self = weakSelf.lock()) self->tapSection(static_cast<Button&>(sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+
+    setupSectionNewMark(header, section);
+
+    // Title, centred, at most the width less 84.
+    const auto font = UIFontSPXAdditions::boldTextFontOfSize(12);
+    const std::string title = sectionTitleWithSection(section);
+    auto size = NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(
+        title, font, platform::graphics::Size(width - 84, kHeaderHeight));
+    auto label = std::make_shared<platform::ui::Label>(
+        Rect((width - size.width) / 2, (kHeaderHeight - size.height) / 2, size.width, size.height));
+    label->setText(title);
+    label->setFont(font);
+    label->setNumberOfLines(1);
+    label->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
+    label->setTextAlignment(platform::graphics::TextAlignment::Center);
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    SPXSkinManager::setCommonSectionHeaderLabel(label);
+    header->addSubview(label);
+
+    auto fold = std::make_shared<platform::ui::ImageView>(Rect((width - 10) / 2, 28, 10, 6));
+    fold->setTag(kFoldIconTag);
+    SPXSkinManager::setCommonSectionFoldIcon_isFolded(fold, checkSectionFoldStatus(section));
+    fold->setHidden(!showsFoldIcon(section));
+    header->addSubview(fold);
+
+    setupSectionMenuButton(header, section);
+    return header;
+}
+
+std::shared_ptr<platform::ui::View> SPXGeneralStampTableView::tableView_viewForHeaderInSection(platform::ui::TableView&,
+                                                                                              std::int64_t section) {
+    return setupHeaderView(section);
+}
+
+bool SPXGeneralStampTableView::showsFoldIcon(std::int64_t section) {
+    auto pack = sectionAt(section);
+    if (!pack) return false;
+    return rowKindOfSection(*pack, *SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId)) ==
+           RowKind::Stamps;
+}
+
+void SPXGeneralStampTableView::setupSectionNewMark(const std::shared_ptr<Button>& header, std::int64_t section) {
+    auto mark = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 21, 21));
+    mark->setHidden(true);
+    SPXSkinManager::setCommonTableViewNewmarkSection(mark);
+    header->addSubview(mark);
+    auto pack = sectionAt(section);
+    if (!pack) return;
+    if (!isSectionNewMarkShown(*pack, *SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId))) return;
+    mark->setHidden(false);
+    auto target = eventDelegate();
+    if (target && target->respondsToOptionalCalls()) target->markSectionForNewMark(section);
+}
+
+void SPXGeneralStampTableView::addSectionMenuButton(const std::shared_ptr<Button>& header) {
+    const float width = bounds().size.width;
+    auto menu = std::make_shared<Button>(Rect(width - 43, 4, 42, 29));
+    menu->setTag(kMenuButtonTag);
+    SPXSkinManager::setCommonButtonSectionMenu(menu);
+    std::weak_ptr<SPXGeneralStampTableView> weakSelf = std::static_pointer_cast<SPXGeneralStampTableView>(shared_from_this());
+    menu->addTarget_action_forControlEvents(
+        weakSelf, "tapSectionMenu:",
+        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+            auto self = weakSelf.lock();
+            if (auto target = self ? self->eventDelegate() : nullptr) target->tapSectionMenu(static_cast<Button&>(sender));
+        },
+        platform::ui::kControlEventTouchDown);
+    header->addSubview(menu);
+}
+
+void SPXGeneralStampTableView::setupSectionMenuButton(const std::shared_ptr<Button>& header, std::int64_t section) {
+    auto pack = sectionAt(section);
+    if (!pack) return;
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    if (pack->sponsorLink || pack->downloadType == 0 || state->downloadStatus == SPXSectionDownloadStatusDownloaded)
+        addSectionMenuButton(header);
+}
+
+// ---- Taps ----
+
+void SPXGeneralStampTableView::sendFoldRequest(Button& button) {
+    auto target = eventDelegate();
+    if (!target || !target->respondsToOptionalCalls()) return;
+    if (checkSectionFoldStatus(button.tag()))
+        target->selectSectionUnFoldMenu(button);
+    else
+        target->selectSectionFoldMenu(button);
+}
+
+void SPXGeneralStampTableView::tapSection(Button& button) { sendFoldRequest(button); }
+
+void SPXGeneralStampTableView::primeTableViewCell_didTapCoverButton(SPXPrimeTableViewCell&, Button& button) {
+    sendFoldRequest(button);
+}
+
+void SPXGeneralStampTableView::primeTableViewCell_didTapButton(SPXPrimeTableViewCell& cell, Button& button) {
+    auto target = eventDelegate();
+    if (!target) return;
+    if (dynamic_cast<SPXPostRepresentativeStampCell*>(&cell))
+        target->stampCell_didTapDownloadButton(cell, button);
+    else
+        target->stampCell_didTapStampThumbnail(cell, button);
+}
+
+void SPXGeneralStampTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+    if (auto target = eventDelegate()) target->scrollViewWillBeginDragging(*this);
+}

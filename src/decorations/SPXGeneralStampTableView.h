@@ -1,0 +1,159 @@
+// SPXGeneralStampTableView: the list of one catalogue category on a stamp picker tab: one table
+// section per pack with its header (title, fold icon, new mark, menu button), rows of N stamp
+// thumbnails, a download row for a pack not downloaded yet, an expired row for a pack whose use
+// period ended, and the "Valid until" footer. The pack order is the one of the pack states
+// (unplaced packs first in catalogue order, then by stored row); packages marked hideOnList show
+// only once downloaded. The list changes no state: every user action goes to its event delegate
+// (held weakly), which changes the pack states and reloads. Its own data source and delegate.
+// Main thread only. Tests: tests/decorations/SPXStampListsTest.cpp
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXPrimeTableViewCell.h"
+#include "platform/ui/TableView.h"
+
+class SPXCamStampSection;
+class SPXCamStampV2;
+class SPXGeneralStampTableView;
+class SPXHistoryStampTableView;
+class SPXStampSectionState;
+namespace platform::ui {
+class Button;
+class ScrollView;
+}  // namespace platform::ui
+
+// N, the stamps of one list row.
+int SPXStampListRowSize();
+
+// What the stamp lists tell the picker. The optional ones (the new mark, the fold requests and the
+// history deletion) are sent only when respondsToOptionalCalls() answers YES.
+class SPXStampTableViewDelegate {
+public:
+    using Button = platform::ui::Button;
+    virtual ~SPXStampTableViewDelegate() = default;
+    virtual bool respondsToOptionalCalls() const { return true; }
+    virtual void tapSectionMenu(Button& button) = 0;
+    virtual void markSectionForNewMark(std::int64_t section) { (void)section; }
+    // The expired row's confirm button was tapped on that row.
+    virtual void tapExpiredSectionConfirm(const platform::ui::IndexPath& indexPath) = 0;
+    virtual void selectSectionUnFoldMenu(Button& button) { (void)button; }
+    virtual void selectSectionFoldMenu(Button& button) { (void)button; }
+    virtual void stampCell_didTapStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) = 0;
+    virtual void stampCell_didTapDownloadButton(SPXPrimeTableViewCell& cell, Button& button) = 0;
+    virtual void stampCell_didTapPhotoStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) = 0;
+    virtual void stampCell_didTapBrushStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) = 0;
+    virtual void stampCell_didTapExternalStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) = 0;
+    virtual void scrollViewWillBeginDragging(platform::ui::ScrollView& list) { (void)list; }
+    virtual void historyStampTableView_didDeleteStampOfSection(SPXHistoryStampTableView& list, std::int64_t section) {
+        (void)list, (void)section;
+    }
+};
+
+class SPXGeneralStampTableView : public platform::ui::TableView,
+                                 public platform::ui::TableViewDataSource,
+                                 public platform::ui::TableViewDelegate,
+                                 public SPXPrimeTableViewCellDelegate {
+public:
+    using SectionPtr = std::shared_ptr<SPXCamStampSection>;
+    using StampList = std::vector<std::shared_ptr<SPXCamStampV2>>;
+    using StatePtr = std::shared_ptr<SPXStampSectionState>;
+
+    static constexpr float kHeaderHeight = 37;
+    static constexpr std::int64_t kFoldIconTag = 99;
+    static constexpr std::int64_t kMenuButtonTag = 100;
+
+    // initWithFrame:andCategoryIndex: (then setupView and updateTableList).
+    static std::shared_ptr<SPXGeneralStampTableView> create(const platform::ui::Rect& frame, unsigned categoryIndex);
+    SPXGeneralStampTableView(const platform::ui::Rect& frame, unsigned categoryIndex);
+    ~SPXGeneralStampTableView() override;
+    std::string className() const override { return "SPXGeneralStampTableView"; }
+    virtual void initList();
+
+    const std::vector<SectionPtr>& stampSectionList() const { return stampSectionList_; }
+    std::shared_ptr<SPXStampTableViewDelegate> eventDelegate() const { return eventDelegate_.lock(); }
+    void setEventDelegate(std::weak_ptr<SPXStampTableViewDelegate> delegate) { eventDelegate_ = std::move(delegate); }
+    bool isTableUpdate() const { return isTableUpdate_; }
+    void setIsTableUpdate(bool update) { isTableUpdate_ = update; }
+    unsigned categoryIndex() const { return categoryIndex_; }
+
+    void setupView();
+    virtual void updateTableList();
+    static bool shouldHideSection(const SPXCamStampSection& section, const SPXStampSectionState& state);
+    void reloadData() override;
+    virtual std::string sectionTitleWithSection(std::int64_t section);
+    virtual bool checkSectionFoldStatus(std::int64_t section);
+    // The slice a row shows: from row x N, at most N, clipped to the list's end.
+    template <class T>
+    static std::vector<T> getStampListAtIndexPath_fromStampList(const platform::ui::IndexPath& indexPath,
+                                                                const std::vector<T>& list);
+
+    // The pack's new-mark window is open and the user has not seen it (category list rule).
+    static bool isSectionNewMarkShown(const SPXCamStampSection& section, const SPXStampSectionState& state);
+
+    // ---- Table data source and delegate ----
+    std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
+    std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+    std::optional<CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView,
+                                                             const platform::ui::IndexPath& indexPath) override;
+    std::optional<CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView,
+                                                              std::int64_t section) override;
+    std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView,
+                                                              std::int64_t section) override;
+    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& tableView,
+                                                                         std::int64_t section) override;
+    std::shared_ptr<platform::ui::View> tableView_viewForFooterInSection(platform::ui::TableView& tableView,
+                                                                         std::int64_t section) override;
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+
+    // ---- Rows ----
+    void primeTableViewCell_didTapButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+    void primeTableViewCell_didTapCoverButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+
+    // ---- Header ----
+    void tapSection(platform::ui::Button& button);
+
+protected:
+    // Header parts the history list replaces.
+    virtual void setupSectionNewMark(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section);
+    virtual void setupSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header, std::int64_t section);
+    virtual bool showsFoldIcon(std::int64_t section);
+    void addSectionMenuButton(const std::shared_ptr<platform::ui::Button>& header);
+    std::shared_ptr<platform::ui::Button> setupHeaderView(std::int64_t section);
+    void sendFoldRequest(platform::ui::Button& button);
+    std::weak_ptr<SPXStampTableViewDelegate> eventDelegate_;
+
+private:
+    enum class RowKind { Stamps, Download, Expired };
+    SectionPtr sectionAt(std::int64_t section) const;
+    RowKind rowKindOfSection(const SPXCamStampSection& section, const SPXStampSectionState& state) const;
+    StampList stampsOfSection(const SPXCamStampSection& section, const SPXStampSectionState& state) const;
+    std::optional<std::string> validUntilText(std::int64_t section);
+    std::shared_ptr<platform::ui::TableViewCell> generalStampCell(const platform::ui::IndexPath& indexPath,
+                                                                  const SPXCamStampSection& section,
+                                                                  const SPXStampSectionState& state);
+    std::shared_ptr<platform::ui::TableViewCell> representativeStampCell(const platform::ui::IndexPath& indexPath,
+                                                                         const SPXCamStampSection& section);
+    std::shared_ptr<platform::ui::TableViewCell> expiredStampCell(const platform::ui::IndexPath& indexPath);
+
+    std::vector<SectionPtr> stampSectionList_;
+    bool isTableUpdate_ = false;
+    unsigned categoryIndex_ = 0;
+};
+
+template <class T>
+std::vector<T> SPXGeneralStampTableView::getStampListAtIndexPath_fromStampList(const platform::ui::IndexPath& indexPath,
+                                                                               const std::vector<T>& list) {
+    const auto n = static_cast<std::size_t>(std::max(1, SPXStampListRowSize()));
+    const auto from = static_cast<std::size_t>(std::max<std::int64_t>(0, indexPath.row())) * n;
+    if (from >= list.size()) return {};
+    return std::vector<T>(list.begin() + static_cast<std::ptrdiff_t>(from),
+                          list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), from + n)));
+}

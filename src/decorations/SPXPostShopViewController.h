@@ -1,0 +1,55 @@
+// SPXPostShopViewController: the decoration picker, one presented screen that holds the stamp
+// list and the frame list, each in its own navigation controller; one shows at a time and the
+// title switch of either cross-fades to the other in 0.5 s, the application ignoring touches
+// meanwhile. The lists report their results straight to the delegates given at creation, which
+// dismiss the container. While the frame list is not built, the frame side is absent and the
+// container stays on stamps. Main thread only.
+// Tests: tests/decorations/SPXStampPickerTest.cpp
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "decorations/SPXPostShopViewControllerContract.h"
+
+namespace platform::ui {
+class Button;
+class NavigationController;
+}  // namespace platform::ui
+class SPXPostStampTableViewController;
+
+class SPXPostShopViewController : public SPXPostShopViewControllerContract {
+public:
+    // initWithStampDelegate:stampTableState:frameDelegate:frameTableState:
+    SPXPostShopViewController(std::weak_ptr<SPXPostStampTableViewControllerDelegate> stampDelegate,
+                              std::optional<SPXStampTableState> stampTableState,
+                              std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate,
+                              std::optional<SPXFrameTableState> frameTableState);
+    std::string className() const override { return "SPXPostShopViewController"; }
+    // Fills the container's maker slot.
+    static void fillStartupSlot();
+
+    std::shared_ptr<SPXPostStampTableViewControllerContract> stampTableViewController() override;
+    const std::shared_ptr<SPXPostStampTableViewController>& stampList() const { return stampTableViewController_; }
+    const std::shared_ptr<SPXPostFrameTableViewControllerContract>& frameTableViewController() const {
+        return frameTableViewController_;
+    }
+    std::shared_ptr<platform::ui::NavigationController> stampNaviController();
+    std::shared_ptr<platform::ui::NavigationController> frameNaviController();
+
+    void viewDidLoad() override;
+    // The switches; the sender is the tapped title button, or nullptr from a list's moveToSection.
+    void tapStampListButton(platform::ui::Button* sender);
+    void tapFrameListButton(platform::ui::Button* sender);
+    void showFrameNewMark(bool show);
+    void showStampNewMark(bool show);
+
+private:
+    enum class Side { Stamp, Frame };
+    void switchTo(Side side, bool counted);
+
+    std::shared_ptr<SPXPostStampTableViewController> stampTableViewController_;
+    std::shared_ptr<SPXPostFrameTableViewControllerContract> frameTableViewController_;
+    std::shared_ptr<platform::ui::NavigationController> stampNaviController_, frameNaviController_;
+};

@@ -1,0 +1,269 @@
+// The stamp picker's loading and status: the archived catalogue first, then the server's
+// overviews; the loading cover, list error view, empty-category view, network toast and storage
+// alert; reachability, background and foreground, downloads and confirmed expiries.
+#include <filesystem>
+
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXHistoryStampTableView.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostStampTableViewController.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "net/NSErrorSPXAdditions.h"
+#include "net/SPXClient.h"
+#include "net/SPXReachability.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCategoryEmptyView.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXProgressView.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/SPXUtility.h"
+
+using platform::ui::Rect;
+
+namespace {
+bool isReachable() {
+    auto reachability = SPXReachability::sharedSPXReachability();
+    return reachability && reachability->m_connect();
+}
+}  // namespace
+
+void SPXPostStampTableViewController::setupLoadingCover() {
+    const auto b = view()->bounds();
+    indicatorView_ = std::make_shared<platform::ui::ImageView>(
+        Rect(0, kTabMenuHeight, b.size.width, b.size.height - 2 * kTabMenuHeight));
+    indicatorView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+    indicatorView_->setHidden(true);
+    activityIndicator_ = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
+    const auto size = activityIndicator_->frame().size;
+    activityIndicator_->setFrame(Rect((indicatorView_->frame().size.width - size.width) / 2,
+                                      (indicatorView_->frame().size.height - size.height) / 2, size.width, size.height));
+    indicatorView_->addSubview(activityIndicator_);
+    view()->addSubview(indicatorView_);
+}
+
+void SPXPostStampTableViewController::showLoadingCover(bool show) {
+    if (!indicatorView_) return;
+    if (show) {
+        view()->bringSubviewToFront(indicatorView_);
+        indicatorView_->setHidden(false);
+        activityIndicator_->startAnimating();
+    } else {
+        activityIndicator_->stopAnimating();
+        indicatorView_->setHidden(true);
+    }
+}
+
+void SPXPostStampTableViewController::stackStatusViews() {
+    auto root = view();
+    for (const auto& status : std::initializer_list<std::shared_ptr<platform::ui::View>>{
+             categoryEmptyView_, stampListErrorView_, networkErrorView_, indicatorView_, toastView_})
+        if (status) root->bringSubviewToFront(status);
+}
+
+// The error, empty, network and toast views, made on first use.
+void SPXPostStampTableViewController::ensureStatusViews() {
+    if (categoryEmptyView_ && networkErrorView_ && toastView_ && (stampListErrorView_ || loadedOnce_)) return;
+    loadedOnce_ = true;
+    if (!stampListErrorView_) {
+        stampListErrorView_ = SPXMakeStampListErrorView(tableFrame(), std::static_pointer_cast<SPXStampListErrorViewDelegate>(self()));
+        if (stampListErrorView_) {
+            stampListErrorView_->setHidden(true);
+            view()->addSubview(stampListErrorView_);
+        }
+    }
+    if (!categoryEmptyView_) {
+        categoryEmptyView_ = SPXCategoryEmptyView::create(tableFrame());
+        categoryEmptyView_->setHidden(true);
+        view()->addSubview(categoryEmptyView_);
+    }
+    if (!networkErrorView_) {
+        networkErrorView_ = SPXProgressView::initWithFrame(view()->bounds());
+        view()->addSubview(networkErrorView_);
+    }
+    if (!toastView_) {
+        const auto screen = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+        toastView_ = std::make_shared<platform::ui::View>(Rect(screen.width / 2, screen.height / 2, 0, 0));
+        view()->addSubview(toastView_);
+    }
+    stackStatusViews();
+}
+
+void SPXPostStampTableViewController::showListErrorView(bool show) {
+    ensureStatusViews();
+    if (!stampListErrorView_) return;
+    if (show) view()->bringSubviewToFront(stampListErrorView_);
+    stampListErrorView_->setHidden(!show);
+}
+
+void SPXPostStampTableViewController::showNetworkErrorToast() {
+    ensureStatusViews();
+    networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error"), std::nullopt);
+    view()->bringSubviewToFront(networkErrorView_);
+    networkErrorView_->showWithDuration(3.0f);
+}
+
+bool SPXPostStampTableViewController::checkOverviewDataCache() const {
+    for (int category = 0; category < 2; ++category) {
+        const auto path = SPXClient::stampOverviewSerializePathWithUniqueKey(SPXClient::stampOverviewUniqueKeyWithCategory(category));
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) return false;
+    }
+    return true;
+}
+
+void SPXPostStampTableViewController::requestStampData() {
+    if (!checkOverviewDataCache()) {
+        showListErrorView(false);
+        showLoadingCover(true);
+    }
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    SPXClient::sharedClient()->requestStampOverviewWithSuccess_failure(
+        [weakSelf](const std::shared_ptr<SPXCamStampListV2>& list) {
+            auto picker = weakSelf.lock();
+            if (!picker || !picker->delegate()) return;
+            picker->showLoadingCover(false);
+            if (list) {
+                picker->showListErrorView(false);
+                SPXPostDecoList::sharedObject()->decoPreloadThreadStamp();
+                picker->setupCategoryNewMark();
+                picker->checkNullCategory();
+                for (auto& [key, table] : picker->stampTableViews_)
+                    if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) general->setIsTableUpdate(true);
+            }
+            if (auto table = picker->tableView()) {
+                table->setFrame(picker->tableFrame());
+                table->reloadData();
+            }
+            picker->updateNavigationItem();
+        },
+        [weakSelf](const platform::foundation::Error& error) {
+            auto picker = weakSelf.lock();
+            if (!picker || !picker->delegate()) return;
+            picker->showLoadingCover(false);
+            if (picker->checkOverviewDataCache()) {
+                picker->showListErrorView(false);
+                if (!SPXPostDecoList::sharedObject()->stampThumbnailDownloadCompleteCacheFlag()) {
+                    SPXActivityHUD::dismiss();
+                    picker->showNetworkErrorToast();
+                }
+                return;
+            }
+            SPXActivityHUD::dismiss();
+            picker->ensureStatusViews();
+            if (auto errorView = picker->stampListErrorView_) {
+                std::int32_t type = 1;
+                if (NSErrorSPXAdditions::isNetworkError(error)) {
+                    type = 0;
+                } else if (error.domain == SPXServerAPIDomain &&
+                           (error.code == 1003 || error.code == 1001 || error.code == 1000)) {
+                    type = 2;
+                }
+                errorView->updateViewWithErrorType(type);
+                picker->showListErrorView(true);
+            }
+        });
+    checkNullCategory();
+}
+
+void SPXPostStampTableViewController::checkNullCategory() {
+    ensureStatusViews();
+    categoryEmptyView_->setHidden(true);
+    if (tabIndex_ == SPXStampTabIndexHistory) return;
+    // The shop front is not built yet, so its tab shows the shop's empty view.
+    std::size_t packs = 0;
+    if (tabIndex_ != SPXStampTabIndexShop) {
+        auto category = currentStampCategory();
+        packs = category ? category->sectionList.size() : 0;
+    }
+    if (packs != 0) return;
+    if (!isReachable() && !SPXPostDecoList::sharedObject()->isStampDataLoaded()) showListErrorView(true);
+    if (!stampListErrorView_ || stampListErrorView_->isHidden()) {
+        categoryEmptyView_->updateViewForCategoryEmptyType(tabIndex_ == SPXStampTabIndexShop ? SPXCategoryEmptyTypeStampShop
+                                                                                             : SPXCategoryEmptyTypeStamp);
+        view()->bringSubviewToFront(categoryEmptyView_);
+        categoryEmptyView_->setHidden(false);
+    }
+}
+
+void SPXPostStampTableViewController::tapRefreshButton() {
+    if (!isReachable()) return;
+    TapsyTracker::didClickWithAreaId_action("cmr_ssm", "refreshbutton");
+    if (checkOverviewDataCache()) {
+        showListErrorView(false);
+        if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(tableView())) general->setIsTableUpdate(true);
+        if (auto table = tableView()) table->reloadData();
+        return;
+    }
+    requestStampData();
+}
+
+void SPXPostStampTableViewController::reachabilityChanged() {
+    if (isReachable()) showListErrorView(false);
+    requestStampData();
+}
+
+void SPXPostStampTableViewController::didEnterBackgroundNotification() {
+    updateNewMarkStatus();
+    SPXSectionStateManager::sharedObject()->saveStampSectionState();
+}
+
+void SPXPostStampTableViewController::willEnterForegroundNotification() {
+    // The network needs a moment after the return to the foreground.
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    platform::dispatch::DispatchQueue::main()->after(2.0, [weakSelf] {
+        if (auto picker = weakSelf.lock()) picker->requestStampData();
+    });
+}
+
+void SPXPostStampTableViewController::downloadCompleteNotification(const platform::foundation::Notification& notification) {
+    const auto& info = notification.userInfo;
+    auto type = info.find("ProductType");
+    auto section = info.find("SectionId");
+    if (type == info.end() || type->second.stringValue() != "Stamp" || section == info.end()) return;
+    moveToSection(section->second.integerValue());
+    if (presentedViewController()) {
+        std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+        platform::dispatch::DispatchQueue::main()->async([weakSelf] {
+            if (auto picker = weakSelf.lock()) picker->dismissViewControllerAnimated_completion(true);
+        });
+    }
+}
+
+void SPXPostStampTableViewController::tapExpiredSectionConfirm(const platform::ui::IndexPath& indexPath) {
+    auto section = getStampSection(indexPath.section());
+    if (!section) return;
+    SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->isExpiredConfirmed = true;
+    checkNullCategory();
+    if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(tableView())) general->setIsTableUpdate(true);
+    if (auto table = tableView()) table->reloadData();
+    if (tabIndex_ == SPXStampTabIndexHistory)
+        updateCategoryNewMarkWithCategory_categoryIndex(nullptr, SPXStampTabIndexHistory);
+    else
+        updateCategoryNewMarkWithCategory_categoryIndex(currentStampCategory(), tabIndex_);
+}
+
+void SPXPostStampTableViewController::showStorageAlert() {
+    if (diskAlertView_) return;
+    diskAlertView_ = SPXCustomAlertView::init();
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    diskAlertView_->showMessage_withButtonText_action_animated(
+        SPXLocalizedString("Unable to download decoration due to lack of storage."), SPXLocalizedString("OK"),
+        [weakSelf] {
+            if (auto picker = weakSelf.lock()) picker->diskAlertView_.reset();
+        },
+        true);
+}
+
+void SPXPostStampTableViewController::sendCategoryOverviewLog() {
+    auto navigation = navigationController();
+    if ((navigation && navigation->view()->isHidden()) || tabIndex_ == SPXStampTabIndexHistory) return;
+    auto category = currentStampCategory();
+    if (!category || !category->categroyId || !isReachable()) return;
+    SPXClient::sharedClient()->sendCategoryClickEvent_logType(*category->categroyId, 0);
+}

@@ -1,0 +1,474 @@
+// The stamp picker's results: a catalogue stamp once its original is cached (fetched first when
+// not), date and clock stamps through their panels, history stamps, closing, and the links to
+// the pack-list editor and the pack detail pages.
+#include <atomic>
+#include <filesystem>
+
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDateClockStampMaker.h"
+#include "decorations/SPXHistoryStampTableView.h"
+#include "decorations/SPXPostStampCell.h"
+#include "decorations/SPXPostStampHistoryCell.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXStampIdNumber.h"
+#include "foundation/NSDateSPXAdditions.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/TQDiskCache.h"
+#include "platform/dispatch/DispatchGroup.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/NavigationController.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::ui::Button;
+using platform::ui::Rect;
+
+namespace {
+constexpr const char* kStampScope = "TQURLImage/Stamp";
+
+bool hasCachedFile(const std::optional<platform::foundation::URL>& url) {
+    const auto path = TQDiskCache::sharedDiskCache()->pathForRemoteURL_scope(url, kStampScope);
+    std::error_code error;
+    return path && std::filesystem::exists(*path, error);
+}
+
+bool hasClockGlyphs(const SPXCamStampV2& stamp) {
+    if (!stamp.glyphList) return false;
+    for (const auto& glyph : *stamp.glyphList)
+        if (glyph && (glyph->format == SPXGlyphFormatAmPm || glyph->format == SPXGlyphFormatHourHand ||
+                      glyph->format == SPXGlyphFormatMinuteHand))
+            return true;
+    return false;
+}
+}  // namespace
+
+std::shared_ptr<platform::graphics::Image> SPXPostStampTableViewController::cachedStampImage(
+    const std::optional<platform::foundation::URL>& url) const {
+    return TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(url, kStampScope);
+}
+
+bool SPXPostStampTableViewController::isStampReady(SPXCamStampV2& stamp) {
+    const auto url = stamp.originalURL();
+    if (!hasCachedFile(url)) return false;
+    auto image = TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(url, kStampScope);
+    if (!image) return false;
+    if (stamp.isValidationCheck) return true;
+    if (!platform::graphics::imageJPEGRepresentation(*image, 1.0f)) return false;
+    stamp.isValidationCheck = true;
+    return true;
+}
+
+// ---- Catalogue stamps ----
+
+void SPXPostStampTableViewController::finishWithStamp(const StampPtr& stamp) {
+    if (!stamp) {
+        if (auto target = delegate()) target->postStampTableViewController_didFinishWithStamp(this, nullptr);
+        return;
+    }
+    if (isStampSelected_) return;  // a second tap during a pick
+    isStampSelected_ = true;
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_stc", "select", stamp->name.value_or(std::string()));
+
+    if (isHomeStampMode()) {
+        // From the home screen's shop nothing is placed: the opener only learns that a stamp was chosen.
+        if (auto target = delegate()) {
+            if (stamp->type == SPXCamStampV2::Date)
+                target->postStampTableViewController_didFinishWithDateStamp_image(
+                    nullptr, datePickerWrapperView_ ? datePickerWrapperView_->dateStamp() : nullptr, nullptr);
+            else if (stamp->type == SPXCamStampV2::Clock)
+                target->postStampTableViewController_didFinishWithClockStamp_image(
+                    nullptr, clockPickerWrapperView_ ? clockPickerWrapperView_->clockStamp() : nullptr, nullptr);
+            else
+                target->postStampTableViewController_didFinishWithStamp(nullptr, nullptr);
+        }
+        isStampSelected_ = false;
+        return;
+    }
+    if (isStampReady(*stamp))
+        pickReadyStamp(stamp);
+    else
+        fetchAndPick(stamp);
+}
+
+void SPXPostStampTableViewController::openPanelForStamp(const StampPtr& stamp) {
+    auto navigationView = navigationController() ? navigationController()->view() : view();
+    if (stamp->type == SPXCamStampV2::Date) {
+        setupDatePicker();
+        if (!datePickerWrapperView_) return;
+        dimmedBackgroundView_->setFrame(navigationView->frame());
+        dimmedBackgroundView_->setHidden(false);
+        navigationView->bringSubviewToFront(datePickerWrapperView_);
+        datePickerWrapperView_->setDateStamp(stamp);
+        SPXActivityHUD::dismiss();
+        datePickerWrapperView_->showDatePicker_withAnimation(true, true);
+    } else {
+        setupClockPicker(hasClockGlyphs(*stamp));
+        if (!clockPickerWrapperView_) return;
+        dimmedBackgroundView_->setFrame(navigationView->frame());
+        dimmedBackgroundView_->setHidden(false);
+        navigationView->bringSubviewToFront(clockPickerWrapperView_);
+        clockPickerWrapperView_->setClockStamp(stamp);
+        SPXActivityHUD::dismiss();
+        clockPickerWrapperView_->showClockPicker_withAnimation(true, true);
+    }
+}
+
+void SPXPostStampTableViewController::pickReadyStamp(const StampPtr& stamp) {
+    updateNewMarkStatus();
+    if (stamp->type == SPXCamStampV2::Date || stamp->type == SPXCamStampV2::Clock) {
+        openPanelForStamp(stamp);
+        isStampSelected_ = false;
+        return;
+    }
+    if (auto target = delegate()) target->postStampTableViewController_didFinishWithStamp(this, stamp);
+    isStampSelected_ = false;
+    SPXActivityHUD::dismiss();
+}
+
+void SPXPostStampTableViewController::fetchAndPick(const StampPtr& stamp) {
+    ensureStatusViews();
+    view()->bringSubviewToFront(toastView_);
+    SPXActivityHUD::showInView_status(toastView_, "Loading...");
+    auto picker = self();  // the fetch holds the picker and the stamp until it ends
+    platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High)->async([picker, stamp] {
+        const auto url = stamp->originalURL();
+        auto image = url ? UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(*url, 2, std::string(kStampScope))
+                         : nullptr;
+        platform::dispatch::DispatchQueue::main()->async([picker, stamp, fetched = image != nullptr] {
+            if (!picker->delegate()) return;
+            SPXActivityHUD::dismiss();
+            if (fetched) {
+                picker->updateNewMarkStatus();
+                if (picker->isStampSelected_) {
+                    if (stamp->type == SPXCamStampV2::Date || stamp->type == SPXCamStampV2::Clock)
+                        picker->openPanelForStamp(stamp);
+                    else if (auto target = picker->delegate())
+                        target->postStampTableViewController_didFinishWithStamp(picker.get(), stamp);
+                }
+            } else if (picker->isStampSelected_) {
+                picker->showNetworkErrorToast();
+            }
+            SPXActivityHUD::dismiss();
+            picker->isStampSelected_ = false;
+        });
+    });
+}
+
+void SPXPostStampTableViewController::tapCancelButton() {
+    isStampSelected_ = false;
+    SPXActivityHUD::dismiss();
+    TapsyTracker::didClickWithAreaId_action("cmr_ssm", "closebutton");
+    updateNewMarkStatus();
+    SPXSectionStateManager::sharedObject()->saveStampSectionState();
+    finishWithStamp(nullptr);
+}
+
+// ---- Taps from the lists ----
+
+void SPXPostStampTableViewController::stampCell_didTapStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) {
+    hideSectionMenus();
+    auto row = dynamic_cast<SPXPostStampCell*>(&cell);
+    auto stamp = row ? row->stampFromButton(button) : nullptr;
+    if (!stamp) return;
+    auto states = SPXSectionStateManager::sharedObject();
+    if (tabIndex_ == SPXStampTabIndexHistory && states->sectionStateInfo(stamp->sectionId)->isWaitingForConfirmation()) {
+        // The pack's use period ended: its stamps leave the history instead of being picked.
+        if (auto history = SPXPostStampHistoryContract::instance())
+            history->removeStampsFromHistoryListWhere([states](const SPXCamStampV2& used) {
+                return states->sectionStateInfo(used.sectionId)->isWaitingForConfirmation();
+            });
+        std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
+            SPXLocalizedString("Stamp section is expired"), SPXLocalizedString("OK"),
+            [weakSelf] {
+                auto picker = weakSelf.lock();
+                if (auto table = picker ? picker->tableView() : nullptr) table->reloadData();
+            },
+            true);
+        return;
+    }
+    if (button.currentImage()) finishWithStamp(stamp);  // a thumbnail still loading cannot be picked
+}
+
+void SPXPostStampTableViewController::stampCell_didTapDownloadButton(SPXPrimeTableViewCell& cell, Button&) {
+    cell.setHighlighted(false);
+    auto table = tableView();
+    const auto path = table ? table->indexPathForCell(&cell) : std::nullopt;
+    auto section = path ? getStampSection(path->section()) : nullptr;
+    if (!section) return;
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_ssd", "select", std::to_string(section->sectionId));
+    didSelectSection(section);
+}
+
+void SPXPostStampTableViewController::stampCell_didTapPhotoStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) {
+    hideSectionMenus();
+    auto row = dynamic_cast<SPXPostStampHistoryCell*>(&cell);
+    if (const auto id = row ? row->stampIdFromButton(button) : std::nullopt) finishWithPhotoStamp(*id);
+}
+
+void SPXPostStampTableViewController::stampCell_didTapBrushStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) {
+    hideSectionMenus();
+    auto row = dynamic_cast<SPXPostStampHistoryCell*>(&cell);
+    if (const auto id = row ? row->stampIdFromButton(button) : std::nullopt) finishWithBrushStamp(*id);
+}
+
+void SPXPostStampTableViewController::stampCell_didTapExternalStampThumbnail(SPXPrimeTableViewCell& cell, Button& button) {
+    hideSectionMenus();
+    auto row = dynamic_cast<SPXPostStampHistoryCell*>(&cell);
+    if (const auto id = row ? row->stampIdFromButton(button) : std::nullopt)
+        finishWithExternalStamp_withSectionId(*id, cell.sectionId());
+}
+
+void SPXPostStampTableViewController::finishWithPhotoStamp(std::int64_t stampId) {
+    updateNewMarkStatus();
+    if (auto target = delegate())
+        target->postStampTableViewController_didFinishWithPhotoStamp(this, SPXStampIdNumber::numberWithLongLong(stampId));
+}
+
+void SPXPostStampTableViewController::finishWithBrushStamp(std::int64_t stampId) {
+    updateNewMarkStatus();
+    if (auto target = delegate())
+        target->postStampTableViewController_didFinishWithBrushStamp(this, SPXStampIdNumber::numberWithLongLong(stampId));
+}
+
+void SPXPostStampTableViewController::finishWithExternalStamp_withSectionId(std::int64_t stampId, std::int32_t sectionId) {
+    updateNewMarkStatus();
+    if (auto target = delegate())
+        target->postStampTableViewController_didFinishWithExternalStamp_withSectionId(
+            this, SPXStampIdNumber::numberWithLongLong(stampId), sectionId);
+}
+
+void SPXPostStampTableViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) { hideSectionMenus(); }
+
+void SPXPostStampTableViewController::historyStampTableView_didDeleteStampOfSection(SPXHistoryStampTableView&,
+                                                                                   std::int64_t section) {
+    if (const auto id = SPXHistoryStampTableView::sectionIdFromTableViewSection(section))
+        SPXSectionStateManager::sharedObject()->removeSectionStateInfo(*id);
+    newmarkCheckedSections_.clear();
+    updateCategoryNewMarkWithCategory_categoryIndex(nullptr, SPXStampTabIndexHistory);
+}
+
+// ---- Links ----
+
+void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section) {
+    if (!section) return;
+    const auto list = currentSectionList();
+    const auto found = std::find(list.begin(), list.end(), section);
+    if (!isValidPageIndex_withListCount(found - list.begin(), static_cast<std::int64_t>(list.size()))) return;
+    SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
+    SPXLogNotAvailable("SPXStampDownloadPageViewController");
+}
+
+void SPXPostStampTableViewController::tapEditButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_ssm", "sort");
+    auto& maker = SPXPostStampEditTableViewControllerContract::maker();
+    auto editor = maker ? maker() : nullptr;
+    if (!editor) {
+        SPXLogNotAvailable("SPXPostStampEditTableViewController");
+        return;
+    }
+    editor->setDelegate(std::static_pointer_cast<SPXPostStampEditTableViewControllerDelegate>(self()));
+    editor->setStampSectionList(currentSectionList());
+    if (auto navigation = navigationController()) navigation->pushViewController_animated(editor, true);
+}
+
+void SPXPostStampTableViewController::postStampEditVieControllerDidTapDoneButton_withEditList(
+    SPXPostStampEditTableViewControllerContract*, const std::vector<SectionPtr>&) {
+    auto table = tableView();
+    if (!table) return;
+    table->setContentOffset(platform::graphics::Point(0, 0));
+    if (auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) list->setIsTableUpdate(true);
+}
+
+// ---- Date and clock panels ----
+
+void SPXPostStampTableViewController::setupDatePicker() {
+    removeDatePicker();
+    auto navigationView = navigationController() ? navigationController()->view() : view();
+    datePickerWrapperView_ = SPXMakeDatePickerWrapperView(navigationView->frame());
+    if (!datePickerWrapperView_) return;
+    dimmedBackgroundView_ = std::make_shared<platform::ui::View>(Rect());
+    dimmedBackgroundView_->setBackgroundColor(platform::graphics::Color::black());
+    dimmedBackgroundView_->setAlpha(0.7f);
+    dimmedBackgroundView_->setHidden(true);
+    navigationView->addSubview(dimmedBackgroundView_);
+    datePickerWrapperView_->setDelegate(std::static_pointer_cast<SPXDatePickerWrapperViewDelegate>(self()));
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    datePickerWrapperView_->cancelButton()->addTarget_action_forControlEvents(
+        weakSelf, "tapDatePickerCancel",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto picker = weakSelf.lock()) picker->tapDatePickerCancel();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    datePickerWrapperView_->doneButton()->addTarget_action_forControlEvents(
+        weakSelf, "tapDatePickerOK",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto picker = weakSelf.lock()) picker->tapDatePickerOK();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    navigationView->addSubview(datePickerWrapperView_);
+    navigationView->sendSubviewToBack(datePickerWrapperView_);
+}
+
+void SPXPostStampTableViewController::setupClockPicker(bool showAMPM) {
+    removeClockPicker();
+    auto navigationView = navigationController() ? navigationController()->view() : view();
+    clockPickerWrapperView_ = SPXMakeClockPickerWrapperView(navigationView->frame(), showAMPM);
+    if (!clockPickerWrapperView_) return;
+    dimmedBackgroundView_ = std::make_shared<platform::ui::View>(Rect());
+    dimmedBackgroundView_->setBackgroundColor(platform::graphics::Color::black());
+    dimmedBackgroundView_->setAlpha(0.7f);
+    dimmedBackgroundView_->setHidden(true);
+    navigationView->addSubview(dimmedBackgroundView_);
+    clockPickerWrapperView_->setDelegate(std::static_pointer_cast<SPXClockPickerWrapperViewDelegate>(self()));
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    clockPickerWrapperView_->cancelButton()->addTarget_action_forControlEvents(
+        weakSelf, "tapClockPickerCancel",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto picker = weakSelf.lock()) picker->tapClockPickerCancel();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    clockPickerWrapperView_->doneButton()->addTarget_action_forControlEvents(
+        weakSelf, "tapClockPickerOK",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto picker = weakSelf.lock()) picker->tapClockPickerOK();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    navigationView->addSubview(clockPickerWrapperView_);
+    navigationView->sendSubviewToBack(clockPickerWrapperView_);
+}
+
+void SPXPostStampTableViewController::removeDatePicker() {
+    if (!datePickerWrapperView_) return;
+    datePickerWrapperView_->setDelegate({});
+    if (dimmedBackgroundView_) dimmedBackgroundView_->removeFromSuperview();
+    datePickerWrapperView_->removeFromSuperview();
+    datePickerWrapperView_.reset();
+    dimmedBackgroundView_.reset();
+}
+
+void SPXPostStampTableViewController::removeClockPicker() {
+    if (!clockPickerWrapperView_) return;
+    clockPickerWrapperView_->setDelegate({});
+    if (dimmedBackgroundView_) dimmedBackgroundView_->removeFromSuperview();
+    clockPickerWrapperView_->removeFromSuperview();
+    clockPickerWrapperView_.reset();
+    dimmedBackgroundView_.reset();
+}
+
+void SPXPostStampTableViewController::tapDatePickerCancel() {
+    if (!datePickerWrapperView_) return;
+    if (dimmedBackgroundView_) {
+        dimmedBackgroundView_->setFrame(Rect());
+        dimmedBackgroundView_->setHidden(true);
+    }
+    datePickerWrapperView_->setDateStamp(nullptr);
+    datePickerWrapperView_->showDatePicker_withAnimation(false, true);
+}
+
+void SPXPostStampTableViewController::tapClockPickerCancel() {
+    if (!clockPickerWrapperView_) return;
+    if (dimmedBackgroundView_) {
+        dimmedBackgroundView_->setFrame(Rect());
+        dimmedBackgroundView_->setHidden(true);
+    }
+    clockPickerWrapperView_->setClockStamp(nullptr);
+    clockPickerWrapperView_->showClockPicker_withAnimation(false, true);
+}
+
+void SPXPostStampTableViewController::didFinishHide(SPXDatePickerWrapperViewContract*) { removeDatePicker(); }
+void SPXPostStampTableViewController::didFinishClockHide(SPXClockPickerWrapperViewContract*) { removeClockPicker(); }
+
+void SPXPostStampTableViewController::fetchGlyphMapsThen(const StampPtr& stamp, std::function<void()> compose) {
+    std::vector<platform::foundation::URL> missing;
+    for (const auto& url : stamp->dateFontURLList().value_or(std::vector<platform::foundation::URL>{}))
+        if (!hasCachedFile(url) || !cachedStampImage(url)) missing.push_back(url);
+    if (missing.empty()) {
+        compose();
+        return;
+    }
+    ensureStatusViews();
+    view()->bringSubviewToFront(toastView_);
+    SPXActivityHUD::showInView_status(view(), "Loading...");
+    auto successes = std::make_shared<std::atomic<std::size_t>>(0);
+    auto group = std::make_shared<platform::dispatch::DispatchGroup>();
+    auto queue = platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High);
+    for (const auto& url : missing)
+        group->async(queue, [url, successes] {
+            if (UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(url, 2, std::string(kStampScope))) ++*successes;
+        });
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    group->notify(platform::dispatch::DispatchQueue::main(), [weakSelf, successes, count = missing.size(), compose] {
+        auto picker = weakSelf.lock();
+        if (!picker) return;
+        SPXActivityHUD::dismiss();
+        if (successes->load() == count)
+            compose();
+        else
+            picker->showNetworkErrorToast();
+    });
+}
+
+void SPXPostStampTableViewController::tapDatePickerOK() {
+    if (!datePickerWrapperView_) return;
+    if (dimmedBackgroundView_) {
+        dimmedBackgroundView_->setFrame(Rect());
+        dimmedBackgroundView_->setHidden(true);
+    }
+    if (auto navigationView = datePickerWrapperView_->superview()) navigationView->sendSubviewToBack(datePickerWrapperView_);
+    datePickerWrapperView_->showDatePicker_withAnimation(false, false);
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(datePickerWrapperView_->dateStamp());
+    if (!stamp) return;
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    fetchGlyphMapsThen(stamp, [weakSelf] {
+        if (auto picker = weakSelf.lock()) picker->finishDateStamp();
+    });
+}
+
+void SPXPostStampTableViewController::tapClockPickerOK() {
+    if (!clockPickerWrapperView_) return;
+    if (dimmedBackgroundView_) {
+        dimmedBackgroundView_->setFrame(Rect());
+        dimmedBackgroundView_->setHidden(true);
+    }
+    if (auto navigationView = clockPickerWrapperView_->superview()) navigationView->sendSubviewToBack(clockPickerWrapperView_);
+    clockPickerWrapperView_->showClockPicker_withAnimation(false, false);
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(clockPickerWrapperView_->clockStamp());
+    if (!stamp) return;
+    std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
+    fetchGlyphMapsThen(stamp, [weakSelf] {
+        if (auto picker = weakSelf.lock()) picker->finishClockStamp();
+    });
+}
+
+void SPXPostStampTableViewController::finishDateStamp() {
+    if (!datePickerWrapperView_) return;
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(datePickerWrapperView_->dateStamp());
+    if (!stamp) return;
+    const auto glyphMaps = [this, stamp](const std::string& name) { return cachedStampImage(stamp->dateFontURL(name)); };
+    auto image = SPXDateClockStampMaker::composeDateStamp(*stamp, cachedStampImage(stamp->originalURL()), glyphMaps,
+                                                          datePickerWrapperView_->datePicker()->date());
+    if (auto target = delegate()) target->postStampTableViewController_didFinishWithDateStamp_image(this, stamp, image);
+    removeDatePicker();
+}
+
+void SPXPostStampTableViewController::finishClockStamp() {
+    if (!clockPickerWrapperView_) return;
+    auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(clockPickerWrapperView_->clockStamp());
+    if (!stamp) return;
+    const auto parts = NSDateSPXAdditions::sharedCalendar()->components(
+        platform::foundation::CalendarUnit::Hour | platform::foundation::CalendarUnit::Minute,
+        clockPickerWrapperView_->clockPicker()->date());
+    const auto glyphMaps = [this, stamp](const std::string& name) { return cachedStampImage(stamp->dateFontURL(name)); };
+    auto image = SPXDateClockStampMaker::composeClockStamp(*stamp, cachedStampImage(stamp->originalURL()), glyphMaps,
+                                                           parts.hour.value_or(0), parts.minute.value_or(0));
+    if (auto target = delegate()) target->postStampTableViewController_didFinishWithClockStamp_image(this, stamp, image);
+    removeClockPicker();
+}

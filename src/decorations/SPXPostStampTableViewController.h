@@ -1,0 +1,271 @@
+// SPXPostStampTableViewController: the stamp picker. A tab menu of eight tabs (history, shop and
+// the six theme categories) over one table per tab, made on first use and kept; the title is a
+// "Frame"/"Stamp" switch of the decoration picker container, or a plain "Stamp" label in the
+// stamps-only mode. It shows the catalogue store's content at once, then asks the server for
+// fresh overviews and refreshes (loading cover, list error view, empty-category view, network
+// toast, storage alert). A tapped stamp is handed to the delegate once its original is in the
+// disk cache (fetched first, behind the activity HUD; "Network Error" when that fails); taps
+// during a pick are ignored. Date and clock stamps go through their panels and are composed from
+// their glyph maps. The picker never dismisses itself and never writes the stamp history: its
+// opener does both. It hands back a table state when released, with which it can be reopened
+// where it was. Main thread only; the delegate is held weakly.
+// Tests: tests/decorations/SPXStampPickerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SPXStampTableState.h"
+#include "decorations/SPXClockPickerWrapperViewContract.h"
+#include "decorations/SPXDatePickerWrapperViewContract.h"
+#include "decorations/SPXGeneralStampTableView.h"
+#include "decorations/SPXPostStampEditTableViewControllerContract.h"
+#include "decorations/SPXPostStampTableViewControllerContract.h"
+#include "decorations/SPXStampSectionMenusContract.h"
+#include "decorations/SPXStampListErrorViewContract.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ScrollViewDelegate.h"
+
+class SPXCamStampCategory;
+class SPXCamStampSection;
+class SPXCamStampV2;
+class SPXCategoryEmptyView;
+class SPXCustomAlertView;
+class SPXProgressView;
+class SPXSegmentedControl;
+namespace platform::ui {
+class ActivityIndicatorView;
+class ImageView;
+class TableView;
+}  // namespace platform::ui
+
+// The picker's tab, by category string (value 2 names no tab).
+using SPXStampTabIndex = std::int32_t;
+enum : SPXStampTabIndex {
+    SPXStampTabIndexHistory = 0,
+    SPXStampTabIndexShop = 1,
+    SPXStampTabIndexSponsor = 3,
+    SPXStampTabIndexKirakira = 4,
+    SPXStampTabIndexCharacter = 5,
+    SPXStampTabIndexAccessory = 6,
+    SPXStampTabIndexMessage = 7,
+    SPXStampTabIndexAlphabet = 8,
+};
+
+class SPXPostStampTableViewController : public SPXPostStampTableViewControllerContract,
+                                        public SPXStampTableViewDelegate,
+                                        public SPXStampListErrorViewDelegate,
+                                        public SPXStampSectionMenusHost,
+                                        public SPXPostStampEditTableViewControllerDelegate,
+                                        public SPXDatePickerWrapperViewDelegate,
+                                        public SPXClockPickerWrapperViewDelegate,
+                                        public platform::ui::ScrollViewDelegate {
+public:
+    using StampPtr = std::shared_ptr<SPXCamStampV2>;
+    using SectionPtr = std::shared_ptr<SPXCamStampSection>;
+
+    static constexpr float kTabMenuHeight = 44;
+    static constexpr int kTabCount = 8;
+
+    // init / initWithTableState:
+    SPXPostStampTableViewController() = default;
+    explicit SPXPostStampTableViewController(const SPXStampTableState& state) : tableState_(state) {}
+    ~SPXPostStampTableViewController() override;
+    std::string className() const override { return "SPXPostStampTableViewController"; }
+    // Fills the contract slots: the category mapping and the container's maker.
+    static void fillStartupSlot();
+
+    std::shared_ptr<SPXPostStampTableViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setIsOnlyShowStampList(bool value) { isOnlyShowStampList_ = value; }
+    bool isOnlyShowStampList() const { return isOnlyShowStampList_; }
+    void setIsLiveStampMode(bool value) { isLiveStampMode_ = value; }
+    bool isLiveStampMode() const { return isLiveStampMode_; }
+
+    // ---- Tabs (class operations) ----
+    static SPXStampTabIndex stampTabIndexFromCategoryString(const std::optional<std::string>& category);
+    static platform::graphics::Point getMenuScrollOffsetFromCategoryString(const std::optional<std::string>& category);
+    // The menu position (0 to 7) of a tab, -1 for 2; and the tab of a position.
+    static int menuPositionOfTab(SPXStampTabIndex tab);
+    static SPXStampTabIndex tabOfMenuPosition(int position);
+    static float categoryTabWidth();
+    // 8 x tab width - W, at least 0.
+    static float menuRightEnd();
+
+    // ---- Queries ----
+    std::int64_t tabIndex() override { return tabIndex_; }
+    std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_.lock(); }
+    std::vector<SectionPtr> currentSectionList() const;
+    std::shared_ptr<SPXCamStampCategory> currentStampCategory() const;
+    SectionPtr getStampSection(std::int64_t position) override;
+    std::string sectionTitleWithSection(std::int64_t position) override;
+    std::shared_ptr<platform::ui::TableView> getTableView(SPXStampTabIndex tab);
+    static bool isValidPageIndex_withListCount(std::int64_t index, std::int64_t count) { return index >= 0 && index < count; }
+    const std::shared_ptr<SPXSegmentedControl>& tabMenu() const { return tabMenu_; }
+    const std::shared_ptr<platform::ui::Button>& frameTabButton() const { return frameTabButton_; }
+    const std::shared_ptr<platform::ui::Button>& newmarkShowingLeftButton() const { return newmarkShowingLeftButton_; }
+    const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
+    const std::vector<std::int64_t>& newmarkCheckedSections() const { return newmarkCheckedSections_; }
+    const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
+    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
+    const std::shared_ptr<SPXProgressView>& networkErrorView() const { return networkErrorView_; }
+    const std::shared_ptr<SPXDatePickerWrapperViewContract>& datePickerWrapperView() const { return datePickerWrapperView_; }
+    const std::shared_ptr<SPXClockPickerWrapperViewContract>& clockPickerWrapperView() const { return clockPickerWrapperView_; }
+    const std::shared_ptr<platform::ui::Button>& listEditButton() const { return listEditButton_; }
+    const std::shared_ptr<platform::ui::View>& rightBarContainer() const { return rightBarContainer_; }
+    bool isStampSelected() const { return isStampSelected_; }
+
+    // ---- Screen ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void didReceiveMemoryWarning() override;
+    void tabChanged();
+    void updateNavigationItem();
+    void moveToSection(std::int64_t sectionId);
+    void scrollToTopWithAnimation_sectionIndex(bool animated, std::int64_t position);
+    std::int64_t sectionIndexInTableWithSection_inTableView(std::int64_t sectionId,
+                                                            const std::shared_ptr<platform::ui::TableView>& table);
+    void tapTitleButton();
+    // The record handed to the delegate when the picker is released.
+    SPXStampTableState currentTableState() const;
+    void saveTableState();
+
+    // ---- Loading and status ----
+    void requestStampData();
+    bool checkOverviewDataCache() const;
+    void checkNullCategory() override;
+    void tapRefreshButton() override;
+    void tapExpiredSectionConfirm(const platform::ui::IndexPath& indexPath) override;
+    void sendCategoryOverviewLog();
+    void showNetworkErrorToast();
+    void showStorageAlert();
+    void downloadCompleteNotification(const platform::foundation::Notification& notification);
+    void reachabilityChanged();
+    void didEnterBackgroundNotification();
+    void willEnterForegroundNotification();
+
+    // ---- New marks ----
+    void markSectionForNewMark(std::int64_t section) override;
+    void hideCheckedSectionNewMark();
+    void updateCategoryNewMarkWithCategory_categoryIndex(const std::shared_ptr<SPXCamStampCategory>& category,
+                                                         SPXStampTabIndex tab);
+    void setupCategoryNewMark();
+    void updateNewMarkStatus();
+    void showFrameTabNewMark(bool show);
+    void handleNewmarkShowingLeftButton();
+    void handleNewmarkShowingRightButton();
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+
+    // ---- Results ----
+    void finishWithStamp(const StampPtr& stamp);
+    void finishWithPhotoStamp(std::int64_t stampId);
+    void finishWithBrushStamp(std::int64_t stampId);
+    void finishWithExternalStamp_withSectionId(std::int64_t stampId, std::int32_t sectionId);
+    void tapCancelButton();
+    void didSelectSection(const SectionPtr& section) override;
+    void tapEditButton();
+    void postStampEditVieControllerDidTapDoneButton_withEditList(SPXPostStampEditTableViewControllerContract* editor,
+                                                                 const std::vector<SectionPtr>& editList) override;
+    // Whether the stamp's original is in the disk cache and usable.
+    static bool isStampReady(SPXCamStampV2& stamp);
+
+    // ---- Events of the lists ----
+    void tapSectionMenu(platform::ui::Button& button) override;
+    void selectSectionUnFoldMenu(platform::ui::Button& button) override;
+    void selectSectionFoldMenu(platform::ui::Button& button) override;
+    void stampCell_didTapStampThumbnail(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+    void stampCell_didTapDownloadButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+    void stampCell_didTapPhotoStampThumbnail(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+    void stampCell_didTapBrushStampThumbnail(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+    void stampCell_didTapExternalStampThumbnail(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& list) override;
+    void historyStampTableView_didDeleteStampOfSection(SPXHistoryStampTableView& list, std::int64_t section) override;
+    void hideSectionMenus();
+    void selectSectionUnFoldMenuWithSection(std::int64_t section);
+    // The pack menus (nullptr when their slot is empty).
+    const std::shared_ptr<SPXStampSectionMenusContract>& stampSectionMenus() const { return sectionMenus_; }
+
+    // ---- What the pack menus ask of the picker ----
+    std::shared_ptr<platform::ui::ViewController> sectionMenuViewController() override;
+    std::optional<std::int64_t> historySectionIdFromTableViewSection(std::int64_t tableSection) override;
+    void removeStampSectionData(std::int64_t sectionId) override;
+    void removeHistorySection(std::int64_t sectionId) override;
+    void clearNewmarkCheckedSections() override { newmarkCheckedSections_.clear(); }
+    void reloadTableData() override;
+    void updateCategoryNewMark() override;
+
+    // ---- Date and clock stamps ----
+    void setupDatePicker();
+    void setupClockPicker(bool showAMPM);
+    void removeDatePicker();
+    void removeClockPicker();
+    void tapDatePickerCancel();
+    void tapClockPickerCancel();
+    void tapDatePickerOK();
+    void tapClockPickerOK();
+    void finishDateStamp();
+    void finishClockStamp();
+    void didFinishHide(SPXDatePickerWrapperViewContract* panel) override;
+    void didFinishClockHide(SPXClockPickerWrapperViewContract* panel) override;
+
+private:
+    std::shared_ptr<SPXPostStampTableViewController> self();
+    void setupTabMenu();
+    void setupDefaultTab();
+    void setupNavigationItem();
+    void setupLoadingCover();
+    void setupStampSectionMenu();
+    void showLoadingCover(bool show);
+    void stackStatusViews();
+    void ensureStatusViews();
+    void openPanelForStamp(const StampPtr& stamp);
+    void pickReadyStamp(const StampPtr& stamp);
+    void fetchAndPick(const StampPtr& stamp);
+    void showListErrorView(bool show);
+    void switchToTable(const std::shared_ptr<platform::ui::TableView>& table);
+    platform::ui::Rect tableFrame();
+    void showStampNewMarkOnContainer(bool show);
+    // Fetches the missing glyph maps of the stamp, then runs compose on the main queue (or the
+    // network toast when a fetch failed).
+    void fetchGlyphMapsThen(const StampPtr& stamp, std::function<void()> compose);
+    std::shared_ptr<platform::graphics::Image> cachedStampImage(const std::optional<platform::foundation::URL>& url) const;
+
+    std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate_;
+    std::weak_ptr<platform::ui::TableView> tableView_;
+    std::map<std::string, std::shared_ptr<platform::ui::TableView>> stampTableViews_;
+    SPXStampTabIndex tabIndex_ = SPXStampTabIndexShop;
+    std::shared_ptr<SPXSegmentedControl> tabMenu_;
+    std::shared_ptr<platform::ui::Button> frameTabButton_;
+    std::shared_ptr<platform::ui::Button> newmarkShowingLeftButton_, newmarkShowingRightButton_;
+    std::shared_ptr<platform::ui::Button> listEditButton_;
+    std::shared_ptr<platform::ui::View> rightBarContainer_;
+    std::vector<std::int64_t> newmarkCheckedSections_;
+    std::shared_ptr<platform::ui::ImageView> indicatorView_;
+    std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
+    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
+    std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
+    std::shared_ptr<SPXProgressView> networkErrorView_;
+    std::shared_ptr<platform::ui::View> toastView_;
+    std::shared_ptr<SPXCustomAlertView> diskAlertView_;
+    std::shared_ptr<SPXDatePickerWrapperViewContract> datePickerWrapperView_;
+    std::shared_ptr<SPXClockPickerWrapperViewContract> clockPickerWrapperView_;
+    std::shared_ptr<platform::ui::View> dimmedBackgroundView_;
+    std::shared_ptr<SPXStampSectionMenusContract> sectionMenus_;
+    std::shared_ptr<platform::ui::TableView> shopTable_;
+    std::optional<SPXStampTableState> tableState_;
+    bool isOnlyShowStampList_ = false;
+    bool isLiveStampMode_ = false;
+    bool isFirstLaunch_ = false;
+    bool isStampSelected_ = false;
+    bool loadedOnce_ = false;
+    // Declared last: ended before the state they touch.
+    std::vector<platform::foundation::ObserverToken> loadObservers_;
+    std::vector<platform::foundation::ObserverToken> appearanceObservers_;
+};

@@ -1,0 +1,513 @@
+// The stamp picker in its container against the generated catalogue on the content server, driven
+// by injected taps: tabs and the table state it hands back and reopens from, an uncached stamp
+// fetched behind the HUD and handed over once (double taps ignored), a failed fetch, folding, the
+// history tab, and the pack order kept in the pack states.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXHistoryStampTableView.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampCell.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "decorations/SPXPostStampTableViewController.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampIdNumber.h"
+#include "decorations/SPXStampSectionMenus.h"
+#include "ui/SPXCustomAlertView.h"
+#include "net/SPXClient.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "net/TQDiskCache.h"
+#include "net/TQURLImage.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCategoryEmptyView.h"
+#include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXProgressView.h"
+#include "ui/SPXSegmentedControl.h"
+
+using platform::dispatch::RunLoop;
+using platform::foundation::Date;
+using platform::graphics::Point;
+using platform::ui::EventInjector;
+using snapora::testing::TestContentServer;
+
+namespace {
+
+std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "deco-catalogue"; }
+
+struct Opener : SPXPostStampTableViewControllerDelegate {
+    std::vector<std::shared_ptr<platform::foundation::Object>> stamps;
+    std::vector<std::pair<Item, ImagePtr>> composed;
+    std::vector<bool> composedWithPicker;
+    int closes = 0;
+    void postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& stamp, const ImagePtr& image) override {
+        composed.emplace_back(stamp, image);
+        composedWithPicker.push_back(list != nullptr);
+    }
+    std::optional<SPXStampTableState> state;
+    void postStampTableViewController_didFinishWithStamp(List*, const Item& stamp) override {
+        if (stamp)
+            stamps.push_back(stamp);
+        else
+            ++closes;
+    }
+    void postStampTableViewController_didFinishWithTableState(List*, const SPXStampTableState& record) override {
+        state = record;
+    }
+    // Photo, brush and external stamps: "kind id" (or "kind ?" when the item is not an id), and the
+    // external section.
+    std::vector<std::string> historyPicks;
+    void pick(const char* kind, const Item& item, const std::string& suffix = "") {
+        const auto id = SPXStampIdNumber::idOf(item);
+        historyPicks.push_back(std::string(kind) + " " + (id ? std::to_string(*id) : "?") + suffix);
+    }
+    void postStampTableViewController_didFinishWithPhotoStamp(List*, const Item& item) override { pick("photo", item); }
+    void postStampTableViewController_didFinishWithBrushStamp(List*, const Item& item) override { pick("brush", item); }
+    void postStampTableViewController_didFinishWithExternalStamp_withSectionId(List*, const Item& item,
+                                                                              std::int32_t sectionId) override {
+        pick("external", item, " in " + std::to_string(sectionId));
+    }
+};
+
+// A date panel that records how the picker drives it.
+struct DatePanel : SPXDatePickerWrapperViewContract {
+    explicit DatePanel(const platform::ui::Rect& frame) : SPXDatePickerWrapperViewContract(frame) {
+        wheel->setDate(Date::withTimeIntervalSince1970(1431345600));  // 2015-05-11 12:00 UTC
+    }
+    std::shared_ptr<platform::ui::Button> cancel = std::make_shared<platform::ui::Button>();
+    std::shared_ptr<platform::ui::Button> done = std::make_shared<platform::ui::Button>();
+    std::shared_ptr<platform::ui::DatePicker> wheel = std::make_shared<platform::ui::DatePicker>();
+    std::vector<std::pair<bool, bool>> shows;
+    std::shared_ptr<platform::ui::DatePicker> datePicker() const override { return wheel; }
+    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancel; }
+    std::shared_ptr<platform::ui::Button> doneButton() const override { return done; }
+    std::shared_ptr<platform::ui::View> datePickeBorderView() const override { return nullptr; }
+    void showDatePicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
+};
+
+// The used stamps the history tab lists.
+struct History : SPXPostStampHistoryContract {
+    std::vector<StampPtr> used;
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return 0; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
+                                                                     const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return 0;
+    }
+    std::vector<StampPtr> stampHistoryList() const override { return used; }
+};
+
+class SPXStampPickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::foundation::Locale::setCurrentLocaleForTesting("en_US");
+        platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"en-US"});
+        const auto manifest = platform::foundation::JSONSerialization::JSONObjectWithData(
+            snapora::testing::readFile(catalogueRoot() / "manifest.json"));
+        ASSERT_TRUE(manifest) << "the fixture is drawn at build time into " << catalogueRoot();
+        SPXDecoClock::setNowForTesting(Date::withTimeIntervalSince1970(static_cast<double>((*manifest)["now"].integerValue())));
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXSectionStateManager::resetSharedObjectForTesting();
+        // Preloads are queued but not run, so only what a test fetches reaches the server.
+        SPXPostDecoList::sharedObject()->setPreloadQueueSuspendedForTesting(true);
+        // The disk cache and the URL images start in this test's home.
+        TQURLImage::resetForTesting();
+        TQDiskCache::resetForTesting();
+        SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        SPXPostStampHistoryContract::instance() = history;
+        SPXStampSectionMenus::registerMaker();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        container.reset();
+        window.reset();
+        SPXActivityHUD::dismiss();
+        RunLoop::main().runFor(0.5);
+        SPXPostStampHistoryContract::instance().reset();
+        SPXDatePickerWrapperViewContract::maker() = nullptr;
+        SPXStampSectionMenusContract::maker() = nullptr;
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXSectionStateManager::resetSharedObjectForTesting();
+        SPXClient::resetForTesting();
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        SPXDecoClock::setNowForTesting(std::nullopt);
+        platform::foundation::Locale::setCurrentLocaleForTesting(std::nullopt);
+        platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
+    }
+
+    // Opens the container on the window and waits until both overviews arrived.
+    std::shared_ptr<SPXPostStampTableViewController> open(std::optional<SPXStampTableState> state = std::nullopt) {
+        container = std::make_shared<SPXPostShopViewController>(opener, state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(),
+                                                                 std::nullopt);
+        window->setRootViewController(container);
+        container->loadViewIfNeeded();
+        auto picker = container->stampList();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 10));
+        RunLoop::main().runFor(0.3);
+        return picker;
+    }
+    Point centre(const platform::ui::View& view) {
+        const auto b = view.bounds();
+        return view.convertPoint_toView(Point(b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2), window.get());
+    }
+    void tapTab(const SPXPostStampTableViewController& picker, int position) {
+        auto button = picker.tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(position));
+        // Bring the tab into view first, as a finger would scroll the menu.
+        auto menu = picker.tabMenu()->scrollMenuView();
+        const float x = button->frame().origin.x;
+        menu->setContentOffset(Point(std::min(x, std::max(0.0f, menu->contentSize().width - menu->bounds().size.width)), 0));
+        EventInjector::tap(centre(*button), window);
+        RunLoop::main().runFor(0.2);
+    }
+    // The first pack row's cell of the current table, with its thumbnails loaded.
+    std::shared_ptr<SPXPostStampCell> firstPackRow(SPXPostStampTableViewController& picker) {
+        auto table = picker.tableView();
+        std::shared_ptr<SPXPostStampCell> row;
+        RunLoop::main().runUntil(
+            [&] {
+                row = std::dynamic_pointer_cast<SPXPostStampCell>(table->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+                return row && row->buttonArray()[0]->currentImage() && row->buttonArray()[1]->currentImage();
+            },
+            10);
+        RunLoop::main().runFor(0.7);  // the thumbnails' fade-in takes no touches while it runs
+        return row;
+    }
+    std::size_t requestsFor(const std::string& suffix) {
+        std::size_t count = 0;
+        for (const auto& request : server_->requests())
+            if (request.path.size() >= suffix.size() && request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) == 0)
+                ++count;
+        return count;
+    }
+
+    TestContentServer server_{catalogueRoot()};
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Opener> opener = std::make_shared<Opener>();
+    std::shared_ptr<History> history = std::make_shared<History>();
+    std::shared_ptr<SPXPostShopViewController> container;
+};
+
+}  // namespace
+
+TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
+    EXPECT_EQ(SPXPostStampTableViewController::stampTabIndexFromCategoryString(std::nullopt), 1);
+    EXPECT_EQ(SPXPostStampTableViewController::stampTabIndexFromCategoryString("history"), 1) << "exact match only";
+    EXPECT_EQ(SPXPostStampTableViewController::stampTabIndexFromCategoryString("HISTORY"), 0);
+    EXPECT_EQ(SPXPostStampTableViewController::stampTabIndexFromCategoryString("ALPHABET"), 8);
+    const float rightEnd = SPXPostStampTableViewController::menuRightEnd();
+    EXPECT_FLOAT_EQ(rightEnd, 8 * 49 - 320);
+    EXPECT_EQ(SPXPostStampTableViewController::getMenuScrollOffsetFromCategoryString("MESSAGE"), Point(rightEnd, 0));
+
+    {
+        auto picker = open();
+        EXPECT_EQ(picker->tabIndex(), SPXStampTabIndexShop) << "opened without a record";
+        EXPECT_EQ(picker->tabMenu()->scrollMenuView()->contentOffset(), Point(0, 0));
+        EXPECT_EQ(requestsFor("/v2/stamp/store/shop"), 1u);
+        EXPECT_EQ(requestsFor("/v2/stamp/category"), 1u);
+        ASSERT_TRUE(picker->categoryEmptyView());
+        EXPECT_FALSE(picker->categoryEmptyView()->isHidden()) << "the shop front is not there yet";
+        EXPECT_TRUE(picker->listEditButton()->isHidden());
+
+        tapTab(*picker, 3);  // KIRAKIRA
+        EXPECT_EQ(picker->tabIndex(), SPXStampTabIndexKirakira);
+        auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->categoryIndex(), 3u);
+        EXPECT_EQ(list->stampSectionList().size(), 7u) << "the package whose downloadable date passed left at install";
+        EXPECT_FALSE(list->isHidden());
+        EXPECT_TRUE(picker->categoryEmptyView()->isHidden());
+        EXPECT_FALSE(picker->listEditButton()->isHidden());
+
+        tapTab(*picker, 0);  // HISTORY
+        EXPECT_EQ(picker->tabIndex(), SPXStampTabIndexHistory);
+        EXPECT_TRUE(picker->rightBarContainer()->isHidden());
+        EXPECT_TRUE(list->isHidden());
+        tapTab(*picker, 3);
+        EXPECT_EQ(picker->tableView(), list) << "a tab's table is made once and kept";
+
+        list->setContentOffset(Point(0, 120));
+        picker->tabMenu()->scrollMenuView()->setContentOffset(Point(rightEnd + 40, 0));  // a bounce past the end
+        container.reset();
+        window->setRootViewController(nullptr);
+    }
+    RunLoop::main().runFor(0.2);
+    ASSERT_TRUE(opener->state) << "handed back when the picker goes";
+    EXPECT_TRUE(opener->state->isMaintainPosition);
+    EXPECT_EQ(opener->state->selectedTabIndex, SPXStampTabIndexKirakira);
+    EXPECT_EQ(opener->state->tableOffset, Point(0, 120));
+    EXPECT_EQ(opener->state->scrollOffset, Point(rightEnd, 0)) << "limited to the menu's right end";
+
+    // Reopened from the record: same tab, same offsets.
+    auto reopened = open(*opener->state);
+    EXPECT_EQ(reopened->tabIndex(), SPXStampTabIndexKirakira);
+    EXPECT_EQ(reopened->tableView()->contentOffset(), Point(0, 120));
+    EXPECT_EQ(reopened->tabMenu()->scrollMenuView()->contentOffset(), Point(rightEnd, 0));
+
+    // A record naming a MESSAGE pack opens that tab with the menu at its right end.
+    SPXStampTableState toPack;
+    toPack.isMaintainPosition = true;
+    toPack.selectedTabIndex = SPXStampTabIndexShop;
+    toPack.moveToSectionId = 1036;
+    auto moved = open(toPack);
+    EXPECT_EQ(moved->tabIndex(), SPXStampTabIndexMessage);
+    EXPECT_EQ(moved->tabMenu()->selectedSegmentIndex(), 6);
+    EXPECT_EQ(moved->tabMenu()->scrollMenuView()->contentOffset(), Point(rightEnd, 0));
+}
+
+TEST_F(SPXStampPickerTest, AnUncachedStampIsFetchedBehindTheHUDAndHandedOverOnce) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto row = firstPackRow(*picker);
+    ASSERT_TRUE(row);
+    auto first = row->stampFromButton(*row->buttonArray()[0]);
+    auto second = row->stampFromButton(*row->buttonArray()[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(SPXPostStampTableViewController::isStampReady(*first)) << "only thumbnails are cached";
+
+    // A slow original, so the second tap lands while the first pick is in progress.
+    const std::string original = first->originalURL()->absoluteString().substr(server_.url().size());
+    snapora::tools::ModeSettings slow;
+    slow.mode = snapora::tools::ResponseMode::Delay;
+    slow.delayMs = 600;
+    server_->setMode(original, slow);
+    EventInjector::tap(centre(*row->buttonArray()[0]), window);
+    EXPECT_TRUE(picker->isStampSelected());
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->isHidden()) << "the HUD shows while the original loads";
+    EventInjector::tap(centre(*row->buttonArray()[1]), window);
+    EventInjector::tap(centre(*row->buttonArray()[0]), window);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->stamps.empty(); }, 10));
+    RunLoop::main().runFor(0.8);
+    ASSERT_EQ(opener->stamps.size(), 1u) << "taps during the pick are ignored";
+    EXPECT_EQ(opener->stamps[0], first);
+    EXPECT_FALSE(picker->isStampSelected());
+    EXPECT_EQ(requestsFor(first->name.value() + "_o.png"), 1u);
+    EXPECT_EQ(requestsFor(second->name.value() + "_o.png"), 0u);
+    EXPECT_TRUE(SPXPostStampTableViewController::isStampReady(*first)) << "the original is in the disk cache now";
+
+    // Cached now: a second pick is handed over at once, without a request.
+    picker->stampCell_didTapStampThumbnail(*row, *row->buttonArray()[0]);
+    EXPECT_EQ(opener->stamps.size(), 2u);
+    EXPECT_EQ(requestsFor(first->name.value() + "_o.png"), 1u);
+}
+
+TEST_F(SPXStampPickerTest, AFailedFetchShowsNetworkErrorAndHandsNothingOver) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto row = firstPackRow(*picker);
+    ASSERT_TRUE(row);
+    auto stamp = row->stampFromButton(*row->buttonArray()[2]);
+    ASSERT_TRUE(stamp);
+    server_->setMode(stamp->originalURL()->absoluteString().substr(server_.url().size()),
+                     snapora::tools::ResponseMode::ServerError);
+    EventInjector::tap(centre(*row->buttonArray()[2]), window);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->isStampSelected(); }, 15));
+    EXPECT_TRUE(opener->stamps.empty());
+    ASSERT_TRUE(picker->networkErrorView());
+    EXPECT_EQ(picker->networkErrorView()->stateMessage()->text(), "Network Error");
+    EXPECT_GT(picker->networkErrorView()->alpha(), 0.0f);
+
+    // The close button: the opener hears (picker, nil).
+    picker->tapCancelButton();
+    EXPECT_EQ(opener->closes, 1);
+}
+
+TEST_F(SPXStampPickerTest, FoldingTheHistoryTabAndThePackOrder) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    const auto firstPack = list->stampSectionList()[0];
+    const auto rows = list->numberOfRowsInSection(0);
+    ASSERT_GT(rows, 1);
+
+    // Tapping the first pack's header folds it; tapping again opens it.
+    auto header = list->headerViewForSection(0);
+    ASSERT_TRUE(header);
+    EventInjector::tap(centre(*header), window);
+    EXPECT_TRUE(SPXSectionStateManager::sharedObject()->sectionStateInfo(firstPack->sectionId)->fold);
+    EXPECT_EQ(list->numberOfRowsInSection(0), 1);
+    EventInjector::tap(centre(*list->headerViewForSection(0)), window);
+    EXPECT_FALSE(SPXSectionStateManager::sharedObject()->sectionStateInfo(firstPack->sectionId)->fold);
+    EXPECT_EQ(list->numberOfRowsInSection(0), rows);
+
+    // The history tab lists the used stamps.
+    auto used = list->stampSectionList()[0]->stampList->front();
+    history->used = {used};
+    tapTab(*picker, 0);
+    auto historyList = std::dynamic_pointer_cast<SPXHistoryStampTableView>(picker->tableView());
+    ASSERT_TRUE(historyList);
+    ASSERT_EQ(historyList->numberOfSections(), 1);
+    EXPECT_EQ(historyList->sectionTitleWithSection(0), "History");
+    auto usedRow = std::dynamic_pointer_cast<SPXPostStampCell>(historyList->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+    ASSERT_TRUE(usedRow);
+    EXPECT_EQ(usedRow->dataArray(), (std::vector<std::shared_ptr<SPXCamStampV2>>{used}));
+
+    // An order stored by the pack-list editor shows at the next reload: the last pack first.
+    tapTab(*picker, 3);
+    const auto lastPack = list->stampSectionList().back();
+    SPXSectionStateManager::sharedObject()->sectionStateInfo(lastPack->sectionId)->sectionRow = 0;
+    struct Editor : SPXPostStampEditTableViewControllerContract {
+        void setStampSectionList(const std::vector<std::shared_ptr<SPXCamStampSection>>&) override {}
+    };
+    Editor done;
+    picker->postStampEditVieControllerDidTapDoneButton_withEditList(&done, list->stampSectionList());
+    EXPECT_EQ(list->contentOffset(), Point(0, 0));
+    list->reloadData();
+    EXPECT_EQ(list->stampSectionList().back(), lastPack) << "a placed pack follows the unplaced ones";
+    EXPECT_EQ(list->stampSectionList().size(), 7u);
+}
+
+TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStamp) {
+    std::shared_ptr<DatePanel> panel;
+    SPXDatePickerWrapperViewContract::maker() = [&](const platform::ui::Rect& frame) {
+        panel = std::make_shared<DatePanel>(frame);
+        return panel;
+    };
+    auto picker = open();
+    std::shared_ptr<SPXCamStampV2> dateStamp;
+    for (const auto& category : SPXPostDecoList::sharedObject()->stampCategoryArray())
+        for (const auto& section : category->sectionList)
+            for (const auto& stamp : section->stampList.value_or(SPXCamStampSection::StampList{}))
+                if (!dateStamp && stamp->type == SPXCamStampV2::Date) dateStamp = stamp;
+    ASSERT_TRUE(dateStamp) << "the fixture has date stamps";
+
+    // From the home screen's shop nothing is fetched or composed: (nil, nil panel stamp, nil) at once.
+    picker->setIsHomeStampMode(true);
+    picker->finishWithStamp(dateStamp);
+    ASSERT_EQ(opener->composed.size(), 1u);
+    EXPECT_FALSE(opener->composedWithPicker[0]);
+    EXPECT_FALSE(opener->composed[0].first);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(requestsFor(dateStamp->name.value() + "_o.png"), 0u);
+    picker->setIsHomeStampMode(false);
+
+    // The original is fetched, then the panel slides up holding the stamp.
+    picker->finishWithStamp(dateStamp);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel && !panel->shows.empty(); }, 10));
+    EXPECT_EQ(panel->shows.back(), std::make_pair(true, true));
+    EXPECT_EQ(panel->dateStamp(), dateStamp);
+    EXPECT_FALSE(picker->isStampSelected());
+    EXPECT_EQ(opener->composed.size(), 1u) << "nothing until Done";
+
+    // Done: the glyph maps are fetched, the stamp composed at the original's size and handed over.
+    panel->done->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opener->composed.size() == 2; }, 10));
+    EXPECT_TRUE(opener->composedWithPicker[1]);
+    EXPECT_EQ(opener->composed[1].first, dateStamp);
+    auto image = opener->composed[1].second;
+    ASSERT_TRUE(image);
+    auto original = TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(dateStamp->originalURL(), "TQURLImage/Stamp");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(image->size(), original->size());
+    const auto glyphMaps = dateStamp->dateFontURLList().value_or(std::vector<platform::foundation::URL>{});
+    EXPECT_FALSE(glyphMaps.empty());
+    for (const auto& url : glyphMaps)
+        EXPECT_EQ(requestsFor(url.absoluteString().substr(url.absoluteString().rfind('/'))), 1u) << url.absoluteString();
+    EXPECT_FALSE(picker->datePickerWrapperView()) << "composing removes the panel";
+}
+
+TEST_F(SPXStampPickerTest, PackMenusOpenFromTheRowsAndHistoryStampsLeaveAsIdNumbers) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    auto menus = std::dynamic_pointer_cast<SPXStampSectionMenus>(picker->stampSectionMenus());
+    ASSERT_TRUE(menus) << "the picker hosts the shared pack menus";
+    EXPECT_EQ(menus->menuOfKind(1)->superview(), picker->view());
+
+    // The first pack with a menu button: its button opens the menu of the pack's kind, again closes it.
+    std::shared_ptr<platform::ui::Button> button;
+    std::shared_ptr<SPXCamStampSection> pack;
+    for (std::int64_t section = 0; section < list->numberOfSections() && !button; ++section) {
+        auto header = list->headerViewForSection(section);
+        button = header ? std::dynamic_pointer_cast<platform::ui::Button>(header->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag))
+                        : nullptr;
+        pack = list->stampSectionList()[static_cast<std::size_t>(section)];
+    }
+    ASSERT_TRUE(button) << "the fixture has packs with a menu";
+    const auto downloaded = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId)->downloadStatus ==
+                            SPXSectionDownloadStatusDownloaded;
+    const auto kind = SPXStampSectionMenus::menuKindFor(false, pack->downloadType, downloaded,
+                                                        pack->sponsorLink && !pack->sponsorLink->empty());
+    ASSERT_NE(kind, SPXStampSectionMenus::kNone);
+    EventInjector::tap(centre(*button), window);
+    EXPECT_FALSE(menus->menuOfKind(kind)->isHidden());
+    EXPECT_TRUE(menus->isAnySectionMenuShown());
+    EventInjector::tap(centre(*button), window);
+    EXPECT_FALSE(menus->isAnySectionMenuShown());
+    EventInjector::tap(centre(*button), window);
+    tapTab(*picker, 0);
+    EXPECT_FALSE(menus->isAnySectionMenuShown()) << "a tab change closes the menu";
+
+    picker->finishWithPhotoStamp(41);
+    picker->finishWithBrushStamp(7);
+    picker->finishWithExternalStamp_withSectionId(5, -101);
+    EXPECT_EQ(opener->historyPicks, (std::vector<std::string>{"photo 41", "brush 7", "external 5 in -101"}));
+}
+
+TEST_F(SPXStampPickerTest, ChangedOverviewsStartThePreloadAndDeletingAPackQueuesItsImages) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto store = SPXPostDecoList::sharedObject();
+    EXPECT_GE(store->preloadOperationCountForTesting(), 1u) << "the overviews arrived changed: stamp images are preloaded";
+
+    // A downloaded package of the tab with its detail cached: Delete in its menu.
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    std::int64_t section = -1;
+    for (std::size_t i = 0; i < list->stampSectionList().size() && section < 0; ++i)
+        if (list->stampSectionList()[i]->downloadType == 1) section = static_cast<std::int64_t>(i);
+    ASSERT_GE(section, 0) << "the fixture has a package on KIRAKIRA";
+    const auto pack = list->stampSectionList()[static_cast<std::size_t>(section)];
+    auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state->useValidDate = Date::withTimeIntervalSince1970(4102444800.0);
+    store->sectionDetailCache().setSectionDetailInfo(std::make_shared<SPXCamStampSectionDetail>(
+        *platform::foundation::JSONSerialization::JSONObjectWithData(
+            R"({"id":)" + std::to_string(pack->sectionId) + R"(,"stamps":[{"id":"d1"},{"id":"d2"}]})")));
+    list->setIsTableUpdate(true);
+    list->reloadData();
+
+    auto menus = std::dynamic_pointer_cast<SPXStampSectionMenus>(picker->stampSectionMenus());
+    ASSERT_TRUE(menus);
+    menus->selectSectionDeleteMenu(section);
+    ASSERT_TRUE(menus->deleteAlert());
+    menus->deleteAlert()->tapRightButton();
+    EXPECT_EQ(state->downloadStatus, SPXSectionDownloadStatusNone);
+    EXPECT_EQ(store->deletedStampList().size(), 4u) << "thumbnail and original of both stamps wait for the sweep";
+    EXPECT_TRUE(store->stampSectionWithSectionId(pack->sectionId)) << "still offered, now as not downloaded";
+}

@@ -1,0 +1,253 @@
+// Tour stage "decorations": the tour photo in the editor on the stamp segment, the sticker button
+// opening the decoration picker against the generated stamp catalogue on the content server.
+// Screenshots: the container on the shop tab, KIRAKIRA with its packs, a pack's menu, a folded
+// pack, the picked stamp (its original fetched first) placed on the canvas, the date panel of a
+// date stamp, and the history tab. Figures: the categories and packs loaded, whether the pack
+// menu and the date panel showed, the originals cached, and of a second opening its tab and the
+// requests and 304 answers read from the server's request log.
+#include <filesystem>
+#include <fstream>
+
+#include "Tour.h"
+#include "TourSupport.h"
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXDecorationListSlots.h"
+#include "decorations/SPXHistoryStampTableView.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampHistory.h"
+#include "decorations/SPXPostStampCell.h"
+#include "decorations/SPXPostStampTableViewController.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Window.h"
+#include "tools/content-server/ContentServer.h"
+#include "ui/SPXSegmentedControl.h"
+#include "ui/SPXOverlyScrollView.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::graphics::Image;
+using platform::ui::EventInjector;
+
+namespace {
+
+std::optional<platform::foundation::Value> readManifest(const fs::path& root) {
+    std::ifstream file(root / "manifest.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return platform::foundation::JSONSerialization::JSONObjectWithData(text);
+}
+
+std::int64_t countRequests(const snapora::tools::ContentServer& server, std::string_view part, int status = -1) {
+    std::int64_t count = 0;
+    for (const auto& request : server.requests())
+        if (request.path.find(part) != std::string::npos && (status < 0 || request.status == status)) ++count;
+    return count;
+}
+
+}  // namespace
+
+bool stageDecorations(const fs::path& outDir, StageReport& report) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    const fs::path root = fs::path(platform::foundation::Bundle::mainBundle()->resourcePath()).parent_path() / "deco-catalogue";
+    const auto manifest = readManifest(root);
+    if (!manifest) {
+        report.message = "no catalogue fixture at " + root.string();
+        return false;
+    }
+    snapora::tools::ContentServer server(root.string());
+    if (!server.start("127.0.0.1", 0)) {
+        report.message = "the content server could not listen on 127.0.0.1";
+        return false;
+    }
+    EndpointScope endpoints(server);
+    // The fixture's dates were placed around the moment it was drawn.
+    SPXDecoClock::setNowForTesting(platform::foundation::Date::withTimeIntervalSince1970(
+        static_cast<double>((*manifest)["now"].integerValue())));
+    struct ClockReset {
+        ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
+    } clockReset;
+    SPXStaticStampController::fillStartupSlot();
+    SPXPostStampTableViewController::fillStartupSlot();
+    SPXDecorationListSlots::fillStartupSlots();
+    // The stamp history as the app keeps it (the app delegate sets the same user hash), so the
+    // placed stamp shows on the history tab.
+    SPXPostStampHistory::registerInstance();
+    SPXPostStampHistory::sharedHistory()->setUserHash("snapora");
+
+    // ---- The tour photo in the editor, stamp segment ----
+    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
+    auto coffee = Image::imageWithContentsOfFile(source);
+    if (!coffee) {
+        report.message = "cannot load " + source;
+        return false;
+    }
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(coffee);
+    editor->setCropImage(coffee);
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    const auto settle = [&](double seconds = 1.0) { loop.runFor(seconds); };
+    settle();
+    auto context = editor->editContext();
+    auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas);
+    auto tool = editor->staticController()
+                    ? std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController())
+                    : nullptr;
+    if (!canvas || !tool) {
+        report.message = "the editor has no sticker canvas or stamp tool";
+        return false;
+    }
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+
+    // ---- The sticker button opens the container on the shop tab ----
+    const auto openPicker = [&]() -> std::shared_ptr<SPXPostStampTableViewController> {
+        // The sticker button's action (the stamp menu is not laid out in the window yet, so a tap
+        // on it would land on the canvas).
+        tool->handleStickerButton();
+        loop.runUntil([&] { return editor->presentedViewController() != nullptr; }, 5);
+        auto container = std::dynamic_pointer_cast<SPXPostShopViewController>(editor->presentedViewController());
+        if (!container) return nullptr;
+        loop.runUntil([&] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 15);
+        settle();
+        return container->stampList();
+    };
+    auto picker = openPicker();
+    if (!picker) {
+        report.message = "the sticker button did not open the decoration picker";
+        return false;
+    }
+    const auto store = SPXPostDecoList::sharedObject();
+    std::int64_t packs = 0, categories = 0;
+    for (const auto& category : store->stampCategoryArray()) {
+        packs += static_cast<std::int64_t>(category->sectionList.size());
+        categories += category->sectionList.empty() ? 0 : 1;
+    }
+    report.figures["categoriesLoaded"] = categories;
+    report.figures["packsLoaded"] = packs;
+    if (!shoot("decorations-shop.png")) return false;
+
+    // ---- KIRAKIRA with its packs ----
+    const auto tapTab = [&](int position) {
+        auto button = picker->tabMenu()->buttonAtSegmentIndex(static_cast<std::size_t>(position));
+        EventInjector::tap(centreInWindow(button), window);
+        settle(0.5);
+    };
+    tapTab(3);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    if (!list || list->stampSectionList().empty()) {
+        report.message = "the KIRAKIRA tab shows no packs";
+        return false;
+    }
+    report.figures["kirakiraPacks"] = static_cast<std::int64_t>(list->stampSectionList().size());
+    std::shared_ptr<SPXPostStampCell> row;
+    loop.runUntil(
+        [&] {
+            row = std::dynamic_pointer_cast<SPXPostStampCell>(list->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+            return row && row->buttonArray()[0]->currentImage();
+        },
+        10);
+    settle();
+    if (!shoot("decorations-kirakira.png")) return false;
+
+    // ---- The first pack's menu, opened from its row's menu button ----
+    if (auto menuButton = list->headerViewForSection(0)->viewWithTag(SPXGeneralStampTableView::kMenuButtonTag)) {
+        EventInjector::tap(centreInWindow(menuButton), window);
+        settle(0.5);
+        const auto menus = picker->stampSectionMenus();
+        report.figures["packMenuShown"] = menus && menus->isAnySectionMenuShown() ? 1 : 0;
+        if (!shoot("decorations-menu.png")) return false;
+        if (menus) menus->hideSectionMenus();
+        settle(0.5);
+    }
+
+    // ---- A folded pack ----
+    EventInjector::tap(centreInWindow(list->headerViewForSection(0)), window);
+    settle(0.5);
+    if (!shoot("decorations-folded.png")) return false;
+    EventInjector::tap(centreInWindow(list->headerViewForSection(0)), window);
+    settle(0.5);
+
+    // ---- A stamp tapped: its original fetched behind the HUD, then placed on the canvas ----
+    row = std::dynamic_pointer_cast<SPXPostStampCell>(list->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+    if (!row || !row->buttonArray()[0]->currentImage()) {
+        report.message = "the first pack's thumbnails did not load";
+        return false;
+    }
+    auto stamp = row->stampFromButton(*row->buttonArray()[0]);
+    const auto layersBefore = canvas->stickerLayers().size();
+    EventInjector::tap(centreInWindow(row->buttonArray()[0]), window);
+    loop.runUntil([&] { return canvas->stickerLayers().size() > layersBefore; }, 15);
+    settle(1.5);
+    if (canvas->stickerLayers().size() <= layersBefore) {
+        report.message = "the picked stamp was not placed on the canvas";
+        return false;
+    }
+    report.figures["originalsCached"] = SPXPostStampTableViewController::isStampReady(*stamp) ? 1 : 0;
+    report.figures["stampsPlaced"] = static_cast<std::int64_t>(canvas->stickerLayers().size() - layersBefore);
+    if (!shoot("decorations-placed.png")) return false;
+
+    // ---- A second opening: the overviews answer 304; then the history tab ----
+    const auto before304 = countRequests(server, "/v2/stamp/", 304);
+    const auto beforeAll = countRequests(server, "/v2/stamp/");
+    // The first picker goes once dismissed, handing back where it was; the second opens there.
+    picker.reset();
+    list.reset();
+    row.reset();
+    settle(0.3);
+    picker = openPicker();
+    if (!picker) {
+        report.message = "the second opening failed";
+        return false;
+    }
+    report.figures["reopenedOnKirakira"] = picker->tabIndex() == SPXStampTabIndexKirakira ? 1 : 0;
+    loop.runUntil([&] { return countRequests(server, "/v2/stamp/") >= beforeAll + 2; }, 10);
+    settle();
+    report.figures["secondOpeningRequests"] = countRequests(server, "/v2/stamp/") - beforeAll;
+    report.figures["secondOpening304"] = countRequests(server, "/v2/stamp/", 304) - before304;
+    // ---- A date stamp: its original fetched, then the date panel slides up over the picker ----
+    std::shared_ptr<SPXCamStampV2> dateStamp;
+    for (const auto& category : store->stampCategoryArray())
+        for (const auto& section : category->sectionList)
+            for (const auto& candidate : section->stampList.value_or(SPXCamStampSection::StampList{}))
+                if (!dateStamp && candidate->type == SPXCamStampV2::Date) dateStamp = candidate;
+    if (dateStamp) {
+        picker->finishWithStamp(dateStamp);
+        loop.runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10);
+        settle();
+        report.figures["datePanelShown"] = picker->datePickerWrapperView() ? 1 : 0;
+        if (!shoot("decorations-date.png")) return false;
+        picker->tapDatePickerCancel();
+        settle();
+    }
+    tapTab(0);
+    report.figures["historySections"] = static_cast<std::int64_t>(SPXHistoryStampTableView::getTotalSectionIds().size());
+    const auto used = SPXPostStampHistory::sharedHistory()->stampHistoryList();
+    report.figures["historyHoldsPlacedStamp"] = !used.empty() && used.front()->name == stamp->name ? 1 : 0;
+    if (!shoot("decorations-history.png")) return false;
+    picker->tapCancelButton();
+    settle();
+    window->setRootViewController(nullptr);
+    settle(0.3);
+    return true;
+}
+
+}  // namespace snapora::tour
