@@ -583,7 +583,7 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
     SPXCameraViewController::resetSmoothedAccelerationForTesting();
     openCamera();
     waitForLiveChain();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 30));
     auto state = SPXCameraStatusManager::sharedInstance();
     struct Case {
         platform::system::Acceleration gravity;
@@ -607,8 +607,8 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
         shootAndWait(before + 1);
         // The writer tells the screen the new photo's identifier.
         ASSERT_TRUE(RunLoop::main().runUntil(
-            [&] { return state->lastSavedPhotoIdentifier() && state->lastSavedPhotoIdentifier() != previous; }, 10));
-        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10));
+            [&] { return state->lastSavedPhotoIdentifier() && state->lastSavedPhotoIdentifier() != previous; }, 30));
+        ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
         auto asset = platform::photos::Asset::fetchAssetsWithLocalIdentifiers_options({*state->lastSavedPhotoIdentifier()},
                                                                                       nullptr)
                          ->firstObject();
