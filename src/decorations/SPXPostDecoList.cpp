@@ -34,6 +34,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "store/NSDateStampDownload.h"
+#include "home/SPXCampaignList.h"
 #include "store/SPXCamStoreList.h"
 
 using platform::foundation::FileManager;
@@ -296,6 +297,8 @@ void appendStampURLs(const SPXCamStampV2& stamp, std::vector<platform::foundatio
 
 }  // namespace
 
+std::shared_ptr<SPXCampaignList> SPXPostDecoList::loadCampaignListCache() { return SPXCampaignList::loadCampaignListCache(); }
+
 std::shared_ptr<SPXCamStoreList> SPXPostDecoList::loadStoreListCache() {
     SPXCamStoreList::registerClasses();
     auto list = readCache<SPXCamStoreList>(SPXClient::storeOverviewSerializePath(SPXClient::localeAndMcc()));
@@ -320,6 +323,18 @@ std::shared_ptr<SPXCamFontList> SPXPostDecoList::loadFontListCache() {
     auto list = std::make_shared<SPXCamFontList>(platform::foundation::Value(*dictionary));
     if (platform::foundation::KeyedArchiver::archiveRootObject_toFile(*list, path)) files.removeItemAtPath(legacy);
     return list;
+}
+
+void SPXPostDecoList::removeUselessCampaignData_newData(const std::shared_ptr<SPXCampaignList>& previous,
+                                                        const std::shared_ptr<SPXCampaignList>& latest) {
+    if (!previous || !latest) return;
+    std::set<std::int64_t> kept;
+    for (const auto& campaign : latest->list()) kept.insert(campaign.campaignId);
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& campaign : previous->list())
+        if (!kept.count(campaign.campaignId))
+            if (auto url = campaign.imageURL()) urls.push_back(*url);
+    deleteFromDiskCache(std::move(urls), "campaigns");
 }
 
 void SPXPostDecoList::removeUselessStoreListData_newData(const std::shared_ptr<SPXCamStoreList>& previous,
