@@ -548,8 +548,10 @@ std::vector<platform::foundation::URL> SPXPostDecoList::deletedStampList() const
 void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave) {
     if (auto url = font.fontURL()) deletedFontList_.append({*url});
     deletedFontImageList_.append(font.previewURLs());
-    if (needSave)
-        if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    auto states = SPXFontStateManagerContract::instance();
+    if (!states) return;
+    states->removeFontState(font.fontId);
+    if (needSave) states->saveFontState();
 }
 
 void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
