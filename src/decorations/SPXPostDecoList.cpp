@@ -288,10 +288,11 @@ void deleteFromDiskCache(std::vector<platform::foundation::URL> urls, const char
     });
 }
 
-// Thumbnail, original and (date and clock stamps) glyph maps of a stamp.
+// Thumbnail, original and (date stamps only) glyph maps of a stamp.
 void appendStampURLs(const SPXCamStampV2& stamp, std::vector<platform::foundation::URL>& urls) {
     if (auto url = stamp.thumbnailURL()) urls.push_back(*url);
     if (auto url = stamp.originalURL()) urls.push_back(*url);
+    if (stamp.type != SPXCamStampV2::Date) return;
     if (auto glyphs = stamp.dateFontURLList()) urls.insert(urls.end(), glyphs->begin(), glyphs->end());
 }
 
