@@ -2,20 +2,28 @@
 
 #include <map>
 
+#include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "net/SPXClient.h"
+#include "net/SPXDiskData.h"
 #include "net/TQDiskCache.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "store/SPXCamStoreList.h"
 #include "platform/net/ServerConfiguration.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::shared_ptr<SPXCamStampListV2> catalogue(std::string_view text) {
+platform::foundation::Value json(std::string_view text) {
     auto value = platform::foundation::JSONSerialization::JSONObjectWithData(text);
     EXPECT_TRUE(value);
-    return std::make_shared<SPXCamStampListV2>(value.value_or(platform::foundation::Value()));
+    return value.value_or(platform::foundation::Value());
 }
+
+std::shared_ptr<SPXCamStampListV2> catalogue(std::string_view text) { return std::make_shared<SPXCamStampListV2>(json(text)); }
 
 }  // namespace
 
@@ -80,4 +88,67 @@ TEST(SPXPostDecoListCleanUpTest, VanishedStampsLoseTheirCachedImages) {
     SPXPostDecoList::waitForCleanUpForTesting();
     EXPECT_EQ(cachedCount("kept"), 2u);
     EXPECT_EQ(cachedCount("moved"), 2u);
+}
+
+// Stores and fonts that leave their overview lose their banner (from "TQURLImage/Stamp", where
+// the shop caches it) and their font file (from the persistent store's "fonts"); kept ones and
+// a missing side delete nothing.
+TEST(SPXPostDecoListCleanUpTest, VanishedStoresAndFontsLoseTheirFiles) {
+    setenv("SNAPORA_RESOURCE_BASE", "http://127.0.0.1:9/res", 1);
+    platform::net::ServerConfiguration::resetForTesting();
+    TQDiskCache::resetForTesting();
+    SPXDiskData::resetForTesting();
+    auto cache = TQDiskCache::sharedDiskCache();
+    cache->addScope("TQURLImage/Stamp");
+    auto fontStore = SPXDiskData::sharedDiskData();
+    fontStore->addScope("fonts");
+
+    auto oldStores = std::make_shared<SPXCamStoreList>(json(R"({"stores":[{"id":5,"banner":"b5"},{"id":7,"banner":"b7"}]})"));
+    auto newStores = std::make_shared<SPXCamStoreList>(json(R"({"stores":[{"id":7,"banner":"b7"},{"id":8,"banner":"b8"}]})"));
+    std::vector<platform::foundation::URL> banners;
+    for (const auto& store : oldStores->storeList) {
+        banners.push_back(*store->bannerURL());
+        ASSERT_TRUE(cache->setData_forRemoteURL_scope(platform::foundation::Data{1}, banners.back(), "TQURLImage/Stamp"));
+    }
+    auto oldFonts = std::make_shared<SPXCamFontList>(json(R"({"fonts":[
+        {"id":3,"fileName":"Round","fontFormatType":"OTF"},{"id":4,"fileName":"Square","fontFormatType":"TTF"}]})"));
+    auto newFonts = std::make_shared<SPXCamFontList>(json(R"({"fonts":[{"id":4,"fileName":"Square","fontFormatType":"TTF"}]})"));
+    std::vector<platform::foundation::URL> fontFiles;
+    for (const auto& font : oldFonts->list) {
+        fontFiles.push_back(*font->fontURL());
+        ASSERT_TRUE(fontStore->setData_forRemoteURL_scope(platform::foundation::Data{1}, fontFiles.back(), "fonts"));
+    }
+
+    SPXPostDecoList::removeUselessStoreListData_newData(oldStores, nullptr);
+    SPXPostDecoList::removeUselessFontData_newData(nullptr, newFonts);
+    SPXPostDecoList::waitForCleanUpForTesting();
+    EXPECT_TRUE(cache->isCachedForRemoteURL_scope(banners[0], "TQURLImage/Stamp")) << "nothing without both lists";
+    EXPECT_TRUE(fontStore->isCachedForRemoteURL_scope(fontFiles[0], "fonts"));
+
+    SPXPostDecoList::removeUselessStoreListData_newData(oldStores, newStores);
+    SPXPostDecoList::removeUselessFontData_newData(oldFonts, newFonts);
+    SPXPostDecoList::waitForCleanUpForTesting();
+    EXPECT_FALSE(cache->isCachedForRemoteURL_scope(banners[0], "TQURLImage/Stamp"));
+    EXPECT_TRUE(cache->isCachedForRemoteURL_scope(banners[1], "TQURLImage/Stamp"));
+    EXPECT_FALSE(fontStore->isCachedForRemoteURL_scope(fontFiles[0], "fonts"));
+    EXPECT_TRUE(fontStore->isCachedForRemoteURL_scope(fontFiles[1], "fonts"));
+}
+
+// An older font overview kept as a property list is read once into the keyed archive, which
+// replaces it.
+TEST(SPXPostDecoListCleanUpTest, AnOlderFontListIsConvertedToItsArchive) {
+    const std::string K = SPXClient::localeAndMcc();
+    const std::string legacy = SPXClient::dataFilePathWithFileName("font_overview_" + K + ".plist");
+    ASSERT_TRUE(platform::foundation::PropertyListSerialization::writeToFile_atomically(
+        json(R"({"fonts":[{"id":3,"fileName":"Round","fontFormatType":"OTF"}]})"), legacy, true));
+    auto list = SPXPostDecoList::loadFontListCache();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->list.size(), 1u);
+    EXPECT_EQ(list->list[0]->fontId, 3);
+    auto& files = platform::foundation::FileManager::defaultManager();
+    EXPECT_FALSE(files.fileExistsAtPath(legacy));
+    EXPECT_TRUE(files.fileExistsAtPath(SPXClient::fontOverviewSerializePath(K)));
+    auto again = SPXPostDecoList::loadFontListCache();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->list.size(), 1u);
 }
