@@ -434,6 +434,13 @@ void SPXClient::clientOperation_didReceiveGetSeriesStampListResult_error(SPXClie
 
 // ---- Font detail (block-style) ----
 
+std::shared_ptr<SPXCamFont> SPXClient::cachedFontWithFontId(std::int64_t fontId) {
+    SPXCamFontList::registerClasses();
+    const std::string key = fontDetailUniqueKeyWithFontId(fontId);
+    return std::dynamic_pointer_cast<SPXCamFont>(
+        SPXPostDecoList::unarchiveWithPath_eTagKey(fontDetailSerializePathWithUniqueKey(key), fontDetailETagWithUniqueKey(key)));
+}
+
 void SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
                                                             OverviewFailure failure) {
     SPXCamFontList::registerClasses();

@@ -238,6 +238,9 @@ public:
     using FontDetailSuccess = std::function<void(const std::shared_ptr<SPXCamFont>&)>;
     void requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
                                                      OverviewFailure failure);
+    // The archived font detail, or nullptr (a missing archive drops the font's ETag, an
+    // unreadable one is deleted with it).
+    static std::shared_ptr<SPXCamFont> cachedFontWithFontId(std::int64_t fontId);
 
     // ---- Keys and files of the four overviews (K = localeAndMcc()) ----
     static std::string campaignOverviewEtagKey(std::string_view K);

@@ -391,6 +391,17 @@ TEST_F(CatalogueRequestTest, FontDetailAlwaysRereadsItsArchiveOn304) {
     ASSERT_TRUE(received[1]) << "read from the archive";
     EXPECT_EQ(received[1]->version, 2);
     EXPECT_TRUE(received[1]->fontZIPURL()->absoluteString().ends_with("/font/3/3_Round_2.zip"));
+
+    // The same archive as the font lists read it; an unreadable one goes with its ETag.
+    auto cached = SPXClient::cachedFontWithFontId(3);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->version, 2);
+    EXPECT_FALSE(SPXClient::cachedFontWithFontId(4));
+    const std::string path = SPXClient::fontDetailSerializePathWithUniqueKey("3");
+    snapora::testing::writeFile(path, "not an archive");
+    EXPECT_FALSE(SPXClient::cachedFontWithFontId(3));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(SPXClient::storedEtagForKey(SPXClient::fontDetailETagWithUniqueKey("3")));
 }
 
 TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARestart) {
