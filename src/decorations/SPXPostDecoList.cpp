@@ -34,6 +34,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "store/NSDateStampDownload.h"
+#include "home/SPXCampaignList.h"
 #include "store/SPXCamStoreList.h"
 
 using platform::foundation::FileManager;
@@ -287,14 +288,17 @@ void deleteFromDiskCache(std::vector<platform::foundation::URL> urls, const char
     });
 }
 
-// Thumbnail, original and (date and clock stamps) glyph maps of a stamp.
+// Thumbnail, original and (date stamps only) glyph maps of a stamp.
 void appendStampURLs(const SPXCamStampV2& stamp, std::vector<platform::foundation::URL>& urls) {
     if (auto url = stamp.thumbnailURL()) urls.push_back(*url);
     if (auto url = stamp.originalURL()) urls.push_back(*url);
+    if (stamp.type != SPXCamStampV2::Date) return;
     if (auto glyphs = stamp.dateFontURLList()) urls.insert(urls.end(), glyphs->begin(), glyphs->end());
 }
 
 }  // namespace
+
+std::shared_ptr<SPXCampaignList> SPXPostDecoList::loadCampaignListCache() { return SPXCampaignList::loadCampaignListCache(); }
 
 std::shared_ptr<SPXCamStoreList> SPXPostDecoList::loadStoreListCache() {
     SPXCamStoreList::registerClasses();
@@ -320,6 +324,18 @@ std::shared_ptr<SPXCamFontList> SPXPostDecoList::loadFontListCache() {
     auto list = std::make_shared<SPXCamFontList>(platform::foundation::Value(*dictionary));
     if (platform::foundation::KeyedArchiver::archiveRootObject_toFile(*list, path)) files.removeItemAtPath(legacy);
     return list;
+}
+
+void SPXPostDecoList::removeUselessCampaignData_newData(const std::shared_ptr<SPXCampaignList>& previous,
+                                                        const std::shared_ptr<SPXCampaignList>& latest) {
+    if (!previous || !latest) return;
+    std::set<std::int64_t> kept;
+    for (const auto& campaign : latest->list()) kept.insert(campaign.campaignId);
+    std::vector<platform::foundation::URL> urls;
+    for (const auto& campaign : previous->list())
+        if (!kept.count(campaign.campaignId))
+            if (auto url = campaign.imageURL()) urls.push_back(*url);
+    deleteFromDiskCache(std::move(urls), "campaigns");
 }
 
 void SPXPostDecoList::removeUselessStoreListData_newData(const std::shared_ptr<SPXCamStoreList>& previous,
@@ -533,8 +549,10 @@ std::vector<platform::foundation::URL> SPXPostDecoList::deletedStampList() const
 void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave) {
     if (auto url = font.fontURL()) deletedFontList_.append({*url});
     deletedFontImageList_.append(font.previewURLs());
-    if (needSave)
-        if (auto states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    auto states = SPXFontStateManagerContract::instance();
+    if (!states) return;
+    states->removeFontState(font.fontId);
+    if (needSave) states->saveFontState();
 }
 
 void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {

@@ -19,6 +19,7 @@
 namespace platform::dispatch {
 class OperationQueue;
 }
+class SPXCampaignList;
 class SPXCamStoreList;
 class SPXCamFrameListV4;
 class SPXCamFrameCategory;
@@ -149,11 +150,15 @@ public:
     // The archived list or detail; nullptr when missing or unreadable (nothing is deleted).
     // The store list leaves out the stores of completed sponsor events. A missing font archive
     // is made once from an older "font_overview_<K>.plist" copy, which then goes.
+    static std::shared_ptr<SPXCampaignList> loadCampaignListCache();
     static std::shared_ptr<SPXCamStoreList> loadStoreListCache();
     static std::shared_ptr<SPXCamStampCategory> loadStoreDetailCache(std::int64_t storeId);
     static std::shared_ptr<SPXCamFontList> loadFontListCache();
 
     // ---- Clean-up after a new overview (deletions on a background queue) ----
+    // Images of campaigns that vanished, from "campaigns".
+    static void removeUselessCampaignData_newData(const std::shared_ptr<SPXCampaignList>& previous,
+                                                  const std::shared_ptr<SPXCampaignList>& latest);
     // Banners of stores that vanished, from "TQURLImage/Stamp" (where the shop caches them).
     static void removeUselessStoreListData_newData(const std::shared_ptr<SPXCamStoreList>& previous,
                                                    const std::shared_ptr<SPXCamStoreList>& latest);

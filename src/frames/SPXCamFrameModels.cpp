@@ -227,15 +227,15 @@ std::vector<URL> SPXCamFrameV4::frameSupportingThumbImageUrls() const { return s
 
 std::vector<URL> SPXCamFrameV4::cachedImageURLs() const {
     std::vector<URL> urls;
-    // By type: 0 gives ratio 0; BOTH ratios 0 and 2; any other type 0, 1 and 2.
-    std::vector<int> ratios = type == SPXFrameTypeSingle ? std::vector<int>{0} : type == SPXFrameTypeBoth ? std::vector<int>{0, 2}
-                                                                                                          : std::vector<int>{0, 1, 2};
+    // By type: 0 gives ratio 0; BOTH ratios 0 and 2; any other type 0, 1 and 2, each through
+    // the frame's own URL getters.
+    const std::vector<int> ratios = type == SPXFrameTypeSingle ? std::vector<int>{0}
+                                    : type == SPXFrameTypeBoth ? std::vector<int>{0, 2}
+                                                               : std::vector<int>{0, 1, 2};
     for (int ratio : ratios)
-        if (auto url = part(std::string(ratio == 0 ? "_original" : ratio == 1 ? "_vertical" : "_horizontal") + "_thumb.png"))
-            urls.push_back(*url);
+        if (auto url = thumbnailURL(ratio)) urls.push_back(*url);
     for (int ratio : ratios)
-        if (auto url = part(std::string(ratio == 0 ? "_original" : ratio == 1 ? "_vertical" : "_horizontal") + ".png"))
-            urls.push_back(*url);
+        if (auto url = originalURL(ratio)) urls.push_back(*url);
     for (auto url : {combineVerticalBigURL(), combineVerticalMediumURL(), combineVerticalSmallURL(), combineHorizontalBigURL(),
                      combineHorizontalSmallURL()})
         if (url) urls.push_back(*url);

@@ -4,8 +4,13 @@
 #include <random>
 
 #include "net/SPXClient.h"
+#include "platform/foundation/CodableRegistry.h"
+#include "platform/foundation/Coder.h"
+#include "platform/foundation/Decoder.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/PropertyListSerialization.h"
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -98,19 +103,36 @@ std::shared_ptr<SPXCampaignList> SPXCampaignList::decode(const Value& archived) 
     return initWithCampaigns(std::move(campaigns));
 }
 
+void SPXCampaignList::encodeWithCoder(platform::foundation::Coder& coder) const {
+    coder.encodeObject_forKey(encode()["campaigns"], "campaigns");
+}
+
+void SPXCampaignList::registerClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::foundation::CodableRegistry::registerClass(
+            "SPXCampaignList",
+            [](platform::foundation::Decoder& decoder) -> std::shared_ptr<platform::foundation::Codable> {
+                Dictionary archived;
+                if (auto campaigns = decoder.decodeArrayForKey("campaigns")) archived["campaigns"] = std::move(*campaigns);
+                return decode(Value(std::move(archived)));
+            });
+    });
+}
+
 std::string SPXCampaignList::cachePath() {
-    return SPXClient::dataFilePathWithFileName("campaign_list_" + SPXClient::localeAndMcc() + ".plist");
+    return SPXClient::dataFilePathWithFileName("campaign_overview_" + SPXClient::localeAndMcc() + ".ser");
 }
 
 bool SPXCampaignList::saveCache() const {
-    const bool written = platform::foundation::PropertyListSerialization::writeToFile_atomically(
-        encode(), cachePath(), true, platform::foundation::PropertyListFormat::Binary);
+    const bool written = platform::foundation::KeyedArchiver::archiveRootObject_toFile(*this, cachePath());
     if (!written) platform::foundation::log("SPXCampaignList: the campaign archive could not be written");
     return written;
 }
 
 std::shared_ptr<SPXCampaignList> SPXCampaignList::loadCampaignListCache() {
-    auto archived = platform::foundation::PropertyListSerialization::propertyListWithContentsOfFile(cachePath());
-    if (!archived) return nullptr;
-    return decode(*archived);
+    registerClasses();
+    const std::string path = cachePath();
+    if (!platform::foundation::FileManager::defaultManager().fileExistsAtPath(path)) return nullptr;
+    return std::dynamic_pointer_cast<SPXCampaignList>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithFile(path));
 }

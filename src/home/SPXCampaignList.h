@@ -9,21 +9,27 @@
 #include <vector>
 
 #include "home/SPXCampaign.h"
+#include "platform/foundation/Codable.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
 // SPXCampaignList: campaigns in server order, built from the answer's "result" object
-// ({"campaigns": [...]}) and archived as a property list under the key "campaigns" in a
-// Documents file per language, region and carrier country.
+// ({"campaigns": [...]}) and kept as the keyed archive "campaign_overview_<K>.ser" in Documents
+// (K: language, region and carrier country, SPXClient::localeAndMcc), which the content client
+// writes for a new answer and rereads on a 304 for another K.
 // The lottery draws an index weighted by the campaigns' rates: rates of 0 or below carry no
 // tickets; when no rate is positive the first campaign is drawn.
 // Reading is safe from any thread; the list is not changed after it is built.
 // Tests: tests/home/SPXCampaignTest.cpp
-class SPXCampaignList : public platform::foundation::Object {
+class SPXCampaignList : public platform::foundation::Object, public platform::foundation::Codable {
 public:
     using RandomSource = std::function<std::uint32_t()>;
 
     std::string className() const override { return "SPXCampaignList"; }
+    std::string archiveClassName() const override { return "SPXCampaignList"; }
+    void encodeWithCoder(platform::foundation::Coder& coder) const override;
+    // Must run before an archive of this class is read.
+    static void registerClasses();
 
     static std::shared_ptr<SPXCampaignList> initWithDictionary(const platform::foundation::Value& result);
     static std::shared_ptr<SPXCampaignList> initWithCampaigns(std::vector<SPXCampaign> campaigns);
@@ -46,11 +52,12 @@ public:
     // ---- Archive ----
     platform::foundation::Value encode() const;
     static std::shared_ptr<SPXCampaignList> decode(const platform::foundation::Value& archived);
-    // Documents/"campaign_list_<locale and carrier>.plist".
+    // Documents/"campaign_overview_<K>.ser".
     static std::string cachePath();
     // Writes the archive; NO when it could not be written.
     bool saveCache() const;
-    // The archived list, or nullptr when there is none or it cannot be read.
+    // The archived list, or nullptr when there is none or it cannot be read (nothing is
+    // deleted).
     static std::shared_ptr<SPXCampaignList> loadCampaignListCache();
 
 private:

@@ -6,7 +6,6 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "foundation/SPXSettings.h"
-#include "home/SPXCampaignListRequest.h"
 #include "home/SPXHomeViewController.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
@@ -57,11 +56,12 @@ void SPXHomeViewController::requestCampaignData() {
         updateCampaignButton();
         return;
     }
-    std::weak_ptr<SPXHomeViewController> weak = std::dynamic_pointer_cast<SPXHomeViewController>(shared_from_this());
-    SPXCampaignListRequest::getCameraCampaignList(
-        [weak](const std::shared_ptr<SPXCampaignList>& list, const std::optional<platform::foundation::Error>& error) {
-            if (auto self = weak.lock()) self->client_didGetCameraCampaignList_error(list, error);
-        });
+    SPXClient::sharedClient()->getCameraCampaignListWithDelegate(shared_from_this());
+}
+
+void SPXHomeViewController::client_didGetCameraCampaignList_error(SPXClient&, const std::shared_ptr<SPXCampaignList>& list,
+                                                                  const std::optional<platform::foundation::Error>& error) {
+    client_didGetCameraCampaignList_error(list, error);
 }
 
 void SPXHomeViewController::client_didGetCameraCampaignList_error(const std::shared_ptr<SPXCampaignList>& list,

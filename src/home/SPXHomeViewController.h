@@ -13,6 +13,7 @@
 #include "gallery/KXGestureController.h"
 #include "home/SPXCampaignList.h"
 #include "home/SPXHomeViewControllerContract.h"
+#include "net/SPXClientDelegate.h"
 #include "net/TQURLImageObserving.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Geometry.h"
@@ -47,7 +48,8 @@ class SPXHomeViewController : public SPXHomeViewControllerContract,
                               public TQURLImageObserving,
                               public SPXCamStampListDelegate,
                               public SPXCamFrameListDelegate,
-                              public KXGestureControllerDelegate {
+                              public KXGestureControllerDelegate,
+                              public SPXClientDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
@@ -117,7 +119,11 @@ public:
 
     // ---- Campaign banner ----
     void loadCampaignData();
+    // Asks the client for the campaign list (the screen is the requester); a 304 for the
+    // archive already read by loadCampaignData reports nothing.
     void requestCampaignData();
+    void client_didGetCameraCampaignList_error(SPXClient& client, const std::shared_ptr<SPXCampaignList>& list,
+                                               const std::optional<platform::foundation::Error>& error) override;
     void client_didGetCameraCampaignList_error(const std::shared_ptr<SPXCampaignList>& list,
                                                const std::optional<platform::foundation::Error>& error);
     // index -1 draws one by lottery.

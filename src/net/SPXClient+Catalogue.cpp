@@ -6,6 +6,7 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
+#include "home/SPXCampaignList.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/TQJSON.h"
@@ -135,6 +136,11 @@ void setETagHeader(std::optional<platform::net::URLRequest>& request, std::strin
 
 // ---- Keys ----
 
+std::string SPXClient::campaignOverviewEtagKey(std::string_view K) { return "QBCampaignInfoKey_" + std::string(K); }
+std::string SPXClient::campaignOverviewSerializePath(std::string_view K) {
+    return dataFilePathWithFileName("campaign_overview_" + std::string(K) + ".ser");
+}
+
 std::string SPXClient::storeOverviewEtagKey(std::string_view K) { return "QBStoreInfoKey_" + std::string(K); }
 std::string SPXClient::storeOverviewSerializePath(std::string_view K) {
     return dataFilePathWithFileName("store_overview_" + std::string(K) + ".ser");
@@ -156,6 +162,15 @@ std::string SPXClient::stampDetailEtagKey(std::int64_t sectionId) { return "QBSt
 std::string SPXClient::seriesStampEtagKey(std::int64_t sectionId) { return "QBSeriesStampInfoKey_" + std::to_string(sectionId); }
 
 // ---- Request builders ----
+
+std::optional<platform::net::URLRequest> SPXClient::requestCameraCampaignList() const {
+    auto request = URLRequestWithURL_method_body_hasCookie(
+        apiURL("/campaign/overview?locale=" + locale() + "&occ=" + SPXSettings::isoCountryCode() + "&displayWidth=" +
+               displayWidthText()),
+        "GET", std::nullopt, false);
+    setETagHeader(request, campaignOverviewEtagKey(localeAndMcc()));
+    return request;
+}
 
 std::optional<platform::net::URLRequest> SPXClient::requestStoreOverview() const {
     auto request = URLRequestWithURL_method_body_hasCookie(
@@ -211,6 +226,12 @@ std::optional<platform::net::URLRequest> SPXClient::requestSeriesStampList_withP
 
 // ---- Delegate-style requests ----
 
+SPXClient::OperationPtr SPXClient::getCameraCampaignListWithDelegate(std::weak_ptr<platform::foundation::Object> requester) {
+    return enqueueRequest(std::move(requester), requestCameraCampaignList(),
+                          selectorFor("clientOperation:didReceiveGetCameraCampaignListResult:error:",
+                                      &SPXClient::clientOperation_didReceiveGetCameraCampaignListResult_error));
+}
+
 SPXClient::OperationPtr SPXClient::getStoreOverviewWithDelegate(std::weak_ptr<platform::foundation::Object> requester) {
     return enqueueRequest(std::move(requester), requestStoreOverview(),
                           selectorFor("clientOperation:didReceiveGetStoreOverviewResult:error:",
@@ -253,6 +274,31 @@ SPXClient::OperationPtr SPXClient::getSeriesStampListWithDelegate_sectionId_prod
 }
 
 // ---- Result methods ----
+
+void SPXClient::clientOperation_didReceiveGetCameraCampaignListResult_error(SPXClientOperation& operation,
+                                                                            const std::optional<Value>& result,
+                                                                            const std::optional<Error>& error) {
+    SPXCampaignList::registerClasses();
+    const std::string K = localeAndMcc();
+    OverviewRequest request;
+    request.archivePath = campaignOverviewSerializePath(K);
+    request.eTagKey = campaignOverviewEtagKey(K);
+    request.lastAccessKey = kLastAccessCampaignKey;
+    request.notObjectDomain = SnaporaAPIDomain;
+    request.dropEtagWhenCurrentAndMissing = true;
+    request.make = [](const Value& value) { return SPXCampaignList::initWithDictionary(value); };
+    // The stored list is read before the new one replaces it, as the store requests do.
+    request.readPrevious = [] { return std::static_pointer_cast<Codable>(SPXPostDecoList::loadCampaignListCache()); };
+    request.cleanUp = [](const std::shared_ptr<Codable>& previous, const std::shared_ptr<Codable>& model) {
+        SPXPostDecoList::removeUselessCampaignData_newData(std::dynamic_pointer_cast<SPXCampaignList>(previous),
+                                                          std::dynamic_pointer_cast<SPXCampaignList>(model));
+    };
+    request.callback = [this](SPXClientDelegate& delegate, const std::shared_ptr<Codable>& model,
+                              const std::optional<Error>& failure) {
+        delegate.client_didGetCameraCampaignList_error(*this, std::dynamic_pointer_cast<SPXCampaignList>(model), failure);
+    };
+    handleOverview(*this, operation, result, error, K, request);
+}
 
 void SPXClient::clientOperation_didReceiveGetStoreOverviewResult_error(SPXClientOperation& operation,
                                                                        const std::optional<Value>& result,
@@ -387,6 +433,13 @@ void SPXClient::clientOperation_didReceiveGetSeriesStampListResult_error(SPXClie
 }
 
 // ---- Font detail (block-style) ----
+
+std::shared_ptr<SPXCamFont> SPXClient::cachedFontWithFontId(std::int64_t fontId) {
+    SPXCamFontList::registerClasses();
+    const std::string key = fontDetailUniqueKeyWithFontId(fontId);
+    return std::dynamic_pointer_cast<SPXCamFont>(
+        SPXPostDecoList::unarchiveWithPath_eTagKey(fontDetailSerializePathWithUniqueKey(key), fontDetailETagWithUniqueKey(key)));
+}
 
 void SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
                                                             OverviewFailure failure) {

@@ -160,13 +160,17 @@ public:
     // ---- Store, font and pack requests (delegate-style; SPXClient+Catalogue.cpp) ----
     // Each sends the ETag stored for its key (If-None-Match, left out when there is none) and
     // reports to the requester's SPXClientDelegate callback on the main queue.
-    // The three overviews (store list, one store's packs, font list) archive a 200 answer in
+    // The four overviews (campaign list, store list, one store's packs, font list) archive a 200
+    // answer in
     // Documents under the locale key K (localeAndMcc), then store its ETag and K as the last
     // access; on 304 they report nothing while the last access is K (the store detail reports
     // (nothing, nothing)), reload the archive when K changed (an unreadable one is deleted with
     // its ETag and reported as (nothing, nothing)) and drop the ETag when the archive is gone.
     // A body that is not a JSON object reports code 1000 (SnaporaAPIDomain for the font list,
     // SPXServerAPIDomain otherwise); an "error" member its server error.
+    // The campaign list and the font list also drop their ETag on a 304 for the same K when
+    // their archive is gone; the campaign list, like the font list, reports SnaporaAPIDomain.
+    OperationPtr getCameraCampaignListWithDelegate(std::weak_ptr<platform::foundation::Object> requester);
     OperationPtr getStoreOverviewWithDelegate(std::weak_ptr<platform::foundation::Object> requester);
     OperationPtr getStoreDetailWithDelegate_storeId(std::weak_ptr<platform::foundation::Object> requester,
                                                     std::int64_t storeId);
@@ -201,6 +205,7 @@ public:
     void requestFrameOverviewWithSuccess_failure(FrameOverviewSuccess success, OverviewFailure failure);
     static Dictionary frameOverviewParameters();
 
+    std::optional<URLRequest> requestCameraCampaignList() const;
     std::optional<URLRequest> requestStoreOverview() const;
     std::optional<URLRequest> requestStoreDetail(std::int64_t storeId) const;
     std::optional<URLRequest> requestCameraFontList() const;
@@ -208,6 +213,9 @@ public:
     std::optional<URLRequest> requestSeriesStampList_withProductList(std::int64_t sectionId,
                                                                      const std::optional<platform::foundation::Array>& productIds) const;
 
+    void clientOperation_didReceiveGetCameraCampaignListResult_error(SPXClientOperation& operation,
+                                                                     const std::optional<Value>& result,
+                                                                     const std::optional<Error>& error);
     void clientOperation_didReceiveGetStoreOverviewResult_error(SPXClientOperation& operation,
                                                                 const std::optional<Value>& result,
                                                                 const std::optional<Error>& error);
@@ -230,8 +238,14 @@ public:
     using FontDetailSuccess = std::function<void(const std::shared_ptr<SPXCamFont>&)>;
     void requestFontDetailWithFontId_success_failure(std::int64_t fontId, FontDetailSuccess success,
                                                      OverviewFailure failure);
+    // The archived font detail, or nullptr (a missing archive drops the font's ETag, an
+    // unreadable one is deleted with it).
+    static std::shared_ptr<SPXCamFont> cachedFontWithFontId(std::int64_t fontId);
 
-    // ---- Keys and files of the three overviews (K = localeAndMcc()) ----
+    // ---- Keys and files of the four overviews (K = localeAndMcc()) ----
+    static std::string campaignOverviewEtagKey(std::string_view K);
+    static std::string campaignOverviewSerializePath(std::string_view K);
+    static constexpr const char* kLastAccessCampaignKey = "QBLastAccessCampaignParam";
     static std::string storeOverviewEtagKey(std::string_view K);
     static std::string storeOverviewSerializePath(std::string_view K);
     static std::string storeDetailEtagKey(std::int64_t storeId, std::string_view K);

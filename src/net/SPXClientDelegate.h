@@ -6,6 +6,7 @@
 #include "platform/foundation/Error.h"
 
 class SPXClient;
+class SPXCampaignList;
 class SPXCamStoreList;
 class SPXCamStampCategory;
 class SPXCamFontList;
@@ -33,6 +34,8 @@ public:
 
     // Catalogue requests, on the main queue: the received (or, after a 304 for another locale,
     // the archived) model, or the error; both nothing where the request says so.
+    virtual void client_didGetCameraCampaignList_error(SPXClient& client, const std::shared_ptr<SPXCampaignList>& list,
+                                                       const std::optional<platform::foundation::Error>& error) {}
     virtual void client_didGetStoreOverview_error(SPXClient& client, const std::shared_ptr<SPXCamStoreList>& list,
                                                   const std::optional<platform::foundation::Error>& error) {}
     virtual void client_didGetStoreDetail_error(SPXClient& client, const std::shared_ptr<SPXCamStampCategory>& detail,

@@ -8,6 +8,7 @@
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
+#include "home/SPXCampaignList.h"
 #include "foundation/UIImageSPXAdditions+Remote.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
@@ -131,6 +132,11 @@ namespace {
 
 class ShopRequester : public platform::foundation::Object, public SPXClientDelegate {
 public:
+    void client_didGetCameraCampaignList_error(SPXClient&, const std::shared_ptr<SPXCampaignList>& list,
+                                               const std::optional<platform::foundation::Error>&) override {
+        campaigns = list;
+        ++calls;
+    }
     void client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
                                           const std::optional<platform::foundation::Error>&) override {
         stores = list;
@@ -146,6 +152,7 @@ public:
         fonts = list;
         ++calls;
     }
+    std::shared_ptr<SPXCampaignList> campaigns;
     std::shared_ptr<SPXCamStoreList> stores;
     std::shared_ptr<SPXCamStampCategory> storeDetail;
     std::shared_ptr<SPXCamFontList> fonts;
@@ -160,7 +167,8 @@ TEST_F(GeneratedCatalogueTest, TheServedShopSideDecodesAndItsPicturesAreThere) {
     client->getStoreOverviewWithDelegate(requester);
     client->getStoreDetailWithDelegate_storeId(requester, 501);
     client->getCameraFontListWithDelegate(requester);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->calls == 3; }, 10));
+    client->getCameraCampaignListWithDelegate(requester);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return requester->calls == 4; }, 10));
 
     ASSERT_TRUE(requester->stores);
     ASSERT_EQ(requester->stores->storeList.size(), 3u);
@@ -179,6 +187,14 @@ TEST_F(GeneratedCatalogueTest, TheServedShopSideDecodesAndItsPicturesAreThere) {
     EXPECT_EQ(requester->storeDetail->sectionList[0]->sectionId, first->sectionSummaries[0]->sectionId);
     ASSERT_TRUE(requester->fonts);
     ASSERT_EQ(requester->fonts->list.size(), 2u);
+    ASSERT_TRUE(requester->campaigns);
+    ASSERT_EQ(requester->campaigns->list().size(), 2u);
+    auto archivedCampaigns = SPXPostDecoList::loadCampaignListCache();
+    ASSERT_TRUE(archivedCampaigns);
+    EXPECT_EQ(archivedCampaigns->list().size(), 2u);
+    TQDiskCache::sharedDiskCache()->addScope("campaigns");
+    EXPECT_TRUE(UIImageSPXAdditions::imageFromRemoteURL_retryCount_diskCacheScope(
+        *requester->campaigns->list()[0].imageURL(), 2, "campaigns"));
 
     const std::string scope = "TQURLImage/Stamp";
     TQDiskCache::sharedDiskCache()->addScope(scope);

@@ -6,6 +6,7 @@
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDecoClock.h"
+#include "decorations/SPXFontStateManagerContract.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXSectionStateManager.h"
@@ -190,10 +191,19 @@ TEST_F(DecoListExpiryTest, FontsQueuedTwiceAreDeletedOnceAndTakeBackKeepsPreview
         *platform::foundation::JSONSerialization::JSONObjectWithData(R"({"id":3,"fileName":"Round","fontFormatType":"OTF"})"));
     auto other = std::make_shared<SPXCamFont>(
         *platform::foundation::JSONSerialization::JSONObjectWithData(R"({"id":4,"fileName":"Square","fontFormatType":"TTF"})"));
+    // The font states forget each removed font; removeFonts saves once, removeFont never.
+    struct States : SPXFontStateManagerContract {
+        void saveFontState() override { journal.push_back(0); }
+        void removeFontState(std::int64_t fontId) override { journal.push_back(fontId); }
+        std::vector<std::int64_t> journal;
+    };
+    auto states = std::make_shared<States>();
+    SPXFontStateManagerContract::instance() = states;
     auto store = std::make_shared<SPXPostDecoList>();
     store->removeFont(*font);
-    store->removeFont(*font);
-    store->removeFont(*other);
+    store->removeFonts({font, other});
+    SPXFontStateManagerContract::instance() = nullptr;
+    EXPECT_EQ(states->journal, (std::vector<std::int64_t>{3, 3, 4, 0}));
     EXPECT_EQ(store->deletedFontList().size(), 3u);
     EXPECT_EQ(store->deletedFontImageList().size(), 9u);
     // Font 4 is downloaded again: its file and its three previews are its own again.

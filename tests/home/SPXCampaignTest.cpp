@@ -6,7 +6,6 @@
 
 #include "foundation/SPXSettings.h"
 #include "home/SPXCampaignList.h"
-#include "home/SPXCampaignListRequest.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -119,56 +118,6 @@ TEST(SPXCampaignTest, TitleFallsBackToEnglishThenNothing) {
     EXPECT_EQ(list->list()[2].titleForLanguage("ja"), "お知らせ");
     EXPECT_EQ(list->list()[2].titleForLanguage("ko"), std::nullopt);
     EXPECT_EQ(list->list()[3].titleForLanguage("en"), std::nullopt);
-}
-
-// Runs one request to the end (real time: the answer comes from another thread).
-struct Answer {
-    bool called = false;
-    std::shared_ptr<SPXCampaignList> list;
-    std::optional<platform::foundation::Error> error;
-};
-
-Answer request() {
-    Answer answer;
-    SPXCampaignListRequest::getCameraCampaignList([&answer](const auto& list, const auto& error) {
-        answer.called = true;
-        answer.list = list;
-        answer.error = error;
-    });
-    platform::dispatch::RunLoop::main().runUntil([&] { return answer.called; }, 10);
-    return answer;
-}
-
-TEST(SPXCampaignRequestTest, NewListThenArchivedListOnNotModified) {
-    snapora::testing::TestContentServer server;
-    server->setContent("/campaign/overview", snapora::testing::readFile(snapora::testing::fixturePath("home/campaign_overview.json")));
-    server->setETag("/campaign/overview", std::string("\"v1\""));
-
-    Answer first = request();
-    ASSERT_TRUE(first.called);
-    ASSERT_TRUE(first.list);
-    EXPECT_FALSE(first.error);
-    EXPECT_EQ(first.list->list().size(), 4u);
-    auto logged = server->requestsForPath("/campaign/overview");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].query.find("displayWidth=640"), std::string::npos) << logged[0].query;
-
-    // The server answers 304 for the stored ETag: the archived list arrives.
-    Answer second = request();
-    ASSERT_TRUE(second.called);
-    ASSERT_TRUE(second.list);
-    EXPECT_EQ(second.list->list().size(), 4u);
-    EXPECT_EQ(server->requestsForPath("/campaign/overview").back().status, 304);
-}
-
-TEST(SPXCampaignRequestTest, ANonObjectAnswerIsAnError) {
-    snapora::testing::TestContentServer server;
-    server->setContent("/campaign/overview", "{}");
-    server->setMode("/campaign/overview", snapora::tools::ResponseMode::ArrayBody);
-    Answer answer = request();
-    ASSERT_TRUE(answer.called);
-    EXPECT_FALSE(answer.list);
-    ASSERT_TRUE(answer.error);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
+#include "home/SPXCampaignList.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
+#include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"
@@ -27,6 +29,7 @@ using snapora::tools::ResponseMode;
 
 namespace {
 
+constexpr const char* kCampaignPath = "/campaign/overview";
 constexpr const char* kStorePath = "/store/overview";
 constexpr const char* kStoreDetailPath = "/store/5/stamps";
 constexpr const char* kFontPath = "/font/v2/overview";
@@ -41,6 +44,10 @@ public:
         std::shared_ptr<platform::foundation::Object> model;
         std::optional<Error> error;
     };
+    void client_didGetCameraCampaignList_error(SPXClient&, const std::shared_ptr<SPXCampaignList>& list,
+                                               const std::optional<Error>& error) override {
+        calls.push_back({"campaign", list, error});
+    }
     void client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
                                           const std::optional<Error>& error) override {
         calls.push_back({"store", list, error});
@@ -183,6 +190,68 @@ TEST_F(CatalogueRequestTest, StoreOverviewArchiveAndETagLifeCycleAcrossRestartsA
     EXPECT_FALSE(lastRequest().header("If-None-Match")) << "the next request is unconditional";
 }
 
+TEST_F(CatalogueRequestTest, CampaignListArchiveETagAndCleanUp) {
+    const std::string K = SPXClient::localeAndMcc();
+    auto campaigns = [this](const char* ids) {
+        std::string body = R"({"result":{"campaigns":[)";
+        for (const char* id = ids; *id; ++id) {
+            if (id != ids) body += ",";
+            body += std::string(R"({"id":)") + *id + R"(,"image":"pic)" + *id + R"(","rate":1})";
+        }
+        server_->setContent(kCampaignPath, body + "]}}");
+    };
+    auto campaignList = [this] {
+        return exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) { client.getCameraCampaignListWithDelegate(r); });
+    };
+
+    // A 200: archive, ETag and last access of K; the font list's entry is untouched.
+    campaigns("123");
+    auto calls = campaignList();
+    ASSERT_EQ(calls.size(), 1u);
+    auto list = std::dynamic_pointer_cast<SPXCampaignList>(calls[0].model);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->list().size(), 3u);
+    EXPECT_EQ(lastRequest().queryValue("locale"), "ja-JP");
+    EXPECT_TRUE(lastRequest().queryValue("displayWidth"));
+    EXPECT_TRUE(std::filesystem::exists(SPXClient::campaignOverviewSerializePath(K)));
+    const auto eTag = SPXClient::storedEtagForKey(SPXClient::campaignOverviewEtagKey(K));
+    ASSERT_TRUE(eTag);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(SPXClient::kLastAccessCampaignKey), K);
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().stringForKey(SPXClient::kLastAccessFontKey));
+    auto archived = SPXPostDecoList::loadCampaignListCache();
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(archived->list().size(), 3u);
+
+    // A new list of 2, 3, 4: only campaign 1's cached picture is deleted.
+    auto cache = TQDiskCache::sharedDiskCache();
+    cache->addScope("campaigns");
+    std::vector<platform::foundation::URL> pictures;
+    for (const auto& campaign : list->list()) {
+        ASSERT_TRUE(campaign.imageURL());
+        pictures.push_back(*campaign.imageURL());
+        ASSERT_TRUE(cache->setData_forRemoteURL_scope(platform::foundation::Data{1}, pictures.back(), "campaigns"));
+    }
+    campaigns("234");
+    ASSERT_EQ(campaignList().size(), 1u);
+    SPXPostDecoList::waitForCleanUpForTesting();
+    EXPECT_FALSE(cache->isCachedForRemoteURL_scope(pictures[0], "campaigns"));
+    EXPECT_TRUE(cache->isCachedForRemoteURL_scope(pictures[1], "campaigns"));
+    EXPECT_TRUE(cache->isCachedForRemoteURL_scope(pictures[2], "campaigns"));
+
+    // Unchanged with the same K: 304 and no callback.
+    EXPECT_TRUE(campaignList().empty());
+    EXPECT_EQ(lastRequest().status, 304);
+    EXPECT_TRUE(lastRequest().header("If-None-Match"));
+
+    // The archive gone, still the same K: 304, no callback, the ETag goes; then unconditional.
+    std::filesystem::remove(SPXClient::campaignOverviewSerializePath(K));
+    EXPECT_TRUE(campaignList().empty());
+    EXPECT_EQ(lastRequest().status, 304);
+    EXPECT_FALSE(SPXClient::storedEtagForKey(SPXClient::campaignOverviewEtagKey(K)));
+    ASSERT_EQ(campaignList().size(), 1u);
+    EXPECT_FALSE(lastRequest().header("If-None-Match"));
+}
+
 TEST_F(CatalogueRequestTest, StoreDetailAndFontListKeepTheirOwnEntries) {
     auto detail = exchange([](SPXClient& client, const std::shared_ptr<Requester>& r) {
         client.getStoreDetailWithDelegate_storeId(r, 5);
@@ -264,6 +333,8 @@ TEST_F(CatalogueRequestTest, BadAnswersReachTheRequesterAsErrors) {
     } cases[] = {
         {"store list as an array", kStorePath, ResponseMode::ArrayBody, 0, SPXServerAPIDomain, 1000},
         {"font list as an array", kFontPath, ResponseMode::ArrayBody, 0, "SnaporaAPIDomain", 1000},
+        {"campaign list as an array", kCampaignPath, ResponseMode::ArrayBody, 0, "SnaporaAPIDomain", 1000},
+        {"campaign list as HTML", kCampaignPath, ResponseMode::HTMLBody, 0, "SnaporaAPIDomain", 1000},
         {"store list as HTML", kStorePath, ResponseMode::HTMLBody, 0, SPXServerAPIDomain, 1000},
         {"empty font list body", kFontPath, ResponseMode::EmptyBody, 0, "SnaporaAPIDomain", 1000},
         {"store list error member", kStorePath, ResponseMode::ErrorBody, 0, SPXServerAPIDomain, 1003},
@@ -282,7 +353,8 @@ TEST_F(CatalogueRequestTest, BadAnswersReachTheRequesterAsErrors) {
         server_->setMode(row.path, settings);
         const std::string path = row.path;
         auto calls = exchange([&path](SPXClient& client, const std::shared_ptr<Requester>& r) {
-            if (path == kStorePath) client.getStoreOverviewWithDelegate(r);
+            if (path == kCampaignPath) client.getCameraCampaignListWithDelegate(r);
+            else if (path == kStorePath) client.getStoreOverviewWithDelegate(r);
             else if (path == kFontPath) client.getCameraFontListWithDelegate(r);
             else if (path == kStoreDetailPath) client.getStoreDetailWithDelegate_storeId(r, 5);
             else if (path == kDetailPath) client.getStampSectionDetailWithDelegate_sectionId_apiType(r, 77, true);
@@ -319,6 +391,17 @@ TEST_F(CatalogueRequestTest, FontDetailAlwaysRereadsItsArchiveOn304) {
     ASSERT_TRUE(received[1]) << "read from the archive";
     EXPECT_EQ(received[1]->version, 2);
     EXPECT_TRUE(received[1]->fontZIPURL()->absoluteString().ends_with("/font/3/3_Round_2.zip"));
+
+    // The same archive as the font lists read it; an unreadable one goes with its ETag.
+    auto cached = SPXClient::cachedFontWithFontId(3);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->version, 2);
+    EXPECT_FALSE(SPXClient::cachedFontWithFontId(4));
+    const std::string path = SPXClient::fontDetailSerializePathWithUniqueKey("3");
+    snapora::testing::writeFile(path, "not an archive");
+    EXPECT_FALSE(SPXClient::cachedFontWithFontId(3));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(SPXClient::storedEtagForKey(SPXClient::fontDetailETagWithUniqueKey("3")));
 }
 
 TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARestart) {

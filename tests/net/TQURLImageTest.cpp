@@ -166,9 +166,10 @@ TEST_F(TQURLImageTest, FailedAnswersReachObserversAndStoreNothing) {
 
 TEST_F(TQURLImageTest, WithoutObserversNothingIsStoredOrReported) {
     int calls = 0;
+    // Counted before the download starts: its request may reach the server at once.
+    const auto before = server_->requests().size();
     auto image = TQURLImage::imageWithURL_retry_completion_scope(url("/res/a.png"), 0,
                                                                  [&](const auto&, int) { ++calls; }, std::nullopt);
-    const auto before = server_->requests().size();
     ASSERT_TRUE(server_->waitForRequestCount(before + 1, 10));
     ASSERT_TRUE(waitFor([&] { return !image->isDownloadingForTesting(); }));
     EXPECT_EQ(calls, 0);
