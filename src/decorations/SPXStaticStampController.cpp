@@ -96,8 +96,14 @@ void SPXStaticStampController::takeDelegates() {
 void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
     auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    menu_ = SPXStaticStampMenuView::create(Rect(0, 0, width, 98), editContext());
+    menu_ = SPXStaticStampMenuView::create(Rect(0, 0, width, 107), editContext());
+    menu_->setHidden(true);
     menu_->setDelegate(std::static_pointer_cast<SPXStaticStampMenuViewDelegate>(self));
+    // The hub only shows and hides the menu; it lives in the hub's container from the start.
+    if (parent) {
+        parent->addSubview(menu_);
+        parent->sendSubviewToBack(menu_);
+    }
     if (zHelper_) zHelper_->setupButtons();
     if (auto c = canvas()) c->setAdjustmentDetailMarginHeight(140);
     setupDetail();

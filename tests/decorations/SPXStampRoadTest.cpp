@@ -103,6 +103,9 @@ TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder
     editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
     settle();
     ASSERT_TRUE(tool->staticStampMenuView());
+    // The stamp segment shows the tool's menu in the hub's container, under the canvas.
+    EXPECT_TRUE(tool->staticStampMenuView()->superview());
+    EXPECT_FALSE(tool->staticStampMenuView()->isHidden());
     EXPECT_FALSE(tool->staticStampMenuView()->undoButton()->isEnabled());
 
     const auto frame = canvas->frame();
