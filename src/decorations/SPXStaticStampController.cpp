@@ -277,15 +277,43 @@ void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SP
     }
 }
 
+// While the panel is open only the panel acts on the layer: the menu's buttons and the trash rest.
+void SPXStaticStampController::updateDetailMenuForOpening() {
+    if (menu_) {
+        for (const auto& button : {menu_->stickerButton(), menu_->photoButton(), menu_->drawButton(),
+                                   std::static_pointer_cast<Button>(menu_->undoButton())})
+            button->setEnabled(false);
+    }
+    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
+}
+
+void SPXStaticStampController::enableMenuAfterDetail() {
+    if (menu_) {
+        for (const auto& button : {menu_->stickerButton(), menu_->photoButton(), menu_->drawButton()})
+            button->setEnabled(true);
+        auto m = manager();
+        // More than the first, empty snapshot: there is something to undo.
+        menu_->undoButton()->setEnabled(m && m->layerHistoryCount() > 1);
+    }
+    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
+}
+
 void SPXStaticStampController::updateDetailMenuForClosing() {
     setEditMode(7);
     showZButtons(true);
+    if (manualButton_) manualButton_->setHidden(false);
+    enableMenuAfterDetail();
 }
 
 void SPXStaticStampController::updateDetailMenuForSaving() {
     auto c = canvas();
+    if (c && c->selectingLayer() && manualButton_) {
+        manualButton_->setHidden(false);
+        updateDetailButtonLook(c->selectingLayer());
+    }
     if (c && c->selectingLayer()) showZButtons(true);
     setEditMode(7);
+    enableMenuAfterDetail();
 }
 
 void SPXStaticStampController::handleEditMenuChanged() {

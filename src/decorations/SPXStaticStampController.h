@@ -85,7 +85,7 @@ public:
     const std::shared_ptr<SPXStaticStickerDetailMenuView>& stickerDetailMenuView() const { return detailPanel_; }
     void tapManualButton();
     void showStickerManualView_animated(bool show, bool animated);
-    void updateDetailMenuForOpening() override {}
+    void updateDetailMenuForOpening() override;
     void updateDetailMenuForClosing() override;
     void updateDetailMenuForSaving() override;
     void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
@@ -104,6 +104,8 @@ private:
     std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
     void setupDetail();
     void updateDetailButtonLook(const LayerPtr& layer);
+    // The menu's buttons and the trash again after the detail panel closed or was confirmed.
+    void enableMenuAfterDetail();
     void setEditMode(std::int32_t mode);
 
     std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;

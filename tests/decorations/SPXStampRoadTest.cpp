@@ -189,6 +189,11 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(tool->stampManualButton()->isHidden());
     EXPECT_NE(layer->position(), home);  // lifted above the panel
+    // Only the panel acts while it is open: the menu's buttons and the trash rest.
+    auto menu = tool->staticStampMenuView();
+    for (const auto& button : {menu->stickerButton(), menu->photoButton(), menu->drawButton(), menu->undoButton(),
+                               menu->trashButton()})
+        EXPECT_FALSE(button->isEnabled());
     panel->transparencySlider()->setValue(40);
     panel->changeStampBHST();
     platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, 20);
@@ -200,6 +205,9 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
     EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
     EXPECT_FALSE(tool->stampManualButton()->isHidden());
     EXPECT_TRUE(tool->stampManualButton()->isSelected());  // the adjusted look
+    for (const auto& button : {menu->stickerButton(), menu->photoButton(), menu->drawButton(), menu->undoButton(),
+                               menu->trashButton()})
+        EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
     panel->stampManualHelper()->waitAllOperationFinished();
 }
