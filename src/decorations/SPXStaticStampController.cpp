@@ -23,6 +23,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXTooltipManager.h"
 
 namespace A = SPXStickerLayerAttributes;
 using namespace platform::ui;
@@ -182,6 +183,8 @@ void SPXStaticStampController::setEditMode(std::int32_t mode) {
 
 void SPXStaticStampController::tapManualButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_stp", "detailbutton");
+    // Whoever found the button needs no hint about it any more.
+    SPXTooltipManager::setDisableSmartTooltipStampDetail();
     if (!detailPanel_) return;
     const bool open = detailPanel_->isHidden();
     if (open && manualButton_) manualButton_->setHidden(true);

@@ -10,6 +10,7 @@
 #include "editor/SPXStaticController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXTooltipManager.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -182,8 +183,12 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
     const auto snapshots = manager->layerHistoryCount();
     const auto home = layer->position();
 
+    SPXTooltipManager::setEnableSmartTooltipStampDetail();
     tool->tapManualButton();
     settle();
+    // The Detail hint never shows once the button was found: the 5th count no longer offers it.
+    for (int i = 0; i < 5; ++i) SPXTooltipManager::setSmartTooltipStampDetailCount();
+    EXPECT_FALSE(SPXTooltipManager::isAvailableSmartTooltipStampDetail());
     auto panel = tool->stickerDetailMenuView();
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->isHidden());
