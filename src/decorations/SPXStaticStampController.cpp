@@ -144,6 +144,8 @@ void SPXStaticStampController::setupDetail() {
             if (auto tool = weak.lock()) tool->tapManualButton();
         },
         kControlEventTouchUpInside);
+    // A long press or a pan that starts on the button acts on the selected layer.
+    c->addLongPressAndPanGestureToButton(manualButton_);
     SPXSkinManager::setEditStampButtonDetail(manualButton_);
     screen->view()->addSubview(manualButton_);
     auto label = std::make_shared<Label>(Rect(36, 0, t, 32));

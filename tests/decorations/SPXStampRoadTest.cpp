@@ -20,6 +20,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -215,6 +216,43 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
         EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
     panel->stampManualHelper()->waitAllOperationFinished();
+}
+
+TEST_F(SPXStampRoadTest, APanStartingOnTheDetailButtonMovesTheStampUnderIt) {
+    editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+    editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    settle();
+    auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(editor->editContext()->stickerCanvas);
+    auto tool = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(canvas && tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto button = tool->stampManualButton();
+    const auto frame = button->frame();
+    const Point start(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+    // A stamp lies under the button.
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xffff0000)));
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(),
+                                                      canvas->convertPoint_fromView(start, window.get()), true);
+    settle();
+    auto layer = canvas->selectingLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_FALSE(button->isHidden());
+    const auto home = layer->position();
+    platform::ui::EventInjector::drag(start, Point(start.x - 60, start.y - 40), 0.4, window);
+    platform::ui::EventInjector::wait(0.5);
+    settle();
+    // The stamp follows the finger (less the pan's start threshold).
+    EXPECT_NEAR(layer->position().x, home.x - 60, 12);
+    EXPECT_NEAR(layer->position().y, home.y - 40, 8);
+    EXPECT_EQ(canvas->selectingLayer(), layer);
+    platform::ui::EventInjector::resetForTesting();
 }
 
 }  // namespace
