@@ -500,12 +500,40 @@ void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCan
     if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
 }
 
+void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+    bringDetailButtonToFront();
+    showEditButtons(false);
+}
+
 void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
                                                                                 const LayerPtr&, bool changed) {
     if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
-    if (!changed) return;
-    pushSnapshot();
-    checkSaveImageChanged();
+    if (changed) {
+        pushSnapshot();
+        checkSaveImageChanged();
+    }
+    bringDetailButtonToFront();
+    showEditButtons(true);
+}
+
+void SPXStaticStampController::bringDetailButtonToFront() {
+    if (!manualButton_) return;
+    if (auto parent = manualButton_->superview()) parent->bringSubviewToFront(manualButton_);
+}
+
+// The Detail and z-order buttons step aside while a layer is dragged. A stamp whose colours may not
+// be adjusted keeps its Detail button hidden when the drag ends.
+void SPXStaticStampController::showEditButtons(bool show) {
+    auto c = canvas();
+    if (auto layer = c ? c->selectingLayer() : nullptr) {
+        if (manualButton_) {
+            const bool detail = A::type(*layer) == A::kTypeStamp && !A::boolValue(*layer, A::kDetailControlDisabled);
+            manualButton_->setHidden(!(show && detail));
+        }
+        if (zHelper_ && zHelper_->layerZPositionButtonView()) zHelper_->layerZPositionButtonView()->setHidden(!show);
+    }
+    auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(show);
 }
 
 void SPXStaticStampController::stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {

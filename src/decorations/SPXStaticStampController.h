@@ -63,6 +63,7 @@ public:
     void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
     void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;
     void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
@@ -98,6 +99,9 @@ private:
     void pushSnapshot();
     void checkSaveImageChanged();
     void showZButtons(bool show);
+    void bringDetailButtonToFront();
+    // Detail and z-order buttons of the selected layer, and the editor's common icons.
+    void showEditButtons(bool show);
 
     std::shared_ptr<SPXStaticStampMenuView> menu_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;

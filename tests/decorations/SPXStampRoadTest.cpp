@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
+#include "editor/SPXLayerZPositionHelper.h"
 #include "editor/SPXStaticController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "ui/SPXPinSlider.h"
@@ -245,14 +247,39 @@ TEST_F(SPXStampRoadTest, APanStartingOnTheDetailButtonMovesTheStampUnderIt) {
     ASSERT_TRUE(layer);
     ASSERT_FALSE(button->isHidden());
     const auto home = layer->position();
-    platform::ui::EventInjector::drag(start, Point(start.x - 60, start.y - 40), 0.4, window);
-    platform::ui::EventInjector::wait(0.5);
+    auto zOrder = tool->layerZPositionHelper()->layerZPositionButtonView();
+    ASSERT_FALSE(zOrder->isHidden());
+    using platform::ui::EventInjector;
+    auto finger = EventInjector::touchDown({start}, window);
+    for (int step = 1; step <= 24; ++step) {
+        EventInjector::wait(EventInjector::kFrameInterval);
+        EventInjector::touchMove(finger, {Point(start.x - 60 * step / 24.0f, start.y - 40 * step / 24.0f)});
+    }
+    // While the stamp is dragged the Detail and z-order buttons step aside.
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_TRUE(zOrder->isHidden());
+    EventInjector::wait(0.1);
+    EventInjector::touchUp(finger);
+    EventInjector::wait(0.5);
     settle();
-    // The stamp follows the finger (less the pan's start threshold).
+    // The stamp follows the finger (less the pan's start threshold), and the buttons come back.
     EXPECT_NEAR(layer->position().x, home.x - 60, 12);
     EXPECT_NEAR(layer->position().y, home.y - 40, 8);
     EXPECT_EQ(canvas->selectingLayer(), layer);
-    platform::ui::EventInjector::resetForTesting();
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_FALSE(zOrder->isHidden());
+
+    // A stamp whose colours may not be adjusted gets no Detail button back after a drag.
+    SPXStickerLayerAttributes::setBool(*layer, SPXStickerLayerAttributes::kDetailControlDisabled, true);
+    canvas->deselectLayer();
+    canvas->selectLayer(layer);
+    EXPECT_TRUE(button->isHidden());
+    const Point at = canvas->convertPoint_toView(layer->position(), window.get());
+    EventInjector::drag(at, Point(at.x + 30, at.y), 0.3, window);
+    EventInjector::wait(0.5);
+    settle();
+    EXPECT_TRUE(button->isHidden());
+    EventInjector::resetForTesting();
 }
 
 }  // namespace
