@@ -330,6 +330,39 @@ void SPXStaticStampController::handleEditMenuChanged() {
         editor->handleEditMenuChanged();
     }
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "stampbutton");
+    // The Detail button keeps to the right edge, the z-order buttons to the left.
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    if (manualButton_) {
+        Rect f = manualButton_->frame();
+        f.origin.x = W - 7 - f.size.width;
+        manualButton_->setFrame(f);
+    }
+    if (auto zView = zHelper_ ? zHelper_->layerZPositionButtonView() : nullptr) {
+        Rect f = zView->frame();
+        f.origin.x = 2;
+        zView->setFrame(f);
+    }
+}
+
+void SPXStaticStampController::updateMenuText() {
+    if (manualButton_) {
+        const std::string text = SPXLocalizedString("Detail");
+        const float t = static_cast<float>(
+            NSStringSPXAdditions::compatibleSizeWithFont(text, platform::graphics::Font::boldSystemFontOfSize(12)).width);
+        const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+        Rect f = manualButton_->frame();
+        f.origin.x = W - 7 - 37 - t - 6;
+        f.size.width = t + 43;
+        manualButton_->setFrame(f);
+        if (auto label = std::dynamic_pointer_cast<Label>(manualButton_->viewWithTag(kDetailLabelTag))) {
+            Rect l = label->frame();
+            l.size.width = t;
+            label->setFrame(l);
+            label->setText(text);
+        }
+    }
+    if (menu_) menu_->updateMenuText();
+    if (detailPanel_) detailPanel_->updateMenuText();
 }
 
 void SPXStaticStampController::handleEditMenuPreprocessing() {

@@ -41,6 +41,8 @@ public:
     void handleEditMenuChanged() override;
     void handleEditMenuPreprocessing() override;
     void resetController() override;
+    // Texts of the menu, the Detail button (re-measured) and the detail panel in the current language.
+    void updateMenuText() override;
     std::shared_ptr<SPXStampMenuViewContract> stampMenuView() const override { return menu_; }
     const std::shared_ptr<SPXStaticStampMenuView>& staticStampMenuView() const { return menu_; }
     void presentStampList(const SPXStampTableState& state) override;

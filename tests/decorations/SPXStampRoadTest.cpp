@@ -13,6 +13,7 @@
 #include "filters/SPXImageManualHelper.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXTooltipManager.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -218,6 +219,14 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
         EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
     panel->stampManualHelper()->waitAllOperationFinished();
+
+    // A language change reaches the stamp menu and keeps the Detail button at the right edge.
+    SPXSettings::setUserLanguage_isSync("fr", false);
+    editor->staticController()->updateMenuText();
+    EXPECT_EQ(menu->stickerButton()->titleForState(platform::ui::kControlStateNormal), "Tampon");
+    const auto detail = tool->stampManualButton()->frame();
+    EXPECT_FLOAT_EQ(detail.origin.x + detail.size.width, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 7);
+    SPXSettings::setUserLanguage_isSync(std::nullopt, false);
 }
 
 TEST_F(SPXStampRoadTest, APanStartingOnTheDetailButtonMovesTheStampUnderIt) {
