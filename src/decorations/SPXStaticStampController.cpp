@@ -466,9 +466,8 @@ void SPXStaticStampController::handleUndoButton() {
 }
 
 void SPXStaticStampController::handleTrashButton() {
-    auto c = canvas();
-    if (!c || c->isTouching()) return;
-    c->trashLayerWithNextSelection(false);
+    // The menu has already trashed the selected layer (and selected the next one): trashing here
+    // again took a second stamp with every tap.
 }
 
 // ---- Canvas delegate ----

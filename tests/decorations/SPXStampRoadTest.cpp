@@ -132,6 +132,17 @@ TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder
     EXPECT_EQ(canvas->stickerLayers().size(), 2u);
     EXPECT_EQ(manager->layerHistoryCount(), 3u);
 
+    // One tap on the menu's trash deletes the selected stamp alone; undo brings it back.
+    auto menu = tool->staticStampMenuView();
+    const auto blue = canvas->stickerLayers().back();
+    canvas->selectLayer(canvas->stickerLayers().front());
+    menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
+    settle();
+    ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+    EXPECT_EQ(canvas->stickerLayers().front(), blue);
+    tool->handleUndoButton();
+    ASSERT_EQ(canvas->stickerLayers().size(), 2u);
+
     // One stamp stays selected in edit mode while Next composes.
     canvas->selectLayer(canvas->stickerLayers().front());
     EXPECT_FALSE(canvas->borderView()->isHidden());
