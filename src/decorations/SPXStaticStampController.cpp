@@ -384,6 +384,8 @@ void SPXStaticStampController::resetController() {
 }
 
 void SPXStaticStampController::presentStampList(const SPXStampTableState& state) {
+    // The picker opens over a closed detail panel, with the layer back in its place.
+    if (detailPanel_ && !detailPanel_->isHidden()) showStickerManualView_animated(false, false);
     if (!menu_) return;
     menu_->setTableState(state);
     menu_->stickerMenuViewDidTapSticker(nullptr);
@@ -530,6 +532,7 @@ void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCan
     }
     changeEditMenu(layer);
     if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
+    bringDetailButtonToFront();
 }
 
 void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr&) {

@@ -231,6 +231,16 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
     panel->stampManualHelper()->waitAllOperationFinished();
 
+    // The router's stamp list closes an open panel first, without animation.
+    tool->tapManualButton();
+    settle();
+    ASSERT_FALSE(panel->isHidden());
+    tool->presentStampList(SPXStampTableState{});
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(layer->position(), home);
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+    settle();
+
     // A language change reaches the stamp menu and keeps the Detail button at the right edge.
     SPXSettings::setUserLanguage_isSync("fr", false);
     editor->staticController()->updateMenuText();
