@@ -23,6 +23,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXTooltipManager.h"
 
 namespace A = SPXStickerLayerAttributes;
 using namespace platform::ui;
@@ -96,8 +97,14 @@ void SPXStaticStampController::takeDelegates() {
 void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
     auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    menu_ = SPXStaticStampMenuView::create(Rect(0, 0, width, 98), editContext());
+    menu_ = SPXStaticStampMenuView::create(Rect(0, 0, width, 107), editContext());
+    menu_->setHidden(true);
     menu_->setDelegate(std::static_pointer_cast<SPXStaticStampMenuViewDelegate>(self));
+    // The hub only shows and hides the menu; it lives in the hub's container from the start.
+    if (parent) {
+        parent->addSubview(menu_);
+        parent->sendSubviewToBack(menu_);
+    }
     if (zHelper_) zHelper_->setupButtons();
     if (auto c = canvas()) c->setAdjustmentDetailMarginHeight(140);
     setupDetail();
@@ -137,6 +144,8 @@ void SPXStaticStampController::setupDetail() {
             if (auto tool = weak.lock()) tool->tapManualButton();
         },
         kControlEventTouchUpInside);
+    // A long press or a pan that starts on the button acts on the selected layer.
+    c->addLongPressAndPanGestureToButton(manualButton_);
     SPXSkinManager::setEditStampButtonDetail(manualButton_);
     screen->view()->addSubview(manualButton_);
     auto label = std::make_shared<Label>(Rect(36, 0, t, 32));
@@ -176,6 +185,8 @@ void SPXStaticStampController::setEditMode(std::int32_t mode) {
 
 void SPXStaticStampController::tapManualButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_stp", "detailbutton");
+    // Whoever found the button needs no hint about it any more.
+    SPXTooltipManager::setDisableSmartTooltipStampDetail();
     if (!detailPanel_) return;
     const bool open = detailPanel_->isHidden();
     if (open && manualButton_) manualButton_->setHidden(true);
@@ -271,15 +282,43 @@ void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SP
     }
 }
 
+// While the panel is open only the panel acts on the layer: the menu's buttons and the trash rest.
+void SPXStaticStampController::updateDetailMenuForOpening() {
+    if (menu_) {
+        for (const auto& button : {menu_->stickerButton(), menu_->photoButton(), menu_->drawButton(),
+                                   std::static_pointer_cast<Button>(menu_->undoButton())})
+            button->setEnabled(false);
+    }
+    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
+}
+
+void SPXStaticStampController::enableMenuAfterDetail() {
+    if (menu_) {
+        for (const auto& button : {menu_->stickerButton(), menu_->photoButton(), menu_->drawButton()})
+            button->setEnabled(true);
+        auto m = manager();
+        // More than the first, empty snapshot: there is something to undo.
+        menu_->undoButton()->setEnabled(m && m->layerHistoryCount() > 1);
+    }
+    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
+}
+
 void SPXStaticStampController::updateDetailMenuForClosing() {
     setEditMode(7);
     showZButtons(true);
+    if (manualButton_) manualButton_->setHidden(false);
+    enableMenuAfterDetail();
 }
 
 void SPXStaticStampController::updateDetailMenuForSaving() {
     auto c = canvas();
+    if (c && c->selectingLayer() && manualButton_) {
+        manualButton_->setHidden(false);
+        updateDetailButtonLook(c->selectingLayer());
+    }
     if (c && c->selectingLayer()) showZButtons(true);
     setEditMode(7);
+    enableMenuAfterDetail();
 }
 
 void SPXStaticStampController::handleEditMenuChanged() {
@@ -291,6 +330,39 @@ void SPXStaticStampController::handleEditMenuChanged() {
         editor->handleEditMenuChanged();
     }
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "stampbutton");
+    // The Detail button keeps to the right edge, the z-order buttons to the left.
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    if (manualButton_) {
+        Rect f = manualButton_->frame();
+        f.origin.x = W - 7 - f.size.width;
+        manualButton_->setFrame(f);
+    }
+    if (auto zView = zHelper_ ? zHelper_->layerZPositionButtonView() : nullptr) {
+        Rect f = zView->frame();
+        f.origin.x = 2;
+        zView->setFrame(f);
+    }
+}
+
+void SPXStaticStampController::updateMenuText() {
+    if (manualButton_) {
+        const std::string text = SPXLocalizedString("Detail");
+        const float t = static_cast<float>(
+            NSStringSPXAdditions::compatibleSizeWithFont(text, platform::graphics::Font::boldSystemFontOfSize(12)).width);
+        const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+        Rect f = manualButton_->frame();
+        f.origin.x = W - 7 - 37 - t - 6;
+        f.size.width = t + 43;
+        manualButton_->setFrame(f);
+        if (auto label = std::dynamic_pointer_cast<Label>(manualButton_->viewWithTag(kDetailLabelTag))) {
+            Rect l = label->frame();
+            l.size.width = t;
+            label->setFrame(l);
+            label->setText(text);
+        }
+    }
+    if (menu_) menu_->updateMenuText();
+    if (detailPanel_) detailPanel_->updateMenuText();
 }
 
 void SPXStaticStampController::handleEditMenuPreprocessing() {
@@ -312,6 +384,8 @@ void SPXStaticStampController::resetController() {
 }
 
 void SPXStaticStampController::presentStampList(const SPXStampTableState& state) {
+    // The picker opens over a closed detail panel, with the layer back in its place.
+    if (detailPanel_ && !detailPanel_->isHidden()) showStickerManualView_animated(false, false);
     if (!menu_) return;
     menu_->setTableState(state);
     menu_->stickerMenuViewDidTapSticker(nullptr);
@@ -394,9 +468,8 @@ void SPXStaticStampController::handleUndoButton() {
 }
 
 void SPXStaticStampController::handleTrashButton() {
-    auto c = canvas();
-    if (!c || c->isTouching()) return;
-    c->trashLayerWithNextSelection(false);
+    // The menu has already trashed the selected layer (and selected the next one): trashing here
+    // again took a second stamp with every tap.
 }
 
 // ---- Canvas delegate ----
@@ -459,14 +532,43 @@ void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCan
     }
     changeEditMenu(layer);
     if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
+    bringDetailButtonToFront();
+}
+
+void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+    bringDetailButtonToFront();
+    showEditButtons(false);
 }
 
 void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
                                                                                 const LayerPtr&, bool changed) {
     if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
-    if (!changed) return;
-    pushSnapshot();
-    checkSaveImageChanged();
+    if (changed) {
+        pushSnapshot();
+        checkSaveImageChanged();
+    }
+    bringDetailButtonToFront();
+    showEditButtons(true);
+}
+
+void SPXStaticStampController::bringDetailButtonToFront() {
+    if (!manualButton_) return;
+    if (auto parent = manualButton_->superview()) parent->bringSubviewToFront(manualButton_);
+}
+
+// The Detail and z-order buttons step aside while a layer is dragged. A stamp whose colours may not
+// be adjusted keeps its Detail button hidden when the drag ends.
+void SPXStaticStampController::showEditButtons(bool show) {
+    auto c = canvas();
+    if (auto layer = c ? c->selectingLayer() : nullptr) {
+        if (manualButton_) {
+            const bool detail = A::type(*layer) == A::kTypeStamp && !A::boolValue(*layer, A::kDetailControlDisabled);
+            manualButton_->setHidden(!(show && detail));
+        }
+        if (zHelper_ && zHelper_->layerZPositionButtonView()) zHelper_->layerZPositionButtonView()->setHidden(!show);
+    }
+    auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(show);
 }
 
 void SPXStaticStampController::stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {

@@ -41,6 +41,8 @@ public:
     void handleEditMenuChanged() override;
     void handleEditMenuPreprocessing() override;
     void resetController() override;
+    // Texts of the menu, the Detail button (re-measured) and the detail panel in the current language.
+    void updateMenuText() override;
     std::shared_ptr<SPXStampMenuViewContract> stampMenuView() const override { return menu_; }
     const std::shared_ptr<SPXStaticStampMenuView>& staticStampMenuView() const { return menu_; }
     void presentStampList(const SPXStampTableState& state) override;
@@ -63,6 +65,7 @@ public:
     void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
     void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;
     void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
@@ -85,7 +88,7 @@ public:
     const std::shared_ptr<SPXStaticStickerDetailMenuView>& stickerDetailMenuView() const { return detailPanel_; }
     void tapManualButton();
     void showStickerManualView_animated(bool show, bool animated);
-    void updateDetailMenuForOpening() override {}
+    void updateDetailMenuForOpening() override;
     void updateDetailMenuForClosing() override;
     void updateDetailMenuForSaving() override;
     void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
@@ -98,12 +101,17 @@ private:
     void pushSnapshot();
     void checkSaveImageChanged();
     void showZButtons(bool show);
+    void bringDetailButtonToFront();
+    // Detail and z-order buttons of the selected layer, and the editor's common icons.
+    void showEditButtons(bool show);
 
     std::shared_ptr<SPXStaticStampMenuView> menu_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
     std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
     void setupDetail();
     void updateDetailButtonLook(const LayerPtr& layer);
+    // The menu's buttons and the trash again after the detail panel closed or was confirmed.
+    void enableMenuAfterDetail();
     void setEditMode(std::int32_t mode);
 
     std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;

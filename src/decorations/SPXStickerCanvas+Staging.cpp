@@ -319,6 +319,9 @@ void SPXStickerCanvas::comeBackAdjustmentLayer_selectAfterFinished_isRequireRele
     border_->setHidden(true);
     border_->setStickerBorderLayerType(0);
     if (!animated) {
+        // As the animated return does: a flip in the detail panel lifted the layer to z 1818, and
+        // left there it would be drawn above every other item for good.
+        selected->setZPosition(0);
         selected->setPosition(comeBackPosition_);
         selected->setBounds(comeBackBounds_);
         selected->setTransform(comeBackTransform_);

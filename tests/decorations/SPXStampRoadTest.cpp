@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
+#include "editor/SPXLayerZPositionHelper.h"
 #include "editor/SPXStaticController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXTooltipManager.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -19,6 +23,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -103,6 +108,9 @@ TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder
     editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
     settle();
     ASSERT_TRUE(tool->staticStampMenuView());
+    // The stamp segment shows the tool's menu in the hub's container, under the canvas.
+    EXPECT_TRUE(tool->staticStampMenuView()->superview());
+    EXPECT_FALSE(tool->staticStampMenuView()->isHidden());
     EXPECT_FALSE(tool->staticStampMenuView()->undoButton()->isEnabled());
 
     const auto frame = canvas->frame();
@@ -123,6 +131,17 @@ TEST_F(SPXStampRoadTest, StampsArePlacedUndoneAndSavedAboveThePhotoWithoutBorder
     tool->handleUndoButton();
     EXPECT_EQ(canvas->stickerLayers().size(), 2u);
     EXPECT_EQ(manager->layerHistoryCount(), 3u);
+
+    // One tap on the menu's trash deletes the selected stamp alone; undo brings it back.
+    auto menu = tool->staticStampMenuView();
+    const auto blue = canvas->stickerLayers().back();
+    canvas->selectLayer(canvas->stickerLayers().front());
+    menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
+    settle();
+    ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+    EXPECT_EQ(canvas->stickerLayers().front(), blue);
+    tool->handleUndoButton();
+    ASSERT_EQ(canvas->stickerLayers().size(), 2u);
 
     // One stamp stays selected in edit mode while Next composes.
     canvas->selectLayer(canvas->stickerLayers().front());
@@ -179,13 +198,22 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
     const auto snapshots = manager->layerHistoryCount();
     const auto home = layer->position();
 
+    SPXTooltipManager::setEnableSmartTooltipStampDetail();
     tool->tapManualButton();
     settle();
+    // The Detail hint never shows once the button was found: the 5th count no longer offers it.
+    for (int i = 0; i < 5; ++i) SPXTooltipManager::setSmartTooltipStampDetailCount();
+    EXPECT_FALSE(SPXTooltipManager::isAvailableSmartTooltipStampDetail());
     auto panel = tool->stickerDetailMenuView();
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(tool->stampManualButton()->isHidden());
     EXPECT_NE(layer->position(), home);  // lifted above the panel
+    // Only the panel acts while it is open: the menu's buttons and the trash rest.
+    auto menu = tool->staticStampMenuView();
+    for (const auto& button : {menu->stickerButton(), menu->photoButton(), menu->drawButton(), menu->undoButton(),
+                               menu->trashButton()})
+        EXPECT_FALSE(button->isEnabled());
     panel->transparencySlider()->setValue(40);
     panel->changeStampBHST();
     platform::dispatch::RunLoop::main().runUntil([&] { return panel->isResetButtonEnabled(); }, 20);
@@ -197,8 +225,91 @@ TEST_F(SPXStampRoadTest, DetailButtonOpensTheColourPanelAndItsCloseCommitsAnUndo
     EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
     EXPECT_FALSE(tool->stampManualButton()->isHidden());
     EXPECT_TRUE(tool->stampManualButton()->isSelected());  // the adjusted look
+    for (const auto& button : {menu->stickerButton(), menu->photoButton(), menu->drawButton(), menu->undoButton(),
+                               menu->trashButton()})
+        EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
     panel->stampManualHelper()->waitAllOperationFinished();
+
+    // The router's stamp list closes an open panel first, without animation.
+    tool->tapManualButton();
+    settle();
+    ASSERT_FALSE(panel->isHidden());
+    tool->presentStampList(SPXStampTableState{});
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(layer->position(), home);
+    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+    settle();
+
+    // A language change reaches the stamp menu and keeps the Detail button at the right edge.
+    SPXSettings::setUserLanguage_isSync("fr", false);
+    editor->staticController()->updateMenuText();
+    EXPECT_EQ(menu->stickerButton()->titleForState(platform::ui::kControlStateNormal), "Tampon");
+    const auto detail = tool->stampManualButton()->frame();
+    EXPECT_FLOAT_EQ(detail.origin.x + detail.size.width, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 7);
+    SPXSettings::setUserLanguage_isSync(std::nullopt, false);
+}
+
+TEST_F(SPXStampRoadTest, APanStartingOnTheDetailButtonMovesTheStampUnderIt) {
+    editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+    editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    settle();
+    auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(editor->editContext()->stickerCanvas);
+    auto tool = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(canvas && tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto button = tool->stampManualButton();
+    const auto frame = button->frame();
+    const Point start(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+    // A stamp lies under the button.
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xffff0000)));
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(),
+                                                      canvas->convertPoint_fromView(start, window.get()), true);
+    settle();
+    auto layer = canvas->selectingLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_FALSE(button->isHidden());
+    const auto home = layer->position();
+    auto zOrder = tool->layerZPositionHelper()->layerZPositionButtonView();
+    ASSERT_FALSE(zOrder->isHidden());
+    using platform::ui::EventInjector;
+    auto finger = EventInjector::touchDown({start}, window);
+    for (int step = 1; step <= 24; ++step) {
+        EventInjector::wait(EventInjector::kFrameInterval);
+        EventInjector::touchMove(finger, {Point(start.x - 60 * step / 24.0f, start.y - 40 * step / 24.0f)});
+    }
+    // While the stamp is dragged the Detail and z-order buttons step aside.
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_TRUE(zOrder->isHidden());
+    EventInjector::wait(0.1);
+    EventInjector::touchUp(finger);
+    EventInjector::wait(0.5);
+    settle();
+    // The stamp follows the finger (less the pan's start threshold), and the buttons come back.
+    EXPECT_NEAR(layer->position().x, home.x - 60, 12);
+    EXPECT_NEAR(layer->position().y, home.y - 40, 8);
+    EXPECT_EQ(canvas->selectingLayer(), layer);
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_FALSE(zOrder->isHidden());
+
+    // A stamp whose colours may not be adjusted gets no Detail button back after a drag.
+    SPXStickerLayerAttributes::setBool(*layer, SPXStickerLayerAttributes::kDetailControlDisabled, true);
+    canvas->deselectLayer();
+    canvas->selectLayer(layer);
+    EXPECT_TRUE(button->isHidden());
+    const Point at = canvas->convertPoint_toView(layer->position(), window.get());
+    EventInjector::drag(at, Point(at.x + 30, at.y), 0.3, window);
+    EventInjector::wait(0.5);
+    settle();
+    EXPECT_TRUE(button->isHidden());
+    EventInjector::resetForTesting();
 }
 
 }  // namespace

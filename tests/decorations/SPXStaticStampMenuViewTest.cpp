@@ -14,6 +14,7 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "editor/EditorStageTestSupport.h"
 #include "editor/SPXImageEditContext.h"
+#include "foundation/SPXSettings.h"
 #include "net/TQDiskCache.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
@@ -385,6 +386,29 @@ TEST_F(SPXStaticStampMenuViewTest, SkinGivesUndoAndTrashADisabledLookAndTheOpenT
     // The closed look comes back (the same picture, drawn again).
     ASSERT_TRUE(trash->backgroundImageForState(kControlStateNormal));
     EXPECT_EQ(trash->backgroundImageForState(kControlStateNormal)->size(), closed->size());
+}
+
+TEST_F(SPXStaticStampMenuViewTest, ButtonsSpreadOverTheScreenWidthAndFrenchWidensBrushDraw) {
+    const struct {
+        float width;
+        float x[5];
+    } cases[] = {{320, {16, 76, 136, 196, 256}}, {375, {25, 94, 163, 232, 301}}, {414, {31, 106, 181, 256, 331}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        useScreen(c.width, 736);
+        auto row = SPXStaticStampMenuView::create(Rect(0, 0, c.width, 107), context);
+        const std::shared_ptr<platform::ui::Button> buttons[] = {row->stickerButton(), row->photoButton(),
+                                                                 row->drawButton(), row->undoButton(),
+                                                                 row->trashButton()};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(buttons[i]->frame(), Rect(c.x[i], 24, 47, 59)) << i;
+    }
+    useScreen(320, 568);
+    SPXSettings::setUserLanguage_isSync("fr", false);
+    auto french = SPXStaticStampMenuView::create(Rect(0, 0, 320, 107), context);
+    french->updateMenuText();  // a second pass keeps the widened frame
+    EXPECT_EQ(french->drawButton()->frame(), Rect(134, 24, 51, 59));
+    EXPECT_EQ(french->trashButton()->titleEdgeInsets(), (platform::graphics::EdgeInsets{39, -2, 0, -1}));
+    SPXSettings::setUserLanguage_isSync(std::nullopt, false);
 }
 
 }  // namespace

@@ -296,9 +296,11 @@ TEST_F(SPXStickerCanvasStagingTest, AdjustmentMoveRaisesTheLayerAndComesBackBetw
     canvas->selectLayer(high);
     canvas->goToAdjustmentLayer_isRequireReleaseIgnoringEvent(false, false);
     EXPECT_EQ(canvas->stickerLayers(), (SPXStickerCanvas::Layers{low, middle, high}));
+    high->setZPosition(1818);  // lifted by a flip in the detail panel
     Application::sharedApplication().beginIgnoringInteractionEvents();
     canvas->comeBackAdjustmentLayer_selectAfterFinished_isRequireReleaseIgnoringEvent(false, true, true);
     EXPECT_EQ(ignoring(), 0);
+    EXPECT_EQ(high->zPosition(), 0);  // back among the others, as after the animated return
     EXPECT_FALSE(canvas->handlerImageView()->isHidden());
     EXPECT_TRUE(canvas->widthResizingView()->isHidden());
     EXPECT_EQ(recorder->events.size(), 2u);

@@ -215,7 +215,8 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     // On the ring itself (its centre is a hole).
     const Point trashedAt(third->position().x, third->position().y + 35);
     canvas->selectLayer(third);
-    tool->handleTrashButton();
+    auto menu = tool->staticStampMenuView();
+    menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
     settle();
     count("trashed");
     if (!shoot("stickers-trashed.png")) return false;
