@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXHistoryStampTableView.h"
 #include "decorations/SPXPostDecoList.h"
@@ -18,6 +19,7 @@
 #include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStampSectionMenus.h"
+#include "foundation/NSDateSPXAdditions.h"
 #include "ui/SPXCustomAlertView.h"
 #include "net/SPXClient.h"
 #include "net/SPXRemoteDecoPreLoader.h"
@@ -63,6 +65,10 @@ struct Opener : SPXPostStampTableViewControllerDelegate {
         composed.emplace_back(stamp, image);
         composedWithPicker.push_back(list != nullptr);
     }
+    std::vector<std::pair<Item, ImagePtr>> clocks;
+    void postStampTableViewController_didFinishWithClockStamp_image(List*, const Item& stamp, const ImagePtr& image) override {
+        clocks.emplace_back(stamp, image);
+    }
     std::optional<SPXStampTableState> state;
     void postStampTableViewController_didFinishWithStamp(List*, const Item& stamp) override {
         if (stamp)
@@ -102,6 +108,23 @@ struct DatePanel : SPXDatePickerWrapperViewContract {
     std::shared_ptr<platform::ui::Button> doneButton() const override { return done; }
     std::shared_ptr<platform::ui::View> datePickeBorderView() const override { return nullptr; }
     void showDatePicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
+};
+
+// A clock panel that records how the picker drives it and which wheels it was made with.
+struct ClockPanel : SPXClockPickerWrapperViewContract {
+    ClockPanel(const platform::ui::Rect& frame, bool showAMPM) : SPXClockPickerWrapperViewContract(frame), showAMPM(showAMPM) {
+        wheel->setDatePickerMode(platform::ui::DatePickerMode::Time);
+    }
+    bool showAMPM;
+    std::shared_ptr<platform::ui::Button> cancel = std::make_shared<platform::ui::Button>();
+    std::shared_ptr<platform::ui::Button> done = std::make_shared<platform::ui::Button>();
+    std::shared_ptr<platform::ui::DatePicker> wheel = std::make_shared<platform::ui::DatePicker>();
+    std::vector<std::pair<bool, bool>> shows;
+    std::shared_ptr<platform::ui::DatePicker> clockPicker() const override { return wheel; }
+    std::shared_ptr<platform::ui::Button> cancelButton() const override { return cancel; }
+    std::shared_ptr<platform::ui::Button> doneButton() const override { return done; }
+    std::shared_ptr<platform::ui::View> clockPickeBorderView() const override { return nullptr; }
+    void showClockPicker_withAnimation(bool show, bool animated) override { shows.emplace_back(show, animated); }
 };
 
 // The used stamps the history tab lists.
@@ -147,6 +170,7 @@ protected:
         RunLoop::main().runFor(0.5);
         SPXPostStampHistoryContract::instance().reset();
         SPXDatePickerWrapperViewContract::maker() = nullptr;
+        SPXClockPickerWrapperViewContract::maker() = nullptr;
         SPXStampSectionMenusContract::maker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXSectionStateManager::resetSharedObjectForTesting();
@@ -434,6 +458,62 @@ TEST_F(SPXStampPickerTest, ADateStampOpensThePanelAndDoneDeliversTheComposedStam
     for (const auto& url : glyphMaps)
         EXPECT_EQ(requestsFor(url.absoluteString().substr(url.absoluteString().rfind('/'))), 1u) << url.absoluteString();
     EXPECT_FALSE(picker->datePickerWrapperView()) << "composing removes the panel";
+}
+
+TEST_F(SPXStampPickerTest, AClockStampsDoneDeliversItComposedAtTheChosenTime) {
+    std::shared_ptr<ClockPanel> panel;
+    SPXClockPickerWrapperViewContract::maker() = [&](const platform::ui::Rect& frame, bool showAMPM) {
+        panel = std::make_shared<ClockPanel>(frame, showAMPM);
+        return panel;
+    };
+    auto picker = open();
+    // The analogue dial: a clock stamp with hands.
+    std::shared_ptr<SPXCamStampV2> dial;
+    for (const auto& category : SPXPostDecoList::sharedObject()->stampCategoryArray())
+        for (const auto& section : category->sectionList)
+            for (const auto& stamp : section->stampList.value_or(SPXCamStampSection::StampList{}))
+                for (const auto& glyph : stamp->glyphList.value_or(std::vector<std::shared_ptr<SPXGlyphModel>>{}))
+                    if (!dial && stamp->type == SPXCamStampV2::Clock && glyph->format == SPXGlyphFormatMinuteHand) dial = stamp;
+    ASSERT_TRUE(dial) << "the fixture has a clock stamp with hands";
+
+    picker->finishWithStamp(dial);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return panel && !panel->shows.empty(); }, 10));
+    EXPECT_EQ(panel->shows.back(), std::make_pair(true, true));
+    EXPECT_TRUE(panel->showAMPM) << "a stamp with hands gets the time wheels with AM/PM";
+    EXPECT_EQ(panel->clockStamp(), dial);
+
+    // 3:30 PM on the device's calendar, then Done: the hands are composed at that time.
+    platform::foundation::DateComponents chosen;
+    chosen.year = 2015, chosen.month = 5, chosen.day = 11, chosen.hour = 15, chosen.minute = 30;
+    panel->wheel->setDate(NSDateSPXAdditions::sharedCalendar()->dateFromComponents(chosen).value());
+    EXPECT_TRUE(opener->clocks.empty()) << "nothing until Done";
+    panel->done->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !opener->clocks.empty(); }, 10));
+    ASSERT_EQ(opener->clocks.size(), 1u);
+    EXPECT_EQ(opener->clocks[0].first, dial);
+    EXPECT_TRUE(opener->composed.empty()) << "a clock is not delivered as a date";
+    auto image = opener->clocks[0].second;
+    ASSERT_TRUE(image);
+    const auto cached = [](const std::optional<platform::foundation::URL>& url) {
+        return TQDiskCache::sharedDiskCache()->imageForRemoteURL_scope(url, "TQURLImage/Stamp");
+    };
+    const auto original = cached(dial->originalURL());
+    ASSERT_TRUE(original);
+    const SPXDateClockStampMaker::GlyphMapSource maps = [&](const std::string& name) { return cached(dial->dateFontURL(name)); };
+    const auto samePixels = [&](const std::shared_ptr<platform::graphics::Image>& reference) {
+        const auto a = image->uprightBitmap();
+        const auto b = reference ? reference->uprightBitmap() : nullptr;
+        return a && b && a->width() == b->width() && a->height() == b->height() && a->copyData() == b->copyData();
+    };
+    EXPECT_TRUE(samePixels(SPXDateClockStampMaker::composeClockStamp(*dial, original, maps, 15, 30)))
+        << "the hands stand at 3:30 PM";
+    EXPECT_FALSE(samePixels(SPXDateClockStampMaker::composeClockStamp(*dial, original, maps, 15, 0)));
+    EXPECT_FALSE(samePixels(SPXDateClockStampMaker::composeClockStamp(*dial, original, maps, 12, 30)));
+    const auto glyphMaps = dial->dateFontURLList().value_or(std::vector<platform::foundation::URL>{});
+    EXPECT_EQ(glyphMaps.size(), 2u) << "the hour and the minute hand";
+    for (const auto& url : glyphMaps)
+        EXPECT_EQ(requestsFor(url.absoluteString().substr(url.absoluteString().rfind('/'))), 1u) << url.absoluteString();
+    EXPECT_FALSE(picker->clockPickerWrapperView()) << "composing removes the panel";
 }
 
 TEST_F(SPXStampPickerTest, PackMenusOpenFromTheRowsAndHistoryStampsLeaveAsIdNumbers) {

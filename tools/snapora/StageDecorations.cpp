@@ -1,10 +1,12 @@
 // Tour stage "decorations": the tour photo in the editor on the stamp segment, the sticker button
 // opening the decoration picker against the generated stamp catalogue on the content server.
 // Screenshots: the container on the shop tab, KIRAKIRA with its packs, a pack's menu, a folded
-// pack, the picked stamp (its original fetched first) placed on the canvas, the date panel of a
-// date stamp, and the history tab. Figures: the categories and packs loaded, whether the pack
-// menu and the date panel showed, the originals cached, and of a second opening its tab and the
-// requests and 304 answers read from the server's request log.
+// pack, the picked stamp (its original fetched first) placed on the canvas, the history tab, the
+// date panel of a date stamp and, after its Done, the composed date stamp placed on the canvas,
+// then the clock panel of a clock stamp and the placed clock stamp. Figures: the categories and
+// packs loaded, whether the pack menu and the panels showed, the originals cached, of a second
+// opening its tab and the requests and 304 answers read from the server's request log, and the
+// pixel size of the placed date stamp.
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +24,7 @@
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayer.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
@@ -223,28 +226,84 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     settle();
     report.figures["secondOpeningRequests"] = countRequests(server, "/v2/stamp/") - beforeAll;
     report.figures["secondOpening304"] = countRequests(server, "/v2/stamp/", 304) - before304;
-    // ---- A date stamp: its original fetched, then the date panel slides up over the picker ----
-    std::shared_ptr<SPXCamStampV2> dateStamp;
-    for (const auto& category : store->stampCategoryArray())
-        for (const auto& section : category->sectionList)
-            for (const auto& candidate : section->stampList.value_or(SPXCamStampSection::StampList{}))
-                if (!dateStamp && candidate->type == SPXCamStampV2::Date) dateStamp = candidate;
-    if (dateStamp) {
-        picker->finishWithStamp(dateStamp);
-        loop.runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10);
-        settle();
-        report.figures["datePanelShown"] = picker->datePickerWrapperView() ? 1 : 0;
-        if (!shoot("decorations-date.png")) return false;
-        picker->tapDatePickerCancel();
-        settle();
-    }
     tapTab(0);
     report.figures["historySections"] = static_cast<std::int64_t>(SPXHistoryStampTableView::getTotalSectionIds().size());
     const auto used = SPXPostStampHistory::sharedHistory()->stampHistoryList();
     report.figures["historyHoldsPlacedStamp"] = !used.empty() && used.front()->name == stamp->name ? 1 : 0;
     if (!shoot("decorations-history.png")) return false;
-    picker->tapCancelButton();
+
+    // ---- Date and clock stamps: the original fetched, the panel slides up over the picker, its
+    // Done composes the stamp and the tool places it on the canvas (closing the picker) ----
+    const auto firstOfType = [&](SPXCamStampV2::Type type) {
+        for (const auto& category : store->stampCategoryArray())
+            for (const auto& section : category->sectionList)
+                for (const auto& candidate : section->stampList.value_or(SPXCamStampSection::StampList{}))
+                    if (candidate->type == type) return candidate;
+        return std::shared_ptr<SPXCamStampV2>();
+    };
+    // Taps the panel's Done and waits for the composed stamp on the canvas; its image, or nullptr.
+    const auto placeFromPanel = [&](const std::shared_ptr<platform::ui::Button>& done, const std::string& name)
+        -> std::shared_ptr<platform::graphics::Image> {
+        const auto before = canvas->stickerLayers().size();
+        EventInjector::tap(centreInWindow(done), window);
+        loop.runUntil([&] { return canvas->stickerLayers().size() > before; }, 15);
+        settle(1.5);
+        const auto layers = canvas->stickerLayers();
+        if (layers.size() <= before) {
+            report.message = "the composed " + name + " stamp was not placed on the canvas";
+            return nullptr;
+        }
+        auto image = SPXStickerLayerAttributes::imageValue(*layers.back(), SPXStickerLayerAttributes::kOriginalImage);
+        if (!image) report.message = "the placed " + name + " stamp has no image";
+        return image;
+    };
+
+    const auto dateStamp = firstOfType(SPXCamStampV2::Date);
+    if (!dateStamp) {
+        report.message = "the catalogue has no date stamp";
+        return false;
+    }
+    picker->finishWithStamp(dateStamp);
+    loop.runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10);
     settle();
+    report.figures["datePanelShown"] = picker->datePickerWrapperView() ? 1 : 0;
+    if (!shoot("decorations-date.png")) return false;
+    if (!picker->datePickerWrapperView()) {
+        report.message = "the date panel did not show";
+        return false;
+    }
+    const auto dateImage = placeFromPanel(picker->datePickerWrapperView()->doneButton(), "date");
+    if (!dateImage) return false;
+    const auto dateBitmap = dateImage->uprightBitmap();
+    report.figures["dateStampPixelWidth"] = dateBitmap ? dateBitmap->width() : 0;
+    report.figures["dateStampPixelHeight"] = dateBitmap ? dateBitmap->height() : 0;
+    if (!shoot("decorations-date-placed.png")) return false;
+
+    const auto clockStamp = firstOfType(SPXCamStampV2::Clock);
+    if (!clockStamp) {
+        report.message = "the catalogue has no clock stamp";
+        return false;
+    }
+    picker.reset();
+    settle(0.3);
+    picker = openPicker();
+    if (!picker) {
+        report.message = "the picker did not open for the clock stamp";
+        return false;
+    }
+    picker->finishWithStamp(clockStamp);
+    loop.runUntil([&] { return picker->clockPickerWrapperView() != nullptr; }, 10);
+    settle();
+    report.figures["clockPanelShown"] = picker->clockPickerWrapperView() ? 1 : 0;
+    if (!shoot("decorations-clock.png")) return false;
+    if (!picker->clockPickerWrapperView()) {
+        report.message = "the clock panel did not show";
+        return false;
+    }
+    if (!placeFromPanel(picker->clockPickerWrapperView()->doneButton(), "clock")) return false;
+    if (!shoot("decorations-clock-placed.png")) return false;
+    picker.reset();
+    settle(0.3);
     window->setRootViewController(nullptr);
     settle(0.3);
     return true;
