@@ -425,6 +425,7 @@ void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& su
 
 void SPXCameraViewController::viewWillAppear(bool animated) {
     SPXCameraViewControllerContract::viewWillAppear(animated);
+    requestCheckNewMarkAfterDelay(2.0);
     if (camManager_) camManager_->resumeCameraCapture();
     addVolumeButtonHandler();
     if (!isMaintainSessionMode_) {
@@ -536,6 +537,17 @@ void SPXCameraViewController::willEnterForegroundNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(false);
     showShutter_animated_isToForce(true, false, true);
     requestStampDataAfterDelay(0.3);
+    requestCheckNewMarkAfterDelay(2.0);
+}
+
+// The new marks are asked for once the screen has settled; a newer request replaces a pending one.
+void SPXCameraViewController::requestCheckNewMarkAfterDelay(double delay) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, "checkNewMark");
+    loop.performAfterDelay(this, "checkNewMark", [weak] {
+        if (auto s = weak.lock()) s->checkNewMark();
+    }, delay);
 }
 
 // The stamp catalogue's news are asked for a moment after the camera runs; the request is filed
@@ -552,6 +564,7 @@ void SPXCameraViewController::requestStampDataAfterDelay(double delay) {
 }
 
 void SPXCameraViewController::cancelStampRequests() {
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr)
         platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(stamp.get());
 }

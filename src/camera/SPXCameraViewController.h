@@ -487,6 +487,8 @@ public:
 private:
     std::shared_ptr<SPXCameraViewController> self();
     void requestStampDataAfterDelay(double delay);
+    void requestCheckNewMarkAfterDelay(double delay);
+    // Cancels the pending delayed requests of the screen and of its live stamp controller.
     void cancelStampRequests();
     void fadeBarsForOutFocus(float alpha);
     void fillFilterParam();

@@ -11,6 +11,7 @@
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "decorations/SPXLiveStampController.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -993,4 +994,32 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     camera->presentedViewController()->dismissViewControllerAnimated_completion(false);
     RunLoop::main().runFor(0.5);
     SPXGalleryControllerContract::maker() = nullptr;
+}
+
+// The shop button's new mark is asked for 2 s after the screen appears; appearing again restarts
+// the wait, and closing the camera drops the pending request.
+TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUnlessTheCameraCloses) {
+    SPXLiveStampController::fillStartupSlot();
+    std::atomic<int> checks{0};
+    SPXCamStampListV2Contract::hasUpdatedStamp() = [&] {
+        ++checks;
+        return std::int32_t{2};
+    };
+    openCamera();
+    auto shopMark = camera->cameraBottomMenuView()->shopNewmarkView();
+    RunLoop::main().runFor(1.0);
+    camera->viewWillAppear(false);
+    RunLoop::main().runFor(1.5);
+    EXPECT_EQ(checks.load(), 0);
+    EXPECT_TRUE(shopMark->isHidden());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, 5));
+    EXPECT_EQ(checks.load(), 1);
+
+    camera->viewWillAppear(false);
+    camera->goToHomeWithCameraCloseModeType(4);
+    RunLoop::main().runFor(3.0);
+    EXPECT_EQ(checks.load(), 1);
+    platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
+    SPXLiveStampControllerContract::maker() = nullptr;
 }
