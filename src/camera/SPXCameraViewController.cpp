@@ -8,6 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraUtils.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "decorations/SPXPostDecoList.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "filters/FilterFioro.h"
 #include "filters/SPXFilterManager.h"
@@ -588,6 +589,7 @@ void SPXCameraViewController::upgradeOrStartCamera(bool) {
 }
 
 void SPXCameraViewController::processAfterSessionStart() {
+    view()->layer()->removeAllAnimations();
     isEnterBackground_ = false;
     if (isFirstLanuch_) {
         isFirstLanuch_ = false;
@@ -598,7 +600,10 @@ void SPXCameraViewController::processAfterSessionStart() {
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
+            SPXPostDecoList::sharedObject()->loadFrameJSONV4();
         });
+        // A look, vignetting or zoom kept from the last visit shows the reset button at once.
+        checkResetStatus();
     }
     if (SPXUtility::isAvaiableCamera()) showShutter_animated_isToForce(false, true, true);
     turnOnOffFlash();

@@ -1023,3 +1023,15 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
     SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
     SPXLiveStampControllerContract::maker() = nullptr;
 }
+
+// A look kept in the camera state from the last visit shows the reset button once the first
+// session start has completed the screen.
+TEST_F(SPXCameraViewControllerTest, ALookKeptFromTheLastVisitShowsTheResetButtonAfterTheStart) {
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(camera->resetButton());
+    EXPECT_EQ(camera->resetButton()->alpha(), 1);
+}
