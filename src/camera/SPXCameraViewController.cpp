@@ -470,6 +470,11 @@ void SPXCameraViewController::viewDidDisappear(bool animated) {
     cancelAllTimer();
 }
 
+void SPXCameraViewController::didReceiveMemoryWarning() {
+    SPXCameraViewControllerContract::didReceiveMemoryWarning();
+    if (liveController_) liveController_->handleReceiveMemoryWarning();
+}
+
 void SPXCameraViewController::addObservers() {
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<SPXCameraViewController> weak = self();

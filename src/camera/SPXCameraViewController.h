@@ -93,6 +93,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The live frame drops its thumbnail cache.
+    void didReceiveMemoryWarning() override;
 
     // ---- Set-up ----
     // Camera support type 100-103 (front/back with or without flash) for a wished side.
