@@ -513,6 +513,7 @@ void SPXCameraViewController::willReceiveResignActiveNotification() {
     }
     isMaintainSessionMode_ = false;
     removeAllTargets();
+    hideMenuView();
     statusManager_->resetAlbumStatus();
 }
 
@@ -673,6 +674,7 @@ void SPXCameraViewController::cleanupForClose() {
         });
     }
     cancelAllTimer();
+    hideMenuView();
     cancelStampRequests();
     observers_.clear();
     if (liveController_) liveController_->cleanResource();
