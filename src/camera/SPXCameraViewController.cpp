@@ -538,6 +538,8 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
     }
     SPXActivityHUD::dismiss();
     if (!SPXSettings::isDirectEditMode()) upgradeOrStartCamera(true);
+    // A photo taken elsewhere meanwhile becomes the recent-photo button's.
+    if (galleryAssetLoader_) galleryAssetLoader_->loadRecentAssets();
 }
 
 void SPXCameraViewController::willEnterForegroundNotification() {
