@@ -661,7 +661,10 @@ void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
     Application::sharedApplication().beginIgnoringInteractionEvents();
     cancelStampRequests();
     cameraCloseModeType_ = type;
-    if (type == 1 && SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
+    if (type == 1) {
+        SPXTooltipManager::setDisableSmartTooltipReturnHome();
+        if (SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
+    }
     cleanupForClose();
 }
 
