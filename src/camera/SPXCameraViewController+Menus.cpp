@@ -26,6 +26,10 @@
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/URL.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/photos/AssetsLibraryAsset.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -42,6 +46,7 @@
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::graphics::Size;
+using platform::dispatch::DispatchQueue;
 using platform::ui::View;
 
 namespace {
@@ -754,20 +759,60 @@ void SPXCameraViewController::liveDecorationMenuWillDisAppear() {
 
 void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                                                  const SPXImagePickerInfo& info) {
-    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
     TapsyTracker::didClickWithAreaId_action("cmr_pta", "photoselect");
-    // The picked image itself: the library's asset look-up belongs to the gallery.
-    auto image = info.originalImage ? UIImageSPXAdditions::resizeImageMaximum2560(info.originalImage) : nullptr;
-    if (!image || !SPXGalleryHelper::checkSizeOfImage(image)) {
-        auto alert = SPXCustomAlertView::initWithStyle(0);
-        alert->showMessage_withButtonText_action_animated(SPXLocalizedString("Less than 200px in width or height"),
-                                                          SPXLocalizedString("OK"), nullptr, true);
-        SPXActivityHUD::dismiss();
-        return;
-    }
     std::shared_ptr<platform::ui::NavigationController> navigation;
     if (picker) navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker->shared_from_this());
-    if (auto owner = delegate()) owner->imagePickerController_didFinishSelectImage(navigation, image);
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    // The picker's own image, at most 2560 on its longer side (the size check shows its alert).
+    auto pickedImagePath = [weak, navigation, original = info.originalImage] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto image = original ? UIImageSPXAdditions::resizeImageMaximum2560(original) : nullptr;
+        if (!SPXGalleryHelper::checkSizeOfImage(image)) return;
+        if (auto owner = self->delegate()) owner->imagePickerController_didFinishSelectImage(navigation, image);
+    };
+    auto reference = info.referenceURL ? platform::foundation::URL::URLWithString(*info.referenceURL) : std::nullopt;
+    if (!reference) {
+        pickedImagePath();
+        return;
+    }
+    // The library answers on its own queue; the answer is handled on the main queue.
+    auto library = std::make_shared<platform::photos::AssetsLibrary>();
+    library->assetForURL_resultBlock_failureBlock(
+        *reference,
+        [weak, navigation, pickedImagePath, library](std::shared_ptr<platform::photos::AssetsLibraryAsset> asset) {
+            DispatchQueue::main()->async([weak, navigation, pickedImagePath, asset] {
+                auto self = weak.lock();
+                if (!self) return;
+                auto representation = asset ? asset->defaultRepresentation() : nullptr;
+                // A photo edited in the photo app: only the picker's image carries the edits.
+                if (!representation || representation->metadata().count(platform::photos::kAdjustmentXMPKey)) {
+                    pickedImagePath();
+                    return;
+                }
+                auto screen = representation->fullScreenImage();
+                if (!screen || screen->width() < 200 || screen->height() < 200) {
+                    auto alert = SPXCustomAlertView::initWithStyle(0);
+                    alert->showMessage_withButtonText_action_animated(
+                        SPXLocalizedString("Less than 200px in width or height"), SPXLocalizedString("OK"), nullptr, true);
+                    SPXActivityHUD::dismiss();
+                    return;
+                }
+                auto& maker = SPXGalleryMediaInfoContract::alAssetMaker();
+                auto mediaInfo = maker ? maker(asset) : nullptr;
+                if (!mediaInfo) SPXLogNotAvailable("SPXGalleryMediaInfo");
+                auto image = mediaInfo ? mediaInfo->fullScreenImage() : nullptr;
+                if (mediaInfo && SPXGalleryHelper::checkSizeOfImage(image)) {
+                    if (auto owner = self->delegate())
+                        owner->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(navigation, mediaInfo,
+                                                                                                       image);
+                } else {
+                    SPXActivityHUD::dismiss();
+                }
+            });
+        },
+        [pickedImagePath](const platform::foundation::Error&) { DispatchQueue::main()->async(pickedImagePath); });
 }
 
 void SPXCameraViewController::imagePickerControllerDidCancel(platform::ui::ViewController*) {

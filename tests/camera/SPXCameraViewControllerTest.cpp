@@ -18,6 +18,8 @@
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryImagePickerController.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/photos/AssetsLibrary.h"
 #include "gpu/RastelOutput.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
@@ -1034,4 +1036,59 @@ TEST_F(SPXCameraViewControllerTest, ALookKeptFromTheLastVisitShowsTheResetButton
     RunLoop::main().runFor(0.5);
     ASSERT_TRUE(camera->resetButton());
     EXPECT_EQ(camera->resetButton()->alpha(), 1);
+}
+
+// A photo picked from the library reaches the owner as the gallery's media record with its
+// full-screen image; one edited in the photo app (an adjustment sidecar) and one the library does
+// not know go as the picker's own image; a library photo under 200 pixels goes nowhere.
+TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnlessEditedElsewhere) {
+    using namespace snapora::testing::photos;
+    EmptyPhotoLibrary library;
+    SPXGalleryMediaInfo::registerMaker();
+    const auto folder = platform::photos::PhotoStore::defaultRoot();
+    writeBytes(folder / "wide.jpg", makeJpeg(600, 400));
+    writeBytes(folder / "edited.jpg", makeJpeg(600, 400));
+    const std::string xmp = "<x:xmpmeta/>";
+    writeBytes(folder / "edited.jpg.xmp", Data(xmp.begin(), xmp.end()));
+    writeBytes(folder / "thin.jpg", makeJpeg(150, 1000));
+    std::map<std::string, std::string> urls;
+    for (const auto& record : platform::photos::PhotoStore::shared()->assets())
+        urls[record.relativePath] = platform::photos::AssetsLibrary::assetURLForRecord(record).absoluteString();
+    ASSERT_EQ(urls.size(), 3u);
+
+    struct PickOwner : Owner {
+        std::vector<std::string> handed;
+        void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>&,
+                                                        const ImagePtr& image) override {
+            handed.push_back(image ? "image" : "no image");
+        }
+        void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
+            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfoContract>& info,
+            const ImagePtr& image) override {
+            handed.push_back(info && image ? "media" : "empty media");
+        }
+    };
+    auto picker = std::make_shared<PickOwner>();
+    openCamera();
+    camera->setDelegate(picker);
+    const struct {
+        std::optional<std::string> url;
+        const char* handed;
+    } cases[] = {
+        {urls["wide.jpg"], "media"},
+        {urls["edited.jpg"], "image"},
+        {std::string("assets-library://asset/asset.JPG?id=00000000-0000-0000-0000-000000000000&ext=JPG"), "image"},
+        {urls["thin.jpg"], nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.value_or("none"));
+        picker->handed.clear();
+        SPXImagePickerInfo info;
+        info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(640, 480, 0xFF808080));
+        info.referenceURL = c.url;
+        camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
+        RunLoop::main().runUntil([&] { return !picker->handed.empty(); }, 2);
+        RunLoop::main().runFor(0.2);
+        EXPECT_EQ(picker->handed, c.handed ? std::vector<std::string>{c.handed} : std::vector<std::string>{});
+    }
 }
