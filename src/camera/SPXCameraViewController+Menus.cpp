@@ -878,7 +878,7 @@ void SPXCameraViewController::openRecentPhotoAlbum() {
         SPXLogNotAvailable("SPXGalleryController");
         return;
     }
-    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
     willAppearModalView(true);
     auto self = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
     auto config = SPXGalleryHelper::setupSkipCropConfig(
