@@ -136,6 +136,7 @@ void SPXCameraViewController::bottomMenuView_didTapSubMenuButton(SPXCameraBottom
 }
 
 void SPXCameraViewController::bottomMenuView_willSubMenuOpen(SPXCameraBottomMenuView*, bool) {
+    updateZoomSliderFrameWithAnimation(true);
     updateResetButtonFrameWithAnimation(true);
 }
 
@@ -316,10 +317,12 @@ void SPXCameraViewController::cleanPreviewArea() {
 
 void SPXCameraViewController::toastMenuView_willShowMenu(SPXCameraToastMenuView&, std::uint32_t) {
     hideResetButtonWithAnimation(true);
+    updateZoomSliderFrameWithAnimation(true);
     updateResetButtonFrameWithAnimation(true);
 }
 
 void SPXCameraViewController::toastMenuView_willHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    updateZoomSliderFrameWithAnimation(true);
     updateResetButtonFrameWithAnimation(true);
 }
 
@@ -429,8 +432,15 @@ void SPXCameraViewController::tapResetButton() {
 }
 
 void SPXCameraViewController::resetStatus() {
+    if (zoomSlider_) zoomSlider_->resetWithActivate(false);
     resetZoomScale();
-    statusManager_->setLiveExposure(0);
+    if (exposureSlider_) {
+        exposureSlider_->resetWithActivate(false);
+        statusManager_->setLiveExposure(exposureSlider_->value());
+        changeExposureValue(exposureSlider_->value());
+    } else {
+        statusManager_->setLiveExposure(0);
+    }
     if (liveController_) liveController_->resetDeco();
     // Looks chosen without their controller (a long press, the bar's out-focus and vignetting
     // buttons) live only in the state: put them back here, or a reset would leave them on.
@@ -568,6 +578,8 @@ void SPXCameraViewController::FXController_didBeginOutFocusGesture(SPXLiveFXCont
     if (cameraFocusView_) cameraFocusView_->setHidden(true);
     // The drag runs without the blur; the gesture's end rebuilds the chain with it.
     updateFilter_strategyBlock_completionBlockBlock(false, [this] { filterFioroParam_.outFocusType = -1; }, nullptr);
+    if (zoomSlider_) zoomSlider_->hideSliderAnimated(true);
+    if (exposureSlider_) exposureSlider_->hideSliderAnimated(true);
     fadeBarsForOutFocus(0);
 }
 
@@ -589,6 +601,8 @@ void SPXCameraViewController::FXController_didEndOutFocusGesture(SPXLiveFXContro
     if (overlay && captureView_)
         focusToPoint_focusType(captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get()), 1);
     prepareFilter();
+    if (zoomSlider_) zoomSlider_->deactivate();
+    if (exposureSlider_) exposureSlider_->deactivate();
     fadeBarsForOutFocus(1);
 }
 
@@ -746,12 +760,16 @@ void SPXCameraViewController::liveFrameControllerDidChangeStatus() {
 }
 
 void SPXCameraViewController::liveDecorationMenuWillAppear() {
+    if (zoomSlider_) zoomSlider_->deactivate();
+    if (exposureSlider_) exposureSlider_->deactivate();
     if (guideView_) guideView_->hideOneTouchGuideWithAnimation(true);
     hideResetButtonWithAnimation(true);
 }
 
 void SPXCameraViewController::liveDecorationMenuWillDisAppear() {
     if (cameraBottomMenuView_) cameraBottomMenuView_->openSubMenu();
+    if (zoomSlider_) zoomSlider_->deactivate();
+    if (exposureSlider_) exposureSlider_->deactivate();
     if (guideView_ && statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
 }
 

@@ -139,10 +139,12 @@ void SPXCameraViewController::viewDidLoad() {
     setupCameraArea();
     setupLiveController();
     setupGuideView();
-    setupFocusView();
+    setupSliderAndFocusView();
     setupMenuArea();
     // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
     recoverCameraManagerBufferSize();
+    updateZoomSliderFrameWithAnimation(false);
+    updateExposureSliderFrameWithAnimation(false);
     registerGesture();
     showTimerCountIfNeeded();
     showGridIfNeededWithAnimation(true);
@@ -295,6 +297,10 @@ void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
 
 void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) {
     statusManager_->setLiveZoomScale(std::clamp(scale, SPXCameraViewfinderGestures::kMinZoom, SPXCameraViewfinderGestures::kMaxZoom));
+    if (zoomSlider_) {
+        zoomSlider_->setValue(statusManager_->liveZoomScale());
+        zoomSlider_->updateValueLabel();
+    }
     checkResetStatus();
     // The stamps grow with the preview.
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) {
@@ -403,6 +409,91 @@ void SPXCameraViewController::setupGuideView() {
     guideView_->updateShutterFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
 }
 
+void SPXCameraViewController::setupSliderAndFocusView() {
+    const float screenWidth = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float w = 0.4f * screenWidth;
+    zoomSliderView_ = std::make_shared<View>(Rect{});
+    zoomSliderView_->setUserInteractionEnabled(false);
+    zoomSliderView_->setBackgroundColor(platform::graphics::Color::clear());
+    addSubView_atOrder(zoomSliderView_, 6);
+    zoomSlider_ = SPXCameraZoomSlider::create(Rect((screenWidth - w) / 2, 14, w, 22));
+    zoomSlider_->setDelegate(std::static_pointer_cast<SPXCameraZoomSliderDelegate>(self()));
+    zoomSliderView_->addSubview(zoomSlider_);
+
+    exposureSliderView_ = std::make_shared<View>(Rect{});
+    exposureSliderView_->setUserInteractionEnabled(false);
+    exposureSliderView_->setBackgroundColor(platform::graphics::Color::clear());
+    addSubView_atOrder(exposureSliderView_, 7);
+    exposureSlider_ = SPXCameraExposureSlider::create(Rect{});
+    exposureSlider_->setDelegate(std::static_pointer_cast<SPXCameraExposureSliderDelegate>(self()));
+    exposureSliderView_->addSubview(exposureSlider_);
+    setupFocusView();
+}
+
+void SPXCameraViewController::updateZoomSliderFrameWithAnimation(bool animated) {
+    if (!zoomSliderView_) return;
+    const float h = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+        statusManager_->getCameraPreviewRatio(), statusManager_->isBottomSubMenuOpen(),
+        statusManager_->currentShowingToastMenuName() != 0);
+    const Rect frame(0, view()->bounds().size.height - h - 51, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width, 51);
+    auto container = zoomSliderView_;
+    if (animated) View::animateWithDuration_animations(0.3, [container, frame] { container->setFrame(frame); });
+    else container->setFrame(frame);
+}
+
+void SPXCameraViewController::updateExposureSliderFrameWithAnimation(bool) {
+    if (!exposureSliderView_) return;
+    const Size screen = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+    const Rect preview = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
+    const float length = 0.34f * screen.height;
+    exposureSliderView_->setFrame(Rect(screen.width - 58, preview.origin.y, 58, preview.size.height));
+    exposureSlider_->setFrame(Rect((58 - 22) / 2.0f, (preview.size.height - length) / 2, 22, length));
+    exposureSlider_->setNeedsDisplay();
+}
+
+void SPXCameraViewController::showExposureViewMode(bool show) {
+    if (!exposureSlider_) return;
+    if (show) exposureSlider_->activate();
+    else exposureSlider_->hideSliderAnimated(false);
+}
+
+void SPXCameraViewController::zoomSlider_didChangeScale_transform(SPXCameraZoomSlider&, float scale,
+                                                                  const platform::ui::Transform3D& transform) {
+    changeZoomScale_transform(scale, transform);
+}
+
+bool SPXCameraViewController::zoomSliderShouldHide() {
+    const std::uint32_t menu = statusManager_->currentShowingToastMenuName();
+    return menu == 2 || menu == 3;
+}
+
+void SPXCameraViewController::exposureSliderDidTouchDown(SPXCameraExposureSlider&) { hideMenuView(exposureSliderView_); }
+
+void SPXCameraViewController::exposureSlider_didValueChanged(SPXCameraExposureSlider&, float exposure) {
+    changeExposureValue(exposure);
+    statusManager_->setLiveExposure(exposureValue_);
+    checkResetStatus();
+}
+
+bool SPXCameraViewController::exposureSliderShouldHide() { return zoomSliderShouldHide(); }
+
+float SPXCameraViewController::chainExposureForSliderValue(float v, bool backCamera) {
+    float e = v > 0 ? 4 * v / 9.0f : 4 * v / 5.5f;
+    if (backCamera) e += 0.55f;
+    return std::clamp(e, -10.0f, 10.0f);
+}
+
+void SPXCameraViewController::changeExposureValue(float value) {
+    exposureValue_ = value;
+    if (exposureSlider_) exposureSlider_->updateValueLabel();
+    if (SPXUtility::isAvailableDeviceExposure()) {
+        if (camManager_) camManager_->applyManualExposure(exposureValue_);
+        return;
+    }
+    exposureValue_ = chainExposureForSliderValue(value, statusManager_->devicePositionMode() == 1);
+    updateFilter(false);
+}
+
 void SPXCameraViewController::setupFocusView() {
     cameraFocusView_ = SPXCameraFocusView::create();
     cameraFocusView_->showFocusView(false);
@@ -429,9 +520,28 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
     requestCheckNewMarkAfterDelay(2.0);
     if (camManager_) camManager_->resumeCameraCapture();
     addVolumeButtonHandler();
-    if (!isMaintainSessionMode_) {
+    if (isMaintainSessionMode_) {
+        if (zoomSlider_) zoomSlider_->deactivate();
+        if (exposureSlider_) exposureSlider_->deactivate();
+    } else {
         SPXActivityHUD::dismiss();
         isTakingPicture_ = false;
+        if (zoomSlider_) {
+            if (statusManager_->liveZoomScale() != 1) {
+                zoomSlider_->refreshWithLiveZoomScale(statusManager_->liveZoomScale());
+                zoomSlider_->activate();
+            } else {
+                zoomSlider_->resetWithActivate(false);
+            }
+        }
+        if (exposureSlider_) {
+            if (statusManager_->liveExposure() != 0) {
+                exposureSlider_->refreshWithLiveExposureValue(statusManager_->liveExposure());
+                exposureSlider_->activate();
+            } else {
+                exposureSlider_->resetWithActivate(false);
+            }
+        }
         enableButtons(false);
         showShutter_animated(true, false);
     }
@@ -1074,6 +1184,8 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
         cameraBottomMenuView_->updateRatioMode(statusManager_->cameraRatio());
         cameraBottomMenuView_->updateViewWithAnimation(animated);
     }
+    updateZoomSliderFrameWithAnimation(animated);
+    updateExposureSliderFrameWithAnimation(animated);
     updateResetButtonFrameWithAnimation(animated);
     if (shrink == nine) {
         updateViewFinderCropArea(true);

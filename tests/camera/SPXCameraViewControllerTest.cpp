@@ -57,6 +57,8 @@ using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
 using platform::foundation::DeviceProfile;
 using platform::graphics::Bitmap;
+using platform::graphics::Point;
+using platform::graphics::Rect;
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
 namespace {
@@ -1091,4 +1093,62 @@ TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnles
         RunLoop::main().runFor(0.2);
         EXPECT_EQ(picker->handed, c.handed ? std::vector<std::string>{c.handed} : std::vector<std::string>{});
     }
+}
+
+// The zoom slider sits just above the bottom bar and the exposure slider along the preview's
+// right edge; a pinch shows the zoom slider, a drag on it zooms, the reset puts both back, and
+// the stamp and frame menus keep both hidden.
+TEST_F(SPXCameraViewControllerTest, TheSlidersSitByThePreviewAndDriveZoomAndExposure) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    waitForLiveChain();
+    RunLoop::main().runFor(1.0);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const auto zoomFrame = camera->zoomSliderContainer()->frame();
+    const float bottomHeight = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+        state->getCameraPreviewRatio(), state->isBottomSubMenuOpen(), false);
+    EXPECT_EQ(zoomFrame, Rect(0, camera->view()->bounds().size.height - bottomHeight - 51, width, 51));
+    const auto preview = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(state->getCameraPreviewRatio());
+    EXPECT_EQ(camera->exposureSliderContainer()->frame(), Rect(width - 58, preview.origin.y, 58, preview.size.height));
+
+    platform::ui::EventInjector::pinch({160, 200}, 60, 120, 0.3, window);
+    RunLoop::main().runFor(0.3);
+    EXPECT_NEAR(camera->zoomSlider()->value(), state->liveZoomScale(), 0.01f);
+    ASSERT_GT(camera->zoomSlider()->alpha(), 0);
+    const float pinched = state->liveZoomScale();
+    const Point middle(zoomFrame.origin.x + zoomFrame.size.width / 2, zoomFrame.origin.y + zoomFrame.size.height / 2);
+    platform::ui::EventInjector::drag(middle, Point(middle.x + 60, middle.y), 0.3, window);
+    RunLoop::main().runFor(0.3);
+    EXPECT_GT(state->liveZoomScale(), pinched + 0.1f);
+    EXPECT_NEAR(camera->zoomSlider()->value(), state->liveZoomScale(), 0.01f);
+
+    camera->exposureSlider_didValueChanged(*camera->exposureSlider(), 1.0f);
+    EXPECT_NE(state->liveExposure(), 0);
+    camera->resetStatus();
+    EXPECT_EQ(state->liveZoomScale(), 1);
+    EXPECT_EQ(camera->zoomSlider()->value(), 1);
+    EXPECT_EQ(state->liveExposure(), 0);
+
+    for (std::uint32_t menu : {2u, 3u}) {
+        state->setCurrentShowingToastMenuName(menu);
+        EXPECT_TRUE(camera->zoomSliderShouldHide());
+        EXPECT_TRUE(camera->exposureSliderShouldHide());
+    }
+    state->setCurrentShowingToastMenuName(1);
+    EXPECT_FALSE(camera->zoomSliderShouldHide());
+    state->setCurrentShowingToastMenuName(0);
+    window->setRootViewController(nullptr);
+}
+
+TEST(SPXCameraViewControllerSupportTest, ChainExposureForSliderValues) {
+    const struct {
+        float value;
+        bool back;
+        float exposure;
+    } cases[] = {{2.25f, true, 1.55f}, {-5.5f, false, -4.0f}, {30.0f, true, 10.0f}, {-30.0f, false, -10.0f}, {0.0f, false, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(SPXCameraViewController::chainExposureForSliderValue(c.value, c.back), c.exposure, 1e-5f) << c.value;
 }
