@@ -16,6 +16,8 @@
 #include "app/SPXContractSlot.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -836,6 +838,19 @@ void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInf
 void SPXCameraViewController::imagePickerControllerDidCancel(platform::ui::ViewController*) {
     TapsyTracker::didClickWithAreaId_action("cmr_pta", "cancelbutton");
     dismissViewControllerAnimated_completion(true);
+}
+
+void SPXCameraViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract*,
+                                                                         bool changed) {
+    if (changed) {
+        // The owner builds the camera again in the new skin once the session has stopped.
+        cameraCloseModeType_ = 5;
+        cleanupForClose();
+        return;
+    }
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
+        true, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::white(1)));
 }
 
 void SPXCameraViewController::willAppearModalView(bool keepUnbound) {

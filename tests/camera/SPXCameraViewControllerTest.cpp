@@ -1152,3 +1152,19 @@ TEST(SPXCameraViewControllerSupportTest, ChainExposureForSliderValues) {
     for (const auto& c : cases)
         EXPECT_NEAR(SPXCameraViewController::chainExposureForSliderValue(c.value, c.back), c.exposure, 1e-5f) << c.value;
 }
+
+// A changed skin closes the camera through the session stop, so the owner rebuilds it; an
+// unchanged one leaves the camera running.
+TEST_F(SPXCameraViewControllerTest, AChangedSkinClosesTheCameraThroughTheSessionStop) {
+    openCamera();
+    waitForLiveChain();
+    camera->skinSettingViewController_didCloseMenuView(nullptr, false);
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(camera->camManager()->isRunning());
+    EXPECT_TRUE(owner->calls.empty());
+    camera->skinSettingViewController_didCloseMenuView(nullptr, true);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !owner->calls.empty(); }, 5));
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"skin"});
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    EXPECT_EQ(camera->cameraCloseModeType(), 0);
+}
