@@ -349,14 +349,20 @@ int SPXCameraViewController::outFocusingType() { return statusManager_->outFocus
 void SPXCameraViewController::focusToPoint_focusType(platform::graphics::Point point, int focusType) {
     if (!camManager_ || !captureView_) return;
     std::optional<Size> aperture;
+    bool pointable = false;
     if (auto camera = camManager_->inputCamera()) {
         const auto dims = camera->activeFormat().dimensions;
         if (dims.width > 0 && dims.height > 0) aperture = Size(static_cast<float>(dims.width), static_cast<float>(dims.height));
+        pointable = camera->isFocusPointOfInterestSupported() || camera->isExposurePointOfInterestSupported();
     }
-    const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
-    const Point interest =
-        SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
-    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
+    // A camera that takes no point of interest (a fixed-focus front camera) keeps its settings
+    // and its subject-area watch; the mark still shows where the user touched.
+    if (pointable) {
+        const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
+        const Point interest =
+            SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
+        camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
+    }
     if (cameraFocusView_) {
         cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
         cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), focusType);
