@@ -8,6 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraUtils.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "camera/SPXSplitshootThumbnailView.h"
 #include "decorations/SPXPostDecoList.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "filters/FilterFioro.h"
@@ -39,6 +40,7 @@
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
@@ -524,6 +526,8 @@ void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& su
 void SPXCameraViewController::viewWillAppear(bool animated) {
     SPXCameraViewControllerContract::viewWillAppear(animated);
     requestCheckNewMarkAfterDelay(2.0);
+    Application::sharedApplication().setStatusBarHidden(true);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
     if (camManager_) camManager_->resumeCameraCapture();
     addVolumeButtonHandler();
     if (isMaintainSessionMode_) {
@@ -551,6 +555,8 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
         enableButtons(false);
         showShutter_animated(true, false);
     }
+    if (cameraBottomMenuView_ && cameraBottomMenuView_->splitshootThumbnailView())
+        cameraBottomMenuView_->splitshootThumbnailView()->updateSectionsLayout();
     if (userLanguage_ != SPXSettings::getQBLanguageCode()) {
         userLanguage_ = SPXSettings::getQBLanguageCode();
         if (liveController_) liveController_->updateMenuText();
@@ -564,7 +570,9 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
 
 void SPXCameraViewController::viewDidAppear(bool animated) {
     SPXCameraViewControllerContract::viewDidAppear(animated);
-    if (!isMaintainSessionMode_) upgradeOrStartCamera(true);
+    // Back from a modal screen the session kept running: only the flash is applied again.
+    if (isMaintainSessionMode_) turnOnOffFlash();
+    else upgradeOrStartCamera(true);
     removeObservers();
     addObservers();
     view()->setHidden(false);
@@ -574,6 +582,7 @@ void SPXCameraViewController::viewDidAppear(bool animated) {
 
 void SPXCameraViewController::viewWillDisappear(bool animated) {
     SPXCameraViewControllerContract::viewWillDisappear(animated);
+    if (!isMaintainSessionMode_) showShutter_animated(true, true);
     removeVolumeButtonhandler();
     if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
     turnOnOffFlash(false);
@@ -584,6 +593,7 @@ void SPXCameraViewController::viewDidDisappear(bool animated) {
     if (!isMaintainSessionMode_ && camManager_) camManager_->stopCameraCapture();
     removeObservers();
     cancelAllTimer();
+    hideMenuView();
 }
 
 void SPXCameraViewController::didReceiveMemoryWarning() {

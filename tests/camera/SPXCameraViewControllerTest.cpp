@@ -1168,3 +1168,35 @@ TEST_F(SPXCameraViewControllerTest, AChangedSkinClosesTheCameraThroughTheSession
     EXPECT_FALSE(camera->camManager()->isRunning());
     EXPECT_EQ(camera->cameraCloseModeType(), 0);
 }
+
+// Back from the album (a modal screen that keeps the session) the camera neither restarts the
+// session nor resets the zoom; the torch, switched off while the album covered it, comes back.
+// A plain disappearance closes the curtain and stops the session.
+TEST_F(SPXCameraViewControllerTest, BackFromAModalScreenOnlyTheFlashIsAppliedAgain) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    state->setFlashMode(3);
+    camera->turnOnOffFlash();
+    camera->changeZoomScale_transform(2.0f, platform::ui::Transform3D::makeScale(2, 2, 1));
+
+    camera->willAppearModalView(true);
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    EXPECT_NE(back->torchMode(), platform::capture::CaptureTorchMode::On);
+    EXPECT_TRUE(camera->camManager()->isRunning());
+    camera->viewWillAppear(false);
+    camera->viewDidAppear(false);
+    EXPECT_EQ(back->torchMode(), platform::capture::CaptureTorchMode::On);
+    EXPECT_EQ(state->liveZoomScale(), 2.0f);
+    EXPECT_EQ(camera->zoomSlider()->value(), 2.0f);
+    EXPECT_FALSE(camera->isShowingShutter());
+    EXPECT_FALSE(camera->isMaintainSessionMode());
+
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(camera->isShowingShutter());
+    EXPECT_FALSE(camera->camManager()->isRunning());
+}
