@@ -79,6 +79,9 @@ SPXCameraViewController::SPXCameraViewController() {
 
 SPXCameraViewController::~SPXCameraViewController() {
     cancelStampRequests();
+    if (guideView_) guideView_->stopFilterNameAnimation();
+    if (liveController_) liveController_->cleanResource();
+    if (statusManager_) statusManager_->resetAlbumStatus();
     observers_.clear();
     volumeButtonHandler_.reset();
     stopMotionManager();
