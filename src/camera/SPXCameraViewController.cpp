@@ -673,6 +673,8 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
 
 void SPXCameraViewController::willEnterForegroundNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(false);
+    // Without a camera no session start ever enables the buttons.
+    if (!SPXUtility::isCameraSupport()) enableButtons(true);
     showShutter_animated_isToForce(true, false, true);
     requestStampDataAfterDelay(0.3);
     requestCheckNewMarkAfterDelay(2.0);
