@@ -16,6 +16,8 @@
 #include "app/SPXContractSlot.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -26,6 +28,10 @@
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/URL.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/photos/AssetsLibraryAsset.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -42,6 +48,7 @@
 using platform::graphics::Color;
 using platform::graphics::Rect;
 using platform::graphics::Size;
+using platform::dispatch::DispatchQueue;
 using platform::ui::View;
 
 namespace {
@@ -131,6 +138,7 @@ void SPXCameraViewController::bottomMenuView_didTapSubMenuButton(SPXCameraBottom
 }
 
 void SPXCameraViewController::bottomMenuView_willSubMenuOpen(SPXCameraBottomMenuView*, bool) {
+    updateZoomSliderFrameWithAnimation(true);
     updateResetButtonFrameWithAnimation(true);
 }
 
@@ -311,10 +319,12 @@ void SPXCameraViewController::cleanPreviewArea() {
 
 void SPXCameraViewController::toastMenuView_willShowMenu(SPXCameraToastMenuView&, std::uint32_t) {
     hideResetButtonWithAnimation(true);
+    updateZoomSliderFrameWithAnimation(true);
     updateResetButtonFrameWithAnimation(true);
 }
 
 void SPXCameraViewController::toastMenuView_willHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    updateZoomSliderFrameWithAnimation(true);
     updateResetButtonFrameWithAnimation(true);
 }
 
@@ -424,8 +434,15 @@ void SPXCameraViewController::tapResetButton() {
 }
 
 void SPXCameraViewController::resetStatus() {
+    if (zoomSlider_) zoomSlider_->resetWithActivate(false);
     resetZoomScale();
-    statusManager_->setLiveExposure(0);
+    if (exposureSlider_) {
+        exposureSlider_->resetWithActivate(false);
+        statusManager_->setLiveExposure(exposureSlider_->value());
+        changeExposureValue(exposureSlider_->value());
+    } else {
+        statusManager_->setLiveExposure(0);
+    }
     if (liveController_) liveController_->resetDeco();
     // Looks chosen without their controller (a long press, the bar's out-focus and vignetting
     // buttons) live only in the state: put them back here, or a reset would leave them on.
@@ -563,6 +580,8 @@ void SPXCameraViewController::FXController_didBeginOutFocusGesture(SPXLiveFXCont
     if (cameraFocusView_) cameraFocusView_->setHidden(true);
     // The drag runs without the blur; the gesture's end rebuilds the chain with it.
     updateFilter_strategyBlock_completionBlockBlock(false, [this] { filterFioroParam_.outFocusType = -1; }, nullptr);
+    if (zoomSlider_) zoomSlider_->hideSliderAnimated(true);
+    if (exposureSlider_) exposureSlider_->hideSliderAnimated(true);
     fadeBarsForOutFocus(0);
 }
 
@@ -584,6 +603,8 @@ void SPXCameraViewController::FXController_didEndOutFocusGesture(SPXLiveFXContro
     if (overlay && captureView_)
         focusToPoint_focusType(captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get()), 1);
     prepareFilter();
+    if (zoomSlider_) zoomSlider_->deactivate();
+    if (exposureSlider_) exposureSlider_->deactivate();
     fadeBarsForOutFocus(1);
 }
 
@@ -741,12 +762,16 @@ void SPXCameraViewController::liveFrameControllerDidChangeStatus() {
 }
 
 void SPXCameraViewController::liveDecorationMenuWillAppear() {
+    if (zoomSlider_) zoomSlider_->deactivate();
+    if (exposureSlider_) exposureSlider_->deactivate();
     if (guideView_) guideView_->hideOneTouchGuideWithAnimation(true);
     hideResetButtonWithAnimation(true);
 }
 
 void SPXCameraViewController::liveDecorationMenuWillDisAppear() {
     if (cameraBottomMenuView_) cameraBottomMenuView_->openSubMenu();
+    if (zoomSlider_) zoomSlider_->deactivate();
+    if (exposureSlider_) exposureSlider_->deactivate();
     if (guideView_ && statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
 }
 
@@ -754,25 +779,78 @@ void SPXCameraViewController::liveDecorationMenuWillDisAppear() {
 
 void SPXCameraViewController::imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ViewController* picker,
                                                                                  const SPXImagePickerInfo& info) {
-    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
     TapsyTracker::didClickWithAreaId_action("cmr_pta", "photoselect");
-    // The picked image itself: the library's asset look-up belongs to the gallery.
-    auto image = info.originalImage ? UIImageSPXAdditions::resizeImageMaximum2560(info.originalImage) : nullptr;
-    if (!image || !SPXGalleryHelper::checkSizeOfImage(image)) {
-        auto alert = SPXCustomAlertView::initWithStyle(0);
-        alert->showMessage_withButtonText_action_animated(SPXLocalizedString("Less than 200px in width or height"),
-                                                          SPXLocalizedString("OK"), nullptr, true);
-        SPXActivityHUD::dismiss();
-        return;
-    }
     std::shared_ptr<platform::ui::NavigationController> navigation;
     if (picker) navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker->shared_from_this());
-    if (auto owner = delegate()) owner->imagePickerController_didFinishSelectImage(navigation, image);
+    std::weak_ptr<SPXCameraViewController> weak = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
+    // The picker's own image, at most 2560 on its longer side (the size check shows its alert).
+    auto pickedImagePath = [weak, navigation, original = info.originalImage] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto image = original ? UIImageSPXAdditions::resizeImageMaximum2560(original) : nullptr;
+        if (!SPXGalleryHelper::checkSizeOfImage(image)) return;
+        if (auto owner = self->delegate()) owner->imagePickerController_didFinishSelectImage(navigation, image);
+    };
+    auto reference = info.referenceURL ? platform::foundation::URL::URLWithString(*info.referenceURL) : std::nullopt;
+    if (!reference) {
+        pickedImagePath();
+        return;
+    }
+    // The library answers on its own queue; the answer is handled on the main queue.
+    auto library = std::make_shared<platform::photos::AssetsLibrary>();
+    library->assetForURL_resultBlock_failureBlock(
+        *reference,
+        [weak, navigation, pickedImagePath, library](std::shared_ptr<platform::photos::AssetsLibraryAsset> asset) {
+            DispatchQueue::main()->async([weak, navigation, pickedImagePath, asset] {
+                auto self = weak.lock();
+                if (!self) return;
+                auto representation = asset ? asset->defaultRepresentation() : nullptr;
+                // A photo edited in the photo app: only the picker's image carries the edits.
+                if (!representation || representation->metadata().count(platform::photos::kAdjustmentXMPKey)) {
+                    pickedImagePath();
+                    return;
+                }
+                auto screen = representation->fullScreenImage();
+                if (!screen || screen->width() < 200 || screen->height() < 200) {
+                    auto alert = SPXCustomAlertView::initWithStyle(0);
+                    alert->showMessage_withButtonText_action_animated(
+                        SPXLocalizedString("Less than 200px in width or height"), SPXLocalizedString("OK"), nullptr, true);
+                    SPXActivityHUD::dismiss();
+                    return;
+                }
+                auto& maker = SPXGalleryMediaInfoContract::alAssetMaker();
+                auto mediaInfo = maker ? maker(asset) : nullptr;
+                if (!mediaInfo) SPXLogNotAvailable("SPXGalleryMediaInfo");
+                auto image = mediaInfo ? mediaInfo->fullScreenImage() : nullptr;
+                if (mediaInfo && SPXGalleryHelper::checkSizeOfImage(image)) {
+                    if (auto owner = self->delegate())
+                        owner->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(navigation, mediaInfo,
+                                                                                                       image);
+                } else {
+                    SPXActivityHUD::dismiss();
+                }
+            });
+        },
+        [pickedImagePath](const platform::foundation::Error&) { DispatchQueue::main()->async(pickedImagePath); });
 }
 
 void SPXCameraViewController::imagePickerControllerDidCancel(platform::ui::ViewController*) {
     TapsyTracker::didClickWithAreaId_action("cmr_pta", "cancelbutton");
     dismissViewControllerAnimated_completion(true);
+}
+
+void SPXCameraViewController::skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract*,
+                                                                         bool changed) {
+    if (changed) {
+        // The owner builds the camera again in the new skin once the session has stopped.
+        cameraCloseModeType_ = 5;
+        cleanupForClose();
+        return;
+    }
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    UIApplicationSPXAdditions::setStatusBarHidden_baseBackgroundColor(
+        true, SPXSkinManager::getCommonNavigationTitleBarBackgroundColor().value_or(Color::white(1)));
 }
 
 void SPXCameraViewController::willAppearModalView(bool keepUnbound) {
@@ -833,7 +911,7 @@ void SPXCameraViewController::openRecentPhotoAlbum() {
         SPXLogNotAvailable("SPXGalleryController");
         return;
     }
-    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInView(view());
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
     willAppearModalView(true);
     auto self = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
     auto config = SPXGalleryHelper::setupSkipCropConfig(

@@ -8,6 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraUtils.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "camera/SPXSplitshootThumbnailView.h"
 #include "decorations/SPXPostDecoList.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "filters/FilterFioro.h"
@@ -39,6 +40,7 @@
 #include "platform/system/MotionManager.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
@@ -77,6 +79,9 @@ SPXCameraViewController::SPXCameraViewController() {
 
 SPXCameraViewController::~SPXCameraViewController() {
     cancelStampRequests();
+    if (guideView_) guideView_->stopFilterNameAnimation();
+    if (liveController_) liveController_->cleanResource();
+    if (statusManager_) statusManager_->resetAlbumStatus();
     observers_.clear();
     volumeButtonHandler_.reset();
     stopMotionManager();
@@ -139,10 +144,12 @@ void SPXCameraViewController::viewDidLoad() {
     setupCameraArea();
     setupLiveController();
     setupGuideView();
-    setupFocusView();
+    setupSliderAndFocusView();
     setupMenuArea();
     // The ratio's layout: the preview's pixel size and the kept part of the camera picture.
     recoverCameraManagerBufferSize();
+    updateZoomSliderFrameWithAnimation(false);
+    updateExposureSliderFrameWithAnimation(false);
     registerGesture();
     showTimerCountIfNeeded();
     showGridIfNeededWithAnimation(true);
@@ -295,6 +302,10 @@ void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
 
 void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) {
     statusManager_->setLiveZoomScale(std::clamp(scale, SPXCameraViewfinderGestures::kMinZoom, SPXCameraViewfinderGestures::kMaxZoom));
+    if (zoomSlider_) {
+        zoomSlider_->setValue(statusManager_->liveZoomScale());
+        zoomSlider_->updateValueLabel();
+    }
     checkResetStatus();
     // The stamps grow with the preview.
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) {
@@ -343,14 +354,20 @@ int SPXCameraViewController::outFocusingType() { return statusManager_->outFocus
 void SPXCameraViewController::focusToPoint_focusType(platform::graphics::Point point, int focusType) {
     if (!camManager_ || !captureView_) return;
     std::optional<Size> aperture;
+    bool pointable = false;
     if (auto camera = camManager_->inputCamera()) {
         const auto dims = camera->activeFormat().dimensions;
         if (dims.width > 0 && dims.height > 0) aperture = Size(static_cast<float>(dims.width), static_cast<float>(dims.height));
+        pointable = camera->isFocusPointOfInterestSupported() || camera->isExposurePointOfInterestSupported();
     }
-    const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
-    const Point interest =
-        SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
-    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
+    // A camera that takes no point of interest (a fixed-focus front camera) keeps its settings
+    // and its subject-area watch; the mark still shows where the user touched.
+    if (pointable) {
+        const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
+        const Point interest =
+            SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
+        camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
+    }
     if (cameraFocusView_) {
         cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
         cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), focusType);
@@ -403,6 +420,91 @@ void SPXCameraViewController::setupGuideView() {
     guideView_->updateShutterFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
 }
 
+void SPXCameraViewController::setupSliderAndFocusView() {
+    const float screenWidth = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float w = 0.4f * screenWidth;
+    zoomSliderView_ = std::make_shared<View>(Rect{});
+    zoomSliderView_->setUserInteractionEnabled(false);
+    zoomSliderView_->setBackgroundColor(platform::graphics::Color::clear());
+    addSubView_atOrder(zoomSliderView_, 6);
+    zoomSlider_ = SPXCameraZoomSlider::create(Rect((screenWidth - w) / 2, 14, w, 22));
+    zoomSlider_->setDelegate(std::static_pointer_cast<SPXCameraZoomSliderDelegate>(self()));
+    zoomSliderView_->addSubview(zoomSlider_);
+
+    exposureSliderView_ = std::make_shared<View>(Rect{});
+    exposureSliderView_->setUserInteractionEnabled(false);
+    exposureSliderView_->setBackgroundColor(platform::graphics::Color::clear());
+    addSubView_atOrder(exposureSliderView_, 7);
+    exposureSlider_ = SPXCameraExposureSlider::create(Rect{});
+    exposureSlider_->setDelegate(std::static_pointer_cast<SPXCameraExposureSliderDelegate>(self()));
+    exposureSliderView_->addSubview(exposureSlider_);
+    setupFocusView();
+}
+
+void SPXCameraViewController::updateZoomSliderFrameWithAnimation(bool animated) {
+    if (!zoomSliderView_) return;
+    const float h = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+        statusManager_->getCameraPreviewRatio(), statusManager_->isBottomSubMenuOpen(),
+        statusManager_->currentShowingToastMenuName() != 0);
+    const Rect frame(0, view()->bounds().size.height - h - 51, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width, 51);
+    auto container = zoomSliderView_;
+    if (animated) View::animateWithDuration_animations(0.3, [container, frame] { container->setFrame(frame); });
+    else container->setFrame(frame);
+}
+
+void SPXCameraViewController::updateExposureSliderFrameWithAnimation(bool) {
+    if (!exposureSliderView_) return;
+    const Size screen = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+    const Rect preview = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
+    const float length = 0.34f * screen.height;
+    exposureSliderView_->setFrame(Rect(screen.width - 58, preview.origin.y, 58, preview.size.height));
+    exposureSlider_->setFrame(Rect((58 - 22) / 2.0f, (preview.size.height - length) / 2, 22, length));
+    exposureSlider_->setNeedsDisplay();
+}
+
+void SPXCameraViewController::showExposureViewMode(bool show) {
+    if (!exposureSlider_) return;
+    if (show) exposureSlider_->activate();
+    else exposureSlider_->hideSliderAnimated(false);
+}
+
+void SPXCameraViewController::zoomSlider_didChangeScale_transform(SPXCameraZoomSlider&, float scale,
+                                                                  const platform::ui::Transform3D& transform) {
+    changeZoomScale_transform(scale, transform);
+}
+
+bool SPXCameraViewController::zoomSliderShouldHide() {
+    const std::uint32_t menu = statusManager_->currentShowingToastMenuName();
+    return menu == 2 || menu == 3;
+}
+
+void SPXCameraViewController::exposureSliderDidTouchDown(SPXCameraExposureSlider&) { hideMenuView(exposureSliderView_); }
+
+void SPXCameraViewController::exposureSlider_didValueChanged(SPXCameraExposureSlider&, float exposure) {
+    changeExposureValue(exposure);
+    statusManager_->setLiveExposure(exposureValue_);
+    checkResetStatus();
+}
+
+bool SPXCameraViewController::exposureSliderShouldHide() { return zoomSliderShouldHide(); }
+
+float SPXCameraViewController::chainExposureForSliderValue(float v, bool backCamera) {
+    float e = v > 0 ? 4 * v / 9.0f : 4 * v / 5.5f;
+    if (backCamera) e += 0.55f;
+    return std::clamp(e, -10.0f, 10.0f);
+}
+
+void SPXCameraViewController::changeExposureValue(float value) {
+    exposureValue_ = value;
+    if (exposureSlider_) exposureSlider_->updateValueLabel();
+    if (SPXUtility::isAvailableDeviceExposure()) {
+        if (camManager_) camManager_->applyManualExposure(exposureValue_);
+        return;
+    }
+    exposureValue_ = chainExposureForSliderValue(value, statusManager_->devicePositionMode() == 1);
+    updateFilter(false);
+}
+
 void SPXCameraViewController::setupFocusView() {
     cameraFocusView_ = SPXCameraFocusView::create();
     cameraFocusView_->showFocusView(false);
@@ -426,14 +528,38 @@ void SPXCameraViewController::addSubView_atOrder(const std::shared_ptr<View>& su
 
 void SPXCameraViewController::viewWillAppear(bool animated) {
     SPXCameraViewControllerContract::viewWillAppear(animated);
+    requestCheckNewMarkAfterDelay(2.0);
+    Application::sharedApplication().setStatusBarHidden(true);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
     if (camManager_) camManager_->resumeCameraCapture();
     addVolumeButtonHandler();
-    if (!isMaintainSessionMode_) {
+    if (isMaintainSessionMode_) {
+        if (zoomSlider_) zoomSlider_->deactivate();
+        if (exposureSlider_) exposureSlider_->deactivate();
+    } else {
         SPXActivityHUD::dismiss();
         isTakingPicture_ = false;
+        if (zoomSlider_) {
+            if (statusManager_->liveZoomScale() != 1) {
+                zoomSlider_->refreshWithLiveZoomScale(statusManager_->liveZoomScale());
+                zoomSlider_->activate();
+            } else {
+                zoomSlider_->resetWithActivate(false);
+            }
+        }
+        if (exposureSlider_) {
+            if (statusManager_->liveExposure() != 0) {
+                exposureSlider_->refreshWithLiveExposureValue(statusManager_->liveExposure());
+                exposureSlider_->activate();
+            } else {
+                exposureSlider_->resetWithActivate(false);
+            }
+        }
         enableButtons(false);
         showShutter_animated(true, false);
     }
+    if (cameraBottomMenuView_ && cameraBottomMenuView_->splitshootThumbnailView())
+        cameraBottomMenuView_->splitshootThumbnailView()->updateSectionsLayout();
     if (userLanguage_ != SPXSettings::getQBLanguageCode()) {
         userLanguage_ = SPXSettings::getQBLanguageCode();
         if (liveController_) liveController_->updateMenuText();
@@ -447,7 +573,9 @@ void SPXCameraViewController::viewWillAppear(bool animated) {
 
 void SPXCameraViewController::viewDidAppear(bool animated) {
     SPXCameraViewControllerContract::viewDidAppear(animated);
-    if (!isMaintainSessionMode_) upgradeOrStartCamera(true);
+    // Back from a modal screen the session kept running: only the flash is applied again.
+    if (isMaintainSessionMode_) turnOnOffFlash();
+    else upgradeOrStartCamera(true);
     removeObservers();
     addObservers();
     view()->setHidden(false);
@@ -457,6 +585,7 @@ void SPXCameraViewController::viewDidAppear(bool animated) {
 
 void SPXCameraViewController::viewWillDisappear(bool animated) {
     SPXCameraViewControllerContract::viewWillDisappear(animated);
+    if (!isMaintainSessionMode_) showShutter_animated(true, true);
     removeVolumeButtonhandler();
     if (isMaintainSessionMode_ && camManager_) camManager_->pauseCameraCapture();
     if (!isMaintainSessionMode_) SPXPostDecoList::sharedObject()->removeAllDeletedCacheImage();
@@ -468,6 +597,12 @@ void SPXCameraViewController::viewDidDisappear(bool animated) {
     if (!isMaintainSessionMode_ && camManager_) camManager_->stopCameraCapture();
     removeObservers();
     cancelAllTimer();
+    hideMenuView();
+}
+
+void SPXCameraViewController::didReceiveMemoryWarning() {
+    SPXCameraViewControllerContract::didReceiveMemoryWarning();
+    if (liveController_) liveController_->handleReceiveMemoryWarning();
 }
 
 void SPXCameraViewController::addObservers() {
@@ -508,6 +643,7 @@ void SPXCameraViewController::willReceiveResignActiveNotification() {
     }
     isMaintainSessionMode_ = false;
     removeAllTargets();
+    hideMenuView();
     statusManager_->resetAlbumStatus();
 }
 
@@ -532,12 +668,27 @@ void SPXCameraViewController::didReceiveBecomeActiveNotification() {
     }
     SPXActivityHUD::dismiss();
     if (!SPXSettings::isDirectEditMode()) upgradeOrStartCamera(true);
+    // A photo taken elsewhere meanwhile becomes the recent-photo button's.
+    if (galleryAssetLoader_) galleryAssetLoader_->loadRecentAssets();
 }
 
 void SPXCameraViewController::willEnterForegroundNotification() {
     if (camManager_) camManager_->setEnterBackgroundMode(false);
+    // Without a camera no session start ever enables the buttons.
+    if (!SPXUtility::isCameraSupport()) enableButtons(true);
     showShutter_animated_isToForce(true, false, true);
     requestStampDataAfterDelay(0.3);
+    requestCheckNewMarkAfterDelay(2.0);
+}
+
+// The new marks are asked for once the screen has settled; a newer request replaces a pending one.
+void SPXCameraViewController::requestCheckNewMarkAfterDelay(double delay) {
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, "checkNewMark");
+    loop.performAfterDelay(this, "checkNewMark", [weak] {
+        if (auto s = weak.lock()) s->checkNewMark();
+    }, delay);
 }
 
 // The stamp catalogue's news are asked for a moment after the camera runs; the request is filed
@@ -554,6 +705,7 @@ void SPXCameraViewController::requestStampDataAfterDelay(double delay) {
 }
 
 void SPXCameraViewController::cancelStampRequests() {
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr)
         platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(stamp.get());
 }
@@ -577,6 +729,7 @@ void SPXCameraViewController::upgradeOrStartCamera(bool) {
 }
 
 void SPXCameraViewController::processAfterSessionStart() {
+    view()->layer()->removeAllAnimations();
     isEnterBackground_ = false;
     if (isFirstLanuch_) {
         isFirstLanuch_ = false;
@@ -587,7 +740,10 @@ void SPXCameraViewController::processAfterSessionStart() {
         rotateAllMenuView(deviceOrientation_);
         DispatchQueue::global(platform::dispatch::Priority::Background)->async([] {
             if (!SPXSettings::shouldHideHomeCameraButtonNewmark()) SPXSettings::setShouldHideHomeCameraButtonNewmark_isSync(true, true);
+            SPXPostDecoList::sharedObject()->loadFrameJSONV4();
         });
+        // A look, vignetting or zoom kept from the last visit shows the reset button at once.
+        checkResetStatus();
     }
     if (SPXUtility::isAvaiableCamera()) showShutter_animated_isToForce(false, true, true);
     turnOnOffFlash();
@@ -637,7 +793,10 @@ void SPXCameraViewController::goToHomeWithCameraCloseModeType(int type) {
     Application::sharedApplication().beginIgnoringInteractionEvents();
     cancelStampRequests();
     cameraCloseModeType_ = type;
-    if (type == 1 && SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
+    if (type == 1) {
+        SPXTooltipManager::setDisableSmartTooltipReturnHome();
+        if (SPXSettings::isHomeNewMarkChecked()) SPXSettings::setHomeNewMarkChecked_isSync(false, true);
+    }
     cleanupForClose();
 }
 
@@ -652,6 +811,7 @@ void SPXCameraViewController::cleanupForClose() {
         });
     }
     cancelAllTimer();
+    hideMenuView();
     cancelStampRequests();
     observers_.clear();
     if (liveController_) liveController_->cleanResource();
@@ -1046,6 +1206,8 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
         cameraBottomMenuView_->updateRatioMode(statusManager_->cameraRatio());
         cameraBottomMenuView_->updateViewWithAnimation(animated);
     }
+    updateZoomSliderFrameWithAnimation(animated);
+    updateExposureSliderFrameWithAnimation(animated);
     updateResetButtonFrameWithAnimation(animated);
     if (shrink == nine) {
         updateViewFinderCropArea(true);

@@ -13,6 +13,8 @@
 
 #include "camera/SPXCamManager.h"
 #include "camera/SPXCameraBottomMenuView.h"
+#include "camera/SPXCameraExposureSlider.h"
+#include "camera/SPXCameraZoomSlider.h"
 #include "camera/SPXCameraIntroView.h"
 #include "camera/SPXCameraToastMenuView.h"
 #include "camera/SPXCameraTopMenuView2.h"
@@ -74,6 +76,8 @@ class SPXCameraViewController : public SPXCameraViewControllerContract,
                                 public SPXCameraTopMenuView2Delegate,
                                 public SPXCameraBottomMenuViewDelegate,
                                 public SPXCameraToastMenuViewDelegate,
+                                public SPXCameraZoomSliderDelegate,
+                                public SPXCameraExposureSliderDelegate,
                                 public SPXCameraIntroViewDelegate,
                                 public SPXGalleryControllerDelegate,
                                 public KXGestureControllerDelegate,
@@ -93,6 +97,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The live frame drops its thumbnail cache.
+    void didReceiveMemoryWarning() override;
 
     // ---- Set-up ----
     // Camera support type 100-103 (front/back with or without flash) for a wished side.
@@ -103,6 +109,9 @@ public:
     // The guide overlay (curtain, grid, level, timer digits) at order 4 and the focus indicator
     // at order 8.
     void setupGuideView();
+    // The zoom slider's container at order 6, the exposure slider's at order 7, then the focus
+    // indicator.
+    void setupSliderAndFocusView();
     void setupFocusView();
     // The live decoration hub (once): delegates, filter catalogue, section manager, and the
     // frame overlay, sticker canvas and its gesture view at orders 1, 2 and 3.
@@ -134,6 +143,29 @@ public:
     void processAfterChangeRatio();
     // The viewfinder and the live view laid out for the preview ratio; the crop follows.
     void updateRatioModeWithAnimation(bool animated);
+
+    // The zoom slider's container: 51 points tall, just above the bottom bar and its open menus.
+    void updateZoomSliderFrameWithAnimation(bool animated);
+    // The exposure slider's container: 58 points wide along the preview's right edge.
+    void updateExposureSliderFrameWithAnimation(bool animated);
+    void showExposureViewMode(bool show);
+
+    // ---- Sliders ----
+    void zoomSlider_didChangeScale_transform(SPXCameraZoomSlider& slider, float scale,
+                                             const platform::ui::Transform3D& transform) override;
+    // Both sliders stay hidden while the stamp or frame menu shows.
+    bool zoomSliderShouldHide() override;
+    void exposureSliderDidTouchDown(SPXCameraExposureSlider& slider) override;
+    void exposureSlider_didValueChanged(SPXCameraExposureSlider& slider, float exposure) override;
+    bool exposureSliderShouldHide() override;
+    // The slider's value on the camera (hardware bias) or through the chain's exposure stage.
+    void changeExposureValue(float value);
+    // The chain's exposure for a slider value on a camera without hardware bias.
+    static float chainExposureForSliderValue(float value, bool backCamera);
+    std::shared_ptr<SPXCameraZoomSlider> zoomSlider() override { return zoomSlider_; }
+    std::shared_ptr<platform::ui::View> zoomSliderContainer() override { return zoomSliderView_; }
+    std::shared_ptr<SPXCameraExposureSlider> exposureSlider() override { return exposureSlider_; }
+    std::shared_ptr<platform::ui::View> exposureSliderContainer() override { return exposureSliderView_; }
 
     // ---- Top bar actions (state step, settings store, device, tooltip, statistics) ----
     void cameraTopMenuView_didTapHomeButton(SPXCameraTopMenuView2* bar) override;
@@ -185,6 +217,8 @@ public:
     // A modal screen is about to cover the camera; it keeps its session. keepUnbound: the live
     // stamps and frame are not written back to the camera state.
     void willAppearModalView(bool keepUnbound);
+    // A changed skin closes the camera (close mode 5); an unchanged one only leaves the skin screen.
+    void skinSettingViewController_didCloseMenuView(SPXSkinSettingViewControllerContract* controller, bool changed) override;
     // The shop and filter buttons' new marks.
     void checkNewMark() override;
     void frameDownloadViewControllerTapClose() { showShutter_animated(false, true); }
@@ -487,6 +521,8 @@ public:
 private:
     std::shared_ptr<SPXCameraViewController> self();
     void requestStampDataAfterDelay(double delay);
+    void requestCheckNewMarkAfterDelay(double delay);
+    // Cancels the pending delayed requests of the screen and of its live stamp controller.
     void cancelStampRequests();
     void fadeBarsForOutFocus(float alpha);
     void fillFilterParam();
@@ -510,6 +546,10 @@ private:
     std::shared_ptr<RastelView> liveFilterView_;
     std::shared_ptr<SPXCameraGuideView> guideView_;
     std::shared_ptr<SPXCameraFocusView> cameraFocusView_;
+    std::shared_ptr<platform::ui::View> zoomSliderView_;
+    std::shared_ptr<SPXCameraZoomSlider> zoomSlider_;
+    std::shared_ptr<platform::ui::View> exposureSliderView_;
+    std::shared_ptr<SPXCameraExposureSlider> exposureSlider_;
     std::shared_ptr<SPXCameraTopMenuView2> topMenuView_;
     std::shared_ptr<SPXCameraBottomMenuView> cameraBottomMenuView_;
     std::shared_ptr<SPXCameraIntroView> introView_;

@@ -23,6 +23,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/Bitmap.h"
@@ -259,6 +260,10 @@ TEST_F(SPXCameraLiveFilterRoadTest, TheOutFocusButtonPlacesTheOverlayAndBlursThr
     EXPECT_EQ(state->outFocusingType(), -1);
     EXPECT_EQ(state->selectedVignettingId(), 0);
     EXPECT_FALSE(camera->liveController()->isDecoed());
+    // The reset re-lays the viewfinder out, ignoring touches for 0.3 s; let that end here, or
+    // the next test's touches would be ignored.
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
 }
 
 }  // namespace

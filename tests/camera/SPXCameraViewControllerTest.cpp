@@ -11,12 +11,15 @@
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "decorations/SPXLiveStampController.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryImagePickerController.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/photos/AssetsLibrary.h"
 #include "gpu/RastelOutput.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
@@ -54,6 +57,8 @@ using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
 using platform::foundation::DeviceProfile;
 using platform::graphics::Bitmap;
+using platform::graphics::Point;
+using platform::graphics::Rect;
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;
 
 namespace {
@@ -993,4 +998,205 @@ TEST_F(SPXCameraViewControllerTest, TheGalleryFillsTheRecentPhotoButtonThePullUp
     camera->presentedViewController()->dismissViewControllerAnimated_completion(false);
     RunLoop::main().runFor(0.5);
     SPXGalleryControllerContract::maker() = nullptr;
+}
+
+// The shop button's new mark is asked for 2 s after the screen appears; appearing again restarts
+// the wait, and closing the camera drops the pending request.
+TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUnlessTheCameraCloses) {
+    SPXLiveStampController::fillStartupSlot();
+    std::atomic<int> checks{0};
+    SPXCamStampListV2Contract::hasUpdatedStamp() = [&] {
+        ++checks;
+        return std::int32_t{2};
+    };
+    openCamera();
+    auto shopMark = camera->cameraBottomMenuView()->shopNewmarkView();
+    RunLoop::main().runFor(1.0);
+    camera->viewWillAppear(false);
+    RunLoop::main().runFor(1.5);
+    EXPECT_EQ(checks.load(), 0);
+    EXPECT_TRUE(shopMark->isHidden());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, 5));
+    EXPECT_EQ(checks.load(), 1);
+
+    camera->viewWillAppear(false);
+    camera->goToHomeWithCameraCloseModeType(4);
+    RunLoop::main().runFor(3.0);
+    EXPECT_EQ(checks.load(), 1);
+    platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
+    SPXLiveStampControllerContract::maker() = nullptr;
+}
+
+// A look kept in the camera state from the last visit shows the reset button once the first
+// session start has completed the screen.
+TEST_F(SPXCameraViewControllerTest, ALookKeptFromTheLastVisitShowsTheResetButtonAfterTheStart) {
+    SPXCameraStatusManager::sharedInstance()->setSelectedFilterId(51);
+    openCamera();
+    waitForLiveChain();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 5));
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(camera->resetButton());
+    EXPECT_EQ(camera->resetButton()->alpha(), 1);
+}
+
+// A photo picked from the library reaches the owner as the gallery's media record with its
+// full-screen image; one edited in the photo app (an adjustment sidecar) and one the library does
+// not know go as the picker's own image; a library photo under 200 pixels goes nowhere.
+TEST_F(SPXCameraViewControllerTest, APickedLibraryPhotoGoesAsItsMediaRecordUnlessEditedElsewhere) {
+    using namespace snapora::testing::photos;
+    EmptyPhotoLibrary library;
+    SPXGalleryMediaInfo::registerMaker();
+    const auto folder = platform::photos::PhotoStore::defaultRoot();
+    writeBytes(folder / "wide.jpg", makeJpeg(600, 400));
+    writeBytes(folder / "edited.jpg", makeJpeg(600, 400));
+    const std::string xmp = "<x:xmpmeta/>";
+    writeBytes(folder / "edited.jpg.xmp", Data(xmp.begin(), xmp.end()));
+    writeBytes(folder / "thin.jpg", makeJpeg(150, 1000));
+    std::map<std::string, std::string> urls;
+    for (const auto& record : platform::photos::PhotoStore::shared()->assets())
+        urls[record.relativePath] = platform::photos::AssetsLibrary::assetURLForRecord(record).absoluteString();
+    ASSERT_EQ(urls.size(), 3u);
+
+    struct PickOwner : Owner {
+        std::vector<std::string> handed;
+        void imagePickerController_didFinishSelectImage(const std::shared_ptr<platform::ui::NavigationController>&,
+                                                        const ImagePtr& image) override {
+            handed.push_back(image ? "image" : "no image");
+        }
+        void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
+            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfoContract>& info,
+            const ImagePtr& image) override {
+            handed.push_back(info && image ? "media" : "empty media");
+        }
+    };
+    auto picker = std::make_shared<PickOwner>();
+    openCamera();
+    camera->setDelegate(picker);
+    const struct {
+        std::optional<std::string> url;
+        const char* handed;
+    } cases[] = {
+        {urls["wide.jpg"], "media"},
+        {urls["edited.jpg"], "image"},
+        {std::string("assets-library://asset/asset.JPG?id=00000000-0000-0000-0000-000000000000&ext=JPG"), "image"},
+        {urls["thin.jpg"], nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.value_or("none"));
+        picker->handed.clear();
+        SPXImagePickerInfo info;
+        info.originalImage = platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(640, 480, 0xFF808080));
+        info.referenceURL = c.url;
+        camera->imagePickerController_didFinishPickingMediaWithInfo(nullptr, info);
+        RunLoop::main().runUntil([&] { return !picker->handed.empty(); }, 2);
+        RunLoop::main().runFor(0.2);
+        EXPECT_EQ(picker->handed, c.handed ? std::vector<std::string>{c.handed} : std::vector<std::string>{});
+    }
+}
+
+// The zoom slider sits just above the bottom bar and the exposure slider along the preview's
+// right edge; a pinch shows the zoom slider, a drag on it zooms, the reset puts both back, and
+// the stamp and frame menus keep both hidden.
+TEST_F(SPXCameraViewControllerTest, TheSlidersSitByThePreviewAndDriveZoomAndExposure) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    waitForLiveChain();
+    RunLoop::main().runFor(1.0);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const auto zoomFrame = camera->zoomSliderContainer()->frame();
+    const float bottomHeight = SPXCameraViewLayout::currentBottomMenuHeightWithCameraPreviewRatio_isSubMenuOpen_isToastMenuOpen(
+        state->getCameraPreviewRatio(), state->isBottomSubMenuOpen(), false);
+    EXPECT_EQ(zoomFrame, Rect(0, camera->view()->bounds().size.height - bottomHeight - 51, width, 51));
+    const auto preview = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(state->getCameraPreviewRatio());
+    EXPECT_EQ(camera->exposureSliderContainer()->frame(), Rect(width - 58, preview.origin.y, 58, preview.size.height));
+
+    platform::ui::EventInjector::pinch({160, 200}, 60, 120, 0.3, window);
+    RunLoop::main().runFor(0.3);
+    EXPECT_NEAR(camera->zoomSlider()->value(), state->liveZoomScale(), 0.01f);
+    ASSERT_GT(camera->zoomSlider()->alpha(), 0);
+    const float pinched = state->liveZoomScale();
+    const Point middle(zoomFrame.origin.x + zoomFrame.size.width / 2, zoomFrame.origin.y + zoomFrame.size.height / 2);
+    platform::ui::EventInjector::drag(middle, Point(middle.x + 60, middle.y), 0.3, window);
+    RunLoop::main().runFor(0.3);
+    EXPECT_GT(state->liveZoomScale(), pinched + 0.1f);
+    EXPECT_NEAR(camera->zoomSlider()->value(), state->liveZoomScale(), 0.01f);
+
+    camera->exposureSlider_didValueChanged(*camera->exposureSlider(), 1.0f);
+    EXPECT_NE(state->liveExposure(), 0);
+    camera->resetStatus();
+    EXPECT_EQ(state->liveZoomScale(), 1);
+    EXPECT_EQ(camera->zoomSlider()->value(), 1);
+    EXPECT_EQ(state->liveExposure(), 0);
+
+    for (std::uint32_t menu : {2u, 3u}) {
+        state->setCurrentShowingToastMenuName(menu);
+        EXPECT_TRUE(camera->zoomSliderShouldHide());
+        EXPECT_TRUE(camera->exposureSliderShouldHide());
+    }
+    state->setCurrentShowingToastMenuName(1);
+    EXPECT_FALSE(camera->zoomSliderShouldHide());
+    state->setCurrentShowingToastMenuName(0);
+    window->setRootViewController(nullptr);
+}
+
+TEST(SPXCameraViewControllerSupportTest, ChainExposureForSliderValues) {
+    const struct {
+        float value;
+        bool back;
+        float exposure;
+    } cases[] = {{2.25f, true, 1.55f}, {-5.5f, false, -4.0f}, {30.0f, true, 10.0f}, {-30.0f, false, -10.0f}, {0.0f, false, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(SPXCameraViewController::chainExposureForSliderValue(c.value, c.back), c.exposure, 1e-5f) << c.value;
+}
+
+// A changed skin closes the camera through the session stop, so the owner rebuilds it; an
+// unchanged one leaves the camera running.
+TEST_F(SPXCameraViewControllerTest, AChangedSkinClosesTheCameraThroughTheSessionStop) {
+    openCamera();
+    waitForLiveChain();
+    camera->skinSettingViewController_didCloseMenuView(nullptr, false);
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(camera->camManager()->isRunning());
+    EXPECT_TRUE(owner->calls.empty());
+    camera->skinSettingViewController_didCloseMenuView(nullptr, true);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !owner->calls.empty(); }, 5));
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"skin"});
+    EXPECT_FALSE(camera->camManager()->isRunning());
+    EXPECT_EQ(camera->cameraCloseModeType(), 0);
+}
+
+// Back from the album (a modal screen that keeps the session) the camera neither restarts the
+// session nor resets the zoom; the torch, switched off while the album covered it, comes back.
+// A plain disappearance closes the curtain and stops the session.
+TEST_F(SPXCameraViewControllerTest, BackFromAModalScreenOnlyTheFlashIsAppliedAgain) {
+    openCamera();
+    waitForLiveChain();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    state->setFlashMode(3);
+    camera->turnOnOffFlash();
+    camera->changeZoomScale_transform(2.0f, platform::ui::Transform3D::makeScale(2, 2, 1));
+
+    camera->willAppearModalView(true);
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    EXPECT_NE(back->torchMode(), platform::capture::CaptureTorchMode::On);
+    EXPECT_TRUE(camera->camManager()->isRunning());
+    camera->viewWillAppear(false);
+    camera->viewDidAppear(false);
+    EXPECT_EQ(back->torchMode(), platform::capture::CaptureTorchMode::On);
+    EXPECT_EQ(state->liveZoomScale(), 2.0f);
+    EXPECT_EQ(camera->zoomSlider()->value(), 2.0f);
+    EXPECT_FALSE(camera->isShowingShutter());
+    EXPECT_FALSE(camera->isMaintainSessionMode());
+
+    camera->viewWillDisappear(false);
+    camera->viewDidDisappear(false);
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(camera->isShowingShutter());
+    EXPECT_FALSE(camera->camManager()->isRunning());
 }
