@@ -298,7 +298,7 @@ void SPXLiveStampController::stampDetailMenuViewDidFinishStampDetail(SPXLiveStam
 void SPXLiveStampController::toastMenuView_willShowMenu(SPXCameraToastMenuView&, std::uint32_t) {
     if (detailButton_) detailButton_->setHidden(true);
     showLayerZPositionButton(false);
-    canvas_->setGesturesEnabled(false);
+    if (menu_) menu_->setGesturesEnabled(false);
     gestureView_->setUserInteractionEnabled(false);
     if (auto o = owner()) o->liveStampController_willEnterStampDetail(this, true);
     manualView_->handleOpenStampDetailAdjustment();
@@ -313,7 +313,7 @@ void SPXLiveStampController::toastMenuView_willHideMenu(SPXCameraToastMenuView&,
 void SPXLiveStampController::toastMenuView_didHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
     if (detailButton_) detailButton_->setHidden(false);
     showLayerZPositionButton(true);
-    canvas_->setGesturesEnabled(true);
+    if (menu_) menu_->setGesturesEnabled(true);
     gestureView_->setUserInteractionEnabled(true);
 }
 

@@ -416,6 +416,12 @@ void SPXLiveStampMenuView::animateButtonForNewMark(bool show) {
     UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
 }
 
+void SPXLiveStampMenuView::setGesturesEnabled(bool enabled) {
+    for (const auto& recognizer : gestureRecognizers()) recognizer->setEnabled(enabled);
+    for (const auto& view : subviews())
+        for (const auto& recognizer : view->gestureRecognizers()) recognizer->setEnabled(enabled);
+}
+
 void SPXLiveStampMenuView::resetImageShapeCropFrame() {
     shapeCropFrameIndex_ = 0;
     shapeCropFrameWidth_ = 0;

@@ -85,6 +85,16 @@ protected:
         c.menuExraButtonArray();
         c.menuWillAppear();
     }
+    // Every recogniser of the stamp menu and of its buttons: all on (1), all off (0), mixed (-1).
+    static int menuGestures(const platform::ui::View& menu) {
+        int on = 0, off = 0;
+        auto count = [&](const platform::ui::View& view) {
+            for (const auto& r : view.gestureRecognizers()) (r->isEnabled() ? on : off)++;
+        };
+        count(menu);
+        for (const auto& view : menu.subviews()) count(*view);
+        return off == 0 ? 1 : on == 0 ? 0 : -1;
+    }
     int ignoring() const { return Application::sharedApplication().ignoringInteractionEventsCountForTesting(); }
     void waitForPreview(SPXLiveStampController& c) {
         ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
@@ -185,7 +195,9 @@ TEST_F(SPXLiveStampControllerTest, DetailCancelRestoresTheLayerExactlyInContaine
     EXPECT_EQ(camera->calls, std::vector<std::string>{"enterDetail"});
     EXPECT_TRUE(controller->detailButton()->isHidden());
     EXPECT_TRUE(controller->layerZPositionButtonView()->isHidden());
-    EXPECT_FALSE(controller->canvas()->gesturesEnabled());
+    // The menu's recognisers stop while the panel shows; the canvas itself keeps ignoring touches.
+    EXPECT_EQ(menuGestures(*controller->stampMenuView()), 0);
+    EXPECT_FALSE(controller->canvas()->isUserInteractionEnabled());
     run(0.6);  // the container slides in, then the layer moves up
     EXPECT_EQ(camera->calls, (std::vector<std::string>{"enterDetail", "restack"}));
     waitForPreview(*controller);
@@ -215,7 +227,8 @@ TEST_F(SPXLiveStampControllerTest, DetailCancelRestoresTheLayerExactlyInContaine
     EXPECT_TRUE(layer->transform() == transform);
     EXPECT_EQ(layer->position(), position);
     EXPECT_FALSE(controller->detailButton()->isHidden());
-    EXPECT_TRUE(controller->canvas()->gesturesEnabled());
+    EXPECT_EQ(menuGestures(*controller->stampMenuView()), 1);
+    EXPECT_FALSE(controller->canvas()->isUserInteractionEnabled());
     EXPECT_FALSE(controller->detailButton()->isSelected());
 }
 
