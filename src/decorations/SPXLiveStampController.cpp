@@ -535,13 +535,30 @@ void SPXLiveStampController::stickerManager_layerHistoryDidChangeWithCount(SPXSt
 // ---- Zoom, reset, parking ----
 
 void SPXLiveStampController::zoomCanvas(const Transform3D& transform) {
-    canvas_->layer()->setTransform(transform);
-    canvas_->setZoomScale(transform.m11);
+    // The preview zooms about the capture view's centre, so the canvas does too: its own centre
+    // when the two views share a frame, otherwise the transform is moved onto that point, or the
+    // stamps would slide against the scene while the preview zooms.
     auto capture = captureView_.lock();
+    auto parent = canvas_->superview();
+    Point shift(0, 0);
+    if (capture) {
+        Point centre = capture->center();
+        if (auto holder = capture->superview(); holder && parent && holder != parent)
+            centre = holder->convertPoint_toView(centre, parent.get());
+        const Point mine = canvas_->center();
+        shift = Point(centre.x - mine.x, centre.y - mine.y);
+    }
+    Transform3D zoom = transform;
+    if (shift.x != 0 || shift.y != 0)
+        zoom = Transform3D::makeTranslation(-shift.x, -shift.y).concat(transform).concat(Transform3D::makeTranslation(shift.x, shift.y));
+    canvas_->layer()->setTransform(zoom);
+    canvas_->setZoomScale(transform.m11);
+    // Where the capture view's top left falls in the zoomed canvas, as a scroll view's offset.
     const Rect mine = canvas_->frame();
-    const Rect theirs = capture ? capture->frame() : mine;
-    canvas_->setScrollContentOffset(Point((mine.size.width - theirs.size.width) * 0.5f,
-                                          (mine.size.height - theirs.size.height) * 0.5f));
+    Point origin = capture ? capture->frame().origin : Point(0, 0);
+    if (auto holder = capture ? capture->superview() : nullptr; holder && parent && holder != parent)
+        origin = holder->convertPoint_toView(origin, parent.get());
+    canvas_->setScrollContentOffset(Point(origin.x - mine.origin.x, origin.y - mine.origin.y));
     canvas_->processZoomScaleHandlingLayer();
 }
 

@@ -149,6 +149,52 @@ TEST_F(SPXLiveStampControllerTest, CanvasIsParkedAndTheStackKeptOnlyAboveOneGiga
     EXPECT_NE(second->canvas(), empty);
 }
 
+TEST_F(SPXLiveStampControllerTest, ZoomKeepsTheStampsOnTheSceneAboutThePreviewsCentre) {
+    // The preview zooms about the capture view's centre: a capture view as high as the canvas
+    // (the canvas zooms about its own centre) and the 3:4 one at the top of a 568-point screen.
+    for (const float height : {568.0f, 426.0f}) {
+        SCOPED_TRACE(height);
+        SPXCameraStatusManager::resetForTesting();
+        capture->setFrame(Rect(0, 0, 320, height));
+        controller = make();
+        auto canvas = controller->canvas();
+        ASSERT_EQ(canvas->frame(), Rect(0, 0, 320, 568));
+        auto layer = place(*controller, Point(100, 80));
+        const Point centre(160, height / 2);
+        const auto zoom = platform::ui::Transform3D::makeScale(2, 2, 1);
+
+        controller->zoomCanvas(zoom);
+        if (height == 568) EXPECT_TRUE(canvas->layer()->transform() == zoom);
+        EXPECT_FLOAT_EQ(canvas->zoomScale(), 2);
+        // A scene point p shows at centre + 2 (p - centre); the stamp goes with it.
+        const Point shown = canvas->convertPoint_toView(layer->position(), screen->view().get());
+        EXPECT_NEAR(shown.x, centre.x + 2 * (100 - centre.x), 1e-3);
+        EXPECT_NEAR(shown.y, centre.y + 2 * (80 - centre.y), 1e-3);
+        // The capture view's top left in zoomed canvas points: back to a canvas point it is the
+        // canvas point shown at the screen's top left.
+        const Point offset = canvas->scrollContentOffset();
+        const Point topLeft = canvas->convertPoint_fromView(Point(0, 0), screen->view().get());
+        EXPECT_NEAR(offset.x / 2, topLeft.x, 1e-3);
+        EXPECT_NEAR(offset.y / 2, topLeft.y, 1e-3);
+        if (height == 568) {
+            EXPECT_NEAR(offset.x, (canvas->frame().size.width - 320) * 0.5f, 1e-3);
+            EXPECT_NEAR(offset.y, (canvas->frame().size.height - 568) * 0.5f, 1e-3);
+        }
+
+        // Zoomed back to 1 the canvas is where the reset puts it.
+        controller->zoomCanvas(platform::ui::Transform3D::identity());
+        EXPECT_TRUE(canvas->layer()->transform() == platform::ui::Transform3D::identity());
+        EXPECT_NEAR(canvas->scrollContentOffset().x, 0, 1e-3);
+        EXPECT_NEAR(canvas->scrollContentOffset().y, 0, 1e-3);
+        controller->zoomCanvas(zoom);
+        controller->resetZoom();
+        EXPECT_TRUE(canvas->layer()->transform() == platform::ui::Transform3D::identity());
+        EXPECT_EQ(canvas->frame(), Rect(0, 0, 320, 568));
+        controller->cleanResource();
+        controller.reset();
+    }
+}
+
 TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOrNot) {
     controller = make();
     showMenu(*controller);
