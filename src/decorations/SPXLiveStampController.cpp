@@ -6,6 +6,7 @@
 #include "camera/SPXCameraViewLayout.h"
 #include "decorations/SPXStickerLayer.h"
 #include "foundation/SPXUtility.h"
+#include "net/SPXClient.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -222,6 +223,32 @@ void SPXLiveStampController::showNewMarkOfStampMenu(bool show) {
     if (!menu_) return;
     menu_->setIsShowNewMark(show);
     menu_->animateButtonForNewMark(show);
+}
+
+void SPXLiveStampController::requestStampData() {
+    auto client = SPXClient::sharedClient();
+    if (!client) return;
+    std::weak_ptr<SPXLiveStampController> weak = std::dynamic_pointer_cast<SPXLiveStampController>(shared_from_this());
+    client->requestStampOverviewWithSuccess_failure(
+        [weak](const std::shared_ptr<SPXCamStampListV2>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto o = self->owner()) o->checkNewMark();
+            self->requestStoreData();
+        },
+        [weak](const platform::foundation::Error&) {
+            if (auto self = weak.lock()) self->requestStoreData();
+        });
+}
+
+void SPXLiveStampController::requestStoreData() {
+    if (auto client = SPXClient::sharedClient()) client->getStoreOverviewWithDelegate(weak_from_this());
+}
+
+void SPXLiveStampController::client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                                              const std::optional<platform::foundation::Error>& error) {
+    if (!list || error) return;
+    if (auto o = owner()) o->checkNewMark();
 }
 
 void SPXLiveStampController::updateMenuText() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/SPXCameraStatusManager.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -21,6 +22,11 @@
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 #include "platform/ui/NavigationController.h"
+#include "net/SPXClient.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Point;
@@ -35,6 +41,7 @@ struct Camera : SPXLiveStampControllerDelegate {
     void sendSubviewToOriginal() override { calls.push_back("restack"); }
     void handleLiveStampButton(platform::ui::Button*) override { calls.push_back("stampButton"); }
     void liveStampControllerDidChangeStampCount(Controller*) override { calls.push_back("count"); }
+    void checkNewMark() override { calls.push_back("checkNewMark"); }
     void liveStampController_willEnterStampDetail(Controller*, bool enter) override {
         calls.push_back(enter ? "enterDetail" : "leaveDetail");
     }
@@ -193,6 +200,57 @@ TEST_F(SPXLiveStampControllerTest, ZoomKeepsTheStampsOnTheSceneAboutThePreviewsC
         controller->cleanResource();
         controller.reset();
     }
+}
+
+// Outside the editor fixture: the catalogue server answers every overview here.
+TEST(SPXLiveStampControllerNewMarkTest, ChecksFollowEachOverviewThatArrivesAndNeedTheController) {
+    snapora::testing::TestContentServer server(snapora::testing::binaryDir() / "deco-catalogue");
+    platform::foundation::Locale::setCurrentLocaleForTesting("en_US");
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"en-US"});
+    SPXCameraStatusManager::resetForTesting();
+    // Each round starts as a first launch: no kept overview, no ETag.
+    auto forget = [] {
+        for (int category = 0; category < 2; ++category) {
+            const auto key = SPXClient::stampOverviewUniqueKeyWithCategory(category);
+            std::filesystem::remove(SPXClient::stampOverviewSerializePathWithUniqueKey(key));
+            SPXClient::removeEtag(SPXClient::stampOverviewEtagWithUniqueKey(key));
+        }
+        for (const char* key : {"QBLastAccessStampParam_shop", "QBLastAccessStampParam_others"})
+            platform::foundation::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+        SPXPostDecoList::resetSharedObjectForTesting();
+    };
+    auto& loop = platform::dispatch::RunLoop::main();
+    auto screen = std::make_shared<platform::ui::ViewController>();
+    auto capture = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 426));
+    auto camera = std::make_shared<Camera>();
+
+    // Both stamp overviews and then the store overview arrive: three checks.
+    forget();
+    auto controller = SPXLiveStampController::create(capture, screen);
+    controller->setDelegate(camera);
+    controller->requestStampData();
+    EXPECT_TRUE(loop.runUntil([&] { return camera->count("checkNewMark") == 3; }, 10)) << camera->count("checkNewMark");
+    loop.runFor(0.3);
+    EXPECT_EQ(camera->count("checkNewMark"), 3);
+    controller->cleanResource();
+    controller.reset();
+
+    // A controller gone before the answers: they find nothing and stop.
+    forget();
+    camera->calls.clear();
+    controller = SPXLiveStampController::create(capture, screen);
+    controller->setDelegate(camera);
+    controller->requestStampData();
+    controller.reset();
+    EXPECT_TRUE(loop.runUntil([] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 10));
+    loop.runFor(0.5);
+    EXPECT_EQ(camera->count("checkNewMark"), 0);
+
+    forget();
+    SPXClient::resetForTesting();
+    SPXCameraStatusManager::resetForTesting();
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::nullopt);
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
 }
 
 TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOrNot) {
