@@ -2,6 +2,7 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -15,6 +16,7 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "net/SPXRemoteDecoPreLoader.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -137,6 +139,7 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapSticker(Button*) {
     if (canvas_) canvas_->setAllClearCount(0);
     if (canvas_ && canvas_->isTouching()) return;
     if (canvas_) canvas_->deselectLayer();
+    SPXPostDecoList::sharedObject()->decoPreloadThread();
     presentDecoPicker_animated(false, true);
 }
 
@@ -145,6 +148,7 @@ void SPXLiveStampMenuView::handleShopButton(bool animated) {
     if (canvas_ && canvas_->isTouching()) return;
     presentDecoPicker_animated(true, animated);
     if (canvas_) canvas_->deselectLayer();
+    SPXPostDecoList::sharedObject()->decoPreloadThread();
 }
 
 void SPXLiveStampMenuView::presentDecoPicker_animated(bool shop, bool animated) {
@@ -191,6 +195,8 @@ void SPXLiveStampMenuView::createAtTheCentre() {
 }
 
 void SPXLiveStampMenuView::postStampTableViewController_didFinishWithStamp(List* list, const Item& item) {
+    // The picker is closing: its images no longer need the preloader.
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
     if (auto d = delegate()) d->checkNewMark();
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
@@ -202,6 +208,8 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithStamp(List*
 
 void SPXLiveStampMenuView::postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& item,
                                                                                     const ImagePtr& image) {
+    // The picker is closing: its images no longer need the preloader.
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
     if (auto d = delegate()) d->checkNewMark();
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
