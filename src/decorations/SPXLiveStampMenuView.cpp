@@ -24,6 +24,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 
 using namespace platform::ui;
@@ -364,6 +365,7 @@ void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(
         goToShapeCropView_imagePickerController(image, gallery ? gallery->imagePickerController() : nullptr);
         return;
     }
+    SPXActivityHUD::dismiss();
     SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Less than 200px in width or height"), true);
 }
 

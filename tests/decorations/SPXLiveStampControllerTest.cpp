@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 #include "platform/ui/NavigationController.h"
@@ -483,8 +484,14 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
         info->image = editorstage::quadrantImage(w, h);
         menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
     };
+    // A spinner left by the picker goes when the refusal shows.
+    SPXActivityHUD::show();
+    run(0.3);
+    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
     pick(199, 400);
     EXPECT_TRUE(crops.empty());
+    run(0.3);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
     SPXCustomAlertView::hideAllCustomAlertView();
     pick(200, 200);
     ASSERT_EQ(crops.size(), 1u);
