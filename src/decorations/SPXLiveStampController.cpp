@@ -34,6 +34,18 @@ Rect menuFrame() {
     return Rect(0, 0, screen.size.width, height);
 }
 
+// Carries the z-order holder into the container's row of extra buttons. Only its buttons take
+// touches: the rest of its 35 x 128 points, hidden parts included, lets them through to the canvas.
+class ZOrderHolderButton : public Button {
+public:
+    std::shared_ptr<View> hitTest_withEvent(Point point, Event* event) override {
+        auto hit = Button::hitTest_withEvent(point, event);
+        for (auto view = hit; view && view.get() != this; view = view->superview())
+            if (std::dynamic_pointer_cast<Button>(view)) return hit;
+        return nullptr;
+    }
+};
+
 }  // namespace
 
 SPXLiveStampController::SPXLiveStampController(const std::shared_ptr<View>& parentView,
@@ -158,7 +170,7 @@ std::optional<std::vector<SPXLiveStampController::ButtonPtr>> SPXLiveStampContro
     for (const auto& view : std::vector<std::shared_ptr<View>>{zBase_, zBackground_, zUp_, zDown_}) zHolder_->addSubview(view);
     updateExtraButtons();
     // The holder travels as a button-sized entry of the container's extra strip.
-    auto holder = Button::buttonWithType(ButtonType::Custom);
+    auto holder = std::make_shared<ZOrderHolderButton>();
     holder->setFrame(zHolder_->frame());
     holder->addSubview(zHolder_);
     return std::vector<ButtonPtr>{holder, detailButton_};

@@ -254,6 +254,30 @@ TEST(SPXLiveStampControllerNewMarkTest, ChecksFollowEachOverviewThatArrivesAndNe
     platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
 }
 
+TEST_F(SPXLiveStampControllerTest, OnlyTheShownZOrderButtonsTakeTouchesInTheirHolder) {
+    controller = make();
+    auto holder = std::make_shared<platform::ui::View>(Rect(0, 400, 320, 168));
+    screen->view()->addSubview(holder);
+    holder->addSubview(controller->menuView());
+    const auto extra = controller->menuExraButtonArray();
+    ASSERT_TRUE(extra && extra->size() == 2u);
+    const auto zOrder = extra->front();
+    controller->menuWillAppear();
+    const Point up(17, 20), base(17, 110);
+    auto hit = [&](Point at) { return zOrder->hitTest_withEvent(at, nullptr); };
+
+    // No selection: the group is hidden and its whole place lets touches through.
+    EXPECT_FALSE(hit(up));
+    EXPECT_FALSE(hit(base));
+    // A selected stamp shows the base button only; above it touches still pass.
+    controller->canvas()->selectLayer(place(*controller, Point(160, 150)));
+    EXPECT_EQ(hit(base), controller->layerZPositionButtonView()->subviews().front());
+    EXPECT_FALSE(hit(up));
+    // Opened, the up button takes its touches.
+    controller->tapLayerZPositionBaseButton();
+    EXPECT_EQ(hit(up), controller->layerZPositionUpButton());
+}
+
 TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOrNot) {
     controller = make();
     showMenu(*controller);
