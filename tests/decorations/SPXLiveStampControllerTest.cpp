@@ -18,6 +18,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
@@ -332,6 +333,9 @@ TEST_F(SPXLiveStampControllerTest, DetailCancelRestoresTheLayerExactlyInContaine
     waitForPreview(*controller);
 
     auto panel = controller->stampManualView();
+    // No strip above the sliders: the panel's buttons lie in the container's strip.
+    EXPECT_EQ(panel->sliderView()->frame(), Rect(0, 0, 320, 107));
+    EXPECT_FALSE(panel->sliderViewTop()->superview());
     panel->transparencySlider()->setValue(40);
     panel->hueSlider()->setValue(50);
     panel->changeStampBHST();
