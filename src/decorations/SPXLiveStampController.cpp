@@ -6,6 +6,7 @@
 #include "camera/SPXCameraViewLayout.h"
 #include "decorations/SPXStickerLayer.h"
 #include "foundation/SPXUtility.h"
+#include "net/SPXClient.h"
 #include "camera/SPXSkinManager+Camera.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -32,6 +33,18 @@ Rect menuFrame() {
     const float height = SPXCameraToastMenuView::menuHeight() - SPXCameraToastMenuView::kButtonStripHeight;
     return Rect(0, 0, screen.size.width, height);
 }
+
+// Carries the z-order holder into the container's row of extra buttons. Only its buttons take
+// touches: the rest of its 35 x 128 points, hidden parts included, lets them through to the canvas.
+class ZOrderHolderButton : public Button {
+public:
+    std::shared_ptr<View> hitTest_withEvent(Point point, Event* event) override {
+        auto hit = Button::hitTest_withEvent(point, event);
+        for (auto view = hit; view && view.get() != this; view = view->superview())
+            if (std::dynamic_pointer_cast<Button>(view)) return hit;
+        return nullptr;
+    }
+};
 
 }  // namespace
 
@@ -157,7 +170,7 @@ std::optional<std::vector<SPXLiveStampController::ButtonPtr>> SPXLiveStampContro
     for (const auto& view : std::vector<std::shared_ptr<View>>{zBase_, zBackground_, zUp_, zDown_}) zHolder_->addSubview(view);
     updateExtraButtons();
     // The holder travels as a button-sized entry of the container's extra strip.
-    auto holder = Button::buttonWithType(ButtonType::Custom);
+    auto holder = std::make_shared<ZOrderHolderButton>();
     holder->setFrame(zHolder_->frame());
     holder->addSubview(zHolder_);
     return std::vector<ButtonPtr>{holder, detailButton_};
@@ -222,6 +235,32 @@ void SPXLiveStampController::showNewMarkOfStampMenu(bool show) {
     if (!menu_) return;
     menu_->setIsShowNewMark(show);
     menu_->animateButtonForNewMark(show);
+}
+
+void SPXLiveStampController::requestStampData() {
+    auto client = SPXClient::sharedClient();
+    if (!client) return;
+    std::weak_ptr<SPXLiveStampController> weak = std::dynamic_pointer_cast<SPXLiveStampController>(shared_from_this());
+    client->requestStampOverviewWithSuccess_failure(
+        [weak](const std::shared_ptr<SPXCamStampListV2>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto o = self->owner()) o->checkNewMark();
+            self->requestStoreData();
+        },
+        [weak](const platform::foundation::Error&) {
+            if (auto self = weak.lock()) self->requestStoreData();
+        });
+}
+
+void SPXLiveStampController::requestStoreData() {
+    if (auto client = SPXClient::sharedClient()) client->getStoreOverviewWithDelegate(weak_from_this());
+}
+
+void SPXLiveStampController::client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                                              const std::optional<platform::foundation::Error>& error) {
+    if (!list || error) return;
+    if (auto o = owner()) o->checkNewMark();
 }
 
 void SPXLiveStampController::updateMenuText() {
@@ -298,7 +337,7 @@ void SPXLiveStampController::stampDetailMenuViewDidFinishStampDetail(SPXLiveStam
 void SPXLiveStampController::toastMenuView_willShowMenu(SPXCameraToastMenuView&, std::uint32_t) {
     if (detailButton_) detailButton_->setHidden(true);
     showLayerZPositionButton(false);
-    canvas_->setGesturesEnabled(false);
+    if (menu_) menu_->setGesturesEnabled(false);
     gestureView_->setUserInteractionEnabled(false);
     if (auto o = owner()) o->liveStampController_willEnterStampDetail(this, true);
     manualView_->handleOpenStampDetailAdjustment();
@@ -313,7 +352,7 @@ void SPXLiveStampController::toastMenuView_willHideMenu(SPXCameraToastMenuView&,
 void SPXLiveStampController::toastMenuView_didHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
     if (detailButton_) detailButton_->setHidden(false);
     showLayerZPositionButton(true);
-    canvas_->setGesturesEnabled(true);
+    if (menu_) menu_->setGesturesEnabled(true);
     gestureView_->setUserInteractionEnabled(true);
 }
 
@@ -535,13 +574,30 @@ void SPXLiveStampController::stickerManager_layerHistoryDidChangeWithCount(SPXSt
 // ---- Zoom, reset, parking ----
 
 void SPXLiveStampController::zoomCanvas(const Transform3D& transform) {
-    canvas_->layer()->setTransform(transform);
-    canvas_->setZoomScale(transform.m11);
+    // The preview zooms about the capture view's centre, so the canvas does too: its own centre
+    // when the two views share a frame, otherwise the transform is moved onto that point, or the
+    // stamps would slide against the scene while the preview zooms.
     auto capture = captureView_.lock();
+    auto parent = canvas_->superview();
+    Point shift(0, 0);
+    if (capture) {
+        Point centre = capture->center();
+        if (auto holder = capture->superview(); holder && parent && holder != parent)
+            centre = holder->convertPoint_toView(centre, parent.get());
+        const Point mine = canvas_->center();
+        shift = Point(centre.x - mine.x, centre.y - mine.y);
+    }
+    Transform3D zoom = transform;
+    if (shift.x != 0 || shift.y != 0)
+        zoom = Transform3D::makeTranslation(-shift.x, -shift.y).concat(transform).concat(Transform3D::makeTranslation(shift.x, shift.y));
+    canvas_->layer()->setTransform(zoom);
+    canvas_->setZoomScale(transform.m11);
+    // Where the capture view's top left falls in the zoomed canvas, as a scroll view's offset.
     const Rect mine = canvas_->frame();
-    const Rect theirs = capture ? capture->frame() : mine;
-    canvas_->setScrollContentOffset(Point((mine.size.width - theirs.size.width) * 0.5f,
-                                          (mine.size.height - theirs.size.height) * 0.5f));
+    Point origin = capture ? capture->frame().origin : Point(0, 0);
+    if (auto holder = capture ? capture->superview() : nullptr; holder && parent && holder != parent)
+        origin = holder->convertPoint_toView(origin, parent.get());
+    canvas_->setScrollContentOffset(Point(origin.x - mine.origin.x, origin.y - mine.origin.y));
     canvas_->processZoomScaleHandlingLayer();
 }
 

@@ -17,6 +17,7 @@
 #include "decorations/SPXLiveStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerManager.h"
+#include "net/SPXClientDelegate.h"
 
 class SPXLiveStampController : public SPXLiveStampControllerContract,
                                public SPXCameraToastMenuAppliable,
@@ -24,7 +25,8 @@ class SPXLiveStampController : public SPXLiveStampControllerContract,
                                public SPXStickerManagerDelegate,
                                public SPXLiveStickerMenuViewDelegate,
                                public SPXLiveStampDetailMenuViewDelegate,
-                               public SPXCameraToastMenuViewDelegate {
+                               public SPXCameraToastMenuViewDelegate,
+                               public SPXClientDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     using ButtonPtr = std::shared_ptr<platform::ui::Button>;
@@ -67,6 +69,13 @@ public:
     void updateMenuText() override;
     void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) override { (void)frame; }
     void showNewMarkOfStampMenu(bool show) override;
+    // New marks: the stamp overview (every answer, success or not, goes on to the store
+    // overview), then the store overview; each overview that arrives asks the camera screen to
+    // check its marks. The answers hold the controller weakly.
+    void requestStampData() override;
+    void requestStoreData();
+    void client_didGetStoreOverview_error(SPXClient& client, const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>& error) override;
 
     // ---- Pop-up container ----
     std::shared_ptr<platform::ui::View> menuView() override;

@@ -80,6 +80,11 @@ void SPXLiveStampDetailMenuView::applySelectedLook(const ButtonPtr& button, cons
                                       ->state(kControlStateSelected | kControlStateHighlighted));
 }
 
+SPXLiveStampDetailMenuView::Rect SPXLiveStampDetailMenuView::sliderViewFrame() const {
+    // The frame of a pop-up menu opened from an edit menu.
+    return Rect(0, 0, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width, 107);
+}
+
 void SPXLiveStampDetailMenuView::setupCloseButton() {
     auto button = createButtonToParentView_imageName(bottomButtonAreaView(), "take_close");
     button->setCenter(Point(20, SPXCameraToastMenuView::kButtonStripHeight / 2));

@@ -69,6 +69,8 @@ public:
                                                  const std::string& imageName);
 
 protected:
+    // The sliders fill the panel from its top: its buttons lie in the container's strip.
+    Rect sliderViewFrame() const override;
     void setupResetButton() override;
     void setupFlipButton() override;
     void setupCloseButton() override;

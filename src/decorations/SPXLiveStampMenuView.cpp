@@ -16,6 +16,7 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "net/SPXRemoteDecoPreLoader.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 
 using namespace platform::ui;
@@ -194,6 +196,8 @@ void SPXLiveStampMenuView::createAtTheCentre() {
 }
 
 void SPXLiveStampMenuView::postStampTableViewController_didFinishWithStamp(List* list, const Item& item) {
+    // The picker is closing: its images no longer need the preloader.
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
     if (auto d = delegate()) d->checkNewMark();
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
@@ -205,6 +209,8 @@ void SPXLiveStampMenuView::postStampTableViewController_didFinishWithStamp(List*
 
 void SPXLiveStampMenuView::postStampTableViewController_didFinishWithDateStamp_image(List* list, const Item& item,
                                                                                     const ImagePtr& image) {
+    // The picker is closing: its images no longer need the preloader.
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
     if (auto d = delegate()) d->checkNewMark();
     if (postProcessForStampTableViewController_didFinishWithStamp(list, item)) return;
     auto stamp = std::dynamic_pointer_cast<SPXCamStampV2>(item);
@@ -359,6 +365,7 @@ void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(
         goToShapeCropView_imagePickerController(image, gallery ? gallery->imagePickerController() : nullptr);
         return;
     }
+    SPXActivityHUD::dismiss();
     SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Less than 200px in width or height"), true);
 }
 
@@ -417,6 +424,12 @@ void SPXLiveStampMenuView::handleShowMenu() {
 void SPXLiveStampMenuView::animateButtonForNewMark(bool show) {
     UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
     UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
+}
+
+void SPXLiveStampMenuView::setGesturesEnabled(bool enabled) {
+    for (const auto& recognizer : gestureRecognizers()) recognizer->setEnabled(enabled);
+    for (const auto& view : subviews())
+        for (const auto& recognizer : view->gestureRecognizers()) recognizer->setEnabled(enabled);
 }
 
 void SPXLiveStampMenuView::resetImageShapeCropFrame() {

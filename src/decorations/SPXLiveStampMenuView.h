@@ -94,6 +94,8 @@ public:
     void animateButtonForNewMark(bool show);
     void setIsShowNewMark(bool show) { isShowNewMark_ = show; }
     void resetImageShapeCropFrame();
+    // Every recogniser of the menu and of its direct subviews (the buttons) on or off.
+    void setGesturesEnabled(bool enabled);
     std::int32_t previousSelectedImageShapeCropFrameIndex() override { return shapeCropFrameIndex_; }
     float previousSelectedImageShapeCropFrameWidth() override { return shapeCropFrameWidth_; }
     void setImageShapeCropFrame(std::int32_t index, float width) {

@@ -75,8 +75,8 @@ public:
     // NO at creation; follows the last reset notification posted by anyone.
     bool isResetButtonEnabled() const { return mIsResetButtonEnabled_; }
 
-    // (0, 34, W, 106).
-    Rect sliderViewFrame() const;
+    // (0, 34, W, 106); a subclass without the top strip places it itself (read while building).
+    virtual Rect sliderViewFrame() const;
     void updateSliderWithBrightness_hue_saturation_transparency(float brightness, float hue, float saturation,
                                                                 float transparency);
     // Set the flag only; the reset button itself is left to the subclass.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/SPXCameraStatusManager.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -17,10 +18,17 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
 #include "platform/ui/NavigationController.h"
+#include "net/SPXClient.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
 
 namespace A = SPXStickerLayerAttributes;
 using platform::graphics::Point;
@@ -35,6 +43,7 @@ struct Camera : SPXLiveStampControllerDelegate {
     void sendSubviewToOriginal() override { calls.push_back("restack"); }
     void handleLiveStampButton(platform::ui::Button*) override { calls.push_back("stampButton"); }
     void liveStampControllerDidChangeStampCount(Controller*) override { calls.push_back("count"); }
+    void checkNewMark() override { calls.push_back("checkNewMark"); }
     void liveStampController_willEnterStampDetail(Controller*, bool enter) override {
         calls.push_back(enter ? "enterDetail" : "leaveDetail");
     }
@@ -84,6 +93,16 @@ protected:
         holder->addSubview(c.menuView());
         c.menuExraButtonArray();
         c.menuWillAppear();
+    }
+    // Every recogniser of the stamp menu and of its buttons: all on (1), all off (0), mixed (-1).
+    static int menuGestures(const platform::ui::View& menu) {
+        int on = 0, off = 0;
+        auto count = [&](const platform::ui::View& view) {
+            for (const auto& r : view.gestureRecognizers()) (r->isEnabled() ? on : off)++;
+        };
+        count(menu);
+        for (const auto& view : menu.subviews()) count(*view);
+        return off == 0 ? 1 : on == 0 ? 0 : -1;
     }
     int ignoring() const { return Application::sharedApplication().ignoringInteractionEventsCountForTesting(); }
     void waitForPreview(SPXLiveStampController& c) {
@@ -139,6 +158,127 @@ TEST_F(SPXLiveStampControllerTest, CanvasIsParkedAndTheStackKeptOnlyAboveOneGiga
     EXPECT_NE(second->canvas(), empty);
 }
 
+TEST_F(SPXLiveStampControllerTest, ZoomKeepsTheStampsOnTheSceneAboutThePreviewsCentre) {
+    // The preview zooms about the capture view's centre: a capture view as high as the canvas
+    // (the canvas zooms about its own centre) and the 3:4 one at the top of a 568-point screen.
+    for (const float height : {568.0f, 426.0f}) {
+        SCOPED_TRACE(height);
+        SPXCameraStatusManager::resetForTesting();
+        capture->setFrame(Rect(0, 0, 320, height));
+        controller = make();
+        auto canvas = controller->canvas();
+        ASSERT_EQ(canvas->frame(), Rect(0, 0, 320, 568));
+        auto layer = place(*controller, Point(100, 80));
+        const Point centre(160, height / 2);
+        const auto zoom = platform::ui::Transform3D::makeScale(2, 2, 1);
+
+        controller->zoomCanvas(zoom);
+        if (height == 568) EXPECT_TRUE(canvas->layer()->transform() == zoom);
+        EXPECT_FLOAT_EQ(canvas->zoomScale(), 2);
+        // A scene point p shows at centre + 2 (p - centre); the stamp goes with it.
+        const Point shown = canvas->convertPoint_toView(layer->position(), screen->view().get());
+        EXPECT_NEAR(shown.x, centre.x + 2 * (100 - centre.x), 1e-3);
+        EXPECT_NEAR(shown.y, centre.y + 2 * (80 - centre.y), 1e-3);
+        // The capture view's top left in zoomed canvas points: back to a canvas point it is the
+        // canvas point shown at the screen's top left.
+        const Point offset = canvas->scrollContentOffset();
+        const Point topLeft = canvas->convertPoint_fromView(Point(0, 0), screen->view().get());
+        EXPECT_NEAR(offset.x / 2, topLeft.x, 1e-3);
+        EXPECT_NEAR(offset.y / 2, topLeft.y, 1e-3);
+        if (height == 568) {
+            EXPECT_NEAR(offset.x, (canvas->frame().size.width - 320) * 0.5f, 1e-3);
+            EXPECT_NEAR(offset.y, (canvas->frame().size.height - 568) * 0.5f, 1e-3);
+        }
+
+        // Zoomed back to 1 the canvas is where the reset puts it.
+        controller->zoomCanvas(platform::ui::Transform3D::identity());
+        EXPECT_TRUE(canvas->layer()->transform() == platform::ui::Transform3D::identity());
+        EXPECT_NEAR(canvas->scrollContentOffset().x, 0, 1e-3);
+        EXPECT_NEAR(canvas->scrollContentOffset().y, 0, 1e-3);
+        controller->zoomCanvas(zoom);
+        controller->resetZoom();
+        EXPECT_TRUE(canvas->layer()->transform() == platform::ui::Transform3D::identity());
+        EXPECT_EQ(canvas->frame(), Rect(0, 0, 320, 568));
+        controller->cleanResource();
+        controller.reset();
+    }
+}
+
+// Outside the editor fixture: the catalogue server answers every overview here.
+TEST(SPXLiveStampControllerNewMarkTest, ChecksFollowEachOverviewThatArrivesAndNeedTheController) {
+    snapora::testing::TestContentServer server(snapora::testing::binaryDir() / "deco-catalogue");
+    platform::foundation::Locale::setCurrentLocaleForTesting("en_US");
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"en-US"});
+    SPXCameraStatusManager::resetForTesting();
+    // Each round starts as a first launch: no kept overview, no ETag.
+    auto forget = [] {
+        for (int category = 0; category < 2; ++category) {
+            const auto key = SPXClient::stampOverviewUniqueKeyWithCategory(category);
+            std::filesystem::remove(SPXClient::stampOverviewSerializePathWithUniqueKey(key));
+            SPXClient::removeEtag(SPXClient::stampOverviewEtagWithUniqueKey(key));
+        }
+        for (const char* key : {"QBLastAccessStampParam_shop", "QBLastAccessStampParam_others"})
+            platform::foundation::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+        SPXPostDecoList::resetSharedObjectForTesting();
+    };
+    auto& loop = platform::dispatch::RunLoop::main();
+    auto screen = std::make_shared<platform::ui::ViewController>();
+    auto capture = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 426));
+    auto camera = std::make_shared<Camera>();
+
+    // Both stamp overviews and then the store overview arrive: three checks.
+    forget();
+    auto controller = SPXLiveStampController::create(capture, screen);
+    controller->setDelegate(camera);
+    controller->requestStampData();
+    EXPECT_TRUE(loop.runUntil([&] { return camera->count("checkNewMark") == 3; }, 10)) << camera->count("checkNewMark");
+    loop.runFor(0.3);
+    EXPECT_EQ(camera->count("checkNewMark"), 3);
+    controller->cleanResource();
+    controller.reset();
+
+    // A controller gone before the answers: they find nothing and stop.
+    forget();
+    camera->calls.clear();
+    controller = SPXLiveStampController::create(capture, screen);
+    controller->setDelegate(camera);
+    controller->requestStampData();
+    controller.reset();
+    EXPECT_TRUE(loop.runUntil([] { return SPXPostDecoList::sharedObject()->isStampDataLoaded(); }, 10));
+    loop.runFor(0.5);
+    EXPECT_EQ(camera->count("checkNewMark"), 0);
+
+    forget();
+    SPXClient::resetForTesting();
+    SPXCameraStatusManager::resetForTesting();
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::nullopt);
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
+}
+
+TEST_F(SPXLiveStampControllerTest, OnlyTheShownZOrderButtonsTakeTouchesInTheirHolder) {
+    controller = make();
+    auto holder = std::make_shared<platform::ui::View>(Rect(0, 400, 320, 168));
+    screen->view()->addSubview(holder);
+    holder->addSubview(controller->menuView());
+    const auto extra = controller->menuExraButtonArray();
+    ASSERT_TRUE(extra && extra->size() == 2u);
+    const auto zOrder = extra->front();
+    controller->menuWillAppear();
+    const Point up(17, 20), base(17, 110);
+    auto hit = [&](Point at) { return zOrder->hitTest_withEvent(at, nullptr); };
+
+    // No selection: the group is hidden and its whole place lets touches through.
+    EXPECT_FALSE(hit(up));
+    EXPECT_FALSE(hit(base));
+    // A selected stamp shows the base button only; above it touches still pass.
+    controller->canvas()->selectLayer(place(*controller, Point(160, 150)));
+    EXPECT_EQ(hit(base), controller->layerZPositionButtonView()->subviews().front());
+    EXPECT_FALSE(hit(up));
+    // Opened, the up button takes its touches.
+    controller->tapLayerZPositionBaseButton();
+    EXPECT_EQ(hit(up), controller->layerZPositionUpButton());
+}
+
 TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOrNot) {
     controller = make();
     showMenu(*controller);
@@ -185,12 +325,17 @@ TEST_F(SPXLiveStampControllerTest, DetailCancelRestoresTheLayerExactlyInContaine
     EXPECT_EQ(camera->calls, std::vector<std::string>{"enterDetail"});
     EXPECT_TRUE(controller->detailButton()->isHidden());
     EXPECT_TRUE(controller->layerZPositionButtonView()->isHidden());
-    EXPECT_FALSE(controller->canvas()->gesturesEnabled());
+    // The menu's recognisers stop while the panel shows; the canvas itself keeps ignoring touches.
+    EXPECT_EQ(menuGestures(*controller->stampMenuView()), 0);
+    EXPECT_FALSE(controller->canvas()->isUserInteractionEnabled());
     run(0.6);  // the container slides in, then the layer moves up
     EXPECT_EQ(camera->calls, (std::vector<std::string>{"enterDetail", "restack"}));
     waitForPreview(*controller);
 
     auto panel = controller->stampManualView();
+    // No strip above the sliders: the panel's buttons lie in the container's strip.
+    EXPECT_EQ(panel->sliderView()->frame(), Rect(0, 0, 320, 107));
+    EXPECT_FALSE(panel->sliderViewTop()->superview());
     panel->transparencySlider()->setValue(40);
     panel->hueSlider()->setValue(50);
     panel->changeStampBHST();
@@ -215,7 +360,8 @@ TEST_F(SPXLiveStampControllerTest, DetailCancelRestoresTheLayerExactlyInContaine
     EXPECT_TRUE(layer->transform() == transform);
     EXPECT_EQ(layer->position(), position);
     EXPECT_FALSE(controller->detailButton()->isHidden());
-    EXPECT_TRUE(controller->canvas()->gesturesEnabled());
+    EXPECT_EQ(menuGestures(*controller->stampMenuView()), 1);
+    EXPECT_FALSE(controller->canvas()->isUserInteractionEnabled());
     EXPECT_FALSE(controller->detailButton()->isSelected());
 }
 
@@ -366,8 +512,14 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
         info->image = editorstage::quadrantImage(w, h);
         menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
     };
+    // A spinner left by the picker goes when the refusal shows.
+    SPXActivityHUD::show();
+    run(0.3);
+    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
     pick(199, 400);
     EXPECT_TRUE(crops.empty());
+    run(0.3);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
     SPXCustomAlertView::hideAllCustomAlertView();
     pick(200, 200);
     ASSERT_EQ(crops.size(), 1u);
