@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "decorations/SPXCamStampListV2Contract.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXSkinManager+Decorations.h"
@@ -13,7 +14,11 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "editor/SPXLayerZPositionHelper.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/NSTimerSPXAdditions.h"
 #include "foundation/SPXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -23,6 +28,8 @@
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXCommonTooltip.h"
+#include "ui/SPXSmartTooltip.h"
 #include "ui/SPXTooltipManager.h"
 
 namespace A = SPXStickerLayerAttributes;
@@ -66,7 +73,12 @@ std::shared_ptr<SPXStaticStampController> SPXStaticStampController::create(
     return tool;
 }
 
-SPXStaticStampController::~SPXStaticStampController() = default;
+SPXStaticStampController::~SPXStaticStampController() {
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
+    menu_.reset();
+    if (longpressTimer_) longpressTimer_->invalidate();
+    longpressTimer_.reset();
+}
 
 void SPXStaticStampController::fillStartupSlot() {
     SPXStickerCanvas::fillStartupSlot();
@@ -330,6 +342,16 @@ void SPXStaticStampController::handleEditMenuChanged() {
         editor->handleEditMenuChanged();
     }
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "stampbutton");
+    // Trashed layers fly towards the menu's trash button, a little above its centre.
+    if (auto c = canvas(); c && menu_ && menu_->trashButton()) {
+        const Rect trash = menu_->trashButton()->frame();
+        const Point centre(trash.origin.x + trash.size.width / 2, trash.origin.y + trash.size.height / 2);
+        Point point = c->convertPoint_fromView(centre, menu_.get());
+        c->setTrashPoint(point);
+        point.y -= 10;
+        c->setTrashPoint(point);
+    }
+    if (auto hub = controlDelegate()) updateUIForNewMark(!hub->isNewMarkHidden(SPXEditMenuSegmentStamp));
     // The Detail button keeps to the right edge, the z-order buttons to the left.
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     if (manualButton_) {
@@ -401,6 +423,21 @@ void SPXStaticStampController::handleDrawButton() {
 
 void SPXStaticStampController::handleDidUpdateNewMark() { checkNewMark(); }
 
+void SPXStaticStampController::checkNewMark() {
+    std::weak_ptr<SPXStaticCommonControlDelegate> weakHub = controlDelegate();
+    platform::dispatch::DispatchQueue::global()->async([weakHub] {
+        auto& check = SPXCamStampListV2Contract::hasUpdatedStamp();
+        const std::int32_t answer = check ? check() : 0;
+        platform::dispatch::DispatchQueue::main()->async([weakHub, answer] {
+            if (auto hub = weakHub.lock()) hub->setNewMark_isShow(SPXEditMenuSegmentStamp, answer != 0);
+        });
+    });
+}
+
+void SPXStaticStampController::updateUIForNewMark(bool show) {
+    if (menu_) menu_->animateButtonForNewMark(show);
+}
+
 void SPXStaticStampController::staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView*,
                                                                                          std::int32_t index,
                                                                                          float width) {
@@ -448,6 +485,11 @@ void SPXStaticStampController::changeEditMenu(const LayerPtr& layer) {
 }
 
 void SPXStaticStampController::handleUndoButton() {
+    undoStep();
+    countSmartTooltipLongpress(0.18);
+}
+
+void SPXStaticStampController::undoStep() {
     auto c = canvas();
     auto m = manager();
     if (!c || !m) return;
@@ -470,6 +512,7 @@ void SPXStaticStampController::handleUndoButton() {
 void SPXStaticStampController::handleTrashButton() {
     // The menu has already trashed the selected layer (and selected the next one): trashing here
     // again took a second stamp with every tap.
+    countSmartTooltipLongpress(0.3);
 }
 
 // ---- Canvas delegate ----
@@ -499,6 +542,7 @@ void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanva
 }
 
 void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+    longpressCondition_ = false;
     auto c = canvas();
     if (!c || !layer) return;
     auto hub = controlDelegate();
@@ -522,6 +566,35 @@ void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasC
     c->selectLayer(layer);
     pushSnapshot();
     checkSaveImageChanged();
+    if (A::type(*layer) != A::kTypeStamp) return;
+    // A stamp dropped into a crowd opens a short window in which undo or trashing counts towards
+    // the long-press hint.
+    if (SPXTooltipManager::isEnableSmartTooltipStampLongpress() && c->isSmartTooltipLongpressCondition()) {
+        longpressCondition_ = true;
+        if (longpressTimer_) longpressTimer_->invalidate();
+        longpressTimer_.reset();
+        std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+        longpressTimer_ = NSTimerSPXAdditions::scheduledTimerWithTimeInterval_block_repeats(
+            1.8,
+            [weak] {
+                if (auto self = weak.lock()) self->smartTooltipLongpressCheck();
+            },
+            false);
+    }
+    SPXTooltipManager::setSmartTooltipStampDetailCount();
+    if (SPXTooltipManager::isAvailableSmartTooltipStampDetail()) {
+        auto& loop = platform::dispatch::RunLoop::main();
+        loop.cancelPreviousPerformRequests(this, "showSmartTooltipStampDetail");
+        removeSmartTooltipStampDetail();
+        std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+        // Kept at 0.018 s: the hint appears almost with the stamp.
+        loop.performAfterDelay(
+            this, "showSmartTooltipStampDetail",
+            [weak] {
+                if (auto self = weak.lock()) self->showSmartTooltipStampDetail();
+            },
+            0.018);
+    }
 }
 
 void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
@@ -535,20 +608,128 @@ void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCan
     bringDetailButtonToFront();
 }
 
-void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr&) {
+void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+    auto c = canvas();
+    auto view = editorView();
+    if (c && view && layer && menu_) {
+        // The trash opens for a layer dragged down over the menus, never while zoomed in.
+        const Point at = c->convertPoint_toView(layer->position(), view.get());
+        const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+        menu_->setTrashOpen(at.y > height - 62 - 98 && isZoomScaleOfCanvasScrollViewMinimum());
+    }
     bringDetailButtonToFront();
     showEditButtons(false);
 }
 
 void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
-                                                                                const LayerPtr&, bool changed) {
+                                                                                const LayerPtr& layer, bool changed) {
     if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
-    if (changed) {
-        pushSnapshot();
-        checkSaveImageChanged();
+    if (menu_) menu_->setEnabled(true);
+    auto c = canvas();
+    if (menu_ && menu_->isTrashOpen() && c) {
+        TapsyTracker::didClickWithAreaId_action("cmr_stp", "movetrash");
+        // The canvas reports the trashing, which pushes the undo step and closes the trash.
+        c->trashLayerWithNextSelection(false);
+        countSmartTooltipLongpress(0.3);
+    } else if (c) {
+        if (changed) c->resetLayerName();
+        auto context = editContext();
+        if (auto editor = context ? context->editViewDelegate() : nullptr) {
+            editor->bringEditMenuViewToFront();
+            editor->showCoverImageView(false);
+            if (isZoomScaleOfCanvasScrollViewMinimum()) editor->showCoverImageView(true);
+        }
+        if (auto scroll = context ? context->canvasScrollView : nullptr) scroll->setClipsToBounds(true);
+        if (layer) {
+            // A drop is one undo step even when nothing moved; collage photos keep their own.
+            if (A::type(*layer) != A::kTypeCollage) pushSnapshot();
+            checkSaveImageChanged();
+            auto base = zHelper_ ? zHelper_->layerZPositionBaseButton() : nullptr;
+            const bool baseSelected = base && base->isSelected();
+            c->selectLayer(layer);
+            if (base) base->setSelected(baseSelected);
+            if (zHelper_) zHelper_->refreshLayerZPositionButton();
+        }
     }
     bringDetailButtonToFront();
     showEditButtons(true);
+}
+
+void SPXStaticStampController::stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvasContract*,
+                                                                         const LayerPtr& layer) {
+    if (layer && A::type(*layer) == A::kTypeStamp) SPXTooltipManager::setDisableSmartTooltipStampLongpress();
+}
+
+// ---- Smart tooltips ----
+
+std::shared_ptr<View> SPXStaticStampController::editorView() const {
+    auto context = editContext();
+    auto screen = context ? context->viewController() : nullptr;
+    return screen ? screen->view() : nullptr;
+}
+
+bool SPXStaticStampController::isZoomScaleOfCanvasScrollViewMinimum() const {
+    auto context = editContext();
+    auto scroll = context ? context->canvasScrollView : nullptr;
+    return !scroll || scroll->zoomScale() == 1.0f;
+}
+
+void SPXStaticStampController::countSmartTooltipLongpress(double delay) {
+    if (!longpressCondition_) return;
+    SPXTooltipManager::setSmartTooltipStampLongpressCount();
+    if (!SPXTooltipManager::isAvailableSmartTooltipStampLongpress()) return;
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, "showSmartTooltipStampLongpress");
+    removeSmartTooltipStampLongpress();
+    std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+    loop.performAfterDelay(
+        this, "showSmartTooltipStampLongpress",
+        [weak] {
+            if (auto self = weak.lock()) self->showSmartTooltipStampLongpress();
+        },
+        delay);
+}
+
+void SPXStaticStampController::smartTooltipLongpressCheck() {
+    if (longpressTimer_) longpressTimer_->invalidate();
+    longpressTimer_.reset();
+    longpressCondition_ = false;
+}
+
+void SPXStaticStampController::showSmartTooltipStampDetail() {
+    auto view = editorView();
+    if (!view) return;
+    auto tooltip = std::make_shared<SPXSmartTooltip>();
+    tooltip->initWithTooltipType_withDeviceOrientation(SPXSmartTooltipTypeStampDetail, 1);
+    if (manualButton_) {
+        const Rect f = manualButton_->frame();
+        tooltip->moveArrow(Point(f.origin.x + f.size.width / 2, 0));
+    }
+    tooltip->show(view);
+}
+
+void SPXStaticStampController::showSmartTooltipStampLongpress() {
+    auto view = editorView();
+    if (!view) return;
+    auto tooltip = std::make_shared<SPXSmartTooltip>();
+    tooltip->initWithTooltipType_withDeviceOrientation(SPXSmartTooltipTypeStampLongpress, 1);
+    tooltip->show(view);
+}
+
+void SPXStaticStampController::removeSmartTooltipStampDetail() { removeFirstSmartTooltip(); }
+
+void SPXStaticStampController::removeSmartTooltipStampLongpress() { removeFirstSmartTooltip(); }
+
+void SPXStaticStampController::removeFirstSmartTooltip() {
+    SPXCommonTooltip::sharedObject()->dismissTooltip();
+    auto view = editorView();
+    if (!view) return;
+    for (const auto& sub : view->subviews()) {
+        if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) {
+            tooltip->removeSmartTooltip();
+            return;
+        }
+    }
 }
 
 void SPXStaticStampController::bringDetailButtonToFront() {

@@ -16,6 +16,9 @@
 namespace platform::ui {
 class Button;
 }
+namespace platform::dispatch {
+class Timer;
+}
 class SPXLayerZPositionHelper;
 class SPXStaticStampController;
 
@@ -46,6 +49,11 @@ public:
     std::shared_ptr<SPXStampMenuViewContract> stampMenuView() const override { return menu_; }
     const std::shared_ptr<SPXStaticStampMenuView>& staticStampMenuView() const { return menu_; }
     void presentStampList(const SPXStampTableState& state) override;
+    // Asks the stamp catalogue on a background queue whether new stamps arrived and sets the stamp
+    // segment's new mark to the answer; the hub hands the value back through updateUIForNewMark.
+    void checkNewMark() override;
+    // The sticker button blinks while the stamp segment shows its new mark.
+    void updateUIForNewMark(bool show) override;
 
     // ---- Menu actions ----
     void handleStickerButton();
@@ -70,6 +78,7 @@ public:
                                                           bool changed) override;
     void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) override;
     void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
     std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
@@ -94,7 +103,23 @@ public:
     void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
 
+    // ---- Smart tooltips ----
+    void showSmartTooltipStampDetail();
+    void showSmartTooltipStampLongpress();
+    // Both remove the first smart tooltip of the editor view, of either type.
+    void removeSmartTooltipStampDetail();
+    void removeSmartTooltipStampLongpress();
+    // Closes the long-press window that a new, crowded stamp opened.
+    void smartTooltipLongpressCheck();
+    bool smartTooltipLongpressCondition() const { return longpressCondition_; }
+
 private:
+    // Counts an undo or a trashing inside the long-press window and schedules the hint when due.
+    void countSmartTooltipLongpress(double delay);
+    void undoStep();
+    void removeFirstSmartTooltip();
+    std::shared_ptr<platform::ui::View> editorView() const;
+    bool isZoomScaleOfCanvasScrollViewMinimum() const;
     void takeDelegates();
     std::shared_ptr<SPXStickerCanvas> canvas() const;
     std::shared_ptr<SPXStickerManager> manager() const;
@@ -119,4 +144,6 @@ private:
     // The border chosen last on the photo-stamp road, preselected next time.
     std::int32_t shapeCropFrameIndex_ = 0;
     float shapeCropFrameWidth_ = 0;
+    std::shared_ptr<platform::dispatch::Timer> longpressTimer_;
+    bool longpressCondition_ = false;
 };

@@ -1015,6 +1015,19 @@ SPXStickerCanvas::Layers SPXStickerCanvas::eligibleZOrderLayers() const {
     return eligible;
 }
 
+bool SPXStickerCanvas::isSmartTooltipLongpressCondition() const {
+    auto selected = selectingLayer_.lock();
+    if (!selected) return false;
+    const Rect frame = selected->frame();
+    int count = 0;
+    for (const auto& sublayer : layer()->sublayers()) {
+        const Rect other = sublayer->frame();
+        if (other == frame || !other.intersects(frame)) continue;
+        if (++count > 4) return true;
+    }
+    return false;
+}
+
 bool SPXStickerCanvas::isSelectedLayerTop() const {
     const Layers eligible = eligibleZOrderLayers();
     auto selected = selectingLayer_.lock();

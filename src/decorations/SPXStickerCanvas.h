@@ -209,6 +209,9 @@ public:
     void setPrevScale(CGFloat scale) { prevScale_ = scale; }
 
     // ---- Z-order and handling ----
+    // YES when the selected layer's frame meets five or more other sublayers (handling and drawing
+    // layers counted too); a sublayer with exactly the selected frame does not count.
+    bool isSmartTooltipLongpressCondition() const;
     bool isSelectedLayerTop() const override;
     bool isSelectedLayerBottom() const override;
     void sendSelectingLayerOfZPositionTo(const std::string& direction) override;

@@ -2,6 +2,9 @@
 // through the tool, then Next: the saved photo shows the stamps above it and no border or handle.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "decorations/SPXCamStampListV2Contract.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -12,9 +15,12 @@
 #include "editor/SPXStaticController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXSmartTooltip.h"
 #include "ui/SPXTooltipManager.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIViewTTCategory.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -61,6 +67,7 @@ protected:
         editor.reset();
         window.reset();
         SPXStaticStampControllerContract::maker() = nullptr;
+        SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
         SPXStickerCanvasContract::maker() = nullptr;
         SPXStickerManagerContract::maker() = nullptr;
         SPXStickerLayerHistoryContract::maker() = nullptr;
@@ -78,6 +85,33 @@ protected:
         run(1.0);
         platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
         run(0.5);
+    }
+
+    // The editor on a grey photo with the stamp segment current.
+    std::shared_ptr<SPXStaticStampController> openStampTool() {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+        editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+        settle();
+        return std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    }
+    std::shared_ptr<SPXStickerCanvas> canvasOf() const {
+        return std::dynamic_pointer_cast<SPXStickerCanvas>(editor->editContext()->stickerCanvas);
+    }
+    std::shared_ptr<SPXStickerManager> managerOf() const {
+        return std::dynamic_pointer_cast<SPXStickerManager>(editor->editContext()->stickerManager);
+    }
+    int smartTooltips() const {
+        int count = 0;
+        for (const auto& sub : editor->view()->subviews()) count += std::dynamic_pointer_cast<SPXSmartTooltip>(sub) ? 1 : 0;
+        return count;
     }
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
@@ -310,6 +344,170 @@ TEST_F(SPXStampRoadTest, APanStartingOnTheDetailButtonMovesTheStampUnderIt) {
     settle();
     EXPECT_TRUE(button->isHidden());
     EventInjector::resetForTesting();
+}
+
+TEST_F(SPXStampRoadTest, AStampDroppedOnTheTrashIsRemovedOnceAndOneDroppedElsewhereStays) {
+    using platform::ui::EventInjector;
+    struct Case {
+        const char* name;
+        float zoom;
+        float dropY;  // points above the bottom of the 568-point screen
+        bool trashed;
+    };
+    for (const Case& row : {Case{"over the menu", 1, 60, true}, Case{"above the menu", 1, 200, false},
+                            Case{"over the menu while zoomed in", 2, 60, false}}) {
+        SCOPED_TRACE(row.name);
+        auto tool = openStampTool();
+        auto canvas = canvasOf();
+        auto manager = managerOf();
+        ASSERT_TRUE(tool && canvas && manager);
+        const auto frame = canvas->frame();
+        canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(40, 40, 0xffff0000)));
+        canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(frame.size.width * 0.25f, frame.size.height * 0.3f), true);
+        canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(frame.size.width * 0.5f, frame.size.height * 0.5f), true);
+        settle();
+        ASSERT_EQ(canvas->stickerLayers().size(), 2u);
+        const auto kept = canvas->stickerLayers().front();
+        const auto dragged = canvas->stickerLayers().back();
+        if (row.zoom != 1) {
+            editor->editContext()->canvasScrollView->setZoomScale(row.zoom);
+            settle();
+        }
+        const auto snapshots = manager->layerHistoryCount();
+        const Point from = canvas->convertPoint_toView(dragged->position(), window.get());
+        const Point to(from.x, 568 - row.dropY);
+        auto finger = EventInjector::touchDown({from}, window);
+        for (int step = 1; step <= 20; ++step) {
+            EventInjector::wait(EventInjector::kFrameInterval);
+            EventInjector::touchMove(finger, {Point(from.x, from.y + (to.y - from.y) * step / 20.0f)});
+        }
+        EXPECT_EQ(tool->staticStampMenuView()->isTrashOpen(), row.trashed);
+        EventInjector::wait(0.1);
+        EventInjector::touchUp(finger);
+        settle();
+        if (row.trashed) {
+            // Gone alone, one undo step, the trash closed and no other stamp taken up.
+            ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+            EXPECT_EQ(canvas->stickerLayers().front(), kept);
+            EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
+            EXPECT_FALSE(canvas->selectingLayer());
+            EXPECT_FALSE(tool->staticStampMenuView()->isTrashOpen());
+            // Undo brings it back.
+            tool->handleUndoButton();
+            EXPECT_EQ(canvas->stickerLayers().size(), 2u);
+        } else {
+            // Still there and selected; the drop is an undo step of its own.
+            ASSERT_EQ(canvas->stickerLayers().size(), 2u);
+            EXPECT_EQ(canvas->selectingLayer(), dragged);
+            EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
+            EXPECT_FALSE(tool->staticStampMenuView()->isTrashOpen());
+            EXPECT_FALSE(tool->stampManualButton()->isHidden());
+        }
+        EventInjector::resetForTesting();
+        editor.reset();
+        settle();
+    }
+}
+
+TEST_F(SPXStampRoadTest, TheStampNewMarkFollowsEveryAnswerOfTheBackgroundCheck) {
+    std::atomic<int> answer{2};
+    SPXCamStampListV2Contract::hasUpdatedStamp() = [&answer] { return answer.load(); };
+    auto tool = openStampTool();
+    ASSERT_TRUE(tool);
+    auto hub = editor->staticController();
+    auto sticker = tool->staticStampMenuView()->stickerButton();
+    auto blinking = [&] { return sticker->layer()->animationForKey(UIViewTTCategory::kBlinkAnimationKey) != nullptr; };
+    auto& loop = platform::dispatch::RunLoop::main();
+    for (int value : {2, 0, 1, 0}) {
+        SCOPED_TRACE(value);
+        answer = value;
+        tool->checkNewMark();
+        ASSERT_TRUE(loop.runUntil([&] { return hub->isNewMarkHidden(SPXEditMenuSegmentStamp) == (value == 0); }, 5));
+        EXPECT_EQ(blinking(), value != 0);
+    }
+    // Entering the tool again while the segment shows its mark starts the blink.
+    answer = 1;
+    tool->checkNewMark();
+    ASSERT_TRUE(loop.runUntil([&] { return !hub->isNewMarkHidden(SPXEditMenuSegmentStamp); }, 5));
+    sticker->layer()->removeAnimationForKey(UIViewTTCategory::kBlinkAnimationKey);
+    tool->handleEditMenuChanged();
+    EXPECT_TRUE(blinking());
+    // With the catalogue's check missing, the mark stays hidden.
+    SPXCamStampListV2Contract::hasUpdatedStamp() = nullptr;
+    tool->checkNewMark();
+    ASSERT_TRUE(loop.runUntil([&] { return hub->isNewMarkHidden(SPXEditMenuSegmentStamp); }, 5));
+}
+
+TEST_F(SPXStampRoadTest, TheStampDetailHintShowsOnceOnTheFifthStampAfterItsDelay) {
+    auto tool = openStampTool();
+    auto canvas = canvasOf();
+    ASSERT_TRUE(tool && canvas);
+    SPXTooltipManager::setEnableSmartTooltipStampDetail();
+    const auto frame = canvas->frame();
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(20, 20, 0xffff0000)));
+    for (int i = 1; i <= 4; ++i)
+        canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(30.0f * i, frame.size.height / 2), false);
+    settle();
+    EXPECT_EQ(smartTooltips(), 0);
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(150, frame.size.height / 2), false);
+    EXPECT_EQ(smartTooltips(), 0);  // not before its delay
+    run(0.03);
+    ASSERT_EQ(smartTooltips(), 1);
+    std::shared_ptr<SPXSmartTooltip> hint;
+    for (const auto& sub : editor->view()->subviews())
+        if (auto t = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) hint = t;
+    EXPECT_EQ(hint->tooltipType(), SPXSmartTooltipTypeStampDetail);
+    // The sixth stamp neither repeats it nor adds a second one.
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(180, frame.size.height / 2), false);
+    settle();
+    EXPECT_LE(smartTooltips(), 1);
+}
+
+TEST_F(SPXStampRoadTest, TheLongPressHintNeedsACrowdedNewStampAndThreeOccasionsWithinItsWindow) {
+    auto tool = openStampTool();
+    auto canvas = canvasOf();
+    ASSERT_TRUE(tool && canvas);
+    SPXTooltipManager::setEnableSmartTooltipStampLongpress();
+    SPXTooltipManager::setDisableSmartTooltipStampDetail();
+    const auto frame = canvas->frame();
+    const Point centre(frame.size.width / 2, frame.size.height / 2);
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(40, 40, 0xff0000ff)));
+    for (int i = 0; i < 5; ++i)
+        canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(centre.x - 8 + 4 * i, centre.y), false);
+    settle();
+    // A crowded new stamp opens the window; it closes by itself after 1.8 s.
+    auto crowd = [&] {
+        canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(centre.x + 3, centre.y + 3), false);
+    };
+    crowd();
+    EXPECT_TRUE(tool->smartTooltipLongpressCondition());
+    run(1.7);
+    EXPECT_TRUE(tool->smartTooltipLongpressCondition());
+    run(0.2);
+    EXPECT_FALSE(tool->smartTooltipLongpressCondition());
+    // Undo outside the window counts nothing.
+    for (int i = 0; i < 3; ++i) {
+        tool->handleUndoButton();
+        crowd();
+        run(1.9);
+    }
+    EXPECT_EQ(smartTooltips(), 0);
+    // Three undos inside windows: the hint follows the third, 0.18 s later.
+    for (int i = 0; i < 3; ++i) {
+        crowd();
+        tool->handleUndoButton();
+        if (i < 2) {
+            run(1.9);
+            EXPECT_EQ(smartTooltips(), 0);
+        }
+    }
+    run(0.1);
+    EXPECT_EQ(smartTooltips(), 0);
+    run(0.1);
+    ASSERT_EQ(smartTooltips(), 1);
+    // A long press on a stamp retires the hint for good.
+    tool->stickerCanvas_didEndLongpressHandlingLayer(canvas.get(), canvas->stickerLayers().back());
+    EXPECT_FALSE(SPXTooltipManager::isEnableSmartTooltipStampLongpress());
 }
 
 }  // namespace

@@ -256,6 +256,28 @@ TEST_F(SPXStickerCanvasTest, ZOrderStepsWithBounceAndReports) {
     (void)b;
 }
 
+TEST_F(SPXStickerCanvasTest, LongPressHintConditionCountsFiveOtherOverlappingSublayers) {
+    EXPECT_FALSE(canvas->isSmartTooltipLongpressCondition());  // nothing selected
+    auto selected = place(Point(160, 200));
+    // A layer exactly on the selected frame and one far away never count.
+    place(Point(160, 200));
+    place(Point(20, 20), 20);
+    canvas->selectLayer(selected);
+    // Every sublayer counts, the border and the three handles around the selection too.
+    int controls = 0;
+    for (const auto& sub : canvas->layer()->sublayers())
+        if (A::type(*sub) != A::kTypeStamp &&
+            sub->frame().intersects(selected->frame()))
+            ++controls;
+    ASSERT_LE(controls, 4);
+    for (int i = controls; i < 4; ++i) place(Point(130 + 10 * i, 210));
+    canvas->selectLayer(selected);
+    EXPECT_FALSE(canvas->isSmartTooltipLongpressCondition());  // four
+    place(Point(190, 180));
+    canvas->selectLayer(selected);
+    EXPECT_TRUE(canvas->isSmartTooltipLongpressCondition());  // five
+}
+
 TEST_F(SPXStickerCanvasTest, TrashSelectsNextAndTrashAllReportsOnce) {
     auto a = place(Point(100, 100)), b = place(Point(200, 100)), c = place(Point(200, 250));
     canvas->selectLayer(c);
