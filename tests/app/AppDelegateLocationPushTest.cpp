@@ -174,6 +174,8 @@ TEST_F(LocationPushTest, AFailedRequestIsRepeatedByThePushOptionWhenTheNetworkRe
     SPXSettings::setPushNotificationMode_isSync(2, true);
     manager->reachabilityChanged();
     EXPECT_TRUE(apptest::waitReally([&] { return count("/push/unregister") == 1; }, 10.0));
+    // The unregistration's answer reaches the manager before the next option is tried.
+    EXPECT_TRUE(apptest::waitReally([&] { return manager->isRegisterSuccess(); }, 10.0));
 
     manager->setIsRegisterSuccess(false);
     SPXSettings::setPushNotificationMode_isSync(1, true);
