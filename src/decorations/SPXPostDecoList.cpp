@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <set>
+#include <string_view>
 
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXDecoClock.h"
@@ -51,11 +53,101 @@ std::shared_ptr<SPXPostDecoList>& sharedSlot() {
     return store;
 }
 
-std::shared_ptr<SPXCamStampListV2> readOverview(int category) {
-    const std::string key = SPXClient::stampOverviewUniqueKeyWithCategory(category);
-    auto object = SPXPostDecoList::unarchiveWithPath_eTagKey(SPXClient::stampOverviewSerializePathWithUniqueKey(key),
-                                                             SPXClient::stampOverviewEtagWithUniqueKey(key));
-    return std::dynamic_pointer_cast<SPXCamStampListV2>(object);
+// ---- What the stamp and frame catalogues share ----
+//
+// Both catalogues keep their overviews alike: one archive per overview category under the
+// client's path and ETag names, the two archives read side by side at start-up, each installed
+// slot by slot into the held list under the catalogue's own lock (the caller takes it). A
+// catalogue kind names what differs: the list type, the client's names and the log line.
+
+struct StampCatalogue {
+    using List = SPXCamStampListV2;
+    static std::string uniqueKey(int category) { return SPXClient::stampOverviewUniqueKeyWithCategory(category); }
+    static std::string archivePath(std::string_view key) { return SPXClient::stampOverviewSerializePathWithUniqueKey(key); }
+    static std::string eTagKey(std::string_view key) { return SPXClient::stampOverviewEtagWithUniqueKey(key); }
+    static constexpr const char* kStillReadingLog = "SPXPostDecoList: overview archives still being read";
+};
+
+struct FrameCatalogue {
+    using List = SPXCamFrameListV4;
+    static std::string uniqueKey(int category) { return SPXClient::frameOverviewUniqueKeyWithCategory(category); }
+    static std::string archivePath(std::string_view key) { return SPXClient::frameOverviewSerializePathWithUniqueKey(key); }
+    static std::string eTagKey(std::string_view key) { return SPXClient::frameOverviewEtagWithUniqueKey(key); }
+    static constexpr const char* kStillReadingLog = "SPXPostDecoList: frame overview archives still being read";
+};
+
+// The archived overview of one category, or null when it is missing or unreadable (its ETag
+// is then forgotten, so the next request fetches it whole).
+template <class Kind>
+std::shared_ptr<typename Kind::List> readOverview(int category) {
+    const std::string key = Kind::uniqueKey(category);
+    auto object = SPXPostDecoList::unarchiveWithPath_eTagKey(Kind::archivePath(key), Kind::eTagKey(key));
+    return std::dynamic_pointer_cast<typename Kind::List>(object);
+}
+
+// Both overview archives (categories 0 and 1), read side by side and waited for on this thread.
+// The slots stay shared with the readers: one still running after the wait writes into them.
+template <class Kind>
+std::array<std::shared_ptr<typename Kind::List>, 2> readBothOverviews() {
+    auto read = std::make_shared<std::array<std::shared_ptr<typename Kind::List>, 2>>();
+    platform::dispatch::DispatchGroup group;
+    for (int category = 0; category < 2; ++category)
+        group.async(platform::dispatch::DispatchQueue::global(),
+                    [read, category] { (*read)[static_cast<std::size_t>(category)] = readOverview<Kind>(category); });
+    if (!group.wait(600)) platform::foundation::log(Kind::kStillReadingLog);
+    return *read;
+}
+
+// Merges `list` into the held catalogue. A null list or one that fills no slot forgets the
+// category's ETag, so the overview is fetched whole next time. Answers whether it was installed.
+template <class Kind>
+bool installOverview(typename Kind::List& held, const std::shared_ptr<typename Kind::List>& list, int category) {
+    const bool installed = list && held.updateCategory(*list);
+    if (!installed) SPXClient::removeEtag(Kind::eTagKey(Kind::uniqueKey(category)));
+    return installed;
+}
+
+// Reads both overview archives and installs them in order (category 0, then 1). Answers
+// whether either was installed.
+template <class Kind>
+bool readAndInstallBothOverviews(typename Kind::List& held) {
+    const auto read = readBothOverviews<Kind>();
+    const bool shop = installOverview<Kind>(held, read[0], 0);
+    const bool others = installOverview<Kind>(held, read[1], 1);
+    return shop || others;
+}
+
+// A catalogue counts as loaded once the shop slot (0) and the fixed slot (3) both hold packs.
+template <class List>
+bool hasShopAndFixedSlot(const List& list) {
+    const auto shop = list.categoryInSlot(0);
+    const auto fixed = list.categoryInSlot(3);
+    return shop && fixed && !shop->sectionList.empty() && !fixed->sectionList.empty();
+}
+
+// Marks a catalogue's preloads (thumbnails and originals) as not yet complete, in memory and in
+// the defaults, so the next preload fetches what a new overview brought.
+void markPreloadsIncomplete(std::atomic<bool>& thumbnailFlag, std::atomic<bool>& originalFlag,
+                            const char* thumbnailKey, const char* originalKey) {
+    thumbnailFlag = false;
+    originalFlag = false;
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, thumbnailKey);
+    defaults.setBool(false, originalKey);
+    defaults.synchronize();
+}
+
+// The pack with `sectionId` in any slot of `list`, or null.
+template <class List>
+auto findSection(const List& list, std::int64_t sectionId)
+    -> typename decltype(list.categoryInSlot(0)->sectionList)::value_type {
+    for (int slot = 0; slot < List::kSlotCount; ++slot) {
+        const auto category = list.categoryInSlot(slot);
+        if (!category) continue;
+        for (const auto& pack : category->sectionList)
+            if (pack && pack->sectionId == sectionId) return pack;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -117,11 +209,7 @@ std::shared_ptr<platform::foundation::Codable> SPXPostDecoList::unarchiveWithPat
     return object;
 }
 
-bool SPXPostDecoList::isLoadedLocked() const {
-    const auto shop = stampData_->categoryInSlot(0);
-    const auto theme = stampData_->categoryInSlot(3);
-    return shop && theme && !shop->sectionList.empty() && !theme->sectionList.empty();
-}
+bool SPXPostDecoList::isLoadedLocked() const { return hasShopAndFixedSlot(*stampData_); }
 
 bool SPXPostDecoList::isStampDataLoaded() const {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
@@ -129,32 +217,20 @@ bool SPXPostDecoList::isStampDataLoaded() const {
 }
 
 bool SPXPostDecoList::installLocked(const std::shared_ptr<SPXCamStampListV2>& list, int category) {
-    const bool installed = list && stampData_->updateCategory(*list);
-    if (!installed)
-        SPXClient::removeEtag(
-            SPXClient::stampOverviewEtagWithUniqueKey(SPXClient::stampOverviewUniqueKeyWithCategory(category)));
-    return installed;
+    return installOverview<StampCatalogue>(*stampData_, list, category);
 }
 
 bool SPXPostDecoList::loadStampJSONV2() {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
     if (isLoadedLocked()) return true;
     // The two archives are read side by side; installing waits for both, on this thread.
-    auto read = std::make_shared<std::array<std::shared_ptr<SPXCamStampListV2>, 2>>();
-    platform::dispatch::DispatchGroup group;
-    for (int category = 0; category < 2; ++category)
-        group.async(platform::dispatch::DispatchQueue::global(),
-                    [read, category] { (*read)[static_cast<std::size_t>(category)] = readOverview(category); });
-    if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: overview archives still being read");
-    const bool shop = installLocked((*read)[0], 0);
-    const bool others = installLocked((*read)[1], 1);
-    if (shop || others) removeExpiredStampSection();
+    if (readAndInstallBothOverviews<StampCatalogue>(*stampData_)) removeExpiredStampSection();
     return isLoadedLocked();
 }
 
 bool SPXPostDecoList::loadStampShopFromFileWithCategory(int category) {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    const bool installed = installLocked(readOverview(category), category);
+    const bool installed = installLocked(readOverview<StampCatalogue>(category), category);
     if (installed) removeExpiredStampSection();
     return installed;
 }
@@ -168,12 +244,8 @@ void SPXPostDecoList::setStampDataV2_preload(const std::shared_ptr<SPXCamStampLi
         // Used stamps of vanished packs leave the history once the catalogue is whole.
         if (isLoadedLocked()) SPXPostStampHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
     }
-    stampThumbnailFlag_ = false;
-    stampOriginalFlag_ = false;
-    auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.setBool(false, "StampThumbnailDownloadComplete");
-    defaults.setBool(false, "StampOriginalDownloadComplete");
-    defaults.synchronize();
+    markPreloadsIncomplete(stampThumbnailFlag_, stampOriginalFlag_, "StampThumbnailDownloadComplete",
+                           "StampOriginalDownloadComplete");
     if (preload) decoPreloadThreadStamp();
     removeExpiredStampSection();
 }
@@ -190,13 +262,7 @@ std::shared_ptr<SPXCamStampCategory> SPXPostDecoList::stampCategoryWithCategoryI
 
 std::shared_ptr<SPXCamStampSection> SPXPostDecoList::stampSectionWithSectionId(std::int64_t sectionId) {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    for (int slot = 0; slot < SPXCamStampListV2::kSlotCount; ++slot) {
-        const auto category = stampData_->categoryInSlot(slot);
-        if (!category) continue;
-        for (const auto& pack : category->sectionList)
-            if (pack && pack->sectionId == sectionId) return pack;
-    }
-    return nullptr;
+    return findSection(*stampData_, sectionId);
 }
 
 std::shared_ptr<SPXCamStampSection> SPXPostDecoList::stampSectionWithCategoryIndex_sectionIndex(int slot,
@@ -749,27 +815,12 @@ bool SPXPostDecoList::waitForPreloadForTesting(double timeout) {
 
 // ---- The frame catalogue ----
 
-namespace {
-
-std::shared_ptr<SPXCamFrameListV4> readFrameOverview(int category) {
-    const std::string key = SPXClient::frameOverviewUniqueKeyWithCategory(category);
-    auto object = SPXPostDecoList::unarchiveWithPath_eTagKey(SPXClient::frameOverviewSerializePathWithUniqueKey(key),
-                                                             SPXClient::frameOverviewEtagWithUniqueKey(key));
-    return std::dynamic_pointer_cast<SPXCamFrameListV4>(object);
-}
-
-}  // namespace
-
 std::shared_ptr<SPXCamFrameListV4> SPXPostDecoList::frameDataV4() const {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
     return frameData_;
 }
 
-bool SPXPostDecoList::isFrameLoadedLocked() const {
-    const auto shop = frameData_->categoryInSlot(0);
-    const auto simple = frameData_->categoryInSlot(3);
-    return shop && simple && !shop->sectionList.empty() && !simple->sectionList.empty();
-}
+bool SPXPostDecoList::isFrameLoadedLocked() const { return hasShopAndFixedSlot(*frameData_); }
 
 bool SPXPostDecoList::isFrameDataLoaded() const {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
@@ -777,30 +828,19 @@ bool SPXPostDecoList::isFrameDataLoaded() const {
 }
 
 bool SPXPostDecoList::installFrameLocked(const std::shared_ptr<SPXCamFrameListV4>& list, int category) {
-    const bool installed = list && frameData_->updateCategory(*list);
-    if (!installed)
-        SPXClient::removeEtag(SPXClient::frameOverviewEtagWithUniqueKey(SPXClient::frameOverviewUniqueKeyWithCategory(category)));
-    return installed;
+    return installOverview<FrameCatalogue>(*frameData_, list, category);
 }
 
 bool SPXPostDecoList::loadFrameJSONV4() {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
     if (isFrameLoadedLocked()) return true;
-    auto read = std::make_shared<std::array<std::shared_ptr<SPXCamFrameListV4>, 2>>();
-    platform::dispatch::DispatchGroup group;
-    for (int category = 0; category < 2; ++category)
-        group.async(platform::dispatch::DispatchQueue::global(),
-                    [read, category] { (*read)[static_cast<std::size_t>(category)] = readFrameOverview(category); });
-    if (!group.wait(600)) platform::foundation::log("SPXPostDecoList: frame overview archives still being read");
-    const bool shop = installFrameLocked((*read)[0], 0);
-    const bool others = installFrameLocked((*read)[1], 1);
-    if (shop || others) removeExpiredFrameSection();
+    if (readAndInstallBothOverviews<FrameCatalogue>(*frameData_)) removeExpiredFrameSection();
     return isFrameLoadedLocked();
 }
 
 bool SPXPostDecoList::loadFrameShopFromFileWithCategory(int category) {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    const bool installed = installFrameLocked(readFrameOverview(category), category);
+    const bool installed = installFrameLocked(readOverview<FrameCatalogue>(category), category);
     if (installed) removeExpiredFrameSection();
     return installed;
 }
@@ -814,12 +854,8 @@ void SPXPostDecoList::setFrameDataV4_preload(const std::shared_ptr<SPXCamFrameLi
         // Used frames of vanished packs leave the history once the catalogue is whole.
         if (isFrameLoadedLocked()) SPXPostFrameHistory::sharedHistory()->validationCheckWithNewList(*list, *this);
     }
-    frameThumbnailFlag_ = false;
-    frameOriginalFlag_ = false;
-    auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.setBool(false, "FrameThumbnailDownloadComplete");
-    defaults.setBool(false, "FrameOriginalDownloadComplete");
-    defaults.synchronize();
+    markPreloadsIncomplete(frameThumbnailFlag_, frameOriginalFlag_, "FrameThumbnailDownloadComplete",
+                           "FrameOriginalDownloadComplete");
     if (preload) decoPreloadThreadFrame();
     removeExpiredFrameSection();
 }
@@ -836,11 +872,7 @@ std::shared_ptr<SPXCamFrameCategory> SPXPostDecoList::frameCategoryWithCategoryI
 
 std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionFrameInfo(std::int64_t sectionId) {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot)
-        if (auto category = frameData_->categoryInSlot(slot))
-            for (const auto& pack : category->sectionList)
-                if (pack->sectionId == sectionId) return pack;
-    return nullptr;
+    return findSection(*frameData_, sectionId);
 }
 
 SPXPostDecoList::FrameList SPXPostDecoList::totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list,

@@ -1,5 +1,6 @@
 // The store, font and pack requests of SPXClient: delegate-style overviews with their archives,
 // ETags and last-access entries, the pack detail and series requests, and the font detail.
+#include <functional>
 #include <memory>
 
 #include "decorations/SPXCamFontList.h"
@@ -124,12 +125,65 @@ void handleOverview(SPXClient& client, SPXClientOperation& operation, const std:
     reportResult(model, std::nullopt);
 }
 
+// The delegate method that hears a request about `Model`.
+template <class Model>
+using DidGet = void (SPXClientDelegate::*)(SPXClient&, const std::shared_ptr<Model>&, const std::optional<Error>&);
+
+// Fills the steps of an overview request that know its model: building it from "result",
+// reading the stored one before it is replaced, the clean-up between the two, and the delegate
+// method that hears the outcome. handleOverview sees them through Codable.
+template <class Model>
+void setModelSteps(OverviewRequest& request, SPXClient& client,
+                   std::function<std::shared_ptr<Model>(const Value& result)> make,
+                   std::function<std::shared_ptr<Model>()> readPrevious,
+                   void (*cleanUp)(const std::shared_ptr<Model>& previous, const std::shared_ptr<Model>& model),
+                   DidGet<Model> didGet) {
+    request.make = [make = std::move(make)](const Value& value) -> std::shared_ptr<Codable> { return make(value); };
+    request.readPrevious = [readPrevious = std::move(readPrevious)] {
+        return std::static_pointer_cast<Codable>(readPrevious());
+    };
+    request.cleanUp = [cleanUp](const std::shared_ptr<Codable>& previous, const std::shared_ptr<Codable>& model) {
+        cleanUp(std::dynamic_pointer_cast<Model>(previous), std::dynamic_pointer_cast<Model>(model));
+    };
+    request.callback = [self = &client, didGet](SPXClientDelegate& delegate, const std::shared_ptr<Codable>& model,
+                                                const std::optional<Error>& failure) {
+        (delegate.*didGet)(*self, std::dynamic_pointer_cast<Model>(model), failure);
+    };
+}
+
 std::optional<URL> apiURL(const std::string& path) { return URL::URLWithString(SPXClient::getAPIServerFormat(path)); }
 
 void setETagHeader(std::optional<platform::net::URLRequest>& request, std::string_view eTagKey) {
     if (!request) return;
     const auto eTag = SPXClient::storedEtagForKey(eTagKey);
     if (eTag && !eTag->empty()) request->setValue_forHTTPHeaderField(*eTag, "If-None-Match");
+}
+
+// What a block-style request does with an answer first: one that is not an object, or that
+// carries an error member, is told to `failure` and answers null; otherwise the model is built
+// from "result" and archived to `path`, and once that is written the answer's ETag is kept under
+// `eTagKey` and `onArchived` runs.
+template <class Model>
+std::shared_ptr<Model> archivedModelFromAnswer(platform::net::HTTPRequestOperation& operation,
+                                               const std::optional<Value>& answer,
+                                               const SPXClient::OverviewFailure& failure, const std::string& path,
+                                               const std::string& eTagKey, const std::function<void()>& onArchived = {}) {
+    if (!answer || !answer->isDictionary()) {
+        if (failure) onMain([failure] { failure(Error(SPXServerAPIDomain, SPXServerAPIErrorUnexpected)); });
+        return nullptr;
+    }
+    if (!(*answer)["error"].isNull()) {
+        SPXClient::processError_failBlock(SPXClient::errorFromServer((*answer)["error"]), failure);
+        return nullptr;
+    }
+    const Value& result = (*answer)["result"];
+    auto model = std::make_shared<Model>(result.isDictionary() ? result : Value(Dictionary{}));
+    if (KeyedArchiver::archiveRootObject_toFile(*model, path)) {
+        const auto response = operation.response();
+        SPXClient::storeEtagValue_forKey(response ? response->valueForHTTPHeaderField("Etag") : std::nullopt, eTagKey);
+        if (onArchived) onArchived();
+    }
+    return model;
 }
 
 }  // namespace
@@ -286,17 +340,11 @@ void SPXClient::clientOperation_didReceiveGetCameraCampaignListResult_error(SPXC
     request.lastAccessKey = kLastAccessCampaignKey;
     request.notObjectDomain = SnaporaAPIDomain;
     request.dropEtagWhenCurrentAndMissing = true;
-    request.make = [](const Value& value) { return SPXCampaignList::initWithDictionary(value); };
     // The stored list is read before the new one replaces it, as the store requests do.
-    request.readPrevious = [] { return std::static_pointer_cast<Codable>(SPXPostDecoList::loadCampaignListCache()); };
-    request.cleanUp = [](const std::shared_ptr<Codable>& previous, const std::shared_ptr<Codable>& model) {
-        SPXPostDecoList::removeUselessCampaignData_newData(std::dynamic_pointer_cast<SPXCampaignList>(previous),
-                                                          std::dynamic_pointer_cast<SPXCampaignList>(model));
-    };
-    request.callback = [this](SPXClientDelegate& delegate, const std::shared_ptr<Codable>& model,
-                              const std::optional<Error>& failure) {
-        delegate.client_didGetCameraCampaignList_error(*this, std::dynamic_pointer_cast<SPXCampaignList>(model), failure);
-    };
+    setModelSteps<SPXCampaignList>(request, *this, &SPXCampaignList::initWithDictionary,
+                                   &SPXPostDecoList::loadCampaignListCache,
+                                   &SPXPostDecoList::removeUselessCampaignData_newData,
+                                   &SPXClientDelegate::client_didGetCameraCampaignList_error);
     handleOverview(*this, operation, result, error, K, request);
 }
 
@@ -309,19 +357,13 @@ void SPXClient::clientOperation_didReceiveGetStoreOverviewResult_error(SPXClient
     request.archivePath = storeOverviewSerializePath(K);
     request.eTagKey = storeOverviewEtagKey(K);
     request.lastAccessKey = kLastAccessStoreKey;
-    request.make = [](const Value& value) { return std::make_shared<SPXCamStoreList>(value); };
     request.afterReread = [](Codable& reread) {
         if (auto* list = dynamic_cast<SPXCamStoreList*>(&reread)) list->removeStoresOfCompletedEvents();
     };
-    request.readPrevious = [] { return std::static_pointer_cast<Codable>(SPXPostDecoList::loadStoreListCache()); };
-    request.cleanUp = [](const std::shared_ptr<Codable>& previous, const std::shared_ptr<Codable>& model) {
-        SPXPostDecoList::removeUselessStoreListData_newData(std::dynamic_pointer_cast<SPXCamStoreList>(previous),
-                                                           std::dynamic_pointer_cast<SPXCamStoreList>(model));
-    };
-    request.callback = [this](SPXClientDelegate& delegate, const std::shared_ptr<Codable>& model,
-                              const std::optional<Error>& failure) {
-        delegate.client_didGetStoreOverview_error(*this, std::dynamic_pointer_cast<SPXCamStoreList>(model), failure);
-    };
+    setModelSteps<SPXCamStoreList>(
+        request, *this, [](const Value& value) { return std::make_shared<SPXCamStoreList>(value); },
+        &SPXPostDecoList::loadStoreListCache, &SPXPostDecoList::removeUselessStoreListData_newData,
+        &SPXClientDelegate::client_didGetStoreOverview_error);
     handleOverview(*this, operation, result, error, K, request);
 }
 
@@ -336,18 +378,10 @@ void SPXClient::clientOperation_didReceiveGetStoreDetailResult_error(SPXClientOp
     request.eTagKey = storeDetailEtagKey(storeId, K);
     request.lastAccessKey = storeDetailLastAccessKey(storeId);
     request.reportWhenCurrent = true;
-    request.make = [](const Value& value) { return std::make_shared<SPXCamStampCategory>(value); };
-    request.readPrevious = [storeId] {
-        return std::static_pointer_cast<Codable>(SPXPostDecoList::loadStoreDetailCache(storeId));
-    };
-    request.cleanUp = [](const std::shared_ptr<Codable>& previous, const std::shared_ptr<Codable>& model) {
-        SPXPostDecoList::removeUselessStoreDetailData_newData(std::dynamic_pointer_cast<SPXCamStampCategory>(previous),
-                                                             std::dynamic_pointer_cast<SPXCamStampCategory>(model));
-    };
-    request.callback = [this](SPXClientDelegate& delegate, const std::shared_ptr<Codable>& model,
-                              const std::optional<Error>& failure) {
-        delegate.client_didGetStoreDetail_error(*this, std::dynamic_pointer_cast<SPXCamStampCategory>(model), failure);
-    };
+    setModelSteps<SPXCamStampCategory>(
+        request, *this, [](const Value& value) { return std::make_shared<SPXCamStampCategory>(value); },
+        [storeId] { return SPXPostDecoList::loadStoreDetailCache(storeId); },
+        &SPXPostDecoList::removeUselessStoreDetailData_newData, &SPXClientDelegate::client_didGetStoreDetail_error);
     handleOverview(*this, operation, result, error, K, request);
 }
 
@@ -362,17 +396,11 @@ void SPXClient::clientOperation_didReceiveGetCameraFontListResult_error(SPXClien
     request.lastAccessKey = kLastAccessFontKey;
     request.notObjectDomain = SnaporaAPIDomain;
     request.dropEtagWhenCurrentAndMissing = true;
-    request.make = [](const Value& value) { return std::make_shared<SPXCamFontList>(value); };
     // The stored list is read before the new one replaces it, as the store requests do.
-    request.readPrevious = [] { return std::static_pointer_cast<Codable>(SPXPostDecoList::loadFontListCache()); };
-    request.cleanUp = [](const std::shared_ptr<Codable>& previous, const std::shared_ptr<Codable>& model) {
-        SPXPostDecoList::removeUselessFontData_newData(std::dynamic_pointer_cast<SPXCamFontList>(previous),
-                                                      std::dynamic_pointer_cast<SPXCamFontList>(model));
-    };
-    request.callback = [this](SPXClientDelegate& delegate, const std::shared_ptr<Codable>& model,
-                              const std::optional<Error>& failure) {
-        delegate.client_didGetCameraFontList_error(*this, std::dynamic_pointer_cast<SPXCamFontList>(model), failure);
-    };
+    setModelSteps<SPXCamFontList>(
+        request, *this, [](const Value& value) { return std::make_shared<SPXCamFontList>(value); },
+        &SPXPostDecoList::loadFontListCache, &SPXPostDecoList::removeUselessFontData_newData,
+        &SPXClientDelegate::client_didGetCameraFontList_error);
     handleOverview(*this, operation, result, error, K, request);
 }
 
@@ -398,38 +426,49 @@ std::optional<Value> packResult(SPXClient& client, SPXClientOperation& operation
     return result.isDictionary() ? result : Value(Dictionary{});
 }
 
+// A pack request from answer to report: packResult's steps, then the model built from "result",
+// saved by `save` (given the model and the result), its ETag kept under `eTagKey(sectionId)`
+// only when that worked, and the model reported to `didGet`.
+template <class Model>
+void handlePack(SPXClient& client, SPXClientOperation& operation, const std::optional<Value>& answer,
+                const std::optional<Error>& error, bool reportOn304, DidGet<Model> didGet,
+                const std::function<bool(const Model& model, const Value& result)>& save,
+                std::string (*eTagKey)(std::int64_t sectionId)) {
+    auto result = packResult(client, operation, answer, error, reportOn304,
+                             [self = &client, didGet](SPXClientDelegate& delegate, const std::optional<Error>& failure) {
+                                 (delegate.*didGet)(*self, nullptr, failure);
+                             });
+    if (!result) return;
+    auto model = std::make_shared<Model>(*result);
+    if (save(*model, *result))
+        SPXClient::storeEtagValue_forKey(client.valueForEtag(operation), eTagKey(model->sectionId));
+    report(client, operation, [self = &client, didGet, model](SPXClientDelegate& delegate) {
+        (delegate.*didGet)(*self, model, std::nullopt);
+    });
+}
+
 }  // namespace
 
 void SPXClient::clientOperation_didReceiveGetStampSectionDetailResult_error(SPXClientOperation& operation,
                                                                             const std::optional<Value>& answer,
                                                                             const std::optional<Error>& error) {
-    auto result = packResult(*this, operation, answer, error, true,
-                             [this](SPXClientDelegate& delegate, const std::optional<Error>& failure) {
-                                 delegate.client_didGetStampSectionDetail_error(*this, nullptr, failure);
-                             });
-    if (!result) return;
-    auto detail = std::make_shared<SPXCamStampSectionDetail>(*result);
-    if (SPXSectionDetailCache::saveStampSectionDetail_withData(detail->sectionId, *result->asDictionary()))
-        storeEtagValue_forKey(valueForEtag(operation), stampDetailEtagKey(detail->sectionId));
-    report(*this, operation, [this, detail](SPXClientDelegate& delegate) {
-        delegate.client_didGetStampSectionDetail_error(*this, detail, std::nullopt);
-    });
+    handlePack<SPXCamStampSectionDetail>(
+        *this, operation, answer, error, true, &SPXClientDelegate::client_didGetStampSectionDetail_error,
+        [](const SPXCamStampSectionDetail& detail, const Value& result) {
+            return SPXSectionDetailCache::saveStampSectionDetail_withData(detail.sectionId, *result.asDictionary());
+        },
+        &stampDetailEtagKey);
 }
 
 void SPXClient::clientOperation_didReceiveGetSeriesStampListResult_error(SPXClientOperation& operation,
                                                                          const std::optional<Value>& answer,
                                                                          const std::optional<Error>& error) {
-    auto result = packResult(*this, operation, answer, error, false,
-                             [this](SPXClientDelegate& delegate, const std::optional<Error>& failure) {
-                                 delegate.client_didGetSeriesStampList_error(*this, nullptr, failure);
-                             });
-    if (!result) return;
-    auto series = std::make_shared<SPXCamSeriesStampList>(*result);
-    if (SPXSectionDetailCache::saveSeriesStampList_withData(series->sectionId, *result->asDictionary()))
-        storeEtagValue_forKey(valueForEtag(operation), seriesStampEtagKey(series->sectionId));
-    report(*this, operation, [this, series](SPXClientDelegate& delegate) {
-        delegate.client_didGetSeriesStampList_error(*this, series, std::nullopt);
-    });
+    handlePack<SPXCamSeriesStampList>(
+        *this, operation, answer, error, false, &SPXClientDelegate::client_didGetSeriesStampList_error,
+        [](const SPXCamSeriesStampList& series, const Value& result) {
+            return SPXSectionDetailCache::saveSeriesStampList_withData(series.sectionId, *result.asDictionary());
+        },
+        &seriesStampEtagKey);
 }
 
 // ---- Font detail (block-style) ----
@@ -453,17 +492,8 @@ void SPXClient::requestFontDetailWithFontId_success_failure(std::int64_t fontId,
 
     auto onSuccess = [success, failure, eTagKey, path](platform::net::HTTPRequestOperation& operation,
                                                        const std::optional<Value>& answer) {
-        if (!answer || !answer->isDictionary()) {
-            if (failure) onMain([failure] { failure(Error(SPXServerAPIDomain, SPXServerAPIErrorUnexpected)); });
-            return;
-        }
-        if (!(*answer)["error"].isNull()) return processError_failBlock(errorFromServer((*answer)["error"]), failure);
-        const Value& result = (*answer)["result"];
-        auto font = std::make_shared<SPXCamFont>(result.isDictionary() ? result : Value(Dictionary{}));
-        if (KeyedArchiver::archiveRootObject_toFile(*font, path)) {
-            const auto response = operation.response();
-            storeEtagValue_forKey(response ? response->valueForHTTPHeaderField("Etag") : std::nullopt, eTagKey);
-        }
+        auto font = archivedModelFromAnswer<SPXCamFont>(operation, answer, failure, path, eTagKey);
+        if (!font) return;
         if (success) onMain([success, font] { success(font); });
     };
     auto onFailure = [success, failure, eTagKey, path](platform::net::HTTPRequestOperation* operation, const Error& error) {
@@ -505,17 +535,10 @@ void SPXClient::clientOperation_didReceiveGetFrameSectionDetailResult_error(SPXC
                                                                             const std::optional<Value>& answer,
                                                                             const std::optional<Error>& error) {
     SPXCamFrameModels::registerClasses();
-    auto result = packResult(*this, operation, answer, error, true,
-                             [this](SPXClientDelegate& delegate, const std::optional<Error>& failure) {
-                                 delegate.client_didGetFrameSectionDetail_error(*this, nullptr, failure);
-                             });
-    if (!result) return;
-    auto detail = std::make_shared<SPXCamFrameSectionDetail>(*result);
-    if (SPXPostDecoList::saveFrameSectionDetail(*detail))
-        storeEtagValue_forKey(valueForEtag(operation), frameDetailEtagKey(detail->sectionId));
-    report(*this, operation, [this, detail](SPXClientDelegate& delegate) {
-        delegate.client_didGetFrameSectionDetail_error(*this, detail, std::nullopt);
-    });
+    handlePack<SPXCamFrameSectionDetail>(
+        *this, operation, answer, error, true, &SPXClientDelegate::client_didGetFrameSectionDetail_error,
+        [](const SPXCamFrameSectionDetail& detail, const Value&) { return SPXPostDecoList::saveFrameSectionDetail(detail); },
+        &frameDetailEtagKey);
 }
 
 SPXClient::Dictionary SPXClient::frameOverviewParameters() {
@@ -537,18 +560,10 @@ void SPXClient::requestFrameOverviewWithCategory_success_failure(int category, F
 
     auto onSuccess = [success, failure, uniqueKey, eTagKey, path, category](platform::net::HTTPRequestOperation& operation,
                                                                            const std::optional<Value>& answer) {
-        if (!answer || !answer->isDictionary()) {
-            if (failure) onMain([failure] { failure(Error(SPXServerAPIDomain, SPXServerAPIErrorUnexpected)); });
-            return;
-        }
-        if (!(*answer)["error"].isNull()) return processError_failBlock(errorFromServer((*answer)["error"]), failure);
-        const Value& result = (*answer)["result"];
-        auto model = std::make_shared<SPXCamFrameListV4>(result.isDictionary() ? result : Value(Dictionary{}));
-        if (KeyedArchiver::archiveRootObject_toFile(*model, path)) {
-            const auto response = operation.response();
-            storeEtagValue_forKey(response ? response->valueForHTTPHeaderField("Etag") : std::nullopt, eTagKey);
-            setFrameOverviewLastAccessKey_category(uniqueKey, category);
-        }
+        auto model = archivedModelFromAnswer<SPXCamFrameListV4>(
+            operation, answer, failure, path, eTagKey,
+            [&uniqueKey, category] { setFrameOverviewLastAccessKey_category(uniqueKey, category); });
+        if (!model) return;
         onMain([success, model] {
             if (success)
                 success(model);
