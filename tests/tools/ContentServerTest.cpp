@@ -38,6 +38,9 @@ protected:
         root_ = snapora::testing::makeTempDir("content");
         snapora::testing::writeFile(root_ / "campaign" / "overview.json", kOverview);
         snapora::testing::writeFile(root_ / "res" / "stamp" / "1" / "a_i.png", std::string("\x89PNG\r\n\x1a\nbytes", 13));
+        snapora::testing::writeFile(root_ / "pages" / "credits.html", "<html><body>credits</body></html>");
+        snapora::testing::writeFile(root_ / "aliases.tsv",
+                                    "# address, file\n/font/thanks\tpages/credits.html\n/escape\t../outside.html\n");
         server_ = std::make_unique<TestContentServer>(root_, TestContentServer::Endpoints::Leave);
         client_ = std::make_unique<httplib::Client>("127.0.0.1", (*server_)->port());
         client_->set_decompress(false);
@@ -86,6 +89,13 @@ TEST_F(ContentServerTest, ServesTheTreeWithETagsAnd304) {
     snapora::testing::writeFile(root_ / "board" / "blob", "\x01\x02");
     EXPECT_EQ(client_->Get("/board/list")->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(client_->Get("/board/blob")->get_header_value("Content-Type"), "application/octet-stream");
+
+    // An alias serves its file, typed by the file's name; one reaching out of the root is ignored.
+    auto aliased = client_->Get("/font/thanks");
+    EXPECT_EQ(aliased->status, 200);
+    EXPECT_EQ(aliased->body, "<html><body>credits</body></html>");
+    EXPECT_EQ(aliased->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_EQ(client_->Get("/escape")->status, 404);
 
     EXPECT_EQ(client_->Get("/res/../campaign/overview")->status, 404);
     auto missing = client_->Get("/nothing/here");

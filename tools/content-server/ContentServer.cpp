@@ -207,6 +207,9 @@ struct ContentServer::Impl {
     };
 
     std::string root;
+    // "<root>/aliases.tsv": addresses served from a file kept under another name (one
+    // "<address>\t<file under the root>" a line), read once when the server is made.
+    std::map<std::string, std::string> aliases;
     std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
     bool tls = false;
     std::string noticeSet;  // notice mode: the answer set served first; "" when off
@@ -244,7 +247,21 @@ struct ContentServer::Impl {
         if (!set.empty() && set.find("..") == std::string::npos) {
             if (auto found = fileContent(root + "/sets/" + set + path)) return found;
         }
+        if (auto alias = aliases.find(path); alias != aliases.end()) return fileContent(root + "/" + alias->second);
         return fileContent(root + path);
+    }
+
+    void readAliases() {
+        auto table = readWholeFile(root + "/aliases.tsv");
+        if (!table) return;
+        std::istringstream lines(*table);
+        for (std::string line; std::getline(lines, line);) {
+            const auto tab = line.find('\t');
+            if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+            std::string file = line.substr(tab + 1);
+            if (file.find("..") != std::string::npos) continue;
+            aliases[line.substr(0, tab)] = std::move(file);
+        }
     }
 
     // "<base>.json" for a path without extension, else the file itself.
@@ -558,6 +575,7 @@ ContentServer::ContentServer(std::string contentRoot) : ContentServer(std::move(
 ContentServer::ContentServer(std::string contentRoot, const std::optional<TLSFiles>& tls) : impl_(std::make_unique<Impl>()) {
     while (contentRoot.size() > 1 && contentRoot.back() == '/') contentRoot.pop_back();
     impl_->root = std::move(contentRoot);
+    if (!impl_->root.empty()) impl_->readAliases();
     if (tls) {
         impl_->server = std::make_unique<httplib::SSLServer>(tls->certificatePath.c_str(), tls->keyPath.c_str());
         impl_->tls = true;

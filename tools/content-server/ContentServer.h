@@ -85,6 +85,8 @@ struct LoggedRequest {
 // Notice mode (the project's notice service, resources/tour/notice/): a path is first looked
 // for under "<root>/sets/<set>" of the chosen answer set, then under the root as usual; in JSON
 // answers every "@serverTimeMs@" (with its quotes) becomes the server's clock in milliseconds.
+// Aliases: "<root>/aliases.tsv" lists addresses served from a file of another name under the root
+// ("<address>\t<file>" a line, '#' starts a comment).
 // Thread-safe. Tests: tests/tools/ContentServerTest.cpp
 class ContentServer {
 public:
