@@ -1,18 +1,3 @@
-#pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
-
-namespace platform::foundation {
-
-enum class PropertyListFormat { XML, Binary };
-
 // platform::foundation::PropertyListSerialization: stands in for the phone's property-list
 // reader and writer, and for the collection classes' dictionaryWithContentsOfFile: and
 // writeToFile:atomically:. The binary format is read and written here; XML is written here
@@ -32,6 +17,21 @@ enum class PropertyListFormat { XML, Binary };
 //   strings and data adding up to more than four times kMaxInputSize once expanded, cycles,
 //   references out of range.
 // Stateless; any thread. Tests: tests/platform/foundation/PropertyListSerializationTest.cpp
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+namespace platform::foundation {
+
+enum class PropertyListFormat { XML, Binary };
+
 class PropertyListSerialization {
 public:
     static constexpr std::size_t kMaxInputSize = 64u << 20;

@@ -1,3 +1,9 @@
+// SPXClientDelegate: the callbacks through which SPXClient reports a delegate-style request to
+// its requester. A requester derives from platform::foundation::Object and from this class;
+// the client holds it weakly (a requester that has gone receives nothing) and calls the
+// callback of the request it made: a requester implements the callback of every request it
+// makes (the defaults do nothing).
+// The content requests of the catalogue add their callbacks here beside their models.
 #pragma once
 
 #include <memory>
@@ -14,12 +20,6 @@ class SPXCamStampSectionDetail;
 class SPXCamSeriesStampList;
 class SPXCamFrameSectionDetail;
 
-// SPXClientDelegate: the callbacks through which SPXClient reports a delegate-style request to
-// its requester. A requester derives from platform::foundation::Object and from this class;
-// the client holds it weakly (a requester that has gone receives nothing) and calls the
-// callback of the request it made: a requester implements the callback of every request it
-// makes (the defaults do nothing).
-// The content requests of the catalogue add their callbacks here beside their models.
 class SPXClientDelegate {
 public:
     virtual ~SPXClientDelegate() = default;

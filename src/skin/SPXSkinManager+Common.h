@@ -1,3 +1,13 @@
+// SPXSkinManager's common bindings: the looks that many screens share (stamp and frame picker
+// menus and tabs, the smart tooltip, the colour picker and colour popups, store lists and new
+// marks, the navigation bar, the bottom popups of the editing tools, sliders, table views and
+// section headers, handles, alert panels and edit-table lines).
+//
+// A binding keeps no state: it builds skin requests from the current skin's keys and applies
+// them to the element (UIViewSkin::applySkin), sets plain properties, or answers an image or
+// colour. Calling a binding again (after a skin change) restyles the element in place and adds
+// no views: the hairline views a binding adds are found and reused on later calls.
+// A nil element changes nothing. Main thread.
 #pragma once
 
 #include <memory>
@@ -15,16 +25,6 @@ class Slider;
 class NavigationBar;
 }  // namespace platform::ui
 
-// SPXSkinManager's common bindings: the looks that many screens share (stamp and frame picker
-// menus and tabs, the smart tooltip, the colour picker and colour popups, store lists and new
-// marks, the navigation bar, the bottom popups of the editing tools, sliders, table views and
-// section headers, handles, alert panels and edit-table lines).
-//
-// A binding keeps no state: it builds skin requests from the current skin's keys and applies
-// them to the element (UIViewSkin::applySkin), sets plain properties, or answers an image or
-// colour. Calling a binding again (after a skin change) restyles the element in place and adds
-// no views: the hairline views a binding adds are found and reused on later calls.
-// A nil element changes nothing. Main thread.
 namespace SPXSkinManager {
 
 using ViewPtr = std::shared_ptr<platform::ui::View>;
