@@ -64,7 +64,7 @@ Dictionary stillAttachments(const CaptureDevice& device, bool flashFired, int wi
     std::snprintf(lens, sizeof lens, "%s %s camera %.2fmm f/%.1f", profile.hardwareModel.c_str(),
                   back ? "back" : "front", caps.focalLength, caps.fNumber);
     Dictionary exif{
-        {"ExifVersion", Array{2, 2, 1}},
+        {"ExifVersion", Array{2, 3}},  // LensMake and LensModel are version 2.3 tags
         {"ExposureTime", exposureTime},
         {"FNumber", caps.fNumber},
         {"ExposureProgram", 2},
