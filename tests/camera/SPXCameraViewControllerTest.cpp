@@ -1011,7 +1011,14 @@ TEST_F(SPXCameraViewControllerTest, NewMarksAreCheckedTwoSecondsAfterAppearingUn
     };
     openCamera();
     auto shopMark = camera->cameraBottomMenuView()->shopNewmarkView();
-    RunLoop::main().runFor(1.0);
+    // The first session start builds the stamp controller, which checks its marks on its own;
+    // the counting starts once that has settled.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isFirstLanuch(); }, 30));
+    // The opening's own check runs on a background queue; its answer shows the mark.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !shopMark->isHidden(); }, 30));
+    RunLoop::main().runFor(3.0);
+    checks = 0;
+    shopMark->setHidden(true);
     camera->viewWillAppear(false);
     RunLoop::main().runFor(1.5);
     EXPECT_EQ(checks.load(), 0);
