@@ -27,13 +27,6 @@ constexpr float kHalfPi = 1.57079632679489661923f;
 constexpr std::uint32_t kAccentColorKey = 6;
 constexpr const char* kThumbImage = "seek_exposure";
 
-// One named view animation of the given duration.
-void animate(const char* name, double duration, const std::function<void()>& changes) {
-    View::beginAnimations_context(name, nullptr);
-    View::setAnimationDuration(duration);
-    changes();
-    View::commitAnimations();
-}
 
 }  // namespace
 
@@ -43,9 +36,7 @@ std::shared_ptr<SPXCameraExposureSlider> SPXCameraExposureSlider::create(const p
     return slider;
 }
 
-SPXCameraExposureSlider::SPXCameraExposureSlider(const platform::graphics::Rect& frame) : Slider(frame) {}
-
-SPXCameraExposureSlider::~SPXCameraExposureSlider() { RunLoop::main().cancelPreviousPerformRequests(this); }
+SPXCameraExposureSlider::SPXCameraExposureSlider(const platform::graphics::Rect& frame) : SPXCameraFadingSlider(frame, 0.5, "hideExposureSliderAnimation") {}
 
 void SPXCameraExposureSlider::initView() {
     setBackgroundColor(Color::clear());
@@ -165,65 +156,6 @@ void SPXCameraExposureSlider::redrawTrack() {
 
 // ---- Looks ----
 
-void SPXCameraExposureSlider::showOpaqueSlider() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    animate("showOpaqueSliderAnimation", 0.1, [this] {
-        setAlpha(1.0f);
-        valueLabel_->setAlpha(1.0f);
-    });
-}
-
-void SPXCameraExposureSlider::showTranslucentSlider() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    animate("showTranslucentSliderAnimation", 0.5, [this] {
-        setAlpha(value() == 0 ? 0.3f : 0.7f);
-        valueLabel_->setAlpha(0);
-    });
-}
-
-void SPXCameraExposureSlider::hideSlider() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    animate("hideExposureSliderAnimation", 0.5, [this] { setAlpha(0); });
-}
-
-void SPXCameraExposureSlider::hideSliderAnimated(bool animated) {
-    if (animated) {
-        hideSlider();
-        return;
-    }
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    setAlpha(0);
-}
-
-void SPXCameraExposureSlider::activate() {
-    if (shouldHide()) return;
-    showOpaqueSlider();
-    deactivateAfterDelay();
-}
-
-void SPXCameraExposureSlider::deactivate() {
-    if (SPXSettings::exposureViewMode() != 1 || shouldHide()) {
-        hideSliderAnimated(true);
-    } else {
-        showTranslucentSlider();
-    }
-}
-
-void SPXCameraExposureSlider::deactivateAfterDelay() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    const bool rest = SPXSettings::exposureViewMode() == 1 && !shouldHide();
-    std::weak_ptr<SPXCameraExposureSlider> weak = std::static_pointer_cast<SPXCameraExposureSlider>(shared_from_this());
-    RunLoop::main().performAfterDelay(this, rest ? "showTranslucentSlider" : "hideSlider", [weak, rest] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (rest) {
-            self->showTranslucentSlider();
-        } else {
-            self->hideSlider();
-        }
-    }, kRestDelay);
-}
-
 void SPXCameraExposureSlider::resetWithActivate(bool activate) {
     setValue(0);
     if (activate) {
@@ -273,3 +205,7 @@ void SPXCameraExposureSlider::handleTouchUpOutside() {
     deactivateAfterDelay();
     if (auto target = delegate()) target->exposureSliderDidTouchUpOutside(*this);
 }
+
+bool SPXCameraExposureSlider::keepsShownAtRest() const { return SPXSettings::exposureViewMode() == 1; }
+
+bool SPXCameraExposureSlider::isAtNeutralValue() const { return value() == 0; }

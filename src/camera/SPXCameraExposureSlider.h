@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "camera/SPXCameraFadingSlider.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Transform3D.h"
 
@@ -34,25 +35,19 @@ public:
     virtual bool exposureSliderShouldHide() { return false; }
 };
 
-class SPXCameraExposureSlider : public platform::ui::Slider {
+class SPXCameraExposureSlider : public SPXCameraFadingSlider {
 public:
     static constexpr float kMinimumValue = -2.1f;
     static constexpr float kMaximumValue = 2.1f;
-    static constexpr double kRestDelay = 1.5;
 
     static std::shared_ptr<SPXCameraExposureSlider> create(const platform::graphics::Rect& frame);
     explicit SPXCameraExposureSlider(const platform::graphics::Rect& frame);
-    ~SPXCameraExposureSlider() override;
 
     std::shared_ptr<SPXCameraExposureSliderDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<SPXCameraExposureSliderDelegate> delegate) { delegate_ = std::move(delegate); }
     float thumbCenterX() const { return thumbCenterX_; }
     float startValue() const { return startValue_; }
-    const std::shared_ptr<platform::ui::Label>& valueLabel() const { return valueLabel_; }
 
-    void activate();
-    void deactivate();
-    void deactivateAfterDelay();
     void resetWithActivate(bool activate);
     void refreshWithLiveExposureValue(float exposure);
     void updateStartValue() { startValue_ = value(); }
@@ -63,10 +58,6 @@ public:
     void updateThumbCenterX() { thumbCenterX_ = xPositionFromSliderValue(); }
     void updateValueLabel();
     void updateViewColor();
-    void showOpaqueSlider();
-    void showTranslucentSlider();
-    void hideSlider();
-    void hideSliderAnimated(bool animated);
     void rotateLabel_withTransform(int orientation, const platform::ui::Transform3D& transform);
 
     void handleTouchDown();
@@ -81,10 +72,11 @@ private:
     void initView();
     // Rebuilds the track images (the drawing a slider would do in drawRect), on the main thread.
     void redrawTrack();
-    bool shouldHide() const;
+    bool shouldHide() const override;
+    bool keepsShownAtRest() const override;
+    bool isAtNeutralValue() const override;
 
     float thumbCenterX_ = 113.4f;
     float startValue_ = 0;
-    std::shared_ptr<platform::ui::Label> valueLabel_;
     std::weak_ptr<SPXCameraExposureSliderDelegate> delegate_;
 };

@@ -25,12 +25,6 @@ using platform::ui::View;
 constexpr std::uint32_t kAccentColorKey = 6;
 constexpr const char* kThumbImage = "seek_zoom";
 
-void animate(const char* name, double duration, const std::function<void()>& changes) {
-    View::beginAnimations_context(name, nullptr);
-    View::setAnimationDuration(duration);
-    changes();
-    View::commitAnimations();
-}
 
 }  // namespace
 
@@ -40,9 +34,7 @@ std::shared_ptr<SPXCameraZoomSlider> SPXCameraZoomSlider::create(const platform:
     return slider;
 }
 
-SPXCameraZoomSlider::SPXCameraZoomSlider(const platform::graphics::Rect& frame) : Slider(frame) {}
-
-SPXCameraZoomSlider::~SPXCameraZoomSlider() { RunLoop::main().cancelPreviousPerformRequests(this); }
+SPXCameraZoomSlider::SPXCameraZoomSlider(const platform::graphics::Rect& frame) : SPXCameraFadingSlider(frame, 0.3, "hideZoomSliderAnimation") {}
 
 void SPXCameraZoomSlider::initView() {
     thumbCenterX_ = 11.0f;
@@ -127,65 +119,6 @@ void SPXCameraZoomSlider::refreshWithLiveZoomScale(float scale) {
     updateValueLabel();
 }
 
-void SPXCameraZoomSlider::showOpaqueSlider() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    animate("showOpaqueSliderAnimation", 0.1, [this] {
-        setAlpha(1.0f);
-        valueLabel_->setAlpha(1.0f);
-    });
-}
-
-void SPXCameraZoomSlider::showTranslucentSlider() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    animate("showTranslucentSliderAnimation", 0.3, [this] {
-        setAlpha(value() != 1.0f ? 0.7f : 0.3f);
-        valueLabel_->setAlpha(0);
-    });
-}
-
-void SPXCameraZoomSlider::hideSlider() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    animate("hideZoomSliderAnimation", 0.3, [this] { setAlpha(0); });
-}
-
-void SPXCameraZoomSlider::hideSliderAnimated(bool animated) {
-    if (animated) {
-        hideSlider();
-        return;
-    }
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    setAlpha(0);
-}
-
-void SPXCameraZoomSlider::activate() {
-    if (shouldHide()) return;
-    showOpaqueSlider();
-    deactivateAfterDelay();
-}
-
-void SPXCameraZoomSlider::deactivate() {
-    if (SPXSettings::zoomViewMode() != 1 || shouldHide()) {
-        hideSliderAnimated(true);
-    } else {
-        showTranslucentSlider();
-    }
-}
-
-void SPXCameraZoomSlider::deactivateAfterDelay() {
-    RunLoop::main().cancelPreviousPerformRequests(this);
-    const bool hide = SPXSettings::zoomViewMode() != 1 || shouldHide();
-    std::weak_ptr<SPXCameraZoomSlider> weak = std::static_pointer_cast<SPXCameraZoomSlider>(shared_from_this());
-    RunLoop::main().performAfterDelay(this, hide ? "hideSlider" : "showTranslucentSlider", [weak, hide] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (hide) {
-            self->hideSlider();
-        } else {
-            self->showTranslucentSlider();
-        }
-    }, kRestDelay);
-}
-
 void SPXCameraZoomSlider::resetWithActivate(bool activate) {
     setValue(1.0f);
     if (activate) {
@@ -206,3 +139,7 @@ void SPXCameraZoomSlider::handleValueChanged() {
     const float scale = value();
     if (auto target = delegate()) target->zoomSlider_didChangeScale_transform(*this, scale, Transform3D::makeScale(scale, scale, 1));
 }
+
+bool SPXCameraZoomSlider::keepsShownAtRest() const { return SPXSettings::zoomViewMode() == 1; }
+
+bool SPXCameraZoomSlider::isAtNeutralValue() const { return value() == 1.0f; }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "camera/SPXCameraFadingSlider.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Transform3D.h"
 
@@ -30,15 +31,13 @@ public:
     virtual bool zoomSliderShouldHide() { return false; }
 };
 
-class SPXCameraZoomSlider : public platform::ui::Slider {
+class SPXCameraZoomSlider : public SPXCameraFadingSlider {
 public:
     static constexpr float kMinimumValue = 1.0f;
     static constexpr float kMaximumValue = 3.9f;
-    static constexpr double kRestDelay = 1.5;
 
     static std::shared_ptr<SPXCameraZoomSlider> create(const platform::graphics::Rect& frame);
     explicit SPXCameraZoomSlider(const platform::graphics::Rect& frame);
-    ~SPXCameraZoomSlider() override;
 
     std::shared_ptr<SPXCameraZoomSliderDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<SPXCameraZoomSliderDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -46,7 +45,6 @@ public:
     float thumbCenterX() const { return thumbCenterX_; }
     int deviceOrientation() const { return deviceOrientation_; }
     void setDeviceOrientation(int orientation) { deviceOrientation_ = orientation; }
-    const std::shared_ptr<platform::ui::Label>& valueLabel() const { return valueLabel_; }
 
     float xPositionFromSliderValue() const;
     void updateThumbCenterX() { thumbCenterX_ = xPositionFromSliderValue(); }
@@ -55,13 +53,6 @@ public:
     void updateViewColor();
     void updateValueLabel();
     void refreshWithLiveZoomScale(float scale);
-    void activate();
-    void deactivate();
-    void deactivateAfterDelay();
-    void hideSliderAnimated(bool animated);
-    void hideSlider();
-    void showTranslucentSlider();
-    void showOpaqueSlider();
     void resetWithActivate(bool activate);
     void rotateLabel_withTransform(int orientation, const platform::ui::Transform3D& transform);
     void handleValueChanged();
@@ -69,11 +60,12 @@ public:
 private:
     void initView();
     void redrawTrack();
-    bool shouldHide() const;
+    bool shouldHide() const override;
+    bool keepsShownAtRest() const override;
+    bool isAtNeutralValue() const override;
 
     float startValue_ = 1.0f;
     float thumbCenterX_ = 11.0f;
     int deviceOrientation_ = 1;
-    std::shared_ptr<platform::ui::Label> valueLabel_;
     std::weak_ptr<SPXCameraZoomSliderDelegate> delegate_;
 };
