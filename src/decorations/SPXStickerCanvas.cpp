@@ -900,80 +900,63 @@ void SPXStickerCanvas::processHandlingLayer_rotation(const LayerPtr& target, CGF
 }
 
 void SPXStickerCanvas::processHandlingLayerWidth_point(const LayerPtr& target, Point point) {
-    if (!target) return;
-    beginHandlingIfNeeded(target);
-    if (target->position() == prevLocation_) return;
-    processHandlingBorderLayer(target);
-    widthView_->setImage(widthPressed_);
-    widthView_->setHidden(false);
-    const Point handle = widthView_->layer()->position(), p = target->position();
-    const float n = length(handle, p);
-    if (n > 0) {
-        const float ux = (handle.x - p.x) / n, uy = (handle.y - p.y) / n;
-        const float d = (point.x - prevLocation_.x) * ux + (point.y - prevLocation_.y) * uy;
-        const float w = rectFromLayerScaleTransform_initialRect(target, target->bounds()).size.width;
-        if (w != 0) {
-            CGFloat sx = (w + 2 * d) / w * scaleX_;
-            const float q = scaleY_ == 0 ? 0 : std::fabs(sx / scaleY_);
-            // A width at (almost) zero is skipped: the item never collapses to nothing.
-            if (std::fabs(sx) >= 0.001f) {
-                if (q >= 0.95f && q <= 1.05f) {
-                    border_->setStickerBorderLayerType(2);
-                    if (!horizontalTick_) {
-                        horizontalTick_ = true;
-                        sx = std::fabs(scaleY_) * unitWithSign(sx);
-                        applyScaleRotation(target, sx, scaleY_, rotation_);
-                    }
-                } else {
-                    border_->setStickerBorderLayerType(0);
-                    applyScaleRotation(target, sx, scaleY_, rotation_);
-                }
-                processHandlingBorderLayer(target);
-                scaleX_ = sx;
-                const float after = scaleY_ == 0 ? 0 : std::fabs(sx / scaleY_);
-                if (after > 1.05f || after < 0.95f) horizontalTick_ = false;
-            }
-            signX_ = scaleX_ > 0 ? 1.0f : -1.0f;
-            signY_ = scaleY_ > 0 ? 1.0f : -1.0f;
-        }
-    }
-    updatePositionAndScaleOfHandlersForLayer(target);
-    processHandlingBorderLayer(target);
-    for (const auto& v : {handlerView_, heightView_, widthView_}) bringSubviewToFront(v);
+    stretchAlongSide(target, point, true);
 }
 
 void SPXStickerCanvas::processHandlingLayerHeight_point(const LayerPtr& target, Point point) {
+    stretchAlongSide(target, point, false);
+}
+
+// A drag on the width or height handle stretches the item along that side by twice the drag's
+// component towards the handle (the item stays centred), so a drag through the centre mirrors it.
+// Within 5% of the other side's scale the item snaps square once (a tick) until the drag leaves
+// that band; a scale at (almost) zero is skipped, so the item never collapses to nothing.
+void SPXStickerCanvas::stretchAlongSide(const LayerPtr& target, Point point, bool width) {
     if (!target) return;
     beginHandlingIfNeeded(target);
     if (target->position() == prevLocation_) return;
     processHandlingBorderLayer(target);
-    heightView_->setImage(heightPressed_);
-    heightView_->setHidden(false);
-    const Point handle = heightView_->layer()->position(), p = target->position();
+    const auto& handleView = width ? widthView_ : heightView_;
+    handleView->setImage(width ? widthPressed_ : heightPressed_);
+    handleView->setHidden(false);
+    const Point handle = handleView->layer()->position(), p = target->position();
     const float n = length(handle, p);
     if (n > 0) {
         const float ux = (handle.x - p.x) / n, uy = (handle.y - p.y) / n;
         const float d = (point.x - prevLocation_.x) * ux + (point.y - prevLocation_.y) * uy;
-        const float h = rectFromLayerScaleTransform_initialRect(target, target->bounds()).size.height;
-        if (h != 0) {
-            CGFloat sy = (h + 2 * d) / h * scaleY_;
-            const float q = sy == 0 ? 0 : std::fabs(scaleX_ / sy);
-            if (std::fabs(sy) >= 0.001f) {
+        const auto size = rectFromLayerScaleTransform_initialRect(target, target->bounds()).size;
+        const float side = width ? size.width : size.height;
+        if (side != 0) {
+            CGFloat& scale = width ? scaleX_ : scaleY_;
+            const CGFloat other = width ? scaleY_ : scaleX_;
+            bool& tick = width ? horizontalTick_ : verticalTick_;
+            // The width's scale over the height's, whichever side is dragged.
+            const auto ratio = [&](CGFloat s) -> float {
+                if (width) return other == 0 ? 0 : std::fabs(s / other);
+                return s == 0 ? 0 : std::fabs(other / s);
+            };
+            const auto apply = [&](CGFloat s) {
+                if (width) applyScaleRotation(target, s, other, rotation_);
+                else applyScaleRotation(target, other, s, rotation_);
+            };
+            CGFloat s = (side + 2 * d) / side * scale;
+            const float q = ratio(s);
+            if (std::fabs(s) >= 0.001f) {
                 if (q >= 0.95f && q <= 1.05f) {
                     border_->setStickerBorderLayerType(2);
-                    if (!verticalTick_) {
-                        verticalTick_ = true;
-                        sy = std::fabs(scaleX_) * unitWithSign(sy);
-                        applyScaleRotation(target, scaleX_, sy, rotation_);
+                    if (!tick) {
+                        tick = true;
+                        s = std::fabs(other) * unitWithSign(s);
+                        apply(s);
                     }
                 } else {
                     border_->setStickerBorderLayerType(0);
-                    applyScaleRotation(target, scaleX_, sy, rotation_);
+                    apply(s);
                 }
                 processHandlingBorderLayer(target);
-                scaleY_ = sy;
-                const float after = std::fabs(scaleX_ / sy);
-                if (after > 1.05f || after < 0.95f) verticalTick_ = false;
+                scale = s;
+                const float after = ratio(s);
+                if (after > 1.05f || after < 0.95f) tick = false;
             }
             signX_ = scaleX_ > 0 ? 1.0f : -1.0f;
             signY_ = scaleY_ > 0 ? 1.0f : -1.0f;
@@ -981,7 +964,7 @@ void SPXStickerCanvas::processHandlingLayerHeight_point(const LayerPtr& target, 
     }
     updatePositionAndScaleOfHandlersForLayer(target);
     processHandlingBorderLayer(target);
-    for (const auto& v : {handlerView_, widthView_, heightView_}) bringSubviewToFront(v);
+    for (const auto& v : {handlerView_, width ? heightView_ : widthView_, handleView}) bringSubviewToFront(v);
 }
 
 void SPXStickerCanvas::adjustScaleForHorizontalOrVerticalTick() {

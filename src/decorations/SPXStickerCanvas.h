@@ -250,6 +250,7 @@ private:
     void dragStep(platform::ui::GestureRecognizer& recognizer);
     void endHandling(platform::ui::GestureRecognizer& recognizer, bool isLongPress, bool isPinch);
     void scrollEnable(bool enabled);
+    void stretchAlongSide(const LayerPtr& target, Point point, bool width);
     void applyScaleRotation(const LayerPtr& layer, CGFloat sx, CGFloat sy, CGFloat radians);
     bool beginHandlingIfNeeded(const LayerPtr& layer);
     void setHandlerImages(bool pressed, int which);
