@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "camera/SPXCameraFocusView.h"
@@ -607,18 +608,21 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
         state->setFlashMode(c.flashMode);
         camera->turnOnOffFlash();
         const auto before = owner->images.size();
-        const auto previous = state->lastSavedPhotoIdentifier();
+        auto store = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store();
+        std::set<std::string> known;
+        for (const auto& record : store->assets()) known.insert(record.localIdentifier);
         camera->handleTakeButton();
         shootAndWait(before + 1);
-        // The writer tells the screen the new photo's identifier.
-        ASSERT_TRUE(RunLoop::main().runUntil(
-            [&] { return state->lastSavedPhotoIdentifier() && state->lastSavedPhotoIdentifier() != previous; }, 30));
         ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
-        auto asset = platform::photos::Asset::fetchAssetsWithLocalIdentifiers_options({*state->lastSavedPhotoIdentifier()},
-                                                                                      nullptr)
-                         ->firstObject();
-        ASSERT_TRUE(asset);
-        const auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
+        // The shot is the library's one new photo (two shots within a second share their date, so
+        // "the newest" does not tell them apart).
+        std::optional<platform::photos::AssetRecord> saved;
+        ASSERT_TRUE(RunLoop::main().runUntil([&] {
+            for (const auto& record : store->assets())
+                if (!known.count(record.localIdentifier)) saved = record;
+            return saved.has_value();
+        }, 30));
+        const auto file = store->fileOfAsset(*saved);
         const auto read = snapora::testing::runCommand("exiftool -n -s3 -Orientation -Flash -Make -DateTimeOriginal '" +
                                                        file.string() + "'");
         ASSERT_EQ(read.status, 0);
