@@ -1,10 +1,32 @@
 #include "platform/graphics/PixelMemory.h"
 
 #include <malloc.h>
+#if SNAPORA_HAVE_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
+// The allocator route. The project links jemalloc (Debian's libjemalloc2) as the process's
+// malloc, configured by the malloc_conf string below, which jemalloc reads at its first call:
+// - freed memory stays with the process for 30 s before it is given back (dirty, then lazily
+//   freed "muzzy" pages), so the GPU driver's own large blocks (llvmpipe's texture storage, which
+//   it allocates and clears on every glTexImage2D) and our read-backs are not faulted in again
+//   for every still;
+// - no dedicated arena for large requests (oversize_threshold 0): that arena gives its memory back
+//   at once, which is what made every 12-megapixel block a fresh mapping;
+// - blocks of each size class come from runs of their own, so small requests never split the
+//   holes that the next large block needs (what made glibc's heap grow still after still).
+// The memory warning purges every arena. The numbers behind the choice: platform/README.md.
+// MALLOC_CONF in the environment overrides any of these (to measure the difference).
+// A build without jemalloc (the sanitizer build, whose runtime brings its own allocator) keeps
+// the C library's allocator as it is.
+#if SNAPORA_HAVE_JEMALLOC
+// jemalloc looks this symbol up by name when it starts, before main.
+extern "C" const char* malloc_conf = "dirty_decay_ms:30000,muzzy_decay_ms:30000,oversize_threshold:0";
+#endif
 
 namespace platform::graphics {
 
@@ -21,28 +43,12 @@ std::uint8_t* allocateBlock(std::size_t size) {
     return static_cast<std::uint8_t*>(block);
 }
 
-// The allocator route: glibc keeps freed memory for reuse instead of unmapping it, so the GPU
-// driver's own large blocks (llvmpipe's texture storage, which it clears on every glTexImage2D)
-// are not faulted in again for every still either. Large blocks come from the one main heap
-// rather than fresh mappings or per-thread heaps (a thread's heap is unmapped as soon as it is
-// empty), and up to kKeptHeapBytes of free heap stay with the process; the memory warning trims
-// the heap. Set before main, ahead of any thread. The numbers behind it: platform/README.md.
-// SNAPORA_ALLOCATOR_DEFAULTS=1 leaves the allocator as it is (to measure the difference).
-constexpr std::size_t kKeptHeapBytes = std::size_t{512} << 20;
-
-void keepFreedMemory() {
-#if defined(__GLIBC__)
-    if (const char* defaults = std::getenv("SNAPORA_ALLOCATOR_DEFAULTS"); defaults && *defaults == '1') return;
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapBytes));
-#endif
-}
-
-[[maybe_unused]] const bool gAllocatorConfigured = (keepFreedMemory(), true);
-
 void giveFreedMemoryBack() {
-#if defined(__GLIBC__)
+#if SNAPORA_HAVE_JEMALLOC
+    // "arena.<all>.purge": every arena's unused dirty and muzzy pages go back to the system.
+    const std::string purgeAll = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    mallctl(purgeAll.c_str(), nullptr, nullptr, nullptr, 0);
+#elif defined(__GLIBC__)
     malloc_trim(0);
 #endif
 }
