@@ -198,4 +198,24 @@ TEST(SPXSkinSampleCameraViewTest, BottomBarKeepsTheCamerasShareAndRestylingSkips
     SPXSkinManager::resetForTesting();
 }
 
+TEST(SPXSkinSampleCameraViewTest, EveryButtonShowsItsIconIncludingTheLayeredShopAndFilter) {
+    auto preview = std::make_shared<SPXSkinSampleCameraView>();
+    preview->initViewWithFrame_onImage({0, 0, 320, 400}, apptest::solidImage(10, 10));
+    ASSERT_EQ(preview->viewList().size(), 8u);
+    for (std::size_t index : {0u, 1u, 2u, 5u, 6u, 7u}) {
+        auto button = std::dynamic_pointer_cast<platform::ui::Button>(preview->viewList()[index]);
+        ASSERT_TRUE(button) << index;
+        auto image = button->imageForState(platform::ui::kControlStateNormal);
+        ASSERT_TRUE(image) << "button " << index << " has no icon";
+        EXPECT_GT(image->size().width, 0) << index;
+    }
+    // The composed shop and filter icons have the size of their layer files.
+    for (std::size_t index : {5u, 6u})
+        EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::Button>(preview->viewList()[index])
+                      ->imageForState(platform::ui::kControlStateNormal)
+                      ->size(),
+                  (platform::graphics::Size{40, 40}));
+    SPXSkinManager::resetForTesting();
+}
+
 }  // namespace

@@ -91,11 +91,12 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
         "success.png\tclassic\t60x60\tsuccess\n"
         "beauty/anim_%02lu.png\tclassic\t10x10\tfail-face\t-\tseq=9-10\n"
         "notice_btn_close_normal\tnotice\t40x40\tclose\t-\tcolour=#5f6670\n"
-        "map_02\tgallery\t30x44\tpointer\t-\tcolour=#000000b3\n");
+        "map_02\tgallery\t30x44\tpointer\t-\tcolour=#000000b3\n"
+        "take_bottom_stickershop\tskin\t40x40\tlayers\tbase,front\tsingle\n");
     std::string error;
     auto rows = skinart::readTable(table, &error);
     ASSERT_TRUE(rows) << error;
-    ASSERT_EQ(rows->size(), 8u);
+    ASSERT_EQ(rows->size(), 9u);
 
     auto paths = [](const skinart::Row& row) {
         std::vector<std::string> names;
@@ -119,6 +120,13 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
                                         "QBNotice.bundle/notice_btn_close_normal@3x.png"}));
     EXPECT_EQ(paths((*rows)[7]), (Names{"VomoGallery_CameraSkin.bundle/map_02@2x.png",
                                         "VomoGallery_CameraSkin.bundle/map_02@3x.png"}));
+    // Both forms: the single image for screens that tint it whole, and the layers to compose.
+    EXPECT_EQ(paths((*rows)[8]), (Names{"skin.bundle/take_bottom_stickershop_skin_flat@2x.png",
+                                        "skin.bundle/take_bottom_stickershop_skin_flat@3x.png",
+                                        "skin.bundle/take_bottom_stickershop_layer00_skin_flat@2x.png",
+                                        "skin.bundle/take_bottom_stickershop_layer00_skin_flat@3x.png",
+                                        "skin.bundle/take_bottom_stickershop_layer01_skin_flat@2x.png",
+                                        "skin.bundle/take_bottom_stickershop_layer01_skin_flat@3x.png"}));
     // The wide variant has its own size.
     EXPECT_EQ(skinart::outputsOf((*rows)[2], "flat")[2].size.width, 34);
 }
@@ -137,6 +145,7 @@ TEST(ArtworkTable, MalformedRowsAreRefusedWithTheirLine) {
         {"a\tclassic\t4x4\tsuccess\toutline,fill\n", "line 1: classic images have no layers"},
         {"a\tskin\t4x4\tclose\t-\tw375=big\n", "line 1: w375"},
         {"a\tskin\t0x4\tclose\n", "line 1: size"},
+        {"a\tskin\t4x4\tclose\t-\tsingle\n", "line 1: single needs layer roles"},
     };
     for (const auto& c : cases) {
         std::istringstream table(c.text);
@@ -154,6 +163,7 @@ TEST(ArtworkTool, RefusesRowsItCannotDrawAndLeavesNoRecordOfSuccess) {
         {"a\tskin\t24x24\tsquiggle", "unknown glyph \"squiggle\""},
         {"a\tskin\t24x24\tchevron:sideways", "chevron needs"},
         {"a\tskin\t24x24\tclose\toutline,fill", "icons take the roles disc and mark"},
+        {"a\tskin\t24x24\tpalette\tbase,handle", "roles disc and mark, or base, thumb, wells, not \"handle\""},
         {"a\tskin\t4x4\trounded-rect\toutline,fill\tborder=2", "border must be"},  // no fill would be left
         {"a\tskin\t4x40\tgradient:down\t-\tcolour=#ffffff00", "came out blank"},
         {"a\tskin\t24x24\tbadge\t-\tcolour=red", "colour must be"},
@@ -337,4 +347,46 @@ TEST_F(ArtworkLookup, LayeredRequestComposesEveryLayerTinted) {
     const int middle = bitmap->height() / 2;
     EXPECT_EQ(bitmap->pixelAt(bitmap->width() / 2, middle), 0xFFFFFFFFu);  // the fill, white
     EXPECT_EQ(bitmap->pixelAt(0, middle), 0xFFFF0000u);                    // the border, red
+}
+
+TEST_F(ArtworkLookup, LayeredIconsInOneTintLookLikeTheirSingleImage) {
+    // Rows drawn in both forms: the layers, all in one colour, compose to the single image in that
+    // colour; each layer past the base is a visible piece of the icon, not a copy of it.
+    int checked = 0;
+    for (const auto& row : tableRows()) {
+        if (!row.hasOption("single")) continue;
+        const std::string name = row.name;
+        auto single = SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(name)->color(57));
+        std::vector<SPXSkinModelPtr> tints;
+        for (std::size_t i = 0; i < row.layers.size(); ++i) tints.push_back(SPXSkinModel::skinModel()->color(57));
+        auto composed = SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(name)->layerModels(tints));
+        ASSERT_TRUE(single && composed) << name;
+        ASSERT_EQ(composed->size(), single->size()) << name;
+        auto whole = single->uprightBitmap();
+        auto stacked = composed->uprightBitmap();
+        ASSERT_EQ(whole->width(), stacked->width()) << name;
+        int spilled = 0, missing = 0;
+        for (int y = 0; y < whole->height(); ++y) {
+            for (int x = 0; x < whole->width(); ++x) {
+                const std::uint32_t a = alphaOf(whole->pixelAt(x, y)), b = alphaOf(stacked->pixelAt(x, y));
+                if (a == 0 && b > 0) ++spilled;
+                if (a > 200 && b < a - 8) ++missing;
+            }
+        }
+        EXPECT_EQ(spilled, 0) << name << ": the layers draw outside the icon";
+        EXPECT_EQ(missing, 0) << name << ": the layers leave part of the icon out";
+        const Coverage all = coverageOf(*bitmapAt(resourcesPath() / "skin.bundle" / (name + "_skin_flat@2x.png")));
+        for (std::size_t i = 1; i < row.layers.size(); ++i) {
+            char file[160];
+            std::snprintf(file, sizeof file, "%s_layer%02zu_skin_flat@2x.png", name.c_str(), i);
+            auto layer = bitmapAt(resourcesPath() / "skin.bundle" / file);
+            ASSERT_TRUE(layer) << file;
+            const Coverage part = coverageOf(*layer);
+            EXPECT_GT(part.visible, 0) << file;
+            EXPECT_LT(part.visible, all.visible * 0.8) << file << " is not a piece of the icon";
+        }
+        ++checked;
+    }
+    // The camera preview composes the shop and filter icons.
+    EXPECT_GE(checked, 2);
 }

@@ -109,6 +109,7 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
         if (row.kind == Kind::Notice && !row.layers.empty()) return fail("notice images have no layers");
         if (row.kind == Kind::Gallery && !row.layers.empty()) return fail("gallery images have no layers");
         if (row.hasOption("w375") && !parseSize(row.option("w375"))) return fail("w375 must be WxH");
+        if (row.hasOption("single") && row.layers.empty()) return fail("single needs layer roles");
         const bool numbered = row.name.find("%02lu") != std::string::npos;
         if (numbered != row.hasOption("seq") || (numbered && !sequenceRange(row)))
             return fail("a numbered name needs seq=A-B, and seq needs a name with %02lu");
@@ -160,8 +161,11 @@ std::vector<OutputFile> outputsOf(const Row& row, const std::string& postfix) {
         return files;
     }
 
+    // Option "single": a layered row writes its one-image form too, for screens that ask for the
+    // plain name while others compose the layers.
     const int layerCount = static_cast<int>(row.layers.size());
-    for (int layer = row.layers.empty() ? -1 : 0; layer < layerCount; ++layer) {
+    const bool single = row.layers.empty() || row.hasOption("single");
+    for (int layer = single ? -1 : 0; layer < layerCount; ++layer) {
         char layerSuffix[32] = "";
         if (layer >= 0) std::snprintf(layerSuffix, sizeof layerSuffix, "_layer%02d", layer);
         const std::string base = "skin.bundle/" + row.name + layerSuffix;

@@ -12,7 +12,8 @@
 // files the lookup of the skin manager reads:
 //   skin rows      skin.bundle/<name>_skin_<postfix>@2x.png and @3x.png
 //                  ("-w375" before "@2x" for the wide-screen variant; "_layer%02d" after the name
-//                  for each layer; the plain name "skin.bundle/<name>@2x.png" with option "plain")
+//                  for each layer, and with option "single" the unlayered files as well; the
+//                  plain name "skin.bundle/<name>@2x.png" with option "plain")
 //   notice rows    QBNotice.bundle/<name>@2x.png and @3x.png: a shape in its colour option, never
 //                  tinted (the notice kit's images)
 //   gallery rows   VomoGallery_CameraSkin.bundle/<name>@2x.png and @3x.png, drawn as notice rows

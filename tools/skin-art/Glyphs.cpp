@@ -367,6 +367,13 @@ struct Icon {
     }
 };
 
+// The palette's holes: three paint wells and the thumb hole.
+struct Hole {
+    double x, y, r;
+};
+constexpr Hole kPaletteWells[] = {{0.34, 0.36, 0.07}, {0.56, 0.28, 0.07}, {0.7, 0.46, 0.07}};
+constexpr Hole kPaletteThumb = {0.56, 0.72, 0.11};
+
 using IconDraw = std::function<void(const Icon&, Pen&)>;
 
 const std::map<std::string, IconDraw>& icons() {
@@ -395,10 +402,8 @@ const std::map<std::string, IconDraw>& icons() {
         {"palette", [](const Icon& i, Pen&) {
              i.dot(0.5, 0.5, 0.4);
              i.erase([&] {
-                 i.dot(0.34, 0.36, 0.07);
-                 i.dot(0.56, 0.28, 0.07);
-                 i.dot(0.7, 0.46, 0.07);
-                 i.dot(0.56, 0.72, 0.11);
+                 for (const auto& well : kPaletteWells) i.dot(well.x, well.y, well.r);
+                 i.dot(kPaletteThumb.x, kPaletteThumb.y, kPaletteThumb.r);
              });
          }},
         {"flip", [](const Icon& i, Pen&) {
@@ -1152,6 +1157,43 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
     return true;
 }
 
+// The parts of an icon that a layered row can draw on its own layers, each a region of the unit
+// square that the icon is clipped to (nonzero rule). A part is thus a piece of the whole
+// icon: the layers "base" (the whole icon) and its parts stacked in any order look like the
+// single image when they all take one tint, and show a part in its own tint otherwise.
+using IconRegion = std::function<void(const Icon&)>;
+
+// A ring of the given width around a hole; the inner circle runs backwards, so rings that touch
+// join under the nonzero fill rule.
+void annulus(cairo_t* cr, const Hole& hole, double width) {
+    circle(cr, hole.x, hole.y, hole.r + width);
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, hole.x, hole.y, hole.r, 2 * kPi, 0);
+}
+
+const std::map<std::string, std::map<std::string, IconRegion>>& iconParts() {
+    static const std::map<std::string, std::map<std::string, IconRegion>> table = {
+        // The front sheet's frame (the back sheet is cut away inside it).
+        {"layers", {{"front", [](const Icon& i) {
+                         const double margin = i.weight / 2 + 0.02;
+                         cairo_rectangle(i.cr, 0.14 - margin, 0.14 - margin, 0.56 + 2 * margin, 0.56 + 2 * margin);
+                     }}}},
+        // The rims of the paint wells and of the thumb hole.
+        {"palette", {{"wells", [](const Icon& i) { for (const auto& well : kPaletteWells) annulus(i.cr, well, 0.05); }},
+                     {"thumb", [](const Icon& i) { annulus(i.cr, kPaletteThumb, 0.05); }}}},
+    };
+    return table;
+}
+
+// "base" and the parts of the glyph, for messages.
+std::string iconRoles(const std::string& glyph) {
+    std::string roles = "disc and mark, or base";
+    if (auto parts = iconParts().find(glyph); parts != iconParts().end()) {
+        for (const auto& [part, region] : parts->second) roles += ", " + part;
+    }
+    return roles;
+}
+
 bool isBlank(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
     const int width = cairo_image_surface_get_width(surface);
@@ -1236,8 +1278,13 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
         }
         drawn = true;
     } else if (auto found = icons().find(row.glyph); found != icons().end()) {
-        if (pen.role != "whole" && pen.role != "disc" && pen.role != "mark")
-            return fail("icons take the roles disc and mark, not \"" + pen.role + "\"");
+        const IconRegion* part = nullptr;
+        if (auto parts = iconParts().find(row.glyph); parts != iconParts().end()) {
+            if (auto region = parts->second.find(pen.role); region != parts->second.end()) part = &region->second;
+        }
+        const bool whole = pen.role == "whole" || pen.role == "base";
+        if (!whole && !part && pen.role != "disc" && pen.role != "mark")
+            return fail("icons take the roles " + iconRoles(row.glyph) + ", not \"" + pen.role + "\"");
         setColour(cr, pen.ink);
         if (pen.role == "disc") {
             circle(cr, canvas.cx(), canvas.cy(), canvas.shorter() / 2);
@@ -1259,6 +1306,11 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
                 cairo_translate(cr, 0.5, 0.5);
                 cairo_scale(cr, 0.66, 0.66);
                 cairo_translate(cr, -0.5, -0.5);
+            }
+            if (part) {
+                cairo_new_path(cr);
+                (*part)(icon);
+                cairo_clip(cr);
             }
             found->second(icon, pen);
             cairo_restore(cr);

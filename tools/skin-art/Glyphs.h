@@ -18,7 +18,10 @@
 //   drawn past the canvas so the border never runs along them. Option "r" sets corner radii,
 //   option "ring" (points) strokes the shape's edge instead of filling it.
 // - icons (close, check, camera, bolt:auto, clock:3, ...): drawn on a unit square fitted into the
-//   canvas; role "disc" is a filled circle behind, role "mark" the icon shrunk into it.
+//   canvas; role "disc" is a filled circle behind, role "mark" the icon shrunk into it. Role
+//   "base" is the whole icon, and a few icons name parts that a layer can hold on its own, over
+//   the base (the front sheet of "layers"; the wells and thumb of "palette"): each part is the
+//   icon clipped to a region, so the stacked layers in one tint look like the single image.
 // A plain image (no layers) uses role "whole".
 namespace skinart {
 
