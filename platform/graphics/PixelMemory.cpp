@@ -25,7 +25,7 @@
 // the C library's allocator as it is.
 #if SNAPORA_HAVE_JEMALLOC
 // jemalloc looks this symbol up by name when it starts, before main.
-extern "C" const char* malloc_conf = "dirty_decay_ms:30000,muzzy_decay_ms:30000,oversize_threshold:0";
+extern "C" const char* malloc_conf = "dirty_decay_ms:-1,muzzy_decay_ms:-1,oversize_threshold:0";
 #endif
 
 namespace platform::graphics {

@@ -2,12 +2,13 @@
 // (bitmaps, GL pixel buffers, read-back and upload staging), with the large blocks kept for the
 // next buffer of the same size.
 //
-// Why: glibc serves every block above its mapping threshold (32 MB at most) with a fresh mapping
-// and unmaps it on free, so each 12-megapixel picture (48 MB) is faulted in page by page again;
-// on this kind of machine that costs about 100 ms per still. Blocks of at least
-// kMinimumPooledBytes go back to the pool instead and the next request of that exact size takes
-// one of them, so a second still of the same size maps no new memory. Smaller blocks come from
-// the allocator and go straight back to it.
+// Why: an allocator may give a block this large back to the system on free (glibc's defaults do,
+// for anything above its mapping threshold; so does jemalloc's decay in time), and then each
+// 12-megapixel picture (48 MB) is faulted in page by page again, about 100 ms per still on this
+// kind of machine. Blocks of at least kMinimumPooledBytes go back to the pool instead and the next
+// request of that exact size takes one of them, so a second still of the same size maps no new
+// memory whatever the allocator does. Smaller blocks come from the allocator and go straight back
+// to it. The process's allocator settings are in PixelMemory.cpp.
 //
 // Contents: never initialised here (a pooled block holds whatever its last user left); callers
 // that need zeros clear the bytes themselves.

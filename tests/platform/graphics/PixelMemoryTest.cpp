@@ -1,6 +1,11 @@
 #include "platform/graphics/PixelMemory.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
@@ -78,6 +83,38 @@ TEST(PixelMemoryTest, TheMemoryWarningEmptiesTheSharedPool) {
 
     platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
     EXPECT_EQ(pool.statistics().idleBytes, 0u);
+}
+
+// The process's allocator (not the pool) keeps a freed 36 MB block for the next request of that
+// size, so writing it again faults nothing in; the memory warning gives it back to the system.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+long faultsToFill(std::size_t size) {
+    const long before = minorFaults();
+    auto* block = static_cast<unsigned char*>(std::malloc(size));
+    if (!block) return -1;
+    std::memset(block, 0x5A, size);
+    asm volatile("" : : "r"(block) : "memory");  // the writes happen: the block is not optimised away
+    const long faults = minorFaults() - before;
+    std::free(block);
+    return faults;
+}
+
+TEST(PixelMemoryTest, TheAllocatorKeepsAFreedLargeBlockUntilTheMemoryWarning) {
+    if (!dlsym(RTLD_DEFAULT, "mallctl")) GTEST_SKIP() << "this build keeps the C library's allocator";
+    constexpr std::size_t kStillOutput = std::size_t{4000} * 2250 * 4;
+    constexpr long kPages = static_cast<long>(kStillOutput / 4096);
+    PixelMemoryPool::shared();  // its observer answers the warning
+
+    ASSERT_GE(faultsToFill(kStillOutput), 0);
+    EXPECT_LT(faultsToFill(kStillOutput), kPages / 20);
+
+    platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+    EXPECT_GT(faultsToFill(kStillOutput), kPages / 2);
 }
 
 }  // namespace
