@@ -474,8 +474,9 @@ void PhotoStore::upgradeIndexLocked() {
         record.creationDate = *taken;
         writes.filesPut.push_back(path);
     }
-    // When the index cannot be written the dates hold in memory and the next load tries again.
-    commitLocked(writes);
+    // When the index cannot be written (a read-only library) the dates hold in memory and the
+    // next load tries again.
+    if (sqlite3_db_readonly(index_->db, "main") != 1) commitLocked(writes);
 }
 
 void PhotoStore::migrateLegacyIndexLocked() {
