@@ -33,13 +33,22 @@ bool isAvailableFormat(std::uint32_t code) {
            code == static_cast<std::uint32_t>(gl::PixelFormat::BGRA32);
 }
 
-std::string exifDateNow() {
-    std::time_t now = std::time(nullptr);
+// The EXIF date text of a date (whole seconds, local time) and its milliseconds as the
+// sub-second text, so that two shots within one second still tell which came first.
+struct ExifDate {
+    std::string dateTime;
+    std::string subsec;
+};
+
+ExifDate exifDateNow() {
+    const foundation::Date now = foundation::Date::now();
+    const auto millis = static_cast<long long>(std::floor(now.timeIntervalSince1970() * 1000.0));
+    std::time_t seconds = static_cast<std::time_t>(millis / 1000 - (millis % 1000 < 0 ? 1 : 0));
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&seconds, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
-    return text;
+    return ExifDate{text, graphics::exifSubsecTime(now)};
 }
 
 // The EXIF flash value: fired when on (9), fired in auto mode (25), auto without firing (24),
@@ -57,7 +66,8 @@ int exifFlash(const CaptureDevice& device, bool fired) {
 Dictionary stillAttachments(const CaptureDevice& device, bool flashFired, int width, int height) {
     const auto caps = device.capabilities();
     const auto profile = foundation::DeviceProfile::current();
-    const std::string date = exifDateNow();
+    const ExifDate taken = exifDateNow();
+    const std::string& date = taken.dateTime;
     const double exposureTime = 1.0 / 30.0;
     const bool back = device.position() == CaptureDevicePosition::Back;
     char lens[96];
@@ -84,6 +94,8 @@ Dictionary stillAttachments(const CaptureDevice& device, bool flashFired, int wi
         {"PixelYDimension", height},
         {"DateTimeOriginal", date},
         {"DateTimeDigitized", date},
+        {graphics::kImagePropertyExifSubsecTimeOriginal, taken.subsec},
+        {graphics::kImagePropertyExifSubsecTimeDigitized, taken.subsec},
         {"LensMake", "Apple"},
         {"LensModel", std::string(lens)},
     };

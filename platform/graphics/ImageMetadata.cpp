@@ -338,6 +338,28 @@ void addPixelFacts(Dictionary& result, const std::uint8_t* data, std::size_t siz
 
 }  // namespace
 
+std::string exifSubsecTime(foundation::Date date) {
+    const auto millis = static_cast<long long>(std::floor(date.timeIntervalSince1970() * 1000.0));
+    const long long part = ((millis % 1000) + 1000) % 1000;
+    char text[4];
+    std::snprintf(text, sizeof text, "%03lld", part);
+    return text;
+}
+
+std::optional<double> exifSubsecFraction(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    double fraction = 0;
+    double scale = 0.1;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        fraction += (c - '0') * scale;
+        scale /= 10;
+    }
+    return fraction;
+}
+
 std::optional<Dictionary> ImageMetadata::read(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return std::nullopt;
     prepareExiv2();

@@ -6,7 +6,9 @@
 //   PixelXDimension, PixelYDimension, ExifVersion, ExposureTime, FNumber, ISOSpeedRatings, ...)
 //   and "{GPS}" (Latitude, LatitudeRef, Longitude, LongitudeRef, Altitude, AltitudeRef,
 //   TimeStamp, DateStamp, ...), with EXIF dates as "yyyy:MM:dd HH:mm:ss" texts, GPS coordinates
-//   as positive degrees with their reference letters and the GPS time as "HH:mm:ss.SS".
+//   as positive degrees with their reference letters and the GPS time as "HH:mm:ss.SS". The
+//   EXIF dates have whole seconds; their fractions are the "{Exif}" "SubsecTimeOriginal" and
+//   "SubsecTimeDigitized" digit texts (exifSubsecTime and exifSubsecFraction below).
 //   Writing merges a properties dictionary into a JPEG or PNG without re-encoding its pixels; a
 //   null value removes the tag, the top-level "Orientation" wins over "{TIFF}"'s, and keys this
 //   table does not know are left out. "PixelWidth" and "PixelHeight" describe the file and are
@@ -21,7 +23,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
@@ -37,6 +41,17 @@ inline constexpr const char* kImagePropertyHasAlpha = "HasAlpha";
 inline constexpr const char* kImagePropertyExifDictionary = "{Exif}";
 inline constexpr const char* kImagePropertyTIFFDictionary = "{TIFF}";
 inline constexpr const char* kImagePropertyGPSDictionary = "{GPS}";
+// "{Exif}" keys of the fractions of a second of DateTimeOriginal and DateTimeDigitized.
+inline constexpr const char* kImagePropertyExifSubsecTimeOriginal = "SubsecTimeOriginal";
+inline constexpr const char* kImagePropertyExifSubsecTimeDigitized = "SubsecTimeDigitized";
+
+// The milliseconds of a date as the three-digit EXIF sub-second text ("042"), to go with a
+// whole-second date text of the same date (date formatters truncate the seconds, as this does).
+std::string exifSubsecTime(foundation::Date date);
+// The fraction of a second an EXIF sub-second text stands for: its digits follow an implied
+// decimal point ("042" is 0.042 s, "5" is 0.5 s); surrounding spaces are ignored. nullopt for an
+// empty text or one with anything but digits.
+std::optional<double> exifSubsecFraction(std::string_view text);
 
 class ImageMetadata {
 public:

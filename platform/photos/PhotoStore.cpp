@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,21 @@ std::optional<Date> exifDate(const Value& text) {
     return exifDateFormatter().dateFromString(*text.asString());
 }
 
+// When the photo was taken, from its properties: "{Exif}" DateTimeOriginal with the fraction of
+// its SubsecTimeOriginal (so two shots within one second keep their order), else "{TIFF}"
+// DateTime; nullopt when neither is a date.
+std::optional<Date> takenDate(const Value& props) {
+    const Value& exif = props[graphics::kImagePropertyExifDictionary];
+    if (auto date = exifDate(exif["DateTimeOriginal"])) {
+        const Value& subsec = exif[graphics::kImagePropertyExifSubsecTimeOriginal];
+        if (auto fraction = subsec.isString() ? graphics::exifSubsecFraction(*subsec.asString()) : std::nullopt) {
+            return date->addingTimeInterval(*fraction);
+        }
+        return date;
+    }
+    return exifDate(props[graphics::kImagePropertyTIFFDictionary]["DateTime"]);
+}
+
 std::optional<Location> locationFromGPS(const Value& gps) {
     if (!gps.isDictionary() || gps["Latitude"].isNull() || gps["Longitude"].isNull()) return std::nullopt;
     Location place;
@@ -118,13 +134,7 @@ void applyProperties(AssetRecord& record, const std::optional<Dictionary>& prope
     record.storedHeight = static_cast<int>(props[graphics::kImagePropertyPixelHeight].integerValue());
     int orientation = static_cast<int>(props[graphics::kImagePropertyOrientation].integerValue());
     record.exifOrientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
-    const Value& exif = props[graphics::kImagePropertyExifDictionary];
-    const Value& tiff = props[graphics::kImagePropertyTIFFDictionary];
-    if (auto date = exifDate(exif["DateTimeOriginal"])) {
-        record.creationDate = *date;
-    } else if (auto tiffDate = exifDate(tiff["DateTime"])) {
-        record.creationDate = *tiffDate;
-    }
+    if (auto date = takenDate(props)) record.creationDate = *date;
     record.location = locationFromGPS(props[graphics::kImagePropertyGPSDictionary]);
 }
 
@@ -303,6 +313,11 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS albums(path TEXT PRIMARY KEY, id TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value INTEGER);";
 
+// The index's format, kept in the database's user_version: 0 for an index written while
+// creation dates from EXIF had whole seconds only, 1 once they carry the EXIF fraction of a
+// second. Indexes of either format open; an older one is brought up to date when loaded.
+constexpr int kIndexFormat = 1;
+
 // One prepared statement, finalized on every way out.
 class Statement {
 public:
@@ -335,6 +350,11 @@ private:
 };
 
 bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+int indexFormat(sqlite3* db) {
+    Statement format(db, "PRAGMA user_version");
+    return format && sqlite3_step(format.get()) == SQLITE_ROW ? sqlite3_column_int(format.get(), 0) : 0;
+}
 
 // Opens (or makes) the database; a file that is no database of ours is logged and replaced.
 // False when the library folder cannot hold one (missing or read-only).
@@ -378,8 +398,10 @@ struct PhotoStore::IndexWrites {
     std::vector<std::string> albumsPut;
     std::vector<std::string> albumsRemoved;
     bool nextNumber = false;
+    bool format = false;  // mark the index as of kIndexFormat
     bool empty() const {
-        return filesPut.empty() && filesRemoved.empty() && albumsPut.empty() && albumsRemoved.empty() && !nextNumber;
+        return filesPut.empty() && filesRemoved.empty() && albumsPut.empty() && albumsRemoved.empty() && !nextNumber &&
+               !format;
     }
 };
 
@@ -426,6 +448,35 @@ void PhotoStore::loadIndexLocked() {
         }
     }
     migrateLegacyIndexLocked();
+    upgradeIndexLocked();
+}
+
+void PhotoStore::upgradeIndexLocked() {
+    if (!index_->db || indexFormat(index_->db) >= kIndexFormat) return;
+    // An older index kept the whole seconds of EXIF dates. An image whose date is a whole second
+    // is read again, when its file is still the one its row describes (a changed file is read
+    // again by the next scan anyway), and its date takes the fraction of a second the file gives.
+    // Only the fraction is added: the row keeps its identifier, its other facts and its second.
+    IndexWrites writes;
+    writes.format = true;
+    for (auto& [path, entry] : index_->files) {
+        AssetRecord& record = entry.record;
+        const double seconds = record.creationDate.timeIntervalSinceReferenceDate();
+        if (record.mediaType != MediaType::Image || seconds != std::floor(seconds)) continue;
+        std::error_code ec;
+        const fs::directory_entry file(root_ / path, ec);
+        if (ec || !file.is_regular_file(ec) || modificationStamp(file) != entry.stamp) continue;
+        auto properties = graphics::ImageMetadata::readFile(file.path());
+        auto taken = properties ? takenDate(Value(*properties)) : std::nullopt;
+        if (!taken || std::floor(taken->timeIntervalSinceReferenceDate()) != seconds || *taken == record.creationDate) {
+            continue;
+        }
+        record.creationDate = *taken;
+        writes.filesPut.push_back(path);
+    }
+    // When the index cannot be written (a read-only library) the dates hold in memory and the
+    // next load tries again.
+    if (sqlite3_db_readonly(index_->db, "main") != 1) commitLocked(writes);
 }
 
 void PhotoStore::migrateLegacyIndexLocked() {
@@ -519,6 +570,10 @@ bool PhotoStore::commitLocked(const IndexWrites& writes) {
             remove.bind(1, path);
             ok = remove.run();
         }
+    }
+    if (ok && writes.format) {
+        const std::string mark = "PRAGMA user_version = " + std::to_string(kIndexFormat);
+        ok = execute(db, mark.c_str());
     }
     if (ok && writes.nextNumber) {
         Statement put(db, "INSERT OR REPLACE INTO settings(key, value) VALUES('nextNumber', ?1)");

@@ -13,8 +13,11 @@
 // missing index starts afresh with one log line; files keep their place.
 //
 // Facts of an asset come from the file: the pixel size and EXIF orientation, the creation date
-// from "{Exif}" DateTimeOriginal (else "{TIFF}" DateTime) in the device's time zone, else the
-// file's birth time, else its modification time; the location from "{GPS}". A file that cannot
+// from "{Exif}" DateTimeOriginal with its SubsecTimeOriginal fraction (else "{TIFF}" DateTime) in
+// the device's time zone, else the file's birth time, else its modification time; the location
+// from "{GPS}". Assets at the same instant keep the order of their paths. An index written
+// before creation dates held fractions of a second gets them, once, from the files it names
+// that are unchanged (nothing else in it changes). A file that cannot
 // be read as an image stays listed with a pixel size of 0 x 0 (callers treat it as unusable).
 //
 // Adding files (importItems) is all or nothing: each item is checked as a decodable image,
@@ -211,6 +214,9 @@ private:
     void startWatchingLocked();
     void loadIndexLocked();
     void migrateLegacyIndexLocked();
+    // Brings an index written in an older format up to date (creation dates to the fraction of
+    // a second), in one transaction.
+    void upgradeIndexLocked();
     // Writes the named rows from the in-memory index in one transaction; false (logged once)
     // when the index cannot be written.
     bool commitLocked(const IndexWrites& writes);

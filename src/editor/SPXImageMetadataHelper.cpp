@@ -21,6 +21,8 @@ constexpr const char* kTIFF = platform::graphics::kImagePropertyTIFFDictionary;
 constexpr const char* kGPS = platform::graphics::kImagePropertyGPSDictionary;
 constexpr const char* kExifDateTimeOriginal = "DateTimeOriginal";
 constexpr const char* kExifDateTimeDigitized = "DateTimeDigitized";
+constexpr const char* kExifSubsecTimeOriginal = platform::graphics::kImagePropertyExifSubsecTimeOriginal;
+constexpr const char* kExifSubsecTimeDigitized = platform::graphics::kImagePropertyExifSubsecTimeDigitized;
 constexpr const char* kExifVersion = "ExifVersion";
 constexpr const char* kTIFFMake = "Make";
 constexpr const char* kTIFFModel = "Model";
@@ -32,6 +34,7 @@ constexpr const char* kCaptureExifKeys[] = {
     "ExposureTime",  "FNumber",         "ExposureProgram", "ISOSpeedRatings", "ShutterSpeedValue",
     "ApertureValue", "BrightnessValue", "MeteringMode",    "Flash",           "FocalLength",
     "ExposureMode",  "WhiteBalance",    kExifDateTimeOriginal, kExifDateTimeDigitized,
+    kExifSubsecTimeOriginal, kExifSubsecTimeDigitized,
 };
 
 // A copy of the sub-dictionary under key; empty when there is none.
@@ -73,8 +76,9 @@ std::optional<Dictionary> SPXImageMetadataHelper::originalImageMetadata() const 
     return mOriginalImageMetadata;
 }
 
-std::string SPXImageMetadataHelper::nowText() const {
-    return mDateFormatter->stringFromDate(platform::foundation::Date::now());
+SPXImageMetadataHelper::Now SPXImageMetadataHelper::now() const {
+    const auto date = platform::foundation::Date::now();
+    return Now{mDateFormatter->stringFromDate(date), platform::graphics::exifSubsecTime(date)};
 }
 
 Dictionary SPXImageMetadataHelper::deviceTIFF(Dictionary tiff) const {
@@ -90,11 +94,14 @@ Dictionary SPXImageMetadataHelper::imageMetaDataFromOriginalImageMetaData() cons
 
 Dictionary SPXImageMetadataHelper::extractImageMetadataFromDictionary(const Dictionary& metadata) const {
     Dictionary result = metadata;
-    std::string now = nowText();
+    const Now stamp = now();
+    const std::string& now = stamp.text;
 
     Dictionary exif = subDictionary(metadata, kExif);
     exif[kExifDateTimeOriginal] = now;
     exif[kExifDateTimeDigitized] = now;
+    exif[kExifSubsecTimeOriginal] = stamp.subsec;
+    exif[kExifSubsecTimeDigitized] = stamp.subsec;
     result[kExif] = exif;
 
     if (auto place = currentPlaceToSave()) result[kGPS] = *place;
@@ -131,7 +138,8 @@ std::optional<Dictionary> SPXImageMetadataHelper::createNewImageMetadataWithImag
     result[kOrientation] = metaDataOrientationWithImageOrientation(static_cast<long>(image->imageOrientation()));
 
     const std::optional<Dictionary> original = originalImageMetadata();
-    const std::string now = nowText();
+    const Now stamp = now();
+    const std::string& now = stamp.text;
     std::optional<std::string> shotDate;
 
     if (original) {
@@ -150,7 +158,7 @@ std::optional<Dictionary> SPXImageMetadataHelper::createNewImageMetadataWithImag
         }
         result[kExif] = exif;
     } else if (imageType == SPXImageMetadataTypeCapture) {
-        result[kExif] = Dictionary{{kExifDateTimeOriginal, now}};
+        result[kExif] = Dictionary{{kExifDateTimeOriginal, now}, {kExifSubsecTimeOriginal, stamp.subsec}};
         shotDate = now;
     }
 

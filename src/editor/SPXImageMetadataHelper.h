@@ -31,7 +31,8 @@ enum SPXImageMetadataType : long {
 //
 // It keeps the metadata of the source photo being edited (the "original-image metadata"), set by
 // whoever prepares the edit and dropped when a new edit starts. The EXIF dates it writes are the
-// current time in the device's time zone, as "yyyy:MM:dd HH:mm:ss". The TIFF dictionary names the
+// current time in the device's time zone, as "yyyy:MM:dd HH:mm:ss", with its milliseconds in the
+// EXIF sub-second texts beside the original and digitised dates. The TIFF dictionary names the
 // maker "Apple", the device's model and the software "velmo <short version>". The place comes
 // from the settings store: the current location while shot-location saving is on, and for an
 // edited photo the source photo's place while the edited-photo location setting is 1.
@@ -71,7 +72,12 @@ public:
         const std::shared_ptr<const platform::graphics::Image>& image, long imageType) const;
 
 private:
-    std::string nowText() const;
+    // The current time as an EXIF date text and the sub-second text of the same instant.
+    struct Now {
+        std::string text;
+        std::string subsec;
+    };
+    Now now() const;
     Dictionary deviceTIFF(Dictionary tiff) const;
 
     mutable std::mutex mutex_;

@@ -614,28 +614,37 @@ TEST_F(SPXCameraViewControllerTest, AnotherReaderFindsOrientationAndFlashInTheSa
         camera->handleTakeButton();
         shootAndWait(before + 1);
         ASSERT_TRUE(camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(30));
-        // The shot is the library's one new photo (two shots within a second share their date, so
-        // "the newest" does not tell them apart).
+        // The shot is the library's one new photo, and its newest: shots within one second keep
+        // their order by the milliseconds of their dates.
         std::optional<platform::photos::AssetRecord> saved;
         ASSERT_TRUE(RunLoop::main().runUntil([&] {
             for (const auto& record : store->assets())
                 if (!known.count(record.localIdentifier)) saved = record;
             return saved.has_value();
         }, 30));
+        platform::photos::FetchOptions newestFirst;
+        newestFirst.sortByCreationDateAscending = false;
+        auto newest = platform::photos::Asset::fetchAssetsWithOptions(&newestFirst)->firstObject();
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->localIdentifier(), saved->localIdentifier) << "device " << c.device;
         const auto file = store->fileOfAsset(*saved);
-        const auto read = snapora::testing::runCommand("exiftool -n -s3 -Orientation -Flash -Make -DateTimeOriginal '" +
-                                                       file.string() + "'");
+        const auto read = snapora::testing::runCommand(
+            "exiftool -n -s3 -Orientation -Flash -Make -DateTimeOriginal -SubSecTimeOriginal '" + file.string() + "'");
         ASSERT_EQ(read.status, 0);
         std::istringstream lines(read.output);
-        std::string orientation, flash, make, date;
+        std::string orientation, flash, make, date, subsec;
         std::getline(lines, orientation);
         std::getline(lines, flash);
         std::getline(lines, make);
         std::getline(lines, date);
+        std::getline(lines, subsec);
         EXPECT_EQ(orientation, c.orientation) << "device " << c.device;
         EXPECT_EQ(flash, c.flash) << "device " << c.device;
         EXPECT_FALSE(make.empty());
         EXPECT_FALSE(date.empty());
+        EXPECT_EQ(subsec.size(), 3u) << read.output;
+        const auto validate = snapora::testing::runCommand("exiftool -s3 -validate -warning -a '" + file.string() + "'");
+        EXPECT_EQ(validate.output, "OK\n") << "device " << c.device;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageMetadata.h"
 
 namespace {
 
@@ -30,6 +32,25 @@ double secondsFromNow(const Value& exifDate) {
     return date ? std::fabs(date->timeIntervalSinceDate(Date::now())) : 1e9;
 }
 
+// The instant an EXIF dictionary's original date and its sub-second text give together.
+std::optional<Date> instantOf(const Value& exif) {
+    platform::foundation::DateFormatter formatter;
+    formatter.setLocale(platform::foundation::Locale("en_US_POSIX"));
+    formatter.setDateFormat("yyyy:MM:dd HH:mm:ss");
+    auto date = formatter.dateFromString(exif["DateTimeOriginal"].stringValue());
+    auto fraction = platform::graphics::exifSubsecFraction(exif["SubsecTimeOriginal"].stringValue());
+    if (!date || !fraction || exif["SubsecTimeOriginal"].stringValue().size() != 3) return std::nullopt;
+    return date->addingTimeInterval(*fraction);
+}
+
+// Expects the EXIF dictionary's original date, to the millisecond, between the two instants.
+void expectTakenBetween(const Value& exif, Date before, Date after) {
+    auto taken = instantOf(exif);
+    ASSERT_TRUE(taken) << exif.description();
+    EXPECT_GE(taken->timeIntervalSinceDate(before), -0.001);
+    EXPECT_LE(taken->timeIntervalSinceDate(after), 0.0);
+}
+
 std::shared_ptr<Image> photo(ImageOrientation orientation = ImageOrientation::Up) {
     return Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(16, 8, 0xFF336699), 1, orientation);
 }
@@ -43,7 +64,9 @@ Dictionary sourceMetadata() {
                                             {"ExposureTime", 0.01},
                                             {"FNumber", 2.2},
                                             {"DateTimeOriginal", "2014:10:01 09:30:00"},
-                                            {"DateTimeDigitized", "2014:10:01 09:30:01"}}},
+                                            {"DateTimeDigitized", "2014:10:01 09:30:01"},
+                                            {"SubsecTimeOriginal", "250"},
+                                            {"SubsecTimeDigitized", "750"}}},
                       {"{TIFF}", Dictionary{{"Artist", "someone"}}},
                       {"{GPS}", kSourceGPS}};
 }
@@ -65,13 +88,15 @@ TEST_F(SPXImageMetadataHelperTest, ImageOrientationsMapToExifNumbers) {
 }
 
 TEST_F(SPXImageMetadataHelperTest, CaptureWithoutKeptMetadataGetsOneDateAndTheDevice) {
+    const Date before = Date::now();
     auto metadata = helper->createNewImageMetadataWithImage_imageType(photo(ImageOrientation::Right),
                                                                       SPXImageMetadataTypeCapture);
+    const Date after = Date::now();
     ASSERT_TRUE(metadata);
     Value m(*metadata);
     EXPECT_EQ(m["Orientation"].integerValue(), 6);
-    EXPECT_EQ(m["{Exif}"].count(), 1u);
-    EXPECT_LT(secondsFromNow(m["{Exif}"]["DateTimeOriginal"]), 5);
+    EXPECT_EQ(m["{Exif}"].count(), 2u);  // the date and its milliseconds
+    expectTakenBetween(m["{Exif}"], before, after);
     EXPECT_EQ(m["{TIFF}"]["DateTime"], m["{Exif}"]["DateTimeOriginal"]);
     EXPECT_EQ(m["{TIFF}"]["Make"].stringValue(), "Apple");
     EXPECT_EQ(m["{TIFF}"]["Model"].stringValue(), "iPhone 6");
@@ -87,6 +112,8 @@ TEST_F(SPXImageMetadataHelperTest, CaptureTakesTheShotFactsAndTheCurrentPlace) {
 
     EXPECT_EQ(m["{Exif}"]["ExposureTime"].doubleValue(), 0.01);
     EXPECT_EQ(m["{Exif}"]["DateTimeDigitized"].stringValue(), "2014:10:01 09:30:01");
+    EXPECT_EQ(m["{Exif}"]["SubsecTimeOriginal"].stringValue(), "250");
+    EXPECT_EQ(m["{Exif}"]["SubsecTimeDigitized"].stringValue(), "750");
     EXPECT_TRUE(m["{Exif}"]["ExifVersion"].isNull());
     EXPECT_EQ(m["{TIFF}"]["DateTime"].stringValue(), "2014:10:01 09:30:00");
     EXPECT_EQ(m["{GPS}"], Value(kHereGPS));
@@ -102,6 +129,7 @@ TEST_F(SPXImageMetadataHelperTest, EditedPhotoKeepsTheSourcePlaceOnlyWhenAsked) 
         Value m(*helper->createNewImageMetadataWithImage_imageType(photo(), SPXImageMetadataTypeEdited));
         EXPECT_EQ(m["{Exif}"]["ExifVersion"], Value(platform::foundation::Array{2, 2, 1}));
         EXPECT_TRUE(m["{Exif}"]["DateTimeOriginal"].isNull());
+        EXPECT_TRUE(m["{Exif}"]["SubsecTimeOriginal"].isNull());
         EXPECT_TRUE(m["{Exif}"]["ExposureTime"].isNull());
         EXPECT_LT(secondsFromNow(m["{TIFF}"]["DateTime"]), 5);
         // Never the current place: the source photo's, or none.
@@ -111,9 +139,13 @@ TEST_F(SPXImageMetadataHelperTest, EditedPhotoKeepsTheSourcePlaceOnlyWhenAsked) 
 
 TEST_F(SPXImageMetadataHelperTest, RestampingRenewsDatesAndDeviceAndKeepsTheRest) {
     helper->extractImageMetadataFromMetadata(sourceMetadata());
+    const Date before = Date::now();
     Value m(helper->imageMetaDataFromOriginalImageMetaData());
-    EXPECT_LT(secondsFromNow(m["{Exif}"]["DateTimeOriginal"]), 5);
+    const Date after = Date::now();
+    // Both dates are renewed with their milliseconds; the source's fractions do not stay behind.
+    expectTakenBetween(m["{Exif}"], before, after);
     EXPECT_EQ(m["{Exif}"]["DateTimeDigitized"], m["{Exif}"]["DateTimeOriginal"]);
+    EXPECT_EQ(m["{Exif}"]["SubsecTimeDigitized"], m["{Exif}"]["SubsecTimeOriginal"]);
     EXPECT_EQ(m["{Exif}"]["FNumber"].doubleValue(), 2.2);
     EXPECT_TRUE(m["{TIFF}"]["Artist"].isNull());  // a new TIFF dictionary
     EXPECT_EQ(m["{TIFF}"]["DateTime"], m["{Exif}"]["DateTimeOriginal"]);

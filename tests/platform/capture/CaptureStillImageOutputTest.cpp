@@ -10,6 +10,8 @@
 #include "platform/capture/CaptureError.h"
 #include "platform/capture/CaptureStillImageOutput.h"
 #include "platform/capture/StepFrameSource.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/JpegCodec.h"
 #include "support/TestSupport.h"
@@ -63,11 +65,13 @@ TEST(CaptureStillImageOutputTest, StillAnswersOnceWithExif) {
 
     StillRig::Answer answer;
     std::atomic<int> calls = 0;
+    const auto before = platform::foundation::Date::now();
     auto release = rig.holdCaptureQueue();
     rig.request(answer, calls);
     EXPECT_TRUE(rig.still->isCapturingStillImage());
     release();
     rig.flushStill();
+    const auto after = platform::foundation::Date::now();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(rig.still->isCapturingStillImage());
     ASSERT_FALSE(answer.error);
@@ -94,6 +98,21 @@ TEST(CaptureStillImageOutputTest, StillAnswersOnceWithExif) {
     EXPECT_EQ(file["{Exif}"]["Flash"].integerValue(), 9);
     EXPECT_EQ(file["{TIFF}"]["Make"].stringValue(), "Apple");
     EXPECT_EQ(file["Orientation"].integerValue(), 6);
+
+    // The shot's date carries its milliseconds: the instant both give lies within the request.
+    platform::foundation::DateFormatter formatter;
+    formatter.setLocale(platform::foundation::Locale("en_US_POSIX"));
+    formatter.setDateFormat("yyyy:MM:dd HH:mm:ss");
+    const std::string subsec = file["{Exif}"]["SubsecTimeOriginal"].stringValue();
+    EXPECT_EQ(subsec.size(), 3u);
+    EXPECT_EQ(file["{Exif}"]["SubsecTimeDigitized"].stringValue(), subsec);
+    EXPECT_EQ(file["{Exif}"]["DateTimeDigitized"], file["{Exif}"]["DateTimeOriginal"]);
+    auto date = formatter.dateFromString(file["{Exif}"]["DateTimeOriginal"].stringValue());
+    auto fraction = platform::graphics::exifSubsecFraction(subsec);
+    ASSERT_TRUE(date && fraction);
+    const auto taken = date->addingTimeInterval(*fraction);
+    EXPECT_GE(taken.timeIntervalSinceDate(before), -0.001);
+    EXPECT_LE(taken.timeIntervalSinceDate(after), 0.0);
 }
 
 // Only one still at a time (-11830); once it is answered the next one goes through. Without a

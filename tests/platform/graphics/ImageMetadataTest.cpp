@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "platform/graphics/BitmapContext.h"
@@ -102,6 +103,58 @@ TEST(ImageMetadataTest, WrittenPropertiesReadBackHereAndInExiftool) {
     EXPECT_EQ(f[8], "N");
     EXPECT_NEAR(std::stod(f[9]), 139.6917, 1e-5);
     EXPECT_EQ(std::stoi(f[10]), 48);
+}
+
+TEST(ImageMetadataTest, FractionsOfASecondGoWithTheWholeSecondDates) {
+    using platform::foundation::Date;
+    // The sub-second text of a date is its truncated milliseconds, before and after 1970 alike.
+    struct Written {
+        double since1970;
+        const char* text;
+    } written[] = {{1457067967.0, "000"}, {1457067967.0421, "042"}, {1457067967.9999, "999"}, {-0.25, "750"}};
+    for (const auto& w : written) EXPECT_EQ(exifSubsecTime(Date::withTimeIntervalSince1970(w.since1970)), w.text) << w.since1970;
+
+    // Read back, the digits follow an implied decimal point.
+    struct Read {
+        const char* text;
+        std::optional<double> fraction;
+    } read[] = {{"042", 0.042}, {"4", 0.4}, {"40", 0.4}, {"999 ", 0.999}, {" 5", 0.5},
+                {"", std::nullopt}, {"   ", std::nullopt}, {"-1", std::nullopt}, {"1.5", std::nullopt}};
+    for (const auto& r : read) {
+        auto fraction = exifSubsecFraction(r.text);
+        ASSERT_EQ(fraction.has_value(), r.fraction.has_value()) << '"' << r.text << '"';
+        if (fraction) EXPECT_NEAR(*fraction, *r.fraction, 1e-12) << '"' << r.text << '"';
+    }
+
+    // Written into a photo beside the dates, another reader finds them, and warns of nothing it
+    // would not warn of in the same photo without them.
+    auto writePhoto = [](const std::string& name, bool withFractions) {
+        Dictionary properties = cameraProperties();
+        Dictionary exif = *properties["{Exif}"].asDictionary();
+        if (withFractions) {
+            exif[kImagePropertyExifSubsecTimeOriginal] = "042";
+            exif[kImagePropertyExifSubsecTimeDigitized] = "042";
+        }
+        properties["{Exif}"] = exif;
+        auto destination = ImageDestination::createWithData(kUTTypeJPEG);
+        destination->addImage(BitmapContext::create(48, 32)->makeImage(), properties);
+        EXPECT_TRUE(destination->finalize());
+        auto path = snapora::testing::makeTempDir("subsec") / name;
+        snapora::testing::writeFile(path, std::string(destination->data().begin(), destination->data().end()));
+        return path;
+    };
+    const auto path = writePhoto("photo.jpg", true);
+    auto p = Value(*ImageMetadata::readFile(path));
+    EXPECT_EQ(p["{Exif}"][kImagePropertyExifSubsecTimeOriginal].stringValue(), "042");
+    EXPECT_EQ(p["{Exif}"][kImagePropertyExifSubsecTimeDigitized].stringValue(), "042");
+    auto tags = snapora::testing::runCommand("exiftool -s -s -s -SubSecTimeOriginal -SubSecTimeDigitized "
+                                             "-SubSecDateTimeOriginal '" + path.string() + "'");
+    ASSERT_EQ(tags.status, 0) << tags.output;
+    EXPECT_EQ(tags.output, "042\n042\n2015:07:01 12:34:56.042\n");
+    auto validate = [](const std::filesystem::path& file) {
+        return snapora::testing::runCommand("exiftool -s -s -s -validate -warning -a '" + file.string() + "'").output;
+    };
+    EXPECT_EQ(validate(path), validate(writePhoto("plain.jpg", false)));
 }
 
 TEST(ImageMetadataTest, InsertingIntoAFileKeepsItsCompressedPixels) {

@@ -189,6 +189,56 @@ TEST_F(PhotoLibraryTest, FetchesFindAssetsByCollectionIdentifierAndAssetURL) {
     EXPECT_EQ(Asset::fetchAssetsWithLocalIdentifiers_options({home->localIdentifier()}, nullptr)->count(), 1u);
 }
 
+TEST_F(PhotoLibraryTest, ShotsWithinOneSecondFetchInTheOrderTheyWereTaken) {
+    // A.JPG and B.JPG share their EXIF second; their sub-second texts (none: the whole second)
+    // say which came first, against the order of their names where that matters.
+    struct Case {
+        const char* what;
+        const char* subsecA;
+        const char* subsecB;
+        bool imported;  // through the library's import, else written into its folder by hand
+        const char* oldestFirst;
+        const char* newestFirst;
+    } cases[] = {
+        {"A 300 ms after B, imported", "750", "450", true, "BA", "AB"},
+        {"A 300 ms after B, found in the folder", "750", "450", false, "BA", "AB"},
+        {"B 250 ms after A", "15", "4", true, "AB", "BA"},
+        {"B at the whole second, A 250 ms later", "250", nullptr, true, "BA", "AB"},
+        {"the same instant keeps the order of the names", "500", "500", true, "AB", "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyPhotoLibrary library;
+        auto store = PhotoLibrary::sharedPhotoLibrary()->store();
+        auto shot = [&](const char* subsec) {
+            Dictionary exif{{"DateTimeOriginal", "2016:03:04 05:06:07"}};
+            if (subsec) exif.emplace("SubsecTimeOriginal", subsec);
+            return makeJpeg(8, 8, Dictionary{{"{Exif}", exif}});
+        };
+        if (c.imported) {
+            ASSERT_FALSE(store->importItems({ImportItem{"", shot(c.subsecA), "A.JPG"}}));
+            ASSERT_FALSE(store->importItems({ImportItem{"", shot(c.subsecB), "B.JPG"}}));
+        } else {
+            writeBytes(store->root() / "A.JPG", shot(c.subsecA));
+            writeBytes(store->root() / "B.JPG", shot(c.subsecB));
+        }
+        auto order = [](bool ascending) {
+            FetchOptions options;
+            options.sortByCreationDateAscending = ascending;
+            std::string names;
+            auto assets = Asset::fetchAssetsWithOptions(&options);
+            for (std::size_t i = 0; i < assets->count(); ++i) names += assets->objectAtIndex(i)->record().relativePath[0];
+            return names;
+        };
+        EXPECT_EQ(order(true), c.oldestFirst);
+        EXPECT_EQ(order(false), c.newestFirst);
+        // The library's own order is oldest first.
+        std::string own;
+        for (const auto& record : store->assets()) own += record.relativePath[0];
+        EXPECT_EQ(own, c.oldestFirst);
+    }
+}
+
 TEST_F(PhotoLibraryTest, ImageRequestsFitOrFillTheTargetAndKeepTheOrientation) {
     fs::path root = PhotoLibrary::sharedPhotoLibrary()->store()->root();
     writeBytes(root / "turned.jpg", makeJpeg(400, 200, {{"Orientation", 6}}));  // shown 200 x 400

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <map>
+
+#include <sqlite3.h>
 
 #include "PhotoFixtures.h"
 #include "platform/dispatch/RunLoop.h"
@@ -243,6 +246,53 @@ TEST_F(PhotoStoreTest, AnIndexOfTheOlderFormatIsMovedOverOnceKeepingIdentifiers)
     std::vector<AssetRecord> added;
     ASSERT_FALSE(reopened.importItems({ImportItem{"", makeJpeg(8, 8), ""}}, &added));
     EXPECT_EQ(added.at(0).relativePath, "IMG_0042.JPG");
+}
+
+TEST_F(PhotoStoreTest, AnIndexFromBeforeFractionsOfASecondOpensAndOrdersByTheInstant) {
+    // Two shots in one second, the later one first by name, and a photo without EXIF date.
+    auto shot = [](const char* subsec) {
+        return makeJpeg(8, 8, Dictionary{{"{Exif}", Dictionary{{"DateTimeOriginal", "2016:03:04 05:06:07"},
+                                                               {"SubsecTimeOriginal", subsec}}}});
+    };
+    writeBytes(root / "A.JPG", shot("800"));
+    writeBytes(root / "B.JPG", shot("300"));
+    writeBytes(root / "plain.jpg", makeJpeg(8, 8));
+    std::map<std::string, std::string> identifiers;
+    for (const auto& r : store->assets()) identifiers[r.relativePath] = r.localIdentifier;
+    const double plainCreated = store->assetWithIdentifier(identifiers["plain.jpg"])->creationDate.timeIntervalSinceReferenceDate();
+    store.reset();
+
+    // The index as the previous format left it: EXIF dates in whole seconds, format 0.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((root / PhotoStore::kIndexFileName).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE files SET created = CAST(created AS INTEGER) WHERE path != 'plain.jpg';"
+                           "PRAGMA user_version = 0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto order = [](PhotoStore& library) {
+        std::vector<std::string> paths;
+        for (const auto& r : library.assets()) paths.push_back(r.relativePath);
+        return paths;
+    };
+    {
+        PhotoStore old(root);
+        EXPECT_EQ(order(old), (std::vector<std::string>{"B.JPG", "A.JPG", "plain.jpg"}));
+        for (const auto& r : old.assets()) EXPECT_EQ(r.localIdentifier, identifiers[r.relativePath]) << r.relativePath;
+        EXPECT_EQ(old.assetWithIdentifier(identifiers["plain.jpg"])->creationDate.timeIntervalSinceReferenceDate(),
+                  plainCreated);
+        EXPECT_EQ(old.indexRowsWrittenForTesting(), 2);  // the two shots' dates, nothing else
+    }
+    // The upgrade is kept: the next process reads the instants from the index, writing nothing.
+    PhotoStore upgraded(root);
+    EXPECT_EQ(order(upgraded), (std::vector<std::string>{"B.JPG", "A.JPG", "plain.jpg"}));
+    EXPECT_EQ(upgraded.indexRowsWrittenForTesting(), 0);
+    auto a = upgraded.assetWithIdentifier(identifiers["A.JPG"]);
+    auto b = upgraded.assetWithIdentifier(identifiers["B.JPG"]);
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(a->creationDate.timeIntervalSinceDate(b->creationDate), 0.5, 1e-6);
 }
 
 }  // namespace
