@@ -17,7 +17,10 @@
 // Random draws: a weight sum of 0 draws uniformly among the displayed entries; a probability
 // draw that runs past every entry (float rounding) takes the last; draws on an empty displayed
 // list answer nullptr. A use of an id that is not displayed records nothing.
-// Main thread only. Tests: tests/filters/SPXFilterManagerTest.cpp
+// Main thread only: the order editor's Done rebuilds the displayed list and the random picks
+// change the looks' patterns here, so background jobs are handed the look they render (its id
+// and pattern, read when the job is queued) and never read the catalogue.
+// Tests: tests/filters/SPXFilterManagerTest.cpp
 #pragma once
 
 #include <map>

@@ -268,9 +268,16 @@ std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::applyFilterWi
 std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::applyFilterWithIndex(
     int row, int brightness, int contrast, int saturation, int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect) {
     const auto entry = rowAt(row);
+    if (!entry) return nullptr;
+    return applyFilterWithRow(*entry, brightness, contrast, saturation, opacity, effect);
+}
+
+std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::applyFilterWithRow(
+    const Row& entry, int brightness, int contrast, int saturation, int opacity,
+    const std::shared_ptr<SPXImageFilterEffect>& effect) {
     auto original = originalImage();
-    if (!entry || !original) return nullptr;
-    return applyFilterWithFilterID_patternID_sourceImage(entry->filterID, entry->patternId, original, brightness, contrast,
+    if (!original) return nullptr;
+    return applyFilterWithFilterID_patternID_sourceImage(entry.filterID, entry.patternId, original, brightness, contrast,
                                                          saturation, opacity, effect);
 }
 
@@ -309,6 +316,10 @@ void SPXImageFilterHelper::applyFilterWithIndex_completion(int row, int brightne
                                                            const std::shared_ptr<Image>& image, bool showProgress,
                                                            bool ignoreEvent, std::function<void()> noImage) {
     const auto effect = filterEffects()->copy();
+    // The look is read here, on the main thread: the catalogue's list is the main thread's, and
+    // the job renders the look that was asked for even when the order editor changes the list
+    // before the job runs.
+    const auto entry = rowAt(row);
     operationQueue_->cancelAllOperations();
     std::weak_ptr<SPXImageFilterHelper> weak = std::static_pointer_cast<SPXImageFilterHelper>(
         std::static_pointer_cast<platform::foundation::Object>(shared_from_this()));
@@ -330,11 +341,9 @@ void SPXImageFilterHelper::applyFilterWithIndex_completion(int row, int brightne
                 }, 0.5);
             });
         }
-        std::shared_ptr<Image> result;
-        {
-            if (image) self->setOriginalImage(image);
-            result = self->applyFilterWithIndex(row, brightness, contrast, saturation, opacity, effect);
-        }
+        if (image) self->setOriginalImage(image);
+        const auto result =
+            entry ? self->applyFilterWithRow(*entry, brightness, contrast, saturation, opacity, effect) : nullptr;
         auto op = weakOperation.lock();
         const bool cancelled = !op || op->isCancelled();
         onMain([=] {
@@ -370,6 +379,9 @@ void SPXImageFilterHelper::applyFilterWithBlur_brightness_completion(int blurPow
 void SPXImageFilterHelper::applyThumbnailAtIndex(int row, std::function<void(int row)> reload) {
     const auto effect = filterEffects()->copy();
     thumbnailOperationQueue_->cancelAllOperations();
+    // The look and its kept values are read here, on the main thread (see above).
+    const auto entry = rowAt(row);
+    if (!entry) return;
     const auto values = getFilterDetailsForSelectedRow(row);
     std::weak_ptr<SPXImageFilterHelper> weak = std::static_pointer_cast<SPXImageFilterHelper>(
         std::static_pointer_cast<platform::foundation::Object>(shared_from_this()));
@@ -378,8 +390,6 @@ void SPXImageFilterHelper::applyThumbnailAtIndex(int row, std::function<void(int
     operation->addExecutionBlock([=] {
         auto self = weak.lock();
         if (!self) return;
-        const auto entry = self->rowAt(row);
-        if (!entry) return;
         auto result = self->applyThumbnailFilterWithRow(*entry, static_cast<int>(values[0]), static_cast<int>(values[1]),
                                                         static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
         auto op = weakOperation.lock();

@@ -3,9 +3,12 @@
 // every look from one small picture on another, cached by filter id (emptied by a new thumbnail
 // source and by every memory warning). Rows are positions in the catalogue's displayed list.
 //
-// Each job fills its own record from the row, the manual values and a copy of the effect, and
-// the engine serialises its still runs, so both queues share one engine. Public calls, the
-// completions, the HUD and the picker updates are on the main thread.
+// Each job fills its own record from the row, the manual values and a copy of the effect, all
+// read on the main thread when the job is queued: the catalogue (its displayed list and its
+// looks' patterns) belongs to the main thread, and a job renders the look it was asked for even
+// when the order editor changes the list before the job runs. The engine serialises its still
+// runs, so both queues share one engine. Public calls, the completions, the HUD and the picker
+// updates are on the main thread.
 #pragma once
 
 #include <functional>
@@ -90,7 +93,9 @@ public:
     _tFiterFioroParam filterParamFor(int patternId, int brightness, int contrast, int saturation, int opacity,
                                      const std::shared_ptr<SPXImageFilterEffect>& effect) const;
 
-    // ---- Synchronous filtering (any thread) ----
+    // ---- Synchronous filtering ----
+    // The calls by row position read the catalogue and belong to the main thread; the others, on
+    // a look already read, run on any thread.
     std::shared_ptr<Image> applyFilterWithFilterID_patternID_sourceImage(int filterId, int patternId,
                                                                          const std::shared_ptr<Image>& image,
                                                                          int brightness, int contrast, int saturation,
@@ -103,11 +108,13 @@ public:
                                                 const std::shared_ptr<SPXImageFilterEffect>& effect);
     std::shared_ptr<Image> applyThumbnailFilterWithIndex(int row, int brightness, int contrast, int saturation,
                                                          int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect);
-    // The same for a row already looked up; queued jobs look their row up once, so the image is
-    // stored under the look it shows even when the displayed list changes meanwhile.
+    // The same for a look already read: queued jobs are handed their look, so the image is made
+    // and stored for the look asked for even when the displayed list changes meanwhile.
+    std::shared_ptr<Image> applyFilterWithRow(const Row& entry, int brightness, int contrast, int saturation,
+                                              int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect);
     std::shared_ptr<Image> applyThumbnailFilterWithRow(const Row& entry, int brightness, int contrast, int saturation,
                                                        int opacity, const std::shared_ptr<SPXImageFilterEffect>& effect);
-    // The look at a displayed position (nullopt out of range).
+    // The look at a displayed position (nullopt out of range); main thread.
     std::optional<Row> rowAtIndex(int row) const { return rowAt(row); }
     std::shared_ptr<Image> applyFilterWithBlur_brightness_source(int blurPower, int brightness,
                                                                  const std::shared_ptr<Image>& image);

@@ -102,6 +102,11 @@ void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelec
         return;
     }
     contentView.imageView()->setImage(nullptr);
+    // The look is read here, on the main thread, which owns the catalogue's list: the job makes,
+    // stores and shows the image of the look the cell asked for, even when the order editor
+    // changes the displayed list while it is queued or running.
+    const auto entry = helper->rowAtIndex(row);
+    if (!entry) return;
     const auto values = helper->getFilterDetailsForSelectedRow(row);
     const auto effect = helper->filterEffects() ? helper->filterEffects()->copy() : nullptr;
     std::weak_ptr<SPXImageFilterHelper> weakHelper = helper;
@@ -112,10 +117,6 @@ void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelec
     operation->addExecutionBlock([=] {
         auto h = weakHelper.lock();
         if (!h) return;
-        // The look is read once: the image is stored and shown under the look it was made for, even
-        // when the order editor changed the displayed list while it was being made.
-        const auto entry = h->rowAtIndex(row);
-        if (!entry) return;
         auto result = h->applyThumbnailFilterWithRow(*entry, static_cast<int>(values[0]), static_cast<int>(values[1]),
                                                      static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
         auto op = weakOperation.lock();

@@ -55,8 +55,9 @@ public:
     // none, and a mark checked elsewhere (the camera shares the state store) must go.
     void updateNewMark() override { reload(); }
     // A cached thumbnail at once; otherwise the cell's own job on the strip's thumbnail queue
-    // renders it (replacing the cell's earlier job) and puts it in the cell if the cell still
-    // shows that row, and in the helper's cache.
+    // renders the look the row shows now, read here on the main thread (replacing the cell's
+    // earlier job), and puts it in the helper's cache and in the cell if the cell still shows
+    // that look.
     void applyThumbnailAtView_atFilterIndex(SPXFilterSelectionContentView& contentView, std::int64_t index);
     const std::shared_ptr<platform::dispatch::OperationQueue>& thumbnailQueue() const { return thumbnailQueue_; }
 

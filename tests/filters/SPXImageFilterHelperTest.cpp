@@ -7,6 +7,7 @@
 #include <map>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -34,13 +35,9 @@ class TestCatalogue : public SPXImageFilterHelper::Catalogue {
 public:
     std::vector<SPXImageFilterHelper::Row> rows{{0, 0}, {51, 0}, {36, 0}, {17, 0}};
     std::map<int, SPXImageFilterHelper::ManualValues> values;
-    std::shared_future<void> gate;  // when set, row look-ups off the main thread wait for it
 
     int numberOfFilters() const override { return static_cast<int>(rows.size()); }
-    std::optional<SPXImageFilterHelper::Row> filterModelAtIndex(int row) const override {
-        if (gate.valid()) gate.wait();
-        return rows.at(row);
-    }
+    std::optional<SPXImageFilterHelper::Row> filterModelAtIndex(int row) const override { return rows.at(row); }
     SPXImageFilterHelper::ManualValues manualValuesForFilterID(int filterId) const override {
         auto it = values.find(filterId);
         return it == values.end() ? SPXImageFilterHelper::ManualValues{} : it->second;
@@ -157,9 +154,9 @@ TEST_F(SPXImageFilterHelperTest, ProgressShowsOnlyPastHalfASecondAndTouchesAreRe
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(application.isIgnoringInteractionEvents());
 
-    // Slow work (held at the catalogue): the HUD appears after 0.5 s and goes with the result.
+    // Slow work (held at the engine's GL queue): the HUD appears after 0.5 s and goes with the result.
     std::promise<void> release;
-    catalogue->gate = release.get_future().share();
+    RastelRunOnProcessingQueueAsync([held = release.get_future().share()] { held.wait(); });
     done = false;
     helper->applyFilterWithIndex_completion(1, 0, 0, 0, 100, [&](const auto&) { done = true; }, nullptr, true, true);
     RunLoop::main().runFor(0.4);
@@ -172,7 +169,6 @@ TEST_F(SPXImageFilterHelperTest, ProgressShowsOnlyPastHalfASecondAndTouchesAreRe
     RunLoop::main().runFor(0.1);
     EXPECT_TRUE(done);
     EXPECT_FALSE(application.isIgnoringInteractionEvents());
-    catalogue->gate = {};
 
     // A row out of range delivers nothing but still ends the blocking and the HUD.
     const int dismissedBefore = dismissed;
@@ -205,62 +201,81 @@ TEST_F(SPXImageFilterHelperTest, ThumbnailsAreCachedByIdAndDroppedByAMemoryWarni
     EXPECT_FALSE(helper->thumbnailImageAtFilterIndex(0));
 }
 
-// A catalogue whose order can change while a thumbnail job runs; counts the look-ups made off
-// the main thread.
+// A catalogue whose order the test changes as the order editor's Done does. Look-ups off the main
+// thread are counted and held at a gate until the test opens it, so a job that read its look at
+// run time would read the changed order.
 class ReorderedCatalogue : public SPXImageFilterHelper::Catalogue {
 public:
     void setRows(std::vector<SPXImageFilterHelper::Row> rows) {
         std::lock_guard<std::mutex> lock(mutex_);
         rows_ = std::move(rows);
     }
+    void setGateOpen(bool open) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = open;
+        }
+        opened_.notify_all();
+    }
     int numberOfFilters() const override {
         std::lock_guard<std::mutex> lock(mutex_);
         return static_cast<int>(rows_.size());
     }
     std::optional<SPXImageFilterHelper::Row> filterModelAtIndex(int row) const override {
-        std::optional<SPXImageFilterHelper::Row> entry;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (row >= 0 && row < static_cast<int>(rows_.size())) entry = rows_[static_cast<std::size_t>(row)];
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!platform::dispatch::DispatchQueue::main()->isCurrent()) {
+            ++lookupsOffMain;
+            opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
         }
-        if (!platform::dispatch::DispatchQueue::main()->isCurrent()) ++lookupsOffMain;
-        return entry;
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
+        return rows_[static_cast<std::size_t>(row)];
     }
     SPXImageFilterHelper::ManualValues manualValuesForFilterID(int) const override { return {}; }
     mutable std::atomic<int> lookupsOffMain{0};
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = true;
     std::vector<SPXImageFilterHelper::Row> rows_;
 };
 
-TEST_F(SPXImageFilterHelperTest, AThumbnailIsStoredUnderTheLookItWasMadeForWhenTheOrderChangesMeanwhile) {
+TEST_F(SPXImageFilterHelperTest, QueuedJobsRenderTheLookAskedForWhenTheOrderChangesBeforeTheyRun) {
     auto reordered = std::make_shared<ReorderedCatalogue>();
     reordered->setRows({{0, 0}, {51, 0}, {36, 0}});
     auto local = std::make_shared<SPXImageFilterHelper>(reordered);
+    local->setOriginalImage(Image::imageWithCGImage(ramp(48, 32)));
     local->setThumbnailImage(Image::imageWithCGImage(ramp(48, 32)));
-    auto negative = local->thumbnailImageAtFilterIndex(1, true);
-    auto cool = local->thumbnailImageAtFilterIndex(2, true);
-    ASSERT_TRUE(negative && cool);
+    const auto effect = local->filterEffects()->copy();
+    auto negative = local->applyFilterWithIndex(1, 0, 0, 0, 100, effect);
+    auto cool = local->applyFilterWithIndex(2, 0, 0, 0, 100, effect);
+    auto negativeThumb = local->thumbnailImageAtFilterIndex(1, true);
+    auto coolThumb = local->thumbnailImageAtFilterIndex(2, true);
+    ASSERT_TRUE(negative && cool && negativeThumb && coolThumb);
     ASSERT_GT(gputest::maxDifference(*negative->CGImage(), *cool->CGImage()), 8) << "the two looks must differ";
 
+    // Row 1 (Negative) is asked for, full size and as a thumbnail; the order editor's Done then
+    // swaps the two looks before either job may read anything.
     reordered->lookupsOffMain = 0;
+    reordered->setGateOpen(false);
+    std::shared_ptr<Image> full;
     std::vector<int> reloaded;
+    local->applyFilterWithIndex_completion(1, 0, 0, 0, 100, [&](const auto& image) { full = image; }, nullptr, false);
     local->applyThumbnailAtIndex(1, [&](int row) { reloaded.push_back(row); });
-    // The job has read its look; the order editor then swaps the two looks before the image is
-    // handed to the main thread.
-    for (int i = 0; i < 500 && reordered->lookupsOffMain == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(reordered->lookupsOffMain.load(), 0);
     reordered->setRows({{0, 0}, {36, 0}, {51, 0}});
-    RunLoop::main().runUntil([&] { return !reloaded.empty(); }, 10);
-    ASSERT_FALSE(reloaded.empty());
+    reordered->setGateOpen(true);
+    RunLoop::main().runUntil([&] { return full && !reloaded.empty(); }, 20);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(reloaded, std::vector<int>{1});
 
+    EXPECT_EQ(reordered->lookupsOffMain.load(), 0) << "jobs are handed their look; the catalogue is the main thread's";
+    EXPECT_EQ(gputest::maxDifference(*full->CGImage(), *negative->CGImage()), 0) << "the stage shows the look asked for";
     auto stored = local->thumbnailImageAtFilterIndex(2);
-    ASSERT_TRUE(stored) << "the image belongs to the look now at row 2";
-    EXPECT_EQ(gputest::maxDifference(*stored->CGImage(), *negative->CGImage()), 0);
-    if (auto other = local->thumbnailImageAtFilterIndex(1))
-        EXPECT_EQ(gputest::maxDifference(*other->CGImage(), *cool->CGImage()), 0) << "another look's image under row 1";
+    ASSERT_TRUE(stored) << "stored under the look it was made for, now at row 2";
+    EXPECT_EQ(gputest::maxDifference(*stored->CGImage(), *negativeThumb->CGImage()), 0);
+    if (auto other = local->thumbnailImageAtFilterIndex(1)) {
+        EXPECT_EQ(gputest::maxDifference(*other->CGImage(), *coolThumb->CGImage()), 0) << "another look's image under row 1";
+    }
 }
 
 TEST_F(SPXImageFilterHelperTest, ThumbnailsFullSizeAndForcedRunsTogetherEqualSerialRuns) {

@@ -3,6 +3,7 @@
 // the order editor's Done with the applied look hidden.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "filters/SPXFilterModel.h"
 #include "filters/SPXFilterSelectionContentView.h"
 #include "filters/SPXImageFilterHelper.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/BitmapContext.h"
@@ -45,6 +47,31 @@ public:
     void staticFilterTableViewDidReloadTableView_filterIndex(SPXStaticFilterTableView&, std::int64_t index) override {
         calls.push_back("reload " + std::to_string(index));
     }
+};
+
+// The manager's catalogue, counting the look-ups made off the main thread.
+class CountingCatalogue : public SPXImageFilterHelper::Catalogue {
+public:
+    explicit CountingCatalogue(std::shared_ptr<SPXImageFilterHelper::Catalogue> inner) : inner_(std::move(inner)) {}
+    int numberOfFilters() const override {
+        count();
+        return inner_->numberOfFilters();
+    }
+    std::optional<SPXImageFilterHelper::Row> filterModelAtIndex(int row) const override {
+        count();
+        return inner_->filterModelAtIndex(row);
+    }
+    SPXImageFilterHelper::ManualValues manualValuesForFilterID(int filterId) const override {
+        count();
+        return inner_->manualValuesForFilterID(filterId);
+    }
+    mutable std::atomic<int> lookupsOffMain{0};
+
+private:
+    void count() const {
+        if (!platform::dispatch::DispatchQueue::main()->isCurrent()) ++lookupsOffMain;
+    }
+    std::shared_ptr<SPXImageFilterHelper::Catalogue> inner_;
 };
 
 class SPXStaticFilterTableViewTest : public viewtest::UITest {
@@ -149,7 +176,8 @@ TEST_F(SPXStaticFilterTableViewTest, DoneWithTheAppliedLookHiddenSelectsLookZero
 
 TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueThenFromTheCache) {
     auto record = std::make_shared<SPXFilterManualRecord>();
-    auto helper = std::make_shared<SPXImageFilterHelper>(SPXImageFilterHelper::catalogueWithFilterManager(manager, record));
+    auto catalogue = std::make_shared<CountingCatalogue>(SPXImageFilterHelper::catalogueWithFilterManager(manager, record));
+    auto helper = std::make_shared<SPXImageFilterHelper>(catalogue);
     helper->initialSettings();
     auto ctx = platform::graphics::BitmapContext::createImageContext(platform::graphics::Size{40, 30}, true, 1);
     ctx->setFillColor(platform::graphics::Color::rgb(0.8f, 0.5f, 0.2f));
@@ -174,6 +202,9 @@ TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueT
     platform::dispatch::RunLoop::main().runFor(0.1);
     for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
     EXPECT_NE(helper->thumbnailImageAtFilterIndex(1), nullptr) << "kept in the helper's cache";
+    // The jobs are handed their looks: the catalogue's list, which the order editor's Done
+    // rebuilds on the main thread, is never read from the queue.
+    EXPECT_EQ(catalogue->lookupsOffMain.load(), 0);
 
     // Reloaded: every visible thumbnail at once, from the cache.
     strip->reload();
