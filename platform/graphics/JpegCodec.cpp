@@ -115,7 +115,7 @@ public:
                  std::size_t targetStride)
         : sourceStride_(static_cast<std::size_t>(sourceWidth) * 4),
           sourceHeight_(sourceHeight),
-          ring_(sourceStride_ * kRingRows),
+          ring_(PixelMemory::allocate(sourceStride_ * kRingRows)),
           resampler_(sourceWidth, sourceHeight, targetWidth, targetHeight, target, targetStride) {
         worker_ = std::thread([this] { run(); });
     }
@@ -125,6 +125,7 @@ public:
 
     // Where the decoder writes source row y, once the row it replaces has been taken.
     std::uint8_t* rowFor(int y) {
+        if (!ring_) return nullptr;  // no memory for the ring: the decode stops and fails
         if (taken_.load(std::memory_order_acquire) <= y - kRingRows) {
             std::unique_lock lock(mutex_);
             roomMade_.wait(lock, [&] { return abandoned_ || taken_.load(std::memory_order_acquire) > y - kRingRows; });
@@ -176,7 +177,7 @@ private:
 
     std::size_t sourceStride_;
     int sourceHeight_;
-    std::vector<std::uint8_t> ring_;
+    PixelMemory ring_;  // uninitialised: every row is written before it is read
     AreaResampler resampler_;
     std::mutex mutex_;
     std::condition_variable rowsArrived_;
