@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "decorations/SPXStickerCanvasContract.h"
 #include "editor/SPXImageEditChangeManager.h"
@@ -722,10 +723,13 @@ void SPXStaticFilterController::applyFilteredImage_completion(const ImagePtr& im
 SPXStaticFilterController::EffectPtr SPXStaticFilterController::filterEffectCopy() const {
     auto helper = filterHelper();
     auto effect = helper ? helper->filterEffects() : nullptr;
+    EffectPtr copy = effect ? effect->copy() : std::make_shared<SPXImageFilterEffect>();
     // The rest of what a save needs is read here too, on the main thread: the compose step may
-    // run on another queue.
+    // run on another queue. The values stay with this copy, so every render of the save that
+    // hands it back uses them, however often it asks.
     SaveSnapshot snapshot;
     snapshot.valid = true;
+    snapshot.effect = copy;
     auto manager = filterManager();
     if (auto model = manager ? manager->filterModelAtIndex(static_cast<long>(selectedIndex())) : nullptr) {
         snapshot.filterID = model->filterID();
@@ -744,35 +748,34 @@ SPXStaticFilterController::EffectPtr SPXStaticFilterController::filterEffectCopy
         // on the main thread whichever queue renders with it.
         if (!saver_) saver_ = std::make_shared<SPXImageFilterHelper>();
     }
-    return effect ? effect->copy() : std::make_shared<SPXImageFilterEffect>();
+    return copy;
 }
 
 SPXStaticFilterController::ImagePtr SPXStaticFilterController::getFilteredSourceImage_filterEffect(const ImagePtr& image,
                                                                                                   const EffectPtr& effect) {
     if (!image) return nullptr;
-    // The values taken with the effect copy, once; a call without one reads them now.
-    SaveSnapshot snapshot;
-    std::shared_ptr<SPXImageFilterHelper> saver;
-    {
+    // The values taken with this effect copy; a call with another effect (or none) reads them now.
+    auto takenWith = [&] {
         std::lock_guard<std::mutex> lock(saveMutex_);
-        snapshot = saveSnapshot_;
-        saveSnapshot_.valid = false;
-    }
-    if (!snapshot.valid) {
+        const bool matches = saveSnapshot_.valid && effect && saveSnapshot_.effect.lock() == effect;
+        return matches ? std::optional<SaveSnapshot>(saveSnapshot_) : std::nullopt;
+    };
+    auto snapshot = takenWith();
+    if (!snapshot) {
         (void)filterEffectCopy();
         std::lock_guard<std::mutex> lock(saveMutex_);
         snapshot = saveSnapshot_;
-        saveSnapshot_.valid = false;
     }
+    std::shared_ptr<SPXImageFilterHelper> saver;
     {
         std::lock_guard<std::mutex> lock(saveMutex_);
         saver = saver_;
     }
     saver->setResolutionlImage(image);
     saver->setFilterEffects(effect ? effect->copy() : nullptr);
-    auto result = saver->applyFilterWithFilterID_patternID_sourceImage(snapshot.filterID, snapshot.patternId, image,
-                                                                      snapshot.brightness, snapshot.contrast,
-                                                                      snapshot.saturation, snapshot.opacity, effect);
+    auto result = saver->applyFilterWithFilterID_patternID_sourceImage(snapshot->filterID, snapshot->patternId, image,
+                                                                      snapshot->brightness, snapshot->contrast,
+                                                                      snapshot->saturation, snapshot->opacity, effect);
     // The full-resolution photo is not kept past the save.
     saver->clearOriginalHelper();
     return result;

@@ -223,8 +223,10 @@ private:
     ButtonPtr beautyOriginalButton_;
 
     // What a save renders with, read on the main thread by filterEffectCopy.
+    // What a save renders with, read on the main thread with the effect copy it belongs to.
     struct SaveSnapshot {
         bool valid = false;
+        std::weak_ptr<const SPXImageFilterEffect> effect;  // the copy handed out with these values
         int filterID = 0, patternId = -1;
         int brightness = 0, contrast = 0, saturation = 0, opacity = 100;
     };

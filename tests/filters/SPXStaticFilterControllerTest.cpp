@@ -496,3 +496,23 @@ TEST_F(SPXStaticFilterControllerTest, SavedWithTheUnfilteredLookAfterAnOpacityMo
     tool->saveChangeManagerStatus(snapshot);
     EXPECT_FALSE(tool->isImageChanged(snapshot));
 }
+
+TEST_F(SPXStaticFilterControllerTest, EveryRenderOfASaveUsesTheLookTakenWithItsEffectCopy) {
+    choose(indexOfFilterId(12));
+    auto effect = tool->filterEffectCopy();
+    // The user moves on before the save's render runs; a save that renders twice (its first
+    // output could not be kept) must not pick up the new look the second time.
+    choose(indexOfFilterId(1));
+    auto bytesOf = [](const ImagePtr& image) {
+        auto bitmap = image ? image->CGImage() : nullptr;
+        return bitmap ? std::vector<std::uint8_t>(bitmap->data(), bitmap->data() + bitmap->dataSize())
+                      : std::vector<std::uint8_t>{};
+    };
+    const auto first = bytesOf(tool->getFilteredSourceImage_filterEffect(crop, effect));
+    const auto second = bytesOf(tool->getFilteredSourceImage_filterEffect(crop, effect));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    // A new copy takes the look now chosen, which draws otherwise.
+    const auto now = bytesOf(tool->getFilteredSourceImage_filterEffect(crop, tool->filterEffectCopy()));
+    EXPECT_NE(now, first);
+}
