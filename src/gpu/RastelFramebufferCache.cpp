@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "gpu/RastelContext.h"
-#include "platform/gl/DriverMemory.h"
 #include "platform/gl/TextureCache.h"
 
 namespace {
@@ -63,10 +62,6 @@ std::shared_ptr<RastelFramebuffer> RastelFramebufferCache::fetchFramebufferForSi
             if (!framebufferFromCache) framebufferTypeCounts[typeKey] = 0;
         }
         if (!framebufferFromCache) {
-            // Framebuffers deleted since the last drawing free their storage first, so the new
-            // one can take the same memory.
-            RastelContext::useImageProcessingContext();
-            platform::gl::releaseHeldFramebufferStorage();
             framebufferFromCache = std::make_shared<RastelFramebuffer>(framebufferSize, textureOptions, onlyTexture);
         }
     });
@@ -104,8 +99,6 @@ void RastelFramebufferCache::purgeAllUnassignedFramebuffers() {
         if (auto textureCache = RastelContext::sharedImageProcessingContext()->coreVideoTextureCache()) {
             textureCache->flush();
         }
-        // The purged framebuffers' memory goes now, not at the next drawing.
-        platform::gl::releaseHeldFramebufferStorage();
     });
 }
 
