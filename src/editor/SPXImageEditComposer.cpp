@@ -11,6 +11,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ImageSource.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/ui/RenderSnapshot.h"
 
@@ -43,14 +44,16 @@ std::vector<Point> centredCorners(const SPXImageEditStageGeometry& stage) {
     return corners;
 }
 
-std::shared_ptr<const Bitmap> decodeFile(const std::string& path, int minLongSide) {
+// The edit source decoded at width x height (its full size or less): the codec's reduced decode
+// and an area resample beside it.
+std::shared_ptr<const Bitmap> decodeFile(const std::string& path, int width, int height) {
     auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(path);
     if (!data || data->empty()) return nullptr;
     if (!platform::graphics::JpegCodec::looksLikeJpeg(data->data(), data->size())) {
         platform::foundation::log("The edit source " + path + " is not a JPEG file");
         return nullptr;
     }
-    return platform::graphics::JpegCodec::decode(data->data(), data->size(), minLongSide);
+    return platform::graphics::JpegCodec::decodeToSize(data->data(), data->size(), width, height);
 }
 
 // The bitmap upright over rect in a y-down image context.
@@ -207,12 +210,18 @@ SPXImageEditComposer::BitmapPtr SPXImageEditComposer::compose(const SPXImageEdit
         AffineTransform toOutput = sourceToCropRender(input, fullSize, crop)
                                        .concat(AffineTransform::makeScale(output.width / crop.width,
                                                                           output.height / crop.height));
+        // The source at the scale it is drawn at (at least one source pixel per output pixel):
+        // the reduction is an area resample, made beside the decoder for a file, and the drawing
+        // then runs at about one to one. Left to the drawing's filter, a reduction from 12
+        // megapixels to 2560 under a turn costs ten times as much.
+        const float scale = std::min(1.0f, linearScale(toOutput));
+        const int width = std::clamp(static_cast<int>(std::ceil(fullSize.width * scale)), 1, static_cast<int>(fullSize.width));
+        const int height = std::clamp(static_cast<int>(std::ceil(fullSize.height * scale)), 1, static_cast<int>(fullSize.height));
         if (!source) {
-            // Decode no larger than the drawing needs: the codec's smallest scale that keeps at
-            // least one source pixel per output pixel.
-            const float needed = std::max(fullSize.width, fullSize.height) * std::min(1.0f, linearScale(toOutput));
-            source = decodeFile(input.sourcePath, static_cast<int>(std::ceil(needed)));
+            source = decodeFile(input.sourcePath, width, height);
             if (!source) return nullptr;
+        } else if (width < source->width() && height < source->height()) {
+            if (auto reduced = platform::graphics::areaResampleBitmap(*source, width, height)) source = reduced;
         }
         const Size decoded{static_cast<float>(source->width()), static_cast<float>(source->height())};
         toOutput = AffineTransform::makeScale(fullSize.width / decoded.width, fullSize.height / decoded.height)

@@ -3,15 +3,19 @@
 #include "editor/SPXImageEditComposer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "editor/SPXImageEditUtils.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/RenderSnapshot.h"
 
@@ -266,3 +270,56 @@ TEST(SPXImageEditComposerTest, NoSourceGivesNoImage) {
     input.stage.layerBoundsSize = {320, 240};
     EXPECT_EQ(SPXImageEditComposer::compose(input), nullptr);
 }
+
+TEST(SPXImageEditComposerTest, AStrongReductionAveragesFineDetail) {
+    // One-pixel black and white squares, reduced about four times: every output pixel is an
+    // average of many, mid grey, with no moire, straight or turned.
+    std::vector<std::uint8_t> bytes(std::size_t{2400} * 1800 * 4);
+    for (int y = 0; y < 1800; ++y) {
+        for (int x = 0; x < 2400; ++x) {
+            const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+            std::uint8_t* p = &bytes[(std::size_t(y) * 2400 + x) * 4];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    auto checkers = std::shared_ptr<Bitmap>(Bitmap::create(2400, 1800, Bitmap::Format::ARGB32, std::move(bytes)));
+    for (auto transform : {Transform3D::identity(), Transform3D::makeScale(1.6f, 1.6f).rotated(0.3f)}) {
+        auto input = stageInput(checkers, {320, 240}, transform);
+        input.maxLength = 640;
+        auto result = SPXImageEditComposer::compose(input);
+        ASSERT_TRUE(result);
+        int lowest = 255, highest = 0;
+        for (int y = 8; y < result->height() - 8; ++y) {
+            for (int x = 8; x < result->width() - 8; ++x) {
+                const int green = (result->pixelAt(x, y) >> 8) & 0xFF;
+                lowest = std::min(lowest, green);
+                highest = std::max(highest, green);
+            }
+        }
+        EXPECT_GE(lowest, 112);
+        EXPECT_LE(highest, 144);
+    }
+}
+
+TEST(SPXImageEditComposerTest, AFileSourceDrawsAsTheSameBitmapDoes) {
+    auto photo = card(1600, 1200);
+    const auto jpeg = platform::graphics::JpegCodec::encode(*photo, 1.0f);
+    ASSERT_TRUE(jpeg);
+    const auto path = std::filesystem::temp_directory_path() / ("composer-source-" + std::to_string(::getpid()) + ".jpg");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
+
+    auto input = stageInput(photo, {240, 320}, Transform3D::makeRotation(float(-M_PI / 2)).scaled(1.2f, 1.2f));
+    input.rotatedAngle = float(-M_PI / 2);
+    input.maxLength = 640;
+    auto fromBitmap = SPXImageEditComposer::compose(input);
+    input.source = nullptr;
+    input.sourcePath = path.string();
+    auto fromFile = SPXImageEditComposer::compose(input);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(fromBitmap && fromFile);
+    ASSERT_EQ(fromFile->width(), fromBitmap->width());
+    ASSERT_EQ(fromFile->height(), fromBitmap->height());
+    EXPECT_LT(meanDifference(*fromFile, *fromBitmap), 2.0);
+}
+
