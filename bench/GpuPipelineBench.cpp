@@ -76,6 +76,8 @@ const platform::graphics::Rect kCropRegion(0.0f, 0.125f, 1.0f, 0.75f);
 
 // Seconds per iteration of each workload, for the ratios printed at the end.
 std::map<std::string, double> gSecondsPerIteration;
+// The still's memory figures, for the goals printed at the end.
+double gStillFaultsPerRun = -1, gStillPeakGrowthMB = -1, gStillImageMB = 0;
 
 long minorPageFaults() {
     rusage usage{};
@@ -449,6 +451,9 @@ void BM_Still12MP_GPU(benchmark::State& state) {
     figures.report(state);
     peak.report(state);
     state.counters["image_MB"] = (still->dataSize() + kStillWidth * kStillHeight * 3.0) / (1024.0 * 1024.0);
+    gStillFaultsPerRun = state.counters["faults_per_run"];
+    if (state.counters.count("peak_growth_MB")) gStillPeakGrowthMB = state.counters["peak_growth_MB"];
+    gStillImageMB = state.counters["image_MB"];
 }
 BENCHMARK(BM_Still12MP_GPU)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -570,10 +575,42 @@ void printRatio(const char* what, const char* gpuKey, const char* cpuKey) {
                 gpu->second * 1000, cpu->second * 1000, gpu->second / cpu->second);
 }
 
+// The goals, each beside its figure: the live chain's frame rate, the still's time and its ratio
+// to the reference, the page faults of a repeated still and its peak memory growth.
+void printGoals(int cores) {
+    const bool wide = cores >= 8;
+    auto verdict = [](bool met) { return met ? "met" : "not met"; };
+    if (auto live = gSecondsPerIteration.find("live GPU"); live != gSecondsPerIteration.end()) {
+        const double fps = 1.0 / live->second, goal = wide ? 60 : 30;
+        std::printf("GpuPipeline goal: live chain %.0f fps, at least %.0f on %d cores: %s\n", fps, goal, cores,
+                    verdict(fps >= goal));
+    }
+    const auto gpu = gSecondsPerIteration.find("still GPU"), cpu = gSecondsPerIteration.find("still CPU");
+    if (gpu != gSecondsPerIteration.end()) {
+        const double ms = gpu->second * 1000, goal = wide ? 100 : 300;
+        std::printf("GpuPipeline goal: 12-megapixel still %.0f ms, at most %.0f on %d cores: %s\n", ms, goal, cores,
+                    verdict(ms <= goal));
+        if (cpu != gSecondsPerIteration.end()) {
+            const double ratio = gpu->second / cpu->second;
+            std::printf("GpuPipeline goal: still within 2x of the reference (%.2f): %s\n", ratio, verdict(ratio <= 2));
+        }
+    }
+    if (gStillFaultsPerRun >= 0) {
+        // Near zero: under one in a hundred of the still's pages faulted in again.
+        const double pages = gStillImageMB * 1024 * 1024 / 4096;
+        std::printf("GpuPipeline goal: %.0f minor faults per repeated still, near zero: %s\n", gStillFaultsPerRun,
+                    verdict(gStillFaultsPerRun < pages / 100));
+    }
+    if (gStillPeakGrowthMB >= 0) {
+        std::printf("GpuPipeline goal: still peak growth %.0f MB, at most twice the %.0f MB of image data: %s\n",
+                    gStillPeakGrowthMB, gStillImageMB, verdict(gStillPeakGrowthMB <= 2 * gStillImageMB));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    snapora::bench::applyBenchThreadCount();
+    const int cores = snapora::bench::applyBenchThreadCount();
     if (std::getenv("SNAPORA_BENCH_NO_POOL")) platform::graphics::PixelMemoryPool::shared().setCapacityBytes(0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -581,6 +618,7 @@ int main(int argc, char** argv) {
     printRatio("live chain 1280x720 per frame", "live GPU", "live CPU");
     printRatio("12-megapixel still", "still GPU", "still CPU");
     printRatio("12-megapixel still road (decode, look, read back, encode)", "road GPU", "road CPU");
+    printGoals(cores);
     benchmark::Shutdown();
     return 0;
 }

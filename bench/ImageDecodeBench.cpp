@@ -190,14 +190,18 @@ void BM_EncodeForSaveWithMetadata(benchmark::State& state) {
     }
 }
 
-void printRatio(const char* what, const std::string& key, const std::string& referenceKey) {
+// The ratio of a figure to its reference and, where one is set, the goal it is held to.
+void printRatio(const char* what, const std::string& key, const std::string& referenceKey, double goal = 0) {
     const auto value = gSecondsPerIteration.find(key), reference = gSecondsPerIteration.find(referenceKey);
     if (value == gSecondsPerIteration.end() || reference == gSecondsPerIteration.end()) {
         std::printf("ImageDecode %s: no ratio (a side did not run)\n", what);
         return;
     }
-    std::printf("ImageDecode %s: %.2f ms against %.2f ms (%s), ratio %.2f\n", what, value->second * 1000,
-                reference->second * 1000, referenceKey.c_str(), value->second / reference->second);
+    const double ratio = value->second / reference->second;
+    std::printf("ImageDecode %s: %.2f ms against %.2f ms (%s), ratio %.2f", what, value->second * 1000,
+                reference->second * 1000, referenceKey.c_str(), ratio);
+    if (goal > 0) std::printf("; goal at most %.2f: %s", goal, ratio <= goal ? "met" : "not met");
+    std::printf("\n");
 }
 
 }  // namespace
@@ -214,9 +218,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    printRatio("full 12 MP decode", "full", "libjpeg-turbo");
-    printRatio("decode capped at 2560", "scaled 2560", "full");
-    printRatio("decode capped at 1280", "scaled 1280", "full");
+    printRatio("full 12 MP decode", "full", "libjpeg-turbo", 1.3);
+    // A capped decode is never slower than the full one.
+    printRatio("decode capped at 2560", "scaled 2560", "full", 1.0);
+    printRatio("decode capped at 1280", "scaled 1280", "full", 1.0);
     printRatio("area resample 4000 to 2560, one thread", "resample rows", "resample OpenCV");
     benchmark::Shutdown();
     return 0;
