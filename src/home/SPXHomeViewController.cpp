@@ -442,6 +442,13 @@ void SPXHomeViewController::countClick(const char* action, const std::optional<s
     else TapsyTracker::didClickWithAreaId_action(kAreaId, action);
 }
 
+std::shared_ptr<SPXHomeViewControllerDelegate> SPXHomeViewController::leaveHome(
+    const char* action, const std::optional<std::string>& documentId) {
+    countClick(action, documentId);
+    stopNewmarkAnimation(false);
+    return delegate();
+}
+
 void SPXHomeViewController::showCameraAccessAlert() {
     const char* key = SPXUtility::isCameraSupport() ? "privacy_camera_off_alert" : "restrictions_camera_off_alert";
     SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(SPXLocalizedString(key),
@@ -458,9 +465,7 @@ void SPXHomeViewController::handleCameraButton() {
     application.beginIgnoringInteractionEvents();
     const long status = SPXUtility::cameraAuthStatusWithRequest();
     if (status == 3) {
-        countClick("camera");
-        stopNewmarkAnimation(false);
-        if (auto d = delegate()) d->homeViewControllerDidTapCamera(this);
+        if (auto d = leaveHome("camera")) d->homeViewControllerDidTapCamera(this);
         platform::dispatch::DispatchQueue::main()->after(
             0.25, [] { platform::ui::Application::sharedApplication().endIgnoringInteractionEvents(); });
         return;
@@ -489,45 +494,32 @@ void SPXHomeViewController::handleDirectCameraButton() {
 }
 
 void SPXHomeViewController::handleAlbumButton() {
-    countClick("gallery");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapAlbum(this);
+    if (auto d = leaveHome("gallery")) d->homeViewControllerDidTapAlbum(this);
 }
 
 void SPXHomeViewController::handlePaintButton() {
-    countClick("paint");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapDraw(this);
+    if (auto d = leaveHome("paint")) d->homeViewControllerDidTapDraw(this);
 }
 
 void SPXHomeViewController::handleCollageButton() {
-    countClick("collagecollage");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapCollage(this);
+    if (auto d = leaveHome("collagecollage")) d->homeViewControllerDidTapCollage(this);
 }
 
 void SPXHomeViewController::handleShopButton() {
-    countClick("shop", std::string(isShopStampGoods_ ? "stamp" : "frame"));
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapShop_animated_stampGoods(this, true, isShopStampGoods_);
+    if (auto d = leaveHome("shop", std::string(isShopStampGoods_ ? "stamp" : "frame")))
+        d->homeViewControllerDidTapShop_animated_stampGoods(this, true, isShopStampGoods_);
 }
 
 void SPXHomeViewController::handleSettingsButton() {
-    countClick("homesetting");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapSettings(this);
+    if (auto d = leaveHome("homesetting")) d->homeViewControllerDidTapSettings(this);
 }
 
 void SPXHomeViewController::handleStyleSettingButton() {
-    countClick("themesetting");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapStyleSetting(this);
+    if (auto d = leaveHome("themesetting")) d->homeViewControllerDidTapStyleSetting(this);
 }
 
 void SPXHomeViewController::swipeCamera() {
-    countClick("flicktocamera");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapCamera(this);
+    if (auto d = leaveHome("flicktocamera")) d->homeViewControllerDidTapCamera(this);
 }
 
 bool SPXHomeViewController::gestureController_shouldBeginGesture(KXGestureController&, platform::ui::PanGestureRecognizer&) {
@@ -535,9 +527,7 @@ bool SPXHomeViewController::gestureController_shouldBeginGesture(KXGestureContro
 }
 
 void SPXHomeViewController::gestureControllerDidSelectGallery() {
-    countClick("flicktoalbum");
-    stopNewmarkAnimation(false);
-    if (auto d = delegate()) d->homeViewControllerDidTapAlbum(this);
+    if (auto d = leaveHome("flicktoalbum")) d->homeViewControllerDidTapAlbum(this);
 }
 
 void SPXHomeViewController::checkCameraButtonEnableThread() {

@@ -204,6 +204,10 @@ private:
     void checkCameraButtonEnableThread();
     void showCameraAccessAlert();
     void countClick(const char* action, const std::optional<std::string>& documentId = std::nullopt);
+    // A tap that leaves home: counts it under the action and stops the new marks' animation; returns the
+    // delegate to tell where to go, nil when there is none.
+    std::shared_ptr<SPXHomeViewControllerDelegate> leaveHome(const char* action,
+                                                             const std::optional<std::string>& documentId = std::nullopt);
     std::shared_ptr<SPXAlphaHighlightedButton> createAlphaButtonWithFrame(const platform::graphics::Rect& frame,
                                                                           void (SPXHomeViewController::*handler)());
     std::shared_ptr<platform::ui::OutlinedLabel> createAlphaButtonLabelWithFrame(const platform::graphics::Rect& frame);

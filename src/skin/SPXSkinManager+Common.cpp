@@ -133,28 +133,55 @@ void setColorPickerTracks(const SliderPtr& slider) {
     setSliderTracks(slider, track(), track());
 }
 
-// A toggle or swatch: each entry is one image request (name, tint, state, destination).
-struct Look {
-    const char* name;
-    std::uint32_t colorKey;
-    unsigned state;
-    std::uint32_t destination;
-};
-
 constexpr std::uint32_t kBackground = SPXSkinImageDestinationBackground;
 constexpr std::uint32_t kImage = SPXSkinImageDestinationImage;
 
-void applyLooks(const ButtonPtr& button, std::initializer_list<Look> looks) {
-    for (const auto& look : looks)
-        applyModel(button, tinted(look.name, look.colorKey)->state(look.state)->destination(look.destination));
+// The look makeModel builds for normal, and the same at half alpha while highlighted.
+template <typename Make>
+void applyDimmedWhenPressed(const ViewPtr& view, Make makeModel) {
+    applyModel(view, makeModel()->state(kNormal));
+    applyModel(view, makeModel()->alpha(0.5f)->state(kHighlighted));
+}
+
+// An image file and the colour key it is tinted with.
+struct Tint {
+    const char* name = nullptr;
+    std::uint32_t colorKey = 0;
+};
+
+// One face (background or image) of a colour swatch button: its look at rest, its look while
+// pressed (selected or not) and, when named, its look once selected.
+void applySwatchFace(const ButtonPtr& button, std::uint32_t destination, Tint normal, Tint pressed, Tint selected = {}) {
+    auto apply = [&](const Tint& tint, unsigned state) {
+        applyModel(button, tinted(tint.name, tint.colorKey)->state(state)->destination(destination));
+    };
+    apply(normal, kNormal);
+    apply(pressed, kHighlighted);
+    apply(pressed, kHighlightedSelected);
+    if (selected.name) apply(selected, kSelected);
 }
 
 // An icon button: tint for normal, the same at half alpha for highlighted, and, when given, a
 // second tint for disabled.
 void applyIconButton(const ButtonPtr& button, const char* name, std::uint32_t colorKey, std::uint32_t disabledKey = 0) {
-    applyModel(button, tinted(name, colorKey)->state(kNormal));
-    applyModel(button, tinted(name, colorKey)->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [&] { return tinted(name, colorKey); });
     if (disabledKey != 0) applyModel(button, tinted(name, disabledKey)->state(kDisabled));
+}
+
+void setThumbImage(const SliderPtr& slider, const ImagePtr& thumb) {
+    slider->setThumbImage_forState(thumb, kNormal);
+    slider->setThumbImage_forState(thumb, kHighlighted);
+}
+
+// The pin that shows a pin slider's value above its thumb; nothing for a plain slider.
+void setPinImages(const SliderPtr& slider) {
+    auto pinSlider = std::dynamic_pointer_cast<SPXPinSlider>(slider);
+    if (!pinSlider) return;
+    pinSlider->setPinImage_pinResizableImage_pinCenterImage(
+        getImageWithSkinModel(layered2("filter_manual_slider_pin", 40, 30)),
+        getImageWithSkinModel(layered2("filter_manual_slider_pin_01", 40, 30)->capInsets(insets(17.5f, 20.5f, 17.5f, 20.5f))),
+        getImageWithSkinModel(layered2("filter_manual_slider_pin_02", 40, 30)));
+    pinSlider->setPinShadowColor(Color::clear());
 }
 
 // The two tab buttons of the stamp and frame lists.
@@ -194,9 +221,9 @@ void setShopStampButtonStamp(const ButtonPtr& button) {
 
 void setShopStampPickerViewButtonCancel(const ButtonPtr& button) {
     if (!button) return;
-    auto background = [] { return tinted("camera_album_btn", 57)->capInsets(insets(15, 5, 15, 5))->destination(kBackground); };
-    applyModel(button, background()->state(kNormal));
-    applyModel(button, background()->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [] {
+        return tinted("camera_album_btn", 57)->capInsets(insets(15, 5, 15, 5))->destination(kBackground);
+    });
     applyForStates(button, {kNormal, kHighlighted}, [] { return font(17, 30); });
 }
 
@@ -205,8 +232,7 @@ void setShopStampPickerViewButtonDone(const ButtonPtr& button) {
     auto background = [](std::uint32_t key) {
         return tinted("camera_album_btn", key)->capInsets(insets(15, 5, 15, 5))->destination(kBackground);
     };
-    applyModel(button, background(10)->state(kNormal));
-    applyModel(button, background(10)->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [&] { return background(10); });
     applyModel(button, background(14)->state(kDisabled));
     applyForStates(button, {kNormal, kHighlighted, kDisabled}, [] { return font(17, 30); });
 }
@@ -215,10 +241,8 @@ void setShopStampPickerViewButtonDone(const ButtonPtr& button) {
 
 void setCommonTooltipSmartClose(const ButtonPtr& button) {
     if (!button) return;
-    applyModel(button, tinted("draw_popup_close_layer00", 57)->destination(kBackground)->state(kNormal));
-    applyModel(button, tinted("draw_popup_close_layer01", 30)->state(kNormal));
-    applyModel(button, tinted("draw_popup_close_layer00", 57)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
-    applyModel(button, tinted("draw_popup_close_layer01", 30)->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [] { return tinted("draw_popup_close_layer00", 57)->destination(kBackground); });
+    applyDimmedWhenPressed(button, [] { return tinted("draw_popup_close_layer01", 30); });
 }
 
 void setCommonTooltipSmartBody(const ViewPtr& view) {
@@ -249,54 +273,32 @@ void setCommonColorPickerButtonArrow(const ViewPtr& button) { applyModel(button,
 void setCommonColorPopupButtonFillColor(const ButtonPtr& button) {
     if (!button) return;
     for (unsigned state : {kNormal, kHighlighted, kHighlightedSelected, kSelected}) button->setBackgroundImage_forState(nullptr, state);
-    applyLooks(button, {
-                           {"text_color_effect_normal", 30, kNormal, kImage},
-                           {"text_color_effect_pressed", 30, kHighlighted, kImage},
-                           {"text_color_effect_pressed", 30, kHighlightedSelected, kImage},
-                           {"text_color_effect_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kImage, {"text_color_effect_normal", 30}, {"text_color_effect_pressed", 30},
+                    {"text_color_effect_selected", 57});
 }
 
 void setCommonColorPopupButtonFillColorOutline(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_effect_normal", 30, kNormal, kBackground},
-                           {"text_color_effect_outline", 33, kHighlighted, kBackground},
-                           {"text_color_effect_outline", 33, kHighlightedSelected, kBackground},
-                           {"text_color_effect_normal", 33, kSelected, kBackground},
-                           {"text_color_effect_outline", 33, kNormal, kImage},
-                           {"text_color_effect_pressed", 30, kHighlighted, kImage},
-                           {"text_color_effect_pressed", 30, kHighlightedSelected, kImage},
-                           {"text_color_effect_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_effect_normal", 30}, {"text_color_effect_outline", 33},
+                    {"text_color_effect_normal", 33});
+    applySwatchFace(button, kImage, {"text_color_effect_outline", 33}, {"text_color_effect_pressed", 30},
+                    {"text_color_effect_selected", 57});
 }
 
 void setCommonColorPopupButtonStrokeColor(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_effect2_normal", 30, kNormal, kBackground},
-                           {"text_color_effect2_normal", 30, kHighlighted, kBackground},
-                           {"text_color_effect2_normal", 30, kHighlightedSelected, kBackground},
-                           {"text_color_effect2_normal", 30, kSelected, kBackground},
-                           {"text_color_effect2_normal", 30, kNormal, kImage},
-                           {"text_color_effect2_pressed", 30, kHighlighted, kImage},
-                           {"text_color_effect2_pressed", 30, kHighlightedSelected, kImage},
-                           {"text_color_effect2_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_effect2_normal", 30}, {"text_color_effect2_normal", 30},
+                    {"text_color_effect2_normal", 30});
+    applySwatchFace(button, kImage, {"text_color_effect2_normal", 30}, {"text_color_effect2_pressed", 30},
+                    {"text_color_effect2_selected", 57});
 }
 
 void setCommonColorPopupButtonStrokeColorOutline(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_effect2_normal", 30, kNormal, kBackground},
-                           {"text_color_effect2_outline", 30, kHighlighted, kBackground},
-                           {"text_color_effect2_outline", 30, kHighlightedSelected, kBackground},
-                           {"text_color_effect2_normal", 33, kSelected, kBackground},
-                           {"text_color_effect2_outline", 33, kNormal, kImage},
-                           {"text_color_effect2_pressed", 33, kHighlighted, kImage},
-                           {"text_color_effect2_pressed", 33, kHighlightedSelected, kImage},
-                           {"text_color_effect2_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_effect2_normal", 30}, {"text_color_effect2_outline", 30},
+                    {"text_color_effect2_normal", 33});
+    applySwatchFace(button, kImage, {"text_color_effect2_outline", 33}, {"text_color_effect2_pressed", 33},
+                    {"text_color_effect2_selected", 57});
 }
 
 void setCommonColorPickerButtonFillHistoryNone(const ButtonPtr& button) {
@@ -307,28 +309,16 @@ void setCommonColorPickerButtonFillHistoryNone(const ButtonPtr& button) {
 
 void setCommonColorPickerButtonFillHistoryColor(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_history_effect_normal", 30, kNormal, kBackground},
-                           {"text_color_history_effect_normal", 30, kHighlighted, kBackground},
-                           {"text_color_history_effect_normal", 30, kHighlightedSelected, kBackground},
-                           {"text_color_history_effect_normal", 30, kNormal, kImage},
-                           {"text_color_history_effect_pressed", 30, kHighlighted, kImage},
-                           {"text_color_history_effect_pressed", 30, kHighlightedSelected, kImage},
-                           {"text_color_history_effect_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_history_effect_normal", 30}, {"text_color_history_effect_normal", 30});
+    applySwatchFace(button, kImage, {"text_color_history_effect_normal", 30}, {"text_color_history_effect_pressed", 30},
+                    {"text_color_history_effect_selected", 57});
 }
 
 void setCommonColorPickerButtonFillHistoryColorWhite(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_history_effect_normal", 30, kNormal, kBackground},
-                           {"text_color_history_effect_outline", 33, kHighlighted, kBackground},
-                           {"text_color_history_effect_outline", 33, kHighlightedSelected, kBackground},
-                           {"text_color_history_effect_outline", 33, kNormal, kImage},
-                           {"text_color_history_effect_pressed", 30, kHighlighted, kImage},
-                           {"text_color_history_effect_pressed", 30, kHighlightedSelected, kImage},
-                           {"text_color_history_effect_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_history_effect_normal", 30}, {"text_color_history_effect_outline", 33});
+    applySwatchFace(button, kImage, {"text_color_history_effect_outline", 33}, {"text_color_history_effect_pressed", 30},
+                    {"text_color_history_effect_selected", 57});
 }
 
 void setCommonColorPickerButtonStrokeHistoryNone(const ButtonPtr& button) {
@@ -339,29 +329,17 @@ void setCommonColorPickerButtonStrokeHistoryNone(const ButtonPtr& button) {
 
 void setCommonColorPickerButtonStrokeHistoryColor(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_history_effect2_normal", 30, kNormal, kBackground},
-                           {"text_color_history_effect2_normal", 30, kHighlighted, kBackground},
-                           {"text_color_history_effect2_normal", 30, kHighlightedSelected, kBackground},
-                           {"text_color_history_effect2_normal", 30, kNormal, kImage},
-                           {"text_color_history_effect2_pressed", 30, kHighlighted, kImage},
-                           {"text_color_history_effect2_pressed", 30, kHighlightedSelected, kImage},
-                           {"text_color_history_effect2_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_history_effect2_normal", 30}, {"text_color_history_effect2_normal", 30});
+    applySwatchFace(button, kImage, {"text_color_history_effect2_normal", 30}, {"text_color_history_effect2_pressed", 30},
+                    {"text_color_history_effect2_selected", 57});
 }
 
 void setCommonColorPickerButtonStrokeHistoryColorWhite(const ButtonPtr& button) {
     if (!button) return;
-    applyLooks(button, {
-                           {"text_color_history_effect2_normal", 30, kNormal, kBackground},
-                           {"text_color_history_effect2_outline", 30, kHighlighted, kBackground},
-                           {"text_color_history_effect2_outline", 30, kHighlightedSelected, kBackground},
-                           {"text_color_history_effect2_normal", 33, kSelected, kBackground},
-                           {"text_color_history_effect2_outline", 33, kNormal, kImage},
-                           {"text_color_history_effect2_pressed", 33, kHighlighted, kImage},
-                           {"text_color_history_effect2_pressed", 33, kHighlightedSelected, kImage},
-                           {"text_color_history_effect2_selected", 57, kSelected, kImage},
-                       });
+    applySwatchFace(button, kBackground, {"text_color_history_effect2_normal", 30}, {"text_color_history_effect2_outline", 30},
+                    {"text_color_history_effect2_normal", 33});
+    applySwatchFace(button, kImage, {"text_color_history_effect2_outline", 33}, {"text_color_history_effect2_pressed", 33},
+                    {"text_color_history_effect2_selected", 57});
 }
 
 // ---- Store lists and new marks ----
@@ -382,9 +360,7 @@ void setShopButtonListEdit(const ButtonPtr& button) {
 
 void setShopButtonDownload(const ButtonPtr& button) {
     if (!button) return;
-    auto download = [] { return layered("list_icon_down", {SPXSkinModel::skinModel(), colorLayer(71)}); };
-    applyModel(button, download()->state(kNormal));
-    applyModel(button, download()->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [] { return layered("list_icon_down", {SPXSkinModel::skinModel(), colorLayer(71)}); });
 }
 
 void setShopNaviNewMark(const ViewPtr& view) { applyModel(view, image("frame_btn_new")); }
@@ -414,14 +390,12 @@ void setCommonNavigationButtonMore(const ButtonPtr& button) {
 
 void setCommonNavigationStringButtonNormal(const ButtonPtr& button) {
     if (!button) return;
-    applyModel(button, font(22, 57)->state(kNormal));
-    applyModel(button, font(22, 57)->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [] { return font(22, 57); });
 }
 
 void setCommonNavigationStringButtonHighlight(const ButtonPtr& button) {
     if (!button) return;
-    applyModel(button, font(22, 10)->state(kNormal));
-    applyModel(button, font(22, 10)->alpha(0.5f)->state(kHighlighted));
+    applyDimmedWhenPressed(button, [] { return font(22, 10); });
     applyModel(button, font(22, 10)->alpha(0.2f)->state(kDisabled));
 }
 
@@ -521,20 +495,13 @@ void setSliderThumbOnlyWithSlider(const SliderPtr& slider) {
     auto background = colorFromColorKey(30);
     const std::uint32_t topKey = background && UIColorSPXAdditions::brightness(*background) < 0.5f ? 57 : 30;
     auto thumb = getImageWithSkinModel(layered("filter_manual_thumb", {colorLayer(56, 0.2f), colorLayer(topKey)}));
-    slider->setThumbImage_forState(thumb, kNormal);
-    slider->setThumbImage_forState(thumb, kHighlighted);
+    setThumbImage(slider, thumb);
 }
 
 void setSliderThumbWithSlider(const SliderPtr& slider) {
     if (!slider) return;
     setSliderThumbOnlyWithSlider(slider);
-    auto pinSlider = std::dynamic_pointer_cast<SPXPinSlider>(slider);
-    if (!pinSlider) return;
-    pinSlider->setPinImage_pinResizableImage_pinCenterImage(
-        getImageWithSkinModel(layered2("filter_manual_slider_pin", 40, 30)),
-        getImageWithSkinModel(layered2("filter_manual_slider_pin_01", 40, 30)->capInsets(insets(17.5f, 20.5f, 17.5f, 20.5f))),
-        getImageWithSkinModel(layered2("filter_manual_slider_pin_02", 40, 30)));
-    pinSlider->setPinShadowColor(Color::clear());
+    setPinImages(slider);
 }
 
 void setSliderTrackImage(const SliderPtr& slider) {
@@ -545,16 +512,8 @@ void setSliderTrackImage(const SliderPtr& slider) {
 
 void setEditTextColorPopupSliderThumb(const SliderPtr& slider) {
     if (!slider) return;
-    auto thumb = getImageWithSkinModel(layered("text_color_thumb", {colorLayer(56, 0.2f), colorLayer(34)}));
-    slider->setThumbImage_forState(thumb, kNormal);
-    slider->setThumbImage_forState(thumb, kHighlighted);
-    auto pinSlider = std::dynamic_pointer_cast<SPXPinSlider>(slider);
-    if (!pinSlider) return;
-    pinSlider->setPinImage_pinResizableImage_pinCenterImage(
-        getImageWithSkinModel(layered2("filter_manual_slider_pin", 40, 30)),
-        getImageWithSkinModel(layered2("filter_manual_slider_pin_01", 40, 30)->capInsets(insets(17.5f, 20.5f, 17.5f, 20.5f))),
-        getImageWithSkinModel(layered2("filter_manual_slider_pin_02", 40, 30)));
-    pinSlider->setPinShadowColor(Color::clear());
+    setThumbImage(slider, getImageWithSkinModel(layered("text_color_thumb", {colorLayer(56, 0.2f), colorLayer(34)})));
+    setPinImages(slider);
 }
 
 void setBeautyEditSliderImage(const SliderPtr& slider) { setSliderTrackImage(slider); }
