@@ -67,6 +67,13 @@ int systemMajorVersion() {
     return std::atoi(version.c_str());
 }
 
+// A copy of value, a member of the device, taken under the device's mutex (the getters' one step).
+template <class T>
+T readLocked(std::mutex& mutex, const T& value) {
+    std::lock_guard lock(mutex);
+    return value;
+}
+
 template <class Mode>
 bool contains(const std::vector<Mode>& modes, Mode mode) {
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
@@ -267,15 +274,9 @@ bool CaptureDevice::checkConfigurable(const char* setter, bool supported) const 
 
 // ---- Formats, presets and frame durations ----
 
-std::vector<CaptureDeviceFormat> CaptureDevice::formats() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.formats;
-}
+std::vector<CaptureDeviceFormat> CaptureDevice::formats() const { return readLocked(mutex_, capabilities_.formats); }
 
-CaptureDeviceFormat CaptureDevice::activeFormat() const {
-    std::lock_guard lock(mutex_);
-    return activeFormat_;
-}
+CaptureDeviceFormat CaptureDevice::activeFormat() const { return readLocked(mutex_, activeFormat_); }
 
 void CaptureDevice::setActiveFormat(const CaptureDeviceFormat& format) {
     std::lock_guard lock(mutex_);
@@ -368,8 +369,7 @@ void CaptureDevice::resetFrameDurationsLocked() {
 }
 
 bool CaptureDevice::respondsToActiveVideoFrameDurations() const {
-    std::lock_guard lock(mutex_);
-    return respondsToFrameDurations_;
+    return readLocked(mutex_, respondsToFrameDurations_);
 }
 
 void CaptureDevice::setRespondsToActiveVideoFrameDurationsForTesting(bool responds) {
@@ -377,15 +377,9 @@ void CaptureDevice::setRespondsToActiveVideoFrameDurationsForTesting(bool respon
     respondsToFrameDurations_ = responds;
 }
 
-MediaTime CaptureDevice::activeVideoMinFrameDuration() const {
-    std::lock_guard lock(mutex_);
-    return minFrameDuration_;
-}
+MediaTime CaptureDevice::activeVideoMinFrameDuration() const { return readLocked(mutex_, minFrameDuration_); }
 
-MediaTime CaptureDevice::activeVideoMaxFrameDuration() const {
-    std::lock_guard lock(mutex_);
-    return maxFrameDuration_;
-}
+MediaTime CaptureDevice::activeVideoMaxFrameDuration() const { return readLocked(mutex_, maxFrameDuration_); }
 
 namespace {
 
@@ -462,10 +456,7 @@ void CaptureDevice::setLockFailureForTesting(std::optional<foundation::Error> er
 
 // ---- Flash and torch ----
 
-bool CaptureDevice::hasFlash() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.hasFlash;
-}
+bool CaptureDevice::hasFlash() const { return readLocked(mutex_, capabilities_.hasFlash); }
 
 bool CaptureDevice::isFlashAvailable() const { return hasFlash(); }
 
@@ -474,10 +465,7 @@ bool CaptureDevice::isFlashModeSupported(CaptureFlashMode mode) const {
     return capabilities_.hasFlash || mode == CaptureFlashMode::Off;
 }
 
-CaptureFlashMode CaptureDevice::flashMode() const {
-    std::lock_guard lock(mutex_);
-    return flashMode_;
-}
+CaptureFlashMode CaptureDevice::flashMode() const { return readLocked(mutex_, flashMode_); }
 
 void CaptureDevice::setFlashMode(CaptureFlashMode mode) {
     std::lock_guard lock(mutex_);
@@ -485,10 +473,7 @@ void CaptureDevice::setFlashMode(CaptureFlashMode mode) {
     flashMode_ = mode;
 }
 
-bool CaptureDevice::hasTorch() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.hasTorch;
-}
+bool CaptureDevice::hasTorch() const { return readLocked(mutex_, capabilities_.hasTorch); }
 
 bool CaptureDevice::isTorchAvailable() const { return hasTorch(); }
 
@@ -497,10 +482,7 @@ bool CaptureDevice::isTorchModeSupported(CaptureTorchMode mode) const {
     return capabilities_.hasTorch || mode == CaptureTorchMode::Off;
 }
 
-CaptureTorchMode CaptureDevice::torchMode() const {
-    std::lock_guard lock(mutex_);
-    return torchMode_;
-}
+CaptureTorchMode CaptureDevice::torchMode() const { return readLocked(mutex_, torchMode_); }
 
 void CaptureDevice::setTorchMode(CaptureTorchMode mode) {
     std::lock_guard lock(mutex_);
@@ -508,22 +490,15 @@ void CaptureDevice::setTorchMode(CaptureTorchMode mode) {
     torchMode_ = mode;
 }
 
-bool CaptureDevice::isTorchActive() const {
-    std::lock_guard lock(mutex_);
-    return torchMode_ == CaptureTorchMode::On;
-}
+bool CaptureDevice::isTorchActive() const { return readLocked(mutex_, torchMode_) == CaptureTorchMode::On; }
 
 // ---- Focus, exposure, white balance ----
 
 bool CaptureDevice::isFocusPointOfInterestSupported() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.focusPointOfInterestSupported;
+    return readLocked(mutex_, capabilities_.focusPointOfInterestSupported);
 }
 
-graphics::Point CaptureDevice::focusPointOfInterest() const {
-    std::lock_guard lock(mutex_);
-    return focusPoint_;
-}
+graphics::Point CaptureDevice::focusPointOfInterest() const { return readLocked(mutex_, focusPoint_); }
 
 void CaptureDevice::setFocusPointOfInterest(graphics::Point point) {
     std::lock_guard lock(mutex_);
@@ -536,10 +511,7 @@ bool CaptureDevice::isFocusModeSupported(CaptureFocusMode mode) const {
     return contains(capabilities_.focusModes, mode);
 }
 
-CaptureFocusMode CaptureDevice::focusMode() const {
-    std::lock_guard lock(mutex_);
-    return focusMode_;
-}
+CaptureFocusMode CaptureDevice::focusMode() const { return readLocked(mutex_, focusMode_); }
 
 void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
     {
@@ -551,19 +523,14 @@ void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
 }
 
 bool CaptureDevice::isAdjustingFocus() const {
-    std::lock_guard lock(mutex_);
-    return adjusting_[static_cast<int>(Adjustment::Focus)];
+    return readLocked(mutex_, adjusting_[static_cast<int>(Adjustment::Focus)]);
 }
 
 bool CaptureDevice::isExposurePointOfInterestSupported() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.exposurePointOfInterestSupported;
+    return readLocked(mutex_, capabilities_.exposurePointOfInterestSupported);
 }
 
-graphics::Point CaptureDevice::exposurePointOfInterest() const {
-    std::lock_guard lock(mutex_);
-    return exposurePoint_;
-}
+graphics::Point CaptureDevice::exposurePointOfInterest() const { return readLocked(mutex_, exposurePoint_); }
 
 void CaptureDevice::setExposurePointOfInterest(graphics::Point point) {
     std::lock_guard lock(mutex_);
@@ -576,10 +543,7 @@ bool CaptureDevice::isExposureModeSupported(CaptureExposureMode mode) const {
     return contains(capabilities_.exposureModes, mode);
 }
 
-CaptureExposureMode CaptureDevice::exposureMode() const {
-    std::lock_guard lock(mutex_);
-    return exposureMode_;
-}
+CaptureExposureMode CaptureDevice::exposureMode() const { return readLocked(mutex_, exposureMode_); }
 
 void CaptureDevice::setExposureMode(CaptureExposureMode mode) {
     {
@@ -593,26 +557,16 @@ void CaptureDevice::setExposureMode(CaptureExposureMode mode) {
 }
 
 bool CaptureDevice::isAdjustingExposure() const {
-    std::lock_guard lock(mutex_);
-    return adjusting_[static_cast<int>(Adjustment::Exposure)];
+    return readLocked(mutex_, adjusting_[static_cast<int>(Adjustment::Exposure)]);
 }
 
 bool CaptureDevice::respondsToExposureTargetBias() const { return hasMediaType(kAVMediaTypeVideo) && systemMajorVersion() >= 8; }
 
-float CaptureDevice::minExposureTargetBias() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.minExposureTargetBias;
-}
+float CaptureDevice::minExposureTargetBias() const { return readLocked(mutex_, capabilities_.minExposureTargetBias); }
 
-float CaptureDevice::maxExposureTargetBias() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.maxExposureTargetBias;
-}
+float CaptureDevice::maxExposureTargetBias() const { return readLocked(mutex_, capabilities_.maxExposureTargetBias); }
 
-float CaptureDevice::exposureTargetBias() const {
-    std::lock_guard lock(mutex_);
-    return exposureTargetBias_;
-}
+float CaptureDevice::exposureTargetBias() const { return readLocked(mutex_, exposureTargetBias_); }
 
 void CaptureDevice::setExposureTargetBias_completionHandler(float bias,
                                                             std::function<void(MediaTime syncTime)> handler) {
@@ -637,10 +591,7 @@ bool CaptureDevice::isWhiteBalanceModeSupported(CaptureWhiteBalanceMode mode) co
     return contains(capabilities_.whiteBalanceModes, mode);
 }
 
-CaptureWhiteBalanceMode CaptureDevice::whiteBalanceMode() const {
-    std::lock_guard lock(mutex_);
-    return whiteBalanceMode_;
-}
+CaptureWhiteBalanceMode CaptureDevice::whiteBalanceMode() const { return readLocked(mutex_, whiteBalanceMode_); }
 
 void CaptureDevice::setWhiteBalanceMode(CaptureWhiteBalanceMode mode) {
     {
@@ -652,8 +603,7 @@ void CaptureDevice::setWhiteBalanceMode(CaptureWhiteBalanceMode mode) {
 }
 
 bool CaptureDevice::isAdjustingWhiteBalance() const {
-    std::lock_guard lock(mutex_);
-    return adjusting_[static_cast<int>(Adjustment::WhiteBalance)];
+    return readLocked(mutex_, adjusting_[static_cast<int>(Adjustment::WhiteBalance)]);
 }
 
 // An adjustment reports YES at once and NO after kAdjustmentDuration; a new one started meanwhile
@@ -694,10 +644,7 @@ void CaptureDevice::postChange(const char* keyPath, Value oldValue, Value newVal
 
 // ---- Zoom, low light, subject area ----
 
-float CaptureDevice::videoZoomFactor() const {
-    std::lock_guard lock(mutex_);
-    return zoomFactor_;
-}
+float CaptureDevice::videoZoomFactor() const { return readLocked(mutex_, zoomFactor_); }
 
 void CaptureDevice::setVideoZoomFactor(float factor) {
     std::lock_guard lock(mutex_);
@@ -707,16 +654,14 @@ void CaptureDevice::setVideoZoomFactor(float factor) {
 }
 
 bool CaptureDevice::isLowLightBoostSupported() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_.lowLightBoostSupported;
+    return readLocked(mutex_, capabilities_.lowLightBoostSupported);
 }
 
 // The stand-in's scenes are never dark enough for the boost to switch on.
 bool CaptureDevice::isLowLightBoostEnabled() const { return false; }
 
 bool CaptureDevice::automaticallyEnablesLowLightBoostWhenAvailable() const {
-    std::lock_guard lock(mutex_);
-    return autoLowLightBoost_;
+    return readLocked(mutex_, autoLowLightBoost_);
 }
 
 void CaptureDevice::setAutomaticallyEnablesLowLightBoostWhenAvailable(bool enables) {
@@ -727,10 +672,7 @@ void CaptureDevice::setAutomaticallyEnablesLowLightBoostWhenAvailable(bool enabl
     autoLowLightBoost_ = enables;
 }
 
-bool CaptureDevice::isSubjectAreaChangeMonitoringEnabled() const {
-    std::lock_guard lock(mutex_);
-    return subjectAreaMonitoring_;
-}
+bool CaptureDevice::isSubjectAreaChangeMonitoringEnabled() const { return readLocked(mutex_, subjectAreaMonitoring_); }
 
 void CaptureDevice::setSubjectAreaChangeMonitoringEnabled(bool enabled) {
     std::lock_guard lock(mutex_);
@@ -785,10 +727,7 @@ void CaptureDevice::setFrameSource(std::shared_ptr<FrameSource> source) {
     postChange(kFrameSourceKey, Value(), Value());
 }
 
-CaptureDeviceCapabilities CaptureDevice::capabilities() const {
-    std::lock_guard lock(mutex_);
-    return capabilities_;
-}
+CaptureDeviceCapabilities CaptureDevice::capabilities() const { return readLocked(mutex_, capabilities_); }
 
 void CaptureDevice::setCapabilitiesForTesting(CaptureDeviceCapabilities capabilities) {
     std::lock_guard lock(mutex_);

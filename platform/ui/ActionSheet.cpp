@@ -124,10 +124,7 @@ void ActionSheet::buildParts() {
 }
 
 void ActionSheet::rebuildButtons() {
-    for (const auto& button : buttons_) button->removeFromSuperview();
-    for (const auto& line : separators_) line->removeFromSuperview();
-    buttons_.clear();
-    separators_.clear();
+    dialog_flow::removeButtons(buttons_, separators_);
     for (std::size_t i = 0; i < buttonTitles_.size(); ++i) {
         const int index = static_cast<int>(i);
         auto style = index == cancelButtonIndex_        ? AlertOverlayWindow::ButtonStyle::Preferred
@@ -136,10 +133,7 @@ void ActionSheet::rebuildButtons() {
         auto button = dialog_flow::makeButton(*this, index, buttonTitles_[i], style, &ActionSheet::buttonTapped);
         (index == cancelButtonIndex_ ? cancelGroup_ : mainGroup_)->addSubview(button);
         buttons_.push_back(button);
-        auto line = std::make_shared<View>();
-        line->setBackgroundColor(Color::white(0.8f));
-        mainGroup_->addSubview(line);
-        separators_.push_back(line);
+        separators_.push_back(dialog_flow::addSeparator(*mainGroup_, 0.8f));
     }
 }
 

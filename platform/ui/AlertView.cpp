@@ -134,10 +134,7 @@ void AlertView::buildParts() {
                   (buttons_[i]->titleLabel()->font()->isBold() == (static_cast<int>(i) == cancelButtonIndex_));
     }
     if (!current) {
-        for (const auto& button : buttons_) button->removeFromSuperview();
-        for (const auto& line : separators_) line->removeFromSuperview();
-        buttons_.clear();
-        separators_.clear();
+        dialog_flow::removeButtons(buttons_, separators_);
         for (std::size_t i = 0; i < buttonTitles_.size(); ++i) {
             const int index = static_cast<int>(i);
             auto style = index == cancelButtonIndex_ ? AlertOverlayWindow::ButtonStyle::Preferred
@@ -145,10 +142,7 @@ void AlertView::buildParts() {
             auto button = dialog_flow::makeButton(*this, index, buttonTitles_[i], style, &AlertView::buttonTapped);
             content_->addSubview(button);
             buttons_.push_back(button);
-            auto line = std::make_shared<View>();
-            line->setBackgroundColor(Color::white(0.78f));
-            content_->addSubview(line);
-            separators_.push_back(line);
+            separators_.push_back(dialog_flow::addSeparator(*content_, 0.78f));
         }
     }
     Size size = sizeThatFits({kWidth, 0});

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Button.h"
@@ -29,6 +30,23 @@ std::shared_ptr<Button> makeButton(Dialog& dialog, int index, const std::string&
         if (auto self = std::static_pointer_cast<Dialog>(weak.lock())) ((*self).*tapped)(index);
     }, kControlEventTouchUpInside);
     return button;
+}
+
+// Takes a dialog's buttons and the separator lines that go with them off it, ready to be made anew.
+inline void removeButtons(std::vector<std::shared_ptr<Button>>& buttons,
+                          std::vector<std::shared_ptr<View>>& separators) {
+    for (const auto& button : buttons) button->removeFromSuperview();
+    for (const auto& line : separators) line->removeFromSuperview();
+    buttons.clear();
+    separators.clear();
+}
+
+// A separator line of the grey white, added to container (the layout gives it its frame).
+inline std::shared_ptr<View> addSeparator(View& container, CGFloat white) {
+    auto line = std::make_shared<View>();
+    line->setBackgroundColor(Color::white(white));
+    container.addSubview(line);
+    return line;
 }
 
 // Shows dialog (built and sized already) at placement, or queues it behind the dialogs before it.

@@ -4,14 +4,9 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TwoFingerGesture.h"
 
 namespace platform::ui {
-
-namespace {
-bool isUnderWay(GestureRecognizerState state) {
-    return state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed;
-}
-}  // namespace
 
 PinchGestureRecognizer::~PinchGestureRecognizer() = default;
 
@@ -30,8 +25,7 @@ void PinchGestureRecognizer::setScale(CGFloat scale) {
 }
 
 void PinchGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event* event) {
-    for (const auto& touch : touches)
-        if (numberOfTouches() > 2) ignoreTouch_forEvent(touch, event);
+    two_finger::ignoreExtraTouches(*this, touches, event);
     if (numberOfTouches() == 2 && state() == GestureRecognizerState::Possible) {
         startDistance_ = std::max<CGFloat>(distance(), 1);
         base_ = 1;
@@ -45,29 +39,15 @@ void PinchGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, Eve
     (void)touches;
     (void)event;
     if (numberOfTouches() < 2) return;
-    CGFloat d = distance();
-    double now = dispatch::Clock::now();
-    CGFloat next = base_ * d / startDistance_;
-    if (state() == GestureRecognizerState::Possible) {
-        if (std::fabs(d - startDistance_ * (scale_ / base_)) < kHysteresis) return;
-        scale_ = next;
-        lastTime_ = now;
-        setState(GestureRecognizerState::Began);
-        return;
-    }
-    if (now > lastTime_) velocity_ = static_cast<CGFloat>((next - scale_) / (now - lastTime_));
-    scale_ = next;
-    lastTime_ = now;
-    if (isUnderWay(state())) setState(GestureRecognizerState::Changed);
+    const CGFloat d = distance();
+    const bool withinHysteresis = std::fabs(d - startDistance_ * (scale_ / base_)) < kHysteresis;
+    two_finger::followMove(*this, base_ * d / startDistance_, withinHysteresis, scale_, velocity_, lastTime_);
 }
 
 void PinchGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
     (void)touches;
     (void)event;
-    if (isUnderWay(state()))
-        setState(GestureRecognizerState::Ended);
-    else if (state() == GestureRecognizerState::Possible)
-        setState(GestureRecognizerState::Failed);
+    two_finger::fingerLifted(*this);
 }
 
 void PinchGestureRecognizer::reset() {

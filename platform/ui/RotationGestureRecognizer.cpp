@@ -5,14 +5,9 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TwoFingerGesture.h"
 
 namespace platform::ui {
-
-namespace {
-bool isUnderWay(GestureRecognizerState state) {
-    return state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed;
-}
-}  // namespace
 
 RotationGestureRecognizer::~RotationGestureRecognizer() = default;
 
@@ -31,8 +26,7 @@ void RotationGestureRecognizer::setRotation(CGFloat rotation) {
 }
 
 void RotationGestureRecognizer::touchesBegan_withEvent(const TouchSet& touches, Event* event) {
-    for (const auto& touch : touches)
-        if (numberOfTouches() > 2) ignoreTouch_forEvent(touch, event);
+    two_finger::ignoreExtraTouches(*this, touches, event);
     if (numberOfTouches() == 2 && state() == GestureRecognizerState::Possible) {
         lastRaw_ = angle();
         lastAngle_ = startAngle_ = lastRaw_;
@@ -54,28 +48,15 @@ void RotationGestureRecognizer::touchesMoved_withEvent(const TouchSet& touches, 
     while (delta <= -std::numbers::pi) delta += 2 * std::numbers::pi;
     lastRaw_ = raw;
     lastAngle_ += delta;
-    double now = dispatch::Clock::now();
-    auto next = static_cast<CGFloat>(base_ + (lastAngle_ - startAngle_));
-    if (state() == GestureRecognizerState::Possible) {
-        if (std::fabs(lastAngle_ - startAngle_) < kHysteresis) return;
-        rotation_ = next;
-        lastTime_ = now;
-        setState(GestureRecognizerState::Began);
-        return;
-    }
-    if (now > lastTime_) velocity_ = static_cast<CGFloat>((next - rotation_) / (now - lastTime_));
-    rotation_ = next;
-    lastTime_ = now;
-    if (isUnderWay(state())) setState(GestureRecognizerState::Changed);
+    const bool withinHysteresis = std::fabs(lastAngle_ - startAngle_) < kHysteresis;
+    two_finger::followMove(*this, static_cast<CGFloat>(base_ + (lastAngle_ - startAngle_)), withinHysteresis,
+                           rotation_, velocity_, lastTime_);
 }
 
 void RotationGestureRecognizer::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
     (void)touches;
     (void)event;
-    if (isUnderWay(state()))
-        setState(GestureRecognizerState::Ended);
-    else if (state() == GestureRecognizerState::Possible)
-        setState(GestureRecognizerState::Failed);
+    two_finger::fingerLifted(*this);
 }
 
 void RotationGestureRecognizer::reset() {

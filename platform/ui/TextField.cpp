@@ -8,6 +8,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/Touch.h"
 
@@ -32,11 +33,6 @@ Size textInset(TextBorderStyle style) {
         case TextBorderStyle::RoundedRect: return {7, 0};
     }
     return {0, 0};
-}
-
-TextRange clippedRange(TextRange range, std::size_t length) {
-    std::size_t location = std::min(range.location, length);
-    return {location, std::min(range.length, length - location)};
 }
 
 }  // namespace
@@ -64,7 +60,7 @@ void TextField::setPlaceholder(std::string placeholder) {
 }
 
 void TextField::setSelectedRange(TextRange range) {
-    selection_ = clippedRange(range, foundation::utf16Length(text_));
+    selection_ = text_editing::clippedRange(range, foundation::utf16Length(text_));
     setNeedsDisplay();
 }
 
@@ -175,16 +171,12 @@ void TextField::post(const char* name) {
 }
 
 bool TextField::replaceRange(TextRange range, const std::string& string) {
-    std::u16string text = foundation::utf16FromUTF8(text_);
-    range = clippedRange(range, text.size());
-    if (auto delegate = delegate_.lock();
-        delegate && !delegate->textField_shouldChangeCharactersInRange_replacementString(*this, range, string)) {
-        return false;
-    }
-    const std::u16string inserted = foundation::utf16FromUTF8(string);
-    text.replace(range.location, range.length, inserted);
-    text_ = foundation::utf8FromUTF16(text);
-    selection_ = {range.location + inserted.size(), 0};
+    const auto caret = text_editing::replaceRange(text_, range, string, [&](TextRange clipped) {
+        auto delegate = delegate_.lock();
+        return !delegate || delegate->textField_shouldChangeCharactersInRange_replacementString(*this, clipped, string);
+    });
+    if (!caret) return false;
+    selection_ = *caret;
     setNeedsDisplay();
     sendActionsForControlEvents(kControlEventEditingChanged);
     post(kUITextFieldTextDidChangeNotification);
@@ -204,12 +196,7 @@ void TextField::insertText(const std::string& text) {
 void TextField::deleteBackward() {
     if (!editing_) return;
     auto self = shared_from_this();
-    TextRange range = selection_;
-    if (range.length == 0) {
-        if (range.location == 0) return;
-        range = foundation::rangeOfComposedCharacterSequenceAtIndex(text_, range.location - 1);
-    }
-    replaceRange(range, "");
+    if (auto range = text_editing::backwardDeletionRange(text_, selection_)) replaceRange(*range, "");
 }
 
 void TextField::handleReturn() {

@@ -7,6 +7,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextViewDelegate.h"
 #include "platform/ui/Touch.h"
 
@@ -18,11 +19,6 @@ using graphics::StringDrawing;
 namespace {
 
 constexpr CGFloat kDefaultFontSize = 12;
-
-TextRange clippedRange(TextRange range, std::size_t length) {
-    std::size_t location = std::min(range.location, length);
-    return {location, std::min(range.length, length - location)};
-}
 
 }  // namespace
 
@@ -43,7 +39,7 @@ void TextView::setText(std::string text) {
 }
 
 void TextView::setSelectedRange(TextRange range) {
-    selection_ = clippedRange(range, foundation::utf16Length(text_));
+    selection_ = text_editing::clippedRange(range, foundation::utf16Length(text_));
     if (auto delegate = delegate_.lock()) delegate->textViewDidChangeSelection(*this);
 }
 
@@ -175,16 +171,12 @@ void TextView::post(const char* name) {
 }
 
 bool TextView::replaceRange(TextRange range, const std::string& string) {
-    std::u16string text = foundation::utf16FromUTF8(text_);
-    range = clippedRange(range, text.size());
-    if (auto delegate = delegate_.lock();
-        delegate && !delegate->textView_shouldChangeTextInRange_replacementText(*this, range, string)) {
-        return false;
-    }
-    const std::u16string inserted = foundation::utf16FromUTF8(string);
-    text.replace(range.location, range.length, inserted);
-    text_ = foundation::utf8FromUTF16(text);
-    selection_ = {range.location + inserted.size(), 0};
+    const auto caret = text_editing::replaceRange(text_, range, string, [&](TextRange clipped) {
+        auto delegate = delegate_.lock();
+        return !delegate || delegate->textView_shouldChangeTextInRange_replacementText(*this, clipped, string);
+    });
+    if (!caret) return false;
+    selection_ = *caret;
     textChanged();
     if (auto delegate = delegate_.lock()) delegate->textViewDidChange(*this);
     post(kUITextViewTextDidChangeNotification);
@@ -200,12 +192,7 @@ void TextView::insertText(const std::string& text) {
 void TextView::deleteBackward() {
     if (!editing_) return;
     auto self = shared_from_this();
-    TextRange range = selection_;
-    if (range.length == 0) {
-        if (range.location == 0) return;
-        range = foundation::rangeOfComposedCharacterSequenceAtIndex(text_, range.location - 1);
-    }
-    replaceRange(range, "");
+    if (auto range = text_editing::backwardDeletionRange(text_, selection_)) replaceRange(*range, "");
 }
 
 void TextView::touchesEnded_withEvent(const TouchSet& touches, Event* event) {
