@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
@@ -22,6 +23,11 @@ using platform::foundation::Data;
 using platform::foundation::Decoder;
 using platform::foundation::URL;
 using platform::foundation::Value;
+using SPXCatalogueCoding::categoryEntries;
+using SPXCatalogueCoding::dateFrom;
+using SPXCatalogueCoding::decodedArray;
+using SPXCatalogueCoding::encodeDate;
+using SPXCatalogueCoding::encodeText;
 
 namespace {
 
@@ -33,24 +39,11 @@ std::optional<std::string> text(const Value& value) {
     return std::nullopt;
 }
 
-void encodeText(Coder& coder, const std::optional<std::string>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
-
-void encodeDate(Coder& coder, const std::optional<platform::foundation::Date>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
-
 // A colour read after its first character; the default when no digit is there.
 std::uint32_t colorOr(const Value& value, std::uint32_t fallback) {
     const auto* string = value.asString();
     if (!string || string->size() < 2 || !std::isxdigit(static_cast<unsigned char>((*string)[1]))) return fallback;
     return SPXCamStampModels::colorFromValue(value).value_or(fallback);
-}
-
-std::optional<platform::foundation::Date> dateOf(const Value& value, const platform::foundation::DateFormatter& formatter) {
-    if (const auto* string = value.asString()) return formatter.dateFromString(*string);
-    return std::nullopt;
 }
 
 std::string base(std::int64_t sectionId) { return SPXClient::getBaseResURL() + "/frame/" + std::to_string(sectionId) + "/"; }
@@ -304,9 +297,9 @@ std::shared_ptr<SPXCamFrameSection> SPXCamFrameSection::make(const Value& dictio
     pack->sampleImageName1 = text(dictionary["smallSampleImage1"]);
     pack->sampleImageName2 = text(dictionary["smallSampleImage2"]);
     pack->sponsorLink = text(dictionary["link"]);
-    pack->downloadableDate = dateOf(dictionary["downloadableDate"], formatter);
+    pack->downloadableDate = dateFrom(dictionary["downloadableDate"], formatter);
     pack->isDetailControlEnabled = dictionary["detailControlEnabled"].isNull() || dictionary["detailControlEnabled"].boolValue();
-    pack->newmarkDate = dateOf(dictionary["newMarkDate"], formatter);
+    pack->newmarkDate = dateFrom(dictionary["newMarkDate"], formatter);
     pack->hideOnList = !dictionary["hideOnList"].isNull() && dictionary["hideOnList"].boolValue();
     if (dictionary["representativeFrame"].isDictionary())
         pack->representativeFrame = std::make_shared<SPXCamFrameV4>(dictionary["representativeFrame"]);
@@ -398,12 +391,7 @@ SPXCamFrameListV4::SPXCamFrameListV4() {
 
 SPXCamFrameListV4::SPXCamFrameListV4(const Value& dictionary) : SPXModel(dictionary) {
     auto formatter = SPXCamStampModels::makeServerDateFormatter();
-    Array categories;
-    if (const auto* array = dictionary["categories"].asArray())
-        categories = *array;
-    else if (dictionary["categories"].isNull() && !dictionary["id"].isNull())
-        categories.push_back(dictionary);
-    for (const auto& entry : categories) {
+    for (const auto& entry : categoryEntries(dictionary)) {
         if (!entry.isDictionary()) continue;
         const auto id = text(entry["id"]);
         const int slot = id ? categoryIndexFromId(*id) : -1;
@@ -459,7 +447,7 @@ SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SP
     frameDescription = text(dictionary["description"]);
     author = text(dictionary["author"]);
     copyright = text(dictionary["copyright"]);
-    downloadableDate = dateOf(dictionary["downloadableDate"], *formatter);
+    downloadableDate = dateFrom(dictionary["downloadableDate"], *formatter);
     isDetailControlEnabled = dictionary["detailControlEnabled"].isNull() || dictionary["detailControlEnabled"].boolValue();
     if (const auto* frames = dictionary["frames"].asArray())
         for (const auto& entry : *frames)
@@ -523,19 +511,6 @@ struct SPXCamFrameModelsAccess {
         }
     }
 };
-
-namespace {
-
-template <class T>
-std::vector<std::shared_ptr<T>> decodedArray(Decoder& decoder, std::string_view key) {
-    std::vector<std::shared_ptr<T>> items;
-    if (auto decoded = decoder.decodeArrayOfClass_forKey<T>(key))
-        for (auto& item : *decoded)
-            if (item) items.push_back(item);
-    return items;
-}
-
-}  // namespace
 
 int SPXCamFrameModels::maxRepresentativeFrames() {
     static const int count = static_cast<int>(std::floor((SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 32) / 144));
