@@ -497,21 +497,22 @@ bool isPastEndOfDay(Date now, const std::optional<Date>& date) {
     return now > NSDateStampDownload::calculateTomorrowMidnight(date);
 }
 
-}  // namespace
-
-void SPXPostDecoList::removeExpiredStampSection() {
-    const Date now = SPXDecoClock::now();
-    auto states = SPXSectionStateManager::sharedObject();
+// The expiry walk both catalogues share, over the package packs outside slots 0 and 1 of `list`
+// (the caller holds the catalogue's lock). A pack whose download is over but which is still
+// downloadable loses its state and its data (`removeData`) at once; a pack that leaves loses
+// them too and is then taken out of the catalogue (`removePack`), after the walk. Answers
+// whether any state changed, so the caller saves the states.
+template <class List, class States, class RemoveData, class RemovePack>
+bool expirePackages(const List& list, States& states, Date now, RemoveData removeData, RemovePack removePack) {
     std::vector<std::int64_t> expired;
     bool changed = false;
-    std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    for (int slot = 2; slot < SPXCamStampListV2::kSlotCount; ++slot) {
-        const auto category = stampData_->categoryInSlot(slot);
+    for (int slot = 2; slot < List::kSlotCount; ++slot) {
+        const auto category = list.categoryInSlot(slot);
         if (!category) continue;
         const auto packs = category->sectionList;
         for (const auto& pack : packs) {
             if (pack->downloadType == 0) continue;
-            auto state = states->sectionStateInfo(pack->sectionId);
+            auto state = states.sectionStateInfo(pack->sectionId);
             const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
             if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
                 if (pastDownloadable) expired.push_back(pack->sectionId);
@@ -523,31 +524,50 @@ void SPXPostDecoList::removeExpiredStampSection() {
                 if (pastDownloadable) {
                     expired.push_back(pack->sectionId);
                 } else {
-                    states->removeSectionStateInfo(pack->sectionId);
-                    removeStampSectionData(pack->sectionId);
+                    states.removeSectionStateInfo(pack->sectionId);
+                    removeData(pack->sectionId);
                     changed = true;
                 }
             }
         }
     }
     for (auto sectionId : expired) {
-        states->removeSectionStateInfo(sectionId);
-        removeStampSectionData(sectionId);
-        removeSection(sectionId);
+        states.removeSectionStateInfo(sectionId);
+        removeData(sectionId);
+        removePack(sectionId);
     }
-    if (!expired.empty() || changed) states->saveStampSectionState();
+    return changed || !expired.empty();
 }
 
-void SPXPostDecoList::removeSection(std::int64_t sectionId) {
-    const Date now = SPXDecoClock::now();
-    std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    for (const auto& category : stampData_->list()) {
+// Takes the pack with `sectionId` out of the first category holding it, when it is past its
+// downloadable date (a pack without one always is).
+template <class Categories>
+void removePackPastDownloadable(const Categories& categories, std::int64_t sectionId, Date now) {
+    for (const auto& category : categories) {
         auto& packs = category->sectionList;
         auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
         if (found == packs.end()) continue;
         if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
         return;
     }
+}
+
+}  // namespace
+
+void SPXPostDecoList::removeExpiredStampSection() {
+    const Date now = SPXDecoClock::now();
+    auto states = SPXSectionStateManager::sharedObject();
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    const bool changed = expirePackages(
+        *stampData_, *states, now, [this](std::int64_t sectionId) { removeStampSectionData(sectionId); },
+        [this](std::int64_t sectionId) { removeSection(sectionId); });
+    if (changed) states->saveStampSectionState();
+}
+
+void SPXPostDecoList::removeSection(std::int64_t sectionId) {
+    const Date now = SPXDecoClock::now();
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    removePackPastDownloadable(stampData_->list(), sectionId, now);
 }
 
 void SPXPostDecoList::removeStampSectionData(std::int64_t sectionId) {
@@ -989,52 +1009,17 @@ SPXPostDecoList::FrameList SPXPostDecoList::frameListV4WithSection(const SPXCamF
 void SPXPostDecoList::removeExpiredFrameSection() {
     const Date now = SPXDecoClock::now();
     auto states = SPXFrameSectionStateManager::sharedObject();
-    std::vector<std::int64_t> expired;
-    bool changed = false;
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    for (int slot = 2; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
-        const auto category = frameData_->categoryInSlot(slot);
-        if (!category) continue;
-        const auto packs = category->sectionList;
-        for (const auto& pack : packs) {
-            if (pack->downloadType == 0) continue;
-            auto state = states->sectionStateInfo(pack->sectionId);
-            const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
-            if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
-                if (pastDownloadable) expired.push_back(pack->sectionId);
-            } else if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
-                const bool confirmedAndPast = state->isExpiredConfirmed && state->useValidDate && now > *state->useValidDate;
-                const bool weekPast = !state->useValidDate ||
-                                      now > NSDateSPXAdditions::addDaysMidnight(*state->useValidDate, 7);
-                if (!confirmedAndPast && !weekPast) continue;
-                if (pastDownloadable) {
-                    expired.push_back(pack->sectionId);
-                } else {
-                    states->removeSectionStateInfo(pack->sectionId);
-                    removeFrameSectionData(pack->sectionId);
-                    changed = true;
-                }
-            }
-        }
-    }
-    for (auto sectionId : expired) {
-        states->removeSectionStateInfo(sectionId);
-        removeFrameSectionData(sectionId);
-        removeFrameSection(sectionId);
-    }
-    if (!expired.empty() || changed) states->saveFrameSectionState();
+    const bool changed = expirePackages(
+        *frameData_, *states, now, [this](std::int64_t sectionId) { removeFrameSectionData(sectionId); },
+        [this](std::int64_t sectionId) { removeFrameSection(sectionId); });
+    if (changed) states->saveFrameSectionState();
 }
 
 void SPXPostDecoList::removeFrameSection(std::int64_t sectionId) {
     const Date now = SPXDecoClock::now();
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    for (const auto& category : frameData_->categoryList()) {
-        auto& packs = category->sectionList;
-        auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
-        if (found == packs.end()) continue;
-        if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
-        return;
-    }
+    removePackPastDownloadable(frameData_->categoryList(), sectionId, now);
 }
 
 void SPXPostDecoList::removeFrameSectionData(std::int64_t sectionId) {
