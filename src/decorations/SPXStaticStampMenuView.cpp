@@ -90,6 +90,11 @@ void SPXStickerMenuView::setEnabled(bool enabled) {
 
 bool SPXStickerMenuView::isEnabled() const { return trashButton_ && trashButton_->isUserInteractionEnabled(); }
 
+void SPXStickerMenuView::animateButtonForNewMark(bool show) {
+    UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
+    UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
+}
+
 // ---- Editor menu ----
 
 SPXStaticStampMenuView::SPXStaticStampMenuView(const Rect& frame, const std::shared_ptr<SPXImageEditContext>& context)
@@ -113,21 +118,7 @@ void SPXStaticStampMenuView::init() {
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     std::weak_ptr<SPXStaticStampMenuView> weak = self;
     setExclusiveTouch(true);
-    auto bind = [&](const std::shared_ptr<Button>& button, const char* selector,
-                    void (SPXStaticStampMenuView::*action)(Button*)) {
-        button->setExclusiveTouch(true);
-        button->addTarget_action_forControlEvents(
-            weak, selector,
-            [weak, action](Control& control, Event*) {
-                if (auto menu = weak.lock()) ((*menu).*action)(dynamic_cast<Button*>(&control));
-            },
-            kControlEventTouchUpInside);
-    };
-    bind(stickerButton_, "stickerMenuViewDidTapSticker:", &SPXStaticStampMenuView::stickerMenuViewDidTapSticker);
-    bind(photoButton_, "stickerMenuViewDidTapPhoto:", &SPXStaticStampMenuView::stickerMenuViewDidTapPhoto);
-    bind(drawButton_, "stickerMenuViewDidTapDraw:", &SPXStaticStampMenuView::stickerMenuViewDidTapDraw);
-    bind(undoButton_, "stickerMenuViewDidTapUndo:", &SPXStaticStampMenuView::stickerMenuViewDidTapUndo);
-    bind(trashButton_, "stickerMenuViewDidTapTrash:", &SPXStaticStampMenuView::stickerMenuViewDidTapTrash);
+    bindButtonActions(weak);
     auto press = std::make_shared<LongPressGestureRecognizer>(
         std::static_pointer_cast<platform::foundation::Object>(self), "stickerMenuViewDidTapTrashLongPress:",
         [weak](GestureRecognizer& recognizer) {
@@ -155,11 +146,6 @@ std::shared_ptr<ViewController> SPXStaticStampMenuView::editorScreen() const {
 
 void SPXStaticStampMenuView::dismissPicker() {
     if (auto screen = editorScreen()) screen->dismissViewControllerAnimated_completion(true);
-}
-
-void SPXStaticStampMenuView::animateButtonForNewMark(bool show) {
-    UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
-    UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
 }
 
 // ---- Buttons ----
