@@ -80,16 +80,8 @@ void SPXStickerCanvas::init() {
     auto tap = std::make_shared<TapGestureRecognizer>(self, "handleTapGesture:", [weak](GestureRecognizer& r) {
         if (auto canvas = weak.lock()) canvas->handleTapGesture(r);
     });
-    auto press = std::make_shared<LongPressGestureRecognizer>(
-        self, "handleLongPressGesture:", [weak](GestureRecognizer& r) {
-            if (auto canvas = weak.lock()) canvas->handleLongPressGesture(r);
-        });
-    press->setMinimumPressDuration(0.3);
-    auto pan = std::make_shared<PanGestureRecognizer>(self, "handlePanGesture:", [weak](GestureRecognizer& r) {
-        if (auto canvas = weak.lock()) canvas->handlePanGesture(r);
-    });
-    pan->setMinimumNumberOfTouches(1);
-    pan->setMaximumNumberOfTouches(1);
+    auto press = makeLongPressRecognizer();
+    auto pan = makePanRecognizer();
     auto pinch = std::make_shared<PinchGestureRecognizer>(self, "handlePinchGesture:", [weak](GestureRecognizer& r) {
         if (auto canvas = weak.lock()) canvas->handlePinchGesture(r);
     });
@@ -175,20 +167,28 @@ void SPXStickerCanvas::setGesturesEnabled_isTeleport(bool enabled, bool teleport
 
 void SPXStickerCanvas::addLongPressAndPanGestureToButton(const std::shared_ptr<Button>& button) {
     if (!button) return;
+    button->addGestureRecognizer(makeLongPressRecognizer());
+    button->addGestureRecognizer(makePanRecognizer());
+}
+
+std::shared_ptr<GestureRecognizer> SPXStickerCanvas::makeLongPressRecognizer() {
     std::weak_ptr<SPXStickerCanvas> weak = std::static_pointer_cast<SPXStickerCanvas>(shared_from_this());
-    auto self = weak.lock();
     auto press = std::make_shared<LongPressGestureRecognizer>(
-        self, "handleLongPressGesture:", [weak](GestureRecognizer& r) {
+        weak.lock(), "handleLongPressGesture:", [weak](GestureRecognizer& r) {
             if (auto canvas = weak.lock()) canvas->handleLongPressGesture(r);
         });
     press->setMinimumPressDuration(0.3);
-    auto pan = std::make_shared<PanGestureRecognizer>(self, "handlePanGesture:", [weak](GestureRecognizer& r) {
+    return press;
+}
+
+std::shared_ptr<GestureRecognizer> SPXStickerCanvas::makePanRecognizer() {
+    std::weak_ptr<SPXStickerCanvas> weak = std::static_pointer_cast<SPXStickerCanvas>(shared_from_this());
+    auto pan = std::make_shared<PanGestureRecognizer>(weak.lock(), "handlePanGesture:", [weak](GestureRecognizer& r) {
         if (auto canvas = weak.lock()) canvas->handlePanGesture(r);
     });
     pan->setMinimumNumberOfTouches(1);
     pan->setMaximumNumberOfTouches(1);
-    button->addGestureRecognizer(press);
-    button->addGestureRecognizer(pan);
+    return pan;
 }
 
 // ---- Layer set ----

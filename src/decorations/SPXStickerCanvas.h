@@ -241,6 +241,10 @@ public:
 private:
     std::shared_ptr<SPXStickerCanvasDelegate> owner() const { return delegate(); }
     void observeSublayers();
+    // The long press (0.3 s) and one-finger pan that drive the layers, sent to this canvas's
+    // handlers while it lives.
+    std::shared_ptr<platform::ui::GestureRecognizer> makeLongPressRecognizer();
+    std::shared_ptr<platform::ui::GestureRecognizer> makePanRecognizer();
     void hideControls();
     void beginCreateAnimation(const LayerPtr& layer, const ImagePtr& image, bool animated);
     void beginTrashAnimation(const LayerPtr& layer, bool allClear);
