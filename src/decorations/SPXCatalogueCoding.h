@@ -16,6 +16,12 @@
 
 namespace SPXCatalogueCoding {
 
+// The text of a string value; nothing for any other value (a number included).
+inline std::optional<std::string> textFrom(const platform::foundation::Value& value) {
+    if (const auto* string = value.asString()) return *string;
+    return std::nullopt;
+}
+
 // The date of a server date text; nothing for any other value or an unreadable text.
 inline std::optional<platform::foundation::Date> dateFrom(const platform::foundation::Value& value,
                                                           const platform::foundation::DateFormatter& formatter) {

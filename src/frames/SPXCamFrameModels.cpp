@@ -28,16 +28,12 @@ using SPXCatalogueCoding::dateFrom;
 using SPXCatalogueCoding::decodedArray;
 using SPXCatalogueCoding::encodeDate;
 using SPXCatalogueCoding::encodeText;
+using SPXCatalogueCoding::textFrom;
 
 namespace {
 
 constexpr std::array<const char*, SPXCamFrameListV4::kSlotCount> kSlotIds = {"SHOP", nullptr, "SPONSOR", "SIMPLE", "PATTERN",
                                                                              "SHAPE"};
-
-std::optional<std::string> text(const Value& value) {
-    if (const auto* string = value.asString()) return *string;
-    return std::nullopt;
-}
 
 // A colour read after its first character; the default when no digit is there.
 std::uint32_t colorOr(const Value& value, std::uint32_t fallback) {
@@ -67,7 +63,7 @@ T recordOf(const std::optional<Data>& data) {
 // ---- SPXCamFrameSticker ----
 
 SPXCamFrameSticker::SPXCamFrameSticker(const Value& dictionary) : SPXModel(dictionary) {
-    name = text(dictionary["name"]);
+    name = textFrom(dictionary["name"]);
     if (const auto* entries = dictionary["positions"].asArray()) {
         static const char* codes[] = {"LT", "LC", "LB", "RT", "RC", "RB", "TC", "BC", "CC"};
         positions.emplace();
@@ -93,10 +89,10 @@ void SPXCamFrameSticker::encodeWithCoder(Coder& coder) const {
 // ---- SPXCamFrameV4 ----
 
 SPXCamFrameV4::SPXCamFrameV4(const Value& dictionary) : SPXModel(dictionary) {
-    name = text(dictionary["name"]);
-    const auto kind = text(dictionary["type"]);
+    name = textFrom(dictionary["name"]);
+    const auto kind = textFrom(dictionary["type"]);
     type = kind == "SEPARATED" ? SPXFrameTypeSeparated : kind == "BOTH" ? SPXFrameTypeBoth : SPXFrameTypeSingle;
-    if (auto rendering = text(dictionary["renderingType"])) {
+    if (auto rendering = textFrom(dictionary["renderingType"])) {
         static const char* kinds[] = {"STRETCH", "NINE_PATCH", "ATTACH", "PATTERN_AND_MASKING", "NINE_PATCH_AND_PATTERN"};
         for (std::int32_t i = 0; i < 5; ++i)
             if (*rendering == kinds[i]) {
@@ -253,7 +249,7 @@ void SPXCamFrameV4::encodeWithCoder(Coder& coder) const {
 // ---- SPXCamFrameBannerImage ----
 
 SPXCamFrameBannerImage::SPXCamFrameBannerImage(const Value& dictionary) : SPXModel(dictionary) {
-    bannerImageName = text(dictionary["bannerImage"]);
+    bannerImageName = textFrom(dictionary["bannerImage"]);
     rate = dictionary["rate"].floatValue();
 }
 
@@ -281,12 +277,12 @@ std::shared_ptr<SPXCamFrameSection> SPXCamFrameSection::make(const Value& dictio
                                                              const platform::foundation::DateFormatter& formatter) {
     auto pack = std::make_shared<SPXCamFrameSection>();
     pack->sectionId = dictionary["sectionId"].integerValue();
-    pack->name = text(dictionary["name"]);
-    pack->saleType = text(dictionary["saleType"]);
-    pack->downloadType = text(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
+    pack->name = textFrom(dictionary["name"]);
+    pack->saleType = textFrom(dictionary["saleType"]);
+    pack->downloadType = textFrom(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
     pack->backgroundColor = colorOr(dictionary["backgroundColor"], 0xF1F2F2);
     pack->endBackgroundColor = colorOr(dictionary["endBackgroundColor"], 0xE1E3E5);
-    pack->homeIconImage = text(dictionary["homeIconImage"]);
+    pack->homeIconImage = textFrom(dictionary["homeIconImage"]);
     if (const auto* banners = dictionary["bannerImages"].asArray())
         for (const auto& entry : *banners)
             if (entry.isDictionary()) {
@@ -294,9 +290,9 @@ std::shared_ptr<SPXCamFrameSection> SPXCamFrameSection::make(const Value& dictio
                 banner->frameSection = pack;
                 pack->bannerImages.push_back(banner);
             }
-    pack->sampleImageName1 = text(dictionary["smallSampleImage1"]);
-    pack->sampleImageName2 = text(dictionary["smallSampleImage2"]);
-    pack->sponsorLink = text(dictionary["link"]);
+    pack->sampleImageName1 = textFrom(dictionary["smallSampleImage1"]);
+    pack->sampleImageName2 = textFrom(dictionary["smallSampleImage2"]);
+    pack->sponsorLink = textFrom(dictionary["link"]);
     pack->downloadableDate = dateFrom(dictionary["downloadableDate"], formatter);
     pack->isDetailControlEnabled = dictionary["detailControlEnabled"].isNull() || dictionary["detailControlEnabled"].boolValue();
     pack->newmarkDate = dateFrom(dictionary["newMarkDate"], formatter);
@@ -362,7 +358,7 @@ void SPXCamFrameSection::encodeWithCoder(Coder& coder) const {
 
 SPXCamFrameCategory::SPXCamFrameCategory(const Value& dictionary, const platform::foundation::DateFormatter& formatter)
     : SPXModel(dictionary) {
-    categroyId = text(dictionary["id"]);
+    categroyId = textFrom(dictionary["id"]);
     if (const auto* packs = dictionary["sectionSummaries"].asArray())
         for (const auto& entry : *packs)
             if (entry.isDictionary()) sectionList.push_back(SPXCamFrameSection::make(entry, formatter));
@@ -393,7 +389,7 @@ SPXCamFrameListV4::SPXCamFrameListV4(const Value& dictionary) : SPXModel(diction
     auto formatter = SPXCamStampModels::makeServerDateFormatter();
     for (const auto& entry : categoryEntries(dictionary)) {
         if (!entry.isDictionary()) continue;
-        const auto id = text(entry["id"]);
+        const auto id = textFrom(entry["id"]);
         const int slot = id ? categoryIndexFromId(*id) : -1;
         if (slot < 0) continue;
         slots_[static_cast<std::size_t>(slot)] = std::make_shared<SPXCamFrameCategory>(entry, *formatter);
@@ -435,18 +431,18 @@ void SPXCamFrameListV4::encodeWithCoder(Coder& coder) const { coder.encodeObject
 SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SPXModel(dictionary) {
     const auto formatter = SPXCamStampModels::makeServerDateFormatter();
     sectionId = dictionary["sectionId"].integerValue();
-    name = text(dictionary["name"]);
-    downloadType = text(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
+    name = textFrom(dictionary["name"]);
+    downloadType = textFrom(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
     backgroundColor = colorOr(dictionary["backgroundColor"], 0xF1F2F2);
     endBackgroundColor = colorOr(dictionary["endBackgroundColor"], 0xE1E3E5);
-    if (auto representative = text(dictionary["representativeFrameName"]))
+    if (auto representative = textFrom(dictionary["representativeFrameName"]))
         representativeImageURL = base(sectionId) + *representative + "_combine_vertical_big.png";
     availableDays = static_cast<std::uint32_t>(dictionary["availableDays"].integerValue());
     version = static_cast<std::int32_t>(dictionary["version"].integerValue());
     if (version == 0) version = 1;
-    frameDescription = text(dictionary["description"]);
-    author = text(dictionary["author"]);
-    copyright = text(dictionary["copyright"]);
+    frameDescription = textFrom(dictionary["description"]);
+    author = textFrom(dictionary["author"]);
+    copyright = textFrom(dictionary["copyright"]);
     downloadableDate = dateFrom(dictionary["downloadableDate"], *formatter);
     isDetailControlEnabled = dictionary["detailControlEnabled"].isNull() || dictionary["detailControlEnabled"].boolValue();
     if (const auto* frames = dictionary["frames"].asArray())
@@ -461,13 +457,13 @@ SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SP
                 frameList.push_back(frame);
             }
     fileSize = static_cast<std::int32_t>(dictionary["packageSize"].integerValue());
-    saleType = text(dictionary["saleType"]);
+    saleType = textFrom(dictionary["saleType"]);
     if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
-        appDescription = text(dictionary["appDescription"]);
-        mustURL = text(dictionary["mustUrl"]);
+        appDescription = textFrom(dictionary["appDescription"]);
+        mustURL = textFrom(dictionary["mustUrl"]);
     }
-    sponsorLink = text(dictionary["link"]);
-    sampleImageType = text(dictionary["sampleImageType"]);
+    sponsorLink = textFrom(dictionary["link"]);
+    sampleImageType = textFrom(dictionary["sampleImageType"]);
     if (const auto* samples = dictionary["sampleImageList"].asArray()) sampleImageList = *samples;
 }
 
