@@ -365,22 +365,10 @@ void SPXStaticStampMenuView::galleryControllerDidCancel(SPXGalleryControllerCont
 void SPXStaticStampMenuView::imagePickerController_didFinishPickingMediaWithInfo(ViewController* picker,
                                                                                  const SPXImagePickerInfo& info) {
     TapsyTracker::didClickWithAreaId_action("cmr_pts", "photoselect");
-    auto image = UIImageSPXAdditions::resizeImageMaximum2560(info.originalImage);
     auto context = editContext();
     auto editor = context ? context->editViewDelegate() : nullptr;
     const Size size = editor ? editor->calculateEditImageSize() : Size();
-    auto& maker = SPXImageShapeCropViewControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
-        return;
-    }
-    auto crop = maker();
-    if (!crop) return;
-    crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
-        std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this())));
-    crop->setEditImageSize(size);
-    crop->setOriginalImage(image);
-    if (auto navigation = dynamic_cast<NavigationController*>(picker)) navigation->pushViewController_animated(crop, true);
+    pushShapeCropStep(info.originalImage, size, dynamic_cast<NavigationController*>(picker));
 }
 
 void SPXStaticStampMenuView::imagePickerControllerDidCancel(ViewController*) {
@@ -391,8 +379,11 @@ void SPXStaticStampMenuView::imagePickerControllerDidCancel(ViewController*) {
 void SPXStaticStampMenuView::goToShapeCropView_imagePickerController(const ImagePtr& image,
                                                                      const std::shared_ptr<NavigationController>& picker) {
     if (!image) return;
-    auto source = UIImageSPXAdditions::resizeImageMaximum2560(image);
     const Size pixels(image->size().width * image->scale(), image->size().height * image->scale());
+    pushShapeCropStep(image, pixels, picker.get());
+}
+
+void SPXStaticStampMenuView::pushShapeCropStep(const ImagePtr& image, Size editSize, NavigationController* navigation) {
     auto& maker = SPXImageShapeCropViewControllerContract::maker();
     if (!maker) {
         platform::foundation::log("SPXImageShapeCropViewController is not available yet");
@@ -402,9 +393,9 @@ void SPXStaticStampMenuView::goToShapeCropView_imagePickerController(const Image
     if (!crop) return;
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
         std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this())));
-    crop->setEditImageSize(pixels);
-    crop->setOriginalImage(source);
-    if (picker) picker->pushViewController_animated(crop, true);
+    crop->setEditImageSize(editSize);
+    crop->setOriginalImage(UIImageSPXAdditions::resizeImageMaximum2560(image));
+    if (navigation) navigation->pushViewController_animated(crop, true);
 }
 
 void SPXStaticStampMenuView::borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(

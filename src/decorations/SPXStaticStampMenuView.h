@@ -161,6 +161,10 @@ private:
     // Shared steps of every picked item: current segment, history entry, edit mode 7, staging, creation.
     void placeItem(const std::function<void()>& recordHistory, const std::function<void(SPXStickerCanvas&)>& stage);
     void showClearAllPrompt(bool fromTap);
+    // Pushes the shape crop step onto `navigation` for `image` (reduced to 2560 at most), for an
+    // edit of `editSize` pixels; nothing while the step is unavailable.
+    void pushShapeCropStep(const ImagePtr& image, platform::graphics::Size editSize,
+                           platform::ui::NavigationController* navigation);
 
     std::weak_ptr<SPXStaticStampMenuViewDelegate> delegate_;
     std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate_;
