@@ -28,11 +28,7 @@ using platform::foundation::Decoder;
 using platform::foundation::Dictionary;
 using platform::foundation::URL;
 using platform::foundation::Value;
-using SPXCatalogueCoding::categoryEntries;
-using SPXCatalogueCoding::dateFrom;
-using SPXCatalogueCoding::decodedArray;
-using SPXCatalogueCoding::encodeDate;
-using SPXCatalogueCoding::encodeText;
+using namespace SPXCatalogueCoding;
 
 namespace {
 

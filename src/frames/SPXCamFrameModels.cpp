@@ -23,12 +23,7 @@ using platform::foundation::Data;
 using platform::foundation::Decoder;
 using platform::foundation::URL;
 using platform::foundation::Value;
-using SPXCatalogueCoding::categoryEntries;
-using SPXCatalogueCoding::dateFrom;
-using SPXCatalogueCoding::decodedArray;
-using SPXCatalogueCoding::encodeDate;
-using SPXCatalogueCoding::encodeText;
-using SPXCatalogueCoding::textFrom;
+using namespace SPXCatalogueCoding;
 
 namespace {
 

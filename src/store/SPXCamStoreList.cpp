@@ -16,11 +16,7 @@ using platform::foundation::Codable;
 using platform::foundation::Coder;
 using platform::foundation::Decoder;
 using platform::foundation::Value;
-using SPXCatalogueCoding::dateFrom;
-using SPXCatalogueCoding::decodedArray;
-using SPXCatalogueCoding::encodeDate;
-using SPXCatalogueCoding::encodeText;
-using SPXCatalogueCoding::textFrom;
+using namespace SPXCatalogueCoding;
 
 namespace {
 
