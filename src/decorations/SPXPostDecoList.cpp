@@ -66,6 +66,9 @@ struct StampCatalogue {
     static std::string archivePath(std::string_view key) { return SPXClient::stampOverviewSerializePathWithUniqueKey(key); }
     static std::string eTagKey(std::string_view key) { return SPXClient::stampOverviewEtagWithUniqueKey(key); }
     static constexpr const char* kStillReadingLog = "SPXPostDecoList: overview archives still being read";
+    static const auto& items(const SPXCamStampSection& pack) { return pack.stampList; }
+    static const auto& representatives(const SPXCamStampSection& pack) { return pack.representativeStampList; }
+    static const auto& shopRepresentatives(const SPXCamStampSection& pack) { return pack.representativeStampListForShop; }
 };
 
 struct FrameCatalogue {
@@ -74,6 +77,9 @@ struct FrameCatalogue {
     static std::string archivePath(std::string_view key) { return SPXClient::frameOverviewSerializePathWithUniqueKey(key); }
     static std::string eTagKey(std::string_view key) { return SPXClient::frameOverviewEtagWithUniqueKey(key); }
     static constexpr const char* kStillReadingLog = "SPXPostDecoList: frame overview archives still being read";
+    static const auto& items(const SPXCamFrameSection& pack) { return pack.frameList; }
+    static const auto& representatives(const SPXCamFrameSection& pack) { return pack.representativeFrameList; }
+    static const auto& shopRepresentatives(const SPXCamFrameSection& pack) { return pack.representativeFrameListForShop; }
 };
 
 // The archived overview of one category, or null when it is missing or unreadable (its ETag
@@ -135,6 +141,34 @@ void markPreloadsIncomplete(std::atomic<bool>& thumbnailFlag, std::atomic<bool>&
     defaults.setBool(false, thumbnailKey);
     defaults.setBool(false, originalKey);
     defaults.synchronize();
+}
+
+// Appends what a pack shows of itself to `out`: an automatic pack's items, or (with the flag) a
+// package's representative items followed by its shop ones.
+template <class Kind, class Pack, class Items>
+void appendPackItems(const Pack& pack, bool includeRepresentative, Items& out) {
+    auto append = [&](const auto& items) {
+        if (items) out.insert(out.end(), items->begin(), items->end());
+    };
+    if (pack.downloadType == 0) {
+        append(Kind::items(pack));
+    } else if (includeRepresentative) {
+        append(Kind::representatives(pack));
+        append(Kind::shopRepresentatives(pack));
+    }
+}
+
+// appendPackItems over every pack of `list`, in slot and pack order.
+template <class Kind, class Items>
+Items totalPackItems(const typename Kind::List& list, bool includeRepresentative) {
+    Items items;
+    for (int slot = 0; slot < Kind::List::kSlotCount; ++slot) {
+        const auto category = list.categoryInSlot(slot);
+        if (!category) continue;
+        for (const auto& pack : category->sectionList)
+            if (pack) appendPackItems<Kind>(*pack, includeRepresentative, items);
+    }
+    return items;
 }
 
 // The pack with `sectionId` in any slot of `list`, or null.
@@ -300,24 +334,7 @@ SPXPostDecoList::StampList SPXPostDecoList::representativeStampListV2WithSection
 SPXPostDecoList::StampList SPXPostDecoList::totalStampListV2_includeRepresentative(const SPXCamStampListV2& list,
                                                                                   bool includeRepresentative) {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    StampList stamps;
-    for (int slot = 0; slot < SPXCamStampListV2::kSlotCount; ++slot) {
-        const auto category = list.categoryInSlot(slot);
-        if (!category) continue;
-        for (const auto& pack : category->sectionList) {
-            if (!pack) continue;
-            if (pack->downloadType == 0) {
-                if (pack->stampList) stamps.insert(stamps.end(), pack->stampList->begin(), pack->stampList->end());
-            } else if (includeRepresentative) {
-                if (pack->representativeStampList)
-                    stamps.insert(stamps.end(), pack->representativeStampList->begin(), pack->representativeStampList->end());
-                if (pack->representativeStampListForShop)
-                    stamps.insert(stamps.end(), pack->representativeStampListForShop->begin(),
-                                  pack->representativeStampListForShop->end());
-            }
-        }
-    }
-    return stamps;
+    return totalPackItems<StampCatalogue, StampList>(list, includeRepresentative);
 }
 
 SPXPostDecoList::StampList SPXPostDecoList::stampListV2WithSection(const SPXCamStampSection& section) {
@@ -468,15 +485,8 @@ void SPXPostDecoList::removeUselessStampV2(const SPXCamStampListV2& latest) {
     for (const auto& category : stampData_->list()) {
         if (!category->categroyId || !named.count(*category->categroyId)) continue;
         for (const auto& section : category->sectionList) {
-            std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
-            if (section->downloadType == 0) {
-                if (section->stampList) stamps = *section->stampList;
-            } else {
-                if (section->representativeStampList) stamps = *section->representativeStampList;
-                if (section->representativeStampListForShop)
-                    stamps.insert(stamps.end(), section->representativeStampListForShop->begin(),
-                                  section->representativeStampListForShop->end());
-            }
+            StampList stamps;
+            appendPackItems<StampCatalogue>(*section, true, stamps);
             for (const auto& stamp : stamps)
                 if (stamp && stamp->name && !kept.count(*stamp->name)) appendStampURLs(*stamp, urls);
         }
@@ -898,23 +908,7 @@ std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionFrameInfo(std::int64
 SPXPostDecoList::FrameList SPXPostDecoList::totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list,
                                                                                   bool loadRepresentative) {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    FrameList frames;
-    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
-        auto category = list.categoryInSlot(slot);
-        if (!category) continue;
-        for (const auto& pack : category->sectionList) {
-            if (pack->downloadType == 0) {
-                if (pack->frameList) frames.insert(frames.end(), pack->frameList->begin(), pack->frameList->end());
-            } else if (loadRepresentative) {
-                if (pack->representativeFrameList)
-                    frames.insert(frames.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
-                if (pack->representativeFrameListForShop)
-                    frames.insert(frames.end(), pack->representativeFrameListForShop->begin(),
-                                  pack->representativeFrameListForShop->end());
-            }
-        }
-    }
-    return frames;
+    return totalPackItems<FrameCatalogue, FrameList>(list, loadRepresentative);
 }
 
 void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
@@ -931,17 +925,7 @@ void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
         std::lock_guard<std::recursive_mutex> guard(frameLock_);
         for (const auto& category : frameData_->categoryList())
             if (category->categroyId && named.count(*category->categroyId))
-                for (const auto& pack : category->sectionList) {
-                    if (pack->downloadType == 0) {
-                        if (pack->frameList) old.insert(old.end(), pack->frameList->begin(), pack->frameList->end());
-                        continue;
-                    }
-                    if (pack->representativeFrameList)
-                        old.insert(old.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
-                    if (pack->representativeFrameListForShop)
-                        old.insert(old.end(), pack->representativeFrameListForShop->begin(),
-                                   pack->representativeFrameListForShop->end());
-                }
+                for (const auto& pack : category->sectionList) appendPackItems<FrameCatalogue>(*pack, true, old);
     }
     std::vector<platform::foundation::URL> urls;
     for (const auto& frame : old)
