@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXCatalogueCoding.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
@@ -15,29 +16,12 @@ using platform::foundation::Codable;
 using platform::foundation::Coder;
 using platform::foundation::Decoder;
 using platform::foundation::Value;
-
-namespace {
-
-std::optional<std::string> text(const Value& value) {
-    if (const auto* string = value.asString()) return *string;
-    return std::nullopt;
-}
-
-void encodeText(Coder& coder, const std::optional<std::string>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
-
-std::optional<platform::foundation::Date> dateOf(const Value& value, const platform::foundation::DateFormatter& formatter) {
-    if (const auto* string = value.asString()) return formatter.dateFromString(*string);
-    return std::nullopt;
-}
-
-}  // namespace
+using namespace SPXCatalogueCoding;
 
 // ---- SPXCamFontDetail ----
 
 SPXCamFontDetail::SPXCamFontDetail(const Value& dictionary)
-    : language(text(dictionary["language"])), name(text(dictionary["name"])) {}
+    : language(textFrom(dictionary["language"])), name(textFrom(dictionary["name"])) {}
 
 void SPXCamFontDetail::encodeWithCoder(Coder& coder) const {
     encodeText(coder, language, "language");
@@ -53,16 +37,16 @@ SPXCamFont::SPXCamFont(const Value& dictionary, const platform::foundation::Date
         formatter = own.get();
     }
     fontId = dictionary["id"].integerValue();
-    fileName = text(dictionary["fileName"]);
-    author = text(dictionary["author"]);
-    fontDescription = text(dictionary["description"]);
-    copyright = text(dictionary["copyright"]);
-    fontFormatType = text(dictionary["fontFormatType"]);
+    fileName = textFrom(dictionary["fileName"]);
+    author = textFrom(dictionary["author"]);
+    fontDescription = textFrom(dictionary["description"]);
+    copyright = textFrom(dictionary["copyright"]);
+    fontFormatType = textFrom(dictionary["fontFormatType"]);
     availableDays = static_cast<std::uint32_t>(dictionary["availableDays"].integerValue());
     version = static_cast<std::int32_t>(dictionary["version"].integerValue());
     if (version == 0) version = 1;
-    downloadableDate = dateOf(dictionary["downloadableDate"], *formatter);
-    newmarkDate = dateOf(dictionary["newMarkDate"], *formatter);
+    downloadableDate = dateFrom(dictionary["downloadableDate"], *formatter);
+    newmarkDate = dateFrom(dictionary["newMarkDate"], *formatter);
     fileSize = static_cast<std::int32_t>(dictionary["fileSize"].integerValue());
     if (const auto* entries = dictionary["details"].asArray())
         for (const auto& entry : *entries) {
@@ -71,7 +55,7 @@ SPXCamFont::SPXCamFont(const Value& dictionary, const platform::foundation::Date
             // An entry without a language has nowhere to go.
             if (detail->language) details[*detail->language] = detail;
         }
-    fontPostscriptName = text(dictionary["systemFontName"]);
+    fontPostscriptName = textFrom(dictionary["systemFontName"]);
 }
 
 std::optional<platform::foundation::URL> SPXCamFont::fontURL() const {
@@ -107,10 +91,10 @@ void SPXCamFont::encodeWithCoder(Coder& coder) const {
     coder.encodeInt64_forKey(fontId, "id");
     encodeText(coder, fileName, "fileName");
     encodeText(coder, fontPostscriptName, "systemFontName");
-    if (downloadableDate) coder.encodeObject_forKey(Value(*downloadableDate), "downloadableDate");
+    encodeDate(coder, downloadableDate, "downloadableDate");
     coder.encodeInt64_forKey(availableDays, "availableDays");
     coder.encodeInt_forKey(version, "version");
-    if (newmarkDate) coder.encodeObject_forKey(Value(*newmarkDate), "newMarkDate");
+    encodeDate(coder, newmarkDate, "newMarkDate");
     coder.encodeInt_forKey(fileSize, "fileSize");
     encodeText(coder, fontFormatType, "fontFormatType");
     encodeText(coder, author, "author");
@@ -162,9 +146,7 @@ void SPXCamFontList::registerClasses() {
         });
         CodableRegistry::registerClass("SPXCamFontList", [](Decoder& decoder) -> std::shared_ptr<Codable> {
             auto fonts = std::make_shared<SPXCamFontList>();
-            if (auto list = decoder.decodeArrayOfClass_forKey<SPXCamFont>("fonts"))
-                for (auto& font : *list)
-                    if (font) fonts->list.push_back(font);
+            fonts->list = decodedArray<SPXCamFont>(decoder, "fonts");
             return fonts;
         });
     });

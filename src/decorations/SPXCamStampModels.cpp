@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
@@ -27,6 +28,7 @@ using platform::foundation::Decoder;
 using platform::foundation::Dictionary;
 using platform::foundation::URL;
 using platform::foundation::Value;
+using namespace SPXCatalogueCoding;
 
 namespace {
 
@@ -47,12 +49,6 @@ const Array& arrayOrEmpty(const Value& value) {
     return array ? *array : empty;
 }
 
-std::optional<Date> dateFrom(const Value& value, const DateFormatter& formatter) {
-    const auto* string = value.asString();
-    if (!string) return std::nullopt;
-    return formatter.dateFromString(*string);
-}
-
 std::string base() { return SPXClient::getBaseResURL(); }
 
 std::string stampPath(std::int64_t sectionId, const std::string& file) {
@@ -69,24 +65,6 @@ bool detailControlFrom(const Value& value) { return value.isNull() ? true : valu
 template <class T>
 std::vector<std::shared_ptr<const Codable>> codables(const std::vector<std::shared_ptr<T>>& objects) {
     return {objects.begin(), objects.end()};
-}
-
-template <class T>
-std::vector<std::shared_ptr<T>> decodedArray(Decoder& decoder, std::string_view key) {
-    auto objects = decoder.decodeArrayOfClass_forKey<T>(key);
-    std::vector<std::shared_ptr<T>> result;
-    if (!objects) return result;
-    for (auto& object : *objects)
-        if (object) result.push_back(object);
-    return result;
-}
-
-void encodeText(Coder& coder, const std::optional<std::string>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
-
-void encodeDate(Coder& coder, const std::optional<Date>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
 }
 
 }  // namespace
@@ -415,12 +393,7 @@ SPXCamStampListV2::SPXCamStampListV2() {
 
 SPXCamStampListV2::SPXCamStampListV2(const Value& dictionary) : SPXModel(dictionary) {
     auto formatter = SPXCamStampModels::makeServerDateFormatter();
-    Array categories;
-    if (const auto* array = dictionary["categories"].asArray())
-        categories = *array;
-    else if (dictionary["categories"].isNull() && !dictionary["id"].isNull())
-        categories.push_back(dictionary);
-    for (const auto& entry : categories) {
+    for (const auto& entry : categoryEntries(dictionary)) {
         if (!entry.isDictionary()) continue;
         const auto id = text(entry["id"]);
         const int slot = id ? categoryIndexFromId(*id) : -1;

@@ -10,7 +10,6 @@
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "foundation/SPXLocalizedString.h"
-#include "foundation/UIViewTTCategory.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "foundation/SPXUtility.h"
@@ -49,20 +48,7 @@ void SPXLiveStampMenuView::init() {
     SPXStickerMenuView::init();
     auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
     std::weak_ptr<SPXLiveStampMenuView> weak = self;
-    auto bind = [&](const std::shared_ptr<Button>& button, const char* selector, void (SPXLiveStampMenuView::*action)(Button*)) {
-        button->setExclusiveTouch(true);
-        button->addTarget_action_forControlEvents(
-            weak, selector,
-            [weak, action](Control& control, Event*) {
-                if (auto menu = weak.lock()) ((*menu).*action)(dynamic_cast<Button*>(&control));
-            },
-            kControlEventTouchUpInside);
-    };
-    bind(stickerButton_, "stickerMenuViewDidTapSticker:", &SPXLiveStampMenuView::stickerMenuViewDidTapSticker);
-    bind(undoButton_, "stickerMenuViewDidTapUndo:", &SPXLiveStampMenuView::stickerMenuViewDidTapUndo);
-    bind(trashButton_, "stickerMenuViewDidTapTrash:", &SPXLiveStampMenuView::stickerMenuViewDidTapTrash);
-    bind(photoButton_, "stickerMenuViewDidTapPhoto:", &SPXLiveStampMenuView::stickerMenuViewDidTapPhoto);
-    bind(drawButton_, "stickerMenuViewDidTapDraw:", &SPXLiveStampMenuView::stickerMenuViewDidTapDraw);
+    bindButtonActions(weak);
     setExclusiveTouch(true);
     // Buttons centred on y 53.5.
     const float stickerHeight = stickerButton_->frame().size.height;
@@ -419,11 +405,6 @@ void SPXLiveStampMenuView::borderViewController_didFinishStampImage_withScale(SP
 
 void SPXLiveStampMenuView::handleShowMenu() {
     if (isShowNewMark_) animateButtonForNewMark(true);
-}
-
-void SPXLiveStampMenuView::animateButtonForNewMark(bool show) {
-    UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
-    UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
 }
 
 void SPXLiveStampMenuView::setGesturesEnabled(bool enabled) {

@@ -91,7 +91,6 @@ public:
     void stickerMenuViewDidTapTrash(platform::ui::Button* sender);
     void stickerMenuViewDidTapTrashLongPress(platform::ui::GestureRecognizer& recognizer);
     void handleShowMenu();
-    void animateButtonForNewMark(bool show);
     void setIsShowNewMark(bool show) { isShowNewMark_ = show; }
     void resetImageShapeCropFrame();
     // Every recogniser of the menu and of its direct subviews (the buttons) on or off.

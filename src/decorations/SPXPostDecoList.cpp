@@ -66,6 +66,9 @@ struct StampCatalogue {
     static std::string archivePath(std::string_view key) { return SPXClient::stampOverviewSerializePathWithUniqueKey(key); }
     static std::string eTagKey(std::string_view key) { return SPXClient::stampOverviewEtagWithUniqueKey(key); }
     static constexpr const char* kStillReadingLog = "SPXPostDecoList: overview archives still being read";
+    static const auto& items(const SPXCamStampSection& pack) { return pack.stampList; }
+    static const auto& representatives(const SPXCamStampSection& pack) { return pack.representativeStampList; }
+    static const auto& shopRepresentatives(const SPXCamStampSection& pack) { return pack.representativeStampListForShop; }
 };
 
 struct FrameCatalogue {
@@ -74,6 +77,9 @@ struct FrameCatalogue {
     static std::string archivePath(std::string_view key) { return SPXClient::frameOverviewSerializePathWithUniqueKey(key); }
     static std::string eTagKey(std::string_view key) { return SPXClient::frameOverviewEtagWithUniqueKey(key); }
     static constexpr const char* kStillReadingLog = "SPXPostDecoList: frame overview archives still being read";
+    static const auto& items(const SPXCamFrameSection& pack) { return pack.frameList; }
+    static const auto& representatives(const SPXCamFrameSection& pack) { return pack.representativeFrameList; }
+    static const auto& shopRepresentatives(const SPXCamFrameSection& pack) { return pack.representativeFrameListForShop; }
 };
 
 // The archived overview of one category, or null when it is missing or unreadable (its ETag
@@ -135,6 +141,34 @@ void markPreloadsIncomplete(std::atomic<bool>& thumbnailFlag, std::atomic<bool>&
     defaults.setBool(false, thumbnailKey);
     defaults.setBool(false, originalKey);
     defaults.synchronize();
+}
+
+// Appends what a pack shows of itself to `out`: an automatic pack's items, or (with the flag) a
+// package's representative items followed by its shop ones.
+template <class Kind, class Pack, class Items>
+void appendPackItems(const Pack& pack, bool includeRepresentative, Items& out) {
+    auto append = [&](const auto& items) {
+        if (items) out.insert(out.end(), items->begin(), items->end());
+    };
+    if (pack.downloadType == 0) {
+        append(Kind::items(pack));
+    } else if (includeRepresentative) {
+        append(Kind::representatives(pack));
+        append(Kind::shopRepresentatives(pack));
+    }
+}
+
+// appendPackItems over every pack of `list`, in slot and pack order.
+template <class Kind, class Items>
+Items totalPackItems(const typename Kind::List& list, bool includeRepresentative) {
+    Items items;
+    for (int slot = 0; slot < Kind::List::kSlotCount; ++slot) {
+        const auto category = list.categoryInSlot(slot);
+        if (!category) continue;
+        for (const auto& pack : category->sectionList)
+            if (pack) appendPackItems<Kind>(*pack, includeRepresentative, items);
+    }
+    return items;
 }
 
 // The pack with `sectionId` in any slot of `list`, or null.
@@ -300,24 +334,7 @@ SPXPostDecoList::StampList SPXPostDecoList::representativeStampListV2WithSection
 SPXPostDecoList::StampList SPXPostDecoList::totalStampListV2_includeRepresentative(const SPXCamStampListV2& list,
                                                                                   bool includeRepresentative) {
     std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    StampList stamps;
-    for (int slot = 0; slot < SPXCamStampListV2::kSlotCount; ++slot) {
-        const auto category = list.categoryInSlot(slot);
-        if (!category) continue;
-        for (const auto& pack : category->sectionList) {
-            if (!pack) continue;
-            if (pack->downloadType == 0) {
-                if (pack->stampList) stamps.insert(stamps.end(), pack->stampList->begin(), pack->stampList->end());
-            } else if (includeRepresentative) {
-                if (pack->representativeStampList)
-                    stamps.insert(stamps.end(), pack->representativeStampList->begin(), pack->representativeStampList->end());
-                if (pack->representativeStampListForShop)
-                    stamps.insert(stamps.end(), pack->representativeStampListForShop->begin(),
-                                  pack->representativeStampListForShop->end());
-            }
-        }
-    }
-    return stamps;
+    return totalPackItems<StampCatalogue, StampList>(list, includeRepresentative);
 }
 
 SPXPostDecoList::StampList SPXPostDecoList::stampListV2WithSection(const SPXCamStampSection& section) {
@@ -468,15 +485,8 @@ void SPXPostDecoList::removeUselessStampV2(const SPXCamStampListV2& latest) {
     for (const auto& category : stampData_->list()) {
         if (!category->categroyId || !named.count(*category->categroyId)) continue;
         for (const auto& section : category->sectionList) {
-            std::vector<std::shared_ptr<SPXCamStampV2>> stamps;
-            if (section->downloadType == 0) {
-                if (section->stampList) stamps = *section->stampList;
-            } else {
-                if (section->representativeStampList) stamps = *section->representativeStampList;
-                if (section->representativeStampListForShop)
-                    stamps.insert(stamps.end(), section->representativeStampListForShop->begin(),
-                                  section->representativeStampListForShop->end());
-            }
+            StampList stamps;
+            appendPackItems<StampCatalogue>(*section, true, stamps);
             for (const auto& stamp : stamps)
                 if (stamp && stamp->name && !kept.count(*stamp->name)) appendStampURLs(*stamp, urls);
         }
@@ -497,21 +507,22 @@ bool isPastEndOfDay(Date now, const std::optional<Date>& date) {
     return now > NSDateStampDownload::calculateTomorrowMidnight(date);
 }
 
-}  // namespace
-
-void SPXPostDecoList::removeExpiredStampSection() {
-    const Date now = SPXDecoClock::now();
-    auto states = SPXSectionStateManager::sharedObject();
+// The expiry walk both catalogues share, over the package packs outside slots 0 and 1 of `list`
+// (the caller holds the catalogue's lock). A pack whose download is over but which is still
+// downloadable loses its state and its data (`removeData`) at once; a pack that leaves loses
+// them too and is then taken out of the catalogue (`removePack`), after the walk. Answers
+// whether any state changed, so the caller saves the states.
+template <class List, class States, class RemoveData, class RemovePack>
+bool expirePackages(const List& list, States& states, Date now, RemoveData removeData, RemovePack removePack) {
     std::vector<std::int64_t> expired;
     bool changed = false;
-    std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    for (int slot = 2; slot < SPXCamStampListV2::kSlotCount; ++slot) {
-        const auto category = stampData_->categoryInSlot(slot);
+    for (int slot = 2; slot < List::kSlotCount; ++slot) {
+        const auto category = list.categoryInSlot(slot);
         if (!category) continue;
         const auto packs = category->sectionList;
         for (const auto& pack : packs) {
             if (pack->downloadType == 0) continue;
-            auto state = states->sectionStateInfo(pack->sectionId);
+            auto state = states.sectionStateInfo(pack->sectionId);
             const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
             if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
                 if (pastDownloadable) expired.push_back(pack->sectionId);
@@ -523,31 +534,50 @@ void SPXPostDecoList::removeExpiredStampSection() {
                 if (pastDownloadable) {
                     expired.push_back(pack->sectionId);
                 } else {
-                    states->removeSectionStateInfo(pack->sectionId);
-                    removeStampSectionData(pack->sectionId);
+                    states.removeSectionStateInfo(pack->sectionId);
+                    removeData(pack->sectionId);
                     changed = true;
                 }
             }
         }
     }
     for (auto sectionId : expired) {
-        states->removeSectionStateInfo(sectionId);
-        removeStampSectionData(sectionId);
-        removeSection(sectionId);
+        states.removeSectionStateInfo(sectionId);
+        removeData(sectionId);
+        removePack(sectionId);
     }
-    if (!expired.empty() || changed) states->saveStampSectionState();
+    return changed || !expired.empty();
 }
 
-void SPXPostDecoList::removeSection(std::int64_t sectionId) {
-    const Date now = SPXDecoClock::now();
-    std::lock_guard<std::recursive_mutex> guard(stampLock_);
-    for (const auto& category : stampData_->list()) {
+// Takes the pack with `sectionId` out of the first category holding it, when it is past its
+// downloadable date (a pack without one always is).
+template <class Categories>
+void removePackPastDownloadable(const Categories& categories, std::int64_t sectionId, Date now) {
+    for (const auto& category : categories) {
         auto& packs = category->sectionList;
         auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
         if (found == packs.end()) continue;
         if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
         return;
     }
+}
+
+}  // namespace
+
+void SPXPostDecoList::removeExpiredStampSection() {
+    const Date now = SPXDecoClock::now();
+    auto states = SPXSectionStateManager::sharedObject();
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    const bool changed = expirePackages(
+        *stampData_, *states, now, [this](std::int64_t sectionId) { removeStampSectionData(sectionId); },
+        [this](std::int64_t sectionId) { removeSection(sectionId); });
+    if (changed) states->saveStampSectionState();
+}
+
+void SPXPostDecoList::removeSection(std::int64_t sectionId) {
+    const Date now = SPXDecoClock::now();
+    std::lock_guard<std::recursive_mutex> guard(stampLock_);
+    removePackPastDownloadable(stampData_->list(), sectionId, now);
 }
 
 void SPXPostDecoList::removeStampSectionData(std::int64_t sectionId) {
@@ -878,23 +908,7 @@ std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionFrameInfo(std::int64
 SPXPostDecoList::FrameList SPXPostDecoList::totalFrameListV4_isLoadRepresentative(const SPXCamFrameListV4& list,
                                                                                   bool loadRepresentative) {
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    FrameList frames;
-    for (int slot = 0; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
-        auto category = list.categoryInSlot(slot);
-        if (!category) continue;
-        for (const auto& pack : category->sectionList) {
-            if (pack->downloadType == 0) {
-                if (pack->frameList) frames.insert(frames.end(), pack->frameList->begin(), pack->frameList->end());
-            } else if (loadRepresentative) {
-                if (pack->representativeFrameList)
-                    frames.insert(frames.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
-                if (pack->representativeFrameListForShop)
-                    frames.insert(frames.end(), pack->representativeFrameListForShop->begin(),
-                                  pack->representativeFrameListForShop->end());
-            }
-        }
-    }
-    return frames;
+    return totalPackItems<FrameCatalogue, FrameList>(list, loadRepresentative);
 }
 
 void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
@@ -911,17 +925,7 @@ void SPXPostDecoList::removeUselessFrameV4(const SPXCamFrameListV4& latest) {
         std::lock_guard<std::recursive_mutex> guard(frameLock_);
         for (const auto& category : frameData_->categoryList())
             if (category->categroyId && named.count(*category->categroyId))
-                for (const auto& pack : category->sectionList) {
-                    if (pack->downloadType == 0) {
-                        if (pack->frameList) old.insert(old.end(), pack->frameList->begin(), pack->frameList->end());
-                        continue;
-                    }
-                    if (pack->representativeFrameList)
-                        old.insert(old.end(), pack->representativeFrameList->begin(), pack->representativeFrameList->end());
-                    if (pack->representativeFrameListForShop)
-                        old.insert(old.end(), pack->representativeFrameListForShop->begin(),
-                                   pack->representativeFrameListForShop->end());
-                }
+                for (const auto& pack : category->sectionList) appendPackItems<FrameCatalogue>(*pack, true, old);
     }
     std::vector<platform::foundation::URL> urls;
     for (const auto& frame : old)
@@ -989,52 +993,17 @@ SPXPostDecoList::FrameList SPXPostDecoList::frameListV4WithSection(const SPXCamF
 void SPXPostDecoList::removeExpiredFrameSection() {
     const Date now = SPXDecoClock::now();
     auto states = SPXFrameSectionStateManager::sharedObject();
-    std::vector<std::int64_t> expired;
-    bool changed = false;
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    for (int slot = 2; slot < SPXCamFrameListV4::kSlotCount; ++slot) {
-        const auto category = frameData_->categoryInSlot(slot);
-        if (!category) continue;
-        const auto packs = category->sectionList;
-        for (const auto& pack : packs) {
-            if (pack->downloadType == 0) continue;
-            auto state = states->sectionStateInfo(pack->sectionId);
-            const bool pastDownloadable = isPastEndOfDay(now, pack->downloadableDate);
-            if (state->downloadStatus == SPXSectionDownloadStatusNone && !state->isDownloading) {
-                if (pastDownloadable) expired.push_back(pack->sectionId);
-            } else if (state->downloadStatus == SPXSectionDownloadStatusDownloaded) {
-                const bool confirmedAndPast = state->isExpiredConfirmed && state->useValidDate && now > *state->useValidDate;
-                const bool weekPast = !state->useValidDate ||
-                                      now > NSDateSPXAdditions::addDaysMidnight(*state->useValidDate, 7);
-                if (!confirmedAndPast && !weekPast) continue;
-                if (pastDownloadable) {
-                    expired.push_back(pack->sectionId);
-                } else {
-                    states->removeSectionStateInfo(pack->sectionId);
-                    removeFrameSectionData(pack->sectionId);
-                    changed = true;
-                }
-            }
-        }
-    }
-    for (auto sectionId : expired) {
-        states->removeSectionStateInfo(sectionId);
-        removeFrameSectionData(sectionId);
-        removeFrameSection(sectionId);
-    }
-    if (!expired.empty() || changed) states->saveFrameSectionState();
+    const bool changed = expirePackages(
+        *frameData_, *states, now, [this](std::int64_t sectionId) { removeFrameSectionData(sectionId); },
+        [this](std::int64_t sectionId) { removeFrameSection(sectionId); });
+    if (changed) states->saveFrameSectionState();
 }
 
 void SPXPostDecoList::removeFrameSection(std::int64_t sectionId) {
     const Date now = SPXDecoClock::now();
     std::lock_guard<std::recursive_mutex> guard(frameLock_);
-    for (const auto& category : frameData_->categoryList()) {
-        auto& packs = category->sectionList;
-        auto found = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack->sectionId == sectionId; });
-        if (found == packs.end()) continue;
-        if (now > (*found)->downloadableDate.value_or(Date::distantPast())) packs.erase(found);
-        return;
-    }
+    removePackPastDownloadable(frameData_->categoryList(), sectionId, now);
 }
 
 void SPXPostDecoList::removeFrameSectionData(std::int64_t sectionId) {

@@ -90,6 +90,11 @@ void SPXStickerMenuView::setEnabled(bool enabled) {
 
 bool SPXStickerMenuView::isEnabled() const { return trashButton_ && trashButton_->isUserInteractionEnabled(); }
 
+void SPXStickerMenuView::animateButtonForNewMark(bool show) {
+    UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
+    UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
+}
+
 // ---- Editor menu ----
 
 SPXStaticStampMenuView::SPXStaticStampMenuView(const Rect& frame, const std::shared_ptr<SPXImageEditContext>& context)
@@ -113,21 +118,7 @@ void SPXStaticStampMenuView::init() {
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
     std::weak_ptr<SPXStaticStampMenuView> weak = self;
     setExclusiveTouch(true);
-    auto bind = [&](const std::shared_ptr<Button>& button, const char* selector,
-                    void (SPXStaticStampMenuView::*action)(Button*)) {
-        button->setExclusiveTouch(true);
-        button->addTarget_action_forControlEvents(
-            weak, selector,
-            [weak, action](Control& control, Event*) {
-                if (auto menu = weak.lock()) ((*menu).*action)(dynamic_cast<Button*>(&control));
-            },
-            kControlEventTouchUpInside);
-    };
-    bind(stickerButton_, "stickerMenuViewDidTapSticker:", &SPXStaticStampMenuView::stickerMenuViewDidTapSticker);
-    bind(photoButton_, "stickerMenuViewDidTapPhoto:", &SPXStaticStampMenuView::stickerMenuViewDidTapPhoto);
-    bind(drawButton_, "stickerMenuViewDidTapDraw:", &SPXStaticStampMenuView::stickerMenuViewDidTapDraw);
-    bind(undoButton_, "stickerMenuViewDidTapUndo:", &SPXStaticStampMenuView::stickerMenuViewDidTapUndo);
-    bind(trashButton_, "stickerMenuViewDidTapTrash:", &SPXStaticStampMenuView::stickerMenuViewDidTapTrash);
+    bindButtonActions(weak);
     auto press = std::make_shared<LongPressGestureRecognizer>(
         std::static_pointer_cast<platform::foundation::Object>(self), "stickerMenuViewDidTapTrashLongPress:",
         [weak](GestureRecognizer& recognizer) {
@@ -155,11 +146,6 @@ std::shared_ptr<ViewController> SPXStaticStampMenuView::editorScreen() const {
 
 void SPXStaticStampMenuView::dismissPicker() {
     if (auto screen = editorScreen()) screen->dismissViewControllerAnimated_completion(true);
-}
-
-void SPXStaticStampMenuView::animateButtonForNewMark(bool show) {
-    UIViewTTCategory::removeBlinkAnimation(stickerButton_.get());
-    UIViewTTCategory::blinkAnimation(stickerButton_.get(), show);
 }
 
 // ---- Buttons ----
@@ -379,22 +365,10 @@ void SPXStaticStampMenuView::galleryControllerDidCancel(SPXGalleryControllerCont
 void SPXStaticStampMenuView::imagePickerController_didFinishPickingMediaWithInfo(ViewController* picker,
                                                                                  const SPXImagePickerInfo& info) {
     TapsyTracker::didClickWithAreaId_action("cmr_pts", "photoselect");
-    auto image = UIImageSPXAdditions::resizeImageMaximum2560(info.originalImage);
     auto context = editContext();
     auto editor = context ? context->editViewDelegate() : nullptr;
     const Size size = editor ? editor->calculateEditImageSize() : Size();
-    auto& maker = SPXImageShapeCropViewControllerContract::maker();
-    if (!maker) {
-        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
-        return;
-    }
-    auto crop = maker();
-    if (!crop) return;
-    crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
-        std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this())));
-    crop->setEditImageSize(size);
-    crop->setOriginalImage(image);
-    if (auto navigation = dynamic_cast<NavigationController*>(picker)) navigation->pushViewController_animated(crop, true);
+    pushShapeCropStep(info.originalImage, size, dynamic_cast<NavigationController*>(picker));
 }
 
 void SPXStaticStampMenuView::imagePickerControllerDidCancel(ViewController*) {
@@ -405,8 +379,11 @@ void SPXStaticStampMenuView::imagePickerControllerDidCancel(ViewController*) {
 void SPXStaticStampMenuView::goToShapeCropView_imagePickerController(const ImagePtr& image,
                                                                      const std::shared_ptr<NavigationController>& picker) {
     if (!image) return;
-    auto source = UIImageSPXAdditions::resizeImageMaximum2560(image);
     const Size pixels(image->size().width * image->scale(), image->size().height * image->scale());
+    pushShapeCropStep(image, pixels, picker.get());
+}
+
+void SPXStaticStampMenuView::pushShapeCropStep(const ImagePtr& image, Size editSize, NavigationController* navigation) {
     auto& maker = SPXImageShapeCropViewControllerContract::maker();
     if (!maker) {
         platform::foundation::log("SPXImageShapeCropViewController is not available yet");
@@ -416,9 +393,9 @@ void SPXStaticStampMenuView::goToShapeCropView_imagePickerController(const Image
     if (!crop) return;
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
         std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this())));
-    crop->setEditImageSize(pixels);
-    crop->setOriginalImage(source);
-    if (picker) picker->pushViewController_animated(crop, true);
+    crop->setEditImageSize(editSize);
+    crop->setOriginalImage(UIImageSPXAdditions::resizeImageMaximum2560(image));
+    if (navigation) navigation->pushViewController_animated(crop, true);
 }
 
 void SPXStaticStampMenuView::borderViewController_willSaveImageShapeCropFrameAtIndex_frameWidth(

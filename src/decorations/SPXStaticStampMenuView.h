@@ -14,6 +14,7 @@
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "gallery/SPXGalleryControllerContract.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 
 namespace platform::ui {
@@ -43,12 +44,38 @@ public:
     // Locks or unlocks every button of the menu at once; reads the trash button.
     void setEnabled(bool enabled);
     bool isEnabled() const;
+    // Blinks the Stamp button while new stamps wait (stops it with NO).
+    void animateButtonForNewMark(bool show);
 
 protected:
+    // Sends each button's tap (touch up inside, one touch at a time) to the menu's action of the
+    // same name, stickerMenuViewDidTapSticker: ... stickerMenuViewDidTapTrash:, while it lives.
+    template <class Menu>
+    void bindButtonActions(const std::weak_ptr<Menu>& menu);
+
     std::shared_ptr<platform::ui::Button> stickerButton_, photoButton_, drawButton_, undoButton_, trashButton_;
     platform::graphics::Rect drawFrame_;
     bool trashOpen_ = false;
 };
+
+template <class Menu>
+void SPXStickerMenuView::bindButtonActions(const std::weak_ptr<Menu>& menu) {
+    using platform::ui::Button;
+    auto bind = [&](const std::shared_ptr<Button>& button, const char* selector, void (Menu::*action)(Button*)) {
+        button->setExclusiveTouch(true);
+        button->addTarget_action_forControlEvents(
+            menu, selector,
+            [menu, action](platform::ui::Control& control, platform::ui::Event*) {
+                if (auto alive = menu.lock()) ((*alive).*action)(dynamic_cast<Button*>(&control));
+            },
+            platform::ui::kControlEventTouchUpInside);
+    };
+    bind(stickerButton_, "stickerMenuViewDidTapSticker:", &Menu::stickerMenuViewDidTapSticker);
+    bind(photoButton_, "stickerMenuViewDidTapPhoto:", &Menu::stickerMenuViewDidTapPhoto);
+    bind(drawButton_, "stickerMenuViewDidTapDraw:", &Menu::stickerMenuViewDidTapDraw);
+    bind(undoButton_, "stickerMenuViewDidTapUndo:", &Menu::stickerMenuViewDidTapUndo);
+    bind(trashButton_, "stickerMenuViewDidTapTrash:", &Menu::stickerMenuViewDidTapTrash);
+}
 
 // The stamp tool's side of the menu.
 class SPXStaticStampMenuViewDelegate {
@@ -88,7 +115,6 @@ public:
     void setTableState(const SPXStampTableState& state) { tableState_ = state; }
     const std::shared_ptr<SPXGalleryControllerContract>& galleryController() const { return galleryController_; }
 
-    void animateButtonForNewMark(bool show);
     void presentDecoPicker();
 
     // ---- Button actions ----
@@ -135,6 +161,10 @@ private:
     // Shared steps of every picked item: current segment, history entry, edit mode 7, staging, creation.
     void placeItem(const std::function<void()>& recordHistory, const std::function<void(SPXStickerCanvas&)>& stage);
     void showClearAllPrompt(bool fromTap);
+    // Pushes the shape crop step onto `navigation` for `image` (reduced to 2560 at most), for an
+    // edit of `editSize` pixels; nothing while the step is unavailable.
+    void pushShapeCropStep(const ImagePtr& image, platform::graphics::Size editSize,
+                           platform::ui::NavigationController* navigation);
 
     std::weak_ptr<SPXStaticStampMenuViewDelegate> delegate_;
     std::weak_ptr<SPXPostFrameTableViewControllerDelegate> frameDelegate_;

@@ -80,16 +80,8 @@ void SPXStickerCanvas::init() {
     auto tap = std::make_shared<TapGestureRecognizer>(self, "handleTapGesture:", [weak](GestureRecognizer& r) {
         if (auto canvas = weak.lock()) canvas->handleTapGesture(r);
     });
-    auto press = std::make_shared<LongPressGestureRecognizer>(
-        self, "handleLongPressGesture:", [weak](GestureRecognizer& r) {
-            if (auto canvas = weak.lock()) canvas->handleLongPressGesture(r);
-        });
-    press->setMinimumPressDuration(0.3);
-    auto pan = std::make_shared<PanGestureRecognizer>(self, "handlePanGesture:", [weak](GestureRecognizer& r) {
-        if (auto canvas = weak.lock()) canvas->handlePanGesture(r);
-    });
-    pan->setMinimumNumberOfTouches(1);
-    pan->setMaximumNumberOfTouches(1);
+    auto press = makeLongPressRecognizer();
+    auto pan = makePanRecognizer();
     auto pinch = std::make_shared<PinchGestureRecognizer>(self, "handlePinchGesture:", [weak](GestureRecognizer& r) {
         if (auto canvas = weak.lock()) canvas->handlePinchGesture(r);
     });
@@ -175,20 +167,28 @@ void SPXStickerCanvas::setGesturesEnabled_isTeleport(bool enabled, bool teleport
 
 void SPXStickerCanvas::addLongPressAndPanGestureToButton(const std::shared_ptr<Button>& button) {
     if (!button) return;
+    button->addGestureRecognizer(makeLongPressRecognizer());
+    button->addGestureRecognizer(makePanRecognizer());
+}
+
+std::shared_ptr<GestureRecognizer> SPXStickerCanvas::makeLongPressRecognizer() {
     std::weak_ptr<SPXStickerCanvas> weak = std::static_pointer_cast<SPXStickerCanvas>(shared_from_this());
-    auto self = weak.lock();
     auto press = std::make_shared<LongPressGestureRecognizer>(
-        self, "handleLongPressGesture:", [weak](GestureRecognizer& r) {
+        weak.lock(), "handleLongPressGesture:", [weak](GestureRecognizer& r) {
             if (auto canvas = weak.lock()) canvas->handleLongPressGesture(r);
         });
     press->setMinimumPressDuration(0.3);
-    auto pan = std::make_shared<PanGestureRecognizer>(self, "handlePanGesture:", [weak](GestureRecognizer& r) {
+    return press;
+}
+
+std::shared_ptr<GestureRecognizer> SPXStickerCanvas::makePanRecognizer() {
+    std::weak_ptr<SPXStickerCanvas> weak = std::static_pointer_cast<SPXStickerCanvas>(shared_from_this());
+    auto pan = std::make_shared<PanGestureRecognizer>(weak.lock(), "handlePanGesture:", [weak](GestureRecognizer& r) {
         if (auto canvas = weak.lock()) canvas->handlePanGesture(r);
     });
     pan->setMinimumNumberOfTouches(1);
     pan->setMaximumNumberOfTouches(1);
-    button->addGestureRecognizer(press);
-    button->addGestureRecognizer(pan);
+    return pan;
 }
 
 // ---- Layer set ----
@@ -779,6 +779,13 @@ float unitWithSign(float v) { return v < 0 ? -1.0f : 1.0f; }
 
 }  // namespace
 
+bool SPXStickerCanvas::markSnappedBorder(double degrees, CGFloat sx, CGFloat sy) {
+    const bool tick = isUnitTick(sx, sy);
+    border_->setStickerBorderLayerType(isRightAngle(degrees) || tick ? 2 : 0);
+    scaleTick_ = tick;
+    return tick;
+}
+
 void SPXStickerCanvas::applyScaleRotation(const LayerPtr& target, CGFloat sx, CGFloat sy, CGFloat radians) {
     target->setTransform(Transform3D::makeScale(sx, sy, 1).concat(Transform3D::makeRotation(radians, 0, 0, 1)));
 }
@@ -827,10 +834,7 @@ void SPXStickerCanvas::processHandlingLayer_point(const LayerPtr& target, Point 
     float factor = f;
     if (!border_->isDottedLayerHidden()) factor = factor > 1 ? factor + 0.02f : factor - 0.01f;
     CGFloat sx = factor * scaleX_, sy = factor * scaleY_;
-    const bool tick = isUnitTick(sx, sy);
-    border_->setStickerBorderLayerType(isRightAngle(degrees) || tick ? 2 : 0);
-    scaleTick_ = tick;
-    if (tick) {
+    if (markSnappedBorder(degrees, sx, sy)) {
         sx = unitWithSign(sx);
         sy = unitWithSign(sy);
     }
@@ -860,10 +864,7 @@ void SPXStickerCanvas::processHandlingLayer_scale(const LayerPtr& target, CGFloa
     if (!border_->isDottedLayerHidden()) f = f > 1 ? f + 0.02f : f - 0.01f;
     const double degrees = snapAngle(rotation_ * 180.0 / kPi);
     CGFloat sx = f * scaleX_, sy = f * scaleY_;
-    const bool tick = isUnitTick(sx, sy);
-    border_->setStickerBorderLayerType(isRightAngle(degrees) || tick ? 2 : 0);
-    scaleTick_ = tick;
-    if (tick) {
+    if (markSnappedBorder(degrees, sx, sy)) {
         sx = unitWithSign(sx);
         sy = unitWithSign(sy);
     }
@@ -886,9 +887,7 @@ void SPXStickerCanvas::processHandlingLayer_rotation(const LayerPtr& target, CGF
     if (handle.width > 50 || handle.height > 50) return;
     if (r > 2 * kPi) r -= static_cast<CGFloat>(2 * kPi);
     const double degrees = snapAngle(r * 180.0 / kPi);
-    const bool tick = isUnitTick(scaleX_, scaleY_);
-    border_->setStickerBorderLayerType(isRightAngle(degrees) || tick ? 2 : 0);
-    scaleTick_ = tick;
+    markSnappedBorder(degrees, scaleX_, scaleY_);
     const CGFloat radians = static_cast<CGFloat>(degrees * kPi / 180.0);
     applyScaleRotation(target, scaleX_, scaleY_, radians);
     rotation_ = radians;
@@ -1086,9 +1085,7 @@ void SPXStickerCanvas::animationDidStopOfSendSelectingLayerZPosition(const std::
 bool SPXStickerCanvas::handleLayerAtPoint_reverseSearch_isPriorityForSelectingLayer(Point point, bool reverse,
                                                                                     bool priority) {
     if (!handlingLayer_.expired()) return false;
-    if (handlingPressedLayer_ &&
-        (isPointInHandlingImage(point) || isPointInWidthHandler(point) || isPointInHeightHandler(point)))
-        return false;
+    if (isPointInPressedHandler(point)) return false;
     auto selected = selectingLayer_.lock();
     LayerPtr target;
     if (priority) {
@@ -1126,11 +1123,14 @@ bool SPXStickerCanvas::unhandleLayerIfNeeded() {
     return true;
 }
 
+bool SPXStickerCanvas::isPointInPressedHandler(Point point) {
+    return handlingPressedLayer_ &&
+           (isPointInHandlingImage(point) || isPointInWidthHandler(point) || isPointInHeightHandler(point));
+}
+
 bool SPXStickerCanvas::checkHandleLayerAtPoint(Point point) {
     if (!handlingLayer_.expired()) return false;
-    if (handlingPressedLayer_ &&
-        (isPointInHandlingImage(point) || isPointInWidthHandler(point) || isPointInHeightHandler(point)))
-        return false;
+    if (isPointInPressedHandler(point)) return false;
     return layerAtPoint_reverseSearch(point, true) != nullptr;
 }
 
@@ -1202,12 +1202,15 @@ namespace {
 bool gLongPressMoved = false;
 }  // namespace
 
+bool SPXStickerCanvas::ownerTakesGesture(GestureRecognizer& recognizer) {
+    if (!handlingLayer_.expired()) return false;
+    auto o = owner();
+    const auto taken = o ? o->stickerCanvas_didHandlingGesture(this, recognizer) : std::nullopt;
+    return taken && *taken;
+}
+
 void SPXStickerCanvas::handleLongPressGesture(GestureRecognizer& recognizer) {
-    if (handlingLayer_.expired()) {
-        if (auto o = owner()) {
-            if (auto taken = o->stickerCanvas_didHandlingGesture(this, recognizer); taken && *taken) return;
-        }
-    }
+    if (ownerTakesGesture(recognizer)) return;
     const auto state = recognizer.state();
     if (state == GestureRecognizerState::Began) {
         scaleTick_ = horizontalTick_ = verticalTick_ = false;
@@ -1246,11 +1249,7 @@ void SPXStickerCanvas::handleLongPressGesture(GestureRecognizer& recognizer) {
 }
 
 void SPXStickerCanvas::handlePanGesture(GestureRecognizer& recognizer) {
-    if (handlingLayer_.expired()) {
-        if (auto o = owner()) {
-            if (auto taken = o->stickerCanvas_didHandlingGesture(this, recognizer); taken && *taken) return;
-        }
-    }
+    if (ownerTakesGesture(recognizer)) return;
     if (pinchAndRotateMode_) return;
     const auto state = recognizer.state();
     if (state == GestureRecognizerState::Began) {

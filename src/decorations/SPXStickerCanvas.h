@@ -241,6 +241,17 @@ public:
 private:
     std::shared_ptr<SPXStickerCanvasDelegate> owner() const { return delegate(); }
     void observeSublayers();
+    // The long press (0.3 s) and one-finger pan that drive the layers, sent to this canvas's
+    // handlers while it lives.
+    std::shared_ptr<platform::ui::GestureRecognizer> makeLongPressRecognizer();
+    std::shared_ptr<platform::ui::GestureRecognizer> makePanRecognizer();
+    // Whether the owner takes a gesture that starts while no layer is handled.
+    bool ownerTakesGesture(platform::ui::GestureRecognizer& recognizer);
+    // Whether the point is on one of the handlers shown around a pressed layer.
+    bool isPointInPressedHandler(platform::graphics::Point point);
+    // Shows the snapping border when the angle is a right one or the scale is about one (which it
+    // remembers); answers the latter, so the caller can snap the scale to one.
+    bool markSnappedBorder(double degrees, platform::graphics::CGFloat sx, platform::graphics::CGFloat sy);
     void hideControls();
     void beginCreateAnimation(const LayerPtr& layer, const ImagePtr& image, bool animated);
     void beginTrashAnimation(const LayerPtr& layer, bool allClear);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
@@ -22,35 +23,18 @@ using platform::foundation::Data;
 using platform::foundation::Decoder;
 using platform::foundation::URL;
 using platform::foundation::Value;
+using namespace SPXCatalogueCoding;
 
 namespace {
 
 constexpr std::array<const char*, SPXCamFrameListV4::kSlotCount> kSlotIds = {"SHOP", nullptr, "SPONSOR", "SIMPLE", "PATTERN",
                                                                              "SHAPE"};
 
-std::optional<std::string> text(const Value& value) {
-    if (const auto* string = value.asString()) return *string;
-    return std::nullopt;
-}
-
-void encodeText(Coder& coder, const std::optional<std::string>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
-
-void encodeDate(Coder& coder, const std::optional<platform::foundation::Date>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
-
 // A colour read after its first character; the default when no digit is there.
 std::uint32_t colorOr(const Value& value, std::uint32_t fallback) {
     const auto* string = value.asString();
     if (!string || string->size() < 2 || !std::isxdigit(static_cast<unsigned char>((*string)[1]))) return fallback;
     return SPXCamStampModels::colorFromValue(value).value_or(fallback);
-}
-
-std::optional<platform::foundation::Date> dateOf(const Value& value, const platform::foundation::DateFormatter& formatter) {
-    if (const auto* string = value.asString()) return formatter.dateFromString(*string);
-    return std::nullopt;
 }
 
 std::string base(std::int64_t sectionId) { return SPXClient::getBaseResURL() + "/frame/" + std::to_string(sectionId) + "/"; }
@@ -74,7 +58,7 @@ T recordOf(const std::optional<Data>& data) {
 // ---- SPXCamFrameSticker ----
 
 SPXCamFrameSticker::SPXCamFrameSticker(const Value& dictionary) : SPXModel(dictionary) {
-    name = text(dictionary["name"]);
+    name = textFrom(dictionary["name"]);
     if (const auto* entries = dictionary["positions"].asArray()) {
         static const char* codes[] = {"LT", "LC", "LB", "RT", "RC", "RB", "TC", "BC", "CC"};
         positions.emplace();
@@ -100,10 +84,10 @@ void SPXCamFrameSticker::encodeWithCoder(Coder& coder) const {
 // ---- SPXCamFrameV4 ----
 
 SPXCamFrameV4::SPXCamFrameV4(const Value& dictionary) : SPXModel(dictionary) {
-    name = text(dictionary["name"]);
-    const auto kind = text(dictionary["type"]);
+    name = textFrom(dictionary["name"]);
+    const auto kind = textFrom(dictionary["type"]);
     type = kind == "SEPARATED" ? SPXFrameTypeSeparated : kind == "BOTH" ? SPXFrameTypeBoth : SPXFrameTypeSingle;
-    if (auto rendering = text(dictionary["renderingType"])) {
+    if (auto rendering = textFrom(dictionary["renderingType"])) {
         static const char* kinds[] = {"STRETCH", "NINE_PATCH", "ATTACH", "PATTERN_AND_MASKING", "NINE_PATCH_AND_PATTERN"};
         for (std::int32_t i = 0; i < 5; ++i)
             if (*rendering == kinds[i]) {
@@ -260,7 +244,7 @@ void SPXCamFrameV4::encodeWithCoder(Coder& coder) const {
 // ---- SPXCamFrameBannerImage ----
 
 SPXCamFrameBannerImage::SPXCamFrameBannerImage(const Value& dictionary) : SPXModel(dictionary) {
-    bannerImageName = text(dictionary["bannerImage"]);
+    bannerImageName = textFrom(dictionary["bannerImage"]);
     rate = dictionary["rate"].floatValue();
 }
 
@@ -288,12 +272,12 @@ std::shared_ptr<SPXCamFrameSection> SPXCamFrameSection::make(const Value& dictio
                                                              const platform::foundation::DateFormatter& formatter) {
     auto pack = std::make_shared<SPXCamFrameSection>();
     pack->sectionId = dictionary["sectionId"].integerValue();
-    pack->name = text(dictionary["name"]);
-    pack->saleType = text(dictionary["saleType"]);
-    pack->downloadType = text(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
+    pack->name = textFrom(dictionary["name"]);
+    pack->saleType = textFrom(dictionary["saleType"]);
+    pack->downloadType = textFrom(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
     pack->backgroundColor = colorOr(dictionary["backgroundColor"], 0xF1F2F2);
     pack->endBackgroundColor = colorOr(dictionary["endBackgroundColor"], 0xE1E3E5);
-    pack->homeIconImage = text(dictionary["homeIconImage"]);
+    pack->homeIconImage = textFrom(dictionary["homeIconImage"]);
     if (const auto* banners = dictionary["bannerImages"].asArray())
         for (const auto& entry : *banners)
             if (entry.isDictionary()) {
@@ -301,12 +285,12 @@ std::shared_ptr<SPXCamFrameSection> SPXCamFrameSection::make(const Value& dictio
                 banner->frameSection = pack;
                 pack->bannerImages.push_back(banner);
             }
-    pack->sampleImageName1 = text(dictionary["smallSampleImage1"]);
-    pack->sampleImageName2 = text(dictionary["smallSampleImage2"]);
-    pack->sponsorLink = text(dictionary["link"]);
-    pack->downloadableDate = dateOf(dictionary["downloadableDate"], formatter);
+    pack->sampleImageName1 = textFrom(dictionary["smallSampleImage1"]);
+    pack->sampleImageName2 = textFrom(dictionary["smallSampleImage2"]);
+    pack->sponsorLink = textFrom(dictionary["link"]);
+    pack->downloadableDate = dateFrom(dictionary["downloadableDate"], formatter);
     pack->isDetailControlEnabled = dictionary["detailControlEnabled"].isNull() || dictionary["detailControlEnabled"].boolValue();
-    pack->newmarkDate = dateOf(dictionary["newMarkDate"], formatter);
+    pack->newmarkDate = dateFrom(dictionary["newMarkDate"], formatter);
     pack->hideOnList = !dictionary["hideOnList"].isNull() && dictionary["hideOnList"].boolValue();
     if (dictionary["representativeFrame"].isDictionary())
         pack->representativeFrame = std::make_shared<SPXCamFrameV4>(dictionary["representativeFrame"]);
@@ -369,7 +353,7 @@ void SPXCamFrameSection::encodeWithCoder(Coder& coder) const {
 
 SPXCamFrameCategory::SPXCamFrameCategory(const Value& dictionary, const platform::foundation::DateFormatter& formatter)
     : SPXModel(dictionary) {
-    categroyId = text(dictionary["id"]);
+    categroyId = textFrom(dictionary["id"]);
     if (const auto* packs = dictionary["sectionSummaries"].asArray())
         for (const auto& entry : *packs)
             if (entry.isDictionary()) sectionList.push_back(SPXCamFrameSection::make(entry, formatter));
@@ -398,14 +382,9 @@ SPXCamFrameListV4::SPXCamFrameListV4() {
 
 SPXCamFrameListV4::SPXCamFrameListV4(const Value& dictionary) : SPXModel(dictionary) {
     auto formatter = SPXCamStampModels::makeServerDateFormatter();
-    Array categories;
-    if (const auto* array = dictionary["categories"].asArray())
-        categories = *array;
-    else if (dictionary["categories"].isNull() && !dictionary["id"].isNull())
-        categories.push_back(dictionary);
-    for (const auto& entry : categories) {
+    for (const auto& entry : categoryEntries(dictionary)) {
         if (!entry.isDictionary()) continue;
-        const auto id = text(entry["id"]);
+        const auto id = textFrom(entry["id"]);
         const int slot = id ? categoryIndexFromId(*id) : -1;
         if (slot < 0) continue;
         slots_[static_cast<std::size_t>(slot)] = std::make_shared<SPXCamFrameCategory>(entry, *formatter);
@@ -447,19 +426,19 @@ void SPXCamFrameListV4::encodeWithCoder(Coder& coder) const { coder.encodeObject
 SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SPXModel(dictionary) {
     const auto formatter = SPXCamStampModels::makeServerDateFormatter();
     sectionId = dictionary["sectionId"].integerValue();
-    name = text(dictionary["name"]);
-    downloadType = text(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
+    name = textFrom(dictionary["name"]);
+    downloadType = textFrom(dictionary["downloadType"]) == "AUTO" ? 0 : 1;
     backgroundColor = colorOr(dictionary["backgroundColor"], 0xF1F2F2);
     endBackgroundColor = colorOr(dictionary["endBackgroundColor"], 0xE1E3E5);
-    if (auto representative = text(dictionary["representativeFrameName"]))
+    if (auto representative = textFrom(dictionary["representativeFrameName"]))
         representativeImageURL = base(sectionId) + *representative + "_combine_vertical_big.png";
     availableDays = static_cast<std::uint32_t>(dictionary["availableDays"].integerValue());
     version = static_cast<std::int32_t>(dictionary["version"].integerValue());
     if (version == 0) version = 1;
-    frameDescription = text(dictionary["description"]);
-    author = text(dictionary["author"]);
-    copyright = text(dictionary["copyright"]);
-    downloadableDate = dateOf(dictionary["downloadableDate"], *formatter);
+    frameDescription = textFrom(dictionary["description"]);
+    author = textFrom(dictionary["author"]);
+    copyright = textFrom(dictionary["copyright"]);
+    downloadableDate = dateFrom(dictionary["downloadableDate"], *formatter);
     isDetailControlEnabled = dictionary["detailControlEnabled"].isNull() || dictionary["detailControlEnabled"].boolValue();
     if (const auto* frames = dictionary["frames"].asArray())
         for (const auto& entry : *frames)
@@ -473,13 +452,13 @@ SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SP
                 frameList.push_back(frame);
             }
     fileSize = static_cast<std::int32_t>(dictionary["packageSize"].integerValue());
-    saleType = text(dictionary["saleType"]);
+    saleType = textFrom(dictionary["saleType"]);
     if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
-        appDescription = text(dictionary["appDescription"]);
-        mustURL = text(dictionary["mustUrl"]);
+        appDescription = textFrom(dictionary["appDescription"]);
+        mustURL = textFrom(dictionary["mustUrl"]);
     }
-    sponsorLink = text(dictionary["link"]);
-    sampleImageType = text(dictionary["sampleImageType"]);
+    sponsorLink = textFrom(dictionary["link"]);
+    sampleImageType = textFrom(dictionary["sampleImageType"]);
     if (const auto* samples = dictionary["sampleImageList"].asArray()) sampleImageList = *samples;
 }
 
@@ -523,19 +502,6 @@ struct SPXCamFrameModelsAccess {
         }
     }
 };
-
-namespace {
-
-template <class T>
-std::vector<std::shared_ptr<T>> decodedArray(Decoder& decoder, std::string_view key) {
-    std::vector<std::shared_ptr<T>> items;
-    if (auto decoded = decoder.decodeArrayOfClass_forKey<T>(key))
-        for (auto& item : *decoded)
-            if (item) items.push_back(item);
-    return items;
-}
-
-}  // namespace
 
 int SPXCamFrameModels::maxRepresentativeFrames() {
     static const int count = static_cast<int>(std::floor((SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 32) / 144));

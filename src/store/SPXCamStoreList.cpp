@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXCatalogueCoding.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
@@ -15,17 +16,9 @@ using platform::foundation::Codable;
 using platform::foundation::Coder;
 using platform::foundation::Decoder;
 using platform::foundation::Value;
+using namespace SPXCatalogueCoding;
 
 namespace {
-
-std::optional<std::string> text(const Value& value) {
-    if (const auto* string = value.asString()) return *string;
-    return std::nullopt;
-}
-
-void encodeText(Coder& coder, const std::optional<std::string>& value, std::string_view key) {
-    if (value) coder.encodeObject_forKey(Value(*value), key);
-}
 
 std::uint32_t colorOf(const Value& value) { return SPXCamStampModels::colorFromValue(value).value_or(0); }
 
@@ -42,12 +35,12 @@ std::optional<platform::foundation::URL> storeImageURL(std::int64_t storeId, con
 
 SPXCamSectionSummary::SPXCamSectionSummary(const Value& dictionary, const platform::foundation::DateFormatter& formatter) {
     sectionId = dictionary["id"].integerValue();
-    if (const auto* date = dictionary["newMarkDate"].asString()) newmarkDate = formatter.dateFromString(*date);
+    newmarkDate = dateFrom(dictionary["newMarkDate"], formatter);
 }
 
 void SPXCamSectionSummary::encodeWithCoder(Coder& coder) const {
     coder.encodeInt64_forKey(sectionId, "id");
-    if (newmarkDate) coder.encodeObject_forKey(Value(*newmarkDate), "newMarkDate");
+    encodeDate(coder, newmarkDate, "newMarkDate");
 }
 
 // ---- SPXCamStore ----
@@ -55,15 +48,15 @@ void SPXCamSectionSummary::encodeWithCoder(Coder& coder) const {
 SPXCamStore::SPXCamStore(const Value& dictionary, const platform::foundation::DateFormatter& formatter) {
     storeId_ = dictionary["id"].integerValue();
     eventId = dictionary["eventId"].integerValue();
-    missionType = text(dictionary["missionType"]);
-    appScheme = text(dictionary["appScheme"]);
-    appDownloadLink = text(dictionary["appDownloadLink"]);
-    appDescription = text(dictionary["appDescription"]);
-    bannerName = text(dictionary["banner"]);
-    logoName = text(dictionary["logo"]);
-    coverImageName = text(dictionary["coverImage"]);
-    coverMessage = text(dictionary["coverMessage"]);
-    representativeImageName = text(dictionary["representativeImage"]);
+    missionType = textFrom(dictionary["missionType"]);
+    appScheme = textFrom(dictionary["appScheme"]);
+    appDownloadLink = textFrom(dictionary["appDownloadLink"]);
+    appDescription = textFrom(dictionary["appDescription"]);
+    bannerName = textFrom(dictionary["banner"]);
+    logoName = textFrom(dictionary["logo"]);
+    coverImageName = textFrom(dictionary["coverImage"]);
+    coverMessage = textFrom(dictionary["coverMessage"]);
+    representativeImageName = textFrom(dictionary["representativeImage"]);
     startBGColor_ = colorOf(dictionary["startBgColor"]);
     endBGColor_ = colorOf(dictionary["endBgColor"]);
     if (const auto* summaries = dictionary["newmarkSectionSummaries"].asArray())
@@ -161,16 +154,12 @@ void SPXCamStoreList::registerClasses() {
             store->coverMessage = decoder.decodeStringForKey("coverMessage");
             store->startBGColor_ = static_cast<std::uint32_t>(decoder.decodeInt64ForKey("startBgColor"));
             store->endBGColor_ = static_cast<std::uint32_t>(decoder.decodeInt64ForKey("endColor"));
-            if (auto summaries = decoder.decodeArrayOfClass_forKey<SPXCamSectionSummary>("newmarkSectionSummaries"))
-                for (auto& summary : *summaries)
-                    if (summary) store->sectionSummaries.push_back(summary);
+            store->sectionSummaries = decodedArray<SPXCamSectionSummary>(decoder, "newmarkSectionSummaries");
             return store;
         });
         CodableRegistry::registerClass("SPXCamStoreList", [](Decoder& decoder) -> std::shared_ptr<Codable> {
             auto list = std::make_shared<SPXCamStoreList>();
-            if (auto stores = decoder.decodeArrayOfClass_forKey<SPXCamStore>("stores"))
-                for (auto& store : *stores)
-                    if (store) list->storeList.push_back(store);
+            list->storeList = decodedArray<SPXCamStore>(decoder, "stores");
             return list;
         });
     });
