@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
@@ -25,7 +26,6 @@
 #include "platform/capture/PhotoFrameSource.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/photos/Asset.h"
@@ -239,7 +239,7 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     // A photo-folder camera on the portrait: the face is found and boxed over the preview. The
     // screenshot waits until the preview has shown a few frames of the portrait as well.
     auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
-    const std::string portrait = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/portrait-astronaut.png";
+    const std::string portrait = tourResourcePath("portrait-astronaut.png");
     back->setFrameSource(std::make_shared<platform::capture::PhotoFrameSource>(portrait));
     const bool faced = loop.runUntil([&] { return camera->faceCount() >= 1; }, kWait);
     for (int frames = 0; frames < 3; ++frames) {

@@ -27,7 +27,6 @@
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
@@ -262,7 +261,7 @@ bool writeContentCard(const fs::path& path, const std::string& server, const std
 
 bool stageContent(const fs::path& outDir, StageReport& report) {
     // ---- The server and the addresses ----
-    const std::string root = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content";
+    const std::string root = tourResourcePath("content");
     snapora::tools::ContentServer server(root);
     if (!server.start("127.0.0.1", 0)) {
         report.message = "the content server could not listen on 127.0.0.1";

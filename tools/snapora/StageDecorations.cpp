@@ -91,35 +91,21 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     SPXPostStampHistory::sharedHistory()->setUserHash("snapora");
 
     // ---- The tour photo in the editor, stamp segment ----
-    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(source);
-    if (!coffee) {
-        report.message = "cannot load " + source;
-        return false;
-    }
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    auto editor = std::make_shared<SPXImageEditViewController>();
-    editor->init();
-    editor->setIsAlbumImage(true);
-    editor->setSaveSourceImage(coffee);
-    editor->setCropImage(coffee);
-    window->setRootViewController(editor);
-    editor->loadViewIfNeeded();
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
+    auto [window, editor] = showPhotoInEditor(coffee);
     const auto settle = [&](double seconds = 1.0) { loop.runFor(seconds); };
     settle();
     auto context = editor->editContext();
     auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas);
-    auto tool = editor->staticController()
-                    ? std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController())
-                    : nullptr;
+    auto tool = stampToolOf(*editor);
     if (!canvas || !tool) {
         report.message = "the editor has no sticker canvas or stamp tool";
         return false;
     }
     editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
     settle();
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
 
     // ---- The sticker button opens the container on the shop tab ----
     const auto openPicker = [&]() -> std::shared_ptr<SPXPostStampTableViewController> {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "filters/FilterFioro.h"
 #include "filters/FilterFioroFactory.h"
 #include "gpu/RastelStillCamera.h"
 #include "gpu/RastelView.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/GLContext.h"
 #include "platform/graphics/BitmapContext.h"
@@ -76,12 +76,8 @@ double meanDifference(const Bitmap& a, const Bitmap& b) {
 }
 
 bool contactSheet(const fs::path& outDir, StageReport& report, int& changedLooks) {
-    const std::string coffeePath = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(coffeePath);
-    if (!coffee) {
-        report.message = "no tour/coffee.png";
-        return false;
-    }
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
     const auto size = coffee->size();
     const int tileHeight = static_cast<int>(kTileWidth * size.height / size.width);
     auto small = platform::graphics::BitmapContext::createImageContext({kTileWidth, static_cast<float>(tileHeight)}, true, 1);

@@ -12,7 +12,6 @@
 #include "TourSupport.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -91,7 +90,7 @@ Path bubble() {
 
 // The photo of the stage: the tour's photo when there is one, else a generated gradient picture.
 std::shared_ptr<const Bitmap> stagePhoto(bool& fromFile) {
-    std::string file = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
+    std::string file = tourResourcePath("coffee.png");
     if (auto image = platform::graphics::Image::imageWithContentsOfFile(file)) {
         fromFile = true;
         return image->CGImage();

@@ -172,7 +172,7 @@ bool stageNotices(const fs::path& outDir, StageReport& report) {
     }
 
     std::vector<std::int64_t> shown;
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     // The update offer (format 2): "Later" marks it for its interval.
     if (!waitForCurrentNotice(301) || !shoot("notices-update-alert.png") || !tapAlertButton(1)) {
         if (report.message.empty()) report.message = "the update alert did not show";

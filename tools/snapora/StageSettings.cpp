@@ -15,7 +15,6 @@
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/NavigationController.h"
@@ -163,7 +162,7 @@ bool stageSettings(const fs::path& outDir, StageReport& report) {
     }
 
     // ---- Special thanks, from the content server ----
-    snapora::tools::ContentServer server(platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content");
+    snapora::tools::ContentServer server(tourResourcePath("content"));
     if (!server.start("127.0.0.1", 0)) {
         report.message = "the content server could not listen on 127.0.0.1";
         return false;

@@ -210,7 +210,7 @@ bool stageViews(const fs::path& outDir, StageReport& report) {
     window->makeKeyAndVisible();
     loop.runFor(0.1);
 
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     if (!shoot("views-list.png")) return false;
 
     // The bar's button, then a drag up the list.

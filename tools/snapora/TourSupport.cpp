@@ -5,11 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "decorations/SPXStaticStampController.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
 #include "net/SPXClient.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace snapora::tour {
 
@@ -47,6 +53,44 @@ void EndpointScope::set(const std::string& name, const std::string& value) {
     setenv(name.c_str(), value.c_str(), 1);
 }
 
+std::string tourResourcePath(const std::string& relative) {
+    return platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/" + relative;
+}
+
+std::shared_ptr<Image> loadTourPhoto(StageReport& report) {
+    const std::string source = tourResourcePath("coffee.png");
+    auto photo = Image::imageWithContentsOfFile(source);
+    if (!photo) report.message = "cannot load " + source;
+    return photo;
+}
+
+EditorScreen showPhotoInEditor(const std::shared_ptr<Image>& photo,
+                               const std::shared_ptr<SPXImageEditViewControllerDelegate>& delegate) {
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(delegate);
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(photo);
+    editor->setCropImage(photo);
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    return {window, editor};
+}
+
+void settleEditor() {
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runFor(1.0);
+    loop.runUntil([] { return false; }, 0.3);
+    loop.runFor(0.5);
+}
+
+std::shared_ptr<SPXStaticStampController> stampToolOf(const SPXImageEditViewController& editor) {
+    auto hub = editor.staticController();
+    return hub ? std::dynamic_pointer_cast<SPXStaticStampController>(hub->staticStampController()) : nullptr;
+}
+
 Point centreInWindow(const std::shared_ptr<platform::ui::View>& view) {
     const Rect frame = view->convertRect_toView(view->bounds(), nullptr);
     return Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
@@ -57,15 +101,23 @@ std::shared_ptr<Image> screenImage(CGFloat scale) { return platform::ui::Display
 bool writeScreenshot(const std::shared_ptr<Image>& image, const std::filesystem::path& outDir, const std::string& name,
                      StageReport& report) {
     auto png = image && image->CGImage() ? platform::graphics::PngCodec::encode(*image->CGImage()) : std::nullopt;
-    std::FILE* file = png ? std::fopen((outDir / name).c_str(), "wb") : nullptr;
-    bool written = file && std::fwrite(png->data(), 1, png->size(), file) == png->size();
-    if (file && std::fclose(file) != 0) written = false;
-    if (!written) {
+    if (!png || !writeBytes(outDir / name, *png)) {
         report.message = name + ": could not be written";
         return false;
     }
     report.screenshots.push_back(name);
     return true;
+}
+
+bool ScreenShooter::operator()(const std::string& name) const {
+    return writeScreenshot(screenImage(), outDir_, name, report_);
+}
+
+bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) written = false;
+    return written;
 }
 
 }  // namespace snapora::tour

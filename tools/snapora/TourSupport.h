@@ -5,21 +5,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tour.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
+class SPXImageEditViewController;
+class SPXImageEditViewControllerDelegate;
+class SPXStaticStampController;
 namespace platform::ui {
 class View;
-}
+class Window;
+}  // namespace platform::ui
 namespace snapora::tools {
 class ContentServer;
 }
 
-// What several tour stages share: a manual clock for the stage's span, where a view sits on
-// the screen, the screen as the user sees it, and writing a PNG into the output folder.
+// What several tour stages share: a manual clock for the stage's span, the tour's resources,
+// the tour photo open in the editor, where a view sits on the screen, the screen as the user
+// sees it, and writing files and PNGs into the output folder.
 namespace snapora::tour {
 
 // Puts a clock in place for the stage and restores the process's clock when the stage ends,
@@ -49,6 +55,29 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// A file of the tour's resources (the bundle's "tour" folder), by its path inside that folder.
+std::string tourResourcePath(const std::string& relative);
+
+// The tour photo, tour/coffee.png; nil when it cannot be loaded, the report's message then naming
+// the file.
+std::shared_ptr<platform::graphics::Image> loadTourPhoto(StageReport& report);
+
+// A photo open in a fresh editor as the album hands one over (source and crop the same image),
+// the editor the root of a key window and its view loaded.
+struct EditorScreen {
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+EditorScreen showPhotoInEditor(const std::shared_ptr<platform::graphics::Image>& photo,
+                               const std::shared_ptr<SPXImageEditViewControllerDelegate>& delegate = nullptr);
+
+// Lets the editor settle after a step: the main loop runs a second of clock time, waits 0.3 real
+// seconds for work posted from other threads (decodes, composes), then runs half a second more.
+void settleEditor();
+
+// The editor's stamp tool, nil when the editor has none.
+std::shared_ptr<SPXStaticStampController> stampToolOf(const SPXImageEditViewController& editor);
+
 // The centre of the view in window coordinates: where a tap on it lands.
 platform::graphics::Point centreInWindow(const std::shared_ptr<platform::ui::View>& view);
 
@@ -60,5 +89,20 @@ std::shared_ptr<platform::graphics::Image> screenImage(platform::graphics::CGFlo
 // failure the report's message says which file, and the answer is NO.
 bool writeScreenshot(const std::shared_ptr<platform::graphics::Image>& image, const std::filesystem::path& outDir,
                      const std::string& name, StageReport& report);
+
+// Takes screenshots of the whole screen (screenImage) into the stage's output folder, as
+// writeScreenshot does: shoot("name.png").
+class ScreenShooter {
+public:
+    ScreenShooter(std::filesystem::path outDir, StageReport& report) : outDir_(std::move(outDir)), report_(report) {}
+    bool operator()(const std::string& name) const;
+
+private:
+    std::filesystem::path outDir_;
+    StageReport& report_;
+};
+
+// Writes the bytes as the file at path, replacing it; answers whether every byte was written.
+bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace snapora::tour
