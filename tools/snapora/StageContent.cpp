@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,7 +30,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/Reachability.h"
@@ -200,27 +198,12 @@ bool writeContentCard(const fs::path& path, const std::string& server, const std
                       const std::vector<Overview>& second, const std::vector<Thumbnail>& thumbnails,
                       const std::string& network) {
     using namespace platform::graphics;
-    const Size screen{320, 568};
-    ImageContextScope scope(screen, true, 2);
-    auto context = scope.context();
+    const Size screen = Card::kSize;
+    Card card(Color::rgb(0.16f, 0.66f, 0.45f), "Content server", 18, server + "  " + network);
+    auto context = card.context();
     if (!context) return false;
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(Rect(0, 0, screen.width, screen.height));
-    context->setFillColor(Color::rgb(0.16f, 0.66f, 0.45f));
-    context->fillRect(Rect(0, 0, screen.width, 64));
 
-    TextAttributes title;
-    title.font = Font::boldSystemFontOfSize(17);
-    title.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint("Content server", Point{12, 18}, title);
-    TextAttributes small;
-    small.font = Font::systemFontOfSize(9);
-    small.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint(server + "  " + network, Point{12, 44}, small);
-
-    TextAttributes line;
-    line.font = Font::systemFontOfSize(10);
-    line.foregroundColor = Color::rgb(0.2f, 0.2f, 0.2f);
+    const TextAttributes line = Card::bodyText();
     CGFloat y = 76;
     for (std::size_t i = 0; i < first.size(); ++i) {
         StringDrawing::drawAtPoint(first[i].name, Point{12, y}, line);
@@ -249,12 +232,7 @@ bool writeContentCard(const fs::path& path, const std::string& server, const std
             y += 116;
         }
     }
-    auto image = scope.image();
-    auto png = image ? imagePNGRepresentation(*image) : std::nullopt;
-    if (!png) return false;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                static_cast<std::streamsize>(png->size()));
-    return true;
+    return card.writePNG(path);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // a preview view. Figures: each look's mean difference from the unlooked tile, the lines the
 // engine logged about missing or damaged resources, the live frame rate.
 #include <chrono>
-#include <fstream>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -125,8 +124,7 @@ bool contactSheet(const fs::path& outDir, StageReport& report, int& changedLooks
         report.message = "the contact sheet could not be encoded";
         return false;
     }
-    std::ofstream(outDir / "filters-contact-sheet.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    writeBytes(outDir / "filters-contact-sheet.png", *png);
     report.screenshots.push_back("filters-contact-sheet.png");
     report.figures["tiles"] = static_cast<std::int64_t>(tiles);
     report.figures["looksChangingThePicture"] = static_cast<std::int64_t>(changedLooks);

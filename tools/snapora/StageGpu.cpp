@@ -7,12 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelCropFilter.h"
 #include "gpu/RastelExposureFilter.h"
@@ -152,8 +152,7 @@ bool runChain(const fs::path& outDir, StageReport& report) {
         report.message = "still capture: " + (still.error ? still.error->localizedDescription() : "no image");
         return false;
     }
-    std::ofstream(outDir / "gpu-still.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(still.jpeg->data()), static_cast<std::streamsize>(still.jpeg->size()));
+    writeBytes(outDir / "gpu-still.jpg", *still.jpeg);
     report.files.push_back("gpu-still.jpg");
     auto decoded = platform::graphics::Image::imageWithData(*still.jpeg);
     report.figures["stillBytes"] = static_cast<std::int64_t>(still.jpeg->size());

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelExposureFilter.h"
 #include "gpu/RastelLookupFilter.h"
@@ -110,8 +110,7 @@ bool runStills(const fs::path& outDir, StageReport& report) {
         report.figures[std::string(name) + "StillMilliseconds"] = milliseconds;
         report.figures[std::string(name) + "StillMinorPageFaults"] = static_cast<std::int64_t>(minorPageFaults() - faults);
         if (name == names[1]) {
-            std::ofstream(outDir / "stills-look.jpg", std::ios::binary)
-                .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+            writeBytes(outDir / "stills-look.jpg", *jpeg);
             report.files.push_back("stills-look.jpg");
             report.figures["stillBytes"] = static_cast<std::int64_t>(jpeg->size());
         }

@@ -11,6 +11,7 @@
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Display.h"
@@ -111,6 +112,41 @@ bool writeScreenshot(const std::shared_ptr<Image>& image, const std::filesystem:
 
 bool ScreenShooter::operator()(const std::string& name) const {
     return writeScreenshot(screenImage(), outDir_, name, report_);
+}
+
+Card::Card(const platform::graphics::Color& bar, const std::string& title, CGFloat titleTop, const std::string& line)
+    : scope_(kSize, true, 2) {
+    using namespace platform::graphics;
+    auto context = scope_.context();
+    if (!context) return;
+    context->setFillColor(Color::whiteColor());
+    context->fillRect(Rect(0, 0, kSize.width, kSize.height));
+    context->setFillColor(bar);
+    context->fillRect(Rect(0, 0, kSize.width, 64));
+
+    TextAttributes titleText;
+    titleText.font = Font::boldSystemFontOfSize(17);
+    titleText.foregroundColor = Color::whiteColor();
+    StringDrawing::drawAtPoint(title, Point{12, titleTop}, titleText);
+    TextAttributes small;
+    small.font = Font::systemFontOfSize(9);
+    small.foregroundColor = Color::whiteColor();
+    StringDrawing::drawAtPoint(line, Point{12, 44}, small);
+}
+
+platform::graphics::TextAttributes Card::bodyText() {
+    platform::graphics::TextAttributes text;
+    text.font = platform::graphics::Font::systemFontOfSize(10);
+    text.foregroundColor = platform::graphics::Color::rgb(0.2f, 0.2f, 0.2f);
+    return text;
+}
+
+bool Card::writePNG(const std::filesystem::path& path) const {
+    auto image = scope_.image();
+    auto png = image ? platform::graphics::imagePNGRepresentation(*image) : std::nullopt;
+    if (!png) return false;
+    writeBytes(path, *png);
+    return true;
 }
 
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

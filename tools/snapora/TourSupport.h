@@ -11,6 +11,8 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/StringDrawing.h"
 
 class SPXImageEditViewController;
 class SPXImageEditViewControllerDelegate;
@@ -100,6 +102,30 @@ public:
 private:
     std::filesystem::path outDir_;
     StageReport& report_;
+};
+
+// A screen-sized card (320 x 568 points at scale 2) for a stage whose findings are not a screen of
+// the app: white, under a coloured bar 64 points tall that holds a bold white title (its top at
+// titleTop) and a small white line at 44. While the card lives it is the current drawing context:
+// the stage draws its lines under the bar, then writes the card.
+class Card {
+public:
+    static constexpr platform::graphics::Size kSize{320, 568};
+
+    Card(const platform::graphics::Color& bar, const std::string& title, platform::graphics::CGFloat titleTop,
+         const std::string& line);
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+
+    // Nil when the context could not be made; nothing is drawn then.
+    std::shared_ptr<platform::graphics::BitmapContext> context() const { return scope_.context(); }
+    // The text of the lines under the bar: 10 points, dark grey.
+    static platform::graphics::TextAttributes bodyText();
+    // Writes the card as a PNG at path; answers NO when it cannot be made or encoded.
+    bool writePNG(const std::filesystem::path& path) const;
+
+private:
+    platform::graphics::ImageContextScope scope_;
 };
 
 // Writes the bytes as the file at path, replacing it; answers whether every byte was written.
