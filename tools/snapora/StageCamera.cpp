@@ -36,7 +36,6 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/Screenshot.h"
 
 namespace snapora::tour {
 
@@ -101,12 +100,7 @@ std::int64_t keepNewestPhoto(const fs::path& outDir, const std::string& name, St
 
 bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const std::string& name, StageReport& report) {
     camera.view()->layoutIfNeeded();  // buttons place their icons in a layout pass
-    if (auto error = platform::ui::Screenshot::writePNG(*camera.view()->layer(), (outDir / name).string(), 2)) {
-        report.message = name + ": " + error->localizedDescription();
-        return false;
-    }
-    report.screenshots.push_back(name);
-    return true;
+    return writeLayerScreenshot(*camera.view()->layer(), outDir, name, name, report);
 }
 
 }  // namespace

@@ -16,17 +16,14 @@
 #include "filters/FilterFioroFactory.h"
 #include "gpu/RastelStillCamera.h"
 #include "gpu/RastelView.h"
-#include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
-#include "platform/gl/GLContext.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/Screenshot.h"
 
 namespace snapora::tour {
 
@@ -133,13 +130,8 @@ bool contactSheet(const fs::path& outDir, StageReport& report, int& changedLooks
 }
 
 bool liveChain(const fs::path& outDir, StageReport& report) {
-    auto camera = RastelStillCamera::initWithSessionPreset_cameraPosition(
-        platform::capture::kAVCaptureSessionPreset640x480, platform::capture::CaptureDevicePosition::Back);
-    if (!camera) {
-        report.message = "the back camera could not be opened";
-        return false;
-    }
-    camera->setOutputImageOrientation(1);
+    auto camera = openPortraitBackCamera(report);
+    if (!camera) return false;
     auto view = RastelMake<RastelView>(Rect(0, 0, 240, 320));
     view->setFillMode(kRastelFillModeFill);
 
@@ -194,12 +186,10 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
         engine->releaseFioroFilter();
         return false;
     }
-    if (auto error = platform::ui::Screenshot::writePNG(*view->layer(), (outDir / "filters-live.png").string(), 2)) {
-        report.message = "live screenshot: " + error->localizedDescription();
+    if (!writeLayerScreenshot(*view->layer(), outDir, "filters-live.png", "live screenshot", report)) {
         engine->releaseFioroFilter();
         return false;
     }
-    report.screenshots.push_back("filters-live.png");
     camera->removeAllTargets();
     engine->releaseFioroFilter();
     return true;
@@ -208,10 +198,7 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
 }  // namespace
 
 bool stageFilters(const fs::path& outDir, StageReport& report) {
-    if (auto reason = platform::gl::GLContext::unavailableReason()) {
-        report.message = "OpenGL ES is unavailable: " + *reason;
-        return false;
-    }
+    if (!openGLAvailable(report)) return false;
     ResourceLog log;
     int changed = 0;
     const bool sheet = contactSheet(outDir, report, changed);

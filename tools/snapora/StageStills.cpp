@@ -17,7 +17,6 @@
 #include "gpu/RastelLookupFilter.h"
 #include "gpu/RastelPicture.h"
 #include "gpu/RastelVignetteFilter.h"
-#include "platform/gl/GLContext.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/JpegCodec.h"
@@ -66,10 +65,7 @@ std::shared_ptr<const Bitmap> warmLook() {
 }
 
 bool runStills(const fs::path& outDir, StageReport& report) {
-    if (auto reason = platform::gl::GLContext::unavailableReason()) {
-        report.message = "OpenGL ES is unavailable: " + *reason;
-        return false;
-    }
+    if (!openGLAvailable(report)) return false;
     auto still = photo(4000, 3000);
     if (!still) {
         report.message = "the photo could not be drawn";

@@ -8,13 +8,17 @@
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
+#include "gpu/RastelStillCamera.h"
 #include "net/SPXClient.h"
+#include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/gl/GLContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -92,6 +96,25 @@ std::shared_ptr<SPXStaticStampController> stampToolOf(const SPXImageEditViewCont
     return hub ? std::dynamic_pointer_cast<SPXStaticStampController>(hub->staticStampController()) : nullptr;
 }
 
+bool openGLAvailable(StageReport& report) {
+    if (auto reason = platform::gl::GLContext::unavailableReason()) {
+        report.message = "OpenGL ES is unavailable: " + *reason;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<RastelStillCamera> openPortraitBackCamera(StageReport& report) {
+    auto camera = RastelStillCamera::initWithSessionPreset_cameraPosition(
+        platform::capture::kAVCaptureSessionPreset640x480, platform::capture::CaptureDevicePosition::Back);
+    if (!camera) {
+        report.message = "the back camera could not be opened";
+        return nullptr;
+    }
+    camera->setOutputImageOrientation(1);
+    return camera;
+}
+
 Point centreInWindow(const std::shared_ptr<platform::ui::View>& view) {
     const Rect frame = view->convertRect_toView(view->bounds(), nullptr);
     return Point{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
@@ -104,6 +127,16 @@ bool writeScreenshot(const std::shared_ptr<Image>& image, const std::filesystem:
     auto png = image && image->CGImage() ? platform::graphics::PngCodec::encode(*image->CGImage()) : std::nullopt;
     if (!png || !writeBytes(outDir / name, *png)) {
         report.message = name + ": could not be written";
+        return false;
+    }
+    report.screenshots.push_back(name);
+    return true;
+}
+
+bool writeLayerScreenshot(const platform::ui::Layer& layer, const std::filesystem::path& outDir,
+                          const std::string& name, const std::string& what, StageReport& report) {
+    if (auto error = platform::ui::Screenshot::writePNG(layer, (outDir / name).string(), 2)) {
+        report.message = what + ": " + error->localizedDescription();
         return false;
     }
     report.screenshots.push_back(name);

@@ -14,10 +14,12 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
 
+class RastelStillCamera;
 class SPXImageEditViewController;
 class SPXImageEditViewControllerDelegate;
 class SPXStaticStampController;
 namespace platform::ui {
+class Layer;
 class View;
 class Window;
 }  // namespace platform::ui
@@ -80,6 +82,13 @@ void settleEditor();
 // The editor's stamp tool, nil when the editor has none.
 std::shared_ptr<SPXStaticStampController> stampToolOf(const SPXImageEditViewController& editor);
 
+// Whether OpenGL ES can be used; when not, the report's message says why.
+bool openGLAvailable(StageReport& report);
+
+// The synthetic back camera at 640 x 480, its output turned to portrait; nil when it cannot be
+// opened, the report's message then saying so.
+std::shared_ptr<RastelStillCamera> openPortraitBackCamera(StageReport& report);
+
 // The centre of the view in window coordinates: where a tap on it lands.
 platform::graphics::Point centreInWindow(const std::shared_ptr<platform::ui::View>& view);
 
@@ -91,6 +100,11 @@ std::shared_ptr<platform::graphics::Image> screenImage(platform::graphics::CGFlo
 // failure the report's message says which file, and the answer is NO.
 bool writeScreenshot(const std::shared_ptr<platform::graphics::Image>& image, const std::filesystem::path& outDir,
                      const std::string& name, StageReport& report);
+
+// Writes the layer's tree, drawn at scale 2, as the PNG outDir/name. On success the name joins the
+// report's screenshots; on failure the report's message is `what` and the error.
+bool writeLayerScreenshot(const platform::ui::Layer& layer, const std::filesystem::path& outDir,
+                          const std::string& name, const std::string& what, StageReport& report);
 
 // Takes screenshots of the whole screen (screenImage) into the stage's output folder, as
 // writeScreenshot does: shoot("name.png").
