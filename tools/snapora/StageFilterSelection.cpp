@@ -7,7 +7,6 @@
 // looks displayed, the stored opacity.
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -73,14 +72,9 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
 
     auto coffee = loadTourPhoto(report);
     if (!coffee) return false;
-    struct Owner : SPXImageEditViewControllerDelegate {
-        std::shared_ptr<Image> result;
+    struct Owner : EditorOwner {
         std::shared_ptr<SPXFilterManagerContract> manager;
         std::shared_ptr<SPXFilterEditTableViewControllerDelegate> strip;
-        void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr&,
-                                                                                   const ImagePtr& image, bool) override {
-            result = image;
-        }
         void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
             Editor*, const std::shared_ptr<SPXFilterManagerContract>& m,
             const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& s) override {
@@ -240,25 +234,8 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     report.figures["decorationTinted"] = tinted != nullptr;
 
     // Next: the photo with the look, its opacity and brightness, and the effects.
-    editor->handleNext();
-    loop.runUntil([&] { return owner->result != nullptr; }, 60);
-    for (int i = 0; i < 40 && !owner->result; ++i) {
-        loop.runFor(0.25);
-        loop.runUntil([&] { return owner->result != nullptr; }, 0.1);
-    }
-    if (!owner->result || !owner->result->CGImage()) {
-        report.message = "Next handed no photo over";
-        return false;
-    }
-    loop.runFor(1.0);
-    auto jpeg = platform::graphics::imageJPEGRepresentation(*owner->result, 0.95f);
-    std::ofstream file(outDir / "filter-selection.jpg", std::ios::binary);
-    if (jpeg) file.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
-    if (!jpeg || !file) {
-        report.message = "cannot write the saved photo";
-        return false;
-    }
-    report.files.push_back("filter-selection.jpg");
+    if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
+    if (!writePhotoJpeg(*owner->result, outDir, "filter-selection.jpg", report)) return false;
     editor.reset();
     window.reset();
     const bool ok = filled > 0 && veilShown && report.figures["storedOpacity46"].integerValue() == 60;

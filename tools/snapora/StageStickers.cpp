@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -65,14 +64,7 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
 
     auto coffee = loadTourPhoto(report);
     if (!coffee) return false;
-    struct Owner : SPXImageEditViewControllerDelegate {
-        std::shared_ptr<Image> result;
-        void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr&,
-                                                                                   const ImagePtr& image, bool) override {
-            result = image;
-        }
-    };
-    auto owner = std::make_shared<Owner>();
+    auto owner = std::make_shared<EditorOwner>();
     auto [window, editor] = showPhotoInEditor(coffee, owner);
     settleEditor();
     auto context = editor->editContext();
@@ -201,26 +193,9 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     if (!shoot("stickers-trashed.png")) return false;
 
     // Next: compose and save.
-    editor->handleNext();
-    loop.runUntil([&] { return owner->result != nullptr; }, 60);
-    for (int i = 0; i < 40 && !owner->result; ++i) {
-        loop.runFor(0.25);
-        loop.runUntil([&] { return owner->result != nullptr; }, 0.1);
-    }
-    if (!owner->result || !owner->result->CGImage()) {
-        report.message = "Next handed no photo over";
-        return false;
-    }
-    loop.runFor(1.0);
+    if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
     if (!shoot("stickers-saved.png")) return false;
-    auto jpeg = platform::graphics::imageJPEGRepresentation(*owner->result, 0.95f);
-    std::ofstream file(outDir / "stickers.jpg", std::ios::binary);
-    if (jpeg) file.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
-    if (!jpeg || !file) {
-        report.message = "cannot write the saved photo";
-        return false;
-    }
-    report.files.push_back("stickers.jpg");
+    if (!writePhotoJpeg(*owner->result, outDir, "stickers.jpg", report)) return false;
     auto bitmap = owner->result->CGImage();
     const float kx = bitmap->width() / size.width, ky = bitmap->height() / size.height;
     auto sample = [&](Point p) {

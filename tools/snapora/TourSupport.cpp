@@ -91,6 +91,33 @@ void settleEditor() {
     loop.runFor(0.5);
 }
 
+bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    editor.handleNext();
+    loop.runUntil([&] { return owner.result != nullptr; }, 60);
+    for (int i = 0; i < 40 && !owner.result; ++i) {
+        loop.runFor(0.25);
+        loop.runUntil([&] { return owner.result != nullptr; }, 0.1);
+    }
+    if (!owner.result || !owner.result->CGImage()) {
+        report.message = "Next handed no photo over";
+        return false;
+    }
+    loop.runFor(1.0);
+    return true;
+}
+
+bool writePhotoJpeg(const Image& photo, const std::filesystem::path& outDir, const std::string& name,
+                    StageReport& report) {
+    auto jpeg = platform::graphics::imageJPEGRepresentation(photo, 0.95f);
+    if (!jpeg || !writeBytes(outDir / name, *jpeg)) {
+        report.message = "cannot write the saved photo";
+        return false;
+    }
+    report.files.push_back(name);
+    return true;
+}
+
 std::shared_ptr<SPXStaticStampController> stampToolOf(const SPXImageEditViewController& editor) {
     auto hub = editor.staticController();
     return hub ? std::dynamic_pointer_cast<SPXStaticStampController>(hub->staticStampController()) : nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tour.h"
+#include "editor/SPXImageEditViewControllerContract.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -16,7 +17,6 @@
 
 class RastelStillCamera;
 class SPXImageEditViewController;
-class SPXImageEditViewControllerDelegate;
 class SPXStaticStampController;
 namespace platform::ui {
 class Layer;
@@ -74,6 +74,25 @@ struct EditorScreen {
 };
 EditorScreen showPhotoInEditor(const std::shared_ptr<platform::graphics::Image>& photo,
                                const std::shared_ptr<SPXImageEditViewControllerDelegate>& delegate = nullptr);
+
+// Keeps the photo the editor hands over when its Next has composed it.
+struct EditorOwner : SPXImageEditViewControllerDelegate {
+    std::shared_ptr<platform::graphics::Image> result;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr&,
+                                                                               const ImagePtr& image, bool) override {
+        result = image;
+    }
+};
+
+// Taps the editor's Next and waits until the composed photo reaches owner: up to a minute, then
+// up to forty more short turns of the main loop; the loop then runs a second more. Answers NO,
+// the report's message saying so, when no photo came.
+bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report);
+
+// Writes the photo as the JPEG (quality 0.95) outDir/name, which joins the report's files; on
+// failure the report's message says so and the answer is NO.
+bool writePhotoJpeg(const platform::graphics::Image& photo, const std::filesystem::path& outDir,
+                    const std::string& name, StageReport& report);
 
 // Lets the editor settle after a step: the main loop runs a second of clock time, waits 0.3 real
 // seconds for work posted from other threads (decodes, composes), then runs half a second more.
