@@ -243,21 +243,28 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         if (!image) report.message = "the placed " + name + " stamp has no image";
         return image;
     };
+    // Picks the stamp and waits for its panel (panelOf answers it once shown), whose screenshot
+    // is taken; answers whether the panel showed.
+    const auto showPanel = [&](const std::shared_ptr<SPXCamStampV2>& stamp, const auto& panelOf,
+                               const std::string& name) {
+        picker->finishWithStamp(stamp);
+        loop.runUntil([&] { return panelOf() != nullptr; }, 10);
+        settle();
+        report.figures[name + "PanelShown"] = panelOf() ? 1 : 0;
+        if (!shoot("decorations-" + name + ".png")) return false;
+        if (!panelOf()) {
+            report.message = "the " + name + " panel did not show";
+            return false;
+        }
+        return true;
+    };
 
     const auto dateStamp = firstOfType(SPXCamStampV2::Date);
     if (!dateStamp) {
         report.message = "the catalogue has no date stamp";
         return false;
     }
-    picker->finishWithStamp(dateStamp);
-    loop.runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10);
-    settle();
-    report.figures["datePanelShown"] = picker->datePickerWrapperView() ? 1 : 0;
-    if (!shoot("decorations-date.png")) return false;
-    if (!picker->datePickerWrapperView()) {
-        report.message = "the date panel did not show";
-        return false;
-    }
+    if (!showPanel(dateStamp, [&] { return picker->datePickerWrapperView(); }, "date")) return false;
     const auto dateImage = placeFromPanel(picker->datePickerWrapperView()->doneButton(), "date");
     if (!dateImage) return false;
     const auto dateBitmap = dateImage->uprightBitmap();
@@ -277,15 +284,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         report.message = "the picker did not open for the clock stamp";
         return false;
     }
-    picker->finishWithStamp(clockStamp);
-    loop.runUntil([&] { return picker->clockPickerWrapperView() != nullptr; }, 10);
-    settle();
-    report.figures["clockPanelShown"] = picker->clockPickerWrapperView() ? 1 : 0;
-    if (!shoot("decorations-clock.png")) return false;
-    if (!picker->clockPickerWrapperView()) {
-        report.message = "the clock panel did not show";
-        return false;
-    }
+    if (!showPanel(clockStamp, [&] { return picker->clockPickerWrapperView(); }, "clock")) return false;
     if (!placeFromPanel(picker->clockPickerWrapperView()->doneButton(), "clock")) return false;
     if (!shoot("decorations-clock-placed.png")) return false;
     picker.reset();
