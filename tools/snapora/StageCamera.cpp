@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewController.h"
 #include "filters/SPXFilterManager.h"
@@ -25,7 +26,6 @@
 #include "platform/capture/PhotoFrameSource.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/photos/Asset.h"
@@ -36,7 +36,6 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/Screenshot.h"
 
 namespace snapora::tour {
 
@@ -101,12 +100,7 @@ std::int64_t keepNewestPhoto(const fs::path& outDir, const std::string& name, St
 
 bool screenshot(SPXCameraViewController& camera, const fs::path& outDir, const std::string& name, StageReport& report) {
     camera.view()->layoutIfNeeded();  // buttons place their icons in a layout pass
-    if (auto error = platform::ui::Screenshot::writePNG(*camera.view()->layer(), (outDir / name).string(), 2)) {
-        report.message = name + ": " + error->localizedDescription();
-        return false;
-    }
-    report.screenshots.push_back(name);
-    return true;
+    return writeLayerScreenshot(*camera.view()->layer(), outDir, name, name, report);
 }
 
 }  // namespace
@@ -239,7 +233,7 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     // A photo-folder camera on the portrait: the face is found and boxed over the preview. The
     // screenshot waits until the preview has shown a few frames of the portrait as well.
     auto back = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
-    const std::string portrait = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/portrait-astronaut.png";
+    const std::string portrait = tourResourcePath("portrait-astronaut.png");
     back->setFrameSource(std::make_shared<platform::capture::PhotoFrameSource>(portrait));
     const bool faced = loop.runUntil([&] { return camera->faceCount() >= 1; }, kWait);
     for (int frames = 0; frames < 3; ++frames) {

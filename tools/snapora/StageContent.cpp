@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,12 +26,10 @@
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/net/HTTPRequestOperation.h"
 #include "platform/net/Reachability.h"
@@ -201,27 +198,12 @@ bool writeContentCard(const fs::path& path, const std::string& server, const std
                       const std::vector<Overview>& second, const std::vector<Thumbnail>& thumbnails,
                       const std::string& network) {
     using namespace platform::graphics;
-    const Size screen{320, 568};
-    ImageContextScope scope(screen, true, 2);
-    auto context = scope.context();
+    const Size screen = Card::kSize;
+    Card card(Color::rgb(0.16f, 0.66f, 0.45f), "Content server", 18, server + "  " + network);
+    auto context = card.context();
     if (!context) return false;
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(Rect(0, 0, screen.width, screen.height));
-    context->setFillColor(Color::rgb(0.16f, 0.66f, 0.45f));
-    context->fillRect(Rect(0, 0, screen.width, 64));
 
-    TextAttributes title;
-    title.font = Font::boldSystemFontOfSize(17);
-    title.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint("Content server", Point{12, 18}, title);
-    TextAttributes small;
-    small.font = Font::systemFontOfSize(9);
-    small.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint(server + "  " + network, Point{12, 44}, small);
-
-    TextAttributes line;
-    line.font = Font::systemFontOfSize(10);
-    line.foregroundColor = Color::rgb(0.2f, 0.2f, 0.2f);
+    const TextAttributes line = Card::bodyText();
     CGFloat y = 76;
     for (std::size_t i = 0; i < first.size(); ++i) {
         StringDrawing::drawAtPoint(first[i].name, Point{12, y}, line);
@@ -250,19 +232,14 @@ bool writeContentCard(const fs::path& path, const std::string& server, const std
             y += 116;
         }
     }
-    auto image = scope.image();
-    auto png = image ? imagePNGRepresentation(*image) : std::nullopt;
-    if (!png) return false;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                static_cast<std::streamsize>(png->size()));
-    return true;
+    return card.writePNG(path);
 }
 
 }  // namespace
 
 bool stageContent(const fs::path& outDir, StageReport& report) {
     // ---- The server and the addresses ----
-    const std::string root = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content";
+    const std::string root = tourResourcePath("content");
     snapora::tools::ContentServer server(root);
     if (!server.start("127.0.0.1", 0)) {
         report.message = "the content server could not listen on 127.0.0.1";

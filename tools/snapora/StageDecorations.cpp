@@ -91,35 +91,21 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
     SPXPostStampHistory::sharedHistory()->setUserHash("snapora");
 
     // ---- The tour photo in the editor, stamp segment ----
-    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(source);
-    if (!coffee) {
-        report.message = "cannot load " + source;
-        return false;
-    }
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    auto editor = std::make_shared<SPXImageEditViewController>();
-    editor->init();
-    editor->setIsAlbumImage(true);
-    editor->setSaveSourceImage(coffee);
-    editor->setCropImage(coffee);
-    window->setRootViewController(editor);
-    editor->loadViewIfNeeded();
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
+    auto [window, editor] = showPhotoInEditor(coffee);
     const auto settle = [&](double seconds = 1.0) { loop.runFor(seconds); };
     settle();
     auto context = editor->editContext();
     auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas);
-    auto tool = editor->staticController()
-                    ? std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController())
-                    : nullptr;
+    auto tool = stampToolOf(*editor);
     if (!canvas || !tool) {
         report.message = "the editor has no sticker canvas or stamp tool";
         return false;
     }
     editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
     settle();
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
 
     // ---- The sticker button opens the container on the shop tab ----
     const auto openPicker = [&]() -> std::shared_ptr<SPXPostStampTableViewController> {
@@ -257,21 +243,28 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         if (!image) report.message = "the placed " + name + " stamp has no image";
         return image;
     };
+    // Picks the stamp and waits for its panel (panelOf answers it once shown), whose screenshot
+    // is taken; answers whether the panel showed.
+    const auto showPanel = [&](const std::shared_ptr<SPXCamStampV2>& stamp, const auto& panelOf,
+                               const std::string& name) {
+        picker->finishWithStamp(stamp);
+        loop.runUntil([&] { return panelOf() != nullptr; }, 10);
+        settle();
+        report.figures[name + "PanelShown"] = panelOf() ? 1 : 0;
+        if (!shoot("decorations-" + name + ".png")) return false;
+        if (!panelOf()) {
+            report.message = "the " + name + " panel did not show";
+            return false;
+        }
+        return true;
+    };
 
     const auto dateStamp = firstOfType(SPXCamStampV2::Date);
     if (!dateStamp) {
         report.message = "the catalogue has no date stamp";
         return false;
     }
-    picker->finishWithStamp(dateStamp);
-    loop.runUntil([&] { return picker->datePickerWrapperView() != nullptr; }, 10);
-    settle();
-    report.figures["datePanelShown"] = picker->datePickerWrapperView() ? 1 : 0;
-    if (!shoot("decorations-date.png")) return false;
-    if (!picker->datePickerWrapperView()) {
-        report.message = "the date panel did not show";
-        return false;
-    }
+    if (!showPanel(dateStamp, [&] { return picker->datePickerWrapperView(); }, "date")) return false;
     const auto dateImage = placeFromPanel(picker->datePickerWrapperView()->doneButton(), "date");
     if (!dateImage) return false;
     const auto dateBitmap = dateImage->uprightBitmap();
@@ -291,15 +284,7 @@ bool stageDecorations(const fs::path& outDir, StageReport& report) {
         report.message = "the picker did not open for the clock stamp";
         return false;
     }
-    picker->finishWithStamp(clockStamp);
-    loop.runUntil([&] { return picker->clockPickerWrapperView() != nullptr; }, 10);
-    settle();
-    report.figures["clockPanelShown"] = picker->clockPickerWrapperView() ? 1 : 0;
-    if (!shoot("decorations-clock.png")) return false;
-    if (!picker->clockPickerWrapperView()) {
-        report.message = "the clock panel did not show";
-        return false;
-    }
+    if (!showPanel(clockStamp, [&] { return picker->clockPickerWrapperView(); }, "clock")) return false;
     if (!placeFromPanel(picker->clockPickerWrapperView()->doneButton(), "clock")) return false;
     if (!shoot("decorations-clock-placed.png")) return false;
     picker.reset();

@@ -23,7 +23,6 @@
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -76,12 +75,8 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     auto& app = platform::ui::Application::sharedApplication();
 
     // 1. The source: the coffee photo drawn at 4000 x 3000, with EXIF, TIFF and GPS.
-    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(source);
-    if (!coffee) {
-        report.message = "cannot load " + source;
-        return false;
-    }
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
     std::shared_ptr<Image> large;
     {
         platform::graphics::ImageContextScope scope({4000, 3000}, true, 1);
@@ -131,7 +126,7 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     if (auto helper = editor->metadataHelper()) {
         helper->extractImageMetadataFromMetadata(platform::graphics::ImageMetadata::read(sourceJpeg->data(), sourceJpeg->size()));
     }
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     if (!shoot("editor-opened.png")) return false;
 
     // 3. Square crop, quarter turn, mirror, zoom x2.0.
@@ -146,14 +141,10 @@ bool stageEditor(const fs::path& outDir, StageReport& report) {
     }
     if (!shoot("editor-crop-1x1.png")) return false;
     editor->handleRotateButton();
-    loop.runFor(1.0);
-    loop.runUntil([] { return false; }, 0.3);
-    loop.runFor(0.5);
+    settleEditor();
     if (!shoot("editor-quarter-turn.png")) return false;
     editor->handleFlipButton();
-    loop.runFor(1.0);
-    loop.runUntil([] { return false; }, 0.3);
-    loop.runFor(0.5);
+    settleEditor();
     if (!shoot("editor-mirror.png")) return false;
     // The zoom box shows on the stamp, brush and text segments: two taps on its plus button.
     editor->setEditMode(SPXEditToolModeStamp);

@@ -7,7 +7,6 @@
 // looks displayed, the stored opacity.
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -28,7 +27,6 @@
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/EventInjector.h"
@@ -72,20 +70,11 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     SPXStaticFilterController::fillStartupSlot();
     std::filesystem::remove(SPXFilterManager::documentPath(SPXFilterManager::kAllFilterModelFileName));
 
-    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(source);
-    if (!coffee) {
-        report.message = "cannot load " + source;
-        return false;
-    }
-    struct Owner : SPXImageEditViewControllerDelegate {
-        std::shared_ptr<Image> result;
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
+    struct Owner : EditorOwner {
         std::shared_ptr<SPXFilterManagerContract> manager;
         std::shared_ptr<SPXFilterEditTableViewControllerDelegate> strip;
-        void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr&,
-                                                                                   const ImagePtr& image, bool) override {
-            result = image;
-        }
         void imageEditViewControllerDidTapFilterSettingButton_filterManager_filterTableView(
             Editor*, const std::shared_ptr<SPXFilterManagerContract>& m,
             const std::shared_ptr<SPXFilterEditTableViewControllerDelegate>& s) override {
@@ -94,22 +83,8 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
         }
     };
     auto owner = std::make_shared<Owner>();
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    auto editor = std::make_shared<SPXImageEditViewController>();
-    editor->init();
-    editor->setDelegate(owner);
-    editor->setIsAlbumImage(true);
-    editor->setSaveSourceImage(coffee);
-    editor->setCropImage(coffee);
-    window->setRootViewController(editor);
-    editor->loadViewIfNeeded();
-    auto settle = [&] {
-        loop.runFor(1.0);
-        loop.runUntil([] { return false; }, 0.3);
-        loop.runFor(0.5);
-    };
-    settle();
+    auto [window, editor] = showPhotoInEditor(coffee, owner);
+    settleEditor();
     auto hub = editor->staticController();
     auto tool = hub ? std::dynamic_pointer_cast<SPXStaticFilterController>(hub->staticFilterController()) : nullptr;
     auto helper = editor->filterHelper();
@@ -125,12 +100,12 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
             loop.runUntil([] { return false; }, 0.05);
         }
     };
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     auto manager = tool->filterManager();
 
     // The filter segment: the strip fills its visible thumbnails.
     hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFilter);
-    settle();
+    settleEditor();
     filters();
     int filled = 0;
     std::function<void(const std::shared_ptr<platform::ui::View>&)> countFilled = [&](const auto& view) {
@@ -159,7 +134,7 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
 
     // The manual panel at brightness 30.
     tool->tapManualButton();
-    settle();
+    settleEditor();
     auto manual = tool->filterDetailMenuView();
     manual->brightnessSlider()->setValue(30);
     manual->changeBCS();
@@ -167,7 +142,7 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     filters();
     if (!shoot("filter-manual-brightness-30.png")) return false;
     tool->showManualMenu_animated(false, false);
-    settle();
+    settleEditor();
 
     // The order editor: one look moved, one hidden, then Done.
     editor->showFilterSettingView();
@@ -177,16 +152,16 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     auto nav = platform::ui::NavigationController::initWithRootViewController(order);
     nav->view()->setFrame(window->bounds());
     window->addSubview(nav->view());
-    settle();
+    settleEditor();
     auto row = [](std::int64_t r) { return platform::ui::IndexPath::indexPathForRow_inSection(r, 0); };
     order->tableView_moveRowAtIndexPath_toIndexPath(*order->tableView(), row(4), row(0));
     order->tableView()->reloadData();
     order->handleDisplayOnOffButton(2);
-    settle();
+    settleEditor();
     if (!shoot("filter-order-editor.png")) return false;
     order->handleDoneButton();
     nav->view()->removeFromSuperview();
-    settle();
+    settleEditor();
     filters();
     report.figures["displayedLooks"] = manager->numberOfFilters();
     if (!shoot("filter-strip-after-done.png")) return false;
@@ -201,7 +176,7 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
 
     // The effect segment: the circle veil during a drag, with the intensity panel open.
     hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentOutFocus);
-    settle();
+    settleEditor();
     auto fx = std::dynamic_pointer_cast<SPXStaticFXMenuView>(tool->fxMenuView());
     auto overlay = std::dynamic_pointer_cast<SPXOutFocusView>(editor->editContext()->outFocusView);
     if (!fx || !overlay) {
@@ -211,7 +186,7 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     fx->handleOutFocusCircleButton();
     filters();
     tool->handleVignetteOutFocusDetailButton();
-    settle();
+    settleEditor();
     if (!shoot("filter-intensity-panel.png")) return false;
     const Rect area = overlay->imageAreaRect();
     const Point from(area.midX(), area.midY());
@@ -239,7 +214,7 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     if (!shoot("filter-turned-band.png")) return false;
 
     tool->showVignetteOutFocusDetailMenu_animated(false, false);
-    settle();
+    settleEditor();
 
     // The colour panel over a decoration at hue 50.
     auto panel = SPXImageManualView::create(Rect(0, window->bounds().height() - 160 - 140, window->bounds().width(), 140));
@@ -252,32 +227,15 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     shown->setImage(tinted ? tinted : disc);
     window->addSubview(shown);
     window->addSubview(panel);
-    settle();
+    settleEditor();
     if (!shoot("filter-colour-panel-hue-50.png")) return false;
     shown->removeFromSuperview();
     panel->removeFromSuperview();
     report.figures["decorationTinted"] = tinted != nullptr;
 
     // Next: the photo with the look, its opacity and brightness, and the effects.
-    editor->handleNext();
-    loop.runUntil([&] { return owner->result != nullptr; }, 60);
-    for (int i = 0; i < 40 && !owner->result; ++i) {
-        loop.runFor(0.25);
-        loop.runUntil([&] { return owner->result != nullptr; }, 0.1);
-    }
-    if (!owner->result || !owner->result->CGImage()) {
-        report.message = "Next handed no photo over";
-        return false;
-    }
-    loop.runFor(1.0);
-    auto jpeg = platform::graphics::imageJPEGRepresentation(*owner->result, 0.95f);
-    std::ofstream file(outDir / "filter-selection.jpg", std::ios::binary);
-    if (jpeg) file.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
-    if (!jpeg || !file) {
-        report.message = "cannot write the saved photo";
-        return false;
-    }
-    report.files.push_back("filter-selection.jpg");
+    if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
+    if (!writePhotoJpeg(*owner->result, outDir, "filter-selection.jpg", report)) return false;
     editor.reset();
     window.reset();
     const bool ok = filled > 0 && veilShown && report.figures["storedOpacity46"].integerValue() == 60;

@@ -4,7 +4,6 @@
 // a preview view. Figures: each look's mean difference from the unlooked tile, the lines the
 // engine logged about missing or damaged resources, the live frame rate.
 #include <chrono>
-#include <fstream>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -12,22 +11,19 @@
 #include <vector>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "filters/FilterFioro.h"
 #include "filters/FilterFioroFactory.h"
 #include "gpu/RastelStillCamera.h"
 #include "gpu/RastelView.h"
-#include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
-#include "platform/gl/GLContext.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/Screenshot.h"
 
 namespace snapora::tour {
 
@@ -76,12 +72,8 @@ double meanDifference(const Bitmap& a, const Bitmap& b) {
 }
 
 bool contactSheet(const fs::path& outDir, StageReport& report, int& changedLooks) {
-    const std::string coffeePath = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(coffeePath);
-    if (!coffee) {
-        report.message = "no tour/coffee.png";
-        return false;
-    }
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
     const auto size = coffee->size();
     const int tileHeight = static_cast<int>(kTileWidth * size.height / size.width);
     auto small = platform::graphics::BitmapContext::createImageContext({kTileWidth, static_cast<float>(tileHeight)}, true, 1);
@@ -129,8 +121,7 @@ bool contactSheet(const fs::path& outDir, StageReport& report, int& changedLooks
         report.message = "the contact sheet could not be encoded";
         return false;
     }
-    std::ofstream(outDir / "filters-contact-sheet.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    writeBytes(outDir / "filters-contact-sheet.png", *png);
     report.screenshots.push_back("filters-contact-sheet.png");
     report.figures["tiles"] = static_cast<std::int64_t>(tiles);
     report.figures["looksChangingThePicture"] = static_cast<std::int64_t>(changedLooks);
@@ -139,13 +130,8 @@ bool contactSheet(const fs::path& outDir, StageReport& report, int& changedLooks
 }
 
 bool liveChain(const fs::path& outDir, StageReport& report) {
-    auto camera = RastelStillCamera::initWithSessionPreset_cameraPosition(
-        platform::capture::kAVCaptureSessionPreset640x480, platform::capture::CaptureDevicePosition::Back);
-    if (!camera) {
-        report.message = "the back camera could not be opened";
-        return false;
-    }
-    camera->setOutputImageOrientation(1);
+    auto camera = openPortraitBackCamera(report);
+    if (!camera) return false;
     auto view = RastelMake<RastelView>(Rect(0, 0, 240, 320));
     view->setFillMode(kRastelFillModeFill);
 
@@ -200,12 +186,10 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
         engine->releaseFioroFilter();
         return false;
     }
-    if (auto error = platform::ui::Screenshot::writePNG(*view->layer(), (outDir / "filters-live.png").string(), 2)) {
-        report.message = "live screenshot: " + error->localizedDescription();
+    if (!writeLayerScreenshot(*view->layer(), outDir, "filters-live.png", "live screenshot", report)) {
         engine->releaseFioroFilter();
         return false;
     }
-    report.screenshots.push_back("filters-live.png");
     camera->removeAllTargets();
     engine->releaseFioroFilter();
     return true;
@@ -214,10 +198,7 @@ bool liveChain(const fs::path& outDir, StageReport& report) {
 }  // namespace
 
 bool stageFilters(const fs::path& outDir, StageReport& report) {
-    if (auto reason = platform::gl::GLContext::unavailableReason()) {
-        report.message = "OpenGL ES is unavailable: " + *reason;
-        return false;
-    }
+    if (!openGLAvailable(report)) return false;
     ResourceLog log;
     int changed = 0;
     const bool sheet = contactSheet(outDir, report, changed);

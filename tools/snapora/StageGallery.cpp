@@ -119,7 +119,7 @@ bool stageGallery(const fs::path& outDir, StageReport& report) {
     window->makeKeyAndVisible();
     auto delegate = std::make_shared<TourDoorDelegate>();
     auto door = SPXGalleryController::initWithDelegate(delegate);
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     auto picker = [&] { return std::dynamic_pointer_cast<SPXGalleryImagePickerController>(root->presentedViewController()); };
     auto grid = [&]() -> std::shared_ptr<SPXGalleryAssetsViewController> {
         auto p = picker();

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelCropFilter.h"
 #include "gpu/RastelExposureFilter.h"
@@ -21,12 +21,9 @@
 #include "gpu/RastelStillCamera.h"
 #include "gpu/RastelToneCurveFilter.h"
 #include "gpu/RastelView.h"
-#include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/gl/GLContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/Screenshot.h"
 
 namespace snapora::tour {
 
@@ -62,17 +59,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The stage's work; every GPU object it makes is gone when it returns.
 bool runChain(const fs::path& outDir, StageReport& report) {
-    if (auto reason = platform::gl::GLContext::unavailableReason()) {
-        report.message = "OpenGL ES is unavailable: " + *reason;
-        return false;
-    }
-    auto camera = RastelStillCamera::initWithSessionPreset_cameraPosition(
-        platform::capture::kAVCaptureSessionPreset640x480, platform::capture::CaptureDevicePosition::Back);
-    if (!camera) {
-        report.message = "the back camera could not be opened";
-        return false;
-    }
-    camera->setOutputImageOrientation(1);
+    if (!openGLAvailable(report)) return false;
+    auto camera = openPortraitBackCamera(report);
+    if (!camera) return false;
 
     // ---- The chain ----
     auto crop = RastelMake<RastelCropFilter>(Rect(0.0f, 0.125f, 1.0f, 0.75f));  // 480 x 640 -> 480 x 480
@@ -113,12 +102,10 @@ bool runChain(const fs::path& outDir, StageReport& report) {
         camera->stopCameraCapture();
         return false;
     }
-    if (auto error = platform::ui::Screenshot::writePNG(*view->layer(), (outDir / "gpu-preview.png").string(), 2)) {
-        report.message = "preview screenshot: " + error->localizedDescription();
+    if (!writeLayerScreenshot(*view->layer(), outDir, "gpu-preview.png", "preview screenshot", report)) {
         camera->stopCameraCapture();
         return false;
     }
-    report.screenshots.push_back("gpu-preview.png");
 
     // ---- A still through the same chain ----
     struct Still {
@@ -152,8 +139,7 @@ bool runChain(const fs::path& outDir, StageReport& report) {
         report.message = "still capture: " + (still.error ? still.error->localizedDescription() : "no image");
         return false;
     }
-    std::ofstream(outDir / "gpu-still.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(still.jpeg->data()), static_cast<std::streamsize>(still.jpeg->size()));
+    writeBytes(outDir / "gpu-still.jpg", *still.jpeg);
     report.files.push_back("gpu-still.jpg");
     auto decoded = platform::graphics::Image::imageWithData(*still.jpeg);
     report.figures["stillBytes"] = static_cast<std::int64_t>(still.jpeg->size());

@@ -25,7 +25,6 @@
 #include "net/TQURLImage.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/net/Reachability.h"
@@ -83,7 +82,7 @@ bool stageHome(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::SystemClock>());
 
     // ---- The server: a campaign list of two and their pictures ----
-    snapora::tools::ContentServer server(platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content");
+    snapora::tools::ContentServer server(tourResourcePath("content"));
     if (!server.start("127.0.0.1", 0)) {
         report.message = "the content server could not listen on 127.0.0.1";
         return false;

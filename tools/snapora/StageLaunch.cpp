@@ -26,7 +26,7 @@
 
 #include "AppTraceNames.h"
 #include "Tour.h"
-#include "platform/foundation/Bundle.h"
+#include "TourSupport.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/PngCodec.h"
@@ -166,7 +166,7 @@ private:
     void fail(const std::string& why) { failures_.push_back(why); }
 
     bool startServers() {
-        const std::string root = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content";
+        const std::string root = tourResourcePath("content");
         server_ = std::make_unique<snapora::tools::ContentServer>(root);
         if (!server_->start("127.0.0.1", 0)) {
             report_.message = "the content server could not listen on 127.0.0.1";

@@ -12,7 +12,6 @@
 #include "TourSupport.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -22,7 +21,6 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/RenderSnapshot.h"
-#include "platform/ui/Screenshot.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Transaction.h"
 
@@ -41,7 +39,6 @@ using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::ui::Animation;
 using platform::ui::Layer;
-using platform::ui::Screenshot;
 using platform::ui::Transform3D;
 
 namespace {
@@ -91,7 +88,7 @@ Path bubble() {
 
 // The photo of the stage: the tour's photo when there is one, else a generated gradient picture.
 std::shared_ptr<const Bitmap> stagePhoto(bool& fromFile) {
-    std::string file = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
+    std::string file = tourResourcePath("coffee.png");
     if (auto image = platform::graphics::Image::imageWithContentsOfFile(file)) {
         fromFile = true;
         return image->CGImage();
@@ -201,11 +198,7 @@ bool stageLayers(const fs::path& outDir, StageReport& report) {
 
     // ---- Screenshot of the still tree ----
     const auto layerCount = platform::ui::RenderSnapshot::capture(*window)->layerCount();
-    if (auto error = Screenshot::writePNG(*window, (outDir / "layers.png").string(), 2)) {
-        report.message = "screenshot: " + error->localizedDescription();
-        return false;
-    }
-    report.screenshots.push_back("layers.png");
+    if (!writeLayerScreenshot(*window, outDir, "layers.png", "screenshot", report)) return false;
 
     // ---- Animations on the manual clock: the stage's quarter turn, and an implicit move ----
     auto recorder = std::make_shared<StopRecorder>();
@@ -229,11 +222,9 @@ bool stageLayers(const fs::path& outDir, StageReport& report) {
     const double start = Clock::now();
     loop.runFor(0.125);
     const double midRotation = turned->presentationLayer()->transform().rotationZ();
-    if (auto error = Screenshot::writePNG(*window, (outDir / "layers-mid-animation.png").string(), 2)) {
-        report.message = "mid-animation screenshot: " + error->localizedDescription();
+    if (!writeLayerScreenshot(*window, outDir, "layers-mid-animation.png", "mid-animation screenshot", report)) {
         return false;
     }
-    report.screenshots.push_back("layers-mid-animation.png");
     loop.runFor(0.5);
     const double endRotation = turned->presentationLayer()->transform().rotationZ();
 

@@ -108,6 +108,27 @@ void configureLikeTheApp(const std::shared_ptr<platform::ui::ViewController>& ro
     manager->setPhase(2);
 }
 
+// The app's home in a navigation controller, the root of a key window, with the notice manager
+// configured as at launch and reporting to a tour delegate.
+struct NoticesHome {
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<platform::ui::ViewController> home;
+    std::shared_ptr<platform::ui::NavigationController> navigation;
+    std::shared_ptr<TourNoticeDelegate> delegate;
+};
+
+NoticesHome showHomeLikeTheApp(bool whiteBackground) {
+    auto window = std::make_shared<platform::ui::Window>();
+    if (whiteBackground) window->setBackgroundColor(platform::graphics::Color::white(1));
+    auto home = std::make_shared<platform::ui::ViewController>();
+    auto navigation = platform::ui::NavigationController::initWithRootViewController(home);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<TourNoticeDelegate>();
+    configureLikeTheApp(navigation, delegate);
+    return {window, home, navigation, delegate};
+}
+
 // Taps button `index` of the alert on screen (laid out first, as the user sees it).
 bool tapAlertButton(int index) {
     auto alert = QBNotificationUIManager::sharedManager()->currentAlertView();
@@ -141,14 +162,7 @@ bool stageNotices(const fs::path& outDir, StageReport& report) {
     if (!service.start(outDir / "notice-service", "everyday", report)) return false;
     UIWebViewQBNoticeAddition::install();
 
-    auto window = std::make_shared<platform::ui::Window>();
-    window->setBackgroundColor(platform::graphics::Color::white(1));
-    auto home = std::make_shared<platform::ui::ViewController>();
-    auto navigation = platform::ui::NavigationController::initWithRootViewController(home);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    auto delegate = std::make_shared<TourNoticeDelegate>();
-    configureLikeTheApp(navigation, delegate);
+    auto [window, home, navigation, delegate] = showHomeLikeTheApp(true);
 
     bool received = false;
     std::vector<std::int64_t> receivedIds;
@@ -172,7 +186,7 @@ bool stageNotices(const fs::path& outDir, StageReport& report) {
     }
 
     std::vector<std::int64_t> shown;
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     // The update offer (format 2): "Later" marks it for its interval.
     if (!waitForCurrentNotice(301) || !shoot("notices-update-alert.png") || !tapAlertButton(1)) {
         if (report.message.empty()) report.message = "the update alert did not show";
@@ -279,13 +293,7 @@ bool stageNoticesForcedUpdate(const fs::path& outDir, StageReport& report) {
         return false;
     }
     ClockScope clockScope(std::make_shared<ManualClock>(3000.0));
-    auto window = std::make_shared<platform::ui::Window>();
-    auto home = std::make_shared<platform::ui::ViewController>();
-    auto navigation = platform::ui::NavigationController::initWithRootViewController(home);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    auto delegate = std::make_shared<TourNoticeDelegate>();
-    configureLikeTheApp(navigation, delegate);
+    const auto screen = showHomeLikeTheApp(false);
     QBNoticeManager::sharedManager()->showNoticeExtensionWithRemote_completion_exception(true, nullptr, [&](const QBError& error) {
         report.message = "the notice request failed: " + error.domain;
     });

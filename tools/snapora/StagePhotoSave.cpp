@@ -6,11 +6,11 @@
 #include <future>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "editor/SPXImageMetadataHelper.h"
 #include "foundation/SPXAssetWriter.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIImageSPXAdditions.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
@@ -71,12 +71,8 @@ std::shared_ptr<Image> captioned(const std::shared_ptr<Image>& photo) {
 bool stagePhotoSave(const fs::path& outDir, StageReport& report) {
     auto started = std::chrono::steady_clock::now();
 
-    std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto photo = Image::imageWithContentsOfFile(source);
-    if (!photo) {
-        report.message = "cannot load " + source;
-        return false;
-    }
+    auto photo = loadTourPhoto(report);
+    if (!photo) return false;
     photo = UIImageSPXAdditions::resizeWithMaxLength(UIImageSPXAdditions::fixOrientation(photo), kLongestSide);
     auto finished = photo ? captioned(photo) : nullptr;
     if (!finished) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "foundation/NSStringMD5Addition.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -17,7 +18,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
 
 namespace snapora::tour {
@@ -78,39 +78,17 @@ Dictionary readEveryOption() {
 // summary has a picture to look at.
 bool writeSettingsCard(const std::filesystem::path& path, const std::string& identifier, const Dictionary& options) {
     using namespace platform::graphics;
-    const Size screen{320, 568};
-    ImageContextScope scope(screen, true, 2);
-    auto context = scope.context();
-    if (!context) return false;
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(Rect(0, 0, screen.width, screen.height));
-    context->setFillColor(Color::rgb(0.13f, 0.59f, 0.95f));
-    context->fillRect(Rect(0, 0, screen.width, 64));
+    Card card(Color::rgb(0.13f, 0.59f, 0.95f), "Settings store", 20, "device " + identifier);
+    if (!card.context()) return false;
 
-    TextAttributes title;
-    title.font = Font::boldSystemFontOfSize(17);
-    title.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint("Settings store", Point{12, 20}, title);
-    TextAttributes small;
-    small.font = Font::systemFontOfSize(9);
-    small.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint("device " + identifier, Point{12, 44}, small);
-
-    TextAttributes line;
-    line.font = Font::systemFontOfSize(10);
-    line.foregroundColor = Color::rgb(0.2f, 0.2f, 0.2f);
+    const TextAttributes line = Card::bodyText();
     CGFloat y = 72;
     for (const auto& [key, value] : options) {
         StringDrawing::drawAtPoint(key, Point{12, y}, line);
         StringDrawing::drawAtPoint(value.stringValue(), Point{236, y}, line);
         y += 13.5f;
     }
-    auto image = scope.image();
-    auto png = image ? imagePNGRepresentation(*image) : std::nullopt;
-    if (!png) return false;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                static_cast<std::streamsize>(png->size()));
-    return true;
+    return card.writePNG(path);
 }
 
 }  // namespace

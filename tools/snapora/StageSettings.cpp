@@ -15,7 +15,6 @@
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/net/ServerConfiguration.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/NavigationController.h"
@@ -127,28 +126,30 @@ bool stageSettings(const fs::path& outDir, StageReport& report) {
     ok = ok && SPXSettings::getQBLanguageCode() == "ja";
     SPXSettings::setUserLanguage_isSync(std::string("en"), true);
 
+    // Turns over the switch tagged `tag` on the page (when the page opened), shoots the page and
+    // closes it; answers NO when the screenshot could not be written.
+    const auto flipOnPage = [&](const auto& page, int tag, const std::string& screenshot) {
+        if (!page) return true;
+        flip(switchTagged(page->view(), tag));
+        settle();
+        if (!writeScreenshot(screenImage(), outDir, screenshot, report)) return false;
+        page->dismissCurrentPage();
+        settle();
+        return true;
+    };
+
     // ---- Photo: the edited-photo location switch turned over ----
     root->actionRow(6);
     settle();
-    if (auto photo = std::dynamic_pointer_cast<SPXPhotoSettingViewController>(navigation->topViewController())) {
-        flip(switchTagged(photo->view(), 900));
-        settle();
-        if (!writeScreenshot(screenImage(), outDir, "settings-photo.png", report)) return false;
-        photo->dismissCurrentPage();
-        settle();
-    }
+    if (!flipOnPage(std::dynamic_pointer_cast<SPXPhotoSettingViewController>(navigation->topViewController()), 900,
+                    "settings-photo.png")) return false;
     figures["decoLocationSaveMode"] = static_cast<double>(SPXSettings::getDecoLocationSaveMode());
 
     // ---- Editing: the stamp width handle turned over ----
     root->actionRow(5);
     settle();
-    if (auto editing = std::dynamic_pointer_cast<SPXSettingsEditingViewController>(navigation->topViewController())) {
-        flip(switchTagged(editing->view(), 100));
-        settle();
-        if (!writeScreenshot(screenImage(), outDir, "settings-editing.png", report)) return false;
-        editing->dismissCurrentPage();
-        settle();
-    }
+    if (!flipOnPage(std::dynamic_pointer_cast<SPXSettingsEditingViewController>(navigation->topViewController()), 100,
+                    "settings-editing.png")) return false;
     figures["stampWidthHandlerMode"] = static_cast<double>(SPXSettings::getStampWidthHandlerMode());
     figures["sharePageNewMark"] = SPXSettings::isSharePageEnablerNewMarkEnabled();
 
@@ -163,7 +164,7 @@ bool stageSettings(const fs::path& outDir, StageReport& report) {
     }
 
     // ---- Special thanks, from the content server ----
-    snapora::tools::ContentServer server(platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/content");
+    snapora::tools::ContentServer server(tourResourcePath("content"));
     if (!server.start("127.0.0.1", 0)) {
         report.message = "the content server could not listen on 127.0.0.1";
         return false;

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/ServerConfiguration.h"
@@ -123,27 +123,13 @@ LogEventOutcome sendLogEvent(const std::string& message) {
 bool writeStatsCard(const fs::path& path, const std::string& server, const std::string& nnb,
                     std::size_t queuedOffline, const std::vector<Received>& received, const LogEventOutcome& log) {
     using namespace platform::graphics;
-    const Size screen{320, 568};
-    ImageContextScope scope(screen, true, 2);
-    auto context = scope.context();
+    const Size screen = Card::kSize;
+    Card card(Color::rgb(0.85f, 0.35f, 0.25f), "Click statistics", 18,
+              server + "  NNB " + (nnb.empty() ? std::string("-") : nnb));
+    auto context = card.context();
     if (!context) return false;
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(Rect(0, 0, screen.width, screen.height));
-    context->setFillColor(Color::rgb(0.85f, 0.35f, 0.25f));
-    context->fillRect(Rect(0, 0, screen.width, 64));
 
-    TextAttributes title;
-    title.font = Font::boldSystemFontOfSize(17);
-    title.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint("Click statistics", Point{12, 18}, title);
-    TextAttributes small;
-    small.font = Font::systemFontOfSize(9);
-    small.foregroundColor = Color::whiteColor();
-    StringDrawing::drawAtPoint(server + "  NNB " + (nnb.empty() ? std::string("-") : nnb), Point{12, 44}, small);
-
-    TextAttributes line;
-    line.font = Font::systemFontOfSize(10);
-    line.foregroundColor = Color::rgb(0.2f, 0.2f, 0.2f);
+    const TextAttributes line = Card::bodyText();
     CGFloat y = 76;
     StringDrawing::drawAtPoint("queued while offline: " + std::to_string(queuedOffline), Point{12, y}, line);
     y += 20;
@@ -164,12 +150,7 @@ bool writeStatsCard(const fs::path& path, const std::string& server, const std::
                                                     std::to_string(log.fieldCount) + " fields"
                                               : std::string("log collector: nothing received");
     StringDrawing::drawAtPoint(logLine, Point{12, y}, line);
-    auto image = scope.image();
-    auto png = image ? imagePNGRepresentation(*image) : std::nullopt;
-    if (!png) return false;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                static_cast<std::streamsize>(png->size()));
-    return true;
+    return card.writePNG(path);
 }
 
 }  // namespace

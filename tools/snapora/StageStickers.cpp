@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -20,7 +19,6 @@
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -64,50 +62,23 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     auto& loop = platform::dispatch::RunLoop::main();
     SPXStaticStampController::fillStartupSlot();
 
-    const std::string source = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/coffee.png";
-    auto coffee = Image::imageWithContentsOfFile(source);
-    if (!coffee) {
-        report.message = "cannot load " + source;
-        return false;
-    }
-    struct Owner : SPXImageEditViewControllerDelegate {
-        std::shared_ptr<Image> result;
-        void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr&,
-                                                                                   const ImagePtr& image, bool) override {
-            result = image;
-        }
-    };
-    auto owner = std::make_shared<Owner>();
-    auto window = std::make_shared<platform::ui::Window>();
-    window->makeKeyAndVisible();
-    auto editor = std::make_shared<SPXImageEditViewController>();
-    editor->init();
-    editor->setDelegate(owner);
-    editor->setIsAlbumImage(true);
-    editor->setSaveSourceImage(coffee);
-    editor->setCropImage(coffee);
-    window->setRootViewController(editor);
-    editor->loadViewIfNeeded();
-    auto settle = [&] {
-        loop.runFor(1.0);
-        loop.runUntil([] { return false; }, 0.3);
-        loop.runFor(0.5);
-    };
-    settle();
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
+    auto owner = std::make_shared<EditorOwner>();
+    auto [window, editor] = showPhotoInEditor(coffee, owner);
+    settleEditor();
     auto context = editor->editContext();
     auto canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas);
     auto manager = std::dynamic_pointer_cast<SPXStickerManager>(context->stickerManager);
-    auto tool = editor->staticController()
-                    ? std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController())
-                    : nullptr;
+    auto tool = stampToolOf(*editor);
     if (!canvas || !manager || !tool) {
         report.message = "the editor has no sticker canvas, undo manager or stamp tool";
         return false;
     }
     editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
-    settle();
+    settleEditor();
 
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     auto count = [&](const std::string& step) {
         report.figures["layers-" + step] = static_cast<int>(canvas->stickerLayers().size());
         report.figures["undo-" + step] = static_cast<int>(manager->layerHistoryCount());
@@ -120,7 +91,7 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     for (int i = 0; i < 3; ++i) {
         canvas->updateWithPhotoStamp_scale(stamps[i], 1.0f);
         canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), places[i], true);
-        settle();
+        settleEditor();
     }
     count("placed");
     if (!shoot("stickers-placed.png")) return false;
@@ -168,7 +139,7 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     {
         canvas->selectLayer(third);
         tool->tapManualButton();
-        settle();
+        settleEditor();
         auto panel = tool->stickerDetailMenuView();
         if (!panel || panel->isHidden()) {
             report.message = "the Detail button did not open the colour panel";
@@ -179,24 +150,24 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
         panel->transparencySlider()->setValue(30);
         panel->changeStampBHST();
         loop.runUntil([&] { return panel->isResetButtonEnabled(); }, 30);
-        settle();
+        settleEditor();
         report.figures["detailOpacity"] = third->opacity();
         if (!shoot("stickers-detail.png")) return false;
         panel->tapStampManualCloseButton();
-        settle();
+        settleEditor();
         count("adjusted");
     }
 
     // Z-order UP for the first stamp.
     canvas->selectLayer(first);
     canvas->sendSelectingLayerOfZPositionTo("UP");
-    settle();
+    settleEditor();
     count("raised");
     if (!shoot("stickers-z-up.png")) return false;
 
     // Undo (the raise), then trash the third stamp.
     tool->handleUndoButton();
-    settle();
+    settleEditor();
     count("undone");
     if (!shoot("stickers-undone.png")) return false;
     // The undo installed fresh copies: find the stamps again by their staged images.
@@ -217,31 +188,14 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     canvas->selectLayer(third);
     auto menu = tool->staticStampMenuView();
     menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
-    settle();
+    settleEditor();
     count("trashed");
     if (!shoot("stickers-trashed.png")) return false;
 
     // Next: compose and save.
-    editor->handleNext();
-    loop.runUntil([&] { return owner->result != nullptr; }, 60);
-    for (int i = 0; i < 40 && !owner->result; ++i) {
-        loop.runFor(0.25);
-        loop.runUntil([&] { return owner->result != nullptr; }, 0.1);
-    }
-    if (!owner->result || !owner->result->CGImage()) {
-        report.message = "Next handed no photo over";
-        return false;
-    }
-    loop.runFor(1.0);
+    if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
     if (!shoot("stickers-saved.png")) return false;
-    auto jpeg = platform::graphics::imageJPEGRepresentation(*owner->result, 0.95f);
-    std::ofstream file(outDir / "stickers.jpg", std::ios::binary);
-    if (jpeg) file.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
-    if (!jpeg || !file) {
-        report.message = "cannot write the saved photo";
-        return false;
-    }
-    report.files.push_back("stickers.jpg");
+    if (!writePhotoJpeg(*owner->result, outDir, "stickers.jpg", report)) return false;
     auto bitmap = owner->result->CGImage();
     const float kx = bitmap->width() / size.width, ky = bitmap->height() / size.height;
     auto sample = [&](Point p) {

@@ -8,16 +8,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "Tour.h"
+#include "TourSupport.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelExposureFilter.h"
 #include "gpu/RastelLookupFilter.h"
 #include "gpu/RastelPicture.h"
 #include "gpu/RastelVignetteFilter.h"
-#include "platform/gl/GLContext.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/JpegCodec.h"
@@ -66,10 +65,7 @@ std::shared_ptr<const Bitmap> warmLook() {
 }
 
 bool runStills(const fs::path& outDir, StageReport& report) {
-    if (auto reason = platform::gl::GLContext::unavailableReason()) {
-        report.message = "OpenGL ES is unavailable: " + *reason;
-        return false;
-    }
+    if (!openGLAvailable(report)) return false;
     auto still = photo(4000, 3000);
     if (!still) {
         report.message = "the photo could not be drawn";
@@ -110,8 +106,7 @@ bool runStills(const fs::path& outDir, StageReport& report) {
         report.figures[std::string(name) + "StillMilliseconds"] = milliseconds;
         report.figures[std::string(name) + "StillMinorPageFaults"] = static_cast<std::int64_t>(minorPageFaults() - faults);
         if (name == names[1]) {
-            std::ofstream(outDir / "stills-look.jpg", std::ios::binary)
-                .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+            writeBytes(outDir / "stills-look.jpg", *jpeg);
             report.files.push_back("stills-look.jpg");
             report.figures["stillBytes"] = static_cast<std::int64_t>(jpeg->size());
         }

@@ -176,9 +176,15 @@ private:
     std::shared_ptr<Progress> progress_;
 };
 
-}  // namespace
+// The list of styles in a navigation controller (its bar opaque), the root of a key window.
+struct StylesScreen {
+    std::shared_ptr<Progress> progress;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ListController> list;
+    std::shared_ptr<NavigationController> navigation;
+};
 
-ViewsScreen showViewsScreen() {
+StylesScreen showStylesScreen() {
     auto progress = std::make_shared<Progress>();
     auto window = std::make_shared<Window>();
     window->setBackgroundColor(Color::white(1));
@@ -187,6 +193,13 @@ ViewsScreen showViewsScreen() {
     navigation->navigationBar()->setTranslucent(false);
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
+    return {progress, window, list, navigation};
+}
+
+}  // namespace
+
+ViewsScreen showViewsScreen() {
+    auto [progress, window, list, navigation] = showStylesScreen();
     std::weak_ptr<NavigationController> weakNavigation = navigation;
     auto about = [weakNavigation]() -> std::shared_ptr<View> {
         auto navigation = weakNavigation.lock();
@@ -199,18 +212,10 @@ ViewsScreen showViewsScreen() {
 bool stageViews(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<ManualClock>(2000.0));
     RunLoop& loop = RunLoop::main();
-    auto progress = std::make_shared<Progress>();
-
-    auto window = std::make_shared<Window>();
-    window->setBackgroundColor(Color::white(1));
-    auto list = std::make_shared<ListController>(progress);
-    auto navigation = NavigationController::initWithRootViewController(list);
-    navigation->navigationBar()->setTranslucent(false);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    auto [progress, window, list, navigation] = showStylesScreen();
     loop.runFor(0.1);
 
-    auto shoot = [&](const std::string& name) { return writeScreenshot(screenImage(), outDir, name, report); };
+    const ScreenShooter shoot(outDir, report);
     if (!shoot("views-list.png")) return false;
 
     // The bar's button, then a drag up the list.

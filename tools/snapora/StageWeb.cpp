@@ -13,7 +13,6 @@
 #include "TourSupport.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/WebView.h"
@@ -88,7 +87,7 @@ bool stageWeb(const fs::path& outDir, StageReport& report) {
     window->layoutIfNeeded();
 
     // ---- The project's page ----
-    const std::string page = platform::foundation::Bundle::mainBundle()->resourcePath() + "/tour/web/index.html";
+    const std::string page = tourResourcePath("web/index.html");
     const auto started = std::chrono::steady_clock::now();
     webView->loadRequest(URLRequest(URL::fileURLWithPath(page)));
     double firstSeconds = 0;

@@ -5,21 +5,32 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tour.h"
+#include "editor/SPXImageEditViewControllerContract.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/StringDrawing.h"
 
+class RastelStillCamera;
+class SPXImageEditViewController;
+class SPXStaticStampController;
 namespace platform::ui {
+class Layer;
 class View;
-}
+class Window;
+}  // namespace platform::ui
 namespace snapora::tools {
 class ContentServer;
 }
 
-// What several tour stages share: a manual clock for the stage's span, where a view sits on
-// the screen, the screen as the user sees it, and writing a PNG into the output folder.
+// What several tour stages share: a manual clock for the stage's span, the tour's resources,
+// the tour photo open in the editor and the photo its Next saves, the synthetic back camera,
+// where a view sits on the screen, screenshots of the screen and of layers, result cards, and
+// writing files into the output folder.
 namespace snapora::tour {
 
 // Puts a clock in place for the stage and restores the process's clock when the stage ends,
@@ -49,6 +60,55 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// A file of the tour's resources (the bundle's "tour" folder), by its path inside that folder.
+std::string tourResourcePath(const std::string& relative);
+
+// The tour photo, tour/coffee.png; nil when it cannot be loaded, the report's message then naming
+// the file.
+std::shared_ptr<platform::graphics::Image> loadTourPhoto(StageReport& report);
+
+// A photo open in a fresh editor as the album hands one over (source and crop the same image),
+// the editor the root of a key window and its view loaded.
+struct EditorScreen {
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+EditorScreen showPhotoInEditor(const std::shared_ptr<platform::graphics::Image>& photo,
+                               const std::shared_ptr<SPXImageEditViewControllerDelegate>& delegate = nullptr);
+
+// Keeps the photo the editor hands over when its Next has composed it.
+struct EditorOwner : SPXImageEditViewControllerDelegate {
+    std::shared_ptr<platform::graphics::Image> result;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const ImagePtr&,
+                                                                               const ImagePtr& image, bool) override {
+        result = image;
+    }
+};
+
+// Taps the editor's Next and waits until the composed photo reaches owner: up to a minute, then
+// up to forty more short turns of the main loop; the loop then runs a second more. Answers NO,
+// the report's message saying so, when no photo came.
+bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report);
+
+// Writes the photo as the JPEG (quality 0.95) outDir/name, which joins the report's files; on
+// failure the report's message says so and the answer is NO.
+bool writePhotoJpeg(const platform::graphics::Image& photo, const std::filesystem::path& outDir,
+                    const std::string& name, StageReport& report);
+
+// Lets the editor settle after a step: the main loop runs a second of clock time, waits 0.3 real
+// seconds for work posted from other threads (decodes, composes), then runs half a second more.
+void settleEditor();
+
+// The editor's stamp tool, nil when the editor has none.
+std::shared_ptr<SPXStaticStampController> stampToolOf(const SPXImageEditViewController& editor);
+
+// Whether OpenGL ES can be used; when not, the report's message says why.
+bool openGLAvailable(StageReport& report);
+
+// The synthetic back camera at 640 x 480, its output turned to portrait; nil when it cannot be
+// opened, the report's message then saying so.
+std::shared_ptr<RastelStillCamera> openPortraitBackCamera(StageReport& report);
+
 // The centre of the view in window coordinates: where a tap on it lands.
 platform::graphics::Point centreInWindow(const std::shared_ptr<platform::ui::View>& view);
 
@@ -60,5 +120,49 @@ std::shared_ptr<platform::graphics::Image> screenImage(platform::graphics::CGFlo
 // failure the report's message says which file, and the answer is NO.
 bool writeScreenshot(const std::shared_ptr<platform::graphics::Image>& image, const std::filesystem::path& outDir,
                      const std::string& name, StageReport& report);
+
+// Writes the layer's tree, drawn at scale 2, as the PNG outDir/name. On success the name joins the
+// report's screenshots; on failure the report's message is `what` and the error.
+bool writeLayerScreenshot(const platform::ui::Layer& layer, const std::filesystem::path& outDir,
+                          const std::string& name, const std::string& what, StageReport& report);
+
+// Takes screenshots of the whole screen (screenImage) into the stage's output folder, as
+// writeScreenshot does: shoot("name.png").
+class ScreenShooter {
+public:
+    ScreenShooter(std::filesystem::path outDir, StageReport& report) : outDir_(std::move(outDir)), report_(report) {}
+    bool operator()(const std::string& name) const;
+
+private:
+    std::filesystem::path outDir_;
+    StageReport& report_;
+};
+
+// A screen-sized card (320 x 568 points at scale 2) for a stage whose findings are not a screen of
+// the app: white, under a coloured bar 64 points tall that holds a bold white title (its top at
+// titleTop) and a small white line at 44. While the card lives it is the current drawing context:
+// the stage draws its lines under the bar, then writes the card.
+class Card {
+public:
+    static constexpr platform::graphics::Size kSize{320, 568};
+
+    Card(const platform::graphics::Color& bar, const std::string& title, platform::graphics::CGFloat titleTop,
+         const std::string& line);
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+
+    // Nil when the context could not be made; nothing is drawn then.
+    std::shared_ptr<platform::graphics::BitmapContext> context() const { return scope_.context(); }
+    // The text of the lines under the bar: 10 points, dark grey.
+    static platform::graphics::TextAttributes bodyText();
+    // Writes the card as a PNG at path; answers NO when it cannot be made or encoded.
+    bool writePNG(const std::filesystem::path& path) const;
+
+private:
+    platform::graphics::ImageContextScope scope_;
+};
+
+// Writes the bytes as the file at path, replacing it; answers whether every byte was written.
+bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace snapora::tour
