@@ -2,9 +2,14 @@
 // close mark or return without a calling app.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "gallery/SPXPhotoAlbumAlertView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ViewTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -28,6 +33,29 @@ TEST(SPXPhotoAlbumAlertView, PhraseBetweenMarkersIsHighlighted) {
         EXPECT_EQ(result.text, c.text) << c.marked;
         EXPECT_EQ(result.range, c.range) << c.marked;
     }
+}
+
+// The phrase runs from the first "<" to the first ">", and every marker is dropped: a table whose
+// phrase held another ">" (a path such as Settings > Privacy) would lose that character and
+// highlight only the first step.
+TEST(SPXPhotoAlbumAlertView, EveryLanguageMarksItsPhraseWithOnePairOfMarkers) {
+    namespace fs = std::filesystem;
+    const fs::path strings = snapora::testing::resourcesPath() / "snaporacore.bundle" / "strings";
+    int tables = 0;
+    for (const auto& entry : fs::directory_iterator(strings)) {
+        const fs::path file = entry.path() / "Localizable.strings";
+        if (!fs::exists(file)) continue;
+        auto table = platform::foundation::Bundle::parseStringsTable(snapora::testing::readFile(file));
+        ASSERT_TRUE(table) << file;
+        const auto text = table->find("Photo Album Alert Message Body2-2");
+        if (text == table->end()) continue;
+        ++tables;
+        const std::string& marked = text->second;
+        EXPECT_EQ(std::count(marked.begin(), marked.end(), '<'), 1) << file;
+        EXPECT_EQ(std::count(marked.begin(), marked.end(), '>'), 1) << file;
+        EXPECT_LT(marked.find('<'), marked.find('>')) << file;
+    }
+    EXPECT_GT(tables, 0);
 }
 
 class SPXPhotoAlbumAlertViewTest : public viewtest::UITest {};
