@@ -1,3 +1,20 @@
+// SPXImageMetadataHelper: builds the image-property dictionary written into every JPEG the
+// application saves to the photo library: the top-level "Orientation" and the "{Exif}", "{TIFF}"
+// and "{GPS}" dictionaries, in the keys of the platform's image-file framework
+// (platform::graphics::ImageMetadata). The photo writer (SPXAssetWriter) merges it into the file.
+//
+// It keeps the metadata of the source photo being edited (the "original-image metadata"), set by
+// whoever prepares the edit and dropped when a new edit starts. The EXIF dates it writes are the
+// current time in the device's time zone, as "yyyy:MM:dd HH:mm:ss", with its milliseconds in the
+// EXIF sub-second texts beside the original and digitised dates. The TIFF dictionary names the
+// maker "Apple", the device's model and the software "velmo <short version>". The place comes
+// from the settings store: the current location while shot-location saving is on, and for an
+// edited photo the source photo's place while the edited-photo location setting is 1.
+//
+// Thread-safe: the kept metadata is guarded, since the router fills it from a library callback
+// while the editor may already read it on its save queue.
+// Left out: the location-manager delegate, which the phone's class declares but never answers.
+// Tests: tests/editor/SPXImageMetadataHelperTest.cpp
 #pragma once
 
 #include <memory>
@@ -24,23 +41,6 @@ enum SPXImageMetadataType : long {
     SPXImageMetadataTypeEdited = 1,   // a photo the editor saves
 };
 
-// SPXImageMetadataHelper: builds the image-property dictionary written into every JPEG the
-// application saves to the photo library: the top-level "Orientation" and the "{Exif}", "{TIFF}"
-// and "{GPS}" dictionaries, in the keys of the platform's image-file framework
-// (platform::graphics::ImageMetadata). The photo writer (SPXAssetWriter) merges it into the file.
-//
-// It keeps the metadata of the source photo being edited (the "original-image metadata"), set by
-// whoever prepares the edit and dropped when a new edit starts. The EXIF dates it writes are the
-// current time in the device's time zone, as "yyyy:MM:dd HH:mm:ss", with its milliseconds in the
-// EXIF sub-second texts beside the original and digitised dates. The TIFF dictionary names the
-// maker "Apple", the device's model and the software "velmo <short version>". The place comes
-// from the settings store: the current location while shot-location saving is on, and for an
-// edited photo the source photo's place while the edited-photo location setting is 1.
-//
-// Thread-safe: the kept metadata is guarded, since the router fills it from a library callback
-// while the editor may already read it on its save queue.
-// Left out: the location-manager delegate, which the phone's class declares but never answers.
-// Tests: tests/editor/SPXImageMetadataHelperTest.cpp
 class SPXImageMetadataHelper : public platform::foundation::Object {
 public:
     using Dictionary = platform::foundation::Dictionary;

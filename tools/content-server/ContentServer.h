@@ -1,3 +1,5 @@
+// The test content server: a stand-in for the maker's content, log and resource servers on
+// 127.0.0.1, serving a content tree with answers a test can steer (see ContentServer below).
 #pragma once
 
 #include <cstddef>

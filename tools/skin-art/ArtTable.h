@@ -1,11 +1,3 @@
-#pragma once
-
-#include <iosfwd>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
-
 // The artwork table: one row per image name of the skin and classic bundles, read from
 // tools/skin-art/artwork.tsv. A row names the image, the bundle it goes into, its size in points,
 // the glyph that draws it, its layer roles and a few options. outputsOf() turns a row into the
@@ -20,6 +12,14 @@
 //                  (the photo gallery's own pictures)
 //   classic rows   classic.bundle/<name without extension>@2x.png and @3x.png; a name holding
 //                  "%02lu" with option "seq=A-B" is one file set per index from A to B.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace skinart {
 
 enum class Kind { Skin, Classic, Notice, Gallery };

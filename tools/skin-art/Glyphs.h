@@ -1,9 +1,3 @@
-#pragma once
-
-#include <string>
-
-#include "ArtTable.h"
-
 // Draws the glyphs of the artwork table with Cairo and writes them as PNG files.
 //
 // Skin images are tintable shapes: white (or the row's "colour") on transparent, since the skin
@@ -23,6 +17,12 @@
 //   the base (the front sheet of "layers"; the wells and thumb of "palette"): each part is the
 //   icon clipped to a region, so the stacked layers in one tint look like the single image.
 // A plain image (no layers) uses role "whole".
+#pragma once
+
+#include <string>
+
+#include "ArtTable.h"
+
 namespace skinart {
 
 // Draws one output file of a row into path. Answers false with the reason for an unknown glyph,

@@ -1,3 +1,5 @@
+// The scripted tour: its stages, what each reports, and the run that writes their screenshots,
+// files and figures into an output folder with summary.json.
 #pragma once
 
 #include <filesystem>

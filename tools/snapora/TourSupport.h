@@ -1,3 +1,7 @@
+// What several tour stages share: a manual clock for the stage's span, the tour's resources,
+// the tour photo open in the editor and the photo its Next saves, the synthetic back camera,
+// where a view sits on the screen, screenshots of the screen and of layers, result cards, and
+// writing files into the output folder.
 #pragma once
 
 #include <filesystem>
@@ -27,10 +31,6 @@ namespace snapora::tools {
 class ContentServer;
 }
 
-// What several tour stages share: a manual clock for the stage's span, the tour's resources,
-// the tour photo open in the editor and the photo its Next saves, the synthetic back camera,
-// where a view sits on the screen, screenshots of the screen and of layers, result cards, and
-// writing files into the output folder.
 namespace snapora::tour {
 
 // Puts a clock in place for the stage and restores the process's clock when the stage ends,
