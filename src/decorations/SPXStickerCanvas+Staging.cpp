@@ -235,10 +235,7 @@ void SPXStickerCanvas::goToAdjustmentLayer_isRequireReleaseIgnoringEvent(bool an
         if (release) endIgnoring();
         return;
     }
-    handlerView_->setHidden(true);
-    widthView_->setHidden(true);
-    heightView_->setHidden(true);
-    border_->setHidden(true);
+    hideControls();
     selectingDetailLayer_ = selected;
     comeBackPosition_ = selected->position();
     comeBackBounds_ = selected->bounds();
@@ -313,10 +310,7 @@ void SPXStickerCanvas::comeBackAdjustmentLayer_selectAfterFinished_isRequireRele
         if (release) endIgnoring();
         return;
     }
-    handlerView_->setHidden(true);
-    widthView_->setHidden(true);
-    heightView_->setHidden(true);
-    border_->setHidden(true);
+    hideControls();
     border_->setStickerBorderLayerType(0);
     if (!animated) {
         // As the animated return does: a flip in the detail panel lifted the layer to z 1818, and
