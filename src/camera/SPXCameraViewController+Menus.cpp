@@ -309,6 +309,10 @@ void SPXCameraViewController::hideToastMenu_animation(std::uint32_t name, bool a
 }
 
 void SPXCameraViewController::hideMenuView(const std::shared_ptr<View>&) {
+    // The transient views go: a series' preview and, unless the one-touch pointer keeps it, the
+    // focus mark.
+    hideShootPreview();
+    if (cameraFocusView_ && SPXSettings::getOneTouchMode() != 1) cameraFocusView_->showFocusView(false);
     for (const auto& sub : view()->subviews()) {
         if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) tooltip->removeSmartTooltip();
     }

@@ -2092,7 +2092,8 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
         // The saving pie stops with the last queued save.
         auto queue = weakQueue.lock();
         if (!queue || queue->operationCount() < 2) {
-            runToMainThread([weak] {
+            // Queued, not waited for: the main thread may itself be waiting for this queue.
+            DispatchQueue::main()->async([weak] {
                 auto s = weak.lock();
                 if (s && s->cameraBottomMenuView_) s->cameraBottomMenuView_->stopRecentPhotoAnimation();
             });

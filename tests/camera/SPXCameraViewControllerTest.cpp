@@ -11,7 +11,9 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
+#include "camera/SPXCameraGridView.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "filters/FilterFioro.h"
 #include "platform/ui/Button.h"
 #include "skin/SPXSkinManager.h"
@@ -1447,19 +1449,23 @@ TEST_F(SPXCameraViewControllerTest, TheFirstRatioTapAfterThreeByFourGoesToOneByO
     RunLoop::main().runFor(0.5);
 }
 
-TEST_F(SPXCameraViewControllerTest, ARatioChangeClosesTheMenusAndBringsTheGridBackAfterTheLayout) {
+TEST_F(SPXCameraViewControllerTest, ARatioChangeHidesTheGridUntilTheNewLayoutAndResizesTheCurtain) {
     SPXSettings::setGridViewMode_isSync(1, true);
+    SPXSettings::setRatioMode_isSync(0, true);
     openCamera();
     RunLoop::main().runFor(0.5);
-    auto state = SPXCameraStatusManager::sharedInstance();
-    camera->showToastMenu_animation(1, false);
-    ASSERT_EQ(state->currentShowingToastMenuName(), 1u);
-    camera->changeNextRatioMode();
-    EXPECT_EQ(state->currentShowingToastMenuName(), 0u);
-    EXPECT_TRUE(camera->guideView()->gridView()->isHidden() || camera->guideView()->gridView()->alpha() == 0);
+    auto grid = camera->guideView()->gridView();
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->alpha(), 1.0f);
+    camera->changeNextRatioMode();  // 1:1 -> 3:4
+    RunLoop::main().runFor(0.5);
+    camera->changeNextRatioMode();  // 3:4 -> 9:16, coming from 1:1
+    ASSERT_EQ(SPXCameraStatusManager::sharedInstance()->cameraRatio(), 2u);
+    EXPECT_EQ(camera->guideView()->shutterView()->frame(), SPXCameraViewLayout::captureViewFrameWithPreviewRatio(2));
+    EXPECT_EQ(grid->alpha(), 0.0f);
     RunLoop::main().runFor(0.6);
-    EXPECT_FALSE(camera->guideView()->gridView()->isHidden());
-    EXPECT_GT(camera->guideView()->gridView()->alpha(), 0);
+    EXPECT_EQ(grid->alpha(), 1.0f);
+    EXPECT_EQ(grid->frame(), SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(2));
     EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
 }
 
