@@ -127,6 +127,8 @@ protected:
         Clock::setClock(clock);
         CaptureDevice::resetForTesting();
         SPXCameraStatusManager::resetForTesting();
+        // Closing the camera ignores touches until the owner takes over: no test inherits that.
+        platform::ui::Application::sharedApplication().resetForTesting();
         SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
         source = std::make_shared<StepFrameSource>();
         for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo)) {
@@ -138,6 +140,7 @@ protected:
         if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
         camera.reset();
         SPXCameraViewController::sessionPresetOverride().reset();
+        platform::ui::Application::sharedApplication().resetForTesting();
         Clock::resetForTesting();
         CaptureDevice::resetForTesting();
         DeviceProfile::resetForTesting();

@@ -71,7 +71,9 @@ TEST(FilterThumbs, ThePlainThumbnailIsTheSourcePhotoUpright) {
     std::string key = SPXFilterManager::filterNameWithFilterType(0);
     for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto thumb = readPng(folder / ("filter_thumb_" + key + ".png"));
-    const fs::path source = snapora::testing::fixturePath("").parent_path().parent_path() / "resources" / "tour" / "coffee.png";
+    // tests/fixtures/<name> -> the repository's resources/tour/coffee.png, the tool's source photo.
+    const fs::path source =
+        snapora::testing::fixturePath("photo").parent_path().parent_path().parent_path() / "resources" / "tour" / "coffee.png";
     auto photo = readPng(source);
     ASSERT_TRUE(thumb);
     ASSERT_TRUE(photo) << source;
