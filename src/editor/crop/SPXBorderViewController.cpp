@@ -52,6 +52,16 @@ std::string numbered(const char* prefix, int number, const char* extension) {
 bool isJpegPattern(int n) { return n == 41 || n == 42 || n == 43 || n == 25 || n == 24; }
 bool isJpegThumbnail(int n) { return n == 25 || n == 24 || n == 31; }
 
+// A classic image by name; a missing ".jpg" (or ".png") is looked for under the other extension.
+SPXBorderViewController::ImagePtr classicImage(const std::string& name) {
+    if (name.empty()) return nullptr;
+    if (auto image = SPXSkinManager::classicImageWithName(name)) return image;
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    const std::string other = name.substr(dot) == ".jpg" ? ".png" : ".jpg";
+    return SPXSkinManager::classicImageWithName(name.substr(0, dot) + other);
+}
+
 void addPath(BitmapContext& context, const Path& path) {
     context.beginPath();
     context.addPath(path);
@@ -145,13 +155,13 @@ void SPXBorderViewController::viewDidLoad() {
     viewSize_ = view()->bounds().size;
     patternImages_.clear();
     for (std::int64_t row = 4; row < kRowCount; ++row) {
-        auto image = SPXSkinManager::classicImageWithName(patternImageName(row));
+        auto image = classicImage(patternImageName(row));
         if (!image) platform::foundation::log("SPXBorderViewController: no image " + patternImageName(row));
         patternImages_.push_back(std::move(image));
     }
     thumbImages_.clear();
     for (std::int64_t row = 0; row < kRowCount; ++row)
-        thumbImages_.push_back(SPXSkinManager::classicImageWithName(thumbnailImageName(row)));
+        thumbImages_.push_back(classicImage(thumbnailImageName(row)));
     setupPreview();
     setupSlider();
     setupTable();

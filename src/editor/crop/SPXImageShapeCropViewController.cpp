@@ -516,6 +516,25 @@ double SPXImageShapeCropViewController::areaLimitFactor(double area, Size pixels
     return std::sqrt(std::min(1.0, area / own));
 }
 
+SPXImageShapeCropViewController::ImagePtr SPXImageShapeCropViewController::limitImageArea(ImagePtr image,
+                                                                                          double area) {
+    if (!image) return nullptr;
+    const auto pixels = [&image] {
+        return Size(image->size().width * image->scale(), image->size().height * image->scale());
+    };
+    const double k = areaLimitFactor(area, pixels());
+    if (k == 1.0) return image;
+    double f = k;
+    while (f < 0.5) {
+        const Size half(std::ceil(pixels().width / 2), std::ceil(pixels().height / 2));
+        image = UIImageSPXAdditions::resize_interpolationQuality(image, half, InterpolationQuality::High);
+        if (!image) return nullptr;
+        f *= 2;
+    }
+    const Size last(std::ceil(pixels().width * f), std::ceil(pixels().height * f));
+    return UIImageSPXAdditions::resize_interpolationQuality(image, last, InterpolationQuality::High);
+}
+
 std::optional<SPXShapeCropResult> SPXImageShapeCropViewController::makeCutout() {
     if (!originalImage_ || !cropCanvas_ || !(fitImageFrame_.size.height > 0)) return std::nullopt;
     const auto helper = cropCanvas_->cropHelper();
@@ -563,20 +582,8 @@ std::optional<SPXShapeCropResult> SPXImageShapeCropViewController::makeCutout() 
     const double s = Screen::mainScreen()->scale();
     const double area = std::max(double(edit.width) * edit.height,
                                  (s * canvasSize_.width) * (s * canvasSize_.height));
-    const Size c3Pixels(c3->size().width * c3->scale(), c3->size().height * c3->scale());
-    const double k = areaLimitFactor(area, c3Pixels);
-    if (k != 1.0) {
-        double f = k;
-        while (f < 0.5) {
-            const Size half(std::ceil(c3->size().width * c3->scale() / 2), std::ceil(c3->size().height * c3->scale() / 2));
-            c3 = UIImageSPXAdditions::resize_interpolationQuality(c3, half, InterpolationQuality::High);
-            if (!c3) return std::nullopt;
-            f *= 2;
-        }
-        const Size last(std::ceil(c3->size().width * c3->scale() * f), std::ceil(c3->size().height * c3->scale() * f));
-        c3 = UIImageSPXAdditions::resize_interpolationQuality(c3, last, InterpolationQuality::High);
-        if (!c3) return std::nullopt;
-    }
+    c3 = limitImageArea(c3, area);
+    if (!c3) return std::nullopt;
 
     const CGFloat Wc = c3->size().width, Hc = c3->size().height;
     Path path;

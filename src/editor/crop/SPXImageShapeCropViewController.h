@@ -102,6 +102,9 @@ public:
     static ImagePtr cropImage_rect(const ImagePtr& image, const Rect& rect);
     // The factor that keeps w x h within half of area A (1 when it already fits).
     static double areaLimitFactor(double area, Size pixels);
+    // The image within half of area A: halved while the factor is under 0.5, then resized by
+    // what is left (sizes rounded up to whole pixels); the image itself when it fits.
+    static ImagePtr limitImageArea(ImagePtr image, double area);
 
     // ---- Views ----
     const std::shared_ptr<SPXCropCanvas>& cropCanvas() const { return cropCanvas_; }
