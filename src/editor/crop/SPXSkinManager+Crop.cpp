@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "skin/SPXSkinModel.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "skin/UIView+Skin.h"
 
 using platform::graphics::EdgeInsets;
@@ -71,6 +72,56 @@ std::string shapeIconName(std::int64_t index) {
 }
 
 }  // namespace
+
+// ---- Crop page ----
+
+void setCommonImageCropBackgroundNavigation(const CropViewPtr& view) {
+    SPXSkinManager::setCommonNavigationCustomImageTitleBar(view);
+}
+void setCommonImageCropBackgroundImageArea(const CropViewPtr& view) { applyLook(view, colour(30)); }
+void setCommonImageCropBackgroundBottomMenu(const CropViewPtr& view) { applyLook(view, colour(31)); }
+
+namespace {
+void applyHandle(const CropButtonPtr& button, const std::string& image) {
+    applyLook(button, layered(image, std::vector<SPXSkinModelPtr>{colour(32), colour(57)})->state(kNormal));
+    applyLook(button, layered(image, std::vector<SPXSkinModelPtr>{colour(35), colour(57)})->state(kHighlighted));
+}
+void applyIcon(const CropButtonPtr& button, const std::string& image) {
+    applyLook(button, tinted(image, 57)->state(kNormal));
+    applyLook(button, tinted(image, 57)->alpha(0.5f)->state(kHighlighted));
+}
+void applyBeautyDesign(const CropButtonPtr& button) {
+    applyLook(button, tinted("camera_album_btn", 10)->capInsets(kButtonCaps)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted("camera_album_btn", 10)->alpha(0.5f)->capInsets(kButtonCaps)->destination(kBackground)
+                          ->state(kHighlighted));
+}
+}  // namespace
+
+void setCommonImageCropButtonHandlerBackslash(const CropButtonPtr& button) { applyHandle(button, "camera_album_btn_scale01"); }
+void setCommonImageCropButtonHandlerSlash(const CropButtonPtr& button) { applyHandle(button, "camera_album_btn_scale02"); }
+void setCommonImageCropButtonHandlerHorizontal(const CropButtonPtr& button) { applyHandle(button, "camera_album_btn_scale03"); }
+void setCommonImageCropButtonHandlerVertical(const CropButtonPtr& button) { applyHandle(button, "camera_album_btn_scale04"); }
+void setCommonImageCropButtonRatio_withImageName(const CropButtonPtr& button, const std::string& imageName) {
+    applyIcon(button, imageName);
+}
+void setCommonImageCropButtonBeautyDesign(const CropButtonPtr& button) { applyBeautyDesign(button); }
+void setCommonImageCropButtonShare(const CropButtonPtr& button) { applyIcon(button, "album_icon_share"); }
+void setCommonImageCropButtonDone(const CropButtonPtr& button) { applyBeautyDesign(button); }
+void setCommonImageCropLabelBeauty(const CropViewPtr& label) { applyLook(label, font(17, 30)); }
+void setCommonImageCropLabelDesign(const CropViewPtr& label) { applyLook(label, font(17, 30)); }
+void setCommonImageCropLabelDone(const CropViewPtr& label) { applyLook(label, font(17, 50)); }
+
+void setImageCropRatioPopupRow_icon(const CropButtonPtr& button, const std::string& background, const std::string& icon) {
+    for (unsigned state : {kNormal, kHighlighted})
+        applyLook(button, layered(background, std::vector<SPXSkinModelPtr>{colour(30), colour(40)})
+                              ->destination(kBackground)
+                              ->state(state));
+    applyIcon(button, icon);
+}
+
+void setImageCropRatioPopupArrow(const CropViewPtr& view) {
+    applyLook(view, layered("album_option_bottom", std::vector<SPXSkinModelPtr>{colour(30), colour(40)}));
+}
 
 // ---- Shape crop screen ----
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -23,6 +24,27 @@ namespace SPXSkinManager {
 
 using CropViewPtr = std::shared_ptr<platform::ui::View>;
 using CropButtonPtr = std::shared_ptr<platform::ui::Button>;
+
+// ---- Crop page ----
+void setCommonImageCropBackgroundNavigation(const CropViewPtr& view);
+void setCommonImageCropBackgroundImageArea(const CropViewPtr& view);
+void setCommonImageCropBackgroundBottomMenu(const CropViewPtr& view);
+void setCommonImageCropButtonHandlerBackslash(const CropButtonPtr& button);
+void setCommonImageCropButtonHandlerSlash(const CropButtonPtr& button);
+void setCommonImageCropButtonHandlerHorizontal(const CropButtonPtr& button);
+void setCommonImageCropButtonHandlerVertical(const CropButtonPtr& button);
+void setCommonImageCropButtonRatio_withImageName(const CropButtonPtr& button, const std::string& imageName);
+void setCommonImageCropButtonBeautyDesign(const CropButtonPtr& button);
+void setCommonImageCropButtonShare(const CropButtonPtr& button);
+void setCommonImageCropButtonDone(const CropButtonPtr& button);
+void setCommonImageCropLabelBeauty(const CropViewPtr& label);
+void setCommonImageCropLabelDesign(const CropViewPtr& label);
+void setCommonImageCropLabelDone(const CropViewPtr& label);
+// A row of the ratio popup: its background piece in the layer colours 30 and 40 (normal and
+// highlighted) and its icon in key 57 (half alpha highlighted); the arrow piece under the rows.
+void setImageCropRatioPopupRow_icon(const CropButtonPtr& button, const std::string& background,
+                                    const std::string& icon);
+void setImageCropRatioPopupArrow(const CropViewPtr& view);
 
 // ---- Shape crop screen ----
 void setShapeCropBackgroundColor(const CropViewPtr& view);
