@@ -62,9 +62,14 @@ SPXCropCanvas::SPXCropCanvas(const Rect& frame, const Rect& imageRect) : View(fr
     buildShapeHelper();
     borderView_ = std::make_shared<SPXShapeBorderView>(bounds());
     borderView_->setUserInteractionEnabled(false);
-    addSubview(borderView_);
     buildHandles();
-    refresh();
+}
+
+std::shared_ptr<SPXCropCanvas> SPXCropCanvas::create(const Rect& frame, const Rect& imageRect) {
+    auto canvas = std::make_shared<SPXCropCanvas>(frame, imageRect);
+    canvas->insertSubview_atIndex(canvas->borderView_, 0);
+    canvas->refresh();
+    return canvas;
 }
 
 CGFloat SPXCropCanvas::shorterSide() const { return std::min(imageRect_.size.width, imageRect_.size.height); }

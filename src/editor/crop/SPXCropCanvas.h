@@ -53,6 +53,8 @@ public:
     enum ControlState : std::int32_t { Idle = 0, Move = 1, RotateScale = 2, Width = 3, Height = 4 };
 
     // The canvas frame and the fitted photo rect in canvas points; starts with the first shape.
+    static std::shared_ptr<SPXCropCanvas> create(const Rect& frame, const Rect& imageRect);
+    // Use create(): the border view is added once the canvas is owned.
     SPXCropCanvas(const Rect& frame, const Rect& imageRect);
 
     // Another shape, reset to the centre, scale 1, no rotation.

@@ -203,7 +203,7 @@ void SPXImageShapeCropViewController::setupScrollView() {
     imageView_->setImage(originalImage_);
     imageView_->setContentMode(mode);
     scrollTargetView_->addSubview(imageView_);
-    cropCanvas_ = std::make_shared<SPXCropCanvas>(inside, fitImageFrame_);
+    cropCanvas_ = SPXCropCanvas::create(inside, fitImageFrame_);
     scrollTargetView_->addSubview(cropCanvas_);
 }
 
@@ -433,6 +433,8 @@ void SPXImageShapeCropViewController::handleLongpressGesture(GestureRecognizer& 
     const auto state = recognizer.state();
     if (state == GestureRecognizerState::Began) {
         isMaskingOn_ = true;
+        // A layer masks one layer at a time: the photo view lends the helper to the zoom view.
+        imageView_->layer()->setMask(nullptr);
         cropCanvas_->turnOnMasking();
     } else if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled) {
         endMaskingPreview();
@@ -455,6 +457,7 @@ void SPXImageShapeCropViewController::tapBorderThumbLongPress(GestureRecognizer&
     if (state == GestureRecognizerState::Began) {
         imageScrollView_->setUserInteractionEnabled(false);
         if (p == s) {
+            imageView_->layer()->setMask(nullptr);
             cropCanvas_->turnOnMasking();
         } else {
             saveEditState(s);

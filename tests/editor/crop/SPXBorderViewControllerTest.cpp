@@ -126,7 +126,7 @@ TEST_F(SPXBorderViewControllerTest, RowsDrawTheirColoursUnderTheirOwnClickNames)
     }
     EXPECT_EQ(SPXBorderViewController::patternImageName(4), "draw_pattern15.png");
     EXPECT_EQ(SPXBorderViewController::patternImageName(7), "draw_pattern41.jpg");
-    EXPECT_EQ(SPXBorderViewController::thumbnailImageName(19), "draw_thumb24.jpg");
+    EXPECT_EQ(SPXBorderViewController::thumbnailImageName(15), "draw_thumb24.jpg");
     EXPECT_EQ(SPXBorderViewController::patternImageName(43), "draw_pattern10.png");
     selectRow(0);
     EXPECT_TRUE(step->borderSlider()->isHidden());

@@ -28,7 +28,7 @@ protected:
         scroll = std::make_shared<platform::ui::ScrollView>(Rect(0, 0, 320, 408));
         scroll->setContentSize(Size(320, 408));
         content = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 408));
-        canvas = std::make_shared<SPXCropCanvas>(Rect(0, 0, 320, 408), Rect(110, 154, 100, 100));
+        canvas = SPXCropCanvas::create(Rect(0, 0, 320, 408), Rect(110, 154, 100, 100));
         content->addSubview(canvas);
         scroll->addSubview(content);
         window->addSubview(scroll);
@@ -36,6 +36,7 @@ protected:
 
     void drag(Point from, Point to) {
         auto touches = EventInjector::touchDown({from}, window);
+        run(0.2);  // the scroll view hands a touch to its content after 0.15 s
         EventInjector::touchMove(touches, {Point((from.x + to.x) / 2, (from.y + to.y) / 2)});
         EventInjector::touchMove(touches, {to});
         EventInjector::touchUp(touches);
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(SPXCropCanvasTest, StartsCentredWithHandlesOnCornerAndEdges) {
-    EXPECT_EQ(canvas->cropBounds(), Rect(110, 154, 100, 100));
+    EXPECT_EQ(canvas->cropBounds().size, Size(100, 100));
     EXPECT_EQ(canvas->cropControllerForRotationScale()->position(), Point(210, 154));
     EXPECT_EQ(canvas->cropControllerForWidth()->position(), Point(110, 204));
     EXPECT_EQ(canvas->cropControllerForHeight()->position(), Point(160, 254));
@@ -80,6 +81,7 @@ TEST_F(SPXCropCanvasTest, TheCornerHandleSnapsWithinThreeDegreesOfAQuarterTurn) 
         const double radius = std::hypot(handle.x - c0.x, handle.y - c0.y);
         const double angle = (c.to - 45) * kPi / 180;
         auto touches = EventInjector::touchDown({handle}, window);
+        run(0.2);  // the scroll view hands a touch to its content after 0.15 s
         EventInjector::touchMove(touches, {Point(float(c0.x + radius * std::cos(angle)),
                                                  float(c0.y + radius * std::sin(angle)))});
         EXPECT_EQ(canvas->isSnapped(), c.snapped);
@@ -91,7 +93,8 @@ TEST_F(SPXCropCanvasTest, TheCornerHandleSnapsWithinThreeDegreesOfAQuarterTurn) 
 }
 
 TEST_F(SPXCropCanvasTest, TheWidthHandleStretchesMirrorsAndSnapsBackToProportion) {
-    // 10 points outwards on a 100-point shape: 120 points wide.
+    // 10 points outwards on a 100-point shape: 120 points wide (the size is the shape's unturned
+    // size; its origin is not a place on the canvas).
     drag(Point(110, 204), Point(100, 204));
     EXPECT_NEAR(canvas->cropBounds().size.width, 120, 0.01);
     EXPECT_NEAR(canvas->cropBounds().size.height, 100, 0.01);
@@ -100,6 +103,7 @@ TEST_F(SPXCropCanvasTest, TheWidthHandleStretchesMirrorsAndSnapsBackToProportion
     // Back within 5 % of the height's scale: the proportions of the outline come back.
     const Point left = canvas->cropControllerForWidth()->position();
     auto touches = EventInjector::touchDown({left}, window);
+    run(0.2);  // the scroll view hands a touch to its content after 0.15 s
     EventInjector::touchMove(touches, {Point(left.x + 8, left.y)});  // 1.2 x 104 / 120 = 1.04
     EXPECT_TRUE(canvas->isSnapped());
     EventInjector::touchUp(touches);
@@ -125,6 +129,7 @@ TEST_F(SPXCropCanvasTest, TheHeightHandleStretchesDownwards) {
 
 TEST_F(SPXCropCanvasTest, MovingDragsTheShapeAndStopsScrollingMeanwhile) {
     auto touches = EventInjector::touchDown({Point(150, 200)}, window);
+    run(0.2);  // the scroll view hands a touch to its content after 0.15 s
     EXPECT_FALSE(scroll->isScrollEnabled());
     EventInjector::touchMove(touches, {Point(100, 150)});
     EventInjector::touchMove(touches, {Point(90, 500)});  // below the canvas: ignored
@@ -136,6 +141,7 @@ TEST_F(SPXCropCanvasTest, MovingDragsTheShapeAndStopsScrollingMeanwhile) {
 
 TEST_F(SPXCropCanvasTest, ATouchOutsideDoesNothingAndKeepsScrolling) {
     auto touches = EventInjector::touchDown({Point(20, 20)}, window);
+    run(0.2);  // the scroll view hands a touch to its content after 0.15 s
     EXPECT_TRUE(scroll->isScrollEnabled());
     EXPECT_EQ(canvas->controlState(), SPXCropCanvas::Idle);
     EventInjector::touchMove(touches, {Point(60, 60)});
@@ -146,9 +152,11 @@ TEST_F(SPXCropCanvasTest, ATouchOutsideDoesNothingAndKeepsScrolling) {
 TEST_F(SPXCropCanvasTest, ASecondFingerEndsTheDragWithoutCommitting) {
     const Point handle = canvas->cropControllerForRotationScale()->position();
     auto first = EventInjector::touchDown({handle}, window);
+    run(0.2);  // the scroll view hands a touch to its content after 0.15 s
     EventInjector::touchMove(first, {Point(handle.x + 30, handle.y - 30)});
     const auto shown = canvas->cropHelper()->transform();
     auto second = EventInjector::touchDown({Point(40, 40)}, window);
+    run(0.2);  // the scroll view hands a touch to its content after 0.15 s
     EventInjector::touchMove(first, {Point(handle.x + 60, handle.y - 60)});
     EventInjector::touchUp(second);
     EventInjector::touchUp(first);

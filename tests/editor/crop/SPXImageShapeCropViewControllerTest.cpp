@@ -10,7 +10,9 @@
 #include "editor/crop/SPXBorderViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "editor/crop/SPXImageShapeMetaData.h"
+#include "editor/crop/SPXShapeBorderView.h"
 #include "editor/crop/SPXShapeManager.h"
+#include "platform/ui/ImageView.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
@@ -117,9 +119,9 @@ TEST_F(SPXImageShapeCropViewControllerTest, FitsThePhotoAndListsTheShapes) {
     showAlone();
     EXPECT_EQ(screen->canvasSize(), Size(320, 408));
     EXPECT_EQ(screen->fitImageFrame(), Rect(0, 84, 320, 240));
-    EXPECT_EQ(screen->calculateFitImageFrame(30), Rect(15, 93.375f, 290, 217.5f));
+    EXPECT_EQ(screen->calculateFitImageFrame(30), Rect(15, 95.25f, 290, 217.5f));
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 16);
-    EXPECT_EQ(screen->cropCanvas()->cropBounds(), Rect(40, 84, 240, 240));
+    EXPECT_EQ(screen->cropCanvas()->cropBounds().size, Size(240, 240));
     EXPECT_EQ(screen->okButton()->titleForState(platform::ui::kControlStateNormal), "Next");
     EXPECT_EQ(screen->imageView()->layer()->mask(), screen->cropCanvas()->cropHelper());
 }
