@@ -417,6 +417,7 @@ TEST_F(HomeDesignScreenPanelsTest, PhotoBackgroundGoesThroughTheSingleDoneCropPa
     run(1);
     auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(picker->topViewController());
     ASSERT_TRUE(page);
+    page->view();  // the picker's stack is not on screen here
     EXPECT_EQ(page->currentRatio(), 6);
     ASSERT_TRUE(page->doneButton());
     EXPECT_FALSE(page->shareButton());

@@ -517,10 +517,26 @@ const std::map<std::string, IconDraw>& icons() {
              i.arrowHead(0.78, 0.22, -kPi / 2, 0.12);
              i.arrowHead(0.78, 0.78, kPi / 2, 0.12);
          }},
-        {"scale-arrows", [](const Icon& i, Pen&) {
-             i.line({{0.26, 0.74}, {0.74, 0.26}});
-             i.arrowHead(0.74, 0.26, -kPi / 4, 0.2);
-             i.arrowHead(0.26, 0.74, 3 * kPi / 4, 0.2);
+        {"scale-arrows", [](const Icon& i, Pen& pen) {
+             // A double arrow: "/" by default, "back" for "\\", "h" across, "v" up and down.
+             const std::string& a = pen.row.argument;
+             if (a == "h") {
+                 i.line({{0.2, 0.5}, {0.8, 0.5}});
+                 i.arrowHead(0.8, 0.5, 0, 0.2);
+                 i.arrowHead(0.2, 0.5, kPi, 0.2);
+             } else if (a == "v") {
+                 i.line({{0.5, 0.2}, {0.5, 0.8}});
+                 i.arrowHead(0.5, 0.2, -kPi / 2, 0.2);
+                 i.arrowHead(0.5, 0.8, kPi / 2, 0.2);
+             } else if (a == "back") {
+                 i.line({{0.26, 0.26}, {0.74, 0.74}});
+                 i.arrowHead(0.74, 0.74, kPi / 4, 0.2);
+                 i.arrowHead(0.26, 0.26, -3 * kPi / 4, 0.2);
+             } else {
+                 i.line({{0.26, 0.74}, {0.74, 0.26}});
+                 i.arrowHead(0.74, 0.26, -kPi / 4, 0.2);
+                 i.arrowHead(0.26, 0.74, 3 * kPi / 4, 0.2);
+             }
          }},
         {"grid", [](const Icon& i, Pen&) {
              i.frame(0.14, 0.14, 0.72, 0.72);

@@ -15,10 +15,6 @@ namespace {
 constexpr float kQuarterTurn = 1.5707964f;
 }
 
-Rect SPXBorderCell::upright(const Rect& turned, float parentWidth) {
-    return {turned.origin.y, parentWidth - turned.origin.x - turned.size.width, turned.size.height, turned.size.width};
-}
-
 void SPXBorderCell::placeUpright(View& view, const Rect& turnedFrame) {
     view.setTransform(AffineTransform::identity());
     view.setBounds(Rect(0, 0, turnedFrame.size.height, turnedFrame.size.width));
@@ -33,10 +29,10 @@ SPXBorderCell::SPXBorderCell(TableViewCellStyle style, std::string reuseIdentifi
     effectImageView_ = std::make_shared<ImageView>(Rect());
     placeUpright(*effectImageView_, Rect(13, 1.5f, 71, 71));
     SPXSkinManager::setShapeCropBorderCellBackground(effectImageView_);
-    boardImageView_ = std::make_shared<ImageView>(upright(Rect(3.5f, 3.5f, 64, 64), 71));
+    boardImageView_ = std::make_shared<ImageView>(Rect(3.5f, 3.5f, 64, 64));
     boardImageView_->setBackgroundColor(Color::clear());
     boardImageView_->setContentMode(ContentMode::ScaleAspectFit);
-    selectionMark_ = std::make_shared<ImageView>(upright(Rect(26, -8, 18, 11), 71));
+    selectionMark_ = std::make_shared<ImageView>(Rect(26, -8, 18, 11));
     selectionMark_->setHidden(true);
     SPXSkinManager::setShapeCropBorderScrollMarker(selectionMark_);
     effectImageView_->addSubview(boardImageView_);

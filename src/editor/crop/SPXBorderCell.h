@@ -3,8 +3,9 @@
 // list cells derive from it.
 //
 // The strip is a table turned a quarter to the left, so the cell's pieces are turned a quarter
-// to the right to stand upright; frames are given in the cell's turned axes (x across the
-// strip, y along it). Main thread.
+// to the right to stand upright; the frames of the turned pieces are given in the cell's turned
+// axes (x across the strip, y along it), what lies inside them in their own upright space.
+// Main thread.
 #pragma once
 
 #include <memory>
@@ -39,8 +40,6 @@ public:
 protected:
     // Stands view upright at the turned frame inside the cell.
     static void placeUpright(platform::ui::View& view, const platform::graphics::Rect& turnedFrame);
-    // A frame in the turned axes of a parent whose turned width is parentWidth, as an upright frame.
-    static platform::graphics::Rect upright(const platform::graphics::Rect& turned, float parentWidth);
 
     std::shared_ptr<platform::ui::ImageView> effectImageView_;
     std::shared_ptr<platform::ui::ImageView> boardImageView_;

@@ -14,10 +14,12 @@ SPXShapeCropCell::SPXShapeCropCell(TableViewCellStyle style, std::string reuseId
     // The shape list shows the icon alone: no frame image, no label.
     effectImageView_->setImage(nullptr);
     placeUpright(*effectImageView_, Rect(29, 2, 51, 47));
-    boardImageView_->setFrame(upright(Rect(2, 0, 47, 47), 51));
+    boardImageView_->setFrame(Rect(2, 0, 47, 47));
     boardImageView_->setBackgroundColor(Color::clear());
     boardImageView_->setContentMode(ContentMode::ScaleAspectFit);
-    selectionMark_->setFrame(upright(Rect((47 - 13) / 2.0f, -7, 18, 11), 51));
+    // Centred over the icon: w is the container's width once it stands upright.
+    const float w = effectImageView_->bounds().size.width;
+    selectionMark_->setFrame(Rect((w - 13) / 2, -7, 18, 11));
     SPXSkinManager::setShapeCropShapeMarker(selectionMark_);
     boardText_->setHidden(true);
 }
