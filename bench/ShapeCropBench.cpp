@@ -5,7 +5,8 @@
 // transparent fill, warpAffine into the square with INTER_CUBIC, crop, halvings and the last
 // resize with INTER_AREA, alpha from an antialiased fillPoly of the flattened outline) and Cairo
 // (the outline stroked with the same tiles, the inner half cleared, the cut-out drawn, the opaque
-// bounds scanned). The two ratios are printed at the end.
+// bounds scanned; the tile is made once, outside the timing, while Done makes its own). The two
+// ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -24,7 +25,6 @@
 #include "editor/crop/SPXCropCanvas.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "editor/crop/SPXShapeManager.h"
-#include "foundation/UIImageSPXAdditions.h"
 #include "skin/SPXSkinManager.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BitmapContext.h"
@@ -256,10 +256,10 @@ void BM_BorderCairoReference(benchmark::State& state) {
         state.SkipWithError("no pattern image");
         return;
     }
-    auto tileImage = SPXBorderViewController::createImageWithPattern_reverse(
-        UIImageSPXAdditions::resize(pattern, Size(std::round(pattern->size().width / step->stampScale()),
-                                                  std::round(pattern->size().height / step->stampScale()))),
-        false);
+    const Size full(std::round(pattern->size().width / step->stampScale()),
+                    std::round(pattern->size().height / step->stampScale()));
+    auto tileImage = SPXBorderViewController::patternTile_size_reverse(
+        pattern, Size(full.width * pattern->scale() / 2, full.height * pattern->scale() / 2), false);
     const auto& tileBitmap = *tileImage->CGImage();
     cairo_surface_t* tileSurface = cairo_image_surface_create_for_data(
         const_cast<unsigned char*>(tileBitmap.data()), CAIRO_FORMAT_ARGB32, tileBitmap.width(), tileBitmap.height(),

@@ -126,10 +126,18 @@ const std::vector<std::string>& SPXBorderViewController::clickActions() {
 SPXBorderViewController::ImagePtr SPXBorderViewController::createImageWithPattern_reverse(const ImagePtr& pattern,
                                                                                           bool reverse) {
     if (!pattern || !pattern->CGImage()) return nullptr;
+    // The pattern's pixels read at scale 2.
+    const Size size(pattern->CGImage()->width() / kScreenScale, pattern->CGImage()->height() / kScreenScale);
+    return patternTile_size_reverse(pattern, size, reverse);
+}
+
+SPXBorderViewController::ImagePtr SPXBorderViewController::patternTile_size_reverse(const ImagePtr& pattern, Size size,
+                                                                                    bool reverse) {
+    if (!pattern || !pattern->CGImage() || !(size.width > 0) || !(size.height > 0)) return nullptr;
     const auto q = Image::imageWithCGImage(pattern->CGImage(), kScreenScale, pattern->imageOrientation());
-    const Size size = q->size();
     auto context = BitmapContext::createImageContext(size, false, kScreenScale);
     if (!context) return nullptr;
+    context->setInterpolationQuality(platform::graphics::InterpolationQuality::High);
     context->translateCTM(0, size.height / 2);
     context->scaleCTM(1, reverse ? 1 : -1);
     const CGFloat tw = size.width / 2, th = size.height / 2;
@@ -449,10 +457,12 @@ SPXBorderViewController::ImagePtr SPXBorderViewController::renderStampImage() co
                                   ? patternImages_[static_cast<std::size_t>(row - 4)]
                                   : nullptr;
         if (pattern) {
+            // The pattern enlarged by 1 / scale, tiled: drawn straight into the tile, one
+            // resampling instead of a resize and a redraw.
             const Size full(std::round(pattern->size().width / stampScale_),
                             std::round(pattern->size().height / stampScale_));
-            if (auto tile = createImageWithPattern_reverse(UIImageSPXAdditions::resize(pattern, full), false))
-                stroke = Color::patternWithImage(tile);
+            const Size tile(full.width * pattern->scale() / kScreenScale, full.height * pattern->scale() / kScreenScale);
+            if (auto image = patternTile_size_reverse(pattern, tile, false)) stroke = Color::patternWithImage(image);
         }
     }
     if (stroke && L > 0) {

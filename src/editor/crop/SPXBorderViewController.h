@@ -71,6 +71,8 @@ public:
     // The pattern tile the border is stroked with: the image at scale 2 tiled 2 x 2 at half size,
     // upside down unless reverse.
     static ImagePtr createImageWithPattern_reverse(const ImagePtr& pattern, bool reverse);
+    // The same tile made at a point size of its own (the pattern scaled into it).
+    static ImagePtr patternTile_size_reverse(const ImagePtr& pattern, Size size, bool reverse);
 
     // ---- Actions ----
     void touchSlider();
