@@ -172,6 +172,21 @@ TEST_F(SPXImageShapeCropViewControllerTest, ATurnedSquareIsCutUprightAgainstTheR
     }
 }
 
+// A long thin shape turned 45 degrees is longer than its turned box is wide: the cut-out still
+// has the shape's whole unturned size.
+TEST_F(SPXImageShapeCropViewControllerTest, AThinShapeTurnedFortyFiveDegreesIsCutWhole) {
+    screen->setDelegate(stampMenu);
+    showAlone();
+    place(0.1f, 45, Point(160, 204), 6);  // 144 x 24 points, 288 x 48 pixels
+    auto result = screen->makeCutout();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->image->CGImage()->width(), 288);
+    EXPECT_EQ(result->image->CGImage()->height(), 48);
+    // Its far ends hold the photo, not transparency.
+    EXPECT_EQ(result->image->CGImage()->pixelAt(4, 24) >> 24, 0xffu);
+    EXPECT_EQ(result->image->CGImage()->pixelAt(283, 24) >> 24, 0xffu);
+}
+
 TEST_F(SPXImageShapeCropViewControllerTest, TheClipPathFollowsTheShapeAndItsMirror) {
     screen->setDelegate(stampMenu);
     showAlone();
