@@ -385,6 +385,7 @@ void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePt
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
         std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this())));
     crop->setEditImageSize(platform::graphics::Size(image->size().width * image->scale(), image->size().height * image->scale()));
+    crop->setIsLiveStampMode(true);
     crop->setOriginalImage(UIImageSPXAdditions::resizeImageMaximum2560(image));
     if (picker) picker->pushViewController_animated(crop, true);
 }

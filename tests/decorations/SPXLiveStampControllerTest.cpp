@@ -12,6 +12,8 @@
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/EditorStageTestSupport.h"
+#include "editor/crop/SPXBorderViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -537,6 +539,44 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
     controller->resetCanvas();
     EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 0);
     EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    SPXGalleryControllerContract::maker() = nullptr;
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+}
+
+// The live road with the real shape crop: the crop knows it serves the live camera, a picker's
+// spinner goes when the crop loads, and Done places the bordered stamp at the centre.
+TEST_F(SPXLiveStampControllerTest, PhotoRoadThroughTheRealShapeCropPlacesTheStamp) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewController::registerMaker();
+    controller = make();
+    showMenu(*controller);
+    auto menu = controller->stampMenuView();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    auto info = std::make_shared<Picked>();
+    info->image = editorstage::quadrantImage(400, 300);
+    SPXActivityHUD::show();
+    run(0.3);
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    auto crop = std::dynamic_pointer_cast<SPXImageShapeCropViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(crop);
+    EXPECT_TRUE(crop->isLiveStampMode());
+    crop->view();
+    run(0.3);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    crop->tapOkButton();
+    run(0.5);
+    auto border = std::dynamic_pointer_cast<SPXBorderViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(border);
+    border->view();
+    border->tapOkButton();
+    run(0.5);
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    const auto frame = controller->canvas()->frame();
+    EXPECT_EQ(controller->canvas()->stickerLayers().back()->position(),
+              Point(frame.size.width / 2, frame.size.height / 2));
+    EXPECT_FLOAT_EQ(A::floatValue(*controller->canvas()->stickerLayers().back(), A::kOriginalScale),
+                    border->stampScale());
     SPXGalleryControllerContract::maker() = nullptr;
     SPXImageShapeCropViewControllerContract::maker() = nullptr;
 }

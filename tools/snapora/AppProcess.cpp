@@ -36,6 +36,8 @@
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
+#include "editor/crop/SPXImageCropViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXLiveFXController.h"
 #include "filters/SPXLiveFilterController.h"
@@ -348,6 +350,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
+    SPXImageCropViewController::registerMaker();
+    SPXImageShapeCropViewController::registerMaker();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
     SPXSkinSettingViewController::fillSlot();
