@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorColorSpaces.h"
@@ -453,7 +453,7 @@ void SPXStickerCanvas::createNewLayerWithImage_atPoint_scale_animation_text_font
     A::setFloat(*item, A::kBrightness, 0);
     A::setRect(*item, A::kTextRect, Rect());
     A::setFloat(*item, A::kOpacity, 1);
-    const auto stroke = SPXTextStampMakerContract::defaultTextStrokeColor();
+    const auto stroke = SPXTextStampMaker::defaultTextStrokeColor();
     A::setFloat(*item, A::kStrokeHue, UIColorColorSpaces::hw_hueComponent(stroke));
     A::setFloat(*item, A::kStrokeSaturation, UIColorColorSpaces::hw_saturationComponent(stroke));
     A::setFloat(*item, A::kStrokeBrightness, UIColorColorSpaces::hw_brightnessComponent(stroke));

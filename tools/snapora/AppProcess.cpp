@@ -28,6 +28,7 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
@@ -366,6 +367,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
+    SPXPostTextHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();
