@@ -29,6 +29,7 @@
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
@@ -368,6 +369,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
     SPXPostTextHistory::registerInstance();
+    SPXTextSectionStateManager::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();

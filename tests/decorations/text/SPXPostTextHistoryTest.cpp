@@ -134,8 +134,8 @@ TEST_F(PostTextHistoryTest, UnreadableArchivesReadAsEmptyAndAreReplaced) {
     add();
     history_.addFont_englishFont_fontId_fontURL("Lobster", "Lobster", -1, std::nullopt);
     const fs::path folder = history_.historyDirectory();
-    writeFile(folder / "text_stamp_new_history.dat", "not an archive");
-    writeFile(folder / "text_history.dat", "garbage");
+    snapora::testing::writeFile(folder / "text_stamp_new_history.dat", "not an archive");
+    snapora::testing::writeFile(folder / "text_history.dat", "garbage");
     auto again = relaunched();
     EXPECT_TRUE(again->stampList().empty());
     EXPECT_TRUE(again->fontList().empty());
