@@ -29,6 +29,7 @@
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
@@ -370,6 +371,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostStampHistory::registerInstance();
     SPXPostTextHistory::registerInstance();
     SPXTextSectionStateManager::registerInstance();
+    SPXFontStateManager::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();

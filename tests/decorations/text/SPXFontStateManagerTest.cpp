@@ -1,0 +1,175 @@
+// Font states on disk and the font registration that keeps them in step, with real font files
+// that are not installed on this machine.
+#include "decorations/text/SPXFontStateManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "decorations/SPXCamFontList.h"
+#include "decorations/text/SPXFontManager.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "net/SPXDiskData.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/StringDrawing.h"
+#include "support/TestSupport.h"
+
+using platform::foundation::Date;
+using platform::graphics::Font;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SPXFontStateManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SPXFontStateManager::resetSharedObjectForTesting();
+        SPXDiskData::resetForTesting();
+    }
+};
+
+TEST_F(SPXFontStateManagerTest, FreshStatesAreSavedAndRunStateIsNotKeptAcrossARestart) {
+    {
+        SPXFontStateManager manager;
+        auto fresh = manager.fontState(12);
+        EXPECT_EQ(manager.fontState(12), fresh);
+        auto named = manager.fontState(13);
+        named->setFontPostscriptName(std::string("Lobster-Regular"));
+        named->setIsDownloaded(true);
+        named->setIsRegistered(true);
+        named->setIsDownloading(true);
+        named->setFontHeight(31);
+        EXPECT_EQ(manager.getFontStateFromPostScripName("Lobster-Regular"), named);
+        EXPECT_FALSE(manager.getFontStateFromPostScripName("Nothing"));
+        ASSERT_TRUE(manager.writeFontState());
+    }
+    auto read = snapora::testing::runCommand(
+        "python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); print(list(d.keys())); "
+        "[print(f['fontId'], f['downloadStatus'], int(f['useValidDate'].timestamp()), 'fontPostscriptName' in f) "
+        "for f in d['fonts']]\" '" + SPXFontStateManager::stateFilePath() + "'");
+    EXPECT_EQ(read.status, 0);
+    EXPECT_NE(read.output.find("['fonts']"), std::string::npos) << read.output;
+    EXPECT_NE(read.output.find("12 False 4102412400 False"), std::string::npos) << read.output;
+    EXPECT_NE(read.output.find("13 True 4102412400 True"), std::string::npos) << read.output;
+
+    SPXFontStateManager restarted;
+    auto state = restarted.fontState(13);
+    EXPECT_TRUE(state->isDownloaded());
+    EXPECT_FALSE(state->isRegistered());
+    EXPECT_FALSE(state->isDownloading());
+    EXPECT_EQ(state->fontHeight(), 0);
+    EXPECT_EQ(state->fontPostscriptName(), "Lobster-Regular");
+    EXPECT_FALSE(restarted.fontState(12)->fontPostscriptName());
+    EXPECT_EQ(restarted.fontState(12)->lastCheckedNewMarkDate(), Date::distantPast());
+}
+
+TEST_F(SPXFontStateManagerTest, DownloadStatusTwoReadsAsDownloadedAndExpiryWaitsForConfirmation) {
+    const fs::path file = SPXFontStateManager::stateFilePath();
+    fs::create_directories(file.parent_path());
+    snapora::testing::writeFile(file, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>fonts</key><array>
+<dict><key>fontId</key><integer>5</integer><key>downloadStatus</key><integer>2</integer>
+<key>useValidDate</key><date>2001-01-01T00:00:00Z</date></dict>
+</array></dict></plist>)");
+    SPXFontStateManager manager;
+    auto state = manager.fontState(5);
+    EXPECT_TRUE(state->isDownloaded());
+    EXPECT_TRUE(state->isWaitingForConfirmation());
+    state->setIsExpiredConfirmed(true);
+    EXPECT_FALSE(state->isWaitingForConfirmation());
+    EXPECT_FALSE(manager.fontState(6)->isWaitingForConfirmation());
+    ASSERT_TRUE(manager.writeFontState());
+    auto read = snapora::testing::runCommand("plistutil -i '" + file.string() + "' -f xml");
+    EXPECT_NE(read.output.find("<key>downloadStatus</key>\n\t\t\t<true/>"), std::string::npos) << read.output;
+}
+
+TEST_F(SPXFontStateManagerTest, HeightsComeFromTheListOrAreMeasured) {
+    SPXFontStateManager manager;
+    const float textFont = UIFontSPXAdditions::normalTextFontOfSize(22)->lineHeight();
+    EXPECT_FLOAT_EQ(manager.getFontHeight("NoSuchFontAnywhere"), textFont);
+    EXPECT_FLOAT_EQ(manager.getFontHeight("Zapfino"), Font::fontWithName("Zapfino", 22)->lineHeight());
+}
+
+// ---- Registration ----
+
+class SPXFontManagerTest : public SPXFontStateManagerTest {
+protected:
+    // A catalogue font whose package holds the fixture file, stored where downloads go.
+    std::shared_ptr<SPXCamFont> storedFont(std::int64_t id, const std::string& fixture, const std::string& format) {
+        auto font = std::make_shared<SPXCamFont>();
+        font->fontId = id;
+        font->fileName = fs::path(fixture).stem().string();
+        font->fontFormatType = format;
+        auto disk = SPXDiskData::sharedDiskData();
+        disk->addScope(std::string("fonts"));
+        const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/" + fixture));
+        EXPECT_TRUE(disk->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
+                                                     font->fontURL(), std::string("fonts")));
+        return font;
+    }
+    // The ink width of a word in a font.
+    static float inkWidth(const std::shared_ptr<const Font>& font) {
+        platform::graphics::TextAttributes attributes;
+        attributes.font = font;
+        return platform::graphics::StringDrawing::sizeWithAttributes("Registered", attributes).width;
+    }
+};
+
+TEST_F(SPXFontManagerTest, LoadingRegistersTheFileUnderItsPostScriptNameAndDrawsDifferently) {
+    for (const auto& [fixture, format] : {std::pair{"Comfortaa-Regular.ttf", "ttf"}, std::pair{"Lobster.otf", "otf"}}) {
+        SCOPED_TRACE(fixture);
+        auto font = storedFont(fixture[0] == 'C' ? 1 : 2, fixture, format);
+        const auto name = SPXFontManager::getFontPostscriptName(font);
+        ASSERT_TRUE(name);
+        EXPECT_FALSE(SPXFontManager::checkFontRegisted(name));
+
+        SPXFontManager::loadFont(font);
+        auto state = SPXFontStateManager::sharedObject()->fontState(font->fontId);
+        EXPECT_TRUE(state->isRegistered());
+        EXPECT_EQ(state->fontPostscriptName(), name);
+        EXPECT_EQ(font->fontPostscriptName, name);
+        ASSERT_TRUE(SPXFontManager::checkFontRegisted(name));
+        EXPECT_NE(inkWidth(Font::fontWithName(*name, 22)), inkWidth(Font::systemFontOfSize(22)));
+
+        // A second load finds the font and registers nothing twice.
+        snapora::testing::LogCapture log;
+        SPXFontManager::loadFont(font);
+        EXPECT_FALSE(log.contains("Failed"));
+        SPXFontManager::loadFontWithURL(font->fontURL());
+        EXPECT_TRUE(log.contains("Failed to load font from URL"));
+
+        SPXFontManager::unregistFont(font);
+        EXPECT_FALSE(state->isRegistered());
+        EXPECT_FALSE(SPXFontManager::checkFontRegisted(name));
+        SPXFontManager::unregistFontWithURL(font->fontURL());
+        EXPECT_TRUE(log.contains("Failed to unregist font by URL"));
+    }
+}
+
+TEST_F(SPXFontManagerTest, MissingFilesAndNamesFailQuietly) {
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(std::nullopt));
+    EXPECT_TRUE(SPXFontManager::checkFontRegisted(std::string("DejaVu Sans")));
+    auto font = storedFont(3, "Lobster.otf", "otf");
+    SPXFontManager::loadFont(font);
+    auto state = SPXFontStateManager::sharedObject()->fontState(3);
+    ASSERT_TRUE(state->isRegistered());
+    fs::remove(*SPXFontManager::filePathForFontURL(font->fontURL()));
+    snapora::testing::LogCapture log;
+    SPXFontManager::unregistFont(font);
+    // The file is gone but it was registered: the registration ends all the same.
+    SPXFontManager::unregistFont(font);
+    EXPECT_TRUE(log.contains("Failed to unregist font by camFont:Lobster"));
+    EXPECT_FALSE(state->isRegistered());
+
+    auto nameless = std::make_shared<SPXCamFont>();
+    nameless->fontId = 99;
+    EXPECT_EQ(SPXFontManager::getFontPostscriptNameFromFontState(nameless), Font::systemFontOfSize(22)->fontName());
+    SPXFontManager::loadFont(nameless);
+    EXPECT_FALSE(SPXFontStateManager::sharedObject()->fontState(99)->isRegistered());
+    EXPECT_TRUE(log.contains("Failed to load font from camFont"));
+}
+
+}  // namespace
