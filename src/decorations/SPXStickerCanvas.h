@@ -204,6 +204,10 @@ public:
     CGFloat rotation() const { return rotation_; }
     CGFloat signX() const { return signX_; }
     CGFloat signY() const { return signY_; }
+    // Restores the handling state a replaced layer had (the text tool's font change keeps it).
+    void setHandlingState(CGFloat scaleX, CGFloat scaleY, CGFloat rotation, CGFloat signX, CGFloat signY) {
+        scaleX_ = scaleX, scaleY_ = scaleY, rotation_ = rotation, signX_ = signX, signY_ = signY;
+    }
     // Test and tour hooks: the previous touch and the pinch scale the next event measures from.
     void setPrevLocation(Point point) { prevLocation_ = point; }
     void setPrevScale(CGFloat scale) { prevScale_ = scale; }

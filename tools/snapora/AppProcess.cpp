@@ -28,9 +28,7 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
-#include "decorations/text/SPXPostTextHistory.h"
-#include "decorations/text/SPXFontStateManager.h"
-#include "decorations/text/SPXTextSectionStateManager.h"
+#include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
@@ -358,6 +356,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXStaticTextController::fillStartupSlot();
     SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
@@ -369,9 +368,6 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXSectionStateManager::registerInstance();
     SPXDecorationListSlots::fillStartupSlots();
     SPXPostStampHistory::registerInstance();
-    SPXPostTextHistory::registerInstance();
-    SPXTextSectionStateManager::registerInstance();
-    SPXFontStateManager::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();
