@@ -7,9 +7,12 @@
 #include <filesystem>
 
 #include "decorations/SPXCamFontList.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXFontManager.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/SPXDiskData.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -170,6 +173,29 @@ TEST_F(SPXFontManagerTest, MissingFilesAndNamesFailQuietly) {
     SPXFontManager::loadFont(nameless);
     EXPECT_FALSE(SPXFontStateManager::sharedObject()->fontState(99)->isRegistered());
     EXPECT_TRUE(log.contains("Failed to load font from camFont"));
+}
+
+TEST_F(SPXFontManagerTest, TheCatalogueStoresFontCleanUpUnregistersTheFontAndDropsItsHistory) {
+    SPXFontStateManager::registerInstance();
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->setUserHash("snapora");
+    auto font = storedFont(4, "Comfortaa-Regular.ttf", "ttf");
+    SPXFontManager::loadFont(font);
+    const auto name = SPXFontStateManager::sharedObject()->fontState(4)->fontPostscriptName();
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(SPXFontManager::checkFontRegisted(name));
+    history->addFont_englishFont_fontId_fontURL("Comfortaa", *name, 4, font->fontURL()->absoluteString());
+    history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(
+        platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(20, 10, 0xff000000)), "Hi",
+        *name, 4, std::nullopt, 24);
+    history->addFont_englishFont_fontId_fontURL("DejaVu Sans", "DejaVuSans", -1, std::nullopt);
+
+    auto store = std::make_shared<SPXPostDecoList>();
+    store->removeFont(*font);
+    EXPECT_FALSE(SPXFontManager::checkFontRegisted(name));
+    EXPECT_EQ(history->fontList(), (std::vector<std::string>{"DejaVu Sans"}));
+    EXPECT_TRUE(history->stampList().empty());
+    SPXPostTextHistory::resetSharedHistoryForTesting();
 }
 
 }  // namespace
