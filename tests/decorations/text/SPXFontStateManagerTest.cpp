@@ -12,6 +12,7 @@
 #include "decorations/text/SPXFontManager.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "net/SPXDiskData.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -94,6 +95,45 @@ TEST_F(SPXFontStateManagerTest, HeightsComeFromTheListOrAreMeasured) {
     const float textFont = UIFontSPXAdditions::normalTextFontOfSize(22)->lineHeight();
     EXPECT_FLOAT_EQ(manager.getFontHeight("NoSuchFontAnywhere"), textFont);
     EXPECT_FLOAT_EQ(manager.getFontHeight("Zapfino"), Font::fontWithName("Zapfino", 22)->lineHeight());
+}
+
+TEST_F(SPXFontStateManagerTest, CataloguesCarryTheirFontsStatesAndRawEntriesExpire) {
+    auto states = SPXFontStateManager::sharedObject();
+    auto known = states->fontState(21);
+    known->setFontPostscriptName(std::string("Known-Regular"));
+    known->setIsDownloaded(true);
+    known->setUseValidDate(Date::withTimeIntervalSince1970(1000));
+    auto json = platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"fonts":[{"id":21,"systemFontName":"Server-Name"},{"id":22,"systemFontName":"Kept-Name"},{"id":23}]})");
+    ASSERT_TRUE(json);
+    SPXCamFontList list(*json);
+    ASSERT_EQ(list.list.size(), 3u);
+    EXPECT_EQ(list.list[0]->fontPostscriptName, "Known-Regular");
+    EXPECT_TRUE(list.list[0]->isDownloaded);
+    EXPECT_TRUE(list.list[0]->isWaitingForConfirmation());
+    EXPECT_EQ(list.list[1]->fontPostscriptName, "Kept-Name");
+    EXPECT_FALSE(list.list[1]->isWaitingForConfirmation());
+    // Every font of the catalogue now has a state the next save writes.
+    ASSERT_TRUE(states->writeFontState());
+    SPXFontStateManager reread;
+    EXPECT_TRUE(reread.getFontStateFromPostScripName("Known-Regular"));
+    auto entry = [](const std::string& text) { return *platform::foundation::JSONSerialization::JSONObjectWithData(text); };
+    struct Row {
+        const char* note;
+        std::string json;
+        bool expired;
+    } rows[] = {
+        {"not downloaded, no date", R"({"id":30})", true},
+        {"not downloaded, far future", R"({"id":31,"downloadableDate":"2999-01-01T00:00:00+0000"})", false},
+        {"not downloaded, long past", R"({"id":32,"downloadableDate":"2001-01-01T00:00:00+0000"})", true},
+        {"downloaded past validity, unconfirmed", R"({"id":21})", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        EXPECT_EQ(SPXCamFontList::isExpiredFont(entry(row.json)), row.expired);
+    }
+    known->setIsExpiredConfirmed(true);
+    EXPECT_TRUE(SPXCamFontList::isExpiredFont(entry(R"({"id":21})")));
 }
 
 // ---- Registration ----
