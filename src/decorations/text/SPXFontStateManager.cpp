@@ -91,7 +91,8 @@ bool SPXFontStateManager::loadFontState() {
         platform::foundation::log("SPXFontStateManager: unreadable " + path + " read as no states");
         return true;
     }
-    if (const auto* fonts = Value(*root)["fonts"].asArray())
+    const Value file(std::move(*root));
+    if (const auto* fonts = file["fonts"].asArray())
         for (const auto& entry : *fonts)
             if (entry.isDictionary()) setFontState(std::make_shared<SPXFontState>(entry));
     return true;

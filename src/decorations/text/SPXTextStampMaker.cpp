@@ -272,7 +272,12 @@ SPXTextStampMaker::ImagePtr SPXTextStampMaker::makeImage() {
     CGFloat pixelScale = mainScreenScale();
     const double pixels = static_cast<double>(canvas.width) * canvas.height * pixelScale * pixelScale;
     const double limit = static_cast<double>(platform::graphics::Bitmap::maxPixelCount());
-    if (pixels > limit) pixelScale = static_cast<CGFloat>(std::sqrt(limit / (canvas.width * canvas.height))) * 0.999f;
+    if (pixels > limit) {
+        pixelScale = static_cast<CGFloat>(std::sqrt(limit / (static_cast<double>(canvas.width) * canvas.height)));
+        // Pixel sides are rounded up: step down until the rounded bitmap fits too.
+        while (pixelScale > 0.01f && std::ceil(canvas.width * pixelScale) * std::ceil(canvas.height * pixelScale) > limit)
+            pixelScale *= 0.99f;
+    }
     auto context = BitmapContext::createImageContext(canvas, false, pixelScale);
     if (!context) return nullptr;
 

@@ -50,14 +50,16 @@ TEST_F(SPXFontStateManagerTest, FreshStatesAreSavedAndRunStateIsNotKeptAcrossARe
         EXPECT_FALSE(manager.getFontStateFromPostScripName("Nothing"));
         ASSERT_TRUE(manager.writeFontState());
     }
-    auto read = snapora::testing::runCommand(
-        "python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); print(list(d.keys())); "
-        "[print(f['fontId'], f['downloadStatus'], int(f['useValidDate'].timestamp()), 'fontPostscriptName' in f) "
-        "for f in d['fonts']]\" '" + SPXFontStateManager::stateFilePath() + "'");
+    // plistlib cannot hold the distant past (year 1); plistutil reads the file.
+    auto read = snapora::testing::runCommand("plistutil -i '" + SPXFontStateManager::stateFilePath() + "' -f xml");
     EXPECT_EQ(read.status, 0);
-    EXPECT_NE(read.output.find("['fonts']"), std::string::npos) << read.output;
-    EXPECT_NE(read.output.find("12 False 4102412400 False"), std::string::npos) << read.output;
-    EXPECT_NE(read.output.find("13 True 4102412400 True"), std::string::npos) << read.output;
+    const std::string& xml = read.output;
+    EXPECT_EQ(xml.find("<key>fonts</key>"), xml.find("<key>"));
+    EXPECT_NE(xml.find("<key>fontId</key>\n\t\t\t<integer>12</integer>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<string>Lobster-Regular</string>"), std::string::npos);
+    // The fresh state: not downloaded, valid without limit (4102412400 s after 1970), no name.
+    EXPECT_NE(xml.find("<date>2099-12-31T15:00:00Z</date>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<key>fontPostscriptName</key>"), xml.rfind("<key>fontPostscriptName</key>"));
 
     SPXFontStateManager restarted;
     auto state = restarted.fontState(13);

@@ -64,7 +64,9 @@ TEST_F(PostTextPickerTest, LanguageSectionsComeFirstWithInstalledFontsOnly) {
         std::vector<std::string> titles;
         for (const auto& section : picker->sections()) titles.push_back(section.title);
         EXPECT_EQ(titles, row.titles);
-        if (!row.firstNames.empty()) EXPECT_EQ(picker->sections().front().displayNames, row.firstNames);
+        if (!row.firstNames.empty()) {
+            EXPECT_EQ(picker->sections().front().displayNames, row.firstNames);
+        }
         EXPECT_TRUE(picker->sections().back().isAll);
         EXPECT_EQ(picker->sections().back().displayNames, picker->fontNames());
     }
