@@ -526,6 +526,15 @@ void SPXStickerCanvas::createNewLayerWithImage_atPoint_scale_animation(const Ima
                                                                                   std::nullopt, 0);
 }
 
+void SPXStickerCanvas::createNewLayerWithTextImage_text_fontName_fontURL_fontSize_atPoint_scale_animation_Emoji(
+    const ImagePtr& image, const std::optional<std::string>& text, const std::optional<std::string>& fontName,
+    const std::optional<std::string>& fontURL, CGFloat fontSize, Point point, CGFloat scale, bool animated, bool) {
+    originalStickerScale_ = scale;
+    isChanged_ = false;
+    createNewLayerWithImage_atPoint_scale_animation_text_fontName_fontURL_fontSize(image, point, scale, animated, text,
+                                                                                  fontName, fontURL, fontSize);
+}
+
 void SPXStickerCanvas::createNewLayerWithImage_atPoint_animation(const ImagePtr& image, Point point, bool animated) {
     createNewLayerWithImage_atPoint_scale_animation(image, point, originalStickerScale_, animated);
 }

@@ -300,10 +300,10 @@ void SPXStaticTextMenuView::finishDelegateProcess_textView_fontURL_historyIndex(
     }
     c->updateWithTextStamp_textImage(historyIndex, image);
     const float scale = getScaleWithImage_withTextView(image, maker);
-    c->setOriginalStickerScale(scale);
     const std::string fontName = maker.font() ? maker.font()->fontName() : maker.fontName();
-    c->createNewLayerWithImage_atPoint_scale_animation_text_fontName_fontURL_fontSize(
-        image, c->center(), scale, false, maker.text(), fontName, fontURL, maker.fontSize());
+    c->createNewLayerWithTextImage_text_fontName_fontURL_fontSize_atPoint_scale_animation_Emoji(
+        image, maker.text(), fontName, fontURL, maker.fontSize(), c->center(), scale, false,
+        maker.isContainEmojiCharacters());
     c->resetLayerName();
     if (auto d = delegate_.lock()) d->handleColorButton(nullptr);
     dismissPresented();
@@ -346,10 +346,10 @@ void SPXStaticTextMenuView::postTextTableViewController_fontId_fontURL(const std
     c->updateWithTextStamp_textImage(history.empty() ? 0 : history.front(), image);
     c->removeSelectingLayer();
     const float scale = getScaleWithImage_withTextView(image, *maker);
-    c->setOriginalStickerScale(scale);
     const std::string resolved = maker->font() ? maker->font()->fontName() : fontName;
-    c->createNewLayerWithImage_atPoint_scale_animation_text_fontName_fontURL_fontSize(
-        image, position, scale, false, maker->text(), resolved, fontURL, maker->fontSize());
+    c->createNewLayerWithTextImage_text_fontName_fontURL_fontSize_atPoint_scale_animation_Emoji(
+        image, maker->text(), resolved, fontURL, maker->fontSize(), position, scale, false,
+        maker->isContainEmojiCharacters());
     if (auto fresh = c->selectingLayer()) {
         for (std::size_t i = 0; i < kept.size(); ++i) A::setFloat(*fresh, kept[i], values[i]);
         A::setFloat(*fresh, A::kBorderWidth, maker->textFillWidth());

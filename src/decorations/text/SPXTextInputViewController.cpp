@@ -105,7 +105,12 @@ void SPXTextInputViewController::viewDidLoad() {
     minusButton_->setEnabled(fontSize_ > kMinFontSize);
     plusButton_->setEnabled(fontSize_ < kMaxFontSize);
     applyFont();
-    textView_->becomeFirstResponder();
+}
+
+void SPXTextInputViewController::viewDidAppear(bool animated) {
+    SPXBaseViewController::viewDidAppear(animated);
+    // Typing starts at once: the field takes the keyboard when the screen is shown.
+    if (textView_) textView_->becomeFirstResponder();
 }
 
 void SPXTextInputViewController::applyFont() {

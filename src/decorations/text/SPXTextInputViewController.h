@@ -53,6 +53,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     float fontSize() const { return fontSize_; }
     const std::shared_ptr<platform::ui::TextView>& textView() const { return textView_; }

@@ -2,6 +2,7 @@
 // change as one undo step, Delete and clear-all, and Next: the saved photo shows the text.
 #include <gtest/gtest.h>
 
+#include "app/SPXBaseNavigationController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
@@ -218,6 +219,10 @@ TEST_F(SPXStaticTextControllerTest, FifthDeleteOffersClearAllWhileMoreThanOneLay
     auto canvas = canvasOf();
     for (const char* word : {"one", "two", "three", "four", "five", "six"}) makeText(*menu, word, "DejaVuSerif");
     ASSERT_EQ(canvas->stickerLayers().size(), 6u);
+    // Each new text shows its own image and text, not the look of the layer made before it.
+    const auto layers = canvas->stickerLayers();
+    EXPECT_EQ(A::stringValue(*layers[1], A::kFontText), "two");
+    EXPECT_NE(layers[0]->contents(), layers[1]->contents());
     canvas->setAllClearCount(0);
     for (int tap = 0; tap < 4; ++tap) {
         menu->textMenuViewDidTapTrash();
@@ -253,8 +258,10 @@ TEST_F(SPXStaticTextControllerTest, MenuButtonsFollowTheScreenWidth) {
 
 TEST_F(SPXStaticTextControllerTest, InputKeepsTenLinesAndSizesWithinBounds) {
     auto input = SPXTextInputViewController::create();
-    input->loadViewIfNeeded();
+    window->setRootViewController(SPXBaseNavigationController::initWithRootViewController(input));
+    settle();
     ASSERT_TRUE(input->textView());
+    ASSERT_TRUE(input->textView()->isEditing());
     // Sizes 18 to 30 in steps of 2, remembered.
     for (int i = 0; i < 10; ++i) input->tapFontSizeButton(SPXTextInputViewController::kPlusButtonTag);
     EXPECT_FLOAT_EQ(input->fontSize(), 30);
