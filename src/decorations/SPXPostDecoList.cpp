@@ -14,6 +14,9 @@
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "decorations/text/SPXFontManager.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
@@ -645,6 +648,16 @@ std::vector<platform::foundation::URL> SPXPostDecoList::deletedStampList() const
 void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave) {
     if (auto url = font.fontURL()) deletedFontList_.append({*url});
     deletedFontImageList_.append(font.previewURLs());
+    // A removed font is no longer drawn: its file leaves the text system and its name the text
+    // history, with the stamps made in it.
+    SPXFontManager::unregistFontWithURL(font.fontURL());
+    std::optional<std::string> name = SPXFontStateManager::sharedObject()->fontState(font.fontId)->fontPostscriptName();
+    if (!name) name = font.fontPostscriptName;
+    if (name) {
+        auto history = SPXPostTextHistory::sharedHistory();
+        history->removeFontWithEnglishName(*name);
+        history->removeFontStamp(*name);
+    }
     auto states = SPXFontStateManagerContract::instance();
     if (!states) return;
     states->removeFontState(font.fontId);

@@ -17,7 +17,7 @@
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayerHistoryContract.h"
 #include "decorations/SPXStickerManagerContract.h"
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditStatusManager.h"
@@ -568,7 +568,7 @@ void SPXImageEditViewController::updateViewWithImageSize(Size size) {
         rightBottomCover_->setFrame({{0, canvas.height - gy}, {fitted.width, gy}});
     }
     if (editContext_->stageFrameView) editContext_->stageFrameView->setFrame({{gx, gy}, fitted});
-    SPXTextStampMakerContract::setDisplayImageSize(fitted);
+    SPXTextStampMaker::setDisplayImageSize(fitted);
 }
 
 void SPXImageEditViewController::transitFromInitToNormal() {
@@ -683,7 +683,7 @@ void SPXImageEditViewController::setSaveSourceImage(const ImagePtr& image) {
     SPXImageEditViewControllerContract::setSaveSourceImage(nullptr);
     const std::string path = SPXUtility::createSourceImage(image);
     const Size pixels{image->size().width * image->scale(), image->size().height * image->scale()};
-    SPXTextStampMakerContract::setSourceImageSize(pixels);
+    SPXTextStampMaker::setSourceImageSize(pixels);
     std::weak_ptr<platform::foundation::Object> weak = shared_from_this();
     auto signal = downloadSignal_;
     auto apply = [weak, path, pixels, signal] {

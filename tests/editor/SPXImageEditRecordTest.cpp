@@ -16,7 +16,7 @@
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayerHistoryContract.h"
 #include "decorations/SPXStickerManagerContract.h"
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"

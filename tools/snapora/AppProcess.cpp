@@ -28,6 +28,7 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
@@ -359,6 +360,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXStaticTextController::fillStartupSlot();
     SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();
