@@ -161,7 +161,7 @@ void SPXPostTextTableViewController::selectRow(std::size_t section, std::size_t 
     std::optional<std::string> fontURL;
     if (auto id = map.find(fontName + "_fontId"); id != map.end()) fontId = id->second.integerValue();
     if (auto url = map.find(fontName + "_fontURL"); url != map.end() && url->second.isString()) fontURL = url->second.stringValue();
-    TapsyTracker::didClickWithAreaId_action_documentId("cmr_txt", "selectfont", fontName);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tfs", "select", fontName);
     // The chosen font becomes the newest of the history.
     history->removeFont(shown);
     history->addFont_englishFont_fontId_fontURL(shown, fontName, fontId, fontURL);
