@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "beauty/SPXBeautyStatusManagerContract.h"
-#include "beauty/SPXImageBeautyHelperContract.h"
+#include "beauty/SPXImageBeautyHelper.h"
 #include "collage/SPXCollageControllerContract.h"
 #include "collage/SPXCollageFreeCanvasContract.h"
 #include "collage/SPXCollageGridCanvasContract.h"
