@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 #include "beauty/SPXOperationModel.h"
 #include "foundation/SPXUtility+TempImage.h"
@@ -75,18 +77,35 @@ void SPXImageBeautyHelper::setUndoBufferLimit(int limit) { BeautyEngineSetUndoLi
 bool SPXImageBeautyHelper::initFaceDetect() {
     const std::string directory = cascadeDirectory();
     const int code = BeautyEngineInitFaceDetect(directory.c_str());
-    if (code != 0) {
-        static const char* kMissing[] = {"", "", "", "an eye cascade", "", "snapora_face_v1", "snapora_mouth_v1"};
-        platform::foundation::log("SPXImageBeautyHelper: cannot load " + std::string(code <= 6 ? kMissing[code] : "a cascade") +
-                                  " from " + directory);
+    lastRecognitionCode_ = code;
+    if (code == 0) return true;
+    // One line naming the file that is missing or could not be read.
+    std::string culprit;
+    for (const char* name : {"snapora_lefteye_v1", "snapora_righteye_v1", "snapora_face_v1", "snapora_mouth_v1"}) {
+        std::error_code ec;
+        const auto path = std::filesystem::path(directory) / name;
+        const bool isMissing = !std::filesystem::is_regular_file(path, ec);
+        const std::string_view n(name);
+        const bool isFace = n.find("face") != n.npos, isMouth = n.find("mouth") != n.npos;
+        const bool wanted = (code == 3 && !isFace && !isMouth) || (code == 5 && isFace) || (code == 6 && isMouth);
+        if (wanted && (isMissing || culprit.empty())) {
+            culprit = path.string() + (isMissing ? " is missing" : " could not be read");
+            if (isMissing) break;
+        }
     }
-    return code == 0;
+    platform::foundation::log("SPXImageBeautyHelper: face detection unavailable: " +
+                              (culprit.empty() ? directory : culprit));
+    return false;
 }
 
 void SPXImageBeautyHelper::releaseFaceDetect() { BeautyEngineReleaseFaceDetect(); }
 
 bool SPXImageBeautyHelper::faceRecognize() {
-    const bool found = initFaceDetect() && BeautyEngineRecognizeFace() == 0;
+    bool found = false;
+    if (initFaceDetect()) {
+        lastRecognitionCode_ = BeautyEngineRecognizeFace();
+        found = lastRecognitionCode_ == 0;
+    }
     TapsyTracker::didClickWithAreaId_action("bty_frr", found ? "facesuccess" : "facefailed");
     return found;
 }

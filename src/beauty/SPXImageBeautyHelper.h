@@ -65,6 +65,8 @@ public:
     void releaseFaceDetect();
     // Loads the detector and detects; records "bty_frr" with "facesuccess" or "facefailed".
     bool faceRecognize();
+    // The engine's code of the last faceRecognize (its loading code when the cascades failed).
+    int lastRecognitionCode() const { return lastRecognitionCode_; }
     // Five zero rectangles when the engine has no face.
     _facePosition facePosition();
     void setFaceRecognize(const _facePosition& position);
@@ -122,6 +124,7 @@ private:
     platform::graphics::Size imageSize_{};
     platform::graphics::CGFloat imageScale_ = 1;
     std::string cascadeDirectory_;
+    std::atomic<int> lastRecognitionCode_{0};
     mutable std::mutex stateMutex_;
     ImagePtr beautyAppliedImage_;
     Pending waitingRetouch_;

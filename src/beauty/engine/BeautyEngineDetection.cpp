@@ -51,16 +51,9 @@ std::unique_ptr<cv::CascadeClassifier> loadCascade(const std::string& path) {
     return cascade;
 }
 
-std::string cascadePath(const std::string& directory, const char* name) {
-    if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) return directory + name;
-    if (!directory.empty() && directory.front() == ' ') return name;
-    return (std::filesystem::path(directory) / name).string();
-}
+std::string cascadePath(const std::string& directory, const char* name) { return BeautyEngineCascadePath(directory, name); }
 
-double reductionScale(int width, int height) {
-    const int longer = std::max(width, height);
-    return longer > 400 ? longer * 0.0025 : 1.0;
-}
+double reductionScale(int width, int height) { return BeautyEngineReductionScale(width, height); }
 
 void prepareDetectImages(Detector& d, double s) {
     const cv::Mat& colour = *d.colour;
@@ -222,6 +215,17 @@ void createColourImage(Detector& d, const std::uint8_t* source, int width, int h
 
 }  // namespace
 
+double BeautyEngineReductionScale(int width, int height) {
+    const int longer = std::max(width, height);
+    return longer > 400 ? longer * 0.0025 : 1.0;
+}
+
+std::string BeautyEngineCascadePath(const std::string& directory, const char* name) {
+    if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) return directory + name;
+    if (!directory.empty() && directory.front() == ' ') return name;
+    return (std::filesystem::path(directory) / name).string();
+}
+
 int BeautyEngineLoadDetector(const char* directory) {
     BeautyEngineReleaseDetector();
     Detector& d = detector();
@@ -283,11 +287,17 @@ int BeautyEngineDetect(const std::uint8_t* pixels, int width, int height, int by
     if (d.mouthResults.empty()) return 14;
     g[BeautyEngineSlotMouth] = mouthRule(d.mouthResults.front(), s, width, height);
 
+    BeautyEngineDeriveChin(g, width, height);
+    return 0;
+}
+
+void BeautyEngineDeriveChin(_tagCOEFFECTRect* g, int width, int height) {
     const _tagCOEFFECTRect e1 = g[BeautyEngineSlotRightEye], e2 = g[BeautyEngineSlotLeftEye];
     _tagCOEFFECTRect& mouth = g[BeautyEngineSlotMouth];
     _tagCOEFFECTRect& chin = g[BeautyEngineSlotChin];
     chin.x = clampCoordinate(((e1.x + e2.x + e2.width) - mouth.width) * 0.5, width);
     chin.y = clampCoordinate(mouth.y + 0.9 * mouth.height, height);
+    // Eyes tilted by more than 5 degrees: mouth and chin placed from the eyes' midpoint.
     const double a = std::atan2(double(e1.y - e2.y), double(e1.x - e2.x)) * 180 / kPi;
     if (a < -5 || a > 5) {
         const double faceHeight = g[0].height;
@@ -300,7 +310,6 @@ int BeautyEngineDetect(const std::uint8_t* pixels, int width, int height, int by
     }
     chin.width = mouth.width;
     chin.height = static_cast<int>(mouth.height * 0.5);
-    return 0;
 }
 
 int BeautyEngineFindFace(std::uint8_t*, const std::uint8_t* source, int width, int height, int, int sourceBytesPerRow,

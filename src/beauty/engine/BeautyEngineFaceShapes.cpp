@@ -86,6 +86,7 @@ void copyImage(std::uint8_t* destination, const std::uint8_t* source, int height
 }  // namespace
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineEnlargeEyes) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height, bpr = sourceBytesPerRow;
@@ -93,8 +94,8 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineEnlargeEyes) {
         return _tagCOEFFECTRect{std::clamp(r.x, 0, W), std::clamp(r.y, 0, H), std::clamp(r.width, 0, W),
                                 std::clamp(r.height, 0, H)};
     };
-    const _tagCOEFFECTRect e1 = clampRect(geometry[BeautyEngineSlotRightEye]);
-    const _tagCOEFFECTRect e2 = clampRect(geometry[BeautyEngineSlotLeftEye]);
+    const _tagCOEFFECTRect e1 = clampRect(g[BeautyEngineSlotRightEye]);
+    const _tagCOEFFECTRect e2 = clampRect(g[BeautyEngineSlotLeftEye]);
     if (e1.width == 0 || e1.height == 0) return 15;
     if (e2.width == 0 || e2.height == 0) return 16;
     const Frame f{W, H};
@@ -130,14 +131,15 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineEnlargeEyes) {
 }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineSlimFace) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height, bpr = sourceBytesPerRow;
-    const _tagCOEFFECTRect face = geometry[BeautyEngineSlotFace];
+    const _tagCOEFFECTRect face = g[BeautyEngineSlotFace];
     const double fx = face.x, fy = face.y, fw = face.width, fh = face.height;
     if (face.width == 0 || face.height == 0) return 12;
     const Frame f{W, H};
-    const EyeAxis axis = eyeAxis(geometry);
+    const EyeAxis axis = eyeAxis(g);
     const Pt c{f.clampX(axis.mid.x + 0.4 * fh * ux(axis.theta + 90)), f.clampY(axis.mid.y + 0.4 * fh * uy(axis.theta + 90))};
     Pt p1, t1, p2, t2;
     if (!axis.upright) {
@@ -170,14 +172,15 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimFace) {
 }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineSlimCheekbones) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height, bpr = sourceBytesPerRow;
-    const _tagCOEFFECTRect face = geometry[BeautyEngineSlotFace];
+    const _tagCOEFFECTRect face = g[BeautyEngineSlotFace];
     const double fx = face.x, fy = face.y, fw = face.width, fh = face.height;
     if (face.width == 0 || face.height == 0) return 12;
     const Frame f{W, H};
-    const EyeAxis axis = eyeAxis(geometry);
+    const EyeAxis axis = eyeAxis(g);
     Pt target{f.clampX(axis.mid.x + 0.15 * fh * ux(axis.theta + 90)), f.clampY(axis.mid.y + 0.15 * fh * uy(axis.theta + 90))};
     Pt p1, p2;
     if (!axis.upright) {
@@ -209,14 +212,15 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimCheekbones) {
 }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineSlimHead) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height, bpr = sourceBytesPerRow;
-    const _tagCOEFFECTRect face = geometry[BeautyEngineSlotFace];
+    const _tagCOEFFECTRect face = g[BeautyEngineSlotFace];
     const double fx = face.x, fy = face.y, fw = face.width, fh = face.height;
     if (face.width == 0 || face.height == 0) return 12;
     const Frame f{W, H};
-    const EyeAxis axis = eyeAxis(geometry);
+    const EyeAxis axis = eyeAxis(g);
     Pt t{f.clampX(axis.mid.x), f.clampY(axis.mid.y)};
     Pt s0{f.clampX(axis.mid.x + 0.55 * fh * ux(axis.theta - 90)), f.clampY(axis.mid.y + 0.55 * fh * uy(axis.theta - 90))};
     Pt s1, s2;
@@ -252,16 +256,17 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimHead) {
 }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineSlimChin) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height, bpr = sourceBytesPerRow;
-    const _tagCOEFFECTRect face = geometry[BeautyEngineSlotFace];
-    const _tagCOEFFECTRect chin = geometry[BeautyEngineSlotChin];
-    const _tagCOEFFECTRect mouth = geometry[BeautyEngineSlotMouth];
+    const _tagCOEFFECTRect face = g[BeautyEngineSlotFace];
+    const _tagCOEFFECTRect chin = g[BeautyEngineSlotChin];
+    const _tagCOEFFECTRect mouth = g[BeautyEngineSlotMouth];
     if (chin.width == 0 || chin.height == 0) return 12;
     const double fh = face.height;
     const Frame f{W, H};
-    const EyeAxis axis = eyeAxis(geometry);
+    const EyeAxis axis = eyeAxis(g);
     const double a = axis.theta;
     const Pt A{f.clampX(axis.mid.x + 0.4 * fh * ux(a + 82)), f.clampY(axis.mid.y + 0.4 * fh * uy(a + 82))};
     const Pt B{f.clampX(axis.mid.x + 0.7 * fh * ux(a + 82)), f.clampY(axis.mid.y + 0.7 * fh * uy(a + 82))};
@@ -300,10 +305,11 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimChin) {
 }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineLiftMouthCorners) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height, bpr = sourceBytesPerRow;
-    const _tagCOEFFECTRect m = geometry[BeautyEngineSlotMouth];
+    const _tagCOEFFECTRect m = g[BeautyEngineSlotMouth];
     if (m.width == 0) return 14;
     copyImage(destination, source, H, bpr);
     const Frame f{W, H};

@@ -80,6 +80,7 @@ void copyImage(std::uint8_t* destination, const std::uint8_t* source, int height
 const int* BeautyEngineWhiteningCurve(int index) { return curves().c[std::clamp(index, 0, 4)].data(); }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineSmoothSkin) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)param3, (void)param4, (void)param5, (void)param6, (void)capacity;
     (void)touchCount, (void)touches;
     const int W = width, H = height;
@@ -91,7 +92,7 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSmoothSkin) {
         return 0;
     }
     const int k = level2 == 1 ? 13 : 5;
-    const _tagCOEFFECTRect& face = geometry[0];
+    const _tagCOEFFECTRect& face = g[0];
     const int x = std::clamp(face.x, 0, W), y = std::clamp(face.y, 0, H);
     int w = std::clamp(face.width, 0, W), h = std::clamp(face.height, 0, H);
     if (w == 0 || h == 0) {
@@ -143,6 +144,7 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSmoothSkin) {
 }
 
 BEAUTY_ENGINE_EFFECT(BeautyEngineWhitenSkin) {
+    const _tagCOEFFECTRect* const g = BeautyEngineGeometryOrZero(geometry);
     (void)destinationBytesPerRow, (void)level2, (void)param3, (void)param4, (void)param5, (void)param6;
     (void)capacity, (void)touchCount, (void)touches;
     const int W = width, H = height;
@@ -164,7 +166,7 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineWhitenSkin) {
         main[v] = clampCurve(m);
         fixed[v] = clampCurve(c.c[1][v] + static_cast<double>(static_cast<float>(c.c[2][v] - c.c[1][v])) * 0.3333333);
     }
-    const _tagCOEFFECTRect& face = geometry[0];
+    const _tagCOEFFECTRect& face = g[0];
     std::vector<std::uint8_t> mask(std::size_t(W) * H, 0);
     BeautyEngineGaussianMask({1, W, H, W, mask.data()},
                              static_cast<float>((static_cast<float>(face.height) / H) * 0.6666666666666666),

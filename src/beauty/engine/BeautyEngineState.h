@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "beauty/engine/BeautyEngine.h"
@@ -55,6 +56,13 @@ int BeautyEngineLoadDetector(const char* directory);
 void BeautyEngineReleaseDetector();
 void BeautyEngineReleaseDetectorWork();
 int BeautyEngineDetect(const std::uint8_t* pixels, int width, int height, int bytesPerRow, int format);
+// The reduction of the searched grey copy: longer side / 400 above 400 pixels, else 1.
+double BeautyEngineReductionScale(int width, int height);
+// A cascade's path in the directory (a trailing slash or none give the same path).
+std::string BeautyEngineCascadePath(const std::string& directory, const char* name);
+// Chin from eyes and mouth (slots 1, 2, 3); with eyes tilted beyond 5 degrees the mouth and
+// chin are placed from the eyes' midpoint by the face height (slot 0).
+void BeautyEngineDeriveChin(_tagCOEFFECTRect* geometry, int width, int height);
 
 // The effect table's entries.
 int BeautyEngineCheckDetector(std::uint8_t*, const std::uint8_t*, int, int, int, int, int, int, int, int, int, int,
@@ -84,6 +92,12 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineTouchBlemish);
 BEAUTY_ENGINE_EFFECT(BeautyEngineTouchDarkCircle);
 
 extern const BeautyEngineEffect BeautyEngineEffectTable[BeautyEngineOpCount];
+
+// The geometry an effect reads: a call without a block reads one that is all zero.
+inline const _tagCOEFFECTRect* BeautyEngineGeometryOrZero(const _tagCOEFFECTRect* geometry) {
+    static const BeautyEngineFaceGeometry kZero{};
+    return geometry ? geometry : kZero.rects;
+}
 
 // The whitening curves C0..C4 (256 entries each).
 const int* BeautyEngineWhiteningCurve(int index);
