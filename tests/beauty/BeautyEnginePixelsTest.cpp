@@ -67,7 +67,9 @@ TEST(BeautyEnginePixelsTest, SkinMaskMarksOnlyColoursLikeTheSample) {
     int skin = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (x >= 10) EXPECT_EQ(mask[y * w + x], 0);
+            if (x >= 10) {
+                EXPECT_EQ(mask[y * w + x], 0);
+            }
             skin += mask[y * w + x] == 255;
         }
     EXPECT_GT(skin, 50);
@@ -102,7 +104,9 @@ TEST(BeautyEnginePixelsTest, BilateralFilterTouchesOnlyItsRegion) {
             for (int c = 0; c < 4; ++c) {
                 const std::size_t i = (y * w + x) * 4 + c;
                 const bool inside = x >= 5 && x < 60 - 2 * k && y >= 5 && y < 45 - 2 * k && c < 3;
-                if (!inside) ASSERT_EQ(out[i], image[i]) << x << "," << y << "," << c;
+                if (!inside) {
+                    ASSERT_EQ(out[i], image[i]) << x << "," << y << "," << c;
+                }
                 changed += out[i] != image[i];
             }
     EXPECT_GT(changed, 0);

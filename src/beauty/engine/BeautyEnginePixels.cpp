@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +74,26 @@ void stackBlurLine(const std::uint8_t* in, std::ptrdiff_t inStep, std::uint8_t* 
 
 }  // namespace
 
+void BeautyEngineParallelRows(int begin, int end, long cells, const std::function<void(int, int)>& fn) {
+    const int rows = end - begin;
+    if (rows <= 0) return;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = static_cast<int>(std::min<long>({4L, static_cast<long>(cores), rows, std::max(1L, cells / 65536)}));
+    if (parts <= 1) {
+        fn(begin, end);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    const int step = (rows + parts - 1) / parts;
+    for (int k = 1; k < parts; ++k) {
+        const int a = begin + k * step, b = std::min(end, a + step);
+        if (a < b) threads.emplace_back(fn, a, b);
+    }
+    fn(begin, std::min(end, begin + step));
+    for (auto& t : threads) t.join();
+}
+
 void BeautyEngineBlendNormal(int* v0, int* v1, int* v2, int t0, int t1, int t2, int opacity) {
     *v0 = mix(*v0, t0, opacity);
     *v1 = mix(*v1, t1, opacity);
@@ -123,7 +144,9 @@ int BeautyEngineBilateralFilter(const std::uint8_t* source, std::uint8_t* destin
 
     if (colStart < colEnd && rowStart < rowEnd) {
         const int h = horizontalHalf, v = verticalHalf;
-        for (int y = rowStart; y < rowEnd; ++y) {
+        const long cells = long(rowEnd - rowStart) * (colEnd - colStart) * 2 * std::max(h, v);
+        BeautyEngineParallelRows(rowStart, rowEnd, cells, [&](int rowA, int rowB) {
+        for (int y = rowA; y < rowB; ++y) {
             const std::uint8_t* row = &padded[y * prow];
             for (int x = colStart; x < colEnd; ++x) {
                 for (int c = 0; c < channels; ++c) {
@@ -141,7 +164,10 @@ int BeautyEngineBilateralFilter(const std::uint8_t* source, std::uint8_t* destin
                 }
             }
         }
-        for (int y = rowStart; y < rowEnd; ++y) {
+        });
+        // The vertical pass reads rows of the horizontal one above and below its own.
+        BeautyEngineParallelRows(rowStart, rowEnd, cells, [&](int rowA, int rowB) {
+        for (int y = rowA; y < rowB; ++y) {
             for (int x = colStart; x < colEnd; ++x) {
                 for (int c = 0; c < channels; ++c) {
                     const int centre = work[y * prow + x * bpp + c];
@@ -158,6 +184,7 @@ int BeautyEngineBilateralFilter(const std::uint8_t* source, std::uint8_t* destin
                 }
             }
         }
+        });
     }
     for (int y = 0; y < height; ++y)
         std::memcpy(destination + std::size_t(y) * bytesPerRow, &out[(y + k) * prow + std::size_t(k) * bpp],

@@ -7,6 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+// Runs fn(rowBegin, rowEnd) over [begin, end) split across a few threads when the work is large
+// (cells = rows x columns); each row is worked on by exactly one call, so results are the same as
+// one pass in order whenever rows do not depend on each other.
+void BeautyEngineParallelRows(int begin, int end, long cells, const std::function<void(int, int)>& fn);
 
 // The view of an image that helpers and effects pass around; it does not own its pixels.
 struct BeautyEngineImageView {

@@ -1,6 +1,8 @@
 // The warp engine: displacement field, dabs, push strokes and the touch undo ring.
 #include "beauty/engine/BeautyEngineWarp.h"
 
+#include "beauty/engine/BeautyEnginePixels.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -116,6 +118,19 @@ void sampleImage(const WarpState& s, float fx, float fy, std::uint8_t out[4]) {
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const float u = fx - ix, w = fy - iy;
     const int bpp = s.bytesPerPixel;
+    if (bpp == 4 && ix >= 0 && iy >= 0 && ix + 1 < s.width && iy + 1 < s.height && u >= 2.7755575615628914e-17f &&
+        w >= 2.7755575615628914e-17f) {
+        // All four neighbours inside: the same interpolation without the per-read checks.
+        const std::uint8_t* p00 = s.source + std::size_t(iy) * s.sourceBytesPerRow + std::size_t(ix) * 4;
+        const std::uint8_t* p01 = p00 + 4;
+        const std::uint8_t* p10 = p00 + s.sourceBytesPerRow;
+        const std::uint8_t* p11 = p10 + 4;
+        for (int c = 0; c < 4; ++c) {
+            const float v = (1 - u) * (1 - w) * p00[c] + u * (1 - w) * p01[c] + (1 - u) * w * p10[c] + u * w * p11[c];
+            out[c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
+        }
+        return;
+    }
     auto pixel = [&](int px, int py, int c) -> float {
         if (px < 0 || px >= s.width || py < 0 || py >= s.height || c >= bpp) return 0.0f;
         return s.source[std::size_t(py) * s.sourceBytesPerRow + std::size_t(px) * bpp + c];
@@ -314,7 +329,10 @@ void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
     const float b = 0.2f * R;
     const int side = 2 * R + 1;
     std::vector<std::uint8_t> passed(static_cast<std::size_t>(side) * side, 0);
-    for (int dy = sq.dy0; dy <= sq.dy1; ++dy) {
+    // Cells are independent (the field is only read until the commit below): rows in parallel.
+    const long cells = long(sq.dy1 - sq.dy0 + 1) * (sq.dx1 - sq.dx0 + 1);
+    BeautyEngineParallelRows(sq.dy0, sq.dy1 + 1, cells, [&](int rowA, int rowB) {
+    for (int dy = rowA; dy < rowB; ++dy) {
         for (int dx = sq.dx0; dx <= sq.dx1; ++dx) {
             const float q = shape == BeautyEngineWarpShapeFlatEllipse
                                 ? float(dx * dx) / R2 + 4.0f * float(dy * dy) / R2
@@ -362,9 +380,11 @@ void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
             redrawCell(s, px, py, cell);
         }
     }
+    });
     // Commit the patch, keeping the old cells when touch dabs are recorded.
+    // The old cells of the dab's own square (its (2R + 1)^2 cells, all an undo reads back).
     std::vector<Cell> old;
-    if (s.undoRecording) old.assign(static_cast<std::size_t>(2 * r + 1) * (2 * r + 1), Cell{0, 0});
+    if (s.undoRecording) old.assign(static_cast<std::size_t>(side) * side, Cell{0, 0});
     for (int dy = sq.dy0; dy <= sq.dy1; ++dy)
         for (int dx = sq.dx0; dx <= sq.dx1; ++dx) {
             Cell& fieldCell = s.field[std::size_t(y + dy) * s.width + (x + dx)];
@@ -418,9 +438,10 @@ void BeautyEngineWarpUndo() {
     s.patch.assign(static_cast<std::size_t>(2 * r + 1) * (2 * r + 1), Cell{0, 0});
     const std::size_t capacity = s.patch.size() * sizeof(Cell);
     const std::size_t stored = entry.data.size() - 1;
+    const std::size_t squareBytes = std::size_t(2 * R + 1) * (2 * R + 1) * sizeof(Cell);
     if (entry.raw) {
-        if (stored != capacity) return;
-        std::memcpy(s.patch.data(), entry.data.data(), capacity);
+        if (stored != squareBytes) return;
+        std::memcpy(s.patch.data(), entry.data.data(), squareBytes);
     } else {
         std::size_t n = capacity;
         // An entry that will not inflate is skipped rather than restoring garbage.
@@ -440,7 +461,9 @@ void BeautyEngineWarpUndo() {
 int BeautyEngineCompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
                          std::size_t* destinationLength) {
     uLongf length = *destinationLength;
-    if (compress2(destination, &length, source, sourceLength, 9) != Z_OK) return 0;
+    // The data never leaves the process, so any lossless level serves; level 9 spends most of a
+    // stroke's time on the mostly-zero squares for a few per cent less memory, level 1 does not.
+    if (compress2(destination, &length, source, sourceLength, Z_BEST_SPEED) != Z_OK) return 0;
     *destinationLength = length;
     return 1;
 }
