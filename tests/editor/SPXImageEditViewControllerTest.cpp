@@ -482,6 +482,8 @@ TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageIn
     // let the user place the marks, as here (the portrait's features, in canvas points).
     helper->setFitImageSize({320, 320});
     if (!helper->faceRecognize()) {
+        // A detection that misses a feature leaves the face unset.
+        EXPECT_EQ(helper->facePosition().face, platform::graphics::Rect{});
         const float k = working->size().width * working->scale() / 512.0f;
         auto mark = [&](int x, int y, int w, int h) {
             return helper->applyScreenSize({int(x * k), int(y * k), int(w * k), int(h * k)});
