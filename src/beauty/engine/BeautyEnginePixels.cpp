@@ -320,19 +320,22 @@ void BeautyEngineSkinMask(const std::uint8_t* source, std::uint8_t* mask, int wi
         low[i] = mean - 2 * sd;
         high[i] = mean + 2 * sd;
     }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Yuv c = skinYuv(source + std::size_t(y) * bytesPerRow + std::size_t(x) * bpp);
-            if (low[0] < c.y && c.y < high[0] && low[1] < c.u && c.u < high[1] && low[2] < c.v && c.v < high[2])
-                mask[std::size_t(y) * width + x] = 255;
-        }
+    BeautyEngineParallelRows(0, height, long(width) * height, [&](int rowA, int rowB) {
+        for (int y = rowA; y < rowB; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Yuv c = skinYuv(source + std::size_t(y) * bytesPerRow + std::size_t(x) * bpp);
+                if (low[0] < c.y && c.y < high[0] && low[1] < c.u && c.u < high[1] && low[2] < c.v && c.v < high[2])
+                    mask[std::size_t(y) * width + x] = 255;
+            }
+    });
 }
 
 void BeautyEngineHighPass(const BeautyEngineImageView& source, const BeautyEngineImageView& destination, int width,
                           int height, int bytesPerRow) {
     const int bpp = source.bytesPerPixel;
     const int channels = std::min(bpp, 3);
-    for (int y = 1; y < height - 1; ++y)
+    BeautyEngineParallelRows(1, height - 1, long(width) * height, [&](int rowA, int rowB) {
+    for (int y = rowA; y < rowB; ++y)
         for (int x = 1; x < width - 1; ++x)
             for (int c = 0; c < channels; ++c) {
                 auto at = [&](int dx, int dy) {
@@ -344,6 +347,7 @@ void BeautyEngineHighPass(const BeautyEngineImageView& source, const BeautyEngin
                 destination.pixels[std::size_t(y) * bytesPerRow + std::size_t(x) * bpp + c] =
                     static_cast<std::uint8_t>(out > 255 ? 255 : (out < 0 ? 0 : static_cast<int>(out)));
             }
+    });
 }
 
 void BeautyEngineResizeGray(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceBytesPerRow,

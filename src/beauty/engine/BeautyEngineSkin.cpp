@@ -125,7 +125,8 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSmoothSkin) {
     const double factor = static_cast<double>(static_cast<float>(strength)) * 0.006666666666666667;
     std::vector<std::uint8_t> detail(std::size_t(bpr) * H, 0);
     BeautyEngineHighPass({bpp, W, H, bpr, skin.data()}, {bpp, W, H, bpr, detail.data()}, W, H, bpr);
-    for (std::size_t i = 0; i < pixels; ++i) {
+    BeautyEngineParallelRows(0, H, long(W) * H, [&](int rowA, int rowB) {
+    for (std::size_t i = std::size_t(rowA) * W; i < std::size_t(rowB) * W; ++i) {
         const std::size_t offset = (i / W) * bpr + (i % W) * bpp;
         std::uint8_t* d = destination + offset;
         int v0 = d[0], v1 = d[1], v2 = d[2];
@@ -140,6 +141,7 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSmoothSkin) {
         d[1] = static_cast<std::uint8_t>(v1);
         d[2] = static_cast<std::uint8_t>(v2);
     }
+    });
     return 0;
 }
 
@@ -174,7 +176,8 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineWhitenSkin) {
                              static_cast<float>(2 * (face.y + face.height / 2)) / H - 1,
                              static_cast<float>(2 * (face.x + face.width / 2)) / W - 1);
     const int* c4 = c.c[4].data();
-    for (int row = 0; row < H; ++row) {
+    BeautyEngineParallelRows(0, H, long(W) * H, [&](int rowA, int rowB) {
+    for (int row = rowA; row < rowB; ++row) {
         const std::uint8_t* in = source + std::size_t(row) * bpr;
         std::uint8_t* out = destination + std::size_t(row) * bpr;
         const std::uint8_t* m = &mask[std::size_t(row) * W];
@@ -190,5 +193,6 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineWhitenSkin) {
             d[2] = static_cast<std::uint8_t>(std::clamp(b2, 0, 255));
         }
     }
+    });
     return 0;
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,6 +25,13 @@ struct Cell {
     std::int16_t y;
 };
 static_assert(sizeof(Cell) == 4);
+
+// The field's cells come from calloc: the system hands out zeroed pages as they are first
+// touched, so making a field for a large image costs only the pages a dab reaches.
+struct FreeCells {
+    void operator()(Cell* cells) const { std::free(cells); }
+};
+using FieldCells = std::unique_ptr<Cell[], FreeCells>;
 
 struct UndoEntry {
     int x = 0;
@@ -51,7 +60,8 @@ struct WarpState {
     int sourceBytesPerRow = 0;
     int destinationBytesPerRow = 0;
     int bytesPerPixel = 4;
-    std::vector<Cell> field;
+    FieldCells field;
+    std::size_t fieldCells = 0;
     std::vector<float> falloff;
     std::vector<float> scaled;
     float lastPower = 0;
@@ -217,20 +227,23 @@ void BeautyEngineWarpInit(const std::uint8_t* source, std::uint8_t* destination,
     s.destinationBytesPerRow = destinationBytesPerRow;
     s.bytesPerPixel = bytesPerPixel;
     s.radius = r;
-    s.field.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), Cell{0, 0});
+    s.fieldCells = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
+    s.field.reset(static_cast<Cell*>(std::calloc(std::max<std::size_t>(s.fieldCells, 1), sizeof(Cell))));
+    if (!s.field) s.fieldCells = 0;
     if (kind == BeautyEngineWarpTableProfile) buildProfileTable(s.falloff, r);
     else buildCosineTable(s.falloff, r, 0.5f);
     s.scaled = s.falloff;
     s.lastPower = 0;
     s.patch.assign(static_cast<std::size_t>(2 * r + 1) * (2 * r + 1), Cell{0, 0});
     s.undoRecording = false;
-    s.live = true;
+    s.live = s.field != nullptr;
 }
 
 void BeautyEngineWarpRelease() {
     WarpState& s = warp();
     s.live = false;
-    s.field = {};
+    s.field.reset();
+    s.fieldCells = 0;
     s.falloff = {};
     s.scaled = {};
     s.patch = {};
@@ -246,7 +259,7 @@ void BeautyEngineWarpRelease() {
 
 void BeautyEngineWarpClear() {
     WarpState& s = warp();
-    std::fill(s.field.begin(), s.field.end(), Cell{0, 0});
+    if (s.field) std::memset(s.field.get(), 0, s.fieldCells * sizeof(Cell));
     std::fill(s.patch.begin(), s.patch.end(), Cell{0, 0});
     s.lastPower = 0;
     s.counter = 0;
@@ -269,7 +282,7 @@ void BeautyEngineResizeUndoRing(int entries) {
 
 const std::int16_t* BeautyEngineWarpField() {
     const WarpState& s = warp();
-    return s.live ? reinterpret_cast<const std::int16_t*>(s.field.data()) : nullptr;
+    return s.live && s.field ? reinterpret_cast<const std::int16_t*>(s.field.get()) : nullptr;
 }
 
 void BeautyEngineWarpSetImages(const std::uint8_t* source, std::uint8_t* destination) {
