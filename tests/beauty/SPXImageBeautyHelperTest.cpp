@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -105,36 +106,42 @@ TEST_F(SPXImageBeautyHelperTest, CrossedEyeMarkersStillPutTheRightEyeInItsSlot) 
 }
 
 TEST_F(SPXImageBeautyHelperTest, ANewRetouchCancelsTheWaitingOneOnly) {
-    // A picture large enough that the first (uncached) smoothing is still running while the
-    // next two requests are queued.
-    ASSERT_EQ(helper->setImage(imageFromPixels(gradient(1000, 800))), 0);
+    ASSERT_EQ(helper->setImage(imageFromPixels(gradient(400, 300))), 0);
+    // Something runs on the queue and stays running until released: it is never cancelled.
+    std::atomic<bool> release{false}, blockerRan{false};
+    helper->operationQueue()->addOperationWithBlock([&] {
+        blockerRan = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    for (int i = 0; i < 5000 && !blockerRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(blockerRan);
     std::vector<int> done;
     auto model = std::make_shared<SPXOperationModel>();
     model->setLeftLevel_rightLevel_forOperationType(0, 40, SPXBeautyOperationTypeSmoothing);
-    for (int i = 1; i <= 3; ++i) {
-        model->setTouchRequestCount(i);
+    auto request = [&](int count) {
+        model->setTouchRequestCount(count);
         helper->applyFilterForOpertion_touchCached_completionBlock(
-            model, false, [&done](std::shared_ptr<platform::graphics::Image> image, int count) {
-                if (image) done.push_back(count);
+            model, false, [&done](std::shared_ptr<platform::graphics::Image> image, int n) {
+                if (image) done.push_back(n);
             });
-        if (i == 1)
-            RunLoop::main().runUntil([&] { return helper->operationQueue()->operationCount() == 1 &&
-                                                  helper->operationQueue()->operations().front()->isExecuting(); },
-                                     5);
-    }
-    // A tone pass queued meanwhile is not cancelled by a retouch, and does not cancel one.
+    };
+    request(1);
+    request(2);  // cancels 1
+    // A tone pass queued between retouches is not cancelled by the next one, nor cancels it.
     std::shared_ptr<platform::graphics::Image> toned;
     bool toneDone = false;
     helper->applyToneFilter_saturation_contrast_completionBlock(0.05f, 1.1f, 1.1f, [&](auto image) {
         toned = image;
         toneDone = true;
     });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.size() >= 2 && toneDone; }, 30));
+    request(3);  // cancels 2
+    release = true;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !done.empty() && toneDone; }, 30));
+    ASSERT_TRUE(helper->waitUntilAllOperationsAreFinished(10));
     RunLoop::main().runFor(0.05);
-    ASSERT_EQ(done.size(), 2u);
-    EXPECT_EQ(done[0], 1);
-    EXPECT_EQ(done[1], 3);
-    EXPECT_TRUE(toned);
+    EXPECT_EQ(done, std::vector<int>{3});
+    // The tone pass ran before the last retouch, on an image of none: it reports nil.
+    EXPECT_EQ(toned, nullptr);
 }
 
 TEST_F(SPXImageBeautyHelperTest, CancellingTheQueuedRetouchAnswersItsTouchRequests) {
