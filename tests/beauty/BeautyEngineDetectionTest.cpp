@@ -152,3 +152,33 @@ TEST_F(BeautyEngineDetectionTest, ChinAndMouthFromEyesLevelOrTilted) {
     EXPECT_EQ(g[7].y, static_cast<int>(130 + 0.5 * 200 * std::sin(c)));
     EXPECT_EQ(g[3].width, 40);
 }
+
+TEST_F(BeautyEngineDetectionTest, DetectorEntriesOfTheEffectTable) {
+    const Pixels p = portrait();
+    std::vector<std::uint8_t> packed(std::size_t(p.width) * p.height * 3), out(packed.size(), 0);
+    BeautyEnginePackPixels(packed.data(), p.bytes.data(), p.width, p.height, p.width * 3, p.width * 4, 3);
+    auto entry = [&](int op, const std::uint8_t* source, std::uint8_t* destination, std::int32_t* capacity,
+                     _tagCOEFFECTRect* rects) {
+        return BeautyEngineEffectTable[op](destination, source, p.width, p.height, p.width * 3, p.width * 3, 0, 0, 0, 0,
+                                           0, 0, capacity, rects, nullptr, nullptr);
+    };
+    std::int32_t capacity = 32;
+    _tagCOEFFECTRect rects[2] = {};
+    // Nothing loaded: the missing cascades by role.
+    EXPECT_EQ(entry(BeautyEngineOpCheckDetector, nullptr, nullptr, &capacity, rects), 3);
+    EXPECT_EQ(entry(BeautyEngineOpFindMouth, nullptr, nullptr, &capacity, rects), 5);
+    ASSERT_EQ(BeautyEngineInitFaceDetect(cascadeDirectory().c_str()), 0);
+    EXPECT_EQ(entry(BeautyEngineOpCheckDetector, nullptr, nullptr, &capacity, rects), 9);  // no picture yet
+    EXPECT_EQ(entry(BeautyEngineOpFindEyes, packed.data(), nullptr, &capacity, rects), 10);
+    // With a picture and room for two rectangles: both eyes, image right first, and the picture.
+    ASSERT_EQ(entry(BeautyEngineOpFindEyes, packed.data(), out.data(), &capacity, rects), 0);
+    EXPECT_EQ(capacity, 32);
+    EXPECT_GT(rects[0].x, rects[1].x);
+    EXPECT_EQ(out, packed);
+    capacity = 16;
+    _tagCOEFFECTRect mouth{};
+    ASSERT_EQ(entry(BeautyEngineOpFindMouth, nullptr, out.data(), &capacity, &mouth), 0);
+    EXPECT_EQ(capacity, 16);
+    EXPECT_GT(mouth.y, rects[0].y);
+    EXPECT_EQ(entry(BeautyEngineOpCheckDetector, nullptr, nullptr, &capacity, rects), 0);
+}

@@ -391,13 +391,15 @@ int BeautyEngineFindEyes(std::uint8_t* destination, const std::uint8_t* source, 
     if (const int code = searchGivenSource(destination, source, width, height, dbpr, sbpr)) return code;
     if (!d.colour) return 9;
     const double s = reductionScale(d.colour->cols, d.colour->rows);
+    // The room the caller gave, before this entry reports what it wrote.
+    const std::int32_t room = capacity ? *capacity : 0;
     if (d.leftEyeResults.empty()) return 15;
-    if (capacity && *capacity >= 16 && output) {
+    if (room >= 16 && output) {
         *capacity = 16;
         output[0] = eyeRule(d.leftEyeResults.front(), s);
     }
     if (d.rightEyeResults.empty()) return 16;
-    if (capacity && *capacity >= 32 && output) {
+    if (room >= 32 && output) {
         *capacity = 32;
         output[1] = eyeRule(d.rightEyeResults.front(), s);
     }
