@@ -78,7 +78,7 @@ void BeautyEngineParallelRows(int begin, int end, long cells, const std::functio
     const int rows = end - begin;
     if (rows <= 0) return;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = static_cast<int>(std::min<long>({4L, static_cast<long>(cores), rows, std::max(1L, cells / 65536)}));
+    const int parts = static_cast<int>(std::min<long>({4L, static_cast<long>(cores), rows, std::max(1L, cells / 8192)}));
     if (parts <= 1) {
         fn(begin, end);
         return;
