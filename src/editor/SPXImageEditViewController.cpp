@@ -7,7 +7,7 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyStatusManagerContract.h"
-#include "beauty/SPXImageBeautyHelperContract.h"
+#include "beauty/SPXImageBeautyHelper.h"
 #include "decorations/SPXBrushDrawingCanvasContract.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostDecoList.h"
@@ -136,7 +136,7 @@ void SPXImageEditViewController::init() {
     editStatusManager_ = SPXImageEditStatusManager::allocInit();
     editContext_ = std::make_shared<SPXImageEditContext>();
     assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(std::shared_ptr<SPXAssetWriterDelegate>(selfPtr(), this));
-    if (auto& maker = SPXImageBeautyHelperContract::maker()) beautyHelper_ = maker(SPXImageEditUtils::canvasSize());
+    beautyHelper_ = std::make_shared<SPXImageBeautyHelper>(SPXImageEditUtils::canvasSize());
     downloadSignal_ = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
 }
 
@@ -736,6 +736,8 @@ SPXImageEditViewController::ImagePtr SPXImageEditViewController::getResolutionCr
     auto rendered = SPXImageEditComposer::compose(input);
     return rendered ? Image::imageWithCGImage(rendered) : nullptr;
 }
+
+std::shared_ptr<platform::foundation::Object> SPXImageEditViewController::beautyHelper() { return beautyHelper_; }
 
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::cropImageForBeauty() {
     auto source = imageFromFile(sourceImagePath_);

@@ -37,7 +37,7 @@ class SPXImageEditContext;
 class SPXImageEditStatusManager;
 class SPXImageFilterHelper;
 class SPXFilterManager;
-class SPXImageBeautyHelperContract;
+class SPXImageBeautyHelper;
 class SPXStaticFilterControllerContract;
 class SPXStaticFrameControllerContract;
 class SPXStaticController;
@@ -93,6 +93,9 @@ public:
     ImagePtr makeStagePhotoViewImage_clockwise(const ImagePtr& image, bool clockwise) const;
 
     ImagePtr cropImageForBeauty() override;
+    // The bridge to the beauty engine, made with the canvas size when the editor starts.
+    std::shared_ptr<platform::foundation::Object> beautyHelper() override;
+    const std::shared_ptr<SPXImageBeautyHelper>& imageBeautyHelper() const { return beautyHelper_; }
     // The source shaped like the stage (mirrors, turn, crop) at the source's resolution.
     ImagePtr getResolutionCropImage(const ImagePtr& source);
     const std::string& editSourceImagePath() const { return editSourceImagePath_; }
@@ -269,7 +272,7 @@ private:
     platform::foundation::ObserverToken becomeActiveObserver_;
     std::shared_ptr<SPXImageEditContext> editContext_;
     std::shared_ptr<SPXAssetWriter> assetWriter_;
-    std::shared_ptr<SPXImageBeautyHelperContract> beautyHelper_;
+    std::shared_ptr<SPXImageBeautyHelper> beautyHelper_;
     std::shared_ptr<SPXImageEditChangeManager> changeManager_;
     std::shared_ptr<SPXFilterManager> filterManager_;
     std::shared_ptr<SPXImageFilterHelper> filterHelper_;

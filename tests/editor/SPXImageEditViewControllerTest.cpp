@@ -13,7 +13,10 @@
 #include "editor/SPXStaticController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvasContract.h"
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditUtils.h"
 #include "editor/SPXImageEditContext.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
@@ -451,6 +454,68 @@ TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShar
     editor->dismissSharePageViewController(nullptr);
     EXPECT_TRUE(editor->isAleadyShared());
     EXPECT_FALSE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageInItsFace) {
+    // The portrait opened from the library.
+    auto portrait = platform::graphics::Image::imageWithContentsOfFile(
+        snapora::testing::fixturePath("camera/portrait-astronaut.png").string());
+    ASSERT_TRUE(portrait);
+    editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(portrait);
+    editor->setCropImage(portrait);
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    settle();
+    const auto& helper = editor->imageBeautyHelper();
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(editor->beautyHelper(), helper);
+    EXPECT_EQ(helper->canvasSize(), SPXImageEditUtils::canvasSize());
+    const auto working = editor->cropImageForBeauty();
+    ASSERT_EQ(helper->setImage(working), 0);
+    // Detection with the build's cascades (found through the main bundle). On this working
+    // image (the portrait at 640 pixels) the stock smile cascade also fires inside a larger
+    // false face, which the detection then keeps and reports without eyes; the screens then
+    // let the user place the marks, as here (the portrait's features, in canvas points).
+    helper->setFitImageSize({320, 320});
+    if (!helper->faceRecognize()) {
+        // A detection that misses a feature leaves the face unset.
+        EXPECT_EQ(helper->facePosition().face, platform::graphics::Rect{});
+        const float k = working->size().width * working->scale() / 512.0f;
+        auto mark = [&](int x, int y, int w, int h) {
+            return helper->applyScreenSize({int(x * k), int(y * k), int(w * k), int(h * k)});
+        };
+        helper->setFaceRecognize({mark(165, 45, 116, 136), mark(190, 95, 25, 15), mark(234, 95, 27, 17),
+                                  mark(198, 155, 52, 13), mark(197, 131, 52, 27)});
+    }
+    _tagCOEFFECTRect face{}, r{};
+    ASSERT_EQ(BeautyEngineFacePosition(&face, &r, &r, &r, &r), 0);
+
+    auto model = std::make_shared<SPXOperationModel>();
+    model->setLeftLevel_rightLevel_forOperationType(0, 40, SPXBeautyOperationTypeSmoothing);
+    model->setLeftLevel_rightLevel_forOperationType(0, 20, SPXBeautyOperationTypeWhitening);
+    std::shared_ptr<platform::graphics::Image> rendered;
+    bool done = false;
+    helper->applyFilterForOpertion_touchCached_completionBlock(model, false, [&](auto image, int) {
+        rendered = image;
+        done = true;
+    });
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return done; }, 30));
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->size(), working->size());
+    const auto before = SPXFilterHelper::bitmapFromImage_alphaPremultiply(working, false);
+    const auto after = SPXFilterHelper::bitmapFromImage_alphaPremultiply(rendered, false);
+    ASSERT_EQ(before.size(), after.size());
+    const int width = static_cast<int>(working->size().width * working->scale());
+    long changedInFace = 0;
+    for (int y = face.y; y < face.y + face.height; ++y)
+        for (int x = face.x; x < face.x + face.width; ++x)
+            changedInFace += before[(std::size_t(y) * width + x) * 4 + 1] != after[(std::size_t(y) * width + x) * 4 + 1];
+    EXPECT_GT(changedInFace, face.width * face.height / 2);
+    BeautyEngineSetImage(nullptr, 0, 0, 0, 0, 0);
 }
 
 TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
