@@ -154,6 +154,9 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
             delegate->navigationController_didShowViewController_animated(*self, newTop, animated);
         }
         self->transitioning_ = false;
+        // The bar may have been shown or hidden while the views slid (a page with a bar popped
+        // back to one without): the top view takes the content frame of the bar as it is now.
+        self->layoutContent();
         while (!self->transitioning_ && !self->waiting_.empty()) {
             auto waiting = std::move(self->waiting_.front());
             self->waiting_.erase(self->waiting_.begin());

@@ -189,4 +189,21 @@ TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeViewAndACustomBarTakesIts
     EXPECT_EQ(root->view()->frame().origin.y, 20 + NavigationBar::kHeight);
 }
 
+// A screen with a bar (settings) popped back to one without: the bar is hidden right after the pop
+// starts, and the screen under it ends the slide with the whole view, not one bar lower.
+TEST_F(NavigationControllerTest, BarHiddenDuringAnAnimatedPopGivesTheRevealedScreenTheWholeView) {
+    navigation->setNavigationBarHidden(true);
+    auto second = screen("S");
+    navigation->pushViewController_animated(second, false);
+    navigation->setNavigationBarHidden(false);
+    EXPECT_EQ(second->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+
+    navigation->popViewControllerAnimated(true);
+    navigation->setNavigationBarHidden_animated(true, false);
+    run(0.5);
+    ASSERT_FALSE(navigation->isInTransition());
+    EXPECT_EQ(root->view()->frame(), navigation->view()->bounds());
+    EXPECT_TRUE(navigation->navigationBar()->isHidden());
+}
+
 }  // namespace
