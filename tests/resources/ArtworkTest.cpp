@@ -131,6 +131,16 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
     EXPECT_EQ(skinart::outputsOf((*rows)[2], "flat")[2].size.width, 34);
 }
 
+// The welcome page shows the logo and, under it, a line of description: the app's name is drawn
+// by the logo only, not a second time as the description.
+TEST(ArtworkTable, TheWelcomePageDrawsTheAppsNameOnce) {
+    std::vector<std::string> named;
+    for (const auto& row : tableRows()) {
+        if (row.name.starts_with("welcome_") && row.glyph == "welcome-phone" && row.argument == "logo") named.push_back(row.name);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"welcome_img_logo02"}));
+}
+
 TEST(ArtworkTable, MalformedRowsAreRefusedWithTheirLine) {
     const struct {
         const char* text;
