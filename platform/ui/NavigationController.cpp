@@ -234,7 +234,9 @@ void NavigationController::setNavigationBarHidden_animated(bool hidden, bool ani
     const Rect above = Rect{0, -NavigationBar::kHeight, shown.size.width, NavigationBar::kHeight};
     bar->setHidden(false);
     if (!hidden) bar->setFrame(above);
+    // The top view moves with the bar only when it is on screen (see layoutContent).
     auto topView = topViewController() && topViewController()->isViewLoaded() ? topViewController()->view() : nullptr;
+    if (topView && topView->superview() != view()) topView = nullptr;
     const Rect content = contentFrame();
     View::animateWithDuration_delay_options_animations_completion(
         0.2, 0, kViewAnimationOptionCurveEaseInOut,
@@ -265,7 +267,10 @@ void NavigationController::layoutContent() {
         bar->setHidden(barHidden_);
     }
     if (!transitioning_) {
-        if (auto topController = topViewController(); topController && topController->isViewLoaded()) {
+        // Only a view that is on screen here: a page that shows or hides the bar while it loads
+        // is still being built at the screen's size, and the push places it once it is loaded.
+        if (auto topController = topViewController(); topController && topController->isViewLoaded() &&
+                                                      topController->view()->superview() == view()) {
             topController->view()->setFrame(contentFrame());
         }
     }

@@ -206,4 +206,36 @@ TEST_F(NavigationControllerTest, BarHiddenDuringAnAnimatedPopGivesTheRevealedScr
     EXPECT_TRUE(navigation->navigationBar()->isHidden());
 }
 
+// A page that shows the bar while it loads (as a settings page does) is built at the screen's
+// size, the size every view loads at, and placed below the bar only once it goes on screen.
+TEST_F(NavigationControllerTest, APageShowingTheBarWhileItLoadsIsBuiltAtTheScreensSize) {
+    class BarPage : public ViewController {
+    public:
+        BarPage(std::shared_ptr<NavigationController>* navigation, bool barAnimated)
+            : navigation_(navigation), barAnimated_(barAnimated) {}
+        void viewDidLoad() override {
+            (*navigation_)->setNavigationBarHidden_animated(false, barAnimated_);
+            heightAtLoad = view()->bounds().size.height;
+        }
+        float heightAtLoad = 0;
+
+    private:
+        std::shared_ptr<NavigationController>* navigation_;
+        bool barAnimated_;
+    };
+    navigation->setNavigationBarHidden(true);
+    for (int i = 0; i < 4; ++i) {
+        const bool animated = i & 1, barAnimated = i & 2;
+        SCOPED_TRACE(std::string(animated ? "animated push" : "push") + (barAnimated ? ", bar animated" : ""));
+        auto page = std::make_shared<BarPage>(&navigation, barAnimated);
+        navigation->pushViewController_animated(page, animated);
+        run(0.5);
+        EXPECT_EQ(page->heightAtLoad, window->bounds().size.height);
+        EXPECT_EQ(page->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+        EXPECT_EQ(page->view()->frame().maxY(), window->bounds().size.height);
+        navigation->popToRootViewControllerAnimated(false);
+        navigation->setNavigationBarHidden(true);
+    }
+}
+
 }  // namespace
