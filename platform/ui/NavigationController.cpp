@@ -265,6 +265,7 @@ void NavigationController::layoutContent() {
     if (!transitioning_) {
         bar->setFrame(Rect{box.origin.x, box.origin.y + top, box.size.width, NavigationBar::kHeight});
         bar->setHidden(barHidden_);
+        bar->setNeedsLayout();  // its backdrop behind the status bar follows its place
     }
     if (!transitioning_) {
         // Only a view that is on screen here: a page that shows or hides the bar while it loads

@@ -4,7 +4,10 @@
 
 #include "support/TestSupport.h"
 #include "ViewTestSupport.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -236,6 +239,24 @@ TEST_F(NavigationControllerTest, APageShowingTheBarWhileItLoadsIsBuiltAtTheScree
         navigation->popToRootViewControllerAnimated(false);
         navigation->setNavigationBarHidden(true);
     }
+}
+
+// The bar under the status bar carries its colour up behind it: the screen's top strip is the
+// bar's, not the black of nothing drawn; with the status bar hidden the bar itself is at the top.
+TEST_F(NavigationControllerTest, TheBarsLookReachesUpBehindTheStatusBar) {
+    window->setBackgroundColor(platform::graphics::Color::black());
+    root->view()->setBackgroundColor(std::nullopt);
+    navigation->navigationBar()->setTranslucent(false);
+    navigation->navigationBar()->setBarTintColor(platform::graphics::Color::rgb(1, 0, 0));
+    run(0.1);
+    auto topStripPixel = [] {
+        auto screen = platform::ui::Display::composeScreen(1);
+        return screen && screen->CGImage() ? screen->CGImage()->pixelAt(160, 10) : 0u;
+    };
+    EXPECT_EQ(topStripPixel(), 0xFFFF0000u);
+    navigation->setNavigationBarHidden(true);
+    run(0.1);
+    EXPECT_EQ(topStripPixel(), 0xFF000000u) << "a hidden bar leaves the strip alone";
 }
 
 }  // namespace
