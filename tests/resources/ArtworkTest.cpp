@@ -245,6 +245,26 @@ TEST(ArtworkFiles, SkinImagesAreWhiteShapesOnClearAndClassicImagesAreNotBlank) {
     }
 }
 
+// Text buttons (47 x 59) show their title from 39 points below the top over the image: the
+// picture keeps to the part above it, so no title is drawn over an icon.
+TEST(ArtworkFiles, TextButtonPicturesLeaveTheTitleAreaClear) {
+    int checked = 0;
+    for (const auto& row : tableRows()) {
+        if (row.size.width != 47 || row.size.height != 59) continue;
+        for (const auto& file : skinart::outputsOf(row, "flat")) {
+            if (file.scale != 2) continue;
+            auto bitmap = bitmapAt(resourcesPath() / file.path);
+            ASSERT_TRUE(bitmap) << file.path;
+            int covered = 0;
+            for (int y = 40 * 2; y < bitmap->height(); ++y)
+                for (int x = 0; x < bitmap->width(); ++x) covered += alphaOf(bitmap->pixelAt(x, y)) > 0;
+            EXPECT_EQ(covered, 0) << file.path << " draws where the button's title stands";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST(ArtworkFiles, StretchableImagesAreLargerThanTheirCapInsets) {
     int checked = 0;
     for (const auto& row : tableRows()) {
