@@ -377,6 +377,8 @@ void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePt
     if (!image) return;
     auto& maker = SPXImageShapeCropViewControllerContract::maker();
     if (!maker) {
+        // The road stays where it is: the spinner the photo viewer started for the pick goes.
+        SPXActivityHUD::dismiss();
         platform::foundation::log("SPXImageShapeCropViewController is not available yet");
         return;
     }

@@ -581,4 +581,28 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadThroughTheRealShapeCropPlacesTheStam
     SPXImageShapeCropViewControllerContract::maker() = nullptr;
 }
 
+// Without the shape crop the road ends where it is: the picker's spinner goes and the only word
+// is the slot's line.
+TEST_F(SPXLiveStampControllerTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinnerGone) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+    controller = make();
+    showMenu(*controller);
+    auto menu = controller->stampMenuView();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    SPXActivityHUD::show();
+    run(0.3);
+    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
+    snapora::testing::LogCapture log;
+    auto info = std::make_shared<Picked>();
+    info->image = editorstage::quadrantImage(300, 300);
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    run(0.5);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"SPXImageShapeCropViewController is not available yet"}));
+    EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    SPXGalleryControllerContract::maker() = nullptr;
+}
+
 }  // namespace

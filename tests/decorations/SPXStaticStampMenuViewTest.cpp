@@ -25,8 +25,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXCustomSelectionTableView.h"
+#include "support/TestSupport.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -317,6 +319,29 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     menu->borderViewController_didFinishStampImage_withScale(nullptr, nullptr, 0.4f);
     EXPECT_EQ(canvas->stickerLayers().size(), 1u);
     run(0.5);
+}
+
+// Without the shape crop the road ends where it is: the picker's spinner goes and the only word
+// is the slot's line.
+TEST_F(SPXStaticStampMenuViewTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinnerGone) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    SPXActivityHUD::show();
+    run(0.3);
+    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
+    snapora::testing::LogCapture log;
+    auto info = std::make_shared<MediaInfo>();
+    info->screenImage = picture(300, 300);
+    info->photo = std::make_shared<platform::foundation::Object>();
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    run(0.5);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    EXPECT_FALSE(alert());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"SPXImageShapeCropViewController is not available yet"}));
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "nothing was pushed on the picker";
+    SPXGalleryControllerContract::maker() = nullptr;
 }
 
 TEST_F(SPXStaticStampMenuViewTest, FifthTrashTapWithTwoLayersPromptsForClearAll) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/TestSupport.h"
 #include "app/AppDelegate.h"
@@ -49,6 +50,14 @@
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXOutFocusView.h"
 #include "ui/SPXPinSlider.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoStore.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -811,4 +820,139 @@ TEST_F(SPXImageEditViewControllerTest, BackInTheForegroundTheDecorationImagesAre
     EXPECT_EQ(store->preloadOperationCountForTesting(), before + 1) << "no longer listening once gone";
     SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(std::nullopt);
     SPXPostDecoList::resetSharedObjectForTesting();
+}
+
+namespace {
+
+// The photo as a person sees it, sampled on a grid of cells (mean colour of each), so that photos
+// of different sizes compare.
+std::vector<double> cellMeans(const Bitmap& bitmap, bool mirrored = false) {
+    constexpr int kCells = 6;
+    std::vector<double> means;
+    for (int cy = 0; cy < kCells; ++cy) {
+        for (int cx = 0; cx < kCells; ++cx) {
+            const int x0 = cx * bitmap.width() / kCells, x1 = (cx + 1) * bitmap.width() / kCells;
+            const int y0 = cy * bitmap.height() / kCells, y1 = (cy + 1) * bitmap.height() / kCells;
+            double sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t p = bitmap.pixelAt(mirrored ? bitmap.width() - 1 - x : x, y);
+                    for (int c = 0; c < 3; ++c) sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+                }
+            }
+            const double n = std::max(1, (x1 - x0) * (y1 - y0));
+            for (double v : sum) means.push_back(v / n);
+        }
+    }
+    return means;
+}
+
+double meanDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double total = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) total += std::abs(a[i] - b[i]);
+    return total / static_cast<double>(a.size());
+}
+
+// The pixels to store so that a viewer honouring EXIF orientation `exif` shows `upright`.
+std::shared_ptr<Bitmap> storedForOrientation(const Bitmap& upright, int exif) {
+    const int w = upright.width(), h = upright.height();
+    const bool quarter = exif == 6 || exif == 8;
+    const int sw = quarter ? h : w, sh = quarter ? w : h;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sw) * sh * 4);
+    for (int v = 0; v < sh; ++v) {
+        for (int u = 0; u < sw; ++u) {
+            int x = u, y = v;
+            if (exif == 3) x = w - 1 - u, y = h - 1 - v;
+            if (exif == 6) x = w - 1 - v, y = u;  // shown turned clockwise
+            if (exif == 8) x = v, y = h - 1 - u;  // shown turned counter-clockwise
+            const std::uint32_t p = upright.pixelAt(x, y);
+            std::memcpy(&bytes[(static_cast<std::size_t>(v) * sw + u) * 4], &p, 4);
+        }
+    }
+    return Bitmap::create(sw, sh, Bitmap::Format::ARGB32, std::move(bytes));
+}
+
+}  // namespace
+
+// A library photo stored turned, with the EXIF orientation that shows it upright, reaches the
+// editor upright through the gallery's full-resolution request, and a mirrored save writes it
+// upright with EXIF pixel dimensions equal to the saved pixels.
+TEST_F(SPXImageEditViewControllerTest, LibraryPhotosOfEveryOrientationOpenAndAreSavedUpright) {
+    auto png = platform::foundation::FileManager::defaultManager().contentsAtPath(
+        snapora::testing::fixturePath("camera/coffee.png").string());
+    ASSERT_TRUE(png);
+    auto upright = platform::graphics::PngCodec::decode(png->data(), png->size());
+    ASSERT_TRUE(upright);
+    const auto uprightCells = cellMeans(*upright);
+    const auto mirroredCells = cellMeans(*upright, true);
+    ASSERT_GT(meanDifference(uprightCells, mirroredCells), 20) << "the photo must show a mirror";
+
+    for (int exif : {1, 3, 6, 8}) {
+        SCOPED_TRACE("EXIF orientation " + std::to_string(exif));
+        TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
+        SetUp();
+        owner = std::make_shared<Owner>();
+        const auto root = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->root();
+        std::filesystem::create_directories(root);
+        auto stored = storedForOrientation(*upright, exif);
+        auto jpeg = platform::graphics::JpegCodec::encode(*stored, 0.95f);
+        ASSERT_TRUE(jpeg);
+        auto tagged = platform::graphics::ImageMetadata::write(
+            platform::foundation::Data(jpeg->begin(), jpeg->end()), platform::foundation::Dictionary{{"Orientation", exif}});
+        ASSERT_TRUE(tagged);
+        ASSERT_TRUE(platform::foundation::FileManager::defaultManager().writeDataAtomically((root / "IMG_0001.JPG").string(),
+                                                                                           *tagged));
+        auto asset = platform::photos::Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+        ASSERT_TRUE(asset);
+
+        std::shared_ptr<Image> picked;
+        SPXGalleryHelper::fullResolutionImageFromAsset_progressHandler_completionBlock(
+            asset, nullptr, [&](std::shared_ptr<Image> image, const auto&) { picked = std::move(image); });
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->size().width * picked->scale(), upright->width());
+        EXPECT_EQ(picked->size().height * picked->scale(), upright->height());
+        auto shown = UIImageSPXAdditions::fixOrientation(picked);
+        ASSERT_TRUE(shown && shown->CGImage());
+        EXPECT_LT(meanDifference(cellMeans(*shown->CGImage()), uprightCells), 8) << "not upright in the editor";
+
+        // Into the editor as the router's library entry puts it, mirrored and saved.
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        auto limited = UIImageSPXAdditions::resizeImageMaximum2560(picked);
+        editor->setSaveSourceImage(limited);
+        editor->setCropImage(UIImageSPXAdditions::resizeImageFitInEditView(limited));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        flip();
+        next(0);
+        ASSERT_EQ(owner->handed.size(), 1u);
+        auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(assets->count(), 2u);
+        std::filesystem::path saved;
+        for (std::size_t i = 0; i < assets->count(); ++i) {
+            auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(
+                assets->objectAtIndex(i)->record());
+            if (file.filename() != "IMG_0001.JPG") saved = file;
+        }
+        ASSERT_FALSE(saved.empty());
+        auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(saved.string());
+        ASSERT_TRUE(bytes);
+        auto pixels = platform::graphics::JpegCodec::decode(bytes->data(), bytes->size());
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(platform::graphics::ImageMetadata::orientation(bytes->data(), bytes->size()), 1);
+        EXPECT_LT(meanDifference(cellMeans(*pixels), mirroredCells), 8) << "the saved photo is not the upright one mirrored";
+        auto metadata = platform::graphics::ImageMetadata::read(bytes->data(), bytes->size());
+        ASSERT_TRUE(metadata);
+        platform::foundation::Value exifGroup = platform::foundation::Value(*metadata)["{Exif}"];
+        EXPECT_EQ(exifGroup["PixelXDimension"].integerValue(), pixels->width());
+        EXPECT_EQ(exifGroup["PixelYDimension"].integerValue(), pixels->height());
+        EXPECT_NEAR(double(pixels->width()) / pixels->height(), double(upright->width()) / upright->height(), 0.02);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
 }

@@ -228,6 +228,8 @@ TEST_F(HomeDesignPanelsTest, SkinRowsShowTheirOwnColoursCheckAndNewMark) {
     auto selected = row(list, 0);
     ASSERT_TRUE(selected);
     EXPECT_FALSE(selected->checkImageView->isHidden());
+    ASSERT_TRUE(selected->checkImageView->image());
+    EXPECT_TRUE(selected->checkImageView->image()->CGImage()) << "the check mark has no picture: the current skin is not marked";
     EXPECT_FALSE(selected->skinNewMarkImageView->isHidden());
     EXPECT_EQ(selected->skinNewMarkImageView->center(), selected->checkImageView->center());
     EXPECT_TRUE(row(list, 24)->checkImageView->isHidden());

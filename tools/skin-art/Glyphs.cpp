@@ -1112,8 +1112,24 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_move_to(cr, b.x + (b.w - extents.width) / 2 - extents.x_bearing,
                           b.y + (b.h - extents.height) / 2 - extents.y_bearing);
             cairo_show_text(cr, "Snapora");
+        } else if (a == "tagline") {
+            // The line of description under the logo: what the app does, in light capitals, so
+            // the page shows the app's name once (on the logo).
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            const char* text = "CAMERA \u00B7 DECO \u00B7 SHARE";
+            cairo_set_font_size(cr, b.h * 0.62);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, text, &extents);
+            if (extents.width > b.w * 0.96) {
+                cairo_set_font_size(cr, b.h * 0.62 * b.w * 0.96 / extents.width);
+                cairo_text_extents(cr, text, &extents);
+            }
+            cairo_move_to(cr, b.x + (b.w - extents.width) / 2 - extents.x_bearing,
+                          b.y + (b.h - extents.height) / 2 - extents.y_bearing);
+            cairo_show_text(cr, text);
         } else {
-            pen.error = "welcome-phone needs body, frame, lens, home or logo";
+            pen.error = "welcome-phone needs body, frame, lens, home, logo or tagline";
             return false;
         }
     } else if (glyph == "home-pattern") {
