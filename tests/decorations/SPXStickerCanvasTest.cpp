@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "editor/SPXCanvasScrollView.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
@@ -374,6 +375,56 @@ TEST(SPXStickerCanvasGestureTest, TapCreatesOrDeselectsAndADragMovesTheItem) {
         ASSERT_FALSE(recorder->ends.empty());
         EXPECT_TRUE(recorder->ends.back());
         EXPECT_FALSE(canvas->isTouching());
+    }
+    platform::ui::LayerAnimationEngine::shared().resetForTesting();
+    platform::ui::EventInjector::resetForTesting();
+    platform::dispatch::RunLoop::resetForTesting();
+    platform::dispatch::Clock::resetForTesting();
+}
+
+TEST(SPXStickerCanvasGestureTest, AFingerOnAHandleStopsTheScrollViewBeforeAnyRecognizer) {
+    auto clock = std::make_shared<platform::dispatch::ManualClock>();
+    platform::dispatch::Clock::setClock(clock);
+    {
+        using platform::ui::EventInjector;
+        auto window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        // The editor's nesting: zoom scroll view, canvas container, canvas.
+        auto scroll = std::make_shared<SPXCanvasScrollView>(Rect(0, 0, 320, 408));
+        auto container = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 408));
+        auto canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        window->addSubview(scroll);
+        scroll->addSubview(container);
+        container->addSubview(canvas);
+        canvas->setGestureView(canvas);
+        canvas->setGesturesEnabled(true);
+        ASSERT_TRUE(scroll->scrollPinchGesture());
+        canvas->createNewLayerWithImage_atPoint_animation(square(80), Point(120, 200), false);
+        canvas->selectLayer(canvas->stickerLayers().back());
+        auto handle = canvas->handlerImageView();
+        ASSERT_FALSE(handle->isHidden());
+        const auto f = handle->frame();
+        const Point onHandle = canvas->convertPoint_toView(Point(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2), nullptr);
+
+        // A finger elsewhere on the photo leaves scrolling alone.
+        auto touches = EventInjector::touchDown({Point(20, 380)}, window);
+        EXPECT_TRUE(scroll->isScrollEnabled());
+        EventInjector::touchUp(touches);
+        EventInjector::wait(0.5);
+        // On the handle: off at the touch itself, with the pinch.
+        touches = EventInjector::touchDown({onHandle}, window);
+        EXPECT_FALSE(scroll->isScrollEnabled());
+        ASSERT_TRUE(scroll->scrollPinchGesture());
+        EXPECT_FALSE(scroll->scrollPinchGesture()->isEnabled());
+        EventInjector::touchUp(touches);
+        EventInjector::wait(0.5);
+        // Two fingers, one on the handle: no change.
+        scroll->setScrollEnabled(true);
+        scroll->enablePinchGesture(true);
+        touches = EventInjector::touchDown({onHandle, Point(20, 380)}, window);
+        EXPECT_TRUE(scroll->isScrollEnabled());
+        EventInjector::touchUp(touches);
+        EventInjector::wait(0.5);
     }
     platform::ui::LayerAnimationEngine::shared().resetForTesting();
     platform::ui::EventInjector::resetForTesting();

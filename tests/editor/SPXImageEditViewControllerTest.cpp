@@ -45,6 +45,9 @@
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXOutFocusView.h"
+#include "editor/SPXStaticStageController.h"
+#include "editor/SPXStaticStageMenuView.h"
+#include "editor/SPXStaticController.h"
 #include "ui/SPXPinSlider.h"
 
 using platform::graphics::Bitmap;
@@ -419,6 +422,51 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
     editor->resetZoomScale(true);
     run(0.5);
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+}
+
+TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
+    // An overlay that records every new image area it is given.
+    struct Overlay : SPXOutFocusViewContract {
+        using SPXOutFocusViewContract::SPXOutFocusViewContract;
+        std::vector<std::pair<platform::graphics::Rect, bool>> fits;
+        void updateOutFocusViewWithRect_isReset(const platform::graphics::Rect& rect, bool isReset) override {
+            fits.emplace_back(rect, isReset);
+        }
+    };
+    std::shared_ptr<Overlay> overlay;
+    SPXOutFocusViewContract::maker() = [&overlay](const platform::graphics::Rect& frame, platform::graphics::Size,
+                                                  platform::graphics::CGFloat) {
+        overlay = std::make_shared<Overlay>(frame);
+        return overlay;
+    };
+    open();
+    SPXOutFocusViewContract::maker() = nullptr;
+    ASSERT_TRUE(overlay);
+    auto grid = editor->editContext()->stagePhotoGridView;
+    ASSERT_TRUE(grid);
+
+    // The reset rebuilds the stage: the overlay returns to its committed areas on the crop.
+    overlay->fits.clear();
+    editor->handleResetButton();
+    settle();
+    ASSERT_FALSE(overlay->fits.empty());
+    EXPECT_EQ(overlay->fits.back(), std::make_pair(grid->cropRect(), true));
+    // A crop-grid drag ends: the overlay keeps its areas on the new crop.
+    overlay->fits.clear();
+    const auto before = grid->cropRect();
+    editor->stagePhotoGridLayerDidEndGesture_withFromGridRect_toGridRect(*grid, before, before);
+    ASSERT_EQ(overlay->fits.size(), 1u);
+    EXPECT_EQ(overlay->fits.back(), std::make_pair(grid->cropRect(), false));
+
+    // A double tap on the stage is a tap on the transform menu's fit and fill button.
+    auto transformTool = editor->staticController()->staticStageController();
+    ASSERT_TRUE(transformTool && transformTool->menuView());
+    const auto mode = transformTool->menuView()->scalingButtonMode();
+    ASSERT_TRUE(editor->editContext()->stageEditPhotoView);
+    editor->stageEditPhotoViewDidDoubleTap(*editor->editContext()->stageEditPhotoView);
+    EXPECT_NE(transformTool->menuView()->scalingButtonMode(), mode);
+    editor->stageEditPhotoViewDidDoubleTap(*editor->editContext()->stageEditPhotoView);
+    EXPECT_EQ(transformTool->menuView()->scalingButtonMode(), mode);
 }
 
 TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {
