@@ -398,6 +398,8 @@ TEST(SPXStickerCanvasGestureTest, AFingerOnAHandleStopsTheScrollViewBeforeAnyRec
         container->addSubview(canvas);
         canvas->setGestureView(canvas);
         canvas->setGesturesEnabled(true);
+        scroll->setMaximumZoomScale(4);
+        ASSERT_TRUE(scroll->pinchGestureRecognizer());  // the scroll view makes its recognizers
         ASSERT_TRUE(scroll->scrollPinchGesture());
         canvas->createNewLayerWithImage_atPoint_animation(square(80), Point(120, 200), false);
         canvas->selectLayer(canvas->stickerLayers().back());
