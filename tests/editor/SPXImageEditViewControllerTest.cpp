@@ -469,6 +469,28 @@ TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubl
     EXPECT_EQ(transformTool->menuView()->scalingButtonMode(), mode);
 }
 
+TEST_F(SPXImageEditViewControllerTest, NextAfterAZoomPutsTheStageBackWhereItWas) {
+    open();
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    const auto stage = editor->stageView()->frame();
+    const auto grid = editor->editContext()->stagePhotoGridView->frame();
+    editor->handleZoomInOut(true);
+    run(0.5);
+    editor->handleZoomInOut(true);
+    run(0.5);
+    ASSERT_FLOAT_EQ(scroll->zoomScale(), 2.0f);
+    next(owner->handed.size());
+    ASSERT_EQ(owner->handed.size(), 1u);
+    run(1.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    EXPECT_EQ(scroll->contentOffset(), platform::graphics::Point(0, 0));
+    EXPECT_EQ(editor->stageView()->frame(), stage);
+    EXPECT_EQ(editor->editContext()->stagePhotoGridView->frame(), grid);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden() || editor->zoomScaleLabel()->alpha() == 0) << editor->zoomScaleLabel()->text();
+}
+
 TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {
     open();
     rotate();
