@@ -275,6 +275,34 @@ TEST_F(SettingsPagesTest, BasicPageForcesPushOffWhileTheSystemForbidsIt) {
     }
 }
 
+TEST_F(SettingsPagesTest, ResetTooltipAsksAndOnlyItsResetButtonBringsTheTooltipsBack) {
+    auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
+    auto page = show(std::make_shared<SPXBasicSettingViewController>());
+    std::shared_ptr<platform::ui::Button> row;
+    for (const auto& button : viewsOf<platform::ui::Button>(page->view()))
+        if (button->tag() == 610) row = button;
+    ASSERT_TRUE(row);
+    // The shown alert's buttons: cancel leaves a used tooltip used, reset makes it available.
+    auto confirm = [&](bool reset) {
+        defaults.setBool(false, "SPXCommonTooltip_0");
+        page->actionButton(*row);
+        run();
+        std::shared_ptr<SPXCustomAlertView> alert;
+        for (const auto& window : platform::ui::Application::sharedApplication().windows())
+            for (const auto& shown : viewsOf<SPXCustomAlertView>(window)) alert = shown;
+        ASSERT_TRUE(alert);
+        EXPECT_FALSE(defaults.boolForKey("SPXCommonTooltip_0")) << "nothing happens before the answer";
+        if (reset) alert->tapRightButton();
+        else alert->tapLeftButton();
+        run();
+        EXPECT_EQ(defaults.boolForKey("SPXCommonTooltip_0"), reset);
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run();
+    };
+    confirm(false);
+    confirm(true);
+}
+
 TEST_F(SettingsPagesTest, ShotLocationFollowsThePermission) {
     using platform::system::LocationManager;
     platform::foundation::UserDefaults::standardUserDefaults().setInteger(1, SPXPhotoSettingViewController::kTakenPhotoSaveLocationKey);
