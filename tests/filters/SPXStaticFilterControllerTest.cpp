@@ -313,7 +313,7 @@ TEST_F(SPXStaticFilterControllerTest, LongPressPreviewIsUndoneEvenWhenItsRenderA
     run(0.1);
     EXPECT_EQ(context->stagePhotoView->image(), shownBefore);
     EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
-    // The band's edge: the editor view is 568 high, so touches from y 408 down are refused.
+    // The band's edge: the editor view is 568 high, so a touch is taken up to y 408 and refused below it.
     auto press = tool->longPressGesture();
     ASSERT_TRUE(press);
     for (const auto& [y, taken] : {std::pair<float, bool>{200, true}, {408, true}, {408.5f, false}, {540, false}}) {
