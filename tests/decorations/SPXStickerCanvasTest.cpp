@@ -11,6 +11,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -229,6 +230,24 @@ TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeeps
     EXPECT_EQ(layer->transform(), mirrored);
 }
 
+TEST_F(SPXStickerCanvasTest, AStretchedItemRecreatedAtTheLeftTurnKeepsItsShapeOnScreen) {
+    // An item stretched twice as wide is loaded back and made again with the device turned to
+    // 270 degrees: its x and y scales change places before the turn, so it stays twice as wide
+    // on screen.
+    auto stretched = place(Point(100, 100));
+    stretched->setTransform(Transform3D::makeScale(2, 1, 1));
+    canvas->setStickerImage(square(100));
+    canvas->resetLayerName(stretched);
+    canvas->setOrientation(4);
+    canvas->createNewLayerWithImage_atPoint_animation(square(100), Point(200, 200), false);
+    auto made = canvas->stickerLayers().back();
+    ASSERT_NE(made, stretched);
+    EXPECT_NEAR(A::floatValue(*made, A::kRotationAngle), 3 * kPi / 2, 1e-5);
+    EXPECT_NEAR(made->transform().rotationZ(), -kPi / 2, 1e-4);
+    EXPECT_NEAR(made->transform().scaleX(), 1, 1e-4);
+    EXPECT_NEAR(made->transform().scaleY(), 2, 1e-4);
+}
+
 TEST_F(SPXStickerCanvasTest, PinchOnAMirroredLayerChangesNothing) {
     auto layer = place(Point(100, 100));
     layer->setTransform(Transform3D::makeScale(-1, 1, 1));
@@ -254,6 +273,26 @@ TEST_F(SPXStickerCanvasTest, ZOrderStepsWithBounceAndReports) {
     EXPECT_EQ(recorder->events.back(), "zNone");
     EXPECT_EQ(canvas->stickerLayers().back(), a);
     EXPECT_EQ(a->transform(), Transform3D::identity());
+    (void)b;
+}
+
+TEST_F(SPXStickerCanvasTest, ZOrderBouncesUpAFifteenthLargerAndDownAFifteenthSmaller) {
+    auto a = place(Point(100, 100)), b = place(Point(150, 100));
+    a->setTransform(Transform3D::makeScale(2, 2, 1));
+    const std::pair<const char*, float> cases[] = {{"UP", 2 * 1.15f}, {"DOWN", 2 * 0.85f}};
+    for (const auto& [direction, scale] : cases) {
+        SCOPED_TRACE(direction);
+        canvas->selectLayer(a);
+        canvas->sendSelectingLayerOfZPositionTo(direction);
+        std::shared_ptr<platform::ui::BasicAnimation> bounce;
+        for (const auto& key : a->animationKeys())
+            if (auto basic = std::dynamic_pointer_cast<platform::ui::BasicAnimation>(a->animationForKey(key))) bounce = basic;
+        ASSERT_TRUE(bounce);
+        ASSERT_TRUE(bounce->toValue().transform());
+        EXPECT_NEAR(bounce->toValue().transform()->scaleX(), scale, 1e-4) << "from the layer's own scale";
+        run(0.5);
+        EXPECT_NEAR(a->transform().scaleX(), 2, 1e-4) << "and back";
+    }
     (void)b;
 }
 

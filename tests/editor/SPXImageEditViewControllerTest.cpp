@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -31,6 +33,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXCustomAlertView.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXStrokeLabel.h"
 #include "ui/SPXProgressView.h"
 #include "platform/ui/ImageView.h"
@@ -282,15 +285,24 @@ TEST_F(SPXImageEditViewControllerTest, MirroredSaveKeepsTheMirrorOnTheNextNext) 
 }
 
 TEST_F(SPXImageEditViewControllerTest, LowStorageAlertsAndStillHandsOver) {
-    platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 19ull * 1048576; });
-    open();
-    rotate();
-    next(0);
-    ASSERT_EQ(owner->handed.size(), 1u);
-    EXPECT_EQ(libraryCount(), 0u);
-    run(0.5);
-    EXPECT_EQ(alertsOnScreen(), 1);
-    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+    // Below 20 MB (whole megabytes) the photo is handed over unwritten with the alert; at 20 MB
+    // it is written.
+    const std::pair<std::uint64_t, bool> cases[] = {{20ull * 1048576 - 1, false}, {20ull * 1048576, true}};
+    for (const auto& [bytes, written] : cases) {
+        SCOPED_TRACE(bytes);
+        platform::foundation::DeviceProfile::update([bytes = bytes](auto& profile) { profile.freeDiskBytes = bytes; });
+        const std::size_t library = libraryCount(), handed = owner->handed.size();
+        open();
+        rotate();
+        next(handed);
+        ASSERT_EQ(owner->handed.size(), handed + 1);
+        EXPECT_EQ(libraryCount(), library + (written ? 1 : 0));
+        run(0.5);
+        EXPECT_EQ(alertsOnScreen(), written ? 0 : 1);
+        EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run(0.5);
+    }
 }
 
 TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
@@ -489,6 +501,23 @@ TEST_F(SPXImageEditViewControllerTest, NextAfterAZoomPutsTheStageBackWhereItWas)
     EXPECT_EQ(editor->stageView()->frame(), stage);
     EXPECT_EQ(editor->editContext()->stagePhotoGridView->frame(), grid);
     EXPECT_TRUE(editor->zoomScaleLabel()->isHidden() || editor->zoomScaleLabel()->alpha() == 0) << editor->zoomScaleLabel()->text();
+}
+
+TEST_F(SPXImageEditViewControllerTest, NextNamesWhereThePhotoCameFromInItsClick) {
+    for (const auto& [from, document] : {std::pair<std::int64_t, const char*>{0, "cameraroll"}, {2, "drawmode"}}) {
+        SCOPED_TRACE(document);
+        open();
+        editor->setEditSaveFromType(from);
+        rotate();
+        next(owner->handed.size());
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        const auto lines = tracker->clickArray();
+        ASSERT_FALSE(lines.empty());
+        const std::string expected = std::string("cmr_mnu.savebutton&i=") + document + "&";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+            << expected;
+    }
 }
 
 TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {

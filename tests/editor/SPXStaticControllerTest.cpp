@@ -257,6 +257,30 @@ TEST_F(SPXStaticControllerTest, TeleportSkipsTheZoomResetAndBringsTheButtonIntoV
     EXPECT_TRUE(hub->isTeleport());
 }
 
+TEST_F(SPXStaticControllerTest, APinchIsCountedOnlyOnTheDecorationSegments) {
+    fillStampSlot();
+    makeHub(SPXStaticControllerEditModePhoto);
+    hub->animateMainMenu();
+    run(0.5);
+    auto pinches = [] {
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        std::vector<std::string> found;
+        for (const auto& line : tracker->clickArray())
+            if (const auto at = line.find(".pinch&"); at != std::string::npos) found.push_back(line.substr(0, at));
+        return found;
+    };
+    hub->handlePinchGesture();
+    EXPECT_TRUE(pinches().empty()) << "the opening segment counts none";
+    hub->updateSelectedMainMenuIndexWithIndex(7);
+    run(0.5);
+    ASSERT_EQ(hub->currentSegment(), 7);
+    hub->handlePinchGesture();
+    const auto found = pinches();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("cmr_stp"), std::string::npos) << found[0];
+}
+
 TEST_F(SPXStaticControllerTest, BeautyButtonOpensTheBeautyScreenWithoutChangingTheSegment) {
     SPXSettings::resetForTesting();
     makeHub(SPXStaticControllerEditModePhoto);
