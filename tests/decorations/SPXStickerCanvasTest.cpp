@@ -207,6 +207,24 @@ TEST_F(SPXStickerCanvasTest, HandleDragRotatesScalesAndRefusesLimits) {
     EXPECT_EQ(layer->transform(), before);
 }
 
+TEST_F(SPXStickerCanvasTest, AStretchedItemStopsGrowingWhenItsLongerAxisWouldPassTen) {
+    auto layer = place(Point(100, 100));
+    layer->setTransform(Transform3D::makeScale(8, 2, 1));
+    canvas->selectLayer(layer);
+    ASSERT_NEAR(canvas->scaleX(), 8, 1e-4);
+    const auto before = layer->transform();
+    // 1.3 times: 10.4 along x, though y would only reach 2.6: refused as a whole.
+    canvas->setPrevLocation(Point(100, 110));
+    canvas->processHandlingLayer_point(layer, Point(100, 113));
+    EXPECT_EQ(layer->transform(), before);
+    EXPECT_NEAR(canvas->scaleX(), 8, 1e-4);
+    // 1.2 times: 9.6 along x, allowed.
+    canvas->setPrevLocation(Point(100, 110));
+    canvas->processHandlingLayer_point(layer, Point(100, 112));
+    EXPECT_NEAR(canvas->scaleX(), 9.6f, 1e-3);
+    EXPECT_NEAR(canvas->scaleY(), 2.4f, 1e-3);
+}
+
 TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeepsTheMirror) {
     auto layer = place(Point(100, 100));
     canvas->selectLayer(layer);

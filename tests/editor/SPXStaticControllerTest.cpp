@@ -219,6 +219,23 @@ TEST_F(SPXStaticControllerTest, SwitchingSegmentsRunsTheThreePhasesAndSlidesTheM
     EXPECT_TRUE(log->empty());
 }
 
+TEST_F(SPXStaticControllerTest, OnlyTheDecorationSegmentsLetATapCreateASticker) {
+    makeHub(SPXStaticControllerEditModePhoto);
+    hub->animateMainMenu();
+    run(0.5);
+    // The transform, filter and frame segments forbid creation; the others allow it.
+    const std::pair<std::int32_t, const char*> cases[] = {{3, "canvas create NO"}, {4, "canvas create NO"},
+                                                          {5, "canvas create YES"}, {6, "canvas create NO"},
+                                                          {7, "canvas create YES"}, {9, "canvas create YES"}};
+    for (const auto& [segment, expected] : cases) {
+        SCOPED_TRACE(segment);
+        log->clear();
+        hub->preProcessing(segment);
+        ASSERT_FALSE(log->empty());
+        EXPECT_EQ(log->back(), expected);
+    }
+}
+
 TEST_F(SPXStaticControllerTest, AbsentToolLogsAndTheHubStays) {
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
