@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "editor/SPXCanvasScrollView.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
