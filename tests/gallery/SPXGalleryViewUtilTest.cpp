@@ -43,9 +43,15 @@ TEST_F(SPXGalleryViewUtilTest, TheScaleAnimationRunsItsBlockAlongAndItsCompletio
     EXPECT_FLOAT_EQ(view->transform().a, 0.5f);
     EXPECT_FLOAT_EQ(view->alpha(), 0.3f);
     EXPECT_FALSE(completed);
-    // Another scale animation takes over: the first one's completion still runs.
-    SPXGalleryViewUtil::transformWithView_scale_duration_delay_completion(view, 2.0f, 0.2f, 0, nullptr);
     run(1.5);
+    EXPECT_TRUE(completed);
+    EXPECT_FLOAT_EQ(view->transform().a, 0.5f);
+    // Interrupted: the completion runs all the same and leaves the target scale.
+    completed = false;
+    SPXGalleryViewUtil::transformWithView_scale_duration_delay_completion(view, 2.0f, 1.0f, 0, [&] { completed = true; });
+    run(0.1);
+    view->layer()->removeAllAnimations();
+    run(0.1);
     EXPECT_TRUE(completed);
     EXPECT_FLOAT_EQ(view->transform().a, 2.0f);
 }
@@ -53,10 +59,14 @@ TEST_F(SPXGalleryViewUtilTest, TheScaleAnimationRunsItsBlockAlongAndItsCompletio
 TEST_F(SPXGalleryViewUtilTest, ACrossFadeNeedsAPositiveDurationAndBarItemsCallTheirAction) {
     auto view = std::make_shared<platform::ui::View>(Rect(0, 0, 40, 40));
     window->addSubview(view);
+    view->setBackgroundColor(platform::graphics::Color::rgb(1, 0, 0));
+    const auto layers = view->layer()->sublayers().size();
     SPXGalleryViewUtil::addTransitionAnimationWithDuration_inView(0, view);
-    EXPECT_TRUE(view->layer()->animationKeys().empty());
+    EXPECT_EQ(view->layer()->sublayers().size(), layers) << "no fade";
     SPXGalleryViewUtil::addTransitionAnimationWithDuration_inView(0.2f, view);
-    EXPECT_FALSE(view->layer()->animationKeys().empty());
+    EXPECT_EQ(view->layer()->sublayers().size(), layers + 1) << "the old picture fades out over the new";
+    run(0.5);
+    EXPECT_EQ(view->layer()->sublayers().size(), layers) << "and goes";
 
     int closed = 0;
     auto item = SPXGalleryViewUtil::closeButtonItemWithTarget_action([&] { ++closed; });
@@ -69,15 +79,17 @@ TEST_F(SPXGalleryViewUtilTest, ACrossFadeNeedsAPositiveDurationAndBarItemsCallTh
 
 TEST_F(SPXGalleryViewUtilTest, TheCheckBoxReachesFurtherLeftAndDownAndPopsOnlyOnAChange) {
     auto box = SPXGalleryCheckButton::create();
-    auto image = SPXSkinManager::imageOfAssetCellCheckbox();
-    ASSERT_TRUE(image);
+    auto image = box->imageForState(platform::ui::kControlStateNormal);
+    auto checked = box->imageForState(platform::ui::kControlStateSelected);
+    ASSERT_TRUE(image && checked);
+    EXPECT_NE(image, checked);
     const Rect frame = box->frame();
     EXPECT_FLOAT_EQ(frame.size.width, image->size().width + 17);
     EXPECT_FLOAT_EQ(frame.size.height, image->size().height + 22);
     EXPECT_EQ(box->imageEdgeInsets().left, 17);
     EXPECT_EQ(box->imageEdgeInsets().bottom, 22);
     // A finger on an unchecked box already shows it checked, and the other way round.
-    EXPECT_EQ(box->imageForState(platform::ui::kControlStateHighlighted), SPXSkinManager::imageOfAssetCellCheckboxChecked());
+    EXPECT_EQ(box->imageForState(platform::ui::kControlStateHighlighted), checked);
     EXPECT_EQ(box->imageForState(platform::ui::kControlStateHighlighted | platform::ui::kControlStateSelected), image);
 
     window->addSubview(box);

@@ -9,6 +9,8 @@
 #include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSampleCameraView.h"
+#include "home/SPXSkinSampleHomeView.h"
 #include "home/SPXSkinSettingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
