@@ -197,10 +197,12 @@ TEST_F(HomeScreenTest, TheDirectCameraNewMarkGoesWithTheFirstAllowedTap) {
         EXPECT_EQ(home()->directCameraButton()->viewWithTag(SPXHomeViewController::kDirectCameraNewmarkTag) == nullptr, allowed);
         EXPECT_EQ(SPXSettings::isDirectCameraNewMarkChecked(), !allowed);
     }
-    // The next launch makes no mark.
+    // The next launch (on home again) makes no mark.
+    SPXSettings::setCameraStartType_isSync(2, true);
     window = std::make_shared<platform::ui::Window>();
     window->makeKeyAndVisible();
     startRouter();
+    ASSERT_TRUE(home()->directCameraButton());
     EXPECT_FALSE(home()->directCameraButton()->viewWithTag(SPXHomeViewController::kDirectCameraNewmarkTag));
 }
 

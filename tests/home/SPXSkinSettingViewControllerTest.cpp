@@ -62,7 +62,11 @@ TEST_F(HomeDesignTest, PreviewsAndMenuFitTheScreen) {
     for (const auto& [preview, shadow] : pairs) {
         ASSERT_TRUE(preview && shadow);
         const auto f = preview->frame();
-        EXPECT_EQ(shadow->frame(), (platform::graphics::Rect{f.origin.x - 1, f.origin.y - 1, f.size.width + 2, f.size.height + 3}));
+        const auto g = shadow->frame();
+        EXPECT_NEAR(g.origin.x, f.origin.x - 1, 1e-3);
+        EXPECT_NEAR(g.origin.y, f.origin.y - 1, 1e-3);
+        EXPECT_NEAR(g.size.width, f.size.width + 2, 1e-3);
+        EXPECT_NEAR(g.size.height, f.size.height + 3, 1e-3);
         EXPECT_TRUE(shadow->image());
         const auto& siblings = screen->view()->subviews();
         const auto at = [&](const std::shared_ptr<platform::ui::View>& v) { return std::find(siblings.begin(), siblings.end(), v); };
