@@ -97,8 +97,10 @@ TEST_F(SPXGalleryViewUtilTest, TheCheckBoxReachesFurtherLeftAndDownAndPopsOnlyOn
     EXPECT_EQ(box->frame(), frame);
     box->setSelected_animated(true, true);
     EXPECT_TRUE(box->isSelected());
-    EXPECT_FLOAT_EQ(box->frame().size.height, image->size().height) << "shrunk to the image while it pops";
-    EXPECT_FLOAT_EQ(box->frame().maxX(), frame.maxX());
+    // The frame is scaled while it pops: its bounds and centre tell the untransformed place.
+    EXPECT_FLOAT_EQ(box->bounds().size.height, image->size().height) << "shrunk to the image while it pops";
+    EXPECT_FLOAT_EQ(box->center().x + box->bounds().size.width / 2, frame.maxX()) << "keeping its right edge";
+    EXPECT_FLOAT_EQ(box->center().y - box->bounds().size.height / 2, frame.origin.y) << "and its top";
     run(1.0);
     EXPECT_EQ(box->frame(), frame) << "the touch area comes back";
     EXPECT_EQ(box->imageEdgeInsets().left, 17);
