@@ -488,12 +488,16 @@ TEST(SPXStickerCanvasGestureTest, AFingerOnAHandleStopsTheScrollViewBeforeAnyRec
         const Point onHandle = canvas->convertPoint_toView(Point(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2), nullptr);
 
         // A finger elsewhere on the photo leaves scrolling alone.
+        // (The scroll view hands a touch to its content on the loop's next turn, well before the
+        // long press's 0.3 s; a pan needs the finger to move.)
         auto touches = EventInjector::touchDown({Point(20, 380)}, window);
+        EventInjector::wait(0.05);
         EXPECT_TRUE(scroll->isScrollEnabled());
-        EventInjector::touchUp(touches);
+        EventInjector::touchCancel(touches);  // not a tap, which would deselect
         EventInjector::wait(0.5);
         // On the handle: off at the touch itself, with the pinch.
         touches = EventInjector::touchDown({onHandle}, window);
+        EventInjector::wait(0.05);
         EXPECT_FALSE(scroll->isScrollEnabled());
         ASSERT_TRUE(scroll->scrollPinchGesture());
         EXPECT_FALSE(scroll->scrollPinchGesture()->isEnabled());
@@ -503,6 +507,7 @@ TEST(SPXStickerCanvasGestureTest, AFingerOnAHandleStopsTheScrollViewBeforeAnyRec
         scroll->setScrollEnabled(true);
         scroll->enablePinchGesture(true);
         touches = EventInjector::touchDown({onHandle, Point(20, 380)}, window);
+        EventInjector::wait(0.05);
         EXPECT_TRUE(scroll->isScrollEnabled());
         EventInjector::touchUp(touches);
         EventInjector::wait(0.5);

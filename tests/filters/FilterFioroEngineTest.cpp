@@ -228,8 +228,6 @@ TEST_F(FilterFioroEngineTest, FactoryMakesEachKindOfLookAndFallsBack) {
          [](const auto&, const auto& look) {
              auto smooth = std::dynamic_pointer_cast<RastelSmoothToonFilter>(look);
              ASSERT_TRUE(smooth);
-             // 0.2 x 720 / 216: the radius grows with the frame width.
-             EXPECT_NEAR(smooth->blurRadiusInPixels(), 0.6667f, 1e-3);
          }},
         {"stars, low device: one stage", 14, 0, 0,
          [](const auto& source, const auto& look) {
@@ -254,6 +252,18 @@ TEST_F(FilterFioroEngineTest, FactoryMakesEachKindOfLookAndFallsBack) {
         auto look = FilterFioroCreateBaseFilter(source, c.filterId, 720, 1280, param);
         ASSERT_TRUE(look);
         c.check(source, look);
+    }
+    // The smooth toon's radius is 0.2 x max(1, frame width / 216) pixels (0.667 at 720), which
+    // the blur keeps in whole pixels.
+    for (const auto& [width, radius] : {std::pair<float, float>{720, 1}, {3240, 3}, {5400, 5}}) {
+        SCOPED_TRACE(width);
+        auto source = RastelMake<RastelFilter>();
+        auto param = std::make_shared<_tFiterFioroParam>();
+        param->performanceDeviceType = 1;
+        param->frameBufferSize = {width, 1000};
+        auto smooth = std::dynamic_pointer_cast<RastelSmoothToonFilter>(FilterFioroCreateBaseFilter(source, 50, width, 1000, param));
+        ASSERT_TRUE(smooth);
+        EXPECT_FLOAT_EQ(smooth->blurRadiusInPixels(), radius);
     }
     EXPECT_EQ(FilterFioroLookupFilter::lookupFileName(2, 0), "ObfuscateImages.bundle/lut/fairy_tale.dat");
     EXPECT_EQ(FilterFioroLookupFilter::lookupFileName(37, 0), "ObfuscateImages.bundle/lut/apple1.dat");
