@@ -483,6 +483,9 @@ TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubl
 
 TEST_F(SPXImageEditViewControllerTest, NextAfterAZoomPutsTheStageBackWhereItWas) {
     open();
+    // Leaving the transform tool for the stamps: the stage returns to its full size first.
+    editor->updateStageViewScale(1.0f);
+    run(0.5);
     editor->setEditMode(SPXEditToolModeStamp);
     auto scroll = editor->editContext()->canvasScrollView;
     ASSERT_TRUE(scroll);
