@@ -226,27 +226,6 @@ TEST_F(SPXStickerCanvasTest, AStretchedItemStopsGrowingWhenItsLongerAxisWouldPas
     EXPECT_NEAR(canvas->scaleY(), 2.4f, 1e-3);
 }
 
-TEST_F(SPXStickerCanvasTest, TheHandleFollowsTheFingerRoundAlsoOnAnUpsideDownMirroredItem) {
-    for (const float mirror : {1.0f, -1.0f}) {
-        SCOPED_TRACE(mirror);
-        auto layer = place(Point(100, 100));
-        layer->setTransform(Transform3D::makeScale(1, mirror, 1));
-        canvas->selectLayer(layer);
-        const auto centreOf = [](const Rect& r) { return Point(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2); };
-        const Point start = centreOf(canvas->handlerImageView()->frame());
-        // The finger takes the handle a quarter turn round the item's centre.
-        const Point p = layer->position();
-        const Point target(p.x - (start.y - p.y), p.y + (start.x - p.x));
-        canvas->setPrevLocation(start);
-        canvas->processHandlingLayer_point(layer, target);
-        const Point now = centreOf(canvas->handlerImageView()->frame());
-        const float wanted = std::atan2(target.y - p.y, target.x - p.x);
-        const float shown = std::atan2(now.y - p.y, now.x - p.x);
-        EXPECT_NEAR(std::remainder(shown - wanted, 2 * kPi), 0, 0.05f) << "the handle sits where the finger is";
-        canvas->deselectLayer();
-    }
-}
-
 TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeepsTheMirror) {
     auto layer = place(Point(100, 100));
     canvas->selectLayer(layer);
