@@ -671,18 +671,9 @@ void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>
 }
 
 void SPXPostDecoList::restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    // Only the font files are taken back: their previews are cached images that the next sweep
+    // still deletes and the font's page fetches again.
     deletedFontList_.takeBack(urls);
-    // The previews of a font taken back are its own again too.
-    std::vector<platform::foundation::URL> previews;
-    for (const auto& url : urls) {
-        const std::string text = url.absoluteString();
-        const auto slash = text.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string folder = text.substr(0, slash + 1);
-        for (const auto& preview : deletedFontImageList_.copy())
-            if (preview.absoluteString().starts_with(folder)) previews.push_back(preview);
-    }
-    deletedFontImageList_.takeBack(previews);
 }
 
 void SPXPostDecoList::removeDeletedFont() {

@@ -1,5 +1,8 @@
 #include "decorations/SPXStickerCanvas.h"
 
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -1144,6 +1147,14 @@ bool SPXStickerCanvas::checkHandleLayerAtPoint(Point point) {
 }
 
 // ---- Gestures ----
+
+void SPXStickerCanvas::touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
+    const platform::ui::TouchSet& all = event ? event->allTouches() : touches;
+    if (all.size() != 1 || !all.front()) return;
+    const Point location = all.front()->locationInView(this);
+    if (isPointInHandlingImage(location) || isPointInWidthHandler(location) || isPointInHeightHandler(location))
+        scrollEnable(false);
+}
 
 void SPXStickerCanvas::scrollEnable(bool enabled) {
     auto parent = superview();

@@ -238,6 +238,10 @@ public:
     void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
     bool handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
     bool handleRotationGesture(platform::ui::GestureRecognizer& recognizer);
+    // One finger landing on a handle switches the scroll view's scrolling and pinch off before
+    // any recognizer fires, so a handle drag never scrolls or zooms the photo. The touches go
+    // no further up the chain.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
     bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
                                               platform::ui::Touch& touch) override;
     bool gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(

@@ -790,6 +790,7 @@ void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautify
         const Rect crop = grid ? grid->cropRect() : canvasBounds();
         updateViewWithImageSize(crop.size);
         showCoverImageView(false);
+        if (auto outFocus = editContext_->outFocusView) outFocus->updateOutFocusViewWithRect_isReset(crop, true);
         if (stage) stage->resetStagePhotoView_animation(crop, false);
         changeManager_->imageLayerTransform = SPXStageEditPhotoView::editImageLayerDefaultTransform();
         updateStageResetButton();
@@ -953,6 +954,7 @@ void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {
     const Rect crop = grid ? grid->cropRect() : canvasBounds();
     updateViewWithImageSize(crop.size);
     showCoverImageView(true);
+    if (auto outFocus = editContext_->outFocusView) outFocus->updateOutFocusViewWithRect_isReset(crop, isReset);
     if (stage) {
         if (isReset) {
             stage->resetStagePhotoView_animation(crop, true);
@@ -1066,6 +1068,12 @@ void SPXImageEditViewController::stagePhotoGridLayerDidEndGesture_withFromGridRe
     updateImageMode();
     if (auto stage = editContext_->stageEditPhotoView) stage->zoomScaleFromRect_toRect(from, to);
     updateViewWithImageSize(grid.cropRect().size);
+    if (auto outFocus = editContext_->outFocusView) outFocus->updateOutFocusViewWithRect_isReset(grid.cropRect(), false);
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidDoubleTap(SPXStageEditPhotoView&) {
+    auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr;
+    if (transformTool && transformTool->menuView()) transformTool->menuView()->updateFitFillStatus();
 }
 
 void SPXImageEditViewController::stagePhotoGridLayerShouldCompleteGesture(SPXStagePhotoGridView&) {

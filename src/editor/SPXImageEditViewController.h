@@ -163,6 +163,8 @@ public:
     void stageEditPhotoViewDidBeginLongPress(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidEndLongPress(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidTouchedMenu(SPXStageEditPhotoView& stage) override;
+    // A double tap on the stage works the transform menu's fit and fill button.
+    void stageEditPhotoViewDidDoubleTap(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidStopRotateAnimation(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidStopFlipAnimation(SPXStageEditPhotoView& stage) override;
     void stagePhotoGridLayerDidBeginGesture(SPXStagePhotoGridView& grid) override;

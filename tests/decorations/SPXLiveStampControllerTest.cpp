@@ -294,8 +294,10 @@ TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOr
     // An undo that keeps the canvas non-empty says nothing; one that empties it reports.
     controller->stampMenuView()->stickerMenuViewDidTapUndo(nullptr);
     EXPECT_EQ(camera->count("count"), 2);
+    EXPECT_TRUE(controller->stampMenuView()->undoButton()->isEnabled()) << "two snapshots left";
     controller->stampMenuView()->stickerMenuViewDidTapUndo(nullptr);
     EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    EXPECT_FALSE(controller->stampMenuView()->undoButton()->isEnabled()) << "one snapshot: nothing to undo";
     EXPECT_EQ(camera->count("count"), 3);
     EXPECT_FALSE(SPXCameraStatusManager::sharedInstance()->isStampApplied());
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXCustomAlertView.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXStrokeLabel.h"
 #include "ui/SPXProgressView.h"
 #include "platform/ui/ImageView.h"
@@ -49,6 +52,9 @@
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXOutFocusView.h"
+#include "editor/SPXStaticStageController.h"
+#include "editor/SPXStaticStageMenuView.h"
+#include "editor/SPXStaticController.h"
 #include "ui/SPXPinSlider.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryHelper.h"
@@ -291,15 +297,24 @@ TEST_F(SPXImageEditViewControllerTest, MirroredSaveKeepsTheMirrorOnTheNextNext) 
 }
 
 TEST_F(SPXImageEditViewControllerTest, LowStorageAlertsAndStillHandsOver) {
-    platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 19ull * 1048576; });
-    open();
-    rotate();
-    next(0);
-    ASSERT_EQ(owner->handed.size(), 1u);
-    EXPECT_EQ(libraryCount(), 0u);
-    run(0.5);
-    EXPECT_EQ(alertsOnScreen(), 1);
-    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+    // Below 20 MB (whole megabytes) the photo is handed over unwritten with the alert; at 20 MB
+    // it is written.
+    const std::pair<std::uint64_t, bool> cases[] = {{20ull * 1048576 - 1, false}, {20ull * 1048576, true}};
+    for (const auto& [bytes, written] : cases) {
+        SCOPED_TRACE(bytes);
+        platform::foundation::DeviceProfile::update([bytes = bytes](auto& profile) { profile.freeDiskBytes = bytes; });
+        const std::size_t library = libraryCount(), handed = owner->handed.size();
+        open();
+        rotate();
+        next(handed);
+        ASSERT_EQ(owner->handed.size(), handed + 1);
+        EXPECT_EQ(libraryCount(), library + (written ? 1 : 0));
+        run(0.5);
+        EXPECT_EQ(alertsOnScreen(), written ? 0 : 1);
+        EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run(0.5);
+    }
 }
 
 TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
@@ -431,6 +446,93 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
     editor->resetZoomScale(true);
     run(0.5);
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+}
+
+TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
+    // An overlay that records every new image area it is given.
+    struct Overlay : SPXOutFocusViewContract {
+        using SPXOutFocusViewContract::SPXOutFocusViewContract;
+        std::vector<std::pair<platform::graphics::Rect, bool>> fits;
+        void updateOutFocusViewWithRect_isReset(const platform::graphics::Rect& rect, bool isReset) override {
+            fits.emplace_back(rect, isReset);
+        }
+    };
+    std::shared_ptr<Overlay> overlay;
+    SPXOutFocusViewContract::maker() = [&overlay](const platform::graphics::Rect& frame, platform::graphics::Size,
+                                                  platform::graphics::CGFloat) {
+        overlay = std::make_shared<Overlay>(frame);
+        return overlay;
+    };
+    open();
+    SPXOutFocusViewContract::maker() = nullptr;
+    ASSERT_TRUE(overlay);
+    auto grid = editor->editContext()->stagePhotoGridView;
+    ASSERT_TRUE(grid);
+
+    // The reset rebuilds the stage: the overlay returns to its committed areas on the crop.
+    overlay->fits.clear();
+    editor->handleResetButton();
+    settle();
+    ASSERT_FALSE(overlay->fits.empty());
+    EXPECT_EQ(overlay->fits.back(), std::make_pair(grid->cropRect(), true));
+    // A crop-grid drag ends: the overlay keeps its areas on the new crop.
+    overlay->fits.clear();
+    const auto before = grid->cropRect();
+    editor->stagePhotoGridLayerDidEndGesture_withFromGridRect_toGridRect(*grid, before, before);
+    ASSERT_EQ(overlay->fits.size(), 1u);
+    EXPECT_EQ(overlay->fits.back(), std::make_pair(grid->cropRect(), false));
+
+    // A double tap on the stage is a tap on the transform menu's fit and fill button.
+    auto transformTool = editor->staticController()->staticStageController();
+    ASSERT_TRUE(transformTool && transformTool->menuView());
+    const auto mode = transformTool->menuView()->scalingButtonMode();
+    ASSERT_TRUE(editor->editContext()->stageEditPhotoView);
+    editor->stageEditPhotoViewDidDoubleTap(*editor->editContext()->stageEditPhotoView);
+    EXPECT_NE(transformTool->menuView()->scalingButtonMode(), mode);
+    editor->stageEditPhotoViewDidDoubleTap(*editor->editContext()->stageEditPhotoView);
+    EXPECT_EQ(transformTool->menuView()->scalingButtonMode(), mode);
+}
+
+TEST_F(SPXImageEditViewControllerTest, NextAfterAZoomPutsTheStageBackWhereItWas) {
+    open();
+    // Leaving the transform tool for the stamps: the stage returns to its full size first.
+    editor->updateStageViewScale(1.0f);
+    run(0.5);
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    const auto stage = editor->stageView()->frame();
+    const auto grid = editor->editContext()->stagePhotoGridView->frame();
+    editor->handleZoomInOut(true);
+    run(0.5);
+    editor->handleZoomInOut(true);
+    run(0.5);
+    ASSERT_FLOAT_EQ(scroll->zoomScale(), 2.0f);
+    next(owner->handed.size());
+    ASSERT_EQ(owner->handed.size(), 1u);
+    run(1.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    EXPECT_EQ(scroll->contentOffset(), platform::graphics::Point(0, 0));
+    EXPECT_EQ(editor->stageView()->frame(), stage);
+    EXPECT_EQ(editor->editContext()->stagePhotoGridView->frame(), grid);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden() || editor->zoomScaleLabel()->alpha() == 0) << editor->zoomScaleLabel()->text();
+}
+
+TEST_F(SPXImageEditViewControllerTest, NextNamesWhereThePhotoCameFromInItsClick) {
+    for (const auto& [from, document] : {std::pair<std::int64_t, const char*>{0, "cameraroll"}, {2, "drawmode"}}) {
+        SCOPED_TRACE(document);
+        open();
+        editor->setEditSaveFromType(from);
+        rotate();
+        next(owner->handed.size());
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        const auto lines = tracker->clickArray();
+        ASSERT_FALSE(lines.empty());
+        const std::string expected = std::string("cmr_mnu.savebutton&i=") + document + "&";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+            << expected;
+    }
 }
 
 TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {
