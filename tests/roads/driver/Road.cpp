@@ -430,7 +430,7 @@ void Road::step(const std::string& name) {
     if (!folder || !*folder) return;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", ++steps_);
     screen().savePNG(fs::path(folder) / (currentTestName() + "-" + number + "-" + name + ".png"));
 }
