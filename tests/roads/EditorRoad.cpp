@@ -1,7 +1,7 @@
 // A library photo taken with the phone held each way (EXIF orientations 1, 3, 6 and 8) picked in
 // the gallery from home, shown upright in the viewer and the editor, given a look and saved with
 // the editor's Next: the saved file is upright, with its EXIF PixelXDimension and
-// PixelYDimension equal to its pixels; back in the gallery it is the first photo, upright.
+// PixelYDimension equal to its pixels; back in the gallery it is the newest photo, upright.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +93,26 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
                                             << file.bestOther << " another way";
     // The original is still in the library.
     EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1);
+
+    // Closed, the editor leads back through the gallery to home, whose gallery shows the saved
+    // photo, upright, as the newest: after the original in the camera roll's oldest-first grid.
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorCloseButton);
+    road.waitForIdle();
+    road.step("editor-closed");
+    steps::tap(road, steps::kGalleryCloseButton);
+    road.waitForIdle();
+    road.step("gallery-closed");
+    EXPECT_TRUE(steps::homeShows(road)) << "closing the editor and the gallery did not lead back to home";
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    road.step("gallery-after-save");
+    steps::tap(road, steps::kGallerySecondThumbnail);
+    road.waitForIdle();
+    road.step("viewer-after-save");
+    const auto newest = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
+    EXPECT_TRUE(newest.isUpright(kSamePhoto)) << "the gallery's newest photo is not the saved photo upright: " << newest.upright
+                                              << " upright, " << newest.bestOther << " another way";
     steps::expectNoUnavailableBuiltScreens(road);
 }
 

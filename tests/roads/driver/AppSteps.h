@@ -35,10 +35,13 @@ inline constexpr Place kSettingsLauncherModeRow{160, 101};
 inline constexpr Place kLauncherModeHomeRow{160, 143};
 
 inline constexpr Place kGalleryFirstThumbnail{40, 122};
+inline constexpr Place kGallerySecondThumbnail{120, 122};
 inline constexpr Place kViewerDesignButton{250, 543};
 inline constexpr Place kEditorLooksSegment{125, 541};
 inline constexpr Place kEditorSecondLook{108, 460};
 inline constexpr Place kEditorNextButton{295, 541};
+inline constexpr Place kEditorCloseButton{22, 22};
+inline constexpr Place kGalleryCloseButton{297, 22};
 
 // The camera's bottom bar, the preview above it, and home's whole screen.
 inline constexpr Region kCameraBottomBar{0, 430, 320, 138};
