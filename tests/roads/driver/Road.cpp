@@ -192,10 +192,12 @@ bool Road::startServers() {
         return false;
     }
     // The log client always calls port 10006; roads hold one lock, so only one collector runs.
+    // When something else holds the port (scripts/app on the same desktop), the road goes on
+    // without one: the app's log client then finds none, which it survives.
     collector_ = std::make_unique<snapora::tools::LogCollector>();
     if (!collector_->start("127.0.0.1", kLogCollectorPort)) {
-        error_ = "the log collector could not listen on 127.0.0.1:10006";
-        return false;
+        std::fprintf(stderr, "road: port 10006 is taken; no log collector for this road\n");
+        collector_.reset();
     }
     return true;
 }
@@ -206,7 +208,6 @@ bool Road::launch() {
     if (!error_.empty()) return false;
     if (app_ && app_->isRunning()) return true;
     ++launches_;
-    logStart_ = 0;
     fs::remove(directory_ / "trace.jsonl");
     snapora::tools::ChildProcess::Options child;
     child.executable = (snapora::testing::binaryDir() / "tools/snapora").string();

@@ -153,7 +153,6 @@ private:
     unsigned long window_ = 0;
     int launches_ = 0;
     Idle idleBeforeAction_;
-    std::size_t logStart_ = 0;
     int steps_ = 0;
 };
 
