@@ -1,5 +1,6 @@
 // A library photo taken with the phone held each way (EXIF orientations 1, 3, 6 and 8) picked in
-// the gallery from home, shown upright in the viewer and the editor, given a look and saved with
+// the gallery from home, shown upright in the viewer and the editor, given a look and a catalogue
+// stamp (placed, moved and scaled) and saved with
 // the editor's Next: the saved file is upright, with its EXIF PixelXDimension and
 // PixelYDimension equal to its pixels; back in the gallery it is the newest photo, upright.
 #include <gtest/gtest.h>
@@ -69,6 +70,30 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
     steps::tap(road, steps::kEditorSecondLook);
     EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, plain, 0.5)) << "the look changed nothing";
     road.step("look");
+
+    // A catalogue stamp from the picker's first pack, placed, moved to the screen's centre and
+    // made smaller there by a pinch: each step changes the picture.
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampSegmentAfterScroll);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kPickerFirstPackTab);
+    road.waitForIdle();
+    road.step("picker");
+    const Picture withLook = road.picture(steps::kEditorLandscapePhoto);
+    steps::tap(road, steps::kPickerSecondStamp);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, withLook, 0.3)) << "no stamp was placed";
+    road.step("stamp-placed");
+    const Picture placed = road.picture(steps::kEditorLandscapePhoto);
+    road.drag(160, 203, steps::kScreenCentre.x, steps::kScreenCentre.y);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, placed, 0.3)) << "the stamp did not move";
+    road.step("stamp-moved");
+    const Picture moved = road.picture(steps::kEditorLandscapePhoto);
+    road.pinch(45, 20);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, moved, 0.3)) << "the pinch did not scale the stamp";
+    road.step("stamp-scaled");
 
     // Next saves at once.
     const auto before = road.libraryPhotos();

@@ -41,6 +41,11 @@ inline constexpr Place kEditorLooksSegment{125, 541};
 inline constexpr Place kEditorSecondLook{108, 460};
 inline constexpr Place kEditorNextButton{295, 541};
 inline constexpr Place kEditorCloseButton{22, 22};
+// The segment bar scrolls: a drag from right to left brings the stamp segment (the heart) to here.
+inline constexpr Place kEditorStampSegmentAfterScroll{143, 541};
+inline constexpr Place kEditorStampButton{39, 458};
+inline constexpr Place kPickerFirstPackTab{172, 66};
+inline constexpr Place kPickerSecondStamp{125, 162};
 inline constexpr Place kGalleryCloseButton{297, 22};
 
 // The camera's bottom bar, the preview above it, and home's whole screen.
@@ -58,6 +63,8 @@ void expectHomeAsBefore(Road& road, const std::vector<Picture>& before);
 // The photo viewer's picture of a 3:2 landscape photo, and the editor's on the looks segment.
 inline constexpr Region kViewerLandscapePhoto{0, 178, 320, 213};
 inline constexpr Region kEditorLandscapePhoto{0, 97, 320, 213};
+// The screen's centre, about which the Ctrl finger is mirrored in a pinch.
+inline constexpr Place kScreenCentre{160, 284};
 
 // The classes whose screens are not built yet: their slots' "is not available yet" lines are
 // expected. Any other class named so is a built screen's fault.
