@@ -54,10 +54,10 @@ inline constexpr Region kCameraPreview{0, 50, 320, 370};
 inline constexpr Region kWholeScreen{0, 0, 320, 568};
 // Home's button panel (shop, campaign, album, camera, draw, collage) and its bottom buttons.
 inline constexpr Region kHomePanel{50, 97, 220, 364};
-// What home shows that stays put: the camera button, the draw and collage row, the direct
-// camera button and the two bottom buttons (the shop, campaign and album buttons cycle their
-// pictures).
-inline constexpr Region kHomeSteadyParts[] = {{170, 222, 100, 120}, {50, 347, 220, 114}, {0, 20, 80, 60}, {200, 510, 120, 58}};
+// What home shows that stays put: the draw and collage row, the direct camera button and the
+// two bottom buttons (the shop, campaign and album buttons cycle their pictures, and the camera
+// button's new mark sparkles now and then).
+inline constexpr Region kHomeSteadyParts[] = {{50, 347, 220, 114}, {0, 20, 80, 60}, {200, 510, 120, 58}};
 // Adds a test failure when home's steady parts differ from a picture of them taken before.
 std::vector<Picture> homeSteadyPictures(Road& road);
 void expectHomeAsBefore(Road& road, const std::vector<Picture>& before);
