@@ -95,7 +95,8 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.waitForIdle();
         steps::tap(road, steps::kGalleryCloseButton);
         road.waitForIdle();
-        // The camera again, by home's direct camera button.
+        // The camera again, by home's direct camera button, once home has come back.
+        ASSERT_TRUE(steps::homeShows(road)) << "closing the editor and the gallery did not lead back to home";
         steps::tap(road, steps::kHomeDirectCameraButton);
         road.waitForIdle();
         ASSERT_TRUE(steps::cameraShows(road)) << "the camera did not show again";
