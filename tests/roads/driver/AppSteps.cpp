@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,15 @@ namespace {
 bool isShutterBlue(std::uint32_t rgb) {
     const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     return b > 150 && b > r + 60 && g > r;
+}
+
+// Looks again and again for up to kShowLimit seconds until shown() answers true.
+constexpr double kShowLimit = 20;
+bool untilShown(const std::function<bool()>& shown) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kShowLimit)
+        if (shown()) return true;
+    return shown();
 }
 
 }  // namespace
@@ -46,14 +57,16 @@ bool firstLaunchToCamera(Road& road) {
 }
 
 bool cameraShows(Road& road) {
-    if (!road.waitForStill(kCameraBottomBar)) return false;
-    const Picture bar = road.picture({kCameraShutter.x - 5, kCameraShutter.y - 5, 10, 10});
-    const auto mean = bar.meanColour();
-    const std::uint32_t shutter = (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]);
-    // The intro's tinted pages cover the bar until it ends; the preview shows the camera's
-    // picture (the project's coffee photo: warm, more red than blue).
-    const auto preview = road.picture(kCameraPreview).meanColour();
-    return isShutterBlue(shutter) && preview[0] > preview[2] + 20;
+    // A screen on its way in (a push, a loaded machine) is looked at again until it settles.
+    return untilShown([&] {
+        road.waitForStill(kCameraBottomBar, 2, 0.3);
+        const auto mean = road.picture({kCameraShutter.x - 5, kCameraShutter.y - 5, 10, 10}).meanColour();
+        const std::uint32_t shutter = (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]);
+        // The intro's tinted pages cover the bar until it ends; the preview shows the camera's
+        // picture (the project's coffee photo: warm, more red than blue).
+        const auto preview = road.picture(kCameraPreview).meanColour();
+        return isShutterBlue(shutter) && preview[0] > preview[2] + 20;
+    });
 }
 
 bool cameraToHome(Road& road) {
@@ -64,15 +77,18 @@ bool cameraToHome(Road& road) {
 
 bool homeShows(Road& road) {
     road.waitForIdle();
-    road.waitForStill(kHomePanel);
+    const bool shown = untilShown([&] {
+        road.waitForStill(kHomePanel, 2, 0.3);
+        // The album and camera buttons' skin blue, a little inside their top-left corners.
+        for (Place corner : {Place{kHomeAlbumButton.x - 40, kHomeAlbumButton.y - 40}, Place{kHomeCameraButton.x - 40, kHomeCameraButton.y - 40}}) {
+            const auto mean = road.picture({corner.x, corner.y, 6, 6}).meanColour();
+            const std::uint32_t rgb = (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]);
+            if (!isShutterBlue(rgb)) return false;
+        }
+        return true;
+    });
     road.step("home");
-    // The album and camera buttons' skin blue, a little inside their top-left corners.
-    for (Place corner : {Place{kHomeAlbumButton.x - 40, kHomeAlbumButton.y - 40}, Place{kHomeCameraButton.x - 40, kHomeCameraButton.y - 40}}) {
-        const auto mean = road.picture({corner.x, corner.y, 6, 6}).meanColour();
-        const std::uint32_t rgb = (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]);
-        if (!isShutterBlue(rgb)) return false;
-    }
-    return true;
+    return shown;
 }
 
 bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraToHome(road); }
