@@ -86,7 +86,9 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.waitForIdle();
         steps::tap(road, steps::kEditorLooksSegment);
         road.waitForIdle();
-        steps::tap(road, steps::kEditorSecondLook);
+        // The camera's shots are portrait: their look strip is laid out tighter than a landscape
+        // photo's, and this place holds a look in both.
+        road.tap(240, steps::kEditorSecondLook.y);
         road.waitForIdle();
         steps::tap(road, steps::kEditorNextButton);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kWholeScreen)) << "the edited photo was not saved";
