@@ -107,6 +107,31 @@ TEST_F(SnaporaProcessTest, AScriptRunsTheLifeCycleTracesItAndQuitsCleanly) {
     EXPECT_EQ(bitmap->height(), 1136);
 }
 
+// Once the screen stands still after a frame, the trace says so once, naming that frame: what a
+// driver outside the process waits for instead of sleeping.
+TEST_F(SnaporaProcessTest, AnIdleLineFollowsTheLastFrameOnceTheScreenStandsStill) {
+    start({"--headless", "--trace", (dir / "trace.jsonl").string(), "--script", script("frame\nwait 1.5\nquit\n")});
+    const ChildExit exit = finish();
+    EXPECT_EQ(exit.status, 0) << readFile(dir / "stderr.txt");
+    std::vector<std::string> idles;
+    bool firstFrameSeen = false;
+    std::istringstream in(readFile(dir / "trace.jsonl"));
+    for (std::string line; std::getline(in, line);) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object()) continue;
+        if (entry.value("name", "") == "first-frame") firstFrameSeen = true;
+        if (entry.value("name", "") != "idle") continue;
+        EXPECT_TRUE(firstFrameSeen) << "idle before the first frame";
+        idles.push_back(entry.value("outcome", ""));
+    }
+    ASSERT_FALSE(idles.empty()) << "no idle line in 1.5 s of a still screen";
+    // One line per still moment, each naming a later frame than the one before.
+    for (std::size_t i = 0; i < idles.size(); ++i) {
+        ASSERT_EQ(idles[i].rfind("frame ", 0), 0u) << idles[i];
+        if (i > 0) EXPECT_GT(std::stoul(idles[i].substr(6)), std::stoul(idles[i - 1].substr(6)));
+    }
+}
+
 TEST_F(SnaporaProcessTest, TerminationSignalsCloseTheApplicationAndExitZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
         start({"--headless", "--trace", (dir / "trace.jsonl").string()});

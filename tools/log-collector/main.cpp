@@ -1,5 +1,6 @@
 // log-collector: the project's log collector for the app, its tour and tests.
 //   log-collector [--host ADDRESS] [--port N] [--record FILE]
+//   log-collector --write-certificate CERT KEY   (a self-signed certificate for 127.0.0.1, then exit)
 // Serves the log collector's Thrift service (framed transport, strict binary protocol), prints
 // "listening on PORT" once it serves (port 0, the default, takes a free port), and appends each
 // event it receives to FILE (standard output when none) as one line of JSON. Runs until it is
@@ -21,7 +22,7 @@ volatile std::sig_atomic_t gStop = 0;
 void onSignal(int) { gStop = 1; }
 
 int usage() {
-    std::fprintf(stderr, "usage: log-collector [--host ADDRESS] [--port N] [--record FILE]\n");
+    std::fprintf(stderr, "usage: log-collector [--host ADDRESS] [--port N] [--record FILE] | log-collector --write-certificate CERT KEY\n");
     return 2;
 }
 
@@ -31,6 +32,13 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     std::string recordPath;
     int port = 0;
+    // A self-signed certificate for 127.0.0.1 and its key, for local HTTPS servers that the app
+    // trusts through SNAPORA_CA_BUNDLE (scripts/app's notice service).
+    if (argc == 4 && std::string(argv[1]) == "--write-certificate") {
+        if (snapora::tools::LogCollector::writeSelfSignedCertificate(argv[2], argv[3])) return 0;
+        std::fprintf(stderr, "log-collector: cannot write %s and %s\n", argv[2], argv[3]);
+        return 1;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc) return usage();

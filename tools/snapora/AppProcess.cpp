@@ -46,6 +46,7 @@
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXStaticFilterController.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/Timer.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
@@ -133,6 +134,7 @@ struct Process {
     std::optional<int> pendingQuit;  // a quit asked for before the launch ended
     std::vector<platform::foundation::ObserverToken> observers;
     int frameObserver = 0;
+    std::shared_ptr<platform::dispatch::Timer> idleTimer;
 };
 
 Process& process() {
@@ -291,6 +293,18 @@ void observeApplication() {
         p.frameObserver = 0;
         // Not from inside the observer call: the display is walking its observers.
         platform::dispatch::RunLoop::main().post([token] { platform::ui::Display::shared().removeFrameObserver(token); });
+    });
+    // Each frame restarts the idle timer; when it fires with no frame since, the screen stands still.
+    if (!LaunchTrace::isTracing()) return;
+    display.addFrameObserver([](const platform::ui::DisplayFrame& frame) {
+        Process& p = process();
+        if (p.idleTimer) p.idleTimer->invalidate();
+        const std::uint64_t number = frame.number;
+        p.idleTimer = platform::dispatch::Timer::scheduledTimer(kIdleAfter, false, [number] {
+            process().idleTimer.reset();
+            if (platform::ui::Display::shared().frameCount() == number)
+                LaunchTrace::trace(kTraceIdle, "frame " + std::to_string(number));
+        });
     });
 }
 

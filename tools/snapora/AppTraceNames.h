@@ -1,7 +1,7 @@
 #pragma once
 
 // The names the process writes into its --trace file for the application's life-cycle events
-// and its first frame (the launch steps are traced by the application under their own names),
+// its first frame and its idle moments (the launch steps are traced by the application under their own names),
 // and the delegate class it runs.
 namespace snapora::app {
 
@@ -14,5 +14,10 @@ inline constexpr const char* kTraceDidEnterBackground = "applicationDidEnterBack
 inline constexpr const char* kTraceWillEnterForeground = "applicationWillEnterForeground";
 inline constexpr const char* kTraceWillTerminate = "applicationWillTerminate";
 inline constexpr const char* kTraceFirstFrame = "first-frame";
+// Written once the screen has stood still for kIdleAfter seconds after a frame, with the outcome
+// "frame N" (N the frame's number): a driver outside the process waits for it after an input
+// instead of sleeping. A screen that keeps moving (the live camera) writes none.
+inline constexpr const char* kTraceIdle = "idle";
+inline constexpr double kIdleAfter = 0.25;
 
 }  // namespace snapora::app

@@ -234,8 +234,9 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     report.figures["decorationTinted"] = tinted != nullptr;
 
     // Next: the photo with the look, its opacity and brightness, and the effects.
+    const auto libraryBefore = libraryPhotoFiles();
     if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
-    if (!writePhotoJpeg(*owner->result, outDir, "filter-selection.jpg", report)) return false;
+    if (!copySavedPhoto(libraryBefore, outDir, "filter-selection.jpg", report)) return false;
     editor.reset();
     window.reset();
     const bool ok = filled > 0 && veilShown && report.figures["storedOpacity46"].integerValue() == 60;

@@ -193,9 +193,10 @@ bool stageStickers(const fs::path& outDir, StageReport& report) {
     if (!shoot("stickers-trashed.png")) return false;
 
     // Next: compose and save.
+    const auto libraryBefore = libraryPhotoFiles();
     if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
     if (!shoot("stickers-saved.png")) return false;
-    if (!writePhotoJpeg(*owner->result, outDir, "stickers.jpg", report)) return false;
+    if (!copySavedPhoto(libraryBefore, outDir, "stickers.jpg", report)) return false;
     auto bitmap = owner->result->CGImage();
     const float kx = bitmap->width() / size.width, ky = bitmap->height() / size.height;
     auto sample = [&](Point p) {

@@ -2,6 +2,7 @@
 
 #include "tools/content-server/ContentServer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/PngCodec.h"
 #include "platform/net/ServerConfiguration.h"
+#include "platform/photos/PhotoStore.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/View.h"
@@ -107,11 +109,31 @@ bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwne
     return true;
 }
 
-bool writePhotoJpeg(const Image& photo, const std::filesystem::path& outDir, const std::string& name,
-                    StageReport& report) {
-    auto jpeg = platform::graphics::imageJPEGRepresentation(photo, 0.95f);
-    if (!jpeg || !writeBytes(outDir / name, *jpeg)) {
-        report.message = "cannot write the saved photo";
+std::vector<std::filesystem::path> libraryPhotoFiles() {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::photos::PhotoStore::defaultRoot(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] != '.' && it->is_regular_file()) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool copySavedPhoto(const std::vector<std::filesystem::path>& before, const std::filesystem::path& outDir,
+                    const std::string& name, StageReport& report) {
+    std::vector<std::filesystem::path> gained;
+    for (const auto& file : libraryPhotoFiles())
+        if (!std::binary_search(before.begin(), before.end(), file)) gained.push_back(file);
+    if (gained.size() != 1) {
+        report.message = gained.empty() ? "the photo library gained no saved photo" : "the photo library gained more than one photo";
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::copy_file(gained.front(), outDir / name, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        report.message = "cannot copy the saved photo: " + error.message();
         return false;
     }
     report.files.push_back(name);

@@ -90,9 +90,12 @@ struct EditorOwner : SPXImageEditViewControllerDelegate {
 // the report's message saying so, when no photo came.
 bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report);
 
-// Writes the photo as the JPEG (quality 0.95) outDir/name, which joins the report's files; on
-// failure the report's message says so and the answer is NO.
-bool writePhotoJpeg(const platform::graphics::Image& photo, const std::filesystem::path& outDir,
+// The photo files in the photo library's folder now (hidden entries left out).
+std::vector<std::filesystem::path> libraryPhotoFiles();
+// Copies the photo file the library gained since `before` (the file the app itself saved, with
+// its metadata) to outDir/name, which joins the report's files; when the library gained none or
+// the copy fails the report's message says so and the answer is NO.
+bool copySavedPhoto(const std::vector<std::filesystem::path>& before, const std::filesystem::path& outDir,
                     const std::string& name, StageReport& report);
 
 // Lets the editor settle after a step: the main loop runs a second of clock time, waits 0.3 real

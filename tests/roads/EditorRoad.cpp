@@ -1,0 +1,145 @@
+// A library photo taken with the phone held each way (EXIF orientations 1, 3, 6 and 8) picked in
+// the gallery from home, shown upright in the viewer and the editor, given a look and a catalogue
+// stamp (placed, moved and scaled) and saved with
+// the editor's Next: the saved file is upright, with its EXIF PixelXDimension and
+// PixelYDimension equal to its pixels; back in the gallery it is the newest photo, upright.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The mean channel difference under which a picture of the photo (resampled, a look applied)
+// still is the photo.
+constexpr double kSamePhoto = 40;
+constexpr double kSaveLimit = 20;  // seconds from Next to the file in the library
+
+// exiftool's numeric value of a tag of the file; -1 when absent. (exiftool names EXIF's
+// PixelXDimension and PixelYDimension ExifImageWidth and ExifImageHeight.)
+long exifNumber(const fs::path& file, const std::string& tag) {
+    const auto result = snapora::testing::runCommand("exiftool -s3 -n -" + tag + " '" + file.string() + "'");
+    if (result.status != 0 || result.output.empty()) return -1;
+    return std::strtol(result.output.c_str(), nullptr, 10);
+}
+
+class EditorRoad : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
+    const int orientation = GetParam();
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, orientation));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    road.step("gallery");
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.step("viewer");
+    const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
+    EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the viewer shows the photo turned or mirrored: " << viewer.upright << " upright, "
+                                              << viewer.bestOther << " another way";
+
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorLooksSegment);
+    road.waitForIdle();
+    road.step("editor");
+    const auto editor = steps::uprightness(road.picture(steps::kEditorLandscapePhoto), photo);
+    EXPECT_TRUE(editor.isUpright(kSamePhoto)) << "the editor shows the photo turned or mirrored: " << editor.upright << " upright, "
+                                              << editor.bestOther << " another way";
+
+    // A look: the editor's picture changes.
+    const Picture plain = road.picture(steps::kEditorLandscapePhoto);
+    steps::tap(road, steps::kEditorSecondLook);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, plain, 0.5)) << "the look changed nothing";
+    road.step("look");
+
+    // A catalogue stamp from the picker's first pack, placed, moved to the screen's centre and
+    // made smaller there by a pinch: each step changes the picture.
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampSegmentAfterScroll);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kPickerFirstPackTab);
+    road.waitForIdle();
+    road.step("picker");
+    const Picture withLook = road.picture(steps::kEditorLandscapePhoto);
+    steps::tap(road, steps::kPickerSecondStamp);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, withLook, 0.3)) << "no stamp was placed";
+    road.step("stamp-placed");
+    const Picture placed = road.picture(steps::kEditorLandscapePhoto);
+    road.drag(160, 203, steps::kScreenCentre.x, steps::kScreenCentre.y);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, placed, 0.3)) << "the stamp did not move";
+    road.step("stamp-moved");
+    const Picture moved = road.picture(steps::kEditorLandscapePhoto);
+    road.pinch(45, 20);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, moved, 0.3)) << "the pinch did not scale the stamp";
+    road.step("stamp-scaled");
+
+    // Next saves at once.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    const long stored = exifNumber(saved, "Orientation");
+    EXPECT_TRUE(stored == -1 || stored == 1) << "the saved photo is stored turned (EXIF orientation " << stored << ")";
+    EXPECT_EQ(exifNumber(saved, "ExifImageWidth"), pixels->width);
+    EXPECT_EQ(exifNumber(saved, "ExifImageHeight"), pixels->height);
+    const auto file = steps::uprightness(*pixels, photo);
+    EXPECT_TRUE(file.isUpright(kSamePhoto)) << "the saved photo is turned or mirrored: " << file.upright << " upright, "
+                                            << file.bestOther << " another way";
+    // The original is still in the library.
+    EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1);
+
+    // Closed, the editor leads back through the gallery to home, whose gallery shows the saved
+    // photo, upright, as the newest: after the original in the camera roll's oldest-first grid.
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorCloseButton);
+    road.waitForIdle();
+    road.step("editor-closed");
+    steps::tap(road, steps::kGalleryCloseButton);
+    road.waitForIdle();
+    road.step("gallery-closed");
+    EXPECT_TRUE(steps::homeShows(road)) << "closing the editor and the gallery did not lead back to home";
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    road.step("gallery-after-save");
+    steps::tap(road, steps::kGallerySecondThumbnail);
+    road.waitForIdle();
+    road.step("viewer-after-save");
+    const auto newest = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
+    EXPECT_TRUE(newest.isUpright(kSamePhoto)) << "the gallery's newest photo is not the saved photo upright: " << newest.upright
+                                              << " upright, " << newest.bestOther << " another way";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExifOrientations, EditorRoad, ::testing::Values(1, 3, 6, 8),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Orientation" + std::to_string(info.param); });

@@ -1,0 +1,181 @@
+#include "roads/driver/AppSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "support/TestSupport.h"
+
+namespace snapora::roads::AppSteps {
+
+namespace {
+
+// The skin's key colour of the shutter in the light skins: a clear blue (more blue than red).
+bool isShutterBlue(std::uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return b > 150 && b > r + 60 && g > r;
+}
+
+// Looks again and again for up to kShowLimit seconds until shown() answers true.
+constexpr double kShowLimit = 20;
+bool untilShown(const std::function<bool()>& shown) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kShowLimit)
+        if (shown()) return true;
+    return shown();
+}
+
+}  // namespace
+
+void tap(Road& road, Place place) { road.tap(place.x, place.y); }
+
+bool firstLaunchToCamera(Road& road) {
+    if (!road.launch()) return false;
+    road.waitForStill({0, 440, 320, 128});  // the Start button has risen into place
+    road.step("welcome");
+    road.tap(160, 300);
+    // The chooser's select button turns on once its skin previews have come in.
+    road.waitForIdle();
+    if (!road.waitForStill({0, 490, 320, 70})) return false;
+    road.step("chooser");
+    tap(road, kChooserSelectButton);
+    road.waitForIdle();
+    road.waitForStill(kWholeScreen);
+    road.step("intro");
+    // Three pages; the swipe past the last one ends the intro.
+    for (int page = 0; page < 3; ++page) {
+        road.drag(280, 300, 40, 300);
+        road.waitForStill({0, 150, 320, 200});
+        road.step("intro-swiped");
+    }
+    return cameraShows(road);
+}
+
+bool cameraShows(Road& road) {
+    // A screen on its way in (a push, a loaded machine) is looked at again until it settles.
+    return untilShown([&] {
+        road.waitForStill(kCameraBottomBar, 2, 0.3);
+        const auto mean = road.picture({kCameraShutter.x - 5, kCameraShutter.y - 5, 10, 10}).meanColour();
+        const std::uint32_t shutter = (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]);
+        // The intro's tinted pages cover the bar until it ends; the preview shows the camera's
+        // picture (the project's coffee photo: warm, more red than blue).
+        const auto preview = road.picture(kCameraPreview).meanColour();
+        return isShutterBlue(shutter) && preview[0] > preview[2] + 20;
+    });
+}
+
+bool cameraToHome(Road& road) {
+    tap(road, kCameraHomeButton);
+    road.waitForIdle();
+    return homeShows(road);
+}
+
+bool homeShows(Road& road) {
+    road.waitForIdle();
+    const bool shown = untilShown([&] {
+        road.waitForStill(kHomePanel, 2, 0.3);
+        // The album and camera buttons' skin blue, a little inside their top-left corners.
+        for (Place corner : {Place{kHomeAlbumButton.x - 40, kHomeAlbumButton.y - 40}, Place{kHomeCameraButton.x - 40, kHomeCameraButton.y - 40}}) {
+            const auto mean = road.picture({corner.x, corner.y, 6, 6}).meanColour();
+            const std::uint32_t rgb = (std::uint32_t(mean[0]) << 16) | (std::uint32_t(mean[1]) << 8) | std::uint32_t(mean[2]);
+            if (!isShutterBlue(rgb)) return false;
+        }
+        return true;
+    });
+    road.step("home");
+    return shown;
+}
+
+bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraToHome(road); }
+
+}  // namespace snapora::roads::AppSteps
+
+namespace snapora::roads::AppSteps {
+
+const char* const kNotYetBuilt[] = {
+    "SPXLiveFrameController", "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
+    "SPXCollageFreeCanvas", "SPXImageShapeCropViewController", "SPXBorderViewController",
+    "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
+    "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
+    "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
+    "SPXBeautyImageEditViewController", "SPXImageCropViewController", "SPXCollageImageEditViewController",
+    "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
+    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
+
+std::vector<Picture> homeSteadyPictures(Road& road) {
+    std::vector<Picture> pictures;
+    for (const Region& region : kHomeSteadyParts) pictures.push_back(road.picture(region));
+    return pictures;
+}
+
+void expectHomeAsBefore(Road& road, const std::vector<Picture>& before) {
+    // The same screen drawn again: only anti-aliasing may differ.
+    constexpr double kSameScreen = 1.0;
+    for (std::size_t i = 0; i < before.size() && i < std::size(kHomeSteadyParts); ++i)
+        road.expectPicture(kHomeSteadyParts[i], before[i], kSameScreen);
+}
+
+void expectNoUnavailableBuiltScreens(Road& road) {
+    const std::regex line("([A-Za-z0-9_]+) is not available yet");
+    std::istringstream log(road.log());
+    for (std::string text; std::getline(log, text);) {
+        std::smatch match;
+        if (!std::regex_search(text, match, line)) continue;
+        bool listed = false;
+        for (const char* const* name = kNotYetBuilt; *name; ++name) listed = listed || match[1] == *name;
+        EXPECT_TRUE(listed) << "a built screen's slot is empty: " << text;
+    }
+}
+
+namespace {
+
+Picture transformed(const Picture& p, int kind) {
+    // kind: 0 upright, 1 turned 180, 2 mirrored left to right, 3 upside down mirrored,
+    // 4..7 the same after turning 90 degrees clockwise.
+    Picture base = p;
+    if (kind >= 4) {
+        base = Picture{p.height, p.width, std::vector<std::uint32_t>(p.pixels.size())};
+        for (int y = 0; y < base.height; ++y)
+            for (int x = 0; x < base.width; ++x) base.pixels[y * base.width + x] = p.at(y, p.height - 1 - x);
+    }
+    Picture out = base;
+    const int k = kind % 4;
+    for (int y = 0; y < base.height; ++y)
+        for (int x = 0; x < base.width; ++x) {
+            const int sx = (k == 1 || k == 2) ? base.width - 1 - x : x;
+            const int sy = (k == 1 || k == 3) ? base.height - 1 - y : y;
+            out.pixels[y * base.width + x] = base.at(sx, sy);
+        }
+    return out;
+}
+
+}  // namespace
+
+Uprightness uprightness(const Picture& seen, const Picture& photo) {
+    constexpr int kW = 48, kH = 32;
+    const Picture small = seen.scaled(kW, kH);
+    Uprightness result{small.difference(photo.scaled(kW, kH)), 255};
+    for (int kind = 1; kind < 8; ++kind)
+        result.bestOther = std::min(result.bestOther, small.difference(transformed(photo, kind).scaled(kW, kH)));
+    return result;
+}
+
+Picture roadPhoto() {
+    return Picture::loadImageFile(snapora::testing::buildResourcesPath() / "tour" / "coffee.png").value_or(Picture{});
+}
+
+bool addLibraryPhoto(Road& road, int orientation) {
+    std::error_code error;
+    std::filesystem::create_directories(road.photoLibrary(), error);
+    std::filesystem::copy_file(snapora::testing::binaryDir() / "tests" / "road-photo-fixtures" /
+                                   ("orientation-" + std::to_string(orientation) + ".jpg"),
+                               road.photoLibrary() / ("IMG_000" + std::to_string(orientation) + ".JPG"), error);
+    return !error;
+}
+
+}  // namespace snapora::roads::AppSteps

@@ -1,0 +1,104 @@
+// snapora::roads::AppSteps: the steps many roads share, each done as a person does it, with the
+// places of the buttons taken from the screens' layout numbers at 320 x 568 points:
+// - the welcome page: a tap anywhere but on the Terms and Privacy links closes it;
+// - the skin chooser: its select button (205 x 36 points, 28 points above the bottom);
+// - the camera intro: three pages, left by swiping past the last one;
+// - the camera: the home button (top left), the shutter and the recent-photo button (the
+//   bottom bar's centre and its first button), the filter button;
+// - home: its panel of 100-point buttons (album and camera in the middle row) and the settings
+//   button (bottom right).
+// Each step answers whether the screen it leads to showed (checked by pixels a person sees).
+#pragma once
+
+#include "roads/driver/Road.h"
+
+namespace snapora::roads::AppSteps {
+
+// The places, in points.
+struct Place {
+    int x;
+    int y;
+};
+inline constexpr Place kChooserSelectButton{160, 522};
+inline constexpr Place kWelcomeTerms{108, 533};
+inline constexpr Place kWelcomePrivacy{208, 533};
+inline constexpr Place kCameraHomeButton{27, 28};
+inline constexpr Place kCameraShutter{160, 497};
+inline constexpr Place kCameraRecentPhoto{31, 497};
+inline constexpr Place kCameraFilterButton{228, 497};
+inline constexpr Place kHomeCameraButton{220, 272};
+inline constexpr Place kHomeAlbumButton{100, 272};
+inline constexpr Place kHomeSettingsButton{290, 540};
+inline constexpr Place kHomeDirectCameraButton{30, 47};
+inline constexpr Place kSettingsBackButton{27, 42};
+inline constexpr Place kSettingsLauncherModeRow{160, 101};
+inline constexpr Place kLauncherModeHomeRow{160, 143};
+
+inline constexpr Place kGalleryFirstThumbnail{40, 122};
+inline constexpr Place kGallerySecondThumbnail{120, 122};
+inline constexpr Place kViewerDesignButton{250, 543};
+inline constexpr Place kEditorLooksSegment{125, 541};
+inline constexpr Place kEditorSecondLook{108, 460};
+inline constexpr Place kEditorNextButton{295, 541};
+inline constexpr Place kEditorCloseButton{22, 22};
+// The segment bar scrolls: a drag from right to left brings the stamp segment (the heart) to here.
+inline constexpr Place kEditorStampSegmentAfterScroll{143, 541};
+inline constexpr Place kEditorStampButton{39, 458};
+inline constexpr Place kPickerFirstPackTab{172, 66};
+inline constexpr Place kPickerSecondStamp{125, 162};
+inline constexpr Place kGalleryCloseButton{297, 22};
+
+// The camera's bottom bar, the preview above it, and home's whole screen.
+inline constexpr Region kCameraBottomBar{0, 430, 320, 138};
+inline constexpr Region kCameraPreview{0, 50, 320, 370};
+inline constexpr Region kWholeScreen{0, 0, 320, 568};
+// Home's button panel (shop, campaign, album, camera, draw, collage) and its bottom buttons.
+inline constexpr Region kHomePanel{50, 97, 220, 364};
+// What home shows that stays put: the draw and collage row, the direct camera button and the
+// two bottom buttons (the shop, campaign and album buttons cycle their pictures, and the camera
+// button's new mark sparkles now and then).
+inline constexpr Region kHomeSteadyParts[] = {{50, 347, 220, 114}, {0, 20, 80, 60}, {200, 510, 120, 58}};
+// Adds a test failure when home's steady parts differ from a picture of them taken before.
+std::vector<Picture> homeSteadyPictures(Road& road);
+void expectHomeAsBefore(Road& road, const std::vector<Picture>& before);
+// The photo viewer's picture of a 3:2 landscape photo, and the editor's on the looks segment.
+inline constexpr Region kViewerLandscapePhoto{0, 178, 320, 213};
+inline constexpr Region kEditorLandscapePhoto{0, 97, 320, 213};
+// The screen's centre, about which the Ctrl finger is mirrored in a pinch.
+inline constexpr Place kScreenCentre{160, 284};
+
+// The classes whose screens are not built yet: their slots' "is not available yet" lines are
+// expected. Any other class named so is a built screen's fault.
+extern const char* const kNotYetBuilt[];
+// Adds a test failure for every "is not available yet" line naming a built class.
+void expectNoUnavailableBuiltScreens(Road& road);
+
+// How much a picture of a photo looks like the photo the right way up rather than turned or
+// mirrored: the mean difference to the upright photo and the smallest to any of the other seven
+// orientations (both scaled to one small size).
+struct Uprightness {
+    double upright;
+    double bestOther;
+    bool isUpright(double tolerance) const { return upright <= tolerance && upright < bestOther; }
+};
+Uprightness uprightness(const Picture& seen, const Picture& photo);
+// The project's photo the roads' library photos are made of, upright.
+Picture roadPhoto();
+// Copies the library photo stored under EXIF orientation N into the road's photo library.
+bool addLibraryPhoto(Road& road, int orientation);
+
+void tap(Road& road, Place place);
+
+// From the welcome page of a first launch through the skin chooser and the camera intro to the
+// live camera.
+bool firstLaunchToCamera(Road& road);
+// Whether the live camera shows: its bottom bar with the shutter, the camera's picture above.
+bool cameraShows(Road& road);
+// From the camera to home (its home button).
+bool cameraToHome(Road& road);
+// Whether home shows (its camera and album buttons on the panel).
+bool homeShows(Road& road);
+// A first launch, then home.
+bool firstLaunchToHome(Road& road);
+
+}  // namespace snapora::roads::AppSteps

@@ -1,0 +1,452 @@
+#include "roads/driver/Road.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/host/driver/XvfbServer.h"
+#include "support/TestSupport.h"
+#include "tools/child-process/ChildProcess.h"
+#include "tools/content-server/ContentServer.h"
+#include "tools/log-collector/LogCollector.h"
+
+namespace fs = std::filesystem;
+
+namespace snapora::roads {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kLaunchLimit = 60;     // seconds from the start to the window's first frame
+constexpr double kQuitLimit = 30;       // seconds from SIGTERM to the end
+constexpr double kPollSeconds = 0.03;   // between two looks at the window or the trace
+constexpr double kNoFrameQuiet = 1.0;   // an action that made no frame for this long changed nothing
+constexpr double kFrameSeconds = 1.0 / 60;
+constexpr int kLogCollectorPort = 10006;  // the port the app's log client uses
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Polls done() until it answers true or the time is up.
+bool until(double timeout, const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (secondsSince(start) < timeout) {
+        if (done()) return true;
+        pause(kPollSeconds);
+    }
+    return done();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// The string value of "key" in one trace line ({"name": ..., "ms": ..., "outcome": ...}).
+std::string traceField(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    auto at = line.find(marker);
+    if (at == std::string::npos) return {};
+    at = line.find('"', at + marker.size());
+    if (at == std::string::npos) return {};
+    const auto end = line.find('"', at + 1);
+    return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
+}
+
+std::string currentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return "road";
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+}  // namespace
+
+// ---- Picture ----
+
+double Picture::difference(const Picture& other) const {
+    if (width != other.width || height != other.height || pixels.empty()) return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        for (int shift : {0, 8, 16})
+            sum += std::abs(int((pixels[i] >> shift) & 0xFF) - int((other.pixels[i] >> shift) & 0xFF));
+    return sum / (3.0 * pixels.size());
+}
+
+std::vector<double> Picture::meanColour() const {
+    std::vector<double> mean(3, 0);
+    for (std::uint32_t pixel : pixels)
+        for (int c = 0; c < 3; ++c) mean[c] += (pixel >> (16 - 8 * c)) & 0xFF;
+    for (double& value : mean) value /= std::max<std::size_t>(1, pixels.size());
+    return mean;
+}
+
+Picture Picture::scaled(int toWidth, int toHeight) const {
+    Picture result{toWidth, toHeight, {}};
+    if (empty() || toWidth <= 0 || toHeight <= 0) return result;
+    result.pixels.resize(static_cast<std::size_t>(toWidth) * toHeight);
+    for (int y = 0; y < toHeight; ++y)
+        for (int x = 0; x < toWidth; ++x)
+            result.pixels[static_cast<std::size_t>(y) * toWidth + x] =
+                at(std::min(width - 1, int((x + 0.5) * width / toWidth)), std::min(height - 1, int((y + 0.5) * height / toHeight)));
+    return result;
+}
+
+bool Picture::savePNG(const fs::path& path) const {
+    if (empty()) return false;
+    std::vector<std::uint8_t> bytes(platform::graphics::Bitmap::strideForWidth(width, platform::graphics::Bitmap::Format::ARGB32) * height);
+    const std::size_t stride = bytes.size() / height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t argb = 0xFF000000u | at(x, y);
+            std::memcpy(&bytes[y * stride + x * 4], &argb, 4);
+        }
+    auto bitmap = platform::graphics::Bitmap::create(width, height, platform::graphics::Bitmap::Format::ARGB32, std::move(bytes));
+    auto png = bitmap ? platform::graphics::PngCodec::encode(*bitmap) : std::nullopt;
+    if (!png) return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    return bool(out.flush());
+}
+
+std::optional<Picture> Picture::loadImageFile(const fs::path& path) {
+    const std::string bytes = snapora::testing::readFile(path);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    // The stored pixels, as written: no orientation applied.
+    auto bitmap = platform::graphics::PngCodec::looksLikePng(data, bytes.size()) ? platform::graphics::PngCodec::decode(data, bytes.size())
+                  : platform::graphics::JpegCodec::looksLikeJpeg(data, bytes.size()) ? platform::graphics::JpegCodec::decode(data, bytes.size())
+                                                                                      : nullptr;
+    if (!bitmap || bitmap->format() != platform::graphics::Bitmap::Format::ARGB32) return std::nullopt;
+    Picture picture{bitmap->width(), bitmap->height(), {}};
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bitmap->data() + y * bitmap->bytesPerRow());
+        for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = row[x] & 0xFFFFFFu;
+    }
+    return picture;
+}
+
+// ---- Road ----
+
+Road::Road() : Road(Options{}) {}
+
+Road::Road(Options options) : options_(std::move(options)), directory_(snapora::testing::makeTempDir("road")) {
+    x_ = std::make_unique<platform::host::XvfbServer>();
+    if (!x_->error().empty()) {
+        error_ = "Xvfb: " + x_->error();
+        return;
+    }
+    if (options_.servers && !startServers()) return;
+}
+
+Road::~Road() {
+    if (::testing::Test::HasFailure()) saveFailureArtifacts();
+    if (app_ && app_->isRunning()) {
+        app_->sendSignal(SIGTERM);
+        if (!app_->wait(kQuitLimit)) app_->sendSignal(SIGKILL);
+    }
+    app_.reset();
+}
+
+bool Road::startServers() {
+    // The content server on the stamp catalogue fixture (tools/deco-catalogue).
+    content_ = std::make_unique<snapora::tools::ContentServer>((snapora::testing::binaryDir() / "deco-catalogue").string(), std::nullopt);
+    if (!content_->start()) {
+        error_ = "the content server could not listen on 127.0.0.1";
+        return false;
+    }
+    // The notice service over HTTPS with a certificate the app trusts through SNAPORA_CA_BUNDLE.
+    certificate_ = (directory_ / "cert.pem").string();
+    const std::string key = (directory_ / "key.pem").string();
+    if (!snapora::tools::LogCollector::writeSelfSignedCertificate(certificate_, key)) {
+        error_ = "cannot write the notice service's certificate";
+        return false;
+    }
+    notice_ = std::make_unique<snapora::tools::ContentServer>((snapora::testing::buildResourcesPath() / "tour" / "notice").string(),
+                                                              snapora::tools::ContentServer::TLSFiles{certificate_, key});
+    notice_->enableNoticeMode();
+    if (!notice_->start()) {
+        error_ = "the notice service could not listen on 127.0.0.1";
+        return false;
+    }
+    // The log client always calls port 10006; roads hold one lock, so only one collector runs.
+    // When something else holds the port (scripts/app on the same desktop), the road goes on
+    // without one: the app's log client then finds none, which it survives.
+    collector_ = std::make_unique<snapora::tools::LogCollector>();
+    if (!collector_->start("127.0.0.1", kLogCollectorPort)) {
+        std::fprintf(stderr, "road: port 10006 is taken; no log collector for this road\n");
+        collector_.reset();
+    }
+    return true;
+}
+
+std::string Road::contentServerURL() const { return content_ ? content_->baseURL() : std::string(); }
+
+bool Road::launch() {
+    if (!error_.empty()) return false;
+    if (app_ && app_->isRunning()) return true;
+    ++launches_;
+    fs::remove(directory_ / "trace.jsonl");
+    snapora::tools::ChildProcess::Options child;
+    child.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
+    child.arguments = {"--window", "--zoom", "1", "--trace", (directory_ / "trace.jsonl").string()};
+    auto& env = child.environment;
+    env["DISPLAY"] = x_->display();
+    env["WAYLAND_DISPLAY"] = "";
+    env["SNAPORA_HOME"] = home().string();
+    env["SNAPORA_KEYCHAIN"] = (directory_ / "keychain.plist").string();
+    env["SNAPORA_RESOURCES"] = snapora::testing::buildResourcesPath().string();
+    // Both cameras look at one of the project's photos, so the live picture is the same each run.
+    env["SNAPORA_CAMERA_SOURCE"] = (snapora::testing::buildResourcesPath() / "tour" / "coffee.png").string();
+    const char* unset[] = {"SNAPORA_CONTENT_SERVER", "SNAPORA_LOG_SERVER", "SNAPORA_RESOURCE_BASE", "SNAPORA_PREVIOUS_RESOURCE_BASE",
+                           "SNAPORA_HELP_SITE", "SNAPORA_NOTICE_SERVER", "SNAPORA_CA_BUNDLE", "SNAPORA_PHOTOS"};
+    for (const char* name : unset) env[name] = "";
+    if (content_) {
+        env["SNAPORA_CONTENT_SERVER"] = content_->baseURL();
+        env["SNAPORA_LOG_SERVER"] = content_->baseURL();
+        env["SNAPORA_HELP_SITE"] = content_->baseURL();
+        env["SNAPORA_RESOURCE_BASE"] = content_->baseURL() + "/res";
+        env["SNAPORA_PREVIOUS_RESOURCE_BASE"] = "http://localhost:" + std::to_string(content_->port()) + "/res";
+    }
+    if (notice_) {
+        env["SNAPORA_NOTICE_SERVER"] = notice_->baseURL();
+        env["SNAPORA_CA_BUNDLE"] = certificate_;
+    }
+    if (collector_) env["SNAPORA_LOG_COLLECTOR_HOST"] = "127.0.0.1";
+    for (const auto& [name, value] : options_.environment) env[name] = value;
+    child.standardError = (directory_ / ("log-" + std::to_string(launches_) + ".txt")).string();
+    app_ = std::make_unique<snapora::tools::ChildProcess>();
+    if (!app_->start(child)) {
+        error_ = "snapora could not be started";
+        return false;
+    }
+    const bool shown = until(kLaunchLimit, [&] {
+        if (!app_->isRunning() || app_->wait(0)) return true;
+        if (!window_ || !x_->windowSize(window_)) window_ = x_->findWindow("Snapora");
+        const auto events = traceEvents();
+        return window_ && std::find(events.begin(), events.end(), "first-frame") != events.end();
+    });
+    if (!shown || !app_->isRunning()) {
+        error_ = "snapora showed no window with a frame: " + log().substr(0, 2000);
+        return false;
+    }
+    x_->focus(window_);
+    idleBeforeAction_ = {};
+    return waitForIdle(kLaunchLimit) || true;
+}
+
+bool Road::quit() {
+    if (!app_ || !app_->isRunning()) return false;
+    app_->sendSignal(SIGTERM);
+    const auto exit = app_->wait(kQuitLimit);
+    window_ = 0;
+    return exit && exit->exited && exit->status == 0;
+}
+
+bool Road::isRunning() const { return app_ && app_->isRunning(); }
+pid_t Road::pid() const { return app_ ? app_->pid() : -1; }
+
+void Road::beforeAction() { idleBeforeAction_ = lastIdle(); }
+
+void Road::tap(int x, int y) {
+    beforeAction();
+    x_->movePointer(window_, x, y);
+    x_->button(true);
+    x_->button(false);
+}
+
+void Road::drag(int fromX, int fromY, int toX, int toY, int steps) {
+    beforeAction();
+    steps = std::max(1, steps);
+    x_->movePointer(window_, fromX, fromY);
+    x_->button(true);
+    // One move a display frame, as a finger moves: gestures read speed from the times.
+    for (int i = 1; i <= steps; ++i) {
+        pause(kFrameSeconds);
+        x_->movePointer(window_, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    }
+    pause(kFrameSeconds);
+    x_->button(false);
+}
+
+void Road::pinch(int fromDistance, int toDistance, int steps) {
+    beforeAction();
+    const int cx = kScreenWidth / 2;
+    const int cy = kScreenHeight / 2;
+    x_->key(XK_Control_L, true);
+    x_->movePointer(window_, cx + fromDistance, cy);
+    x_->button(true);
+    for (int i = 1; i <= steps; ++i) {
+        pause(kFrameSeconds);
+        x_->movePointer(window_, cx + fromDistance + (toDistance - fromDistance) * i / steps, cy);
+    }
+    pause(kFrameSeconds);
+    x_->button(false);
+    x_->key(XK_Control_L, false);
+}
+
+void Road::key(unsigned long keysym) {
+    beforeAction();
+    x_->tapKey(keysym);
+}
+
+Road::Idle Road::lastIdle() const {
+    Idle idle;
+    for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) {
+        if (traceField(line, "name") != "idle") continue;
+        ++idle.lines;
+        const std::string outcome = traceField(line, "outcome");  // "frame N"
+        if (outcome.rfind("frame ", 0) == 0) idle.frame = std::strtoull(outcome.c_str() + 6, nullptr, 10);
+    }
+    return idle;
+}
+
+bool Road::waitForIdle(double timeout) {
+    const auto start = Clock::now();
+    Picture last = screen();
+    auto lastChange = Clock::now();
+    return until(timeout, [&] {
+        if (!isRunning()) return true;
+        const Idle now = lastIdle();
+        if (now.lines > idleBeforeAction_.lines && now.frame > idleBeforeAction_.frame) return true;
+        // No new frame at all: the window stays as it was.
+        Picture seen = screen();
+        if (seen.difference(last) > 0) {
+            last = std::move(seen);
+            lastChange = Clock::now();
+        }
+        return now.lines == idleBeforeAction_.lines && secondsSince(lastChange) >= kNoFrameQuiet &&
+               secondsSince(start) >= kNoFrameQuiet;
+    });
+}
+
+bool Road::waitForStill(const Region& region, double timeout, double quiet) {
+    Picture last = picture(region);
+    auto lastChange = Clock::now();
+    return until(timeout, [&] {
+        Picture seen = picture(region);
+        if (seen.empty() || seen.difference(last) > 0) {
+            last = std::move(seen);
+            lastChange = Clock::now();
+            return false;
+        }
+        return secondsSince(lastChange) >= quiet;
+    });
+}
+
+bool Road::waitForChange(const Region& region, const Picture& before, double change, double timeout) {
+    const auto start = Clock::now();
+    if (!until(timeout, [&] { return picture(region).difference(before) > change; })) return false;
+    return waitForStill(region, std::max(1.0, timeout - secondsSince(start)));
+}
+
+Picture Road::picture(const Region& region) const {
+    Picture result{region.width, region.height, {}};
+    if (!window_) return result;
+    const auto pixels = x_->windowPixels(window_, kScreenWidth, kScreenHeight);
+    if (!pixels) return result;
+    result.pixels.reserve(static_cast<std::size_t>(region.width) * region.height);
+    for (int y = region.y; y < region.y + region.height; ++y)
+        for (int x = region.x; x < region.x + region.width; ++x)
+            result.pixels.push_back(x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight ? (*pixels)[y * kScreenWidth + x] : 0);
+    return result;
+}
+
+void Road::expectPicture(const Region& region, const Picture& reference, double tolerance) {
+    const Picture seen = picture(region);
+    const double difference = seen.difference(reference);
+    EXPECT_LE(difference, tolerance) << "the region (" << region.x << ", " << region.y << ", " << region.width << " x "
+                                     << region.height << ") differs from its reference by " << difference;
+    if (difference > tolerance) {
+        const fs::path out = snapora::testing::binaryDir() / "tests" / "roads-failures";
+        fs::create_directories(out);
+        reference.savePNG(out / (currentTestName() + ".expected.png"));
+        seen.savePNG(out / (currentTestName() + ".seen.png"));
+    }
+}
+
+std::string Road::log() const {
+    std::string text;
+    for (int i = 1; i <= launches_; ++i) text += snapora::testing::readFile(directory_ / ("log-" + std::to_string(i) + ".txt"));
+    return text;
+}
+
+bool Road::logHas(const std::string& pattern) const {
+    const std::regex expression(pattern);
+    for (const auto& line : lines(log()))
+        if (std::regex_search(line, expression)) return true;
+    return false;
+}
+
+void Road::expectNoLogLine(const std::string& pattern) {
+    const std::regex expression(pattern);
+    for (const auto& line : lines(log()))
+        EXPECT_FALSE(std::regex_search(line, expression)) << "the log says: " << line;
+}
+
+std::vector<std::string> Road::traceEvents() const {
+    std::vector<std::string> names;
+    for (const auto& line : lines(snapora::testing::readFile(directory_ / "trace.jsonl"))) names.push_back(traceField(line, "name"));
+    return names;
+}
+
+std::vector<fs::path> Road::libraryPhotos() const {
+    std::vector<fs::path> photos;
+    std::error_code error;
+    for (fs::directory_iterator it(photoLibrary(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || !it->is_regular_file()) continue;
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (extension == ".jpg" || extension == ".jpeg" || extension == ".png") photos.push_back(it->path());
+    }
+    std::sort(photos.begin(), photos.end());
+    return photos;
+}
+
+void Road::step(const std::string& name) {
+    const char* folder = std::getenv("SNAPORA_ROAD_STEPS");
+    if (!folder || !*folder) return;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", ++steps_);
+    screen().savePNG(fs::path(folder) / (currentTestName() + "-" + number + "-" + name + ".png"));
+}
+
+void Road::saveFailureArtifacts() {
+    const fs::path out = snapora::testing::binaryDir() / "tests" / "roads-failures";
+    std::error_code ignored;
+    fs::create_directories(out, ignored);
+    const std::string name = currentTestName();
+    const bool saved = screen().savePNG(out / (name + ".png"));
+    const auto all = lines(log());
+    std::ofstream tail(out / (name + ".log.txt"));
+    for (std::size_t i = all.size() > 200 ? all.size() - 200 : 0; i < all.size(); ++i) tail << all[i] << '\n';
+    std::fprintf(stderr, "road failed: %s%s and %s\n", saved ? (out / (name + ".png")).c_str() : "no screenshot",
+                 saved ? "" : " (no window)", (out / (name + ".log.txt")).c_str());
+}
+
+}  // namespace snapora::roads

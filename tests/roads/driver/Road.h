@@ -1,0 +1,159 @@
+// snapora::roads::Road: a robot user of the whole app. It starts a private Xvfb, a fresh
+// SNAPORA_HOME and keychain, the project's own servers on 127.0.0.1 (the content server on the
+// stamp catalogue fixture, the notice service over HTTPS with its board, help and terms pages,
+// the log collector) and the real `snapora --window` process, then drives it only as a person
+// can: XTest pointer and keys, in points of the phone's screen (the window is opened at zoom 1,
+// so one point is one window pixel). It reads only what a person can see or get: the window's
+// pixels, the files the app writes, and its log.
+// Waits are event-driven: after an action, waitForIdle() waits for the app's next "idle" trace
+// line (the screen stood still after a new frame) and waitForStill() for a region of the window
+// to stop changing; neither sleeps a fixed time.
+// When the test has failed by the time the road ends, the window's screenshot and the log's tail
+// are saved beside the test's output (build/tests/roads-failures/<test>.png and .log.txt).
+// Main thread. Users: tests/roads/, tests/roads/Soak/, bench/RoadBench.cpp.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+class XvfbServer;
+}
+namespace snapora::tools {
+class ChildProcess;
+class ContentServer;
+class LogCollector;
+}  // namespace snapora::tools
+
+namespace snapora::roads {
+
+// A rectangle of the phone's screen, in points.
+struct Region {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Pixels of the window, row by row, as 0xRRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    bool empty() const { return pixels.empty(); }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    // The mean absolute difference of the channels, 0 to 255; 255 when the sizes differ.
+    double difference(const Picture& other) const;
+    // The mean colour of the picture, as {r, g, b}.
+    std::vector<double> meanColour() const;
+    bool savePNG(const std::filesystem::path& path) const;
+    static std::optional<Picture> loadImageFile(const std::filesystem::path& path);
+    // The picture scaled to width x height (nearest pixel), to compare shapes of any size.
+    Picture scaled(int width, int height) const;
+};
+
+class Road {
+public:
+    static constexpr int kScreenWidth = 320;
+    static constexpr int kScreenHeight = 568;
+
+    struct Options {
+        bool servers = true;                              // false: --offline, no server started
+        std::map<std::string, std::string> environment;  // more for the app
+    };
+
+    Road();
+    explicit Road(Options options);
+    ~Road();
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
+
+    // Empty when Xvfb and the servers run; otherwise why not.
+    const std::string& error() const { return error_; }
+
+    // Starts the app (again, with the same home, after quit()) and waits for its window and its
+    // first frame. False, with the reason in error(), when it does not show.
+    bool launch();
+    // SIGTERM, as the desktop ends an app; answers whether it ended with status 0.
+    bool quit();
+    bool isRunning() const;
+    pid_t pid() const;
+
+    // ---- What a person does (points) ----
+    void tap(int x, int y);
+    // A finger drawn from one point to another over `steps` moves, one display frame apart.
+    void drag(int fromX, int fromY, int toX, int toY, int steps = 12);
+    // Two fingers through the screen's centre (Ctrl held while the button goes down): the first
+    // from `fromDistance` to `toDistance` points right of the centre, the other mirrored.
+    void pinch(int fromDistance, int toDistance, int steps = 12);
+    // A key by X keysym (XK_F1, XK_F2, ...).
+    void key(unsigned long keysym);
+
+    // ---- Waits ----
+    // The app wrote an "idle" line for a frame newer than any before the last action, or made
+    // no frame at all for a second after it (the action changed nothing on screen).
+    bool waitForIdle(double timeout = 20);
+    // The region's pixels stayed the same for `quiet` seconds.
+    bool waitForStill(const Region& region, double timeout = 20, double quiet = 0.6);
+    // Until the region differs from `before` by more than `change` and then stands still.
+    bool waitForChange(const Region& region, const Picture& before, double change = 1, double timeout = 20);
+
+    // ---- What a person sees and gets ----
+    Picture picture(const Region& region) const;
+    Picture screen() const { return picture({0, 0, kScreenWidth, kScreenHeight}); }
+    // Adds a test failure when the region differs from reference by more than tolerance
+    // (mean channel difference, 0-255).
+    void expectPicture(const Region& region, const Picture& reference, double tolerance);
+    // Adds a test failure for each log line (since the start of the road) matching the pattern
+    // (ECMAScript regular expression).
+    void expectNoLogLine(const std::string& pattern);
+    bool logHas(const std::string& pattern) const;
+    std::string log() const;
+    // The trace's event names in order (launch steps, life-cycle events, "first-frame", "idle").
+    std::vector<std::string> traceEvents() const;
+
+    // With SNAPORA_ROAD_STEPS naming a folder, saves the window there as
+    // <test>-<n>-<step>.png: what a developer looks at while writing a road.
+    void step(const std::string& name);
+
+    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path home() const { return directory_ / "home"; }
+    std::filesystem::path photoLibrary() const { return home() / "Pictures"; }
+    // The photos in the library, oldest first (by name: the library numbers its files).
+    std::vector<std::filesystem::path> libraryPhotos() const;
+    std::string contentServerURL() const;
+
+private:
+    struct Idle {
+        std::size_t lines = 0;
+        std::uint64_t frame = 0;
+    };
+    Idle lastIdle() const;
+    void beforeAction();
+    void saveFailureArtifacts();
+    bool startServers();
+
+    Options options_;
+    std::string error_;
+    std::filesystem::path directory_;
+    std::unique_ptr<platform::host::XvfbServer> x_;
+    std::unique_ptr<snapora::tools::ContentServer> content_;
+    std::unique_ptr<snapora::tools::ContentServer> notice_;
+    std::unique_ptr<snapora::tools::LogCollector> collector_;
+    std::string certificate_;
+    std::unique_ptr<snapora::tools::ChildProcess> app_;
+    unsigned long window_ = 0;
+    int launches_ = 0;
+    Idle idleBeforeAction_;
+    int steps_ = 0;
+};
+
+}  // namespace snapora::roads
