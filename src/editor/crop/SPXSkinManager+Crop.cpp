@@ -65,6 +65,18 @@ void applyModeButton(const CropButtonPtr& button, const std::string& image) {
     applyLook(button, tinted(image, 57)->state(kSelected | kHighlighted));
 }
 
+// A button of the free-form menu: its picture as background in key 57, half alpha highlighted,
+// key 10 selected; its title in font 5 likewise.
+void applyFreeModeButton(const CropButtonPtr& button, const std::string& image) {
+    if (!button) return;
+    applyLook(button, tinted(image, 57)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(image, 57)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
+    applyLook(button, tinted(image, 10)->destination(kBackground)->state(kSelected));
+    applyLook(button, font(5, 57)->state(kNormal));
+    applyLook(button, font(5, 57)->alpha(0.5f)->state(kHighlighted));
+    applyLook(button, font(5, 10)->state(kSelected));
+}
+
 std::string shapeIconName(std::int64_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "camera_crop_shape%02lld", static_cast<long long>(index + 1));
@@ -138,6 +150,13 @@ void setShapeCropBottomMenuButtonFree(const CropButtonPtr& button) { applyModeBu
 void setShapeCropBottomMenuButtonNext(const CropButtonPtr& button) { applyBarButton(button, 20, 0.2f, std::nullopt); }
 void setShapeCropShapeBackgroundColor(const CropViewPtr& view) { applyLook(view, colour(30)); }
 void setShapeCropShapeMarker(const CropViewPtr& view) { applyLook(view, tinted("effect_icon_select", 10)); }
+
+void setShapeCropFreeBackgroundColor(const CropViewPtr& view) { applyLook(view, colour(30)); }
+void setShapeCropFreeButtonCurve(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_08draw"); }
+void setShapeCropFreeButtonDot(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_07dot"); }
+void setShapeCropFreeButtonDraw(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_10draw"); }
+ImagePtr getShapeCropFreeDotMidNormal() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
+ImagePtr getShapeCropFreeDotMidHighlighted() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
 
 ImagePtr getShapeCropShapeIconForNormalWithIndex(std::int64_t index) {
     return getImageWithSkinModel(tinted(shapeIconName(index), 66));

@@ -65,6 +65,17 @@ std::optional<Color> getShapeCropShapeBorderColorForTick();
 ImagePtr getShapeCropShapeHandlerRotationNormal();
 ImagePtr getShapeCropShapeHandlerRotationHighlighted();
 
+// ---- Free-form crop editor ----
+void setShapeCropFreeBackgroundColor(const CropViewPtr& view);
+// The mode buttons: background image in key 57 (half alpha highlighted, key 10 selected), titles
+// in font 5 the same way.
+void setShapeCropFreeButtonCurve(const CropButtonPtr& button);
+void setShapeCropFreeButtonDot(const CropButtonPtr& button);
+void setShapeCropFreeButtonDraw(const CropButtonPtr& button);
+// The target dot of the lasso's closing preview: the same image pressed or not.
+ImagePtr getShapeCropFreeDotMidNormal();
+ImagePtr getShapeCropFreeDotMidHighlighted();
+
 // ---- Border step ----
 void setShapeCropBorderBackgroundColor(const CropViewPtr& view);
 void setShapeCropBorderSelectionBackgroundColor(const CropViewPtr& view);
