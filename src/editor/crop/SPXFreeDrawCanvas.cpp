@@ -49,7 +49,11 @@ std::shared_ptr<SPXFreeDrawCanvas> SPXFreeDrawCanvas::create(const Rect& frame) 
     return canvas;
 }
 
-SPXFreeDrawCanvas::SPXFreeDrawCanvas(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+SPXFreeDrawCanvas::SPXFreeDrawCanvas(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+    // A second finger must reach the canvas, so that it can drop the stroke.
+    setMultipleTouchEnabled(true);
+}
 
 void SPXFreeDrawCanvas::buildLayers() {
     const Rect frame = this->frame();
@@ -150,7 +154,12 @@ void SPXFreeDrawCanvas::setSuperviewGesturesEnabled(bool enabled) {
 }
 
 void SPXFreeDrawCanvas::touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
-    if (touches.empty() || (event && event->allTouches().size() >= 2)) return;
+    if (touches.empty()) return;
+    if (event && event->allTouches().size() >= 2) {
+        isMultipleTouches_ = true;
+        return;
+    }
+    isMultipleTouches_ = false;
     const Point p = getFitPoint(touches.front()->locationInView(this));
     startPoint_ = p;
     if (isEditing_) setSuperviewGesturesEnabled(false);
@@ -162,7 +171,12 @@ void SPXFreeDrawCanvas::touchesBegan_withEvent(const platform::ui::TouchSet& tou
 }
 
 void SPXFreeDrawCanvas::touchesMoved_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
-    if (touches.empty() || (event && event->allTouches().size() >= 2)) return;
+    if (touches.empty()) return;
+    if (event && event->allTouches().size() >= 2) {
+        isMultipleTouches_ = true;
+        return;
+    }
+    if (isMultipleTouches_) return;
     if (!isEditing_) {
         // A new outline after a closed one: the screen drops its mask while it is drawn.
         if (auto d = delegate()) d->freeDrawCanvas_didTouchEndedWithCropLayer(this, nullptr);
@@ -191,7 +205,9 @@ void SPXFreeDrawCanvas::touchesEnded_withEvent(const platform::ui::TouchSet& tou
     closePathLayer_->setPath(std::nullopt);
     if (isEditing_) setSuperviewGesturesEnabled(true);
     auto d = delegate();
-    if (touches.empty() || (event && event->allTouches().size() >= 2)) {
+    // A second finger during the stroke drops it, also when the last finger lifts alone.
+    if (touches.empty() || isMultipleTouches_ || (event && event->allTouches().size() >= 2)) {
+        isStartCheckCompleted_ = false;
         clearCurrentCanvas();
         if (d) d->freeDrawCanvas_didTouchEndedWithCropLayer(this, getMaskLayer());
         return;

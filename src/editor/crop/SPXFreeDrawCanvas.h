@@ -138,6 +138,8 @@ private:
     std::optional<SPXFreeDrawEditState> editState_;
     bool isEditing_ = true;
     bool isStartCheckCompleted_ = false;
+    // A second finger came down during the current stroke.
+    bool isMultipleTouches_ = false;
     std::shared_ptr<platform::ui::ShapeLayer> cropBackupLayer_;
     std::shared_ptr<platform::ui::ImageView> cropBackupView_;
     std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
