@@ -16,6 +16,7 @@
 #include "editor/crop/SPXShapeManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
@@ -185,6 +186,35 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     if (!shoot("crop-heart-preview.png")) return false;
     EventInjector::touchUp(press);
     loop.runFor(0.3);
+
+    // ---- Free: a lasso drawn round the middle of the photo, then back to the heart ----
+    shapes->handleCropMenuButton(shapes->freeButton());
+    loop.runFor(0.5);
+    {
+        const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
+        std::vector<Point> lasso;
+        for (int a = 0; a <= 360; a += 5) {
+            // A wobbly loop, as a finger draws it.
+            const double t = a * std::numbers::pi / 180;
+            const double r = 90 + 18 * std::sin(3 * t);
+            lasso.emplace_back(float(centre.x + r * std::cos(t)), float(centre.y + 0.8 * r * std::sin(t)));
+        }
+        auto finger = EventInjector::touchDown({lasso.front()}, window);
+        loop.runFor(0.2);
+        for (std::size_t i = 1; i < lasso.size(); ++i) EventInjector::touchMove(finger, {lasso[i]});
+        EventInjector::touchUp(finger);
+    }
+    loop.runFor(0.5);
+    if (!shapes->okButton()->isEnabled()) {
+        report.message = "the drawn lasso did not close";
+        return false;
+    }
+    if (!shoot("crop-lasso.png")) return false;
+    if (auto lassoCut = shapes->makeCutout())
+        report.figures["lassoPixels"] = std::to_string(lassoCut->image->CGImage()->width()) + " x " +
+                                        std::to_string(lassoCut->image->CGImage()->height());
+    shapes->handleCropMenuButton(shapes->shapeButton());
+    loop.runFor(0.5);
     auto result = shapes->makeCutout();
     if (!result || !writePng(result->image, outDir, "crop-cutout.png", report)) {
         if (report.message.empty()) report.message = "the shape crop cut nothing";
