@@ -23,14 +23,21 @@ std::shared_ptr<SPXFreeDrawController> SPXFreeDrawController::create() {
     return std::make_shared<SPXFreeDrawController>();
 }
 
-SPXFreeDrawCanvas* SPXFreeDrawController::currentCanvas() const {
-    return freeDrawCropMode_ == Draw ? freeDrawCanvas_.get() : nullptr;
+platform::ui::View* SPXFreeDrawController::currentCanvas() const {
+    if (freeDrawCropMode_ == Draw) return freeDrawCanvas_.get();
+    if (freeDrawCropMode_ == Dot) return freeDotCanvas_.get();
+    return nullptr;
 }
 
 // ---- Set-up ----
 
 void SPXFreeDrawController::setupCanvasView(const std::shared_ptr<platform::ui::View>& container) {
     if (!container) return;
+    freeDotCanvas_ = SPXFreeDotCanvas::create(container->bounds());
+    freeDotCanvas_->setDelegate(std::weak_ptr<SPXFreeDotCanvasDelegate>(
+        std::static_pointer_cast<SPXFreeDrawController>(shared_from_this())));
+    container->addSubview(freeDotCanvas_);
+    freeDotCanvas_->setHidden(true);
     freeDrawCanvas_ = SPXFreeDrawCanvas::create(container->bounds());
     freeDrawCanvas_->setDelegate(std::weak_ptr<SPXFreeDrawCanvasDelegate>(
         std::static_pointer_cast<SPXFreeDrawController>(shared_from_this())));
@@ -39,8 +46,10 @@ void SPXFreeDrawController::setupCanvasView(const std::shared_ptr<platform::ui::
 }
 
 void SPXFreeDrawController::setFitImageRect_fitRect(const ImagePtr& image, const Rect& fitRect) {
-    if (!freeDrawCanvas_) return;
+    if (!freeDrawCanvas_ || !freeDotCanvas_) return;
+    freeDotCanvas_->setFitRect(fitRect);
     freeDrawCanvas_->setFitRect(fitRect);
+    freeDotCanvas_->setOriginalImage(image);
     freeDrawCanvas_->setOriginalImage(image);
 }
 
@@ -70,6 +79,8 @@ void SPXFreeDrawController::setupMenuView(const std::shared_ptr<platform::ui::Vi
         freeDrawMenuView_->addSubview(button);
         return button;
     };
+    dotButton_ = makeButton(1, "handleChangeDraw:", [](SPXFreeDrawController& c) { c.handleChangeDraw(c.dotButton_); });
+    SPXSkinManager::setShapeCropFreeButtonDot(dotButton_);
     drawButton_ = makeButton(2, "handleChangeDraw:", [](SPXFreeDrawController& c) { c.handleChangeDraw(c.drawButton_); });
     SPXSkinManager::setShapeCropFreeButtonDraw(drawButton_);
     undoButton_ = makeButton(3, "handleUndoButton:", [](SPXFreeDrawController& c) { c.handleUndoButton(); });
@@ -82,6 +93,7 @@ void SPXFreeDrawController::setupMenuView(const std::shared_ptr<platform::ui::Vi
 }
 
 void SPXFreeDrawController::updateMenuText() {
+    if (dotButton_) dotButton_->setTitle_forState(SPXLocalizedString("Dot"), platform::ui::kControlStateNormal);
     if (drawButton_) drawButton_->setTitle_forState(SPXLocalizedString("Draw"), platform::ui::kControlStateNormal);
     if (undoButton_) undoButton_->setTitle_forState(SPXLocalizedString("Undo"), platform::ui::kControlStateNormal);
     if (clearButton_)
@@ -89,12 +101,18 @@ void SPXFreeDrawController::updateMenuText() {
 }
 
 void SPXFreeDrawController::changeViewBounds(const Rect& rect) {
+    if (freeDotCanvas_) freeDotCanvas_->changeViewBounds(rect);
     if (freeDrawCanvas_) freeDrawCanvas_->changeViewBounds(rect);
 }
 
 // ---- Modes and state ----
 
 void SPXFreeDrawController::updateMetaInfo(const std::shared_ptr<platform::foundation::Object>& record) {
+    if (auto polygon = std::dynamic_pointer_cast<SPXFreeDotHistory>(record)) {
+        handleChangeDraw(dotButton_);
+        if (freeDotCanvas_) freeDotCanvas_->updateMetaInfo(polygon);
+        return;
+    }
     auto drawn = std::dynamic_pointer_cast<SPXFreeDrawHistory>(record);
     if (!drawn)
         platform::foundation::log("SPXFreeDrawController: an outline record of another kind opens the lasso empty");
@@ -103,84 +121,115 @@ void SPXFreeDrawController::updateMetaInfo(const std::shared_ptr<platform::found
 }
 
 void SPXFreeDrawController::setCanvasHidden(bool hidden) {
-    if (!freeDrawCanvas_) return;
-    freeDrawCanvas_->setHidden(hidden || freeDrawCropMode_ != Draw);
+    if (freeDotCanvas_) freeDotCanvas_->setHidden(hidden || freeDrawCropMode_ != Dot);
+    if (freeDrawCanvas_) freeDrawCanvas_->setHidden(hidden || freeDrawCropMode_ != Draw);
 }
 
 void SPXFreeDrawController::saveEditState(const SPXFreeDrawEditState& state) {
-    if (auto canvas = currentCanvas()) canvas->setEditState(state);
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->setEditState(state);
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->setEditState(state);
+}
+
+void SPXFreeDrawController::reportCurrentArea() {
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_)
+        freeDrawCanvas_didTouchEndedWithCropLayer(freeDrawCanvas_.get(), freeDrawCanvas_->getMaskLayer());
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_)
+        freeDotCanvas_didTouchEndedWithCropLayer(freeDotCanvas_.get(), freeDotCanvas_->getMaskLayer());
 }
 
 std::optional<SPXFreeDrawEditState> SPXFreeDrawController::restoreEditState() {
     updateMenuText();
-    auto canvas = currentCanvas();
-    if (!canvas) return std::nullopt;
+    if (!currentCanvas()) return std::nullopt;
     if (drawButton_) drawButton_->setSelected(freeDrawCropMode_ == Draw);
-    if (undoButton_) undoButton_->setEnabled(canvas->isUndoEnable());
-    freeDrawCanvas_didTouchEndedWithCropLayer(canvas, canvas->getMaskLayer());
-    return canvas->editState();
+    if (dotButton_) dotButton_->setSelected(freeDrawCropMode_ == Dot);
+    reportCurrentArea();
+    if (freeDrawCropMode_ == Dot) {
+        if (undoButton_) undoButton_->setEnabled(freeDotCanvas_->isUndoEnable());
+        // An open outline with points can be cleared too.
+        if (clearButton_) clearButton_->setEnabled(freeDotCanvas_->isClearButtonEnable());
+        return freeDotCanvas_->editState();
+    }
+    if (undoButton_) undoButton_->setEnabled(freeDrawCanvas_->isUndoEnable());
+    return freeDrawCanvas_->editState();
 }
 
 void SPXFreeDrawController::handleChangeDraw(const std::shared_ptr<Button>& sender) {
-    if (sender && sender == drawButton_ && sender->isSelected()) return;
+    const bool modeButton = sender && (sender == drawButton_ || sender == dotButton_);
+    if (modeButton && sender->isSelected()) return;
     if (auto d = delegate()) d->freeDrawControllerWillChangeDrawMode(this);
     if (sender && sender == drawButton_) freeDrawCropMode_ = Draw;
+    if (sender && sender == dotButton_) freeDrawCropMode_ = Dot;
     if (drawButton_) drawButton_->setSelected(freeDrawCropMode_ == Draw);
-    if (freeDrawCanvas_) freeDrawCanvas_->setHidden(freeDrawCropMode_ != Draw);
+    if (dotButton_) dotButton_->setSelected(freeDrawCropMode_ == Dot);
+    setCanvasHidden(false);
     auto state = restoreEditState();
     if (auto d = delegate()) d->freeDrawController_didChangeDrawMode(this, state);
 }
 
 void SPXFreeDrawController::setZoomScale_isEnd(CGFloat zoom, bool isEnd) {
-    if (auto canvas = currentCanvas()) canvas->setZoomScale_isEnd(zoom, isEnd);
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->setZoomScale_isEnd(zoom, isEnd);
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->setZoomScale_isEnd(zoom, isEnd);
 }
 
 bool SPXFreeDrawController::isEditing() const {
-    auto canvas = currentCanvas();
-    return canvas && canvas->isEditing();
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->isEditing();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->isEditing();
+    return false;
 }
 
 void SPXFreeDrawController::turnOnMasking() {
-    if (auto canvas = currentCanvas()) canvas->turnOnMasking();
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->turnOnMasking();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->turnOnMasking();
 }
 
 void SPXFreeDrawController::turnOffMasking() {
-    if (auto canvas = currentCanvas()) canvas->turnOffMasking();
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->turnOffMasking();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->turnOffMasking();
 }
 
 std::shared_ptr<SPXfreeDrawMaskLayer> SPXFreeDrawController::getMaskLayer() {
-    auto canvas = currentCanvas();
-    return canvas ? canvas->getMaskLayer() : nullptr;
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->getMaskLayer();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->getMaskLayer();
+    return nullptr;
 }
 
 std::shared_ptr<platform::foundation::Object> SPXFreeDrawController::getFreeMetaInfo() {
-    auto canvas = currentCanvas();
-    return canvas ? canvas->getCurrentMetaInfo() : nullptr;
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->getCurrentMetaInfo();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->getCurrentMetaInfo();
+    return nullptr;
 }
 
 SPXFreeDrawController::Path SPXFreeDrawController::getCGPath() const {
-    auto canvas = currentCanvas();
-    return canvas ? canvas->drawPath() : Path();
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->drawPath();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->getMaskPath();
+    return Path();
 }
 
 std::vector<SPXFreeDrawController::Path> SPXFreeDrawController::getPaths() const {
-    auto canvas = currentCanvas();
-    return canvas ? canvas->drawPathList() : std::vector<Path>();
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->drawPathList();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) return {freeDotCanvas_->getMaskPath()};
+    return {};
 }
 
 // ---- Undo and Clear all ----
 
 void SPXFreeDrawController::handleUndoButton() {
-    if (auto canvas = currentCanvas()) canvas->popHistory();
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->popHistory();
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->popHistory();
 }
 
 void SPXFreeDrawController::clearCurrentCanvas() {
-    auto canvas = currentCanvas();
-    if (!canvas) return;
     // A record first, so that Undo brings the outline back.
-    canvas->pushHistory();
-    canvas->clearCanvas();
-    freeDrawCanvas_didTouchEndedWithCropLayer(canvas, nullptr);
+    if (freeDrawCropMode_ == Draw && freeDrawCanvas_) {
+        freeDrawCanvas_->pushHistory();
+        freeDrawCanvas_->clearCanvas();
+        freeDrawCanvas_didTouchEndedWithCropLayer(freeDrawCanvas_.get(), nullptr);
+    }
+    if (freeDrawCropMode_ == Dot && freeDotCanvas_) {
+        freeDotCanvas_->pushHistory();
+        freeDotCanvas_->clearCanvas();
+        freeDotCanvas_didTouchEndedWithCropLayer(freeDotCanvas_.get(), nullptr);
+    }
 }
 
 void SPXFreeDrawController::handleClearButton() {
@@ -205,4 +254,18 @@ void SPXFreeDrawController::freeDrawCanvas_didTouchEndedWithCropLayer(
 
 void SPXFreeDrawController::freeDrawCanvas_enableUndoButton(SPXFreeDrawCanvas*, bool enable) {
     if (undoButton_) undoButton_->setEnabled(enable);
+}
+
+void SPXFreeDrawController::freeDotCanvas_didTouchEndedWithCropLayer(
+    SPXFreeDotCanvas*, const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) {
+    if (clearButton_) clearButton_->setEnabled(layer != nullptr);
+    if (auto d = delegate()) d->freeDrawController_didDrawEndedCropLayer(this, layer);
+}
+
+void SPXFreeDrawController::freeDotCanvas_enableUndoButton(SPXFreeDotCanvas*, bool enable) {
+    if (undoButton_) undoButton_->setEnabled(enable);
+}
+
+void SPXFreeDrawController::freeDotCanvas_enableClearButton(SPXFreeDotCanvas*, bool enable) {
+    if (clearButton_) clearButton_->setEnabled(enable);
 }

@@ -5,9 +5,9 @@
 // area to the screen as a mask layer, keeps the screen's zoom and scroll offset per mode, and on
 // OK hands back the outline as paths and as a meta info record from which a re-crop restores it.
 //
-// Modes: 0 Curve, 1 Dot, 2 Draw (the lasso). Only the lasso canvas exists so far, so the editor
-// starts in Draw and builds only the buttons of the modes it has; a meta info record of another
-// kind opens Draw empty.
+// Modes: 0 Curve, 1 Dot (the polygon), 2 Draw (the lasso). The curve canvas does not exist yet,
+// so the editor starts in Draw and builds only the buttons of the modes it has; a meta info
+// record of a polygon opens Dot, any other Draw.
 // Main thread.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/crop/SPXFreeDotCanvas.h"
 #include "editor/crop/SPXFreeDrawCanvas.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Path.h"
@@ -41,7 +42,8 @@ public:
 };
 
 class SPXFreeDrawController : public platform::foundation::Object,
-                              public SPXFreeDrawCanvasDelegate {
+                              public SPXFreeDrawCanvasDelegate,
+                              public SPXFreeDotCanvasDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
     using Path = platform::graphics::Path;
@@ -86,6 +88,8 @@ public:
 
     std::int32_t freeDrawCropMode() const { return freeDrawCropMode_; }
     const std::shared_ptr<SPXFreeDrawCanvas>& freeDrawCanvas() const { return freeDrawCanvas_; }
+    const std::shared_ptr<SPXFreeDotCanvas>& freeDotCanvas() const { return freeDotCanvas_; }
+    const std::shared_ptr<platform::ui::Button>& dotButton() const { return dotButton_; }
     const std::shared_ptr<platform::ui::View>& freeDrawMenuView() const { return freeDrawMenuView_; }
     const std::shared_ptr<platform::ui::Button>& drawButton() const { return drawButton_; }
     const std::shared_ptr<platform::ui::Button>& undoButton() const { return undoButton_; }
@@ -95,14 +99,23 @@ public:
     void freeDrawCanvas_didTouchEndedWithCropLayer(SPXFreeDrawCanvas* canvas,
                                                    const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) override;
     void freeDrawCanvas_enableUndoButton(SPXFreeDrawCanvas* canvas, bool enable) override;
+    // ---- The polygon canvas's reports ----
+    void freeDotCanvas_didTouchEndedWithCropLayer(SPXFreeDotCanvas* canvas,
+                                                  const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) override;
+    void freeDotCanvas_enableUndoButton(SPXFreeDotCanvas* canvas, bool enable) override;
+    void freeDotCanvas_enableClearButton(SPXFreeDotCanvas* canvas, bool enable) override;
 
 private:
-    SPXFreeDrawCanvas* currentCanvas() const;
+    // The canvas of the current mode as a view; nil for a mode without a canvas.
+    platform::ui::View* currentCanvas() const;
+    void reportCurrentArea();
     std::shared_ptr<SPXFreeDrawControllerDelegate> delegate() const { return delegate_.lock(); }
 
     std::weak_ptr<SPXFreeDrawControllerDelegate> delegate_;
     std::int32_t freeDrawCropMode_ = Draw;
     std::shared_ptr<SPXFreeDrawCanvas> freeDrawCanvas_;
+    std::shared_ptr<SPXFreeDotCanvas> freeDotCanvas_;
+    std::shared_ptr<platform::ui::Button> dotButton_;
     std::shared_ptr<platform::ui::View> freeDrawMenuView_;
     std::shared_ptr<platform::ui::Button> drawButton_;
     std::shared_ptr<platform::ui::Button> undoButton_;

@@ -157,6 +157,18 @@ void setShapeCropFreeButtonDot(const CropButtonPtr& button) { applyFreeModeButto
 void setShapeCropFreeButtonDraw(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_10draw"); }
 ImagePtr getShapeCropFreeDotMidNormal() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
 ImagePtr getShapeCropFreeDotMidHighlighted() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
+ImagePtr getShapeCropFreeDotStartNormal() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.8f), colour(10)}));
+}
+ImagePtr getShapeCropFreeDotStartHighlighted() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.5f), colour(10)}));
+}
+ImagePtr getShapeCropFreeDotEndNormal() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.8f), colour(50)}));
+}
+ImagePtr getShapeCropFreeDotEndHighlighted() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.5f), colour(50)}));
+}
 
 ImagePtr getShapeCropShapeIconForNormalWithIndex(std::int64_t index) {
     return getImageWithSkinModel(tinted(shapeIconName(index), 66));

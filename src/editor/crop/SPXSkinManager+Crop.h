@@ -75,6 +75,12 @@ void setShapeCropFreeButtonDraw(const CropButtonPtr& button);
 // The target dot of the lasso's closing preview: the same image pressed or not.
 ImagePtr getShapeCropFreeDotMidNormal();
 ImagePtr getShapeCropFreeDotMidHighlighted();
+// The polygon's start and end handles: "draw_icon", layer 0 in key 56 (alpha 0.8, pressed 0.5),
+// layer 1 in key 10 for the start and key 50 for the end.
+ImagePtr getShapeCropFreeDotStartNormal();
+ImagePtr getShapeCropFreeDotStartHighlighted();
+ImagePtr getShapeCropFreeDotEndNormal();
+ImagePtr getShapeCropFreeDotEndHighlighted();
 
 // ---- Border step ----
 void setShapeCropBorderBackgroundColor(const CropViewPtr& view);
