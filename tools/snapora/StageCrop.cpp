@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <vector>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -213,6 +214,39 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     if (auto lassoCut = shapes->makeCutout())
         report.figures["lassoPixels"] = std::to_string(lassoCut->image->CGImage()->width()) + " x " +
                                         std::to_string(lassoCut->image->CGImage()->height());
+    // A polygon in Dot mode: five taps, the last segment bent with its mid handle, closed by a
+    // tap on the start point.
+    shapes->freeDrawController()->handleChangeDraw(shapes->freeDrawController()->dotButton());
+    loop.runFor(0.5);
+    {
+        const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
+        const std::vector<Point> corners{Point(centre.x - 90, centre.y - 60), Point(centre.x + 20, centre.y - 80),
+                                         Point(centre.x + 100, centre.y - 10), Point(centre.x + 40, centre.y + 80),
+                                         Point(centre.x - 80, centre.y + 50)};
+        auto tapAt = [&](Point p) {
+            auto finger = EventInjector::touchDown({p}, window);
+            loop.runFor(0.2);
+            EventInjector::touchUp(finger);
+            loop.runFor(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
+        };
+        for (Point p : corners) tapAt(p);
+        const Point a = corners[3], b = corners[4];
+        auto bend = EventInjector::touchDown({Point((a.x + b.x) / 2, (a.y + b.y) / 2)}, window);
+        loop.runFor(0.2);
+        EventInjector::touchMove(bend, {Point((a.x + b.x) / 2 + 2, (a.y + b.y) / 2 + 8)});
+        EventInjector::touchMove(bend, {Point((a.x + b.x) / 2 + 4, (a.y + b.y) / 2 + 30)});
+        EventInjector::touchUp(bend);
+        loop.runFor(0.6);
+        tapAt(corners[0]);
+    }
+    if (!shapes->okButton()->isEnabled()) {
+        report.message = "the tapped polygon did not close";
+        return false;
+    }
+    if (!shoot("crop-dot.png")) return false;
+    if (auto dotCut = shapes->makeCutout())
+        report.figures["polygonPixels"] = std::to_string(dotCut->image->CGImage()->width()) + " x " +
+                                          std::to_string(dotCut->image->CGImage()->height());
     shapes->handleCropMenuButton(shapes->shapeButton());
     loop.runFor(0.5);
     auto result = shapes->makeCutout();

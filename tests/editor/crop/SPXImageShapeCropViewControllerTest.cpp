@@ -505,3 +505,44 @@ TEST_F(SPXImageShapeCropViewControllerTest, AReCropOfADrawnOutlineOpensTheFreeEd
         EXPECT_EQ(collage->image->size(), first->size());
     }
 }
+
+// A polygon tapped on the screen in Dot mode (one finger scrolls there) is cut to its box: inside
+// the photo's own pixels, outside transparent; its record reopens Dot.
+TEST_F(SPXImageShapeCropViewControllerTest, ATappedPolygonIsCutAndReopensInDot) {
+    screen->setDelegate(collage);
+    showAlone();
+    screen->handleCropMenuButton(screen->freeButton());
+    run(0.5);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->dotButton());
+    EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 1u);
+    // A triangle in canvas points; the photo views sit 15 in at a scale of 369.75 / 408.
+    for (Point p : {Point(100, 120), Point(220, 120), Point(160, 260), Point(100, 120)}) {
+        auto t = EventInjector::touchDown({p}, window);
+        run(0.2);
+        EventInjector::touchUp(t);
+        run(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
+    }
+    ASSERT_EQ(screen->freeDrawController()->freeDotCanvas()->segments().size(), 3u)
+        << screen->freeDrawController()->freeDotCanvas()->startPoint().has_value();
+    ASSERT_TRUE(screen->okButton()->isEnabled());
+    screen->tapOkButton();
+    ASSERT_TRUE(collage->image);
+    ASSERT_EQ(collage->meta->selectedShapeIndex(), -1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXFreeDotHistory>(collage->meta->shapeMetaInfo()));
+    const double k = 2 * 408.0 / 369.75;  // canvas points of free mode to photo pixels
+    const auto& cut = *collage->image->CGImage();
+    EXPECT_NEAR(cut.width(), 120 * k, 1.5);
+    EXPECT_NEAR(cut.height(), 140 * k, 1.5);
+    const int ox = int(std::lround((100 - 15) * k)), oy = int(std::lround((120 - 19.125) * k - 168));
+    const int cx = int(cut.width() / 2), cy = int(cut.height() / 3);
+    EXPECT_EQ(cut.pixelAt(cx, cy), cellColour(int((ox + cx) / kCell), int((oy + cy) / kCell)));
+    EXPECT_EQ(cut.pixelAt(3, int(cut.height()) - 4) >> 24, 0u);  // beside the apex: outside
+
+    auto again = SPXImageShapeCropViewController::create();
+    again->setOriginalImage(cellPhoto(640, 480));
+    again->setDelegate(collage);
+    again->setMetaData(collage->meta);
+    again->view()->setFrame(window->bounds());
+    EXPECT_EQ(again->freeDrawController()->freeDrawCropMode(), SPXFreeDrawController::Dot);
+    EXPECT_TRUE(again->okButton()->isEnabled());
+}
