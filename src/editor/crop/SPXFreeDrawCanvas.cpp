@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
+#include "editor/crop/SPXSkinManager+Crop.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/Touch.h"
 #include "skin/SPXSkinManager.h"
@@ -94,10 +98,116 @@ void SPXFreeDrawCanvas::changeViewBounds(const Rect& rect) {
     cropBackupView_->setContentMode(keepsSize ? ContentMode::Center : ContentMode::ScaleAspectFit);
     cropBackupView_->setImage(UIImageSPXAdditions::thumbnailWithSize_backgroundColor(
         originalImage_, photo, SPXSkinManager::colorFromColorKey(kPhotoBackgroundKey)));
+    if (!scaleViewLayer_) {
+        photoGravity_ = keepsSize ? platform::ui::ContentsGravity::Center : platform::ui::ContentsGravity::ResizeAspect;
+        buildMagnifier();
+    }
+    // The magnifier's photo layers lie where the photo lies in the canvas.
+    for (const auto& photoLayer : {scaleContentLayer_, scaleCropBackupViewLayer_}) {
+        photoLayer->setBounds(rect);
+        photoLayer->setPosition(Point(rect.midX(), rect.midY()));
+    }
+}
+
+void SPXFreeDrawCanvas::buildMagnifier() {
+    const Rect local(0, 0, frame().size.width, frame().size.height);
+    scaleViewLayer_ = std::make_shared<platform::ui::Layer>();
+    scaleViewLayer_->setFrame(Rect(0, 0, 100, 100));
+    scaleViewLayer_->setMasksToBounds(true);
+    scaleViewLayer_->setHidden(true);
+    scaleViewLayer_->setBorderWidth(2);
+    scaleViewLayer_->setBorderColor(UIColorSPXAdditions::colorWithRGB(0xDEDEDE));
+    scaleViewLayer_->setBackgroundColor(SPXSkinManager::colorFromColorKey(kPhotoBackgroundKey));
+    layer()->addSublayer(scaleViewLayer_);
+    auto photoLayer = [&] {
+        auto l = std::make_shared<platform::ui::Layer>();
+        l->setActions(followsTheFinger());
+        l->setFrame(local);
+        l->setContents(originalImage_ ? originalImage_->CGImage() : nullptr);
+        l->setContentsGravity(photoGravity_);
+        return l;
+    };
+    auto shapeLayer = [&](std::uint32_t key, CGFloat width) {
+        auto l = ShapeLayer::layer();
+        l->setActions(followsTheFinger());
+        l->setBounds(local);
+        l->setPosition(Point(local.size.width / 2, local.size.height / 2));
+        l->setStrokeColor(skinColour(key, Color::whiteColor()));
+        l->setFillColor(std::nullopt);
+        l->setLineWidth(width);
+        return l;
+    };
+    scaleContentLayer_ = photoLayer();
+    scaleViewLayer_->addSublayer(scaleContentLayer_);
+    scaleCropBackupLayer_ = shapeLayer(kOutlineColorKey, 4);
+    scaleViewLayer_->addSublayer(scaleCropBackupLayer_);
+    scaleCropBackupViewLayer_ = photoLayer();
+    scaleCropBackupViewLayer_->setMasksToBounds(true);
+    scaleViewLayer_->addSublayer(scaleCropBackupViewLayer_);
+    scaleCropLayer_ = shapeLayer(kControlLineColorKey, 2);
+    scaleViewLayer_->addSublayer(scaleCropLayer_);
+    scaleClosePathLayer_ = shapeLayer(kOutlineColorKey, 2);
+    scaleClosePathLayer_->setLineDashPattern({3});
+    scaleViewLayer_->addSublayer(scaleClosePathLayer_);
+    positionTargetLayer_ = std::make_shared<platform::ui::Layer>();
+    positionTargetLayer_->setActions(followsTheFinger());
+    positionTargetLayer_->setBounds(Rect(0, 0, 8, 8));
+    positionTargetLayer_->setPosition(Point(50, 50));
+    if (auto target = SPXSkinManager::getShapeCropFreeDotMidNormal()) positionTargetLayer_->setContents(target->CGImage());
+    scaleViewLayer_->addSublayer(positionTargetLayer_);
+}
+
+void SPXFreeDrawCanvas::moveToScaleLayerWithPoint(Point p) {
+    if (!scaleViewLayer_) return;
+    const Rect frame = scaleViewLayer_->frame();
+    const Rect b = scaleContentLayer_->bounds();
+    const Point at(b.origin.x + b.size.width / 2 - (p.x - frame.size.width / 2),
+                   b.origin.y + b.size.height / 2 - (p.y - frame.size.height / 2));
+    for (const auto& l : std::initializer_list<std::shared_ptr<platform::ui::Layer>>{
+             scaleContentLayer_, scaleCropBackupLayer_, scaleCropBackupViewLayer_, scaleCropLayer_,
+             scaleClosePathLayer_})
+        l->setPosition(at);
+    checkScaleViewPosition(p);
+}
+
+void SPXFreeDrawCanvas::checkScaleViewPosition(Point p) {
+    if (!scaleViewLayer_) return;
+    Rect frame = scaleViewLayer_->frame();
+    if (!frame.insetBy(0, -15).contains(p)) return;
+    const CGFloat left = scrollOffsetX_ / zoomScale_;
+    if (int(frame.origin.x) == int(left))
+        frame.origin.x = left + SPXUtility::screenBoundsFixedToPortraitOrientation().size.width / zoomScale_ -
+                         frame.size.width;
+    else
+        frame.origin.x = left;
+    scaleViewLayer_->setFrame(frame);
+}
+
+void SPXFreeDrawCanvas::showMagnifier(Point p) {
+    if (!scaleViewLayer_) return;
+    scaleViewLayer_->setHidden(false);
+    moveToScaleLayerWithPoint(p);
 }
 
 void SPXFreeDrawCanvas::setZoomScale_isEnd(CGFloat zoom, bool isEnd) {
     if (!(zoom > 0)) return;
+    if (scaleViewLayer_) {
+        // The magnifier follows every step: 100 screen points in the visible area's top left.
+        scaleViewLayer_->setHidden(true);
+        scaleCropBackupLayer_->setLineWidth(4 / zoom);
+        scaleCropLayer_->setLineWidth(2 / zoom);
+        scaleClosePathLayer_->setLineWidth(2 / zoom);
+        scaleViewLayer_->setBorderWidth(2 / zoom);
+        auto container = superview();
+        if (auto scroll = container ? std::dynamic_pointer_cast<platform::ui::ScrollView>(container->superview())
+                                    : nullptr) {
+            const Point offset = scroll->contentOffset();
+            scrollOffsetX_ = offset.x;
+            scaleViewLayer_->setFrame(Rect(offset.x / zoom, offset.y / zoom, 100 / zoom, 100 / zoom));
+            positionTargetLayer_->setAffineTransform(platform::graphics::AffineTransform::makeScale(1 / zoom, 1 / zoom));
+            positionTargetLayer_->setPosition(Point(50 / zoom, 50 / zoom));
+        }
+    }
     if (!isEnd && !(zoom >= 1.5f * zoomScale_)) return;
     zoomScale_ = zoom;
     closePathLayer_->setLineWidth(2 / zoom);
@@ -145,6 +255,7 @@ void SPXFreeDrawCanvas::addTouchPoint_previousPoint(Point p, Point q) {
         revisePts_[1] = revisePts_[4];
         control_ = 1;
         cropLayer_->setPath(drawPath_);
+        if (scaleCropLayer_) scaleCropLayer_->setPath(drawPath_);
     }
 }
 
@@ -162,7 +273,10 @@ void SPXFreeDrawCanvas::touchesBegan_withEvent(const platform::ui::TouchSet& tou
     isMultipleTouches_ = false;
     const Point p = getFitPoint(touches.front()->locationInView(this));
     startPoint_ = p;
-    if (isEditing_) setSuperviewGesturesEnabled(false);
+    if (isEditing_) {
+        setSuperviewGesturesEnabled(false);
+        showMagnifier(p);
+    }
     isStartCheckCompleted_ = false;
     control_ = 0;
     revisePts_[0] = p;
@@ -191,18 +305,32 @@ void SPXFreeDrawCanvas::touchesMoved_withEvent(const platform::ui::TouchSet& tou
         closePath_.lineTo(startPoint_);
         closePathLayer_->setPath(closePath_);
         cropLayer_->setStrokeColor(skinColour(kOutlineColorKey, Color::whiteColor()));
+        if (scaleViewLayer_) {
+            scaleClosePathLayer_->setPath(closePath_);
+            scaleCropLayer_->setStrokeColor(skinColour(kOutlineColorKey, Color::whiteColor()));
+            if (auto target = SPXSkinManager::getShapeCropFreeDotMidNormal())
+                positionTargetLayer_->setContents(target->CGImage());
+        }
     } else {
         closePath_.removeAllPoints();
         closePathLayer_->setPath(std::nullopt);
         cropLayer_->setStrokeColor(skinColour(kControlLineColorKey, Color::whiteColor()));
+        if (scaleViewLayer_) {
+            scaleClosePathLayer_->setPath(std::nullopt);
+            scaleCropLayer_->setStrokeColor(skinColour(kControlLineColorKey, Color::whiteColor()));
+            if (auto target = SPXSkinManager::getShapeCropFreeDotMidHighlighted())
+                positionTargetLayer_->setContents(target->CGImage());
+        }
         if (isStartCheckCompleted(p)) isStartCheckCompleted_ = true;
     }
     addTouchPoint_previousPoint(p, q);
+    showMagnifier(p);
 }
 
 void SPXFreeDrawCanvas::touchesEnded_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
     closePath_.removeAllPoints();
     closePathLayer_->setPath(std::nullopt);
+    if (scaleClosePathLayer_) scaleClosePathLayer_->setPath(std::nullopt);
     if (isEditing_) setSuperviewGesturesEnabled(true);
     auto d = delegate();
     // A second finger during the stroke drops it, also when the last finger lifts alone.
@@ -213,12 +341,15 @@ void SPXFreeDrawCanvas::touchesEnded_withEvent(const platform::ui::TouchSet& tou
         return;
     }
     const Point p = getFitPoint(touches.front()->locationInView(this));
+    // The second finger's case above keeps the magnifier until the next zoom change hides it.
+    if (scaleViewLayer_) scaleViewLayer_->setHidden(true);
     drawPath_.closePath();
     if (isStartCheckCompleted_ && isStatPoint(p)) {
         pushHistory();
         drawPathList_.push_back(drawPath_);
         auto mask = getMaskLayer();
         cropLayer_->setPath(std::nullopt);
+        if (scaleCropLayer_) scaleCropLayer_->setPath(std::nullopt);
         showClosedArea();
         if (d) d->freeDrawCanvas_didTouchEndedWithCropLayer(this, mask);
         isEditing_ = false;
@@ -257,6 +388,10 @@ SPXFreeDrawCanvas::MaskPtr SPXFreeDrawCanvas::getMaskLayer() {
 void SPXFreeDrawCanvas::showClosedArea() {
     cropBackupLayer_->setPath(drawPath_);
     cropBackupView_->layer()->setMask(makeMaskLayer());
+    if (scaleViewLayer_) {
+        scaleCropBackupLayer_->setPath(drawPath_);
+        scaleCropBackupViewLayer_->setMask(makeMaskLayer());
+    }
     cropBackupView_->setNeedsDisplay();
 }
 
@@ -304,12 +439,18 @@ void SPXFreeDrawCanvas::clearCanvas() {
     cropBackupLayer_->setPath(std::nullopt);
     cropLayer_->setPath(std::nullopt);
     cropBackupView_->layer()->setMask(nullptr);
+    if (scaleViewLayer_) {
+        scaleCropBackupLayer_->setPath(std::nullopt);
+        scaleCropLayer_->setPath(std::nullopt);
+        scaleCropBackupViewLayer_->setMask(nullptr);
+    }
     drawPath_.removeAllPoints();
     drawPathList_.clear();
 }
 
 void SPXFreeDrawCanvas::clearCurrentCanvas() {
     cropLayer_->setPath(std::nullopt);
+    if (scaleCropLayer_) scaleCropLayer_->setPath(std::nullopt);
     drawPath_.removeAllPoints();
 }
 

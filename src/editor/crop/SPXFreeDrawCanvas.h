@@ -8,6 +8,9 @@
 // Every closed outline can be undone, 30 steps at most; a history record (the list of closed
 // outlines) is also the canvas's meta info for a later re-crop.
 //
+// While a stroke is drawn, a magnifier (100 screen points, in the top left or top right corner of
+// the visible area) shows the photo and the stroke under the finger; it jumps to the other corner
+// when the finger comes near it.
 // Sizes that must look alike at any zoom (thresholds, line widths) are divided by the zoom the
 // editor hands in; during a pinch they follow only steps of 1.5 times while zooming in, and catch
 // up when the pinch ends. Events with two or more fingers never draw (they scroll the photo).
@@ -22,10 +25,12 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {
 class ImageView;
+class Layer;
 class ShapeLayer;
 }  // namespace platform::ui
 class SPXFreeDrawCanvas;
@@ -104,6 +109,12 @@ public:
     const std::shared_ptr<platform::ui::ShapeLayer>& cropBackupLayer() const { return cropBackupLayer_; }
     const std::shared_ptr<platform::ui::ShapeLayer>& closePathLayer() const { return closePathLayer_; }
     const std::shared_ptr<platform::ui::ImageView>& cropBackupView() const { return cropBackupView_; }
+    // The magnifier; nil until the first changeViewBounds.
+    const std::shared_ptr<platform::ui::Layer>& scaleViewLayer() const { return scaleViewLayer_; }
+    const std::shared_ptr<platform::ui::Layer>& scaleContentLayer() const { return scaleContentLayer_; }
+    // Puts p in the magnifier's centre and moves the magnifier away from p when p comes near it.
+    void moveToScaleLayerWithPoint(Point p);
+    void checkScaleViewPosition(Point p);
 
     // The point clamped into the fit rectangle.
     Point getFitPoint(Point point) const;
@@ -144,4 +155,15 @@ private:
     std::shared_ptr<platform::ui::ImageView> cropBackupView_;
     std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
     std::shared_ptr<platform::ui::ShapeLayer> closePathLayer_;
+    void buildMagnifier();
+    void showMagnifier(Point p);
+    CGFloat scrollOffsetX_ = 0;
+    std::shared_ptr<platform::ui::Layer> scaleViewLayer_;
+    std::shared_ptr<platform::ui::Layer> scaleContentLayer_;
+    std::shared_ptr<platform::ui::ShapeLayer> scaleCropBackupLayer_;
+    std::shared_ptr<platform::ui::Layer> scaleCropBackupViewLayer_;
+    std::shared_ptr<platform::ui::ShapeLayer> scaleCropLayer_;
+    std::shared_ptr<platform::ui::ShapeLayer> scaleClosePathLayer_;
+    std::shared_ptr<platform::ui::Layer> positionTargetLayer_;
+    platform::ui::ContentsGravity photoGravity_ = platform::ui::ContentsGravity::ResizeAspect;
 };

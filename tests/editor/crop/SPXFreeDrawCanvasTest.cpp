@@ -212,4 +212,29 @@ TEST_F(SPXFreeDrawCanvasTest, APinchMovesTheThresholdsInStepsAndCatchesUpAtTheEn
     }
 }
 
+// The magnifier shows while a stroke is drawn, keeps the finger's point in its centre, jumps to
+// the other top corner when the finger comes within it (or 15 above or below), and hides at the end.
+TEST_F(SPXFreeDrawCanvasTest, TheMagnifierFollowsTheFingerAndStepsAside) {
+    const Rect photo(15, 19.125f, 290, 369.75f);
+    canvas->setOriginalImage(quadrantImage(640, 480));
+    canvas->changeViewBounds(photo);
+    auto magnifier = canvas->scaleViewLayer();
+    ASSERT_TRUE(magnifier);
+    EXPECT_TRUE(magnifier->isHidden());
+    EXPECT_EQ(magnifier->frame(), Rect(0, 0, 100, 100));
+
+    auto touches = EventInjector::touchDown({Point(200, 300)}, window);
+    EXPECT_FALSE(magnifier->isHidden());
+    const Point centre(photo.midX(), photo.midY());
+    EXPECT_EQ(canvas->scaleContentLayer()->position(), Point(centre.x - 150, centre.y - 250));
+    EventInjector::touchMove(touches, {Point(150, 200)});
+    EXPECT_EQ(magnifier->frame().origin.x, 0);
+    EventInjector::touchMove(touches, {Point(60, 110)});  // below the frame, within 15
+    EXPECT_EQ(magnifier->frame().origin.x, 220);
+    EventInjector::touchMove(touches, {Point(250, 60)});
+    EXPECT_EQ(magnifier->frame().origin.x, 0);
+    EventInjector::touchUp(touches);
+    EXPECT_TRUE(magnifier->isHidden());
+}
+
 }  // namespace
