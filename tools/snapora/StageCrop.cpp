@@ -191,6 +191,8 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     // ---- Free: a lasso drawn round the middle of the photo, then back to the heart ----
     shapes->handleCropMenuButton(shapes->freeButton());
     loop.runFor(0.5);
+    shapes->freeDrawController()->handleChangeDraw(shapes->freeDrawController()->drawButton());
+    loop.runFor(0.3);
     {
         const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
         std::vector<Point> lasso;

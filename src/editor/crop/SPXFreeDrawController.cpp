@@ -26,6 +26,7 @@ std::shared_ptr<SPXFreeDrawController> SPXFreeDrawController::create() {
 platform::ui::View* SPXFreeDrawController::currentCanvas() const {
     if (freeDrawCropMode_ == Draw) return freeDrawCanvas_.get();
     if (freeDrawCropMode_ == Dot) return freeDotCanvas_.get();
+    if (freeDrawCropMode_ == Curve) return freeCurveDotCanvas_.get();
     return nullptr;
 }
 
@@ -33,6 +34,12 @@ platform::ui::View* SPXFreeDrawController::currentCanvas() const {
 
 void SPXFreeDrawController::setupCanvasView(const std::shared_ptr<platform::ui::View>& container) {
     if (!container) return;
+    // Curve lowest, then Dot, then Draw on top.
+    freeCurveDotCanvas_ = SPXFreeCurveDotCanvas::create(container->bounds());
+    freeCurveDotCanvas_->setDelegate(std::weak_ptr<SPXFreeCurveDotCanvasDelegate>(
+        std::static_pointer_cast<SPXFreeDrawController>(shared_from_this())));
+    container->addSubview(freeCurveDotCanvas_);
+    freeCurveDotCanvas_->setHidden(true);
     freeDotCanvas_ = SPXFreeDotCanvas::create(container->bounds());
     freeDotCanvas_->setDelegate(std::weak_ptr<SPXFreeDotCanvasDelegate>(
         std::static_pointer_cast<SPXFreeDrawController>(shared_from_this())));
@@ -46,7 +53,9 @@ void SPXFreeDrawController::setupCanvasView(const std::shared_ptr<platform::ui::
 }
 
 void SPXFreeDrawController::setFitImageRect_fitRect(const ImagePtr& image, const Rect& fitRect) {
-    if (!freeDrawCanvas_ || !freeDotCanvas_) return;
+    if (!freeDrawCanvas_ || !freeDotCanvas_ || !freeCurveDotCanvas_) return;
+    freeCurveDotCanvas_->setFitRect(fitRect);
+    freeCurveDotCanvas_->setOriginalImage(image);
     freeDotCanvas_->setFitRect(fitRect);
     freeDrawCanvas_->setFitRect(fitRect);
     freeDotCanvas_->setOriginalImage(image);
@@ -79,6 +88,8 @@ void SPXFreeDrawController::setupMenuView(const std::shared_ptr<platform::ui::Vi
         freeDrawMenuView_->addSubview(button);
         return button;
     };
+    curveButton_ = makeButton(0, "handleChangeDraw:", [](SPXFreeDrawController& c) { c.handleChangeDraw(c.curveButton_); });
+    SPXSkinManager::setShapeCropFreeButtonCurve(curveButton_);
     dotButton_ = makeButton(1, "handleChangeDraw:", [](SPXFreeDrawController& c) { c.handleChangeDraw(c.dotButton_); });
     SPXSkinManager::setShapeCropFreeButtonDot(dotButton_);
     drawButton_ = makeButton(2, "handleChangeDraw:", [](SPXFreeDrawController& c) { c.handleChangeDraw(c.drawButton_); });
@@ -93,6 +104,8 @@ void SPXFreeDrawController::setupMenuView(const std::shared_ptr<platform::ui::Vi
 }
 
 void SPXFreeDrawController::updateMenuText() {
+    if (curveButton_)
+        curveButton_->setTitle_forState(SPXLocalizedString("Curve"), platform::ui::kControlStateNormal);
     if (dotButton_) dotButton_->setTitle_forState(SPXLocalizedString("Dot"), platform::ui::kControlStateNormal);
     if (drawButton_) drawButton_->setTitle_forState(SPXLocalizedString("Draw"), platform::ui::kControlStateNormal);
     if (undoButton_) undoButton_->setTitle_forState(SPXLocalizedString("Undo"), platform::ui::kControlStateNormal);
@@ -101,6 +114,7 @@ void SPXFreeDrawController::updateMenuText() {
 }
 
 void SPXFreeDrawController::changeViewBounds(const Rect& rect) {
+    if (freeCurveDotCanvas_) freeCurveDotCanvas_->changeViewBounds(rect);
     if (freeDotCanvas_) freeDotCanvas_->changeViewBounds(rect);
     if (freeDrawCanvas_) freeDrawCanvas_->changeViewBounds(rect);
 }
@@ -108,19 +122,25 @@ void SPXFreeDrawController::changeViewBounds(const Rect& rect) {
 // ---- Modes and state ----
 
 void SPXFreeDrawController::updateMetaInfo(const std::shared_ptr<platform::foundation::Object>& record) {
+    if (auto curve = std::dynamic_pointer_cast<SPXFreeCurveDotHistory>(record)) {
+        changeDrawMode(Curve);
+        if (freeCurveDotCanvas_) freeCurveDotCanvas_->updateMetaInfo(curve);
+        return;
+    }
     if (auto polygon = std::dynamic_pointer_cast<SPXFreeDotHistory>(record)) {
-        handleChangeDraw(dotButton_);
+        changeDrawMode(Dot);
         if (freeDotCanvas_) freeDotCanvas_->updateMetaInfo(polygon);
         return;
     }
     auto drawn = std::dynamic_pointer_cast<SPXFreeDrawHistory>(record);
     if (!drawn)
         platform::foundation::log("SPXFreeDrawController: an outline record of another kind opens the lasso empty");
-    handleChangeDraw(drawButton_);
+    changeDrawMode(Draw);
     if (drawn && freeDrawCanvas_) freeDrawCanvas_->updateMetaInfo(drawn);
 }
 
 void SPXFreeDrawController::setCanvasHidden(bool hidden) {
+    if (freeCurveDotCanvas_) freeCurveDotCanvas_->setHidden(hidden || freeDrawCropMode_ != Curve);
     if (freeDotCanvas_) freeDotCanvas_->setHidden(hidden || freeDrawCropMode_ != Dot);
     if (freeDrawCanvas_) freeDrawCanvas_->setHidden(hidden || freeDrawCropMode_ != Draw);
 }
@@ -128,6 +148,7 @@ void SPXFreeDrawController::setCanvasHidden(bool hidden) {
 void SPXFreeDrawController::saveEditState(const SPXFreeDrawEditState& state) {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->setEditState(state);
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->setEditState(state);
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) freeCurveDotCanvas_->setEditState(state);
 }
 
 void SPXFreeDrawController::reportCurrentArea() {
@@ -135,6 +156,8 @@ void SPXFreeDrawController::reportCurrentArea() {
         freeDrawCanvas_didTouchEndedWithCropLayer(freeDrawCanvas_.get(), freeDrawCanvas_->getMaskLayer());
     if (freeDrawCropMode_ == Dot && freeDotCanvas_)
         freeDotCanvas_didTouchEndedWithCropLayer(freeDotCanvas_.get(), freeDotCanvas_->getMaskLayer());
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_)
+        freeCurveDotCanvas_didTouchEndedWithCropLayer(freeCurveDotCanvas_.get(), freeCurveDotCanvas_->getMaskLayer());
 }
 
 std::optional<SPXFreeDrawEditState> SPXFreeDrawController::restoreEditState() {
@@ -142,7 +165,13 @@ std::optional<SPXFreeDrawEditState> SPXFreeDrawController::restoreEditState() {
     if (!currentCanvas()) return std::nullopt;
     if (drawButton_) drawButton_->setSelected(freeDrawCropMode_ == Draw);
     if (dotButton_) dotButton_->setSelected(freeDrawCropMode_ == Dot);
+    if (curveButton_) curveButton_->setSelected(freeDrawCropMode_ == Curve);
     reportCurrentArea();
+    if (freeDrawCropMode_ == Curve) {
+        if (undoButton_) undoButton_->setEnabled(freeCurveDotCanvas_->isUndoEnable());
+        if (clearButton_) clearButton_->setEnabled(freeCurveDotCanvas_->isClearButtonEnable());
+        return freeCurveDotCanvas_->editState();
+    }
     if (freeDrawCropMode_ == Dot) {
         if (undoButton_) undoButton_->setEnabled(freeDotCanvas_->isUndoEnable());
         // An open outline with points can be cleared too.
@@ -154,13 +183,21 @@ std::optional<SPXFreeDrawEditState> SPXFreeDrawController::restoreEditState() {
 }
 
 void SPXFreeDrawController::handleChangeDraw(const std::shared_ptr<Button>& sender) {
-    const bool modeButton = sender && (sender == drawButton_ || sender == dotButton_);
-    if (modeButton && sender->isSelected()) return;
+    if (!sender) return;
+    if (sender == curveButton_) changeDrawMode(Curve);
+    if (sender == dotButton_) changeDrawMode(Dot);
+    if (sender == drawButton_) changeDrawMode(Draw);
+}
+
+void SPXFreeDrawController::changeDrawMode(std::int32_t mode) {
+    const auto& button = mode == Curve ? curveButton_ : mode == Dot ? dotButton_ : drawButton_;
+    // The button of the mode shown: nothing happens.
+    if (button && button->isSelected()) return;
     if (auto d = delegate()) d->freeDrawControllerWillChangeDrawMode(this);
-    if (sender && sender == drawButton_) freeDrawCropMode_ = Draw;
-    if (sender && sender == dotButton_) freeDrawCropMode_ = Dot;
+    freeDrawCropMode_ = mode;
     if (drawButton_) drawButton_->setSelected(freeDrawCropMode_ == Draw);
     if (dotButton_) dotButton_->setSelected(freeDrawCropMode_ == Dot);
+    if (curveButton_) curveButton_->setSelected(freeDrawCropMode_ == Curve);
     setCanvasHidden(false);
     auto state = restoreEditState();
     if (auto d = delegate()) d->freeDrawController_didChangeDrawMode(this, state);
@@ -169,45 +206,53 @@ void SPXFreeDrawController::handleChangeDraw(const std::shared_ptr<Button>& send
 void SPXFreeDrawController::setZoomScale_isEnd(CGFloat zoom, bool isEnd) {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->setZoomScale_isEnd(zoom, isEnd);
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->setZoomScale_isEnd(zoom, isEnd);
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) freeCurveDotCanvas_->setZoomScale_isEnd(zoom, isEnd);
 }
 
 bool SPXFreeDrawController::isEditing() const {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->isEditing();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->isEditing();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) return freeCurveDotCanvas_->isEditing();
     return false;
 }
 
 void SPXFreeDrawController::turnOnMasking() {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->turnOnMasking();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->turnOnMasking();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) freeCurveDotCanvas_->turnOnMasking();
 }
 
 void SPXFreeDrawController::turnOffMasking() {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->turnOffMasking();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->turnOffMasking();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) freeCurveDotCanvas_->turnOffMasking();
 }
 
 std::shared_ptr<SPXfreeDrawMaskLayer> SPXFreeDrawController::getMaskLayer() {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->getMaskLayer();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->getMaskLayer();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) return freeCurveDotCanvas_->getMaskLayer();
     return nullptr;
 }
 
 std::shared_ptr<platform::foundation::Object> SPXFreeDrawController::getFreeMetaInfo() {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->getCurrentMetaInfo();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->getCurrentMetaInfo();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) return freeCurveDotCanvas_->getCurrentMetaInfo();
     return nullptr;
 }
 
 SPXFreeDrawController::Path SPXFreeDrawController::getCGPath() const {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->drawPath();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) return freeDotCanvas_->getMaskPath();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) return freeCurveDotCanvas_->getMaskPath();
     return Path();
 }
 
 std::vector<SPXFreeDrawController::Path> SPXFreeDrawController::getPaths() const {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) return freeDrawCanvas_->drawPathList();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) return {freeDotCanvas_->getMaskPath()};
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) return {freeCurveDotCanvas_->getMaskPath()};
     return {};
 }
 
@@ -216,6 +261,7 @@ std::vector<SPXFreeDrawController::Path> SPXFreeDrawController::getPaths() const
 void SPXFreeDrawController::handleUndoButton() {
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->popHistory();
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->popHistory();
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) freeCurveDotCanvas_->popHistory();
 }
 
 void SPXFreeDrawController::clearCurrentCanvas() {
@@ -229,6 +275,11 @@ void SPXFreeDrawController::clearCurrentCanvas() {
         freeDotCanvas_->pushHistory();
         freeDotCanvas_->clearCanvas();
         freeDotCanvas_didTouchEndedWithCropLayer(freeDotCanvas_.get(), nullptr);
+    }
+    if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) {
+        freeCurveDotCanvas_->pushHistory();
+        freeCurveDotCanvas_->clearCanvas();
+        freeCurveDotCanvas_didTouchEndedWithCropLayer(freeCurveDotCanvas_.get(), nullptr);
     }
 }
 
@@ -267,5 +318,21 @@ void SPXFreeDrawController::freeDotCanvas_enableUndoButton(SPXFreeDotCanvas*, bo
 }
 
 void SPXFreeDrawController::freeDotCanvas_enableClearButton(SPXFreeDotCanvas*, bool enable) {
+    if (clearButton_) clearButton_->setEnabled(enable);
+}
+
+void SPXFreeDrawController::freeCurveDotCanvasWillTouchEnd(SPXFreeCurveDotCanvas*) {}
+
+void SPXFreeDrawController::freeCurveDotCanvas_didTouchEndedWithCropLayer(
+    SPXFreeCurveDotCanvas*, const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) {
+    if (clearButton_) clearButton_->setEnabled(layer != nullptr);
+    if (auto d = delegate()) d->freeDrawController_didDrawEndedCropLayer(this, layer);
+}
+
+void SPXFreeDrawController::freeCurveDotCanvas_enableUndoButton(SPXFreeCurveDotCanvas*, bool enable) {
+    if (undoButton_) undoButton_->setEnabled(enable);
+}
+
+void SPXFreeDrawController::freeCurveDotCanvas_enableClearButton(SPXFreeCurveDotCanvas*, bool enable) {
     if (clearButton_) clearButton_->setEnabled(enable);
 }

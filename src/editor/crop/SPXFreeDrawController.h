@@ -5,9 +5,8 @@
 // area to the screen as a mask layer, keeps the screen's zoom and scroll offset per mode, and on
 // OK hands back the outline as paths and as a meta info record from which a re-crop restores it.
 //
-// Modes: 0 Curve, 1 Dot (the polygon), 2 Draw (the lasso). The curve canvas does not exist yet,
-// so the editor starts in Draw and builds only the buttons of the modes it has; a meta info
-// record of a polygon opens Dot, any other Draw.
+// Modes: 0 Curve (where it starts), 1 Dot (the polygon), 2 Draw (the lasso); a meta info record
+// opens the mode it was drawn in (any unknown record opens an empty lasso).
 // Main thread.
 #pragma once
 
@@ -16,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/crop/SPXFreeCurveDotCanvas.h"
 #include "editor/crop/SPXFreeDotCanvas.h"
 #include "editor/crop/SPXFreeDrawCanvas.h"
 #include "platform/foundation/Object.h"
@@ -43,7 +43,8 @@ public:
 
 class SPXFreeDrawController : public platform::foundation::Object,
                               public SPXFreeDrawCanvasDelegate,
-                              public SPXFreeDotCanvasDelegate {
+                              public SPXFreeDotCanvasDelegate,
+                              public SPXFreeCurveDotCanvasDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
     using Path = platform::graphics::Path;
@@ -80,6 +81,8 @@ public:
 
     // ---- Menu actions ----
     void handleChangeDraw(const std::shared_ptr<platform::ui::Button>& sender);
+    // A full mode switch, as the mode's button does.
+    void changeDrawMode(std::int32_t mode);
     void handleUndoButton();
     // Asks first; the confirmed clear can be undone.
     void handleClearButton();
@@ -89,6 +92,8 @@ public:
     std::int32_t freeDrawCropMode() const { return freeDrawCropMode_; }
     const std::shared_ptr<SPXFreeDrawCanvas>& freeDrawCanvas() const { return freeDrawCanvas_; }
     const std::shared_ptr<SPXFreeDotCanvas>& freeDotCanvas() const { return freeDotCanvas_; }
+    const std::shared_ptr<SPXFreeCurveDotCanvas>& freeCurveDotCanvas() const { return freeCurveDotCanvas_; }
+    const std::shared_ptr<platform::ui::Button>& curveButton() const { return curveButton_; }
     const std::shared_ptr<platform::ui::Button>& dotButton() const { return dotButton_; }
     const std::shared_ptr<platform::ui::View>& freeDrawMenuView() const { return freeDrawMenuView_; }
     const std::shared_ptr<platform::ui::Button>& drawButton() const { return drawButton_; }
@@ -104,6 +109,12 @@ public:
                                                   const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) override;
     void freeDotCanvas_enableUndoButton(SPXFreeDotCanvas* canvas, bool enable) override;
     void freeDotCanvas_enableClearButton(SPXFreeDotCanvas* canvas, bool enable) override;
+    // ---- The curve canvas's reports ----
+    void freeCurveDotCanvasWillTouchEnd(SPXFreeCurveDotCanvas* canvas) override;
+    void freeCurveDotCanvas_didTouchEndedWithCropLayer(SPXFreeCurveDotCanvas* canvas,
+                                                       const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) override;
+    void freeCurveDotCanvas_enableUndoButton(SPXFreeCurveDotCanvas* canvas, bool enable) override;
+    void freeCurveDotCanvas_enableClearButton(SPXFreeCurveDotCanvas* canvas, bool enable) override;
 
 private:
     // The canvas of the current mode as a view; nil for a mode without a canvas.
@@ -112,9 +123,11 @@ private:
     std::shared_ptr<SPXFreeDrawControllerDelegate> delegate() const { return delegate_.lock(); }
 
     std::weak_ptr<SPXFreeDrawControllerDelegate> delegate_;
-    std::int32_t freeDrawCropMode_ = Draw;
+    std::int32_t freeDrawCropMode_ = Curve;
     std::shared_ptr<SPXFreeDrawCanvas> freeDrawCanvas_;
     std::shared_ptr<SPXFreeDotCanvas> freeDotCanvas_;
+    std::shared_ptr<SPXFreeCurveDotCanvas> freeCurveDotCanvas_;
+    std::shared_ptr<platform::ui::Button> curveButton_;
     std::shared_ptr<platform::ui::Button> dotButton_;
     std::shared_ptr<platform::ui::View> freeDrawMenuView_;
     std::shared_ptr<platform::ui::Button> drawButton_;

@@ -372,6 +372,11 @@ TEST_F(SPXImageShapeCropViewControllerTest, FreeEnablesOkOnlyWhileAnOutlineIsClo
     screen->handleCropMenuButton(screen->freeButton());  // a second tap changes nothing
     run(0.5);
     EXPECT_TRUE(screen->isFreeMode());
+    // The editor opens on Curve; one finger scrolls there, two in the lasso.
+    EXPECT_EQ(screen->freeDrawController()->freeDrawCropMode(), SPXFreeDrawController::Curve);
+    EXPECT_TRUE(screen->freeDrawController()->curveButton()->isSelected());
+    EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 1u);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->drawButton());
     EXPECT_TRUE(screen->freeButton()->isSelected());
     EXPECT_FALSE(screen->shapeButton()->isSelected());
     EXPECT_TRUE(screen->cropCanvas()->isHidden());
@@ -405,6 +410,7 @@ TEST_F(SPXImageShapeCropViewControllerTest, ADrawnLassoCutsThePhotoAsTheReferenc
     showAlone();
     screen->handleCropMenuButton(screen->freeButton());
     run(0.5);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->drawButton());
     drawLasso(window, Point(160, 204), 80);
     ASSERT_EQ(screen->freeDrawController()->getPaths().size(), 1u);
     platform::graphics::Path outline = screen->freeDrawController()->getPaths()[0];
@@ -472,6 +478,7 @@ TEST_F(SPXImageShapeCropViewControllerTest, AReCropOfADrawnOutlineOpensTheFreeEd
     showAlone();
     screen->handleCropMenuButton(screen->freeButton());
     run(0.5);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->drawButton());
     drawLasso(window, Point(140, 190), 70);
     screen->tapOkButton();
     ASSERT_TRUE(collage->meta);
