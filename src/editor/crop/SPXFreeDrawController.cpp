@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "decorations/SPXSkinManager+Decorations.h"
+#include "editor/crop/SPXFreeCurveControlView.h"
 #include "editor/crop/SPXSkinManager+Crop.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
 #include "foundation/SPXLocalizedString.h"
@@ -11,7 +12,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+#include "ui/SPXPinSlider.h"
 #include "ui/SPXCustomAlertView.h"
 
 using platform::graphics::Rect;
@@ -66,6 +71,49 @@ void SPXFreeDrawController::setupMenuView(const std::shared_ptr<platform::ui::Vi
     if (!parent) return;
     const auto W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     const auto H = platform::ui::Screen::mainScreen()->bounds().size.height;
+    auto self0 = std::static_pointer_cast<SPXFreeDrawController>(shared_from_this());
+    std::weak_ptr<SPXFreeDrawController> weak0 = self0;
+    // The weight strip lies behind the screen's menu backdrop (tag 89) until it slides up.
+    curveControlMenuView_ = SPXFreeCurveControlView::create(Rect(0, H - 160, W, 0));
+    curveControlMenuView_->setHidden(true);
+    parent->addSubview(curveControlMenuView_);
+    if (auto backdrop = parent->viewWithTag(89)) parent->bringSubviewToFront(backdrop);
+    auto target = [&](const std::shared_ptr<Control>& control, const char* selector, unsigned events,
+                      void (SPXFreeDrawController::*action)()) {
+        control->addTarget_action_forControlEvents(
+            self0, selector,
+            [weak0, action](Control&, Event*) {
+                if (auto controller = weak0.lock()) ((*controller).*action)();
+            },
+            events);
+    };
+    target(curveControlMenuView_->resetButton(), "handleResetButton:", platform::ui::kControlEventTouchUpInside,
+           &SPXFreeDrawController::handleResetButton);
+    target(curveControlMenuView_->closeButton(), "handleCloseButton:", platform::ui::kControlEventTouchUpInside,
+           &SPXFreeDrawController::handleCloseButton);
+    target(curveControlMenuView_->curveWeightSlider(), "changeCurve", platform::ui::kControlEventValueChanged,
+           &SPXFreeDrawController::changeCurve);
+    target(curveControlMenuView_->curveWeightSlider(), "endChangeCurve",
+           platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside,
+           &SPXFreeDrawController::endChangeCurve);
+
+    curveWeightButton_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+    curveWeightButton_->setFrame(Rect(W - 44, H - 204, 37, 37));
+    curveWeightButton_->setShowsTouchWhenHighlighted(true);
+    curveWeightButton_->setHidden(true);
+    UIViewSkin::applySkin(curveWeightButton_,
+                          SPXSkinModel::skinModelWithImageName("filter_manual_btn")
+                              ->layerModels(std::vector<SPXSkinModelPtr>{
+                                  SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f),
+                                  SPXSkinModel::skinModelWithColorKey(40)})
+                              ->capInsets(platform::graphics::EdgeInsets{3, 12, 3, 12})
+                              ->destination(SPXSkinImageDestinationBackground)
+                              ->state(platform::ui::kControlStateNormal));
+    setCurveWeightButtonNeutral(true);
+    target(curveWeightButton_, "handleCurveWeightButton:", platform::ui::kControlEventTouchUpInside,
+           &SPXFreeDrawController::handleCurveWeightButton);
+    parent->addSubview(curveWeightButton_);
+
     freeDrawMenuView_ = std::make_shared<platform::ui::View>(Rect(0, H, W, 0));
     freeDrawMenuView_->setHidden(true);
     parent->addSubview(freeDrawMenuView_);
@@ -140,12 +188,14 @@ void SPXFreeDrawController::updateMetaInfo(const std::shared_ptr<platform::found
 }
 
 void SPXFreeDrawController::setCanvasHidden(bool hidden) {
+    if (hidden && curveControlMenuView_) curveControlMenuView_->setHidden(true);
     if (freeCurveDotCanvas_) freeCurveDotCanvas_->setHidden(hidden || freeDrawCropMode_ != Curve);
     if (freeDotCanvas_) freeDotCanvas_->setHidden(hidden || freeDrawCropMode_ != Dot);
     if (freeDrawCanvas_) freeDrawCanvas_->setHidden(hidden || freeDrawCropMode_ != Draw);
 }
 
 void SPXFreeDrawController::saveEditState(const SPXFreeDrawEditState& state) {
+    if (curveWeightButton_) curveWeightButton_->setHidden(true);
     if (freeDrawCropMode_ == Draw && freeDrawCanvas_) freeDrawCanvas_->setEditState(state);
     if (freeDrawCropMode_ == Dot && freeDotCanvas_) freeDotCanvas_->setEditState(state);
     if (freeDrawCropMode_ == Curve && freeCurveDotCanvas_) freeCurveDotCanvas_->setEditState(state);
@@ -168,6 +218,10 @@ std::optional<SPXFreeDrawEditState> SPXFreeDrawController::restoreEditState() {
     if (curveButton_) curveButton_->setSelected(freeDrawCropMode_ == Curve);
     reportCurrentArea();
     if (freeDrawCropMode_ == Curve) {
+        if (isCurveControlMenuShowed_)
+            handleCurveWeightButton();
+        else if (curveWeightButton_)
+            curveWeightButton_->setHidden(false);
         if (undoButton_) undoButton_->setEnabled(freeCurveDotCanvas_->isUndoEnable());
         if (clearButton_) clearButton_->setEnabled(freeCurveDotCanvas_->isClearButtonEnable());
         return freeCurveDotCanvas_->editState();
@@ -198,6 +252,11 @@ void SPXFreeDrawController::changeDrawMode(std::int32_t mode) {
     if (drawButton_) drawButton_->setSelected(freeDrawCropMode_ == Draw);
     if (dotButton_) dotButton_->setSelected(freeDrawCropMode_ == Dot);
     if (curveButton_) curveButton_->setSelected(freeDrawCropMode_ == Curve);
+    if (freeDrawCropMode_ != Curve) {
+        // Only hidden: the strip opens again on the way back to Curve when it was open.
+        if (curveWeightButton_) curveWeightButton_->setHidden(true);
+        if (curveControlMenuView_) curveControlMenuView_->setHidden(true);
+    }
     setCanvasHidden(false);
     auto state = restoreEditState();
     if (auto d = delegate()) d->freeDrawController_didChangeDrawMode(this, state);
@@ -290,7 +349,10 @@ void SPXFreeDrawController::handleClearButton() {
             SPXLocalizedString("Would you like to clear all?"), SPXLocalizedString("Cancel"), nullptr,
             SPXLocalizedString("alert_clear_all"),
             [weak] {
-                if (auto controller = weak.lock()) controller->clearCurrentCanvas();
+                auto controller = weak.lock();
+                if (!controller) return;
+                if (controller->freeDrawCropMode_ == Curve) controller->handleCloseButton();
+                controller->clearCurrentCanvas();
             },
             true);
 }
@@ -321,7 +383,96 @@ void SPXFreeDrawController::freeDotCanvas_enableClearButton(SPXFreeDotCanvas*, b
     if (clearButton_) clearButton_->setEnabled(enable);
 }
 
-void SPXFreeDrawController::freeCurveDotCanvasWillTouchEnd(SPXFreeCurveDotCanvas*) {}
+void SPXFreeDrawController::freeCurveDotCanvasWillTouchEnd(SPXFreeCurveDotCanvas*) { handleCurveWeightButton(); }
+
+// ---- Curve weight ----
+
+void SPXFreeDrawController::setCurveWeightButtonNeutral(bool neutral) {
+    if (!curveWeightButton_) return;
+    const std::uint32_t key = neutral ? 57 : 10;
+    UIViewSkin::applySkin(curveWeightButton_, SPXSkinModel::skinModelWithImageName("edit_icon_curve")
+                                                  ->color(key)
+                                                  ->state(platform::ui::kControlStateNormal));
+    UIViewSkin::applySkin(curveWeightButton_, SPXSkinModel::skinModelWithImageName("edit_icon_curve")
+                                                  ->color(key)
+                                                  ->alpha(0.5f)
+                                                  ->state(platform::ui::kControlStateHighlighted));
+}
+
+void SPXFreeDrawController::handleCurveWeightButton() {
+    if (!curveControlMenuView_) return;
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float H = platform::ui::Screen::mainScreen()->bounds().size.height;
+    if (curveWeightButton_) curveWeightButton_->setHidden(true);
+    curveControlMenuView_->setHidden(false);
+    if (freeCurveDotCanvas_)
+        curveControlMenuView_->curveWeightSlider()->setValue(
+            100 * SPXFreeCurveDotCanvas::sliderValueFromWeight(freeCurveDotCanvas_->curveWeight()));
+    isCurveControlMenuShowed_ = true;
+    auto& app = platform::ui::Application::sharedApplication();
+    app.beginIgnoringInteractionEvents();
+    auto control = curveControlMenuView_;
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.3, 0, 256,
+        [control, W, H] {
+            control->setFrame(Rect(0, H - 244, W, 84));
+            control->setAlpha(1);
+        },
+        [](bool) { platform::ui::Application::sharedApplication().endIgnoringInteractionEvents(); });
+}
+
+void SPXFreeDrawController::handleCloseButton() {
+    if (!curveControlMenuView_) return;
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float H = platform::ui::Screen::mainScreen()->bounds().size.height;
+    if (curveWeightButton_) curveWeightButton_->setHidden(true);
+    isCurveControlMenuShowed_ = false;
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto control = curveControlMenuView_;
+    std::weak_ptr<platform::ui::Button> button = curveWeightButton_;
+    std::weak_ptr<SPXFreeDrawController> weak = std::static_pointer_cast<SPXFreeDrawController>(shared_from_this());
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.3, 0, 256,
+        [control, W, H] {
+            control->setFrame(Rect(0, H - 160, W, 84));
+            control->setAlpha(0);
+        },
+        [control, button, weak](bool) {
+            control->setHidden(true);
+            auto controller = weak.lock();
+            // Back in Curve mode only: another mode keeps the button hidden.
+            if (auto b = button.lock(); b && controller && controller->freeDrawCropMode_ == Curve) b->setHidden(false);
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        });
+}
+
+void SPXFreeDrawController::changeCurve() {
+    if (!curveControlMenuView_) return;
+    curveControlMenuView_->sendSubviewToBack(curveControlMenuView_->resetButton());
+    curveControlMenuView_->sendSubviewToBack(curveControlMenuView_->closeButton());
+    const float value = curveControlMenuView_->curveWeightSlider()->value();
+    if (freeCurveDotCanvas_) freeCurveDotCanvas_->setCurveWeight(value / 100);
+    const bool neutral = int(value) == 50;
+    setCurveWeightButtonNeutral(neutral);
+    if (neutral)
+        SPXSkinManager::setShapeCropFreeButtonClose(curveControlMenuView_->closeButton());
+    else
+        SPXSkinManager::setShapeCropFreeButtonCloseChanged(curveControlMenuView_->closeButton());
+}
+
+void SPXFreeDrawController::endChangeCurve() {
+    if (!curveControlMenuView_) return;
+    curveControlMenuView_->bringSubviewToFront(curveControlMenuView_->resetButton());
+    curveControlMenuView_->bringSubviewToFront(curveControlMenuView_->closeButton());
+}
+
+void SPXFreeDrawController::handleResetButton() {
+    setCurveWeightButtonNeutral(true);
+    if (!curveControlMenuView_) return;
+    SPXSkinManager::setShapeCropFreeButtonClose(curveControlMenuView_->closeButton());
+    curveControlMenuView_->curveWeightSlider()->setValue(50);
+    if (freeCurveDotCanvas_) freeCurveDotCanvas_->setCurveWeight(0.5f);
+}
 
 void SPXFreeDrawController::freeCurveDotCanvas_didTouchEndedWithCropLayer(
     SPXFreeCurveDotCanvas*, const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) {

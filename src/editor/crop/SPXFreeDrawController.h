@@ -25,6 +25,7 @@ namespace platform::ui {
 class Button;
 class View;
 }  // namespace platform::ui
+class SPXFreeCurveControlView;
 class SPXFreeDrawController;
 
 // The shape crop screen.
@@ -89,6 +90,19 @@ public:
     void clearCurrentCanvas();
     void updateMenuText();
 
+    // ---- Curve weight ----
+    // Opens the weight strip above the menu (0.3 s, touches ignored meanwhile), at the curve
+    // canvas's weight.
+    void handleCurveWeightButton();
+    void handleCloseButton();
+    void handleResetButton();
+    // Slider moves: the weight follows; the button and Close show whether it is neutral (50).
+    void changeCurve();
+    void endChangeCurve();
+    bool isCurveControlMenuShowed() const { return isCurveControlMenuShowed_; }
+    const std::shared_ptr<SPXFreeCurveControlView>& curveControlMenuView() const { return curveControlMenuView_; }
+    const std::shared_ptr<platform::ui::Button>& curveWeightButton() const { return curveWeightButton_; }
+
     std::int32_t freeDrawCropMode() const { return freeDrawCropMode_; }
     const std::shared_ptr<SPXFreeDrawCanvas>& freeDrawCanvas() const { return freeDrawCanvas_; }
     const std::shared_ptr<SPXFreeDotCanvas>& freeDotCanvas() const { return freeDotCanvas_; }
@@ -128,6 +142,10 @@ private:
     std::shared_ptr<SPXFreeDotCanvas> freeDotCanvas_;
     std::shared_ptr<SPXFreeCurveDotCanvas> freeCurveDotCanvas_;
     std::shared_ptr<platform::ui::Button> curveButton_;
+    std::shared_ptr<platform::ui::Button> curveWeightButton_;
+    std::shared_ptr<SPXFreeCurveControlView> curveControlMenuView_;
+    bool isCurveControlMenuShowed_ = false;
+    void setCurveWeightButtonNeutral(bool neutral);
     std::shared_ptr<platform::ui::Button> dotButton_;
     std::shared_ptr<platform::ui::View> freeDrawMenuView_;
     std::shared_ptr<platform::ui::Button> drawButton_;

@@ -155,6 +155,27 @@ void setShapeCropFreeBackgroundColor(const CropViewPtr& view) { applyLook(view, 
 void setShapeCropFreeButtonCurve(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_08draw"); }
 void setShapeCropFreeButtonDot(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_07dot"); }
 void setShapeCropFreeButtonDraw(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_10draw"); }
+void setShapeCropFreePopupIconLeft(const CropViewPtr& view) { applyLook(view, tinted("crop_free_icon_line", 61)); }
+void setShapeCropFreePopupIconRight(const CropViewPtr& view) { applyLook(view, tinted("crop_free_curve", 61)); }
+void setShapeCropFreeButtonReset(const CropButtonPtr& button) {
+    if (!button) return;
+    applyLook(button, layered("filter_manual_btn", {colour(30)->alpha(0.9f), colour(40)})
+                          ->capInsets(EdgeInsets{3, 12, 3, 12})
+                          ->destination(kBackground)
+                          ->state(kNormal));
+    applyLook(button, font(11, 57)->state(kNormal));
+    applyLook(button, font(11, 57)->alpha(0.5f)->state(kHighlighted));
+}
+void setShapeCropFreeButtonClose(const CropButtonPtr& button) {
+    if (!button) return;
+    applyLook(button, layered("filter_manual_bg00", {colour(40), colour(30)->alpha(0.9f)})
+                          ->destination(kBackground)
+                          ->state(kNormal));
+    applyLook(button, tinted("filter_manual_icon_close", 57)->state(kNormal));
+}
+void setShapeCropFreeButtonCloseChanged(const CropButtonPtr& button) {
+    applyLook(button, tinted("filter_manual_icon_ok", 10)->state(kNormal));
+}
 ImagePtr getShapeCropFreeDotMidNormal() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
 ImagePtr getShapeCropFreeDotMidHighlighted() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
 ImagePtr getShapeCropFreeDotStartNormal() {

@@ -72,6 +72,14 @@ void setShapeCropFreeBackgroundColor(const CropViewPtr& view);
 void setShapeCropFreeButtonCurve(const CropButtonPtr& button);
 void setShapeCropFreeButtonDot(const CropButtonPtr& button);
 void setShapeCropFreeButtonDraw(const CropButtonPtr& button);
+// The curve weight strip: its slider's end icons in key 61, Reset ("filter_manual_btn" in the
+// layer colours 30 and 40, title font 11 in key 57), Close (icon in key 57 on "filter_manual_bg00")
+// and Close once the weight differs from neutral (an OK icon in key 10).
+void setShapeCropFreePopupIconLeft(const CropViewPtr& view);
+void setShapeCropFreePopupIconRight(const CropViewPtr& view);
+void setShapeCropFreeButtonReset(const CropButtonPtr& button);
+void setShapeCropFreeButtonClose(const CropButtonPtr& button);
+void setShapeCropFreeButtonCloseChanged(const CropButtonPtr& button);
 // The target dot of the lasso's closing preview: the same image pressed or not.
 ImagePtr getShapeCropFreeDotMidNormal();
 ImagePtr getShapeCropFreeDotMidHighlighted();
