@@ -9,7 +9,11 @@
 #include "editor/EditorStageTestSupport.h"
 #include "editor/crop/SPXFreeDrawController.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "ui/SPXPinSlider.h"
+#include "editor/crop/SPXFreeCurveControlView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/EventInjector.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -155,6 +159,88 @@ TEST_F(SPXFreeDrawControllerTest, MetaInfoRestoresTheLasso) {
     third->setupCanvasView(container);
     third->updateMetaInfo(std::make_shared<OtherRecord>());
     EXPECT_TRUE(third->getPaths().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SPXFreeDrawControllerTest, TheWeightStripLaysOutAndLetsTheEmptyRowThrough) {
+    auto control = controller->curveControlMenuView();
+    ASSERT_TRUE(control);
+    const auto slider = control->curveWeightSlider()->frame();
+    EXPECT_FLOAT_EQ(slider.minX(), 38);
+    EXPECT_FLOAT_EQ(slider.maxX(), 283);
+    EXPECT_EQ(control->closeButton()->frame(), Rect(257, 0, 63, 34));
+    controller->handleCurveWeightButton();
+    run(0.5);
+    EXPECT_EQ(control->frame(), Rect(0, 568 - 244, 320, 84));
+    EXPECT_EQ(control->hitTest_withEvent(Point(150, 20), nullptr), nullptr);           // the empty row
+    EXPECT_EQ(control->hitTest_withEvent(Point(280, 20), nullptr), control->closeButton());
+    EXPECT_NE(control->hitTest_withEvent(Point(150, 60), nullptr), nullptr);           // the strip
+
+    platform::foundation::NotificationCenter::defaultCenter().post("resetButtonEnabled");
+    EXPECT_TRUE(control->isResetButtonEnabled());
+    platform::foundation::NotificationCenter::defaultCenter().post("resetButtonDisabled");
+    EXPECT_FALSE(control->isResetButtonEnabled());
+}
+
+// Closing a curve opens the strip; the slider drives the weight, 50.9 still counts as neutral;
+// Dot hides the strip and Curve opens it again; Reset brings back 0.67.
+TEST_F(SPXFreeDrawControllerTest, TheWeightStripFollowsTheCurveAndTheModes) {
+    controller->changeDrawMode(SPXFreeDrawController::Curve);
+    EXPECT_FALSE(controller->curveWeightButton()->isHidden());
+    auto canvas = controller->freeCurveDotCanvas();
+    for (Point p : {Point(100, 150), Point(220, 150), Point(160, 260), Point(100, 150)}) canvas->handleTap(p);
+    ASSERT_FALSE(canvas->isEditing());
+    run(0.5);
+    EXPECT_TRUE(controller->isCurveControlMenuShowed());
+    EXPECT_FALSE(controller->curveControlMenuView()->isHidden());
+    EXPECT_TRUE(controller->curveWeightButton()->isHidden());
+    auto slider = controller->curveControlMenuView()->curveWeightSlider();
+    EXPECT_FLOAT_EQ(slider->value(), 50);
+
+    // The Close button's look while neutral, and once changed.
+    auto closeLook = [&] {
+        const auto image = controller->curveControlMenuView()->closeButton()->imageForState(platform::ui::kControlStateNormal);
+        return image ? image->CGImage() : nullptr;
+    };
+    auto sameLook = [](const std::shared_ptr<const platform::graphics::Bitmap>& a,
+                       const std::shared_ptr<const platform::graphics::Bitmap>& b) {
+        if (!a || !b || a->width() != b->width() || a->height() != b->height()) return false;
+        for (int y = 0; y < int(a->height()); ++y)
+            for (int x = 0; x < int(a->width()); ++x)
+                if (a->pixelAt(x, y) != b->pixelAt(x, y)) return false;
+        return true;
+    };
+    const auto neutralLook = closeLook();
+    ASSERT_TRUE(neutralLook);
+    struct Case {
+        float value;
+        bool neutral;
+    };
+    for (const Case& c : {Case{75, false}, Case{50.9f, true}, Case{49.9f, false}}) {
+        slider->setValue(c.value);
+        controller->changeCurve();
+        EXPECT_NEAR(canvas->curveWeight(), SPXFreeCurveDotCanvas::weightValueFromSlider(c.value / 100), 1e-6);
+        EXPECT_EQ(sameLook(closeLook(), neutralLook), c.neutral) << c.value;
+    }
+    EXPECT_TRUE(screen->layer) << "a weight change on a closed curve re-announces the area";
+
+    controller->changeDrawMode(SPXFreeDrawController::Dot);
+    EXPECT_TRUE(controller->curveControlMenuView()->isHidden());
+    EXPECT_TRUE(controller->curveWeightButton()->isHidden());
+    controller->changeDrawMode(SPXFreeDrawController::Curve);
+    run(0.5);
+    EXPECT_FALSE(controller->curveControlMenuView()->isHidden());
+
+    controller->handleResetButton();
+    EXPECT_FLOAT_EQ(canvas->curveWeight(), 0.67f);
+    EXPECT_FLOAT_EQ(slider->value(), 50);
+    controller->handleCloseButton();
+    run(0.5);
+    EXPECT_TRUE(controller->curveControlMenuView()->isHidden());
+    EXPECT_FALSE(controller->curveWeightButton()->isHidden());
 }
 
 }  // namespace
