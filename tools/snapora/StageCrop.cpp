@@ -12,6 +12,7 @@
 #include "editor/crop/SPXBorderViewController.h"
 #include "editor/crop/SPXButtonLayer.h"
 #include "editor/crop/SPXCropCanvas.h"
+#include "editor/crop/SPXFreeCurveControlView.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "editor/crop/SPXShapeManager.h"
@@ -191,6 +192,29 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     // ---- Free: a lasso drawn round the middle of the photo, then back to the heart ----
     shapes->handleCropMenuButton(shapes->freeButton());
     loop.runFor(0.5);
+    // Curve first: four taps closed on the start point, the weight strip opens; weight up a bit.
+    {
+        const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
+        for (Point p : {Point(centre.x - 80, centre.y - 50), Point(centre.x + 70, centre.y - 70),
+                        Point(centre.x + 60, centre.y + 70), Point(centre.x - 70, centre.y + 50),
+                        Point(centre.x - 80, centre.y - 50)}) {
+            auto finger = EventInjector::touchDown({p}, window);
+            loop.runFor(0.2);
+            EventInjector::touchUp(finger);
+            loop.runFor(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
+        }
+    }
+    loop.runFor(0.5);
+    if (!shapes->okButton()->isEnabled() || !shapes->freeDrawController()->isCurveControlMenuShowed()) {
+        report.message = "the tapped curve did not close";
+        return false;
+    }
+    shapes->freeDrawController()->curveControlMenuView()->curveWeightSlider()->setValue(80);
+    shapes->freeDrawController()->changeCurve();
+    shapes->freeDrawController()->endChangeCurve();
+    loop.runFor(0.3);
+    report.figures["curveWeight"] = std::to_string(shapes->freeDrawController()->freeCurveDotCanvas()->curveWeight());
+    if (!shoot("crop-curve.png")) return false;
     shapes->freeDrawController()->handleChangeDraw(shapes->freeDrawController()->drawButton());
     loop.runFor(0.3);
     {
