@@ -64,6 +64,12 @@ void setEditStampButtonDraw(const std::shared_ptr<platform::ui::Button>& button)
 void setEditStampButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
     applyMenuButton(button, "stamp_btn_03undo", true);
 }
+void setEditBrushMenuButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_03undo", true);
+}
+void setEditBrushMenuButtonAllClear(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_02clear", true);
+}
 void setEditStampButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
     applyMenuButton(button, "stamp_btn_04del_01", true);
 }

@@ -5,17 +5,20 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <vector>
 
 #include "Tour.h"
 #include "TourSupport.h"
 #include "editor/crop/SPXBorderViewController.h"
 #include "editor/crop/SPXButtonLayer.h"
 #include "editor/crop/SPXCropCanvas.h"
+#include "editor/crop/SPXFreeCurveControlView.h"
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "editor/crop/SPXShapeManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
@@ -185,6 +188,93 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     if (!shoot("crop-heart-preview.png")) return false;
     EventInjector::touchUp(press);
     loop.runFor(0.3);
+
+    // ---- Free: a lasso drawn round the middle of the photo, then back to the heart ----
+    shapes->handleCropMenuButton(shapes->freeButton());
+    loop.runFor(0.5);
+    // Curve first: four taps closed on the start point, the weight strip opens; weight up a bit.
+    {
+        const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
+        for (Point p : {Point(centre.x - 80, centre.y - 50), Point(centre.x + 70, centre.y - 70),
+                        Point(centre.x + 60, centre.y + 70), Point(centre.x - 70, centre.y + 50),
+                        Point(centre.x - 80, centre.y - 50)}) {
+            auto finger = EventInjector::touchDown({p}, window);
+            loop.runFor(0.2);
+            EventInjector::touchUp(finger);
+            loop.runFor(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
+        }
+    }
+    loop.runFor(0.5);
+    if (!shapes->okButton()->isEnabled() || !shapes->freeDrawController()->isCurveControlMenuShowed()) {
+        report.message = "the tapped curve did not close";
+        return false;
+    }
+    shapes->freeDrawController()->curveControlMenuView()->curveWeightSlider()->setValue(80);
+    shapes->freeDrawController()->changeCurve();
+    shapes->freeDrawController()->endChangeCurve();
+    loop.runFor(0.3);
+    report.figures["curveWeight"] = std::to_string(shapes->freeDrawController()->freeCurveDotCanvas()->curveWeight());
+    if (!shoot("crop-curve.png")) return false;
+    shapes->freeDrawController()->handleChangeDraw(shapes->freeDrawController()->drawButton());
+    loop.runFor(0.3);
+    {
+        const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
+        std::vector<Point> lasso;
+        for (int a = 0; a <= 360; a += 5) {
+            // A wobbly loop, as a finger draws it.
+            const double t = a * std::numbers::pi / 180;
+            const double r = 90 + 18 * std::sin(3 * t);
+            lasso.emplace_back(float(centre.x + r * std::cos(t)), float(centre.y + 0.8 * r * std::sin(t)));
+        }
+        auto finger = EventInjector::touchDown({lasso.front()}, window);
+        loop.runFor(0.2);
+        for (std::size_t i = 1; i < lasso.size(); ++i) EventInjector::touchMove(finger, {lasso[i]});
+        EventInjector::touchUp(finger);
+    }
+    loop.runFor(0.5);
+    if (!shapes->okButton()->isEnabled()) {
+        report.message = "the drawn lasso did not close";
+        return false;
+    }
+    if (!shoot("crop-lasso.png")) return false;
+    if (auto lassoCut = shapes->makeCutout())
+        report.figures["lassoPixels"] = std::to_string(lassoCut->image->CGImage()->width()) + " x " +
+                                        std::to_string(lassoCut->image->CGImage()->height());
+    // A polygon in Dot mode: five taps, the last segment bent with its mid handle, closed by a
+    // tap on the start point.
+    shapes->freeDrawController()->handleChangeDraw(shapes->freeDrawController()->dotButton());
+    loop.runFor(0.5);
+    {
+        const Point centre(shapes->canvasSize().width / 2, shapes->canvasSize().height / 2);
+        const std::vector<Point> corners{Point(centre.x - 90, centre.y - 60), Point(centre.x + 20, centre.y - 80),
+                                         Point(centre.x + 100, centre.y - 10), Point(centre.x + 40, centre.y + 80),
+                                         Point(centre.x - 80, centre.y + 50)};
+        auto tapAt = [&](Point p) {
+            auto finger = EventInjector::touchDown({p}, window);
+            loop.runFor(0.2);
+            EventInjector::touchUp(finger);
+            loop.runFor(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
+        };
+        for (Point p : corners) tapAt(p);
+        const Point a = corners[3], b = corners[4];
+        auto bend = EventInjector::touchDown({Point((a.x + b.x) / 2, (a.y + b.y) / 2)}, window);
+        loop.runFor(0.2);
+        EventInjector::touchMove(bend, {Point((a.x + b.x) / 2 + 2, (a.y + b.y) / 2 + 8)});
+        EventInjector::touchMove(bend, {Point((a.x + b.x) / 2 + 4, (a.y + b.y) / 2 + 30)});
+        EventInjector::touchUp(bend);
+        loop.runFor(0.6);
+        tapAt(corners[0]);
+    }
+    if (!shapes->okButton()->isEnabled()) {
+        report.message = "the tapped polygon did not close";
+        return false;
+    }
+    if (!shoot("crop-dot.png")) return false;
+    if (auto dotCut = shapes->makeCutout())
+        report.figures["polygonPixels"] = std::to_string(dotCut->image->CGImage()->width()) + " x " +
+                                          std::to_string(dotCut->image->CGImage()->height());
+    shapes->handleCropMenuButton(shapes->shapeButton());
+    loop.runFor(0.5);
     auto result = shapes->makeCutout();
     if (!result || !writePng(result->image, outDir, "crop-cutout.png", report)) {
         if (report.message.empty()) report.message = "the shape crop cut nothing";

@@ -9,6 +9,7 @@
 #include "editor/crop/SPXImageShapeMetaData.h"
 #include "editor/crop/SPXShapeCropCell.h"
 #include "editor/crop/SPXShapeManager.h"
+#include "editor/crop/SPXfreeDrawMaskLayer.h"
 #include "editor/crop/SPXSkinManager+Crop.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -121,6 +122,7 @@ void SPXImageShapeCropViewController::viewDidLoad() {
     const Size screen = portraitScreen();
     canvasSize_ = Size(screen.width, screen.height - 107 - 53);
     fitImageFrame_ = calculateFitImageFrame(0);
+    fitResizeImageFrame_ = calculateFitImageFrame(30);
     const CGFloat m = std::min(fitImageFrame_.size.width, fitImageFrame_.size.height);
     const auto count = SPXShapeManager::sharedInstance()->getShapeCount();
     shapeInfoArray_.clear();
@@ -134,9 +136,15 @@ void SPXImageShapeCropViewController::viewDidLoad() {
     auto background = std::make_shared<View>(Rect(0, 0, canvasSize_.width, canvasSize_.height));
     SPXSkinManager::setShapeCropBackgroundColor(background);
     view()->addSubview(background);
+    freeDrawController_ = SPXFreeDrawController::create();
+    freeDrawController_->setDelegate(std::weak_ptr<SPXFreeDrawControllerDelegate>(
+        std::static_pointer_cast<SPXImageShapeCropViewController>(shared_from_this())));
     setupScrollView();
+    freeDrawController_->setupCanvasView(scrollTargetView_);
+    freeDrawController_->setFitImageRect_fitRect(originalImage_, fitResizeImageFrame_);
     setupShapeList();
     setupBottomMenu();
+    freeDrawController_->setupMenuView(view());
     setupGestures();
 
     imageView_->layer()->setMask(cropCanvas_->cropHelper());
@@ -155,9 +163,12 @@ void SPXImageShapeCropViewController::viewDidLoad() {
             cropCanvas_->setShapeName(shapeNameForIndex(index));
             restoreEditState(index);
             selectedShapeIndex_ = index;
+        } else if (index == -1) {
+            freeDrawController_->updateMetaInfo(meta->shapeMetaInfo());
+            handleCropMenuButton(freeButton_);
         } else {
-            platform::foundation::log("SPXImageShapeCropViewController: a crop state of an outline or an unknown shape "
-                                      "starts on the first shape");
+            platform::foundation::log("SPXImageShapeCropViewController: a crop state of an unknown shape starts on "
+                                      "the first shape");
         }
     }
     SPXActivityHUD::dismiss();
@@ -211,8 +222,9 @@ void SPXImageShapeCropViewController::setupShapeList() {
     const Size screen = portraitScreen();
     auto backdrop = std::make_shared<View>(Rect(0, screen.height - 160, screen.width, 107));
     backdrop->setTag(89);
-    SPXSkinManager::setShapeCropShapeBackgroundColor(backdrop);
+    SPXSkinManager::setShapeCropFreeBackgroundColor(backdrop);
     view()->addSubview(backdrop);
+    listBackdrop_ = backdrop;
 
     auto self = std::static_pointer_cast<SPXImageShapeCropViewController>(shared_from_this());
     // A table turned a quarter to the left, so its rows run left to right over
@@ -275,6 +287,20 @@ void SPXImageShapeCropViewController::setupBottomMenu() {
     shapeButton_->setTag(88);
     shapeButton_->setSelected(true);
     SPXSkinManager::setShapeCropBottomMenuButtonShape(shapeButton_);
+    freeButton_ = makeButton(Rect(W / 2, 7, 55, 40), "handleCropMenuButton:", nullptr);
+    freeButton_->setTag(99);
+    SPXSkinManager::setShapeCropBottomMenuButtonFree(freeButton_);
+    for (const auto& modeButton : {shapeButton_, freeButton_}) {
+        std::weak_ptr<Button> weakButton = modeButton;
+        modeButton->addTarget_action_forControlEvents(
+            self, "handleCropMenuButton:",
+            [weak, weakButton](Control&, Event*) {
+                auto screen = weak.lock();
+                auto button = weakButton.lock();
+                if (screen && button) screen->handleCropMenuButton(button);
+            },
+            kControlEventTouchUpInside);
+    }
     okButton_ = makeButton(Rect(W - 90, 7, 83, 40), "tapOkButton", &SPXImageShapeCropViewController::tapOkButton);
     okButton_->setTag(59);
     okButton_->setTitle_forState(SPXLocalizedString(collageDelegate() ? "Done" : "Next"), kControlStateNormal);
@@ -342,6 +368,7 @@ void SPXImageShapeCropViewController::changeScrollViewBounds(CGFloat margin) {
         photoView->setContentMode(mode);
         photoView->setImage(originalImage_);
     }
+    if (freeDrawController_) freeDrawController_->changeViewBounds(bounds);
 }
 
 void SPXImageShapeCropViewController::selectShapeAtIndex(std::int64_t index) {
@@ -401,23 +428,34 @@ std::optional<std::shared_ptr<View>> SPXImageShapeCropViewController::viewForZoo
 void SPXImageShapeCropViewController::scrollViewDidScroll(ScrollView& scrollView) {
     if (&scrollView != imageScrollView_.get()) return;
     scrollView.setClipsToBounds(true);
-    cropCanvas_->setZoomScale(scrollView.zoomScale());
+    if (isFreeMode_)
+        freeDrawController_->setZoomScale_isEnd(scrollView.zoomScale(), false);
+    else
+        cropCanvas_->setZoomScale(scrollView.zoomScale());
     if (isMaskingOn_) endMaskingPreview();
 }
 
 void SPXImageShapeCropViewController::scrollViewDidZoom(ScrollView& scrollView) {
     if (&scrollView != imageScrollView_.get()) return;
     scrollView.setClipsToBounds(true);
-    cropCanvas_->setZoomScale(scrollView.zoomScale());
+    if (isFreeMode_)
+        freeDrawController_->setZoomScale_isEnd(scrollView.zoomScale(), false);
+    else
+        cropCanvas_->setZoomScale(scrollView.zoomScale());
     if (isMaskingOn_) endMaskingPreview();
 }
 
 void SPXImageShapeCropViewController::scrollViewWillBeginDecelerating(ScrollView& scrollView) {
-    if (&scrollView == imageScrollView_.get()) cropCanvas_->setZoomScale(scrollView.zoomScale());
+    if (&scrollView == imageScrollView_.get() && !isFreeMode_) cropCanvas_->setZoomScale(scrollView.zoomScale());
 }
 
 void SPXImageShapeCropViewController::scrollViewDidEndDecelerating(ScrollView& scrollView) {
-    if (&scrollView == imageScrollView_.get()) cropCanvas_->setZoomScale(scrollView.zoomScale());
+    if (&scrollView == imageScrollView_.get() && !isFreeMode_) cropCanvas_->setZoomScale(scrollView.zoomScale());
+}
+
+void SPXImageShapeCropViewController::scrollViewDidEndZooming_withView_atScale(ScrollView& scrollView, View*,
+                                                                               CGFloat scale) {
+    if (&scrollView == imageScrollView_.get() && isFreeMode_) freeDrawController_->setZoomScale_isEnd(scale, true);
 }
 
 // ---- Gestures ----
@@ -431,6 +469,13 @@ void SPXImageShapeCropViewController::endMaskingPreview() {
 
 void SPXImageShapeCropViewController::handleLongpressGesture(GestureRecognizer& recognizer) {
     const auto state = recognizer.state();
+    if (isFreeMode_) {
+        if (state == GestureRecognizerState::Began)
+            freeDrawController_->turnOnMasking();
+        else if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled)
+            freeDrawController_->turnOffMasking();
+        return;
+    }
     if (state == GestureRecognizerState::Began) {
         isMaskingOn_ = true;
         // A layer masks one layer at a time: the photo view lends the helper to the zoom view.
@@ -441,7 +486,14 @@ void SPXImageShapeCropViewController::handleLongpressGesture(GestureRecognizer& 
     }
 }
 
+bool SPXImageShapeCropViewController::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+    if (dynamic_cast<LongPressGestureRecognizer*>(&recognizer) && isFreeMode_ && freeDrawController_->isEditing())
+        return false;
+    return true;
+}
+
 void SPXImageShapeCropViewController::handleTapGesture(GestureRecognizer& recognizer) {
+    if (isFreeMode_) return;
     const Point location = recognizer.locationInView(cropCanvas_.get());
     if (cropCanvas_->helperContainsPoint(location)) cropCanvas_->setShapeName(cropCanvas_->shapeName());
 }
@@ -474,6 +526,104 @@ void SPXImageShapeCropViewController::tapBorderThumbLongPress(GestureRecognizer&
         }
         imageScrollView_->setUserInteractionEnabled(true);
     }
+}
+
+// ---- Shapes or free outline ----
+
+void SPXImageShapeCropViewController::handleCropMenuButton(const std::shared_ptr<Button>& sender) {
+    if (!sender || (sender != shapeButton_ && sender != freeButton_)) return;
+    const bool toFree = sender == freeButton_;
+    if (toFree == isFreeMode_) return;
+    shapeButton_->setSelected(!toFree);
+    freeButton_->setSelected(toFree);
+    changeCropMenu(toFree);
+}
+
+void SPXImageShapeCropViewController::saveFreeDrawEditState() {
+    freeDrawController_->saveEditState(
+        SPXFreeDrawEditState{imageScrollView_->contentOffset(), imageScrollView_->zoomScale()});
+}
+
+void SPXImageShapeCropViewController::restoreFreeDrawEditState() {
+    const auto state = freeDrawController_->restoreEditState();
+    changeScrollViewBounds(30);
+    const float zoom = state ? state->zoomScale : 1.0f;
+    imageScrollView_->setZoomScale(zoom);
+    if (state) imageScrollView_->setContentOffset(state->contentOffset);
+    imageScrollView_->setRequiredNumberOfTouchesForScroll(
+        freeDrawController_->freeDrawCropMode() == SPXFreeDrawController::Draw ? 2 : 1);
+    freeDrawController_->setZoomScale_isEnd(imageScrollView_->zoomScale(), true);
+}
+
+void SPXImageShapeCropViewController::changeCropMenu(bool toFree) {
+    const Size screen = portraitScreen();
+    const Rect shown(0, screen.height - 160, screen.width, 107);
+    const Rect below(0, screen.height, screen.width, 107);
+    const auto menu = freeDrawController_->freeDrawMenuView();
+    if (toFree) {
+        cropCanvas_->setHidden(true);
+        okButton_->setEnabled(false);
+        saveEditState(selectedShapeIndex_);
+        isFreeMode_ = true;
+        freeDrawController_->setCanvasHidden(false);
+        restoreFreeDrawEditState();
+        if (menu) {
+            menu->setFrame(below);
+            menu->setHidden(false);
+        }
+    } else {
+        saveFreeDrawEditState();
+        isFreeMode_ = false;
+        cropCanvas_->setHidden(false);
+        inactiveView_->setHidden(false);
+        freeDrawController_->setCanvasHidden(true);
+        restoreEditState(selectedShapeIndex_);
+        tableView_->setHidden(false);
+    }
+    // The chosen menu slides up in place of the other.
+    std::weak_ptr<View> weakMenu = menu;
+    std::weak_ptr<SPXCustomSelectionTableView> weakList = tableView_;
+    View::animateWithDuration_animations_completion(
+        0.3,
+        [menu, toFree, shown, below, this] {
+            if (menu) menu->setFrame(toFree ? shown : below);
+            tableView_->setAlpha(toFree ? 0.0f : 1.0f);
+        },
+        [weakMenu, weakList, toFree](bool) {
+            if (auto m = weakMenu.lock()) m->setHidden(!toFree);
+            if (auto list = weakList.lock()) list->setHidden(toFree);
+        });
+}
+
+void SPXImageShapeCropViewController::freeDrawController_didDrawEndedCropLayer(
+    SPXFreeDrawController*, const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) {
+    imageView_->layer()->setMask(layer);
+    imageView_->setNeedsDisplay();
+    inactiveView_->setHidden(layer == nullptr);
+    okButton_->setEnabled(layer != nullptr);
+}
+
+void SPXImageShapeCropViewController::freeDrawControllerWillChangeDrawMode(SPXFreeDrawController*) {
+    saveFreeDrawEditState();
+}
+
+void SPXImageShapeCropViewController::freeDrawController_didChangeDrawMode(
+    SPXFreeDrawController* controller, const std::optional<SPXFreeDrawEditState>& state) {
+    if (state) {
+        imageScrollView_->setZoomScale(state->zoomScale);
+        imageScrollView_->setContentOffset(state->contentOffset);
+    }
+    imageScrollView_->setRequiredNumberOfTouchesForScroll(
+        controller && controller->freeDrawCropMode() == SPXFreeDrawController::Draw ? 2 : 1);
+}
+
+AffineTransform SPXImageShapeCropViewController::freeOutlineToCanvas() const {
+    // The photo views are smaller in free mode (30-point margin): from their bounds back to the
+    // canvas of shape mode, where the photo lies at fitImageFrame.
+    const Rect bounds = imageView_->bounds();
+    if (!(bounds.size.height > 0)) return AffineTransform::identity();
+    const CGFloat f = canvasSize_.height / bounds.size.height;
+    return AffineTransform{f, 0, 0, f, -bounds.origin.x * f, -bounds.origin.y * f};
 }
 
 // ---- The cut ----
@@ -540,6 +690,7 @@ SPXImageShapeCropViewController::ImagePtr SPXImageShapeCropViewController::limit
 
 std::optional<SPXShapeCropResult> SPXImageShapeCropViewController::makeCutout() {
     if (!originalImage_ || !cropCanvas_ || !(fitImageFrame_.size.height > 0)) return std::nullopt;
+    if (isFreeMode_) return makeFreeCutout();
     const auto helper = cropCanvas_->cropHelper();
     // The crop box in canvas points, its angle, its unrotated corner and size.
     const Rect box = helper->frame();
@@ -611,6 +762,13 @@ void SPXImageShapeCropViewController::tapOkButton() {
     if (!result) return;
     if (auto collage = collageDelegate()) {
         auto meta = std::make_shared<SPXImageShapeMetaData>();
+        if (isFreeMode_) {
+            meta->setSelectedShapeIndex(-1);
+            meta->setShapeMetaInfo(freeDrawController_->getFreeMetaInfo());
+            collage->cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(this, result->image,
+                                                                                      result->cropPath, meta);
+            return;
+        }
         meta->setSelectedShapeIndex(selectedShapeIndex_);
         saveEditState(selectedShapeIndex_);
         if (selectedShapeIndex_ >= 0 && selectedShapeIndex_ < static_cast<std::int32_t>(shapeInfoArray_.size()))
@@ -653,4 +811,49 @@ void SPXImageShapeCropViewController::tapCancelButton() {
         return;
     }
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+// The free outline's cut: the outline's box is not turned, so the photo is cut straight to the
+// box (transparent where the box leaves the photo), limited in area, and clipped to the union of
+// the closed outlines mapped into the cut-out's pixels.
+std::optional<SPXShapeCropResult> SPXImageShapeCropViewController::makeFreeCutout() {
+    const auto toCanvas = freeOutlineToCanvas();
+    std::vector<Path> outlines = freeDrawController_->getPaths();
+    if (outlines.empty()) return std::nullopt;
+    Path whole = freeDrawController_->getCGPath();
+    whole.applyTransform(toCanvas);
+    const Rect box = whole.boundingBox();
+    const Size photo = shownSize(originalImage_);
+    const double r = photo.height / fitImageFrame_.size.height;
+    const double xo = (r * canvasSize_.width - photo.width) / 2;
+    const double yo = (r * canvasSize_.height - photo.height) / 2;
+    const Rect pixels(float(std::round(box.origin.x * r - xo)), float(std::round(box.origin.y * r - yo)),
+                      float(std::round(box.size.width * r)), float(std::round(box.size.height * r)));
+    if (box.isNull() || !(pixels.size.width >= 1) || !(pixels.size.height >= 1)) {
+        platform::foundation::log("SPXImageShapeCropViewController: the outline's box is under one pixel; nothing is cut");
+        return std::nullopt;
+    }
+    auto upright = UIImageSPXAdditions::fixOrientation(originalImage_);
+    auto c3 = cropImageWithFillAlpha_rect(upright, pixels);
+    if (!c3) return std::nullopt;
+    const Size before = c3->size();
+    const Size edit = editImageSize();
+    const double s = Screen::mainScreen()->scale();
+    c3 = limitImageArea(c3, std::max(double(edit.width) * edit.height,
+                                     (s * canvasSize_.width) * (s * canvasSize_.height)));
+    if (!c3) return std::nullopt;
+    // Canvas points to the cut-out's pixels: into the photo, from the cut's corner, then by the
+    // area limit's factor in each direction.
+    const double kx = c3->size().width / before.width, ky = c3->size().height / before.height;
+    const AffineTransform toCutout{float(r * kx), 0, 0, float(r * ky), float(-(xo + pixels.origin.x) * kx),
+                                   float(-(yo + pixels.origin.y) * ky)};
+    Path cropPath;
+    for (auto& outline : outlines) {
+        outline.applyTransform(toCanvas);
+        outline.applyTransform(toCutout);
+        cropPath.appendPath(outline);
+    }
+    auto cut = UIImageSPXAdditions::cropWithMaskClipPaths(c3, outlines);
+    if (!cut) return std::nullopt;
+    return SPXShapeCropResult{cut, cropPath};
 }

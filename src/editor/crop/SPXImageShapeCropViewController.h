@@ -9,6 +9,11 @@
 // setMetaData). Each shape remembers its placement, zoom and scroll offset while the screen
 // lives.
 //
+// Free: instead of a shape, the user outlines an area by hand with the free-form editor
+// (SPXFreeDrawController); OK is enabled only while an outline is closed, and the cut follows the
+// outline's bounding box, unturned. A re-crop record with index -1 opens the free-form editor
+// with the stored outline.
+//
 // Long press on the photo: only the shape shows while the finger stays down; long press on
 // another shape's cell previews that shape; double tap inside the shape resets it.
 // The cut-out's area is limited to half of the larger of the edited image's area and the
@@ -24,6 +29,7 @@
 
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "editor/crop/SPXCropCanvas.h"
+#include "editor/crop/SPXFreeDrawController.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -47,7 +53,8 @@ struct SPXShapeCropResult {
 class SPXImageShapeCropViewController : public SPXImageShapeCropViewControllerContract,
                                         public platform::ui::TableViewDataSource,
                                         public platform::ui::TableViewDelegate,
-                                        public platform::ui::GestureRecognizerDelegate {
+                                        public platform::ui::GestureRecognizerDelegate,
+                                        public SPXFreeDrawControllerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
     using Point = platform::graphics::Point;
@@ -82,6 +89,16 @@ public:
     void restoreEditState(std::int64_t index);
     bool isMaskingOn() const { return isMaskingOn_; }
 
+    // ---- Shapes or free outline ----
+    // The tapped button of the bottom bar (Shape, tag 88, or Free, tag 99); tapping the mode
+    // already shown does nothing.
+    void handleCropMenuButton(const std::shared_ptr<platform::ui::Button>& sender);
+    bool isFreeMode() const { return isFreeMode_; }
+    // The photo fitted with a 30-point margin, so that outlines can be drawn around its edge.
+    Rect fitResizeImageFrame() const { return fitResizeImageFrame_; }
+    const std::shared_ptr<SPXFreeDrawController>& freeDrawController() const { return freeDrawController_; }
+    const std::shared_ptr<platform::ui::Button>& freeButton() const { return freeButton_; }
+
     // ---- Actions ----
     void tapOkButton();
     void tapCancelButton();
@@ -91,6 +108,7 @@ public:
 
     // OK's cut without handing it on; nullopt (logged) for a box under one pixel.
     std::optional<SPXShapeCropResult> makeCutout();
+    std::optional<SPXShapeCropResult> makeFreeCutout();
 
     // ---- Image steps of the cut ----
     // The part of the image's bitmap inside rect (pixels), transparent where the rect leaves it.
@@ -126,6 +144,16 @@ public:
     void tableView_didSelectRowAtIndexPath(platform::ui::TableView& tableView,
                                            const platform::ui::IndexPath& indexPath) override;
 
+    // ---- Free-form editor ----
+    void freeDrawController_didDrawEndedCropLayer(SPXFreeDrawController* controller,
+                                                  const std::shared_ptr<SPXfreeDrawMaskLayer>& layer) override;
+    void freeDrawControllerWillChangeDrawMode(SPXFreeDrawController* controller) override;
+    void freeDrawController_didChangeDrawMode(SPXFreeDrawController* controller,
+                                              const std::optional<SPXFreeDrawEditState>& state) override;
+
+    // Long presses are refused while an outline is being drawn.
+    bool gestureRecognizerShouldBegin(platform::ui::GestureRecognizer& recognizer) override;
+
     // ---- Scroll view (the zoomable canvas; the table's own scrolling is ignored) ----
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(
         platform::ui::ScrollView& scrollView) override;
@@ -133,6 +161,8 @@ public:
     void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
     void scrollViewWillBeginDecelerating(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView, platform::ui::View* view,
+                                                  CGFloat scale) override;
 
     SPXImageShapeCropViewController() = default;
 
@@ -144,6 +174,11 @@ private:
     void changeScrollViewBounds(CGFloat margin);
     void endMaskingPreview();
     void finishFlow();
+    void changeCropMenu(bool toFree);
+    void saveFreeDrawEditState();
+    void restoreFreeDrawEditState();
+    // The free outline's box in canvas points (shape mode's space) and the map into it.
+    platform::graphics::AffineTransform freeOutlineToCanvas() const;
     ImagePtr shownImage() const;
 
     Size canvasSize_;
@@ -158,6 +193,11 @@ private:
     std::shared_ptr<platform::ui::Button> cancelButton_;
     std::shared_ptr<platform::ui::Button> shapeButton_;
     std::shared_ptr<platform::ui::Button> okButton_;
+    std::shared_ptr<platform::ui::Button> freeButton_;
+    std::shared_ptr<platform::ui::View> listBackdrop_;
+    std::shared_ptr<SPXFreeDrawController> freeDrawController_;
+    Rect fitResizeImageFrame_;
+    bool isFreeMode_ = false;
     std::vector<std::shared_ptr<SPXCropPlacement>> shapeInfoArray_;
     std::int32_t selectedShapeIndex_ = 0;
     bool isMaskingOn_ = false;

@@ -65,6 +65,18 @@ void applyModeButton(const CropButtonPtr& button, const std::string& image) {
     applyLook(button, tinted(image, 57)->state(kSelected | kHighlighted));
 }
 
+// A button of the free-form menu: its picture as background in key 57, half alpha highlighted,
+// key 10 selected; its title in font 5 likewise.
+void applyFreeModeButton(const CropButtonPtr& button, const std::string& image) {
+    if (!button) return;
+    applyLook(button, tinted(image, 57)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(image, 57)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
+    applyLook(button, tinted(image, 10)->destination(kBackground)->state(kSelected));
+    applyLook(button, font(5, 57)->state(kNormal));
+    applyLook(button, font(5, 57)->alpha(0.5f)->state(kHighlighted));
+    applyLook(button, font(5, 10)->state(kSelected));
+}
+
 std::string shapeIconName(std::int64_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "camera_crop_shape%02lld", static_cast<long long>(index + 1));
@@ -138,6 +150,46 @@ void setShapeCropBottomMenuButtonFree(const CropButtonPtr& button) { applyModeBu
 void setShapeCropBottomMenuButtonNext(const CropButtonPtr& button) { applyBarButton(button, 20, 0.2f, std::nullopt); }
 void setShapeCropShapeBackgroundColor(const CropViewPtr& view) { applyLook(view, colour(30)); }
 void setShapeCropShapeMarker(const CropViewPtr& view) { applyLook(view, tinted("effect_icon_select", 10)); }
+
+void setShapeCropFreeBackgroundColor(const CropViewPtr& view) { applyLook(view, colour(30)); }
+void setShapeCropFreeButtonCurve(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_08draw"); }
+void setShapeCropFreeButtonDot(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_07dot"); }
+void setShapeCropFreeButtonDraw(const CropButtonPtr& button) { applyFreeModeButton(button, "stamp_btn_10draw"); }
+void setShapeCropFreePopupIconLeft(const CropViewPtr& view) { applyLook(view, tinted("crop_free_icon_line", 61)); }
+void setShapeCropFreePopupIconRight(const CropViewPtr& view) { applyLook(view, tinted("crop_free_curve", 61)); }
+void setShapeCropFreeButtonReset(const CropButtonPtr& button) {
+    if (!button) return;
+    applyLook(button, layered("filter_manual_btn", {colour(30)->alpha(0.9f), colour(40)})
+                          ->capInsets(EdgeInsets{3, 12, 3, 12})
+                          ->destination(kBackground)
+                          ->state(kNormal));
+    applyLook(button, font(11, 57)->state(kNormal));
+    applyLook(button, font(11, 57)->alpha(0.5f)->state(kHighlighted));
+}
+void setShapeCropFreeButtonClose(const CropButtonPtr& button) {
+    if (!button) return;
+    applyLook(button, layered("filter_manual_bg00", {colour(40), colour(30)->alpha(0.9f)})
+                          ->destination(kBackground)
+                          ->state(kNormal));
+    applyLook(button, tinted("filter_manual_icon_close", 57)->state(kNormal));
+}
+void setShapeCropFreeButtonCloseChanged(const CropButtonPtr& button) {
+    applyLook(button, tinted("filter_manual_icon_ok", 10)->state(kNormal));
+}
+ImagePtr getShapeCropFreeDotMidNormal() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
+ImagePtr getShapeCropFreeDotMidHighlighted() { return getImageWithSkinModel(tinted("draw_icon_03", 50)); }
+ImagePtr getShapeCropFreeDotStartNormal() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.8f), colour(10)}));
+}
+ImagePtr getShapeCropFreeDotStartHighlighted() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.5f), colour(10)}));
+}
+ImagePtr getShapeCropFreeDotEndNormal() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.8f), colour(50)}));
+}
+ImagePtr getShapeCropFreeDotEndHighlighted() {
+    return getImageWithSkinModel(layered("draw_icon", {colour(56)->alpha(0.5f), colour(50)}));
+}
 
 ImagePtr getShapeCropShapeIconForNormalWithIndex(std::int64_t index) {
     return getImageWithSkinModel(tinted(shapeIconName(index), 66));

@@ -65,6 +65,31 @@ std::optional<Color> getShapeCropShapeBorderColorForTick();
 ImagePtr getShapeCropShapeHandlerRotationNormal();
 ImagePtr getShapeCropShapeHandlerRotationHighlighted();
 
+// ---- Free-form crop editor ----
+void setShapeCropFreeBackgroundColor(const CropViewPtr& view);
+// The mode buttons: background image in key 57 (half alpha highlighted, key 10 selected), titles
+// in font 5 the same way.
+void setShapeCropFreeButtonCurve(const CropButtonPtr& button);
+void setShapeCropFreeButtonDot(const CropButtonPtr& button);
+void setShapeCropFreeButtonDraw(const CropButtonPtr& button);
+// The curve weight strip: its slider's end icons in key 61, Reset ("filter_manual_btn" in the
+// layer colours 30 and 40, title font 11 in key 57), Close (icon in key 57 on "filter_manual_bg00")
+// and Close once the weight differs from neutral (an OK icon in key 10).
+void setShapeCropFreePopupIconLeft(const CropViewPtr& view);
+void setShapeCropFreePopupIconRight(const CropViewPtr& view);
+void setShapeCropFreeButtonReset(const CropButtonPtr& button);
+void setShapeCropFreeButtonClose(const CropButtonPtr& button);
+void setShapeCropFreeButtonCloseChanged(const CropButtonPtr& button);
+// The target dot of the lasso's closing preview: the same image pressed or not.
+ImagePtr getShapeCropFreeDotMidNormal();
+ImagePtr getShapeCropFreeDotMidHighlighted();
+// The polygon's start and end handles: "draw_icon", layer 0 in key 56 (alpha 0.8, pressed 0.5),
+// layer 1 in key 10 for the start and key 50 for the end.
+ImagePtr getShapeCropFreeDotStartNormal();
+ImagePtr getShapeCropFreeDotStartHighlighted();
+ImagePtr getShapeCropFreeDotEndNormal();
+ImagePtr getShapeCropFreeDotEndHighlighted();
+
 // ---- Border step ----
 void setShapeCropBorderBackgroundColor(const CropViewPtr& view);
 void setShapeCropBorderSelectionBackgroundColor(const CropViewPtr& view);

@@ -12,6 +12,8 @@
 #include "editor/crop/SPXImageShapeMetaData.h"
 #include "editor/crop/SPXShapeBorderView.h"
 #include "editor/crop/SPXShapeManager.h"
+#include "editor/crop/SPXfreeDrawMaskLayer.h"
+#include "editor/SPXCanvasScrollView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
@@ -342,3 +344,212 @@ TEST_F(SPXImageShapeCropViewControllerTest, LaysOutOnA375PointScreen) {
 }
 
 }  // namespace
+
+// ---- Free outline ----
+
+namespace {
+
+// A closed lasso about c of radius r on the screen (canvas points are window points at zoom 1).
+void drawLasso(const std::shared_ptr<platform::ui::Window>& window, Point c, float r) {
+    std::vector<Point> points;
+    for (int a = 0; a <= 360; a += 5) {
+        const double t = a * std::numbers::pi / 180;
+        points.emplace_back(float(c.x + r * std::cos(t)), float(c.y + r * std::sin(t)));
+    }
+    auto touches = EventInjector::touchDown({points.front()}, window);
+    platform::dispatch::RunLoop::main().runFor(0.2);  // the scroll view hands a touch to its content after 0.15 s
+    for (std::size_t i = 1; i < points.size(); ++i) EventInjector::touchMove(touches, {points[i]});
+    EventInjector::touchUp(touches);
+}
+
+}  // namespace
+
+TEST_F(SPXImageShapeCropViewControllerTest, FreeEnablesOkOnlyWhileAnOutlineIsClosed) {
+    screen->setDelegate(stampMenu);
+    showAlone();
+    EXPECT_EQ(screen->freeButton()->tag(), 99);
+    screen->handleCropMenuButton(screen->freeButton());
+    screen->handleCropMenuButton(screen->freeButton());  // a second tap changes nothing
+    run(0.5);
+    EXPECT_TRUE(screen->isFreeMode());
+    // The editor opens on Curve; one finger scrolls there, two in the lasso.
+    EXPECT_EQ(screen->freeDrawController()->freeDrawCropMode(), SPXFreeDrawController::Curve);
+    EXPECT_TRUE(screen->freeDrawController()->curveButton()->isSelected());
+    EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 1u);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->drawButton());
+    EXPECT_TRUE(screen->freeButton()->isSelected());
+    EXPECT_FALSE(screen->shapeButton()->isSelected());
+    EXPECT_TRUE(screen->cropCanvas()->isHidden());
+    EXPECT_FALSE(screen->freeDrawController()->freeDrawMenuView()->isHidden());
+    EXPECT_TRUE(screen->tableView()->isHidden());
+    EXPECT_FALSE(screen->okButton()->isEnabled());
+    EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 2u);
+
+    drawLasso(window, Point(160, 204), 80);
+    EXPECT_TRUE(screen->okButton()->isEnabled());
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXfreeDrawMaskLayer>(screen->imageView()->layer()->mask()));
+    EXPECT_TRUE(screen->freeDrawController()->clearButton()->isEnabled());
+
+    // Undo leaves no outline: OK goes off again; back to shapes it is on.
+    screen->freeDrawController()->handleUndoButton();
+    EXPECT_FALSE(screen->okButton()->isEnabled());
+    screen->handleCropMenuButton(screen->shapeButton());
+    run(0.5);
+    EXPECT_FALSE(screen->isFreeMode());
+    EXPECT_TRUE(screen->okButton()->isEnabled());
+    EXPECT_FALSE(screen->cropCanvas()->isHidden());
+    EXPECT_EQ(screen->imageView()->layer()->mask(), screen->cropCanvas()->cropHelper());
+    EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 1u);
+}
+
+// A lasso drawn over the middle of the photo (shown with a 30-point margin in free mode) is cut
+// straight from the photo: every pixel inside the outline is the photo's own pixel at the place
+// that the outline maps to, every pixel 2 pixels outside it transparent.
+TEST_F(SPXImageShapeCropViewControllerTest, ADrawnLassoCutsThePhotoAsTheReference) {
+    screen->setDelegate(collage);
+    showAlone();
+    screen->handleCropMenuButton(screen->freeButton());
+    run(0.5);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->drawButton());
+    drawLasso(window, Point(160, 204), 80);
+    ASSERT_EQ(screen->freeDrawController()->getPaths().size(), 1u);
+    platform::graphics::Path outline = screen->freeDrawController()->getPaths()[0];
+    screen->tapOkButton();
+    ASSERT_TRUE(collage->image);
+    ASSERT_TRUE(collage->meta);
+    EXPECT_EQ(collage->meta->selectedShapeIndex(), -1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXFreeDrawHistory>(collage->meta->shapeMetaInfo()));
+
+    // Canvas points to photo pixels, worked out here: the photo views' bounds with the 30-point
+    // margin are (15, 19.125, 290, 369.75); back to the canvas by 408 / 369.75; the photo (640 x
+    // 480) lies at (0, 84, 320, 240) there, 2 pixels a point.
+    const double f = 408.0 / 369.75;
+    outline.applyTransform(platform::graphics::AffineTransform{float(2 * f), 0, 0, float(2 * f),
+                                                               float(-15 * 2 * f), float(-19.125 * 2 * f - 168)});
+    const Rect box = outline.boundingBox();
+    const int ox = int(std::lround(box.origin.x)), oy = int(std::lround(box.origin.y));
+    const auto& cut = *collage->image->CGImage();
+    EXPECT_NEAR(cut.width(), box.size.width, 1);
+    EXPECT_NEAR(cut.height(), box.size.height, 1);
+    EXPECT_NEAR(cut.width(), 2 * 80 * 2 * f, 8);  // about the drawn circle's diameter in pixels
+
+    auto insideBy = [&](double x, double y, double d) {
+        for (double dx : {-d, 0.0, d})
+            for (double dy : {-d, 0.0, d})
+                if (!outline.containsPoint(Point(float(x + dx), float(y + dy)))) return false;
+        return true;
+    };
+    auto outsideBy = [&](double x, double y, double d) {
+        for (double dx : {-d, 0.0, d})
+            for (double dy : {-d, 0.0, d})
+                if (outline.containsPoint(Point(float(x + dx), float(y + dy)))) return false;
+        return true;
+    };
+    int checkedInside = 0, checkedOutside = 0, wrong = 0;
+    for (int y = 0; y < int(cut.height()); y += 3) {
+        for (int x = 0; x < int(cut.width()); x += 3) {
+            const double px = ox + x + 0.5, py = oy + y + 0.5;
+            const std::uint32_t got = cut.pixelAt(x, y);
+            if (insideBy(px, py, 2)) {
+                ++checkedInside;
+                const std::uint32_t want = cellColour(int((ox + x) / kCell), int((oy + y) / kCell));
+                for (int shift : {0, 8, 16, 24})
+                    if (std::abs(int((got >> shift) & 0xff) - int((want >> shift) & 0xff)) > 2) {
+                        ++wrong;
+                        break;
+                    }
+            } else if (outsideBy(px, py, 2)) {
+                ++checkedOutside;
+                if ((got >> 24) != 0) ++wrong;
+            }
+        }
+    }
+    EXPECT_GT(checkedInside, 5000);
+    EXPECT_GT(checkedOutside, 500);
+    EXPECT_EQ(wrong, 0);
+    // The crop path is the outline in the cut-out's pixels.
+    const Rect pathBox = collage->path.boundingBox();
+    EXPECT_NEAR(pathBox.origin.x, box.origin.x - ox, 0.01);
+    EXPECT_NEAR(pathBox.size.width, box.size.width, 0.01);
+}
+
+TEST_F(SPXImageShapeCropViewControllerTest, AReCropOfADrawnOutlineOpensTheFreeEditorWithIt) {
+    screen->setDelegate(collage);
+    showAlone();
+    screen->handleCropMenuButton(screen->freeButton());
+    run(0.5);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->drawButton());
+    drawLasso(window, Point(140, 190), 70);
+    screen->tapOkButton();
+    ASSERT_TRUE(collage->meta);
+    const auto first = collage->image;
+    ASSERT_TRUE(first);
+
+    struct Case {
+        const char* note;
+        std::shared_ptr<platform::foundation::Object> record;
+        std::size_t outlines;
+    };
+    for (const Case& c : {Case{"the drawn outline", collage->meta->shapeMetaInfo(), 1},
+                          Case{"a record of another kind", std::make_shared<SPXCropPlacement>(), 0}}) {
+        SCOPED_TRACE(c.note);
+        auto meta = std::make_shared<SPXImageShapeMetaData>();
+        meta->setSelectedShapeIndex(-1);
+        meta->setShapeMetaInfo(c.record);
+        auto again = SPXImageShapeCropViewController::create();
+        again->setOriginalImage(cellPhoto(640, 480));
+        again->setDelegate(collage);
+        again->setMetaData(meta);
+        again->view()->setFrame(window->bounds());
+        EXPECT_TRUE(again->isFreeMode());
+        EXPECT_EQ(again->freeDrawController()->freeDrawCropMode(), SPXFreeDrawController::Draw);
+        EXPECT_EQ(again->freeDrawController()->getPaths().size(), c.outlines);
+        EXPECT_EQ(again->okButton()->isEnabled(), c.outlines > 0);
+        if (c.outlines == 0) continue;
+        collage->image = nullptr;
+        again->tapOkButton();
+        ASSERT_TRUE(collage->image);
+        EXPECT_EQ(collage->image->size(), first->size());
+    }
+}
+
+// A polygon tapped on the screen in Dot mode (one finger scrolls there) is cut to its box: inside
+// the photo's own pixels, outside transparent; its record reopens Dot.
+TEST_F(SPXImageShapeCropViewControllerTest, ATappedPolygonIsCutAndReopensInDot) {
+    screen->setDelegate(collage);
+    showAlone();
+    screen->handleCropMenuButton(screen->freeButton());
+    run(0.5);
+    screen->freeDrawController()->handleChangeDraw(screen->freeDrawController()->dotButton());
+    EXPECT_EQ(screen->imageScrollView()->requiredNumberOfTouchesForScroll(), 1u);
+    // A triangle in canvas points; the photo views sit 15 in at a scale of 369.75 / 408.
+    for (Point p : {Point(100, 120), Point(220, 120), Point(160, 260), Point(100, 120)}) {
+        auto t = EventInjector::touchDown({p}, window);
+        run(0.2);
+        EventInjector::touchUp(t);
+        run(0.6);  // the photo's double-tap recogniser holds a tap's end until it fails
+    }
+    ASSERT_EQ(screen->freeDrawController()->freeDotCanvas()->segments().size(), 3u)
+        << screen->freeDrawController()->freeDotCanvas()->startPoint().has_value();
+    ASSERT_TRUE(screen->okButton()->isEnabled());
+    screen->tapOkButton();
+    ASSERT_TRUE(collage->image);
+    ASSERT_EQ(collage->meta->selectedShapeIndex(), -1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXFreeDotHistory>(collage->meta->shapeMetaInfo()));
+    const double k = 2 * 408.0 / 369.75;  // canvas points of free mode to photo pixels
+    const auto& cut = *collage->image->CGImage();
+    EXPECT_NEAR(cut.width(), 120 * k, 1.5);
+    EXPECT_NEAR(cut.height(), 140 * k, 1.5);
+    const int ox = int(std::lround((100 - 15) * k)), oy = int(std::lround((120 - 19.125) * k - 168));
+    const int cx = int(cut.width() / 2), cy = int(cut.height() / 3);
+    EXPECT_EQ(cut.pixelAt(cx, cy), cellColour(int((ox + cx) / kCell), int((oy + cy) / kCell)));
+    EXPECT_EQ(cut.pixelAt(3, int(cut.height()) - 4) >> 24, 0u);  // beside the apex: outside
+
+    auto again = SPXImageShapeCropViewController::create();
+    again->setOriginalImage(cellPhoto(640, 480));
+    again->setDelegate(collage);
+    again->setMetaData(collage->meta);
+    again->view()->setFrame(window->bounds());
+    EXPECT_EQ(again->freeDrawController()->freeDrawCropMode(), SPXFreeDrawController::Dot);
+    EXPECT_TRUE(again->okButton()->isEnabled());
+}

@@ -1,0 +1,152 @@
+// The curve canvas: control points from the bisector tangents and the weight (the worked
+// examples, a full reversal, weight 0), the slider mapping, closing by tap and by drop, and undo
+// restoring the weight.
+#include <gtest/gtest.h>
+
+#include "editor/EditorStageTestSupport.h"
+#include "editor/crop/SPXFreeCurveDotCanvas.h"
+#include "editor/crop/SPXfreeDrawMaskLayer.h"
+
+using namespace editorstage;
+
+namespace {
+
+class RecordingEditor : public SPXFreeCurveDotCanvasDelegate {
+public:
+    int closings = 0;
+    std::shared_ptr<SPXfreeDrawMaskLayer> layer;
+    std::optional<bool> undo, clear;
+    void freeCurveDotCanvasWillTouchEnd(SPXFreeCurveDotCanvas*) override { ++closings; }
+    void freeCurveDotCanvas_didTouchEndedWithCropLayer(SPXFreeCurveDotCanvas*,
+                                                       const std::shared_ptr<SPXfreeDrawMaskLayer>& l) override {
+        layer = l;
+    }
+    void freeCurveDotCanvas_enableUndoButton(SPXFreeCurveDotCanvas*, bool enable) override { undo = enable; }
+    void freeCurveDotCanvas_enableClearButton(SPXFreeCurveDotCanvas*, bool enable) override { clear = enable; }
+};
+
+class SPXFreeCurveDotCanvasTest : public EditorUITest {
+protected:
+    void SetUp() override {
+        EditorUITest::SetUp();
+        // A fit rectangle reaching below zero, so the worked examples' points stay as they are.
+        canvas = SPXFreeCurveDotCanvas::create(Rect(0, 0, 320, 408));
+        canvas->setFitRect(Rect(-50, -50, 300, 300));
+        canvas->setDelegate(editor);
+    }
+
+    void expectPoint(Point got, Point want) {
+        EXPECT_NEAR(got.x, want.x, 0.01) << "y " << got.y;
+        EXPECT_NEAR(got.y, want.y, 0.01) << "x " << got.x;
+    }
+
+    std::shared_ptr<SPXFreeCurveDotCanvas> canvas;
+    std::shared_ptr<RecordingEditor> editor = std::make_shared<RecordingEditor>();
+};
+
+TEST_F(SPXFreeCurveDotCanvasTest, ControlPointsFollowTheBisectorsAndTheWeight) {
+    // Open: (0, 0), (100, 0), (100, 100) at the default weight 0.67.
+    for (Point p : {Point(0, 0), Point(100, 0), Point(100, 100)}) canvas->handleTap(p);
+    ASSERT_EQ(canvas->ends().size(), 2u);
+    expectPoint(canvas->controlPoints(0).first, Point(0, 0));
+    expectPoint(canvas->controlPoints(0).second, Point(76.31f, -23.69f));
+    expectPoint(canvas->controlPoints(1).first, Point(123.69f, 23.69f));
+    expectPoint(canvas->controlPoints(1).second, Point(100, 100));
+
+    // Closed square at weight 1.0: every segment bulges alike.
+    canvas->clearCanvas();
+    for (Point p : {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 100), Point(0, 0)}) canvas->handleTap(p);
+    ASSERT_FALSE(canvas->isEditing());
+    canvas->setCurveWeight(1);
+    EXPECT_FLOAT_EQ(canvas->curveWeight(), 1);
+    expectPoint(canvas->controlPoints(0).first, Point(35.36f, -35.36f));
+    expectPoint(canvas->controlPoints(0).second, Point(64.64f, -35.36f));
+    expectPoint(canvas->controlPoints(1).first, Point(135.36f, 35.36f));
+    expectPoint(canvas->controlPoints(3).second, Point(-35.36f, 35.36f));
+
+    // Weight 0: straight segments.
+    canvas->setCurveWeight(0);
+    expectPoint(canvas->controlPoints(1).first, Point(100, 0));
+    expectPoint(canvas->controlPoints(1).second, Point(100, 100));
+}
+
+TEST_F(SPXFreeCurveDotCanvasTest, AFullReversalGetsNoTangent) {
+    for (Point p : {Point(0, 0), Point(100, 0), Point(30, 0)}) canvas->handleTap(p);
+    expectPoint(canvas->controlPoints(0).second, Point(100, 0));
+    expectPoint(canvas->controlPoints(1).first, Point(100, 0));
+}
+
+TEST_F(SPXFreeCurveDotCanvasTest, TheSliderMapsToTheWeightAndBack) {
+    struct Case {
+        float slider, weight;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0.25f, 0.335f}, Case{0.5f, 0.67f}, Case{0.75f, 0.835f}, Case{1, 1}}) {
+        EXPECT_NEAR(SPXFreeCurveDotCanvas::weightValueFromSlider(c.slider), c.weight, 1e-5) << c.slider;
+        EXPECT_NEAR(SPXFreeCurveDotCanvas::sliderValueFromWeight(c.weight), c.slider, 1e-5) << c.weight;
+    }
+}
+
+TEST_F(SPXFreeCurveDotCanvasTest, ClosesByTapFromTwoSegmentsAndByDropFromThree) {
+    canvas->handleTap(Point(0, 0));
+    canvas->handleTap(Point(0, 0));  // the start alone: a first segment to the tapped point
+    EXPECT_EQ(canvas->ends().size(), 1u);
+    canvas->clearCanvas();
+    for (Point p : {Point(0, 0), Point(100, 0)}) canvas->handleTap(p);
+    canvas->handleTap(Point(5, 5));  // one segment: nothing
+    EXPECT_TRUE(canvas->isEditing());
+    EXPECT_EQ(canvas->ends().size(), 1u);
+    canvas->handleTap(Point(100, 100));
+    canvas->handleTap(Point(5, 5));
+    EXPECT_FALSE(canvas->isEditing());
+    EXPECT_EQ(editor->closings, 1);
+    EXPECT_TRUE(editor->layer);
+
+    struct Case {
+        const char* note;
+        std::size_t points;
+        Point drop;
+        bool closes;
+    };
+    const Point corners[4] = {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 100)};
+    for (const Case& c : {Case{"two segments", 3, Point(4, 4), false}, Case{"three segments, 9 off", 4, Point(9, -9), true},
+                          Case{"three segments, 10 off", 4, Point(10, 0), false}}) {
+        SCOPED_TRACE(c.note);
+        canvas->clearCanvas();
+        for (std::size_t i = 0; i < c.points; ++i) canvas->handleTap(corners[i]);
+        const Point last = corners[c.points - 1];
+        canvas->handlePan(1, last, last);
+        canvas->handlePan(2, c.drop, last);
+        canvas->handlePan(3, c.drop, c.drop);
+        EXPECT_EQ(!canvas->isEditing(), c.closes);
+        EXPECT_EQ(canvas->ends().size(), c.points - 1);
+        if (c.closes) {
+            EXPECT_EQ(canvas->ends().back(), Point(0, 0));
+        }
+    }
+}
+
+TEST_F(SPXFreeCurveDotCanvasTest, UndoRestoresTheOutlineWithItsWeight) {
+    for (Point p : {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 0)}) canvas->handleTap(p);
+    const auto steps = canvas->historyCount();
+    canvas->setCurveWeight(0.25f);
+    EXPECT_EQ(canvas->historyCount(), steps) << "a weight change records nothing";
+    const float weight = canvas->curveWeight();
+    canvas->handlePan(1, Point(100, 0), Point(100, 0));  // a drag records the state with its weight
+    canvas->handlePan(2, Point(120, 0), Point(100, 0));
+    canvas->handlePan(3, Point(120, 0), Point(120, 0));
+    canvas->setCurveWeight(1);
+    canvas->popHistory();
+    EXPECT_EQ(canvas->curveWeight(), weight);
+    EXPECT_EQ(canvas->ends()[0], Point(100, 0));
+    EXPECT_FALSE(canvas->isEditing());
+    EXPECT_TRUE(editor->layer);
+
+    auto record = canvas->getCurrentMetaInfo();
+    auto other = SPXFreeCurveDotCanvas::create(Rect(0, 0, 320, 408));
+    other->updateMetaInfo(record);
+    EXPECT_EQ(other->ends().size(), 3u);
+    EXPECT_EQ(other->curveWeight(), weight);
+    EXPECT_TRUE(other->getMaskPath().containsPoint(Point(80, 30)));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The polygon canvas: points by taps (clamped), two points never closing, bending a segment
+// through the finger, closing by tap and by drop (and what is not enough to close), moving the
+// closed outline, undo and its 30-step limit, and the hit squares at zoom 2.
+#include <gtest/gtest.h>
+
+#include "editor/EditorStageTestSupport.h"
+#include "editor/crop/SPXButtonLayer.h"
+#include "editor/crop/SPXFreeDotCanvas.h"
+#include "editor/crop/SPXfreeDrawMaskLayer.h"
+#include "platform/ui/EventInjector.h"
+
+using namespace editorstage;
+using platform::ui::EventInjector;
+
+namespace {
+
+class RecordingEditor : public SPXFreeDotCanvasDelegate {
+public:
+    int areaReports = 0;
+    std::shared_ptr<SPXfreeDrawMaskLayer> layer;
+    std::optional<bool> undo, clear;
+    void freeDotCanvas_didTouchEndedWithCropLayer(SPXFreeDotCanvas*,
+                                                  const std::shared_ptr<SPXfreeDrawMaskLayer>& l) override {
+        ++areaReports;
+        layer = l;
+    }
+    void freeDotCanvas_enableUndoButton(SPXFreeDotCanvas*, bool enable) override { undo = enable; }
+    void freeDotCanvas_enableClearButton(SPXFreeDotCanvas*, bool enable) override { clear = enable; }
+};
+
+class SPXFreeDotCanvasTest : public EditorUITest {
+protected:
+    void SetUp() override {
+        EditorUITest::SetUp();
+        canvas = SPXFreeDotCanvas::create(Rect(0, 0, 320, 408));
+        canvas->setFitRect(Rect(15, 15, 290, 378));
+        canvas->setDelegate(editor);
+        window->addSubview(canvas);
+    }
+
+    void tapAll(std::initializer_list<Point> points) {
+        for (Point p : points) canvas->handleTap(p);
+    }
+
+    void drag(Point from, Point to) {
+        canvas->handlePan(1, from, from);
+        canvas->handlePan(2, to, from);
+        canvas->handlePan(3, to, to);
+    }
+
+    std::shared_ptr<SPXFreeDotCanvas> canvas;
+    std::shared_ptr<RecordingEditor> editor = std::make_shared<RecordingEditor>();
+};
+
+TEST_F(SPXFreeDotCanvasTest, TheFirstTapSetsAClampedStartThatUndoRemoves) {
+    canvas->handleTap(Point(5, 100));
+    ASSERT_TRUE(canvas->startPoint());
+    EXPECT_EQ(*canvas->startPoint(), Point(15, 100));
+    EXPECT_EQ(canvas->handles().size(), 1u);
+    EXPECT_EQ(editor->clear, true);
+    EXPECT_EQ(editor->undo, true);
+    canvas->popHistory();
+    EXPECT_FALSE(canvas->startPoint());
+    EXPECT_TRUE(canvas->handles().empty());
+    EXPECT_EQ(editor->clear, false);
+    EXPECT_EQ(editor->undo, false);
+}
+
+// One straight segment never closes; bent through its mid handle, the same tap closes it.
+TEST_F(SPXFreeDotCanvasTest, TwoPointsCloseOnlyOnceTheirSegmentIsBent) {
+    const Point a(100, 100), b(200, 100);
+    tapAll({a, b});
+    const auto steps = canvas->historyCount();
+    canvas->handleTap(a);
+    EXPECT_TRUE(canvas->isEditing());
+    EXPECT_EQ(canvas->historyCount(), steps) << "the ignored tap records nothing";
+
+    const Point t(150, 160);
+    drag(Point(150, 100), t);
+    ASSERT_TRUE(canvas->segments()[0].curvePoint);
+    // The quadratic segment passes through the finger at its middle.
+    const auto& curve = canvas->segmentPath(0).elements().back();
+    ASSERT_EQ(curve.type, platform::graphics::PathElement::Type::QuadCurveTo);
+    const Point c = curve.points[0];
+    EXPECT_NEAR(0.25 * a.x + 0.5 * c.x + 0.25 * b.x, t.x, 1e-4);
+    EXPECT_NEAR(0.25 * a.y + 0.5 * c.y + 0.25 * b.y, t.y, 1e-4);
+
+    canvas->handleTap(a);
+    EXPECT_FALSE(canvas->isEditing());
+    EXPECT_EQ(canvas->segments().size(), 2u);
+    EXPECT_TRUE(editor->layer);
+    EXPECT_TRUE(canvas->getMaskPath().containsPoint(Point(150, 120)));
+}
+
+TEST_F(SPXFreeDotCanvasTest, ClosingByDropNeedsEnoughSegmentsAndTheTenPointSquare) {
+    struct Case {
+        const char* note;
+        std::vector<Point> points;
+        Point dragFrom, dropAt;
+        bool closes;
+        std::size_t handlesAfter;  // start, then mid and end per segment, less the one dropped
+    };
+    const Point s(100, 100);
+    const std::vector<Case> cases{
+        {"three points, last dropped on the start", {s, Point(200, 100), Point(200, 200)}, Point(200, 200),
+         Point(105, 105), false, 5},
+        {"four points, last dropped 9 off", {s, Point(200, 100), Point(200, 200), Point(100, 200)}, Point(100, 200),
+         Point(109, 91), true, 6},
+        {"four points, last dropped 11 off", {s, Point(200, 100), Point(200, 200), Point(100, 200)},
+         Point(100, 200), Point(111, 100), false, 7},
+        {"four points, the start dropped on the last", {s, Point(200, 100), Point(200, 200), Point(100, 200)}, s,
+         Point(104, 196), true, 6},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.note);
+        canvas->clearCanvas();
+        for (Point p : k.points) canvas->handleTap(p);
+        drag(k.dragFrom, k.dropAt);
+        EXPECT_EQ(!canvas->isEditing(), k.closes);
+        EXPECT_EQ(canvas->segments().size(), k.points.size() - 1) << "closing by drop adds no segment";
+        EXPECT_EQ(canvas->handles().size(), k.handlesAfter);
+    }
+    // The last case snapped the start onto the last point.
+    EXPECT_EQ(*canvas->startPoint(), Point(100, 200));
+    EXPECT_EQ(canvas->segments().back().end, Point(100, 200));
+}
+
+TEST_F(SPXFreeDotCanvasTest, AClosedOutlineMovesWholeFromInsideOnly) {
+    tapAll({Point(100, 100), Point(200, 100), Point(200, 200), Point(100, 100)});
+    ASSERT_FALSE(canvas->isEditing());
+    const int reports = editor->areaReports;
+    drag(Point(20, 20), Point(60, 60));  // outside: nothing
+    EXPECT_EQ(*canvas->startPoint(), Point(100, 100));
+    drag(Point(165, 125), Point(175, 145));
+    EXPECT_EQ(*canvas->startPoint(), Point(110, 120));
+    EXPECT_EQ(canvas->segments()[1].end, Point(210, 220));
+    EXPECT_EQ(canvas->segments().back().end, Point(110, 120));
+    EXPECT_GT(editor->areaReports, reports);
+    EXPECT_TRUE(editor->layer);
+    canvas->popHistory();
+    EXPECT_EQ(*canvas->startPoint(), Point(100, 100));
+}
+
+TEST_F(SPXFreeDotCanvasTest, UndoKeepsThirtyChangesAndTheRecordRestoresTheOutline) {
+    // 31 taps on a grid 55 apart, row by row back and forth, so that none lands on a handle.
+    for (int i = 0; i <= 30; ++i) {
+        const int row = i / 6, column = row % 2 ? 5 - i % 6 : i % 6;
+        canvas->handleTap(Point(30 + float(column * 55), 30 + float(row * 55)));
+    }
+    EXPECT_EQ(canvas->segments().size(), 30u);
+    EXPECT_EQ(canvas->historyCount(), 30u);
+    for (int i = 0; i < 30; ++i) canvas->popHistory();
+    EXPECT_EQ(canvas->segments().size(), 0u) << "thirty undos go back to the first change kept";
+    EXPECT_TRUE(canvas->startPoint());
+    EXPECT_EQ(editor->undo, false);
+
+    canvas->clearCanvas();
+    tapAll({Point(100, 100), Point(200, 100), Point(150, 200), Point(100, 100)});
+    auto record = canvas->getCurrentMetaInfo();
+    auto other = SPXFreeDotCanvas::create(Rect(0, 0, 320, 408));
+    auto otherEditor = std::make_shared<RecordingEditor>();
+    other->setDelegate(otherEditor);
+    other->updateMetaInfo(record);
+    EXPECT_FALSE(other->isEditing());
+    EXPECT_EQ(other->segments().size(), 3u);
+    EXPECT_TRUE(otherEditor->layer);
+    EXPECT_EQ(other->historyCount(), 0u);
+}
+
+// At zoom 2 a point's hit square is 13 wide each way: a tap 12 from the start closes, 14 adds.
+TEST_F(SPXFreeDotCanvasTest, HitSquaresShrinkWithTheZoom) {
+    canvas->setZoomScale_isEnd(2, true);
+    tapAll({Point(100, 100), Point(200, 100), Point(200, 200)});
+    canvas->handleTap(Point(114, 100));
+    EXPECT_TRUE(canvas->isEditing());
+    EXPECT_EQ(canvas->segments().size(), 3u);
+    canvas->popHistory();
+    canvas->handleTap(Point(112, 100));
+    EXPECT_FALSE(canvas->isEditing());
+}
+
+// Real touches: a tap adds a point, a drag on a handle moves it.
+TEST_F(SPXFreeDotCanvasTest, TouchesTapAndDrag) {
+    for (Point p : {Point(100, 100), Point(200, 100)}) {
+        auto t = EventInjector::touchDown({p}, window);
+        EventInjector::touchUp(t);
+    }
+    ASSERT_EQ(canvas->segments().size(), 1u);
+    auto t = EventInjector::touchDown({Point(200, 100)}, window);
+    EventInjector::touchMove(t, {Point(210, 120)});
+    EventInjector::touchMove(t, {Point(220, 140)});
+    EventInjector::touchUp(t);
+    EXPECT_EQ(canvas->segments()[0].end, Point(220, 140));
+    EXPECT_FALSE(canvas->isPanGesture());
+}
+
+}  // namespace
