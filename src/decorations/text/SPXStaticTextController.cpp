@@ -16,6 +16,8 @@
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/ui/Application.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -30,14 +32,22 @@ using platform::graphics::Rect;
 
 SPXStaticTextController::SPXStaticTextController(const std::shared_ptr<SPXImageEditContext>& context,
                                                  const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticTextControllerContract(context, hub), maker_(SPXTextStampMaker::getSPXTextStampMaker()) {}
+    : SPXStaticTextControllerContract(context, hub),
+      maker_(SPXTextStampMaker::getSPXTextStampMaker()),
+      queue_(std::make_shared<platform::dispatch::OperationQueue>()) {
+    queue_->setMaxConcurrentOperationCount(1);
+}
 
 std::shared_ptr<SPXStaticTextController> SPXStaticTextController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
     return std::make_shared<SPXStaticTextController>(context, hub);
 }
 
-SPXStaticTextController::~SPXStaticTextController() = default;
+SPXStaticTextController::~SPXStaticTextController() {
+    // No render may outlive the renderer and canvas it draws for.
+    queue_->cancelAllOperations();
+    (void)queue_->waitUntilAllOperationsAreFinished(30);
+}
 
 void SPXStaticTextController::fillStartupSlot() {
     SPXStaticTextControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
@@ -118,9 +128,7 @@ void SPXStaticTextController::handleEditMenuChanged() {
     if (menu_) menu_->updateMenuText();
 }
 
-void SPXStaticTextController::handleEditMenuPreprocessing() {
-    // The colour panel is not built yet, so there is nothing open to close.
-}
+void SPXStaticTextController::handleEditMenuPreprocessing() { hideColorMenuView(); }
 
 void SPXStaticTextController::updateMenuText() {
     if (menu_) menu_->updateMenuText();
@@ -138,8 +146,91 @@ void SPXStaticTextController::updateUIForNewMark(bool show) {
 
 // ---- Menu delegate ----
 
-void SPXStaticTextController::handleColorButton(platform::ui::Button*) {
-    platform::foundation::log("SPXStaticTextColorMenuView is not available yet");
+void SPXStaticTextController::handleColorButton(platform::ui::Button* sender) {
+    if (!colorMenu_) addTextColorMenuView();
+    handleStaticTextColorMenuView(true);
+    // A new text layer opens the panel from code: it starts on the fill palette.
+    if (!sender && colorMenu_) colorMenu_->initViewStatus();
+}
+
+// ---- Colour panel ----
+
+void SPXStaticTextController::addTextColorMenuView() {
+    auto context = editContext();
+    auto screen = context ? context->viewController() : nullptr;
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    colorMenu_ = SPXStaticTextColorMenuView::create(Rect(0, height, width, 0), canvas(), manager(), maker_, queue_);
+    colorMenu_->setDelegate(std::weak_ptr<SPXStaticTextColorMenuViewDelegate>(
+        std::static_pointer_cast<SPXStaticTextController>(shared_from_this())));
+    colorMenu_->setHidden(true);
+    if (screen) screen->view()->addSubview(colorMenu_);
+}
+
+void SPXStaticTextController::handleStaticTextColorMenuView(bool animated) {
+    if (!colorMenu_) return;
+    showStaticTextColorMenuView_animated(colorMenu_->isHidden(), animated);
+}
+
+void SPXStaticTextController::handleCloseButton() { showStaticTextColorMenuView_animated(false, true); }
+
+void SPXStaticTextController::showStaticTextColorMenuView_animated(bool show, bool animated) {
+    if (show && !colorMenu_) addTextColorMenuView();
+    auto panel = colorMenu_;
+    if (!panel) return;
+    auto context = editContext();
+    auto editor = context ? context->editViewDelegate() : nullptr;
+    if (show) {
+        panel->settingStampColor();
+        if (menu_) menu_->handleColorButtonStatus(false);
+        panel->changeColorMode_animated(colorMode_, false);
+        if (editor) editor->setEditMode(8);
+        if (auto c = canvas()) c->setGesturesEnabled(true);
+    } else {
+        colorMode_ = panel->colorMode();
+        if (editor) editor->setEditMode(7);
+    }
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float panelHeight = SPXStaticTextColorMenuView::kPanelHeight;
+    auto animations = [panel, show, height, width, panelHeight] {
+        panel->setFrame(show ? Rect(0, height - panelHeight, width, panelHeight) : Rect(0, height, width, 0));
+        panel->setAlpha(show ? 1 : 0);
+        panel->setHidden(false);
+    };
+    std::weak_ptr<SPXStaticTextController> weak = std::static_pointer_cast<SPXStaticTextController>(shared_from_this());
+    auto completion = [weak, panel, show](bool) {
+        auto tool = weak.lock();
+        if (!show && tool && tool->colorMenu_ == panel) tool->finishHidingColorMenuView();
+    };
+    if (!animated) {
+        animations();
+        completion(true);
+        return;
+    }
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.3, 0, platform::ui::kViewAnimationOptionShowHideTransitionViews, animations, [completion](bool finished) {
+            completion(finished);
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        });
+}
+
+void SPXStaticTextController::finishHidingColorMenuView() {
+    auto panel = colorMenu_;
+    if (!panel) return;
+    panel->setHidden(true);
+    panel->updateColorHistory();
+    if (menu_) menu_->handleColorButtonStatus(true);
+    checkSaveImageChanged();
+    panel->unregisterFont();
+    panel->removeFromSuperview();
+    colorMenu_.reset();
+}
+
+void SPXStaticTextController::hideColorMenuView() {
+    if (!colorMenu_ || colorMenu_->isHidden()) return;
+    if (colorMenu_->textColorMenuViewDidTapClose(nullptr)) handleUndoButton();
 }
 
 void SPXStaticTextController::handleUndoButton() {
@@ -252,13 +343,21 @@ std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SP
     auto c = canvas();
     if (c && c->isTouching()) return true;
     auto context = editContext();
-    if (auto owner = context ? context->viewController() : nullptr) {
+    auto owner = context ? context->viewController() : nullptr;
+    const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    if (owner) {
         // The bottom 160 points hold the menus.
-        const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
         const Point at = touch.locationInView(owner->view().get());
         if (Rect(0, screen.size.height - 62 - 98, screen.size.width, 160).contains(at)) return false;
     }
     if (std::dynamic_pointer_cast<platform::ui::Button>(touch.view())) return false;
+    // The open colour panel takes its own touches, except on its top strip of tabs.
+    if (colorMenu_ && !colorMenu_->isHidden() && owner) {
+        const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+        const float body = colorMenu_->frame().size.height - 34;
+        const Point at = touch.locationInView(owner->view().get());
+        if (Rect(0, height - body, screen.size.width, body).contains(at)) return false;
+    }
     return true;
 }
 

@@ -8,6 +8,9 @@
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXStaticTextColorMenuView.h"
+#include "decorations/text/SPXStaticTextColorSelView.h"
+#include "ui/SPXPinSlider.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditContext.h"
@@ -131,6 +134,32 @@ protected:
         const auto [section, row] = rowOfFont(*picker, fontName);
         picker->selectRow(section, row);
         settle();
+        // A new text opens the colour panel on the fill palette; Close leaves it unchanged.
+        auto tool = currentTool();
+        ASSERT_TRUE(tool);
+        auto panel = tool->staticTextColorMenuView();
+        ASSERT_TRUE(panel);
+        EXPECT_FALSE(panel->isHidden());
+        EXPECT_EQ(panel->colorMode(), 0);
+        closePanel(*tool);
+    }
+    std::shared_ptr<SPXStaticTextController> currentTool() const {
+        return std::dynamic_pointer_cast<SPXStaticTextController>(editor->staticController()->staticTextController());
+    }
+    void closePanel(SPXStaticTextController& tool) {
+        auto panel = tool.staticTextColorMenuView();
+        ASSERT_TRUE(panel);
+        panel->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        settle();
+        EXPECT_FALSE(tool.staticTextColorMenuView());
+    }
+    // Waits until the selected layer shows another bitmap than `before`.
+    bool waitForContents(const platform::ui::Layer& layer, const std::shared_ptr<const Bitmap>& before) {
+        for (int i = 0; i < 200; ++i) {
+            if (layer.contents() != before) return true;
+            platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.02);
+        }
+        return false;
     }
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
@@ -298,3 +327,169 @@ TEST_F(SPXStaticTextControllerTest, InputKeepsTenLinesAndSizesWithinBounds) {
 }
 
 }  // namespace
+
+// The colour panel: live renders, one undo step on closing with changes, none without, the
+// slider rules and the tab memory.
+TEST_F(SPXStaticTextControllerTest, ColourPanelRecoloursTheStampAsOneUndoStep) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    auto canvas = canvasOf();
+    auto manager = managerOf();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    auto layer = canvas->selectingLayer();
+    ASSERT_TRUE(layer);
+    const auto snapshots = manager->layerHistoryCount();
+
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    auto panel = tool->staticTextColorMenuView();
+    ASSERT_TRUE(panel);
+    // Open: the other buttons are off; an outline of opacity 0 offers width 50, disabled.
+    EXPECT_FALSE(menu->fontButton()->isEnabled());
+    EXPECT_FALSE(menu->trashButton()->isEnabled());
+    EXPECT_FLOAT_EQ(panel->textStrokeWidthSlider()->value(), 50);
+    EXPECT_FALSE(panel->textStrokeWidthSlider()->isUserInteractionEnabled());
+    EXPECT_TRUE(panel->fillWidthSlider()->isUserInteractionEnabled());
+    EXPECT_FLOAT_EQ(panel->fillTransparencySlider()->value(), 0);
+    EXPECT_FALSE(panel->isShowingOKLook());
+
+    // A slider moved and moved back is no change.
+    panel->fillWidthSlider()->setValue(30);
+    panel->fillWidthSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    EXPECT_TRUE(panel->isShowingOKLook());
+    panel->fillWidthSlider()->setValue(0);
+    panel->fillWidthSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    EXPECT_FALSE(panel->isShowingOKLook());
+
+    // Red fill from the palette: the layer shows a new render at once, same size.
+    const auto before = layer->contents();
+    ASSERT_TRUE(before);
+    panel->textColorSelView()->tapColorButton(101);
+    EXPECT_TRUE(panel->isShowingOKLook());
+    ASSERT_TRUE(waitForContents(*layer, before));
+    EXPECT_EQ(layer->contents()->width(), before->width());
+    EXPECT_EQ(layer->contents()->height(), before->height());
+    // White outline from the outline palette enables its width.
+    panel->tapStrokeButton();
+    settle();
+    EXPECT_EQ(panel->colorMode(), 2);
+    panel->textStrokeColorSelView()->tapColorButton(114);
+    EXPECT_TRUE(panel->textStrokeWidthSlider()->isUserInteractionEnabled());
+
+    closePanel(*tool);
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
+    auto coloured = canvas->selectingLayer();
+    ASSERT_TRUE(coloured);
+    const auto red = platform::graphics::Color::rgbHex(0xE72E44).hsb();
+    EXPECT_NEAR(A::floatValue(*coloured, A::kHue), red.hue, 1e-3);
+    EXPECT_NEAR(A::floatValue(*coloured, A::kSaturation), red.saturation, 1e-3);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kOpacity), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kStrokeBrightness), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kStrokeOpacity), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kStrokeWidth), 50);
+    EXPECT_NE(A::rectValue(*coloured, A::kTextRect), platform::graphics::Rect());
+    EXPECT_TRUE(menu->fontButton()->isEnabled());
+    // The stamp's pixels are red: some pixel has much more red than green.
+    const auto& bitmap = *coloured->contents();
+    bool reddish = false;
+    for (int y = 0; y < bitmap.height() && !reddish; ++y)
+        for (int x = 0; x < bitmap.width() && !reddish; ++x) {
+            const std::uint32_t p = bitmap.pixelAt(x, y);
+            const int a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff;
+            reddish = a > 200 && r > 180 && g < 90;
+        }
+    EXPECT_TRUE(reddish);
+
+    // Undo goes back to black without outline.
+    tool->handleUndoButton();
+    auto restored = canvas->stickerLayers().front();
+    EXPECT_FLOAT_EQ(A::floatValue(*restored, A::kBrightness), 0);
+    EXPECT_FLOAT_EQ(A::floatValue(*restored, A::kStrokeOpacity), 0);
+
+    // Opened and closed without a change: no snapshot.
+    canvas->selectLayer(restored);
+    const auto unchanged = manager->layerHistoryCount();
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    closePanel(*tool);
+    EXPECT_EQ(manager->layerHistoryCount(), unchanged);
+}
+
+TEST_F(SPXStaticTextControllerTest, ColourPanelSliderRulesAndTabMemory) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    auto panel = tool->staticTextColorMenuView();
+    ASSERT_TRUE(panel);
+
+    // No colour for the fill while the outline is invisible: the fill width is off and the
+    // fill transparency stands at 100.
+    panel->textColorSelView()->tapColorButton(100);
+    EXPECT_FALSE(panel->fillWidthSlider()->isUserInteractionEnabled());
+    EXPECT_FLOAT_EQ(panel->fillTransparencySlider()->value(), 100);
+    // A colour tapped while the tab is fully transparent comes out opaque.
+    panel->textColorSelView()->tapColorButton(101);
+    EXPECT_FLOAT_EQ(panel->fillTransparencySlider()->value(), 0);
+    EXPECT_TRUE(panel->fillWidthSlider()->isUserInteractionEnabled());
+
+    // Outline width dragged to 0: the palette leaves it there, the picker brings back 50.
+    panel->tapStrokeButton();
+    panel->textStrokeColorSelView()->tapColorButton(114);
+    panel->textStrokeWidthSlider()->setValue(0);
+    panel->textStrokeWidthSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    panel->textStrokeColorSelView()->tapColorButton(107);
+    EXPECT_FLOAT_EQ(panel->textStrokeWidthSlider()->value(), 0);
+    panel->handleNextButton(false);
+    EXPECT_EQ(panel->colorMode(), 3);
+    panel->applySelectedColor_withIndex(platform::graphics::Color::rgbHex(0x00AED9), 1);
+    EXPECT_FLOAT_EQ(panel->textStrokeWidthSlider()->value(), 50);
+
+    // Tab memory: fill picker, outline tab, fill tab comes back with its picker; the fill tab
+    // tapped again shows the palette.
+    panel->tapFillButton();
+    panel->handleNextButton(false);
+    EXPECT_EQ(panel->colorMode(), 1);
+    panel->tapStrokeButton();
+    EXPECT_EQ(panel->colorMode(), 3);
+    panel->tapFillButton();
+    EXPECT_EQ(panel->colorMode(), 1);
+    panel->tapFillButton();
+    EXPECT_EQ(panel->colorMode(), 0);
+    settle();
+}
+
+TEST_F(SPXStaticTextControllerTest, LeavingTextModeWithThePanelOpenDiscardsItsChanges) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    auto canvas = canvasOf();
+    auto manager = managerOf();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    const auto snapshots = manager->layerHistoryCount();
+
+    // Unchanged: leaving closes the panel and undoes nothing.
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    tool->handleEditMenuPreprocessing();
+    settle();
+    EXPECT_FALSE(tool->staticTextColorMenuView());
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots);
+
+    // Changed: committed and undone at once, the layer keeps its black fill.
+    canvas->selectLayer(canvas->stickerLayers().front());
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    auto panel = tool->staticTextColorMenuView();
+    ASSERT_TRUE(panel);
+    panel->textColorSelView()->tapColorButton(101);
+    tool->handleEditMenuPreprocessing();
+    settle();
+    EXPECT_FALSE(tool->staticTextColorMenuView());
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots);
+    ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+    EXPECT_FLOAT_EQ(A::floatValue(*canvas->stickerLayers().front(), A::kBrightness), 0);
+}
