@@ -1,5 +1,7 @@
 #include "decorations/text/SPXStaticTextController.h"
 
+#include <filesystem>
+
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -13,7 +15,10 @@
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "net/SPXDiskData.h"
+#include "net/TQDiskCache.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/OperationQueue.h"
@@ -374,6 +379,7 @@ void SPXStaticTextController::checkNewMark() {
     platform::dispatch::DispatchQueue::global()->async([weak] {
         auto cached = SPXPostDecoList::loadFontListCache();
         if (!cached) return;
+        checkTextMigration(*cached);
         removeExpiredFontsFromHistory(*cached);
         if (auto tool = weak.lock()) tool->checkNewMark(cached);
     });
@@ -417,5 +423,69 @@ void SPXStaticTextController::removeExpiredFontsFromHistory(const SPXCamFontList
         const std::string name = SPXFontManager::getFontPostscriptNameFromFontState(font);
         history->removeFontWithEnglishName(name);
         history->removeFontStamp(name);
+    }
+}
+
+void SPXStaticTextController::checkTextMigration(const SPXCamFontList& list) {
+    using platform::foundation::Value;
+    auto states = SPXFontStateManager::sharedObject();
+    auto history = SPXPostTextHistory::sharedHistory();
+    if (SPXSettings::isTextDirectoryMigration()) {
+        // Font files move out of the cache; a font whose file is gone counts as not downloaded
+        // and leaves the text history.
+        for (const auto& font : list.list) {
+            if (!font || !font->isDownloaded) continue;
+            const auto url = font->fontURL();
+            const auto cached = TQDiskCache::sharedDiskCache()->pathForRemoteURL_scope(url, std::string("fonts"));
+            std::error_code error;
+            if (url && cached && std::filesystem::is_regular_file(*cached, error)) {
+                SPXDiskData::migrateTextData(url);
+                continue;
+            }
+            auto state = states->fontState(font->fontId);
+            font->isDownloaded = false;
+            state->setIsDownloaded(false);
+            auto name = state->fontPostscriptName();
+            if (!name) name = SPXFontManager::getFontPostscriptName(font);
+            if (name) {
+                history->removeFontWithEnglishName(*name);
+                history->removeFontStamp(*name);
+            }
+        }
+        states->saveFontState();
+        SPXSettings::setTextDirectoryMirgation(false);
+    }
+    if (SPXSettings::isTextHistoryMigration()) {
+        // Fonts and stamps recorded by name only learn their font's id and URL, so reusing them
+        // registers the font again.
+        for (const auto& font : list.list) {
+            if (!font || !font->isDownloaded) continue;
+            const auto url = font->fontURL();
+            const std::string urlText = url ? url->absoluteString() : std::string();
+            history->updateFontMapList([&](platform::foundation::Dictionary& map) {
+                for (const auto& [language, detail] : font->details) {
+                    if (!detail || !detail->name) continue;
+                    auto hit = map.find(*detail->name);
+                    if (hit == map.end() || !hit->second.isString()) continue;
+                    const std::string english = hit->second.stringValue();
+                    map[english + "_fontId"] = Value(static_cast<long long>(font->fontId));
+                    if (url) map[english + "_fontURL"] = Value(urlText);
+                }
+            });
+            const std::string postscript = SPXFontManager::getFontPostscriptNameFromFontState(font);
+            history->updateStampMetaList([&](platform::foundation::Array& metas) {
+                for (auto& meta : metas) {
+                    const auto* entry = meta.asDictionary();
+                    if (!entry || meta["FontName"].stringValue() != postscript) continue;
+                    platform::foundation::Dictionary copy = *entry;
+                    copy["FontId"] = Value(static_cast<long long>(font->fontId));
+                    if (url) copy["FontURL"] = Value(urlText);
+                    meta = Value(std::move(copy));
+                }
+            });
+        }
+        history->saveFontMapHistory();
+        history->saveStampMetaHistory();
+        SPXSettings::setTextHistoryMirgation(false);
     }
 }

@@ -8,7 +8,9 @@
 // The Color button opens the colour panel (SPXStaticTextColorMenuView) over the lower part of the
 // screen; its re-renders run on this tool's render queue, one at a time. Leaving text mode with
 // the panel open commits its changes and undoes them at once, so they are discarded.
-// Left out: the one-time migrations of data from older versions.
+// After an update from an older version, the first housekeeping with a cached catalogue moves
+// downloaded font files from the disk cache into the persistent store, and teaches the text
+// history the ids and URLs of fonts it knew only by name (each once, flagged in the settings).
 // Main thread, except the housekeeping on a background queue (holding the tool weakly).
 // Tests: tests/decorations/text/SPXStaticTextControllerTest.cpp
 #pragma once
@@ -99,6 +101,8 @@ public:
                                            const std::optional<platform::foundation::Error>& error) override;
     // Shows the segment's new mark when a font not downloaded has an unseen new-mark date.
     void checkNewMark(const std::shared_ptr<SPXCamFontList>& list);
+    // The one-time data migrations after an update; each runs while its setting is YES and clears it.
+    static void checkTextMigration(const SPXCamFontList& list);
     // Drops downloaded fonts past their valid date from the text history.
     static void removeExpiredFontsFromHistory(const SPXCamFontList& list);
 

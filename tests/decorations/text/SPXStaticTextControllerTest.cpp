@@ -7,7 +7,12 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
+#include "decorations/SPXCamFontList.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "net/SPXDiskData.h"
+#include "net/TQDiskCache.h"
+#include "support/TestSupport.h"
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextColorSelView.h"
 #include "ui/SPXPinSlider.h"
@@ -492,4 +497,78 @@ TEST_F(SPXStaticTextControllerTest, LeavingTextModeWithThePanelOpenDiscardsItsCh
     EXPECT_EQ(manager->layerHistoryCount(), snapshots);
     ASSERT_EQ(canvas->stickerLayers().size(), 1u);
     EXPECT_FLOAT_EQ(A::floatValue(*canvas->stickerLayers().front(), A::kBrightness), 0);
+}
+
+// After an update: a cached font file moves to the persistent store and its font and stamps
+// learn their id and URL; a downloaded font whose file is gone becomes not downloaded and leaves
+// the text history. Both flags are cleared, so the work runs once.
+TEST(SPXStaticTextMigrationTest, FontFilesMoveAndTheHistoryLearnsFontIds) {
+    namespace fs = std::filesystem;
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->setUserHash("snapora");
+    auto states = SPXFontStateManager::sharedObject();
+    auto thumbnail = Image::imageWithCGImage(Bitmap::createFilled(30, 10, 0xFF000000), 1);
+    // What an older version recorded: names only.
+    history->addFont_englishFont_fontId_fontURL("Comfortaa", "Comfortaa-Regular", -1, std::nullopt);
+    history->addFont_englishFont_fontId_fontURL("Lobster", "Lobster-Regular", -1, std::nullopt);
+    const auto kept =
+        history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(thumbnail, "a", "Comfortaa-Regular", -1, std::nullopt, 24);
+    const auto gone =
+        history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(thumbnail, "b", "Lobster-Regular", -1, std::nullopt, 24);
+    ASSERT_TRUE(kept && gone);
+
+    auto makeFont = [&](std::int64_t id, const std::string& file, const std::string& name, const std::string& postscript) {
+        auto font = std::make_shared<SPXCamFont>();
+        font->fontId = id;
+        font->fileName = file;
+        font->fontFormatType = "ttf";
+        font->isDownloaded = true;
+        auto detail = std::make_shared<SPXCamFontDetail>();
+        detail->language = "en";
+        detail->name = name;
+        font->details["en"] = detail;
+        auto state = states->fontState(id);
+        state->setIsDownloaded(true);
+        state->setFontPostscriptName(postscript);
+        return font;
+    };
+    SPXCamFontList list;
+    auto square = makeFont(3, "Square", "Comfortaa", "Comfortaa-Regular");
+    auto round = makeFont(4, "Round", "Lobster", "Lobster-Regular");
+    list.list = {square, round};
+    // Only the first font's file is in the disk cache.
+    auto cache = TQDiskCache::sharedDiskCache();
+    cache->addScope(std::string("fonts"));
+    SPXDiskData::sharedDiskData()->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Comfortaa-Regular.ttf"));
+    ASSERT_TRUE(cache->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
+                                                  square->fontURL(), std::string("fonts")));
+    SPXSettings::setTextDirectoryMirgation(true);
+    SPXSettings::setTextHistoryMirgation(true);
+
+    SPXStaticTextController::checkTextMigration(list);
+
+    const auto stored = SPXDiskData::sharedDiskData()->pathForRemoteURL_scope(square->fontURL(), std::string("fonts"));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(fs::exists(*stored));
+    EXPECT_FALSE(fs::exists(*cache->pathForRemoteURL_scope(square->fontURL(), std::string("fonts"))));
+    EXPECT_TRUE(square->isDownloaded);
+    EXPECT_FALSE(round->isDownloaded);
+    EXPECT_FALSE(states->fontState(4)->isDownloaded());
+    EXPECT_EQ(history->fontList(), std::vector<std::string>{"Comfortaa"});
+    EXPECT_EQ(history->stampList(), std::vector<std::int64_t>{*kept});
+    const auto map = history->fontMapList();
+    ASSERT_TRUE(map.count("Comfortaa-Regular_fontId"));
+    EXPECT_EQ(map.at("Comfortaa-Regular_fontId").integerValue(), 3);
+    EXPECT_EQ(map.at("Comfortaa-Regular_fontURL").stringValue(), square->fontURL()->absoluteString());
+    const auto meta = history->stampMetaInfo(*kept);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ((*meta)["FontId"].integerValue(), 3);
+    EXPECT_EQ((*meta)["FontURL"].stringValue(), square->fontURL()->absoluteString());
+    EXPECT_FALSE(SPXSettings::isTextDirectoryMigration());
+    EXPECT_FALSE(SPXSettings::isTextHistoryMigration());
+
+    SPXPostTextHistory::resetSharedHistoryForTesting();
+    SPXFontStateManager::resetSharedObjectForTesting();
+    SPXDiskData::resetForTesting();
 }
