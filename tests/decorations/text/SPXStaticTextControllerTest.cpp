@@ -8,6 +8,10 @@
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
 #include "decorations/SPXCamFontList.h"
+#include "decorations/SPXDatePickerWrapperView.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/NavigationController.h"
 #include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "net/SPXDiskData.h"
@@ -26,6 +30,8 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -571,4 +577,102 @@ TEST(SPXStaticTextMigrationTest, FontFilesMoveAndTheHistoryLearnsFontIds) {
     SPXPostTextHistory::resetSharedHistoryForTesting();
     SPXFontStateManager::resetSharedObjectForTesting();
     SPXDiskData::resetForTesting();
+}
+
+// The date formats by application language: Korean, Kanji and common groups in each order,
+// calendar years (not week-based: 2026-12-31 is in week 1 of 2027).
+TEST(SPXTextInputDateTest, FormatsFollowTheLanguageOrder) {
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::string("en_US"));
+    platform::foundation::TimeZone::setSystemTimeZoneForTesting(std::string("UTC"));
+    // 2026-12-31 12:00 UTC.
+    const auto date = platform::foundation::Date::withTimeIntervalSince1970(1798718400.0);
+    struct Case {
+        const char* language;
+        int index;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", 0, "2026/12/31"},         {"en", 2, "12/31/2026"},          {"en", 3, "December 31, 2026"},
+        {"en", 13, "31 Dec."},           {"en", 14, "2026年 12月 31日"},   {"en", 17, "12월 31일"},
+        {"ko", 0, "2026년 12월 31일"},   {"ko", 1, "12월 31일"},           {"ko", 2, "2026/12/31"},
+        {"ko", 16, "2026年 12月 31日"},  {"ja", 1, "12月 31日"},           {"zh-Hans", 0, "2026年 12月 31日"},
+        {"ja", 17, "12월 31일"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(c.index, c.language, date),
+                  c.expected)
+            << c.language << " " << c.index;
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::nullopt);
+    platform::foundation::TimeZone::setSystemTimeZoneForTesting(std::nullopt);
+}
+
+// Date: the panel of formats replaces the keyboard; a format, the picker's Done: the date goes
+// in over the selection with the caret after it. History shows once a stamp exists and hands a
+// chosen stamp to the menu, which places it.
+TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp) {
+    SPXDatePickerWrapperView::registerMaker();
+    SPXPostStampHistoryTableViewController::registerMaker();
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    menu->textMenuViewDidTapText();
+    settle();
+    auto input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->historyButton()->isHidden());
+    input->textView()->insertText("Hello world");
+    input->textView()->setSelectedRange(platform::foundation::TextRange{6, 5});
+
+    input->dateButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    EXPECT_TRUE(input->isDateMenuMode());
+    EXPECT_FALSE(input->dateMenuView()->isHidden());
+    EXPECT_GT(input->dateMenuView()->frame().size.height, 200);
+    auto first = std::dynamic_pointer_cast<platform::ui::Button>(input->dateMenuView()->viewWithTag(20));
+    ASSERT_TRUE(first);
+    const std::string title = first->titleForState(platform::ui::kControlStateNormal).value_or("");
+    EXPECT_EQ(title, SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(
+                         0, SPXSettings::getQBLanguageCode(), platform::foundation::Date::now()));
+
+    first->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    auto picker = input->datePickerWrapperView();
+    ASSERT_TRUE(picker);
+    const auto date = platform::foundation::Date::withTimeIntervalSince1970(1798718400.0);
+    picker->datePicker()->setDate(date);
+    picker->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    const std::string dateText = SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(
+        0, SPXSettings::getQBLanguageCode(), date);
+    EXPECT_EQ(input->textView()->text(), "Hello " + dateText);
+    EXPECT_EQ(input->textView()->selectedRange().location, 6 + dateText.size());
+    EXPECT_FALSE(input->datePickerWrapperView());
+    EXPECT_FALSE(input->isDateMenuMode());
+    EXPECT_TRUE(input->okButton()->isEnabled());
+    input->tapCancelButton();
+    settle();
+
+    // One stamp made; the next input screen offers History.
+    makeText(*menu, "Again", "DejaVuSerif");
+    auto canvas = canvasOf();
+    ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+    menu->textMenuViewDidTapText();
+    settle();
+    input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
+    ASSERT_TRUE(input);
+    EXPECT_FALSE(input->historyButton()->isHidden());
+    input->tapHistoryButton();
+    settle();
+    auto presented = input->navigationController()->presentedViewController();
+    ASSERT_TRUE(presented);
+    auto wrapper = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented);
+    ASSERT_TRUE(wrapper);
+    auto history = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerContract>(wrapper->topViewController());
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->historyType(), 2u);
+    input->postTextStampHistoryTableViewController_didFinishWithTextStamp(
+        history.get(), SPXPostTextHistory::sharedHistory()->stampList().front());
+    settle();
+    EXPECT_EQ(canvas->stickerLayers().size(), 2u);
+    EXPECT_EQ(A::stringValue(*canvas->stickerLayers().back(), A::kFontText), "Again");
 }
