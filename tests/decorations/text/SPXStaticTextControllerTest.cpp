@@ -19,7 +19,9 @@
 #include "support/TestSupport.h"
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextColorSelView.h"
+#include "ui/SPXColorPickerView.h"
 #include "ui/SPXPinSlider.h"
+#include "platform/foundation/UserDefaults.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditContext.h"
@@ -471,6 +473,21 @@ TEST_F(SPXStaticTextControllerTest, ColourPanelSliderRulesAndTabMemory) {
     panel->tapFillButton();
     EXPECT_EQ(panel->colorMode(), 0);
     settle();
+
+    // Closing records the outline's custom colour in the outline picker's history; the fill's
+    // preset red is not recorded.
+    panel->tapStrokeButton();
+    panel->handleNextButton(false);
+    const auto custom = platform::graphics::Color::rgbHex(0x123456);
+    panel->applySelectedColor_withIndex(custom, 1);
+    closePanel(*tool);
+    const auto stored = platform::foundation::UserDefaults::standardUserDefaults().objectForKey("HistoryTextStrokeColor");
+    ASSERT_TRUE(stored);
+    const auto entry = SPXColorHistoryEntry::fromValue(stored->at(0));
+    EXPECT_NEAR(entry.hue, custom.hsb().hue, 1e-3);
+    EXPECT_NEAR(entry.brightness, custom.hsb().brightness, 1e-3);
+    const auto fills = platform::foundation::UserDefaults::standardUserDefaults().objectForKey("HistoryColor");
+    if (fills) EXPECT_TRUE(SPXColorHistoryEntry::fromValue(fills->at(0)).isEmpty());
 }
 
 TEST_F(SPXStaticTextControllerTest, LeavingTextModeWithThePanelOpenDiscardsItsChanges) {
