@@ -235,8 +235,9 @@ void SPXStaticTextColorMenuView::setupArea(Area& area, bool fill, SliderPtr& wid
     area.view->addSubview(transparency);
     SPXSkinManager::setEditTextColorPopupBarView(area.view);
 
-    const Rect paletteFrame = fill ? Rect((W - 290) / 2, 93 - 39, 289, 148) : Rect((W - 290) / 2, 93 - 39, 320, 228);
-    const Rect pickerFrame((W - 320) / 2 + W, 76 - 39, 320, 267);
+    const Rect paletteFrame = fill ? Rect((W - 290) / 2, 93, 289, 148) : Rect((W - 290) / 2, 93, 320, 228);
+    // The picker rests one screen width to the right and slides in over the palette.
+    const Rect pickerFrame((W - 320) / 2 + W, 76, 320, 267);
     palette = SPXStaticTextColorSelView::create(paletteFrame, fill ? kFillPalette : kStrokePalette);
     picker = std::make_shared<SPXColorPickerView>(pickerFrame, fill ? kFillPalette : kStrokePalette);
     picker->init();
