@@ -40,7 +40,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -692,4 +694,30 @@ TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp)
     settle();
     EXPECT_EQ(canvas->stickerLayers().size(), 2u);
     EXPECT_EQ(A::stringValue(*canvas->stickerLayers().back(), A::kFontText), "Again");
+}
+
+// While the colour panel is open, touches over its body never reach the canvas; its top strip
+// of tabs and the photo above it still do.
+TEST_F(SPXStaticTextControllerTest, TheOpenColourPanelKeepsItsTouchesFromTheCanvas) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    auto canvas = canvasOf();
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    auto accepts = [&](float y) {
+        platform::ui::Touch touch(window, platform::graphics::Point(160, y), 0);
+        return tool->stickerCanvas_shouldReceiveTouch(canvas.get(), touch).value_or(true);
+    };
+    EXPECT_TRUE(accepts(height - 267 - 20));
+    EXPECT_TRUE(accepts(height - 200));
+
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    ASSERT_TRUE(tool->staticTextColorMenuView());
+    EXPECT_TRUE(accepts(height - 267 - 20));
+    EXPECT_TRUE(accepts(height - 267 + 20));
+    EXPECT_FALSE(accepts(height - 200));
+    closePanel(*tool);
+    EXPECT_TRUE(accepts(height - 200));
 }
