@@ -13,6 +13,7 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/Timer.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringUtilities.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -167,6 +169,12 @@ void SPXTextInputViewController::viewDidLoad() {
                 if (auto screen = weak.lock()) screen->tapFontSizeButton(tag);
             },
             platform::ui::kControlEventTouchUpInside);
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+        press->setMinimumPressDuration(0.5);
+        press->addTarget_action(weak, "handleContinuousSizeAdjust:", [weak](platform::ui::GestureRecognizer& recognizer) {
+            if (auto screen = weak.lock()) screen->handleContinuousSizeAdjust(recognizer);
+        });
+        button->addGestureRecognizer(press);
         bar->addSubview(button);
         return button;
     };
@@ -453,6 +461,32 @@ void SPXTextInputViewController::tapFontSizeButton(std::int64_t tag) {
     // A larger size may leave the text over the line limit: keep its first lines.
     if (textView_ && lineCountOf(textView_->text()) > kMaxLines) textView_->setText(cuttingLineText(textView_->text()));
     SPXSettings::setTextFontSize_isSync(static_cast<std::int64_t>(fontSize_), true);
+}
+
+void SPXTextInputViewController::handleContinuousSizeAdjust(platform::ui::GestureRecognizer& recognizer) {
+    using State = platform::ui::GestureRecognizerState;
+    if (recognizer.state() == State::Began) {
+        auto view = recognizer.view();
+        heldButtonTag_ = view ? view->tag() : 0;
+        isLongPressed_ = true;
+        scheduleFontResize(0.1);
+    } else if (recognizer.state() == State::Ended || recognizer.state() == State::Cancelled ||
+               recognizer.state() == State::Failed) {
+        isLongPressed_ = false;
+        if (resizeTimer_) resizeTimer_->invalidate();
+        resizeTimer_.reset();
+    }
+}
+
+void SPXTextInputViewController::scheduleFontResize(double delay) {
+    if (resizeTimer_) resizeTimer_->invalidate();
+    std::weak_ptr<SPXTextInputViewController> weak = std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
+    resizeTimer_ = platform::dispatch::Timer::scheduledTimer(delay, false, [weak] {
+        auto screen = weak.lock();
+        if (!screen || !screen->isLongPressed_) return;
+        screen->tapFontSizeButton(screen->heldButtonTag_);
+        screen->scheduleFontResize(0.3);
+    });
 }
 
 int SPXTextInputViewController::lineCountOf(const std::string& text) const {

@@ -27,8 +27,12 @@
 #include "platform/foundation/Date.h"
 #include "platform/ui/TextViewDelegate.h"
 
+namespace platform::dispatch {
+class Timer;
+}
 namespace platform::ui {
 class Button;
+class GestureRecognizer;
 class TextView;
 }  // namespace platform::ui
 class SPXTextStampMaker;
@@ -104,6 +108,10 @@ public:
 
     // Size buttons (tag 50 minus, 51 plus).
     void tapFontSizeButton(std::int64_t tag);
+    // A held size button steps 0.1 s after the press is recognised and then every 0.3 s until
+    // the press ends.
+    void handleContinuousSizeAdjust(platform::ui::GestureRecognizer& recognizer);
+    bool isLongPressed() const { return isLongPressed_; }
     void tapOkButton();
     void tapCancelButton();
     // The text as the field wraps it at its width, with every wrapped line ended by "\n".
@@ -126,6 +134,7 @@ private:
     int lineCountOf(const std::string& text) const;
     void setupDateMenuView();
     void removeDatePicker();
+    void scheduleFontResize(double delay);
 
     std::weak_ptr<SPXTextInputViewControllerDelegate> delegate_;
     float fontSize_ = 24;
@@ -138,4 +147,7 @@ private:
     std::shared_ptr<platform::ui::View> dimmedBackgroundView_;
     std::shared_ptr<SPXDatePickerWrapperViewContract> datePicker_;
     bool isDateMenuMode_ = false;
+    bool isLongPressed_ = false;
+    std::int64_t heldButtonTag_ = 0;
+    std::shared_ptr<platform::dispatch::Timer> resizeTimer_;
 };

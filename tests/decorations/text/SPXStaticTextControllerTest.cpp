@@ -39,6 +39,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
@@ -720,4 +721,26 @@ TEST_F(SPXStaticTextControllerTest, TheOpenColourPanelKeepsItsTouchesFromTheCanv
     EXPECT_FALSE(accepts(height - 200));
     closePanel(*tool);
     EXPECT_TRUE(accepts(height - 200));
+}
+
+// Holding plus steps the size 0.1 s after the press is recognised and every 0.3 s after that:
+// held 0.95 s, two steps; the release adds none.
+TEST_F(SPXStaticTextControllerTest, HoldingASizeButtonStepsTheSize) {
+    SPXSettings::setTextFontSize_isSync(24, true);
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    menu->textMenuViewDidTapText();
+    settle();
+    auto input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
+    ASSERT_TRUE(input);
+    ASSERT_FLOAT_EQ(input->fontSize(), 24);
+    auto plus = input->plusButton();
+    const auto b = plus->bounds();
+    platform::ui::EventInjector::longPress(plus->convertPoint_toView({b.midX(), b.midY()}, nullptr), 0.95,
+                                           platform::ui::Application::sharedApplication().keyWindow());
+    settle();
+    EXPECT_FLOAT_EQ(input->fontSize(), 28);
+    EXPECT_FALSE(input->isLongPressed());
+    EXPECT_EQ(SPXSettings::getTextFontSize(), 28);
 }
