@@ -5,6 +5,12 @@
 
 #include "AppDelegateTestSupport.h"
 #include "app/SPXRemoteNotificationManager.h"
+#include "decorations/text/SPXFontState.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/Application.h"
@@ -183,3 +189,35 @@ TEST_F(LifeCycleTest, TheBackgroundTaskRunsTheCleanUpAndEndsItself) {
 }
 
 }  // namespace
+
+// The real text stores: the launch opens the text history of the user hash, and leaving writes
+// the font states and the font list's fold states where the next launch reads them.
+TEST_F(LifeCycleTest, TheRealTextStoresAreOpenedAtLaunchAndSavedOnLeaving) {
+    SPXPostTextHistory::registerInstance();
+    SPXTextSectionStateManager::registerInstance();
+    SPXFontStateManager::registerInstance();
+    launch();
+    auto history = SPXPostTextHistory::sharedHistory();
+    EXPECT_NE(history->historyDirectory().find("snapora"), std::string::npos);
+    auto image = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(30, 10, 0xFF000000), 1);
+    EXPECT_TRUE(history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(image, "Hi", "DejaVuSans", -1,
+                                                                                 std::nullopt, 24));
+    SPXFontStateManager::sharedObject()->fontState(7)->setIsDownloaded(true);
+    auto fold = SPXTextSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey("ja");
+    fold->setIsFolded(true);
+    SPXTextSectionStateManager::sharedObject()->setSectionStateInfo(fold);
+
+    app().simulateEnterBackground();
+    run(0.2);
+    const fs::path documents = platform::foundation::Sandbox::current().documents();
+    EXPECT_TRUE(fs::exists(documents / "font_info" / "font_state.plist"));
+    EXPECT_TRUE(fs::exists(documents / "text_section_info" / "text_section_state.plist"));
+    SPXFontStateManager states;
+    EXPECT_TRUE(states.fontState(7)->isDownloaded());
+    SPXTextSectionStateManager folds;
+    EXPECT_TRUE(folds.sectionStateInfoWithSectionKey("ja")->isFolded());
+
+    SPXPostTextHistory::resetSharedHistoryForTesting();
+    SPXTextSectionStateManager::resetSharedObjectForTesting();
+    SPXFontStateManager::resetSharedObjectForTesting();
+}

@@ -12,6 +12,7 @@
 #include "collage/SPXCollageControllerContract.h"
 #include "decorations/SPXStaticStampControllerContract.h"
 #include "decorations/SPXStaticTextControllerContract.h"
+#include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "editor/SPXStaticController.h"
 #include "editor/SPXStaticStageController.h"
@@ -340,3 +341,35 @@ TEST_F(SPXStaticControllerTest, NextButtonAndMenuServices) {
 }
 
 }  // namespace
+
+// Segment 9 with the real text tool: its menu comes in, the hub switches the Color and Font
+// buttons with the selection, and leaving the segment takes the menu away.
+TEST_F(SPXStaticControllerTest, TextSegmentShowsTheRealTextMenu) {
+    SPXStaticTextController::fillStartupSlot();
+    makeHub(SPXStaticControllerEditModePhoto);
+    hub->animateMainMenu();
+    run(0.5);
+    hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentText);
+    run(0.4);
+    EXPECT_EQ(hub->currentSegment(), SPXEditMenuSegmentText);
+    auto tool = std::dynamic_pointer_cast<SPXStaticTextController>(hub->staticTextController());
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(hub->currentView(), menu);
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_FALSE(menu->colorButton()->isEnabled());
+
+    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, true);
+    EXPECT_TRUE(menu->colorButton()->isEnabled());
+    EXPECT_TRUE(menu->fontButton()->isEnabled());
+    EXPECT_FALSE(menu->colorButtonWrap()->isEnabled());
+    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, false);
+    EXPECT_FALSE(menu->fontButton()->isEnabled());
+
+    hub->updateSelectedMainMenuIndexWithIndex(3);
+    run(0.4);
+    EXPECT_EQ(hub->currentSegment(), 3);
+    EXPECT_NE(hub->currentView(), menu);
+    SPXStaticTextControllerContract::maker() = nullptr;
+}

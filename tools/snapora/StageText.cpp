@@ -1,7 +1,7 @@
 // Tour stage "text": the tour photo in the editor on the text segment; Text, a line in five
 // scripts with an emoji typed at size 28, OK, the font list (in English and in Japanese), a CJK
-// font chosen: the stamp on the canvas; the font changed to the script font and undone; Next saves
-// the photo. Screenshots of each step, the saved JPEG, the stamp's image, and the figures: the
+// font chosen; the colour panel, a red fill and a white outline; the font changed to the script
+// font and undone; Next saves the photo. Screenshots of each step, the saved JPEG, the stamp's image, and the figures: the
 // stamp's history id, its extended font scale, characters drawn as empty boxes, undo counts, the
 // font list's sections in English and Japanese, and the saved photo's colour under a glyph.
 #include <cstdio>
@@ -15,6 +15,8 @@
 #include "decorations/SPXStickerManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXStaticTextController.h"
+#include "decorations/text/SPXStaticTextColorMenuView.h"
+#include "decorations/text/SPXStaticTextColorSelView.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
@@ -132,11 +134,37 @@ bool stageText(const fs::path& outDir, StageReport& report) {
         report.message = "no text layer was made";
         return false;
     }
+    // The colour panel opens on a new text: red fill, white outline at width 50, closed.
+    auto panel = tool->staticTextColorMenuView();
+    if (!panel) {
+        report.message = "the colour panel did not open for the new text";
+        return false;
+    }
+    if (!shoot("text-color-panel.png")) return false;
+    panel->textColorSelView()->tapColorButton(101);
+    panel->tapStrokeButton();
+    settleEditor();
+    panel->textStrokeColorSelView()->tapColorButton(114);
+    settleEditor();
+    panel->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settleEditor();
+    layer = canvas->selectingLayer();
+    if (!layer) {
+        report.message = "the text layer was lost by the colour panel";
+        return false;
+    }
     if (!shoot("text-stamp.png")) return false;
     namespace A = SPXStickerLayerAttributes;
     auto maker = SPXTextStampMaker::getSPXTextStampMakerWithText_fontName_fontSize(
         A::stringValue(*layer, A::kFontText), A::stringValue(*layer, A::kFontName).value_or(""),
         A::floatValue(*layer, A::kFontSize));
+    maker->setTextFillColor(platform::graphics::Color::hsb(A::floatValue(*layer, A::kHue), A::floatValue(*layer, A::kSaturation),
+                                                           A::floatValue(*layer, A::kBrightness), A::floatValue(*layer, A::kOpacity)));
+    maker->setTextStrokeColor(platform::graphics::Color::hsb(
+        A::floatValue(*layer, A::kStrokeHue), A::floatValue(*layer, A::kStrokeSaturation),
+        A::floatValue(*layer, A::kStrokeBrightness), A::floatValue(*layer, A::kStrokeOpacity)));
+    maker->setTextFillWidth(A::floatValue(*layer, A::kBorderWidth));
+    maker->setTextStrokeWidth(A::floatValue(*layer, A::kStrokeWidth));
     auto stampImage = maker->getStampedTextImage();
     if (stampImage) {
         if (auto png = platform::graphics::imagePNGRepresentation(*stampImage)) {

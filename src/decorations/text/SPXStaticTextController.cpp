@@ -1,5 +1,7 @@
 #include "decorations/text/SPXStaticTextController.h"
 
+#include <filesystem>
+
 #include "decorations/SPXCamFontList.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -13,9 +15,14 @@
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "net/SPXDiskData.h"
+#include "net/TQDiskCache.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/ui/Application.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -30,14 +37,22 @@ using platform::graphics::Rect;
 
 SPXStaticTextController::SPXStaticTextController(const std::shared_ptr<SPXImageEditContext>& context,
                                                  const std::shared_ptr<SPXStaticCommonControlDelegate>& hub)
-    : SPXStaticTextControllerContract(context, hub), maker_(SPXTextStampMaker::getSPXTextStampMaker()) {}
+    : SPXStaticTextControllerContract(context, hub),
+      maker_(SPXTextStampMaker::getSPXTextStampMaker()),
+      queue_(std::make_shared<platform::dispatch::OperationQueue>()) {
+    queue_->setMaxConcurrentOperationCount(1);
+}
 
 std::shared_ptr<SPXStaticTextController> SPXStaticTextController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
     return std::make_shared<SPXStaticTextController>(context, hub);
 }
 
-SPXStaticTextController::~SPXStaticTextController() = default;
+SPXStaticTextController::~SPXStaticTextController() {
+    // No render may outlive the renderer and canvas it draws for.
+    queue_->cancelAllOperations();
+    (void)queue_->waitUntilAllOperationsAreFinished(30);
+}
 
 void SPXStaticTextController::fillStartupSlot() {
     SPXStaticTextControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
@@ -118,9 +133,7 @@ void SPXStaticTextController::handleEditMenuChanged() {
     if (menu_) menu_->updateMenuText();
 }
 
-void SPXStaticTextController::handleEditMenuPreprocessing() {
-    // The colour panel is not built yet, so there is nothing open to close.
-}
+void SPXStaticTextController::handleEditMenuPreprocessing() { hideColorMenuView(); }
 
 void SPXStaticTextController::updateMenuText() {
     if (menu_) menu_->updateMenuText();
@@ -138,8 +151,91 @@ void SPXStaticTextController::updateUIForNewMark(bool show) {
 
 // ---- Menu delegate ----
 
-void SPXStaticTextController::handleColorButton(platform::ui::Button*) {
-    platform::foundation::log("SPXStaticTextColorMenuView is not available yet");
+void SPXStaticTextController::handleColorButton(platform::ui::Button* sender) {
+    if (!colorMenu_) addTextColorMenuView();
+    handleStaticTextColorMenuView(true);
+    // A new text layer opens the panel from code: it starts on the fill palette.
+    if (!sender && colorMenu_) colorMenu_->initViewStatus();
+}
+
+// ---- Colour panel ----
+
+void SPXStaticTextController::addTextColorMenuView() {
+    auto context = editContext();
+    auto screen = context ? context->viewController() : nullptr;
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    colorMenu_ = SPXStaticTextColorMenuView::create(Rect(0, height, width, 0), canvas(), manager(), maker_, queue_);
+    colorMenu_->setDelegate(std::weak_ptr<SPXStaticTextColorMenuViewDelegate>(
+        std::static_pointer_cast<SPXStaticTextController>(shared_from_this())));
+    colorMenu_->setHidden(true);
+    if (screen) screen->view()->addSubview(colorMenu_);
+}
+
+void SPXStaticTextController::handleStaticTextColorMenuView(bool animated) {
+    if (!colorMenu_) return;
+    showStaticTextColorMenuView_animated(colorMenu_->isHidden(), animated);
+}
+
+void SPXStaticTextController::handleCloseButton() { showStaticTextColorMenuView_animated(false, true); }
+
+void SPXStaticTextController::showStaticTextColorMenuView_animated(bool show, bool animated) {
+    if (show && !colorMenu_) addTextColorMenuView();
+    auto panel = colorMenu_;
+    if (!panel) return;
+    auto context = editContext();
+    auto editor = context ? context->editViewDelegate() : nullptr;
+    if (show) {
+        panel->settingStampColor();
+        if (menu_) menu_->handleColorButtonStatus(false);
+        panel->changeColorMode_animated(colorMode_, false);
+        if (editor) editor->setEditMode(8);
+        if (auto c = canvas()) c->setGesturesEnabled(true);
+    } else {
+        colorMode_ = panel->colorMode();
+        if (editor) editor->setEditMode(7);
+    }
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float panelHeight = SPXStaticTextColorMenuView::kPanelHeight;
+    auto animations = [panel, show, height, width, panelHeight] {
+        panel->setFrame(show ? Rect(0, height - panelHeight, width, panelHeight) : Rect(0, height, width, 0));
+        panel->setAlpha(show ? 1 : 0);
+        panel->setHidden(false);
+    };
+    std::weak_ptr<SPXStaticTextController> weak = std::static_pointer_cast<SPXStaticTextController>(shared_from_this());
+    auto completion = [weak, panel, show](bool) {
+        auto tool = weak.lock();
+        if (!show && tool && tool->colorMenu_ == panel) tool->finishHidingColorMenuView();
+    };
+    if (!animated) {
+        animations();
+        completion(true);
+        return;
+    }
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.3, 0, platform::ui::kViewAnimationOptionShowHideTransitionViews, animations, [completion](bool finished) {
+            completion(finished);
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        });
+}
+
+void SPXStaticTextController::finishHidingColorMenuView() {
+    auto panel = colorMenu_;
+    if (!panel) return;
+    panel->setHidden(true);
+    panel->updateColorHistory();
+    if (menu_) menu_->handleColorButtonStatus(true);
+    checkSaveImageChanged();
+    panel->unregisterFont();
+    panel->removeFromSuperview();
+    colorMenu_.reset();
+}
+
+void SPXStaticTextController::hideColorMenuView() {
+    if (!colorMenu_ || colorMenu_->isHidden()) return;
+    if (colorMenu_->textColorMenuViewDidTapClose(nullptr)) handleUndoButton();
 }
 
 void SPXStaticTextController::handleUndoButton() {
@@ -252,13 +348,21 @@ std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SP
     auto c = canvas();
     if (c && c->isTouching()) return true;
     auto context = editContext();
-    if (auto owner = context ? context->viewController() : nullptr) {
+    auto owner = context ? context->viewController() : nullptr;
+    const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    if (owner) {
         // The bottom 160 points hold the menus.
-        const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
         const Point at = touch.locationInView(owner->view().get());
         if (Rect(0, screen.size.height - 62 - 98, screen.size.width, 160).contains(at)) return false;
     }
     if (std::dynamic_pointer_cast<platform::ui::Button>(touch.view())) return false;
+    // The open colour panel takes its own touches, except on its top strip of tabs.
+    if (colorMenu_ && !colorMenu_->isHidden() && owner) {
+        const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+        const float body = colorMenu_->frame().size.height - 34;
+        const Point at = touch.locationInView(owner->view().get());
+        if (Rect(0, height - body, screen.size.width, body).contains(at)) return false;
+    }
     return true;
 }
 
@@ -275,6 +379,7 @@ void SPXStaticTextController::checkNewMark() {
     platform::dispatch::DispatchQueue::global()->async([weak] {
         auto cached = SPXPostDecoList::loadFontListCache();
         if (!cached) return;
+        checkTextMigration(*cached);
         removeExpiredFontsFromHistory(*cached);
         if (auto tool = weak.lock()) tool->checkNewMark(cached);
     });
@@ -318,5 +423,69 @@ void SPXStaticTextController::removeExpiredFontsFromHistory(const SPXCamFontList
         const std::string name = SPXFontManager::getFontPostscriptNameFromFontState(font);
         history->removeFontWithEnglishName(name);
         history->removeFontStamp(name);
+    }
+}
+
+void SPXStaticTextController::checkTextMigration(const SPXCamFontList& list) {
+    using platform::foundation::Value;
+    auto states = SPXFontStateManager::sharedObject();
+    auto history = SPXPostTextHistory::sharedHistory();
+    if (SPXSettings::isTextDirectoryMigration()) {
+        // Font files move out of the cache; a font whose file is gone counts as not downloaded
+        // and leaves the text history.
+        for (const auto& font : list.list) {
+            if (!font || !font->isDownloaded) continue;
+            const auto url = font->fontURL();
+            const auto cached = TQDiskCache::sharedDiskCache()->pathForRemoteURL_scope(url, std::string("fonts"));
+            std::error_code error;
+            if (url && cached && std::filesystem::is_regular_file(*cached, error)) {
+                SPXDiskData::migrateTextData(url);
+                continue;
+            }
+            auto state = states->fontState(font->fontId);
+            font->isDownloaded = false;
+            state->setIsDownloaded(false);
+            auto name = state->fontPostscriptName();
+            if (!name) name = SPXFontManager::getFontPostscriptName(font);
+            if (name) {
+                history->removeFontWithEnglishName(*name);
+                history->removeFontStamp(*name);
+            }
+        }
+        states->saveFontState();
+        SPXSettings::setTextDirectoryMirgation(false);
+    }
+    if (SPXSettings::isTextHistoryMigration()) {
+        // Fonts and stamps recorded by name only learn their font's id and URL, so reusing them
+        // registers the font again.
+        for (const auto& font : list.list) {
+            if (!font || !font->isDownloaded) continue;
+            const auto url = font->fontURL();
+            const std::string urlText = url ? url->absoluteString() : std::string();
+            history->updateFontMapList([&](platform::foundation::Dictionary& map) {
+                for (const auto& [language, detail] : font->details) {
+                    if (!detail || !detail->name) continue;
+                    auto hit = map.find(*detail->name);
+                    if (hit == map.end() || !hit->second.isString()) continue;
+                    const std::string english = hit->second.stringValue();
+                    map[english + "_fontId"] = Value(static_cast<long long>(font->fontId));
+                    if (url) map[english + "_fontURL"] = Value(urlText);
+                }
+            });
+            const std::string postscript = SPXFontManager::getFontPostscriptNameFromFontState(font);
+            history->updateStampMetaList([&](platform::foundation::Array& metas) {
+                for (auto& meta : metas) {
+                    const auto* entry = meta.asDictionary();
+                    if (!entry || meta["FontName"].stringValue() != postscript) continue;
+                    platform::foundation::Dictionary copy = *entry;
+                    copy["FontId"] = Value(static_cast<long long>(font->fontId));
+                    if (url) copy["FontURL"] = Value(urlText);
+                    meta = Value(std::move(copy));
+                }
+            });
+        }
+        history->saveFontMapHistory();
+        history->saveStampMetaHistory();
+        SPXSettings::setTextHistoryMirgation(false);
     }
 }

@@ -5,8 +5,12 @@
 // text history, the font list is requested once, and the segment shows its new mark while a
 // catalogue font that is not downloaded has an unseen new-mark date.
 // The hub creates one per editor screen and reaches its menu to switch buttons on and off.
-// Left out: the colour panel (the Color button logs that it is not available yet) and the
-// one-time migrations of data from older versions.
+// The Color button opens the colour panel (SPXStaticTextColorMenuView) over the lower part of the
+// screen; its re-renders run on this tool's render queue, one at a time. Leaving text mode with
+// the panel open commits its changes and undoes them at once, so they are discarded.
+// After an update from an older version, the first housekeeping with a cached catalogue moves
+// downloaded font files from the disk cache into the persistent store, and teaches the text
+// history the ids and URLs of fonts it knew only by name (each once, flagged in the settings).
 // Main thread, except the housekeeping on a background queue (holding the tool weakly).
 // Tests: tests/decorations/text/SPXStaticTextControllerTest.cpp
 #pragma once
@@ -17,9 +21,13 @@
 #include "decorations/SPXStaticTextControllerContract.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerManager.h"
+#include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextMenuView.h"
 #include "net/SPXClientDelegate.h"
 
+namespace platform::dispatch {
+class OperationQueue;
+}
 class SPXCamFontList;
 class SPXStickerCanvas;
 class SPXTextStampMaker;
@@ -28,6 +36,7 @@ class SPXStaticTextController : public SPXStaticTextControllerContract,
                                 public SPXStickerCanvasDelegate,
                                 public SPXStickerManagerDelegate,
                                 public SPXStaticTextMenuViewDelegate,
+                                public SPXStaticTextColorMenuViewDelegate,
                                 public SPXClientDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
@@ -59,6 +68,18 @@ public:
     void handleColorButton(platform::ui::Button* sender) override;
     void handleUndoButton() override;
 
+    // ---- Colour panel ----
+    void handleCloseButton() override;
+    // Shows the panel when hidden, hides it otherwise.
+    void handleStaticTextColorMenuView(bool animated);
+    void showStaticTextColorMenuView_animated(bool show, bool animated);
+    // Closes an open panel from code; changes it committed are undone at once.
+    void hideColorMenuView();
+    std::shared_ptr<platform::ui::View> textColorMenuView() const override { return colorMenu_; }
+    const std::shared_ptr<SPXStaticTextColorMenuView>& staticTextColorMenuView() const { return colorMenu_; }
+    const std::shared_ptr<platform::dispatch::OperationQueue>& operationQueue() const { return queue_; }
+    int colorMode() const { return colorMode_; }
+
     // ---- Canvas delegate ----
     void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
@@ -80,6 +101,8 @@ public:
                                            const std::optional<platform::foundation::Error>& error) override;
     // Shows the segment's new mark when a font not downloaded has an unseen new-mark date.
     void checkNewMark(const std::shared_ptr<SPXCamFontList>& list);
+    // The one-time data migrations after an update; each runs while its setting is YES and clears it.
+    static void checkTextMigration(const SPXCamFontList& list);
     // Drops downloaded fonts past their valid date from the text history.
     static void removeExpiredFontsFromHistory(const SPXCamFontList& list);
 
@@ -90,8 +113,13 @@ private:
     void pushSnapshot();
     void checkSaveImageChanged();
     bool isZoomScaleOfCanvasScrollViewMinimum() const;
+    void addTextColorMenuView();
+    void finishHidingColorMenuView();
 
     std::shared_ptr<SPXStaticTextMenuView> menu_;
     std::shared_ptr<SPXTextStampMaker> maker_;
+    std::shared_ptr<SPXStaticTextColorMenuView> colorMenu_;
+    std::shared_ptr<platform::dispatch::OperationQueue> queue_;
+    int colorMode_ = 0;
     bool isFirstLaunch_ = true;
 };

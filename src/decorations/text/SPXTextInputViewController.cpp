@@ -1,17 +1,30 @@
 #include "decorations/text/SPXTextInputViewController.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
+#include "app/SPXBaseNavigationController.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
@@ -35,6 +48,35 @@ std::string replacing(const std::string& text, TextRange range, const std::strin
     const std::size_t length = std::min(range.length, units.size() - from);
     units.replace(from, length, platform::foundation::utf16FromUTF8(replacement));
     return platform::foundation::utf8FromUTF16(units);
+}
+
+float textWidth(const std::string& text) {
+    platform::graphics::TextAttributes attributes;
+    attributes.font = platform::graphics::Font::systemFontOfSize(13);
+    return std::ceil(platform::graphics::StringDrawing::sizeWithAttributes(text, attributes).width);
+}
+
+std::string lowercased(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+enum class DateGroup { Korean, Kanji, Common };
+
+// The format of a group's kind; years are calendar years ("yyyy"), never week-based.
+std::string dateFormat(DateGroup group, int kind) {
+    switch (group) {
+    case DateGroup::Korean:
+        return kind == 1 ? "MMMM dd일" : "yyyy년 MMMM dd일";
+    case DateGroup::Kanji:
+        return kind == 1 ? "MMMM dd日" : "yyyy年 MMMM dd日";
+    case DateGroup::Common:
+        break;
+    }
+    static const char* const kCommon[] = {"yyyy/M/d", "yyyy M d", "M/d/yyyy", "MMMM d, yyyy", "MMM. d, yyyy",
+                                          "M/d",      "MMMM d",   "MMM. d",   "d/M/yyyy",     "d MMMM, yyyy",
+                                          "d MMM. yyyy", "M/d",   "d MMMM",   "d MMM."};
+    return kind >= 0 && kind < 14 ? kCommon[kind] : "yyyy/M/d";
 }
 
 }  // namespace
@@ -79,12 +121,45 @@ void SPXTextInputViewController::viewDidLoad() {
     textView_->setTextColor(platform::graphics::Color::rgbHex(0x333333));
     view()->addSubview(textView_);
 
-    // The bar under the field: minus and plus for the size.
+    // The bar under the field: Date, minus and plus for the size, and History.
     auto bar = std::make_shared<platform::ui::View>(Rect(0, fieldHeight, width, kBarHeight));
+    menuBar_ = bar;
     view()->addSubview(bar);
+    for (float y : {0.0f, 38.5f}) {
+        auto line = std::make_shared<platform::ui::View>(Rect(0, y, width, 0.5f));
+        line->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+        bar->addSubview(line);
+    }
+    const std::string dateTitle = SPXLocalizedString("Date");
+    const float dateWidth = textWidth(dateTitle);
+    dateButton_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+    dateButton_->setFrame(Rect(15, 5, dateWidth + 31, 29));
+    dateButton_->setTag(kDateButtonTag);
+    dateButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
+    dateButton_->setImage_forState(SPXSkinManager::imgWithName(std::string("text_typing_date")), platform::ui::kControlStateNormal);
+    dateButton_->addTarget_action_forControlEvents(
+        weak, "tapDateMenuButton:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapDateMenuButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    auto dateLabel = std::make_shared<platform::ui::Label>(Rect(24, 1, dateWidth, 29));
+    dateLabel->setTag(66);
+    dateLabel->setText(dateTitle);
+    dateLabel->setFont(platform::graphics::Font::systemFontOfSize(13));
+    dateLabel->setTextColor(SPXSkinManager::colorFromColorKey(57));
+    dateButton_->addSubview(dateLabel);
+    bar->addSubview(dateButton_);
+    const Rect dateFrame = dateButton_->frame();
+    const float dividerX = dateFrame.origin.x + dateFrame.size.width + 7;
+    const float midY = dateFrame.origin.y + dateFrame.size.height / 2;
+    auto divider = std::make_shared<platform::ui::View>(Rect(dividerX - 0.25f, midY - 10, 0.5f, 20));
+    divider->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+    bar->addSubview(divider);
+
     auto sizeButton = [&](std::int64_t tag, float x, const char* label) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
-        button->setFrame(Rect(x, 5, 29, 29));
+        button->setFrame(Rect(x, midY - 14.5f, 29, 29));
         button->setTag(tag);
         button->setTitle_forState(std::string(label), platform::ui::kControlStateNormal);
         SPXSkinManager::setCommonNavigationStringButtonNormal(button);
@@ -94,11 +169,41 @@ void SPXTextInputViewController::viewDidLoad() {
                 if (auto screen = weak.lock()) screen->tapFontSizeButton(tag);
             },
             platform::ui::kControlEventTouchUpInside);
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+        press->setMinimumPressDuration(0.5);
+        press->addTarget_action(weak, "handleContinuousSizeAdjust:", [weak](platform::ui::GestureRecognizer& recognizer) {
+            if (auto screen = weak.lock()) screen->handleContinuousSizeAdjust(recognizer);
+        });
+        button->addGestureRecognizer(press);
         bar->addSubview(button);
         return button;
     };
-    minusButton_ = sizeButton(kMinusButtonTag, 15, "-");
-    plusButton_ = sizeButton(kPlusButtonTag, 15 + 29 + 14, "+");
+    minusButton_ = sizeButton(kMinusButtonTag, dividerX + 0.25f + 10, "-");
+    plusButton_ = sizeButton(kPlusButtonTag, dividerX + 0.25f + 10 + 29 + 14, "+");
+
+    const std::string historyTitle = SPXLocalizedString("History");
+    const float historyWidth = textWidth(historyTitle);
+    historyButton_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+    historyButton_->setFrame(Rect(width - (historyWidth + 41) - 7, 5, historyWidth + 41, 29));
+    historyButton_->setTag(kHistoryButtonTag);
+    historyButton_->setHidden(true);
+    historyButton_->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Left);
+    historyButton_->setImage_forState(SPXSkinManager::imgWithName(std::string("text_typing_history")),
+                                      platform::ui::kControlStateNormal);
+    historyButton_->addTarget_action_forControlEvents(
+        weak, "tapHistoryButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapHistoryButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    auto historyLabel = std::make_shared<platform::ui::Label>(Rect(34, 0, historyWidth, 29));
+    historyLabel->setTag(77);
+    historyLabel->setText(historyTitle);
+    historyLabel->setFont(platform::graphics::Font::systemFontOfSize(13));
+    historyLabel->setTextColor(SPXSkinManager::colorFromColorKey(57));
+    historyButton_->addSubview(historyLabel);
+    bar->addSubview(historyButton_);
+    setupDateMenuView();
 
     const auto stored = SPXSettings::getTextFontSize();
     fontSize_ = stored == 0 ? 24.0f : std::clamp(static_cast<float>(stored), kMinFontSize, kMaxFontSize);
@@ -107,10 +212,235 @@ void SPXTextInputViewController::viewDidLoad() {
     applyFont();
 }
 
+void SPXTextInputViewController::viewWillAppear(bool animated) {
+    SPXBaseViewController::viewWillAppear(animated);
+    if (historyButton_) historyButton_->setHidden(SPXPostTextHistory::sharedHistory()->stampList().empty());
+}
+
 void SPXTextInputViewController::viewDidAppear(bool animated) {
     SPXBaseViewController::viewDidAppear(animated);
     // Typing starts at once: the field takes the keyboard when the screen is shown.
+    if (textView_ && !isDateMenuMode_) textView_->becomeFirstResponder();
+}
+
+// ---- Dates ----
+
+std::string SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(int index,
+                                                                                     const std::string& languageCode,
+                                                                                     platform::foundation::Date date) {
+    const std::string code = lowercased(languageCode);
+    DateGroup group = DateGroup::Common;
+    int kind = index;
+    if (code == "ko") {
+        if (index < 2) group = DateGroup::Korean;
+        else if (index < 16) group = DateGroup::Common, kind = index - 2;
+        else group = DateGroup::Kanji, kind = index - 16;
+    } else if (code == "ja" || code == "zh-hans" || code == "zh-hant") {
+        if (index < 2) group = DateGroup::Kanji;
+        else if (index < 16) group = DateGroup::Common, kind = index - 2;
+        else group = DateGroup::Korean, kind = index - 16;
+    } else {
+        if (index < 14) group = DateGroup::Common;
+        else if (index < 16) group = DateGroup::Kanji, kind = index - 14;
+        else group = DateGroup::Korean, kind = index - 16;
+    }
+    const char* language = group == DateGroup::Korean ? "ko" : group == DateGroup::Kanji ? "ja" : "en";
+    const auto region = platform::foundation::Locale::currentLocale().countryCode();
+    platform::foundation::DateFormatter formatter;
+    formatter.setCalendarIdentifier("gregorian");
+    formatter.setLocale(platform::foundation::Locale(region ? std::string(language) + "-" + *region : std::string(language)));
+    formatter.setDateFormat(dateFormat(group, kind));
+    return formatter.stringFromDate(date);
+}
+
+void SPXTextInputViewController::setupDateMenuView() {
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().width();
+    dateMenuView_ = std::make_shared<platform::ui::View>(Rect(0, view()->bounds().size.height, width, 0));
+    dateMenuView_->setClipsToBounds(true);
+    dateMenuView_->setHidden(true);
+    auto arrow = std::make_shared<platform::ui::ImageView>(Rect(35, 0, 13, 8));
+    arrow->setImage(SPXSkinManager::imgWithName(std::string("text_typing_select")));
+    dateMenuView_->addSubview(arrow);
+    auto scroll = std::make_shared<platform::ui::ScrollView>(Rect(0, 8, width, 0));
+    scroll->setTag(11);
+    scroll->setClipsToBounds(true);
+    scroll->setContentSize(platform::graphics::Size(width, 594));
+    scroll->setBackgroundColor(SPXSkinManager::colorFromColorKey(31));
+    dateMenuView_->addSubview(scroll);
+    std::weak_ptr<SPXTextInputViewController> weak = std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
+    for (int i = 0; i < kDateFormatCount; ++i) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(Rect(i % 2 == 0 ? 0 : width / 2, 66.0f * (i / 2), width / 2, 66));
+        const std::int64_t tag = kDateFormatTagBase + i;
+        button->setTag(tag);
+        button->setTitleColor_forState(SPXSkinManager::colorFromColorKey(57), platform::ui::kControlStateNormal);
+        button->addTarget_action_forControlEvents(
+            weak, "tapDateButton:",
+            [weak, tag](platform::ui::Control&, platform::ui::Event*) {
+                if (auto screen = weak.lock()) screen->tapDateButton(tag);
+            },
+            platform::ui::kControlEventTouchUpInside);
+        auto hline = std::make_shared<platform::ui::View>(Rect(0, 65.5f, width / 2, 0.5f));
+        hline->setTag(222);
+        hline->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+        button->addSubview(hline);
+        if (i % 2 == 0) {
+            auto vline = std::make_shared<platform::ui::View>(Rect(width / 2 - 0.5f, 0, 0.5f, 66));
+            vline->setTag(333);
+            vline->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+            button->addSubview(vline);
+        }
+        scroll->addSubview(button);
+    }
+    view()->addSubview(dateMenuView_);
+}
+
+void SPXTextInputViewController::updateDateButtons() {
+    if (!dateMenuView_) return;
+    const std::string code = SPXSettings::getQBLanguageCode();
+    const auto now = platform::foundation::Date::now();
+    for (int i = 0; i < kDateFormatCount; ++i) {
+        auto button = std::dynamic_pointer_cast<Button>(dateMenuView_->viewWithTag(kDateFormatTagBase + i));
+        if (button)
+            button->setTitle_forState(getDateStringFromButtonIndex_languageCode_date(i, code, now),
+                                      platform::ui::kControlStateNormal);
+    }
+}
+
+void SPXTextInputViewController::tapDateMenuButton() {
+    if (isDateMenuMode_) return;
+    isDateMenuMode_ = true;
+    if (textView_) textView_->resignFirstResponder();
+    showDateMenu_animated(true, true);
+    dateButton_->setUserInteractionEnabled(false);
+}
+
+void SPXTextInputViewController::showDateMenu_animated(bool show, bool animated) {
+    if (!dateMenuView_ || !menuBar_) return;
+    dateMenuView_->setHidden(false);
+    if (show) updateDateButtons();
+    const Rect bar = menuBar_->frame();
+    const float barBottom = bar.origin.y + bar.size.height;
+    const float height = view()->bounds().size.height;
+    const Rect open(0, barBottom - 8, bar.size.width, height - barBottom + 8);
+    const Rect closed(0, height, bar.size.width, 0);
+    auto panel = dateMenuView_;
+    auto scroll = panel->viewWithTag(11);
+    auto change = [panel, scroll, show, open, closed] {
+        panel->setFrame(show ? open : closed);
+        if (scroll) scroll->setFrame(Rect(0, 8, open.size.width, show ? open.size.height - 8 : 0));
+    };
+    auto done = [panel, show](bool) { panel->setHidden(!show); };
+    if (!animated) {
+        change();
+        done(true);
+        return;
+    }
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_animations_completion(0.25, change, [done](bool finished) {
+        done(finished);
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    });
+}
+
+void SPXTextInputViewController::tapDateButton(std::int64_t tag) {
+    if (tag < kDateFormatTagBase || tag >= kDateFormatTagBase + kDateFormatCount) return;
+    removeDatePicker();
+    auto navigation = navigationController();
+    auto host = navigation ? navigation->view() : view();
+    datePicker_ = SPXMakeDatePickerWrapperView(host->frame());
+    if (!datePicker_) return;
+    datePicker_->setTag(tag);
+    datePicker_->setDelegate(std::weak_ptr<SPXDatePickerWrapperViewDelegate>(
+        std::static_pointer_cast<SPXTextInputViewController>(shared_from_this())));
+    std::weak_ptr<SPXTextInputViewController> weak = std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
+    datePicker_->cancelButton()->addTarget_action_forControlEvents(
+        weak, "tapDatePickerCancel",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapDatePickerCancel();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    datePicker_->doneButton()->addTarget_action_forControlEvents(
+        weak, "tapDatePickerOK",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapDatePickerOK();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    dimmedBackgroundView_ = std::make_shared<platform::ui::View>(host->frame());
+    dimmedBackgroundView_->setBackgroundColor(platform::graphics::Color::black());
+    dimmedBackgroundView_->setAlpha(0.7f);
+    host->addSubview(dimmedBackgroundView_);
+    host->addSubview(datePicker_);
+    datePicker_->showDatePicker_withAnimation(true, true);
+}
+
+void SPXTextInputViewController::tapDatePickerOK() {
+    if (!datePicker_ || !textView_) return;
+    const int index = static_cast<int>(datePicker_->tag() - kDateFormatTagBase);
+    const auto date = datePicker_->datePicker() ? datePicker_->datePicker()->date() : platform::foundation::Date::now();
+    const std::string dateText = getDateStringFromButtonIndex_languageCode_date(index, SPXSettings::getQBLanguageCode(), date);
+    const TextRange selection = textView_->selectedRange();
+    const std::string before = textView_->text();
+    std::string next = replacing(before, selection, dateText);
+    // A date that does not fit is cut with the text to the line limit.
+    if (lineCountOf(next) > kMaxLines) next = cuttingLineText(next);
+    textView_->setText(next);
+    const std::size_t length = platform::foundation::utf16FromUTF8(next).size();
+    const std::size_t caret = std::min(length, selection.location + platform::foundation::utf16FromUTF8(dateText).size());
+    textView_->setSelectedRange(TextRange{caret, 0});
+    removeDatePicker();
+    isDateMenuMode_ = false;
+    showDateMenu_animated(false, false);
+    dateButton_->setUserInteractionEnabled(true);
+    textView_->becomeFirstResponder();
+    updateOkButton(next);
+}
+
+void SPXTextInputViewController::tapDatePickerCancel() {
+    if (datePicker_) datePicker_->setDateStamp(nullptr);
+    removeDatePicker();
     if (textView_) textView_->becomeFirstResponder();
+}
+
+void SPXTextInputViewController::didFinishHide(SPXDatePickerWrapperViewContract*) { removeDatePicker(); }
+
+void SPXTextInputViewController::removeDatePicker() {
+    if (datePicker_) {
+        datePicker_->setDelegate({});
+        datePicker_->removeFromSuperview();
+    }
+    if (dimmedBackgroundView_) dimmedBackgroundView_->removeFromSuperview();
+    datePicker_.reset();
+    dimmedBackgroundView_.reset();
+}
+
+// ---- History ----
+
+void SPXTextInputViewController::tapHistoryButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_tti", "history");
+    auto& maker = SPXPostStampHistoryTableViewControllerContract::maker();
+    auto history = maker ? maker(2) : nullptr;
+    if (!history) {
+        SPXLogNotAvailable("SPXPostStampHistoryTableViewController");
+        return;
+    }
+    history->setDelegate(std::weak_ptr<SPXPostStampHistoryTableViewControllerDelegate>(
+        std::static_pointer_cast<SPXTextInputViewController>(shared_from_this())));
+    auto wrapper = SPXBaseNavigationController::initWithRootViewController(history);
+    auto navigation = navigationController();
+    auto presenter = navigation ? std::static_pointer_cast<platform::ui::ViewController>(navigation)
+                                : std::static_pointer_cast<platform::ui::ViewController>(shared_from_this());
+    presenter->presentViewController_animated_completion(wrapper, true, nullptr);
+}
+
+void SPXTextInputViewController::postStampHistoryTableViewControllerDidDismissViewController() {
+    isDateMenuMode_ = false;
+    if (textView_) textView_->becomeFirstResponder();
+}
+
+void SPXTextInputViewController::postTextStampHistoryTableViewController_didFinishWithTextStamp(
+    SPXPostStampHistoryTableViewControllerContract*, std::int64_t stampId) {
+    if (auto delegate = delegate_.lock()) delegate->textInputViewControllerDidFinishWithHistory(stampId);
 }
 
 void SPXTextInputViewController::applyFont() {
@@ -131,6 +461,32 @@ void SPXTextInputViewController::tapFontSizeButton(std::int64_t tag) {
     // A larger size may leave the text over the line limit: keep its first lines.
     if (textView_ && lineCountOf(textView_->text()) > kMaxLines) textView_->setText(cuttingLineText(textView_->text()));
     SPXSettings::setTextFontSize_isSync(static_cast<std::int64_t>(fontSize_), true);
+}
+
+void SPXTextInputViewController::handleContinuousSizeAdjust(platform::ui::GestureRecognizer& recognizer) {
+    using State = platform::ui::GestureRecognizerState;
+    if (recognizer.state() == State::Began) {
+        auto view = recognizer.view();
+        heldButtonTag_ = view ? view->tag() : 0;
+        isLongPressed_ = true;
+        scheduleFontResize(0.1);
+    } else if (recognizer.state() == State::Ended || recognizer.state() == State::Cancelled ||
+               recognizer.state() == State::Failed) {
+        isLongPressed_ = false;
+        if (resizeTimer_) resizeTimer_->invalidate();
+        resizeTimer_.reset();
+    }
+}
+
+void SPXTextInputViewController::scheduleFontResize(double delay) {
+    if (resizeTimer_) resizeTimer_->invalidate();
+    std::weak_ptr<SPXTextInputViewController> weak = std::static_pointer_cast<SPXTextInputViewController>(shared_from_this());
+    resizeTimer_ = platform::dispatch::Timer::scheduledTimer(delay, false, [weak] {
+        auto screen = weak.lock();
+        if (!screen || !screen->isLongPressed_) return;
+        screen->tapFontSizeButton(screen->heldButtonTag_);
+        screen->scheduleFontResize(0.3);
+    });
 }
 
 int SPXTextInputViewController::lineCountOf(const std::string& text) const {

@@ -6,7 +6,11 @@
 // stamp renderer and hands it to its delegate, which closes the screen. Close discards the text.
 // Limits: at most ten lines (by newlines and by wrapped height); a change past them is refused,
 // and an over-long paste is cut to whole lines.
-// Left out: the date panel, the history button and the keyboard-riding bar.
+// The bar also holds Date, which swaps the keyboard for a panel of 18 date formats (today's date
+// in each, by the application language); a format opens the date picker and the chosen date is
+// inserted at the caret, cut to the line limit. History (shown while the text history has
+// stamps) opens the text-stamp history; a stamp chosen there goes to the delegate at once.
+// Left out: the bar riding on the keyboard's height (it stays above the keyboard's usual place).
 // Main thread only; delegate held weakly.
 // Tests: tests/decorations/text/SPXStaticTextControllerTest.cpp
 #pragma once
@@ -17,11 +21,18 @@
 #include <string>
 
 #include "app/SPXBaseViewController.h"
+#include "decorations/SPXDatePickerWrapperViewContract.h"
+#include "decorations/SPXPostStampHistoryTableViewControllerContract.h"
 #include "decorations/text/SPXPostTextTableViewController.h"
+#include "platform/foundation/Date.h"
 #include "platform/ui/TextViewDelegate.h"
 
+namespace platform::dispatch {
+class Timer;
+}
 namespace platform::ui {
 class Button;
+class GestureRecognizer;
 class TextView;
 }  // namespace platform::ui
 class SPXTextStampMaker;
@@ -40,12 +51,16 @@ public:
 
 class SPXTextInputViewController : public SPXBaseViewController,
                                    public platform::ui::TextViewDelegate,
-                                   public SPXPostTextTableViewControllerDelegate {
+                                   public SPXPostTextTableViewControllerDelegate,
+                                   public SPXDatePickerWrapperViewDelegate,
+                                   public SPXPostStampHistoryTableViewControllerDelegate {
 public:
     static constexpr float kMinFontSize = 18;
     static constexpr float kMaxFontSize = 30;
     static constexpr int kMaxLines = 10;
     static constexpr std::int64_t kOkButtonTag = 77, kMinusButtonTag = 50, kPlusButtonTag = 51;
+    static constexpr std::int64_t kDateButtonTag = 12, kHistoryButtonTag = 1214, kDateFormatTagBase = 20;
+    static constexpr int kDateFormatCount = 18;
 
     static std::shared_ptr<SPXTextInputViewController> create();
     std::string className() const override { return "SPXTextInputViewController"; }
@@ -53,6 +68,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
     float fontSize() const { return fontSize_; }
@@ -61,9 +77,41 @@ public:
     const std::shared_ptr<platform::ui::Button>& minusButton() const { return minusButton_; }
     const std::shared_ptr<platform::ui::Button>& plusButton() const { return plusButton_; }
     const std::shared_ptr<SPXPostTextTableViewController>& fontPicker() const { return picker_; }
+    const std::shared_ptr<platform::ui::Button>& dateButton() const { return dateButton_; }
+    const std::shared_ptr<platform::ui::Button>& historyButton() const { return historyButton_; }
+    const std::shared_ptr<platform::ui::View>& dateMenuView() const { return dateMenuView_; }
+    const std::shared_ptr<SPXDatePickerWrapperViewContract>& datePickerWrapperView() const { return datePicker_; }
+    bool isDateMenuMode() const { return isDateMenuMode_; }
+
+    // ---- Dates ----
+    // The text of a date for the format button of that index (0-17) in the application
+    // language's order: Korean, Kanji and common formats, each in its own locale.
+    static std::string getDateStringFromButtonIndex_languageCode_date(int index, const std::string& languageCode,
+                                                                      platform::foundation::Date date);
+    // The Date button: the format panel replaces the keyboard.
+    void tapDateMenuButton();
+    void showDateMenu_animated(bool show, bool animated);
+    // Refreshes the 18 format titles with today's date.
+    void updateDateButtons();
+    // A format button (tag 20 + index): opens the date picker for it.
+    void tapDateButton(std::int64_t tag);
+    // Done on the date picker: inserts its date over the selection.
+    void tapDatePickerOK();
+    void tapDatePickerCancel();
+    void didFinishHide(SPXDatePickerWrapperViewContract* panel) override;
+
+    // ---- History ----
+    void tapHistoryButton();
+    void postStampHistoryTableViewControllerDidDismissViewController() override;
+    void postTextStampHistoryTableViewController_didFinishWithTextStamp(
+        SPXPostStampHistoryTableViewControllerContract* screen, std::int64_t stampId) override;
 
     // Size buttons (tag 50 minus, 51 plus).
     void tapFontSizeButton(std::int64_t tag);
+    // A held size button steps 0.1 s after the press is recognised and then every 0.3 s until
+    // the press ends.
+    void handleContinuousSizeAdjust(platform::ui::GestureRecognizer& recognizer);
+    bool isLongPressed() const { return isLongPressed_; }
     void tapOkButton();
     void tapCancelButton();
     // The text as the field wraps it at its width, with every wrapped line ended by "\n".
@@ -84,6 +132,9 @@ private:
     void applyFont();
     void updateOkButton(const std::string& text);
     int lineCountOf(const std::string& text) const;
+    void setupDateMenuView();
+    void removeDatePicker();
+    void scheduleFontResize(double delay);
 
     std::weak_ptr<SPXTextInputViewControllerDelegate> delegate_;
     float fontSize_ = 24;
@@ -91,4 +142,12 @@ private:
     std::shared_ptr<platform::ui::TextView> textView_;
     std::shared_ptr<platform::ui::Button> okButton_, minusButton_, plusButton_;
     std::shared_ptr<SPXPostTextTableViewController> picker_;
+    std::shared_ptr<platform::ui::Button> dateButton_, historyButton_;
+    std::shared_ptr<platform::ui::View> menuBar_, dateMenuView_;
+    std::shared_ptr<platform::ui::View> dimmedBackgroundView_;
+    std::shared_ptr<SPXDatePickerWrapperViewContract> datePicker_;
+    bool isDateMenuMode_ = false;
+    bool isLongPressed_ = false;
+    std::int64_t heldButtonTag_ = 0;
+    std::shared_ptr<platform::dispatch::Timer> resizeTimer_;
 };

@@ -353,3 +353,25 @@ SPXTextStampMaker::ImagePtr SPXTextStampMaker::getStampedTextImage() {
     if (textRect_ == Rect()) return nullptr;
     return UIImageSPXAdditions::cropWithRect(image, textRect_);
 }
+
+std::shared_ptr<SPXTextStampMaker> SPXTextStampMaker::copyRenderRecord() const {
+    auto copy = std::make_shared<SPXTextStampMaker>();
+    copy->text_ = text_;
+    copy->fontName_ = fontName_;
+    copy->fontSize_ = fontSize_;
+    copy->font_ = font_;
+    copy->textFillColor_ = textFillColor_;
+    copy->textFillColorOriginal_ = textFillColorOriginal_;
+    copy->textStrokeColor_ = textStrokeColor_;
+    copy->textStrokeColorOriginal_ = textStrokeColorOriginal_;
+    copy->textFillWidth_ = textFillWidth_;
+    copy->textFillWidthOriginal_ = textFillWidthOriginal_;
+    copy->textStrokeWidth_ = textStrokeWidth_;
+    copy->textStrokeWidthOriginal_ = textStrokeWidthOriginal_;
+    copy->extendedFontScale_ = extendedFontScale_;
+    copy->frame_ = frame_;
+    copy->textRect_ = textRect_;
+    copy->originalImageSize_ = originalImageSize_;
+    copy->isReverseOutline_ = isReverseOutline_;
+    return copy;
+}

@@ -45,6 +45,9 @@ public:
         const std::optional<std::string>& text, const std::string& fontName, CGFloat fontSize);
     // A renderer without text or font.
     static std::shared_ptr<SPXTextStampMaker> getSPXTextStampMaker();
+    // A new renderer holding this one's render record (text, font, colours, widths, textRect), so
+    // a render on another thread reads values the main thread no longer changes.
+    std::shared_ptr<SPXTextStampMaker> copyRenderRecord() const;
     // Re-targets this renderer (colours and widths kept); resets textRect.
     void setText_fontName_fontSize(const std::optional<std::string>& text, const std::string& fontName,
                                    CGFloat fontSize);

@@ -7,7 +7,21 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXDatePickerWrapperView.h"
+#include "decorations/SPXPostStampHistoryTableViewController.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/NavigationController.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "net/SPXDiskData.h"
+#include "net/TQDiskCache.h"
+#include "support/TestSupport.h"
+#include "decorations/text/SPXStaticTextColorMenuView.h"
+#include "decorations/text/SPXStaticTextColorSelView.h"
+#include "ui/SPXColorPickerView.h"
+#include "ui/SPXPinSlider.h"
+#include "platform/foundation/UserDefaults.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditContext.h"
@@ -18,13 +32,18 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/TimeZone.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -131,6 +150,32 @@ protected:
         const auto [section, row] = rowOfFont(*picker, fontName);
         picker->selectRow(section, row);
         settle();
+        // A new text opens the colour panel on the fill palette; Close leaves it unchanged.
+        auto tool = currentTool();
+        ASSERT_TRUE(tool);
+        auto panel = tool->staticTextColorMenuView();
+        ASSERT_TRUE(panel);
+        EXPECT_FALSE(panel->isHidden());
+        EXPECT_EQ(panel->colorMode(), 0);
+        closePanel(*tool);
+    }
+    std::shared_ptr<SPXStaticTextController> currentTool() const {
+        return std::dynamic_pointer_cast<SPXStaticTextController>(editor->staticController()->staticTextController());
+    }
+    void closePanel(SPXStaticTextController& tool) {
+        auto panel = tool.staticTextColorMenuView();
+        ASSERT_TRUE(panel);
+        panel->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        settle();
+        EXPECT_FALSE(tool.staticTextColorMenuView());
+    }
+    // Waits until the selected layer shows another bitmap than `before`.
+    bool waitForContents(const platform::ui::Layer& layer, const std::shared_ptr<const Bitmap>& before) {
+        for (int i = 0; i < 200; ++i) {
+            if (layer.contents() != before) return true;
+            platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.02);
+        }
+        return false;
     }
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
@@ -298,3 +343,404 @@ TEST_F(SPXStaticTextControllerTest, InputKeepsTenLinesAndSizesWithinBounds) {
 }
 
 }  // namespace
+
+// The colour panel: live renders, one undo step on closing with changes, none without, the
+// slider rules and the tab memory.
+TEST_F(SPXStaticTextControllerTest, ColourPanelRecoloursTheStampAsOneUndoStep) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    auto canvas = canvasOf();
+    auto manager = managerOf();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    auto layer = canvas->selectingLayer();
+    ASSERT_TRUE(layer);
+    const auto snapshots = manager->layerHistoryCount();
+
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    auto panel = tool->staticTextColorMenuView();
+    ASSERT_TRUE(panel);
+    // Open: the other buttons are off; an outline of opacity 0 offers width 50, disabled.
+    EXPECT_FALSE(menu->fontButton()->isEnabled());
+    EXPECT_FALSE(menu->trashButton()->isEnabled());
+    EXPECT_FLOAT_EQ(panel->textStrokeWidthSlider()->value(), 50);
+    EXPECT_FALSE(panel->textStrokeWidthSlider()->isUserInteractionEnabled());
+    EXPECT_TRUE(panel->fillWidthSlider()->isUserInteractionEnabled());
+    EXPECT_FLOAT_EQ(panel->fillTransparencySlider()->value(), 0);
+    EXPECT_FALSE(panel->isShowingOKLook());
+
+    // A slider moved and moved back is no change.
+    panel->fillWidthSlider()->setValue(30);
+    panel->fillWidthSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    EXPECT_TRUE(panel->isShowingOKLook());
+    panel->fillWidthSlider()->setValue(0);
+    panel->fillWidthSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    EXPECT_FALSE(panel->isShowingOKLook());
+
+    // Red fill from the palette: the layer shows a new render at once, same size.
+    const auto before = layer->contents();
+    ASSERT_TRUE(before);
+    panel->textColorSelView()->tapColorButton(101);
+    EXPECT_TRUE(panel->isShowingOKLook());
+    ASSERT_TRUE(waitForContents(*layer, before));
+    EXPECT_EQ(layer->contents()->width(), before->width());
+    EXPECT_EQ(layer->contents()->height(), before->height());
+    // White outline from the outline palette enables its width.
+    panel->tapStrokeButton();
+    settle();
+    EXPECT_EQ(panel->colorMode(), 2);
+    panel->textStrokeColorSelView()->tapColorButton(114);
+    EXPECT_TRUE(panel->textStrokeWidthSlider()->isUserInteractionEnabled());
+
+    closePanel(*tool);
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots + 1);
+    auto coloured = canvas->selectingLayer();
+    ASSERT_TRUE(coloured);
+    const auto red = platform::graphics::Color::rgbHex(0xE72E44).hsb();
+    EXPECT_NEAR(A::floatValue(*coloured, A::kHue), red.hue, 1e-3);
+    EXPECT_NEAR(A::floatValue(*coloured, A::kSaturation), red.saturation, 1e-3);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kOpacity), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kStrokeBrightness), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kStrokeOpacity), 1);
+    EXPECT_FLOAT_EQ(A::floatValue(*coloured, A::kStrokeWidth), 50);
+    EXPECT_NE(A::rectValue(*coloured, A::kTextRect), platform::graphics::Rect());
+    EXPECT_TRUE(menu->fontButton()->isEnabled());
+    // The stamp's pixels are red: some pixel has much more red than green.
+    const auto& bitmap = *coloured->contents();
+    bool reddish = false;
+    for (int y = 0; y < bitmap.height() && !reddish; ++y)
+        for (int x = 0; x < bitmap.width() && !reddish; ++x) {
+            const std::uint32_t p = bitmap.pixelAt(x, y);
+            const int a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff;
+            reddish = a > 200 && r > 180 && g < 90;
+        }
+    EXPECT_TRUE(reddish);
+
+    // Undo goes back to black without outline.
+    tool->handleUndoButton();
+    auto restored = canvas->stickerLayers().front();
+    EXPECT_FLOAT_EQ(A::floatValue(*restored, A::kBrightness), 0);
+    EXPECT_FLOAT_EQ(A::floatValue(*restored, A::kStrokeOpacity), 0);
+
+    // Opened and closed without a change: no snapshot.
+    canvas->selectLayer(restored);
+    const auto unchanged = manager->layerHistoryCount();
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    closePanel(*tool);
+    EXPECT_EQ(manager->layerHistoryCount(), unchanged);
+}
+
+TEST_F(SPXStaticTextControllerTest, ColourPanelSliderRulesAndTabMemory) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    auto panel = tool->staticTextColorMenuView();
+    ASSERT_TRUE(panel);
+
+    // No colour for the fill while the outline is invisible: the fill width is off and the
+    // fill transparency stands at 100.
+    panel->textColorSelView()->tapColorButton(100);
+    EXPECT_FALSE(panel->fillWidthSlider()->isUserInteractionEnabled());
+    EXPECT_FLOAT_EQ(panel->fillTransparencySlider()->value(), 100);
+    // A colour tapped while the tab is fully transparent comes out opaque.
+    panel->textColorSelView()->tapColorButton(101);
+    EXPECT_FLOAT_EQ(panel->fillTransparencySlider()->value(), 0);
+    EXPECT_TRUE(panel->fillWidthSlider()->isUserInteractionEnabled());
+
+    // Outline width dragged to 0: the palette leaves it there, the picker brings back 50.
+    panel->tapStrokeButton();
+    panel->textStrokeColorSelView()->tapColorButton(114);
+    panel->textStrokeWidthSlider()->setValue(0);
+    panel->textStrokeWidthSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    panel->textStrokeColorSelView()->tapColorButton(107);
+    EXPECT_FLOAT_EQ(panel->textStrokeWidthSlider()->value(), 0);
+    panel->handleNextButton(false);
+    EXPECT_EQ(panel->colorMode(), 3);
+    panel->applySelectedColor_withIndex(platform::graphics::Color::rgbHex(0x00AED9), 1);
+    EXPECT_FLOAT_EQ(panel->textStrokeWidthSlider()->value(), 50);
+
+    // Tab memory: fill picker, outline tab, fill tab comes back with its picker; the fill tab
+    // tapped again shows the palette.
+    panel->tapFillButton();
+    panel->handleNextButton(false);
+    EXPECT_EQ(panel->colorMode(), 1);
+    panel->tapStrokeButton();
+    EXPECT_EQ(panel->colorMode(), 3);
+    panel->tapFillButton();
+    EXPECT_EQ(panel->colorMode(), 1);
+    panel->tapFillButton();
+    EXPECT_EQ(panel->colorMode(), 0);
+    settle();
+
+    // Closing records the outline's custom colour in the outline picker's history; the fill's
+    // preset red is not recorded.
+    panel->tapStrokeButton();
+    panel->handleNextButton(false);
+    const auto custom = platform::graphics::Color::rgbHex(0x123456);
+    panel->applySelectedColor_withIndex(custom, 1);
+    closePanel(*tool);
+    const auto stored = platform::foundation::UserDefaults::standardUserDefaults().objectForKey("HistoryTextStrokeColor");
+    ASSERT_TRUE(stored);
+    const auto entry = SPXColorHistoryEntry::fromValue(stored->at(0));
+    EXPECT_NEAR(entry.hue, custom.hsb().hue, 1e-3);
+    EXPECT_NEAR(entry.brightness, custom.hsb().brightness, 1e-3);
+    const auto fills = platform::foundation::UserDefaults::standardUserDefaults().objectForKey("HistoryColor");
+    if (fills) EXPECT_TRUE(SPXColorHistoryEntry::fromValue(fills->at(0)).isEmpty());
+}
+
+TEST_F(SPXStaticTextControllerTest, LeavingTextModeWithThePanelOpenDiscardsItsChanges) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    auto canvas = canvasOf();
+    auto manager = managerOf();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    const auto snapshots = manager->layerHistoryCount();
+
+    // Unchanged: leaving closes the panel and undoes nothing.
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    tool->handleEditMenuPreprocessing();
+    settle();
+    EXPECT_FALSE(tool->staticTextColorMenuView());
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots);
+
+    // Changed: committed and undone at once, the layer keeps its black fill.
+    canvas->selectLayer(canvas->stickerLayers().front());
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    auto panel = tool->staticTextColorMenuView();
+    ASSERT_TRUE(panel);
+    panel->textColorSelView()->tapColorButton(101);
+    tool->handleEditMenuPreprocessing();
+    settle();
+    EXPECT_FALSE(tool->staticTextColorMenuView());
+    EXPECT_EQ(manager->layerHistoryCount(), snapshots);
+    ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+    EXPECT_FLOAT_EQ(A::floatValue(*canvas->stickerLayers().front(), A::kBrightness), 0);
+}
+
+// After an update: a cached font file moves to the persistent store and its font and stamps
+// learn their id and URL; a downloaded font whose file is gone becomes not downloaded and leaves
+// the text history. Both flags are cleared, so the work runs once.
+TEST(SPXStaticTextMigrationTest, FontFilesMoveAndTheHistoryLearnsFontIds) {
+    namespace fs = std::filesystem;
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->setUserHash("snapora");
+    auto states = SPXFontStateManager::sharedObject();
+    auto thumbnail = Image::imageWithCGImage(Bitmap::createFilled(30, 10, 0xFF000000), 1);
+    // What an older version recorded: names only.
+    history->addFont_englishFont_fontId_fontURL("Comfortaa", "Comfortaa-Regular", -1, std::nullopt);
+    history->addFont_englishFont_fontId_fontURL("Lobster", "Lobster-Regular", -1, std::nullopt);
+    const auto kept =
+        history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(thumbnail, "a", "Comfortaa-Regular", -1, std::nullopt, 24);
+    const auto gone =
+        history->addStampImage_fontText_fontName_fontId_fontURL_fontSize(thumbnail, "b", "Lobster-Regular", -1, std::nullopt, 24);
+    ASSERT_TRUE(kept && gone);
+
+    auto makeFont = [&](std::int64_t id, const std::string& file, const std::string& name, const std::string& postscript) {
+        auto font = std::make_shared<SPXCamFont>();
+        font->fontId = id;
+        font->fileName = file;
+        font->fontFormatType = "ttf";
+        font->isDownloaded = true;
+        auto detail = std::make_shared<SPXCamFontDetail>();
+        detail->language = "en";
+        detail->name = name;
+        font->details["en"] = detail;
+        auto state = states->fontState(id);
+        state->setIsDownloaded(true);
+        state->setFontPostscriptName(postscript);
+        return font;
+    };
+    SPXCamFontList list;
+    auto square = makeFont(3, "Square", "Comfortaa", "Comfortaa-Regular");
+    auto round = makeFont(4, "Round", "Lobster", "Lobster-Regular");
+    list.list = {square, round};
+    // Only the first font's file is in the disk cache.
+    auto cache = TQDiskCache::sharedDiskCache();
+    cache->addScope(std::string("fonts"));
+    SPXDiskData::sharedDiskData()->addScope(std::string("fonts"));
+    const std::string bytes = snapora::testing::readFile(snapora::testing::fixturePath("fonts/Comfortaa-Regular.ttf"));
+    ASSERT_TRUE(cache->setData_forRemoteURL_scope(platform::foundation::Data(bytes.begin(), bytes.end()),
+                                                  square->fontURL(), std::string("fonts")));
+    SPXSettings::setTextDirectoryMirgation(true);
+    SPXSettings::setTextHistoryMirgation(true);
+
+    SPXStaticTextController::checkTextMigration(list);
+
+    const auto stored = SPXDiskData::sharedDiskData()->pathForRemoteURL_scope(square->fontURL(), std::string("fonts"));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(fs::exists(*stored));
+    EXPECT_FALSE(fs::exists(*cache->pathForRemoteURL_scope(square->fontURL(), std::string("fonts"))));
+    EXPECT_TRUE(square->isDownloaded);
+    EXPECT_FALSE(round->isDownloaded);
+    EXPECT_FALSE(states->fontState(4)->isDownloaded());
+    EXPECT_EQ(history->fontList(), std::vector<std::string>{"Comfortaa"});
+    EXPECT_EQ(history->stampList(), std::vector<std::int64_t>{*kept});
+    const auto map = history->fontMapList();
+    ASSERT_TRUE(map.count("Comfortaa-Regular_fontId"));
+    EXPECT_EQ(map.at("Comfortaa-Regular_fontId").integerValue(), 3);
+    EXPECT_EQ(map.at("Comfortaa-Regular_fontURL").stringValue(), square->fontURL()->absoluteString());
+    const auto meta = history->stampMetaInfo(*kept);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ((*meta)["FontId"].integerValue(), 3);
+    EXPECT_EQ((*meta)["FontURL"].stringValue(), square->fontURL()->absoluteString());
+    EXPECT_FALSE(SPXSettings::isTextDirectoryMigration());
+    EXPECT_FALSE(SPXSettings::isTextHistoryMigration());
+
+    SPXPostTextHistory::resetSharedHistoryForTesting();
+    SPXFontStateManager::resetSharedObjectForTesting();
+    SPXDiskData::resetForTesting();
+}
+
+// The date formats by application language: Korean, Kanji and common groups in each order,
+// calendar years (not week-based: 2026-12-31 is in week 1 of 2027).
+TEST(SPXTextInputDateTest, FormatsFollowTheLanguageOrder) {
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::string("en_US"));
+    platform::foundation::TimeZone::setSystemTimeZoneForTesting(std::string("UTC"));
+    // 2026-12-31 12:00 UTC.
+    const auto date = platform::foundation::Date::withTimeIntervalSince1970(1798718400.0);
+    struct Case {
+        const char* language;
+        int index;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", 0, "2026/12/31"},         {"en", 2, "12/31/2026"},          {"en", 3, "December 31, 2026"},
+        {"en", 13, "31 Dec."},           {"en", 14, "2026年 12月 31日"},   {"en", 17, "12월 31일"},
+        {"ko", 0, "2026년 12월 31일"},   {"ko", 1, "12월 31일"},           {"ko", 2, "2026/12/31"},
+        {"ko", 16, "2026年 12月 31日"},  {"ja", 1, "12月 31日"},           {"zh-Hans", 0, "2026年 12月 31日"},
+        {"ja", 17, "12월 31일"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(c.index, c.language, date),
+                  c.expected)
+            << c.language << " " << c.index;
+    platform::foundation::Locale::setCurrentLocaleForTesting(std::nullopt);
+    platform::foundation::TimeZone::setSystemTimeZoneForTesting(std::nullopt);
+}
+
+// Date: the panel of formats replaces the keyboard; a format, the picker's Done: the date goes
+// in over the selection with the caret after it. History shows once a stamp exists and hands a
+// chosen stamp to the menu, which places it.
+TEST_F(SPXStaticTextControllerTest, DatePanelInsertsADateAndHistoryReusesAStamp) {
+    SPXDatePickerWrapperView::registerMaker();
+    SPXPostStampHistoryTableViewController::registerMaker();
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    menu->textMenuViewDidTapText();
+    settle();
+    auto input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->historyButton()->isHidden());
+    input->textView()->insertText("Hello world");
+    input->textView()->setSelectedRange(platform::foundation::TextRange{6, 5});
+
+    input->dateButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    EXPECT_TRUE(input->isDateMenuMode());
+    EXPECT_FALSE(input->dateMenuView()->isHidden());
+    EXPECT_GT(input->dateMenuView()->frame().size.height, 200);
+    auto first = std::dynamic_pointer_cast<platform::ui::Button>(input->dateMenuView()->viewWithTag(20));
+    ASSERT_TRUE(first);
+    const std::string title = first->titleForState(platform::ui::kControlStateNormal).value_or("");
+    EXPECT_EQ(title, SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(
+                         0, SPXSettings::getQBLanguageCode(), platform::foundation::Date::now()));
+
+    first->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    auto picker = input->datePickerWrapperView();
+    ASSERT_TRUE(picker);
+    const auto date = platform::foundation::Date::withTimeIntervalSince1970(1798718400.0);
+    picker->datePicker()->setDate(date);
+    picker->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    const std::string dateText = SPXTextInputViewController::getDateStringFromButtonIndex_languageCode_date(
+        0, SPXSettings::getQBLanguageCode(), date);
+    EXPECT_EQ(input->textView()->text(), "Hello " + dateText);
+    EXPECT_EQ(input->textView()->selectedRange().location, 6 + dateText.size());
+    EXPECT_FALSE(input->datePickerWrapperView());
+    EXPECT_FALSE(input->isDateMenuMode());
+    EXPECT_TRUE(input->okButton()->isEnabled());
+    input->tapCancelButton();
+    settle();
+
+    // One stamp made; the next input screen offers History.
+    makeText(*menu, "Again", "DejaVuSerif");
+    auto canvas = canvasOf();
+    ASSERT_EQ(canvas->stickerLayers().size(), 1u);
+    menu->textMenuViewDidTapText();
+    settle();
+    input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
+    ASSERT_TRUE(input);
+    EXPECT_FALSE(input->historyButton()->isHidden());
+    input->tapHistoryButton();
+    settle();
+    auto presented = input->navigationController()->presentedViewController();
+    ASSERT_TRUE(presented);
+    auto wrapper = std::dynamic_pointer_cast<platform::ui::NavigationController>(presented);
+    ASSERT_TRUE(wrapper);
+    auto history = std::dynamic_pointer_cast<SPXPostStampHistoryTableViewControllerContract>(wrapper->topViewController());
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->historyType(), 2u);
+    input->postTextStampHistoryTableViewController_didFinishWithTextStamp(
+        history.get(), SPXPostTextHistory::sharedHistory()->stampList().front());
+    settle();
+    EXPECT_EQ(canvas->stickerLayers().size(), 2u);
+    EXPECT_EQ(A::stringValue(*canvas->stickerLayers().back(), A::kFontText), "Again");
+}
+
+// While the colour panel is open, touches over its body never reach the canvas; its top strip
+// of tabs and the photo above it still do.
+TEST_F(SPXStaticTextControllerTest, TheOpenColourPanelKeepsItsTouchesFromTheCanvas) {
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    makeText(*menu, "Hello", "DejaVuSerif");
+    auto canvas = canvasOf();
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    auto accepts = [&](float y) {
+        platform::ui::Touch touch(window, platform::graphics::Point(160, y), 0);
+        return tool->stickerCanvas_shouldReceiveTouch(canvas.get(), touch).value_or(true);
+    };
+    EXPECT_TRUE(accepts(height - 267 - 20));
+    EXPECT_TRUE(accepts(height - 200));
+
+    tool->handleColorButton(menu->colorButton().get());
+    settle();
+    ASSERT_TRUE(tool->staticTextColorMenuView());
+    EXPECT_TRUE(accepts(height - 267 - 20));
+    EXPECT_TRUE(accepts(height - 267 + 20));
+    EXPECT_FALSE(accepts(height - 200));
+    closePanel(*tool);
+    EXPECT_TRUE(accepts(height - 200));
+}
+
+// Holding plus steps the size 0.1 s after the press is recognised and every 0.3 s after that:
+// held 0.95 s, two steps; the release adds none.
+TEST_F(SPXStaticTextControllerTest, HoldingASizeButtonStepsTheSize) {
+    SPXSettings::setTextFontSize_isSync(24, true);
+    auto tool = openTextTool();
+    ASSERT_TRUE(tool);
+    auto menu = tool->staticTextMenuView();
+    menu->textMenuViewDidTapText();
+    settle();
+    auto input = std::dynamic_pointer_cast<SPXTextInputViewController>(menu->presentedScreen());
+    ASSERT_TRUE(input);
+    ASSERT_FLOAT_EQ(input->fontSize(), 24);
+    auto plus = input->plusButton();
+    const auto b = plus->bounds();
+    platform::ui::EventInjector::longPress(plus->convertPoint_toView({b.midX(), b.midY()}, nullptr), 0.95,
+                                           platform::ui::Application::sharedApplication().keyWindow());
+    settle();
+    EXPECT_FLOAT_EQ(input->fontSize(), 28);
+    EXPECT_FALSE(input->isLongPressed());
+    EXPECT_EQ(SPXSettings::getTextFontSize(), 28);
+}
