@@ -1,0 +1,353 @@
+#include "beauty/SPXBeautyImageEditViewController.h"
+
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXOperationModel.h"
+#include "editor/SPXImageEditStatusManager.h"
+#include "editor/SPXImageEditUtils.h"
+#include "filters/SPXStaticFilterControllerContract.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXMath.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/View.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::DispatchQueue;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Application;
+using platform::ui::Button;
+using platform::ui::ImageView;
+using platform::ui::ScrollView;
+using platform::ui::Slider;
+using platform::ui::View;
+
+namespace {
+constexpr float kMenuHeight = 160;
+constexpr double kSliderRestSeconds = 0.5;
+constexpr int kAutoSmoothingLevel = 40;
+
+bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
+    return image && image->size().width > 0 && image->size().height > 0;
+}
+}  // namespace
+
+SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController)
+    : cropImage_(std::move(cropImage)),
+      filterController_(std::dynamic_pointer_cast<SPXStaticFilterControllerContract>(filterController)),
+      model_(std::make_shared<SPXOperationModel>()) {
+    canvasSize_ = SPXImageEditUtils::canvasSize();
+    if (auto edit = SPXImageEditStatusManager::sharedManager()) {
+        auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(edit->beautyStatusManager());
+        status_ = status;
+        if (status) status->setCanvasSize(canvasSize_);
+    }
+}
+
+SPXBeautyImageEditViewController::~SPXBeautyImageEditViewController() {
+    // The visit's base images go to the trash folder; the bridge and status stay with the editor.
+    SPXUtility::moveTempBeautyImageToTrash();
+    helper_.reset();
+    if (scrollView_) scrollView_->setDelegate({});
+}
+
+std::shared_ptr<SPXBeautyImageEditViewController> SPXBeautyImageEditViewController::selfPtr() {
+    return std::static_pointer_cast<SPXBeautyImageEditViewController>(shared_from_this());
+}
+
+void SPXBeautyImageEditViewController::setBeautyHelper(const ObjectPtr& helper) {
+    helper_ = std::dynamic_pointer_cast<SPXImageBeautyHelper>(helper);
+}
+
+void SPXBeautyImageEditViewController::viewWillAppear(bool animated) {
+    SPXBaseViewController::viewWillAppear(animated);
+    TapsyTracker::updateEditMode(1);
+}
+
+void SPXBeautyImageEditViewController::viewDidLoad() {
+    SPXBaseViewController::viewDidLoad();
+    if (auto status = status_.lock()) status->setDelegate(std::weak_ptr<SPXBeautyStatusManagerDelegate>(selfPtr()));
+    view()->setBackgroundColor(Color::black());
+    setupStage();
+    setupSkinMenu();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->startVisit();
+    });
+}
+
+void SPXBeautyImageEditViewController::setupStage() {
+    const Rect canvas{0, 0, canvasSize_.width, canvasSize_.height};
+    canvasView_ = std::make_shared<View>(canvas);
+    canvasView_->setBackgroundColor(Color::black());
+    view()->addSubview(canvasView_);
+    scrollView_ = std::make_shared<ScrollView>(canvas);
+    scrollView_->setContentSize(canvasSize_);
+    scrollView_->setMinimumZoomScale(1.0f);
+    scrollView_->setMaximumZoomScale(4.0f);
+    scrollView_->setDelegate(std::weak_ptr<platform::ui::ScrollViewDelegate>(selfPtr()));
+    canvasView_->addSubview(scrollView_);
+    stageView_ = std::make_shared<View>(canvas);
+    stageView_->setUserInteractionEnabled(true);
+    scrollView_->addSubview(stageView_);
+    photoView_ = std::make_shared<ImageView>(canvas);
+    photoView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    photoView_->setImage(cropImage_);
+    stageView_->addSubview(photoView_);
+    if (auto status = status_.lock(); status && isUsable(cropImage_)) {
+        const auto size = cropImage_->size();
+        status->setFitImageSize(SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height));
+    }
+}
+
+void SPXBeautyImageEditViewController::setupSkinMenu() {
+    const Size screen = view()->bounds().size;
+    menuView_ = std::make_shared<View>(Rect{0, screen.height - kMenuHeight, screen.width, kMenuHeight});
+    menuView_->setBackgroundColor(Color::rgb(0.1f, 0.1f, 0.1f));
+    view()->addSubview(menuView_);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto addSlider = [&](const char* key, float y, bool whitening) {
+        auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 90, 30});
+        label->setText(SPXLocalizedString(key));
+        label->setTextColor(Color::whiteColor());
+        menuView_->addSubview(label);
+        auto slider = std::make_shared<Slider>(Rect{100, y, screen.width - 115, 30});
+        slider->setMinimumValue(0);
+        slider->setMaximumValue(100);
+        auto changed = [weak, whitening](platform::ui::Control& control, platform::ui::Event*, bool ended) {
+            auto self = weak.lock();
+            auto& s = static_cast<Slider&>(control);
+            const int level = static_cast<int>(s.value() + 0.5f);
+            if (!self) return;
+            if (whitening) self->brightenSkinWithLevel_isSliderTouchEnded(level, ended);
+            else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
+        };
+        slider->addTarget_action_forControlEvents(
+            selfPtr(), "sliderValueChanged:",
+            [changed](platform::ui::Control& c, platform::ui::Event* e) { changed(c, e, false); },
+            platform::ui::kControlEventValueChanged);
+        slider->addTarget_action_forControlEvents(
+            selfPtr(), "sliderTouchEnded:",
+            [changed](platform::ui::Control& c, platform::ui::Event* e) { changed(c, e, true); },
+            platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+        menuView_->addSubview(slider);
+        return slider;
+    };
+    whiteningSlider_ = addSlider("beauty_skin_whitening", 20, true);
+    smoothingSlider_ = addSlider("beauty_skin_smoothing", 60, false);
+
+    auto addButton = [&](const char* key, float x, void (SPXBeautyImageEditViewController::*action)()) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(Rect{x, kMenuHeight - 50, 100, 44});
+        button->setTitle_forState(SPXLocalizedString(key), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->addTarget_action_forControlEvents(
+            selfPtr(), key, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) ((*self).*action)();
+            },
+            platform::ui::kControlEventTouchUpInside);
+        menuView_->addSubview(button);
+        return button;
+    };
+    closeButton_ = addButton("Close", 10, &SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton);
+    doneButton_ = addButton("Done", screen.width - 110, &SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton);
+}
+
+std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZoomingInScrollView(ScrollView&) {
+    return std::optional<std::shared_ptr<View>>(stageView_);
+}
+
+int SPXBeautyImageEditViewController::getWhiteningValue(const ImagePtr& image) {
+    if (!image) return 20;
+    const Color c = UIImageSPXAdditions::mostColor(image);
+    const float luma = 0.299f * c.red() + 0.587f * c.green() + 0.114f * c.blue();
+    if (luma >= 0.7f) return 10;
+    if (luma >= 0.3f) return 20;
+    return 30;
+}
+
+void SPXBeautyImageEditViewController::startVisit() {
+    auto status = status_.lock();
+    if (!isUsable(cropImage_) || !helper_ || !status) {
+        platform::foundation::log("SPXBeautyImageEditViewController: no working image, bridge or status; closing");
+        endOpening();
+        handingBack_ = true;
+        Application::sharedApplication().beginIgnoringInteractionEvents();
+        handBack(nullptr);
+        return;
+    }
+    helper_->setImage(cropImage_);
+    helper_->setBeautyAppliedImage(cropImage_);
+    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
+        status->setFaceRecognized(helper_->faceRecognize());
+    if (status->isFaceRecognized()) {
+        _facePosition position = helper_->facePosition();
+        position.mouth.size.height *= 0.7f;
+        helper_->setFaceRecognize(position);
+        status->setFacePosition(position);
+    }
+    if (status->isBeautified()) {
+        // A photo retouched earlier in this edit starts from itself, without new levels.
+        openingModel_ = model_->copy();
+        setBeautyFilteredImage_completion(cropImage_, nullptr);
+        return;
+    }
+    const int whitening = getWhiteningValue(cropImage_);
+    whiteningSlider_->setValue(static_cast<float>(whitening));
+    smoothingSlider_->setValue(static_cast<float>(kAutoSmoothingLevel));
+    model_->setLeftLevel_rightLevel_forOperationType(0, whitening, SPXBeautyOperationTypeWhitening);
+    model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
+    openingModel_ = model_->copy();
+    applyBeautyFilter();
+}
+
+void SPXBeautyImageEditViewController::applyBeautyFilter() {
+    if (!helper_) return;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, false, [weak](ImagePtr image, int) {
+        // Completions after the screen has gone do nothing.
+        if (auto self = weak.lock()) {
+            ++self->renderCount_;
+            self->setBeautyFilteredImage_completion(image, nullptr);
+        }
+    });
+}
+
+void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
+    if (image) {
+        ImagePtr shown = image;
+        if (filterController_ && filterController_->isFilterEdited()) {
+            ImagePtr filtered;
+            filterController_->applyFilterWithImage_completion(image, [&filtered](const ImagePtr& out) { filtered = out; });
+            filterController_->waitUntilAllFilterOperationsAreFinished();
+            if (filtered) shown = filtered;
+        }
+        photoView_->setImage(shown);
+    }
+    // The opening ends at the first preview, a nil one too: nothing else would end it.
+    if (auto status = status_.lock(); status && status->isFirstBeautyStartAnimation()) {
+        status->setFirstBeautyStartAnimation(false);
+        if (!status->isFaceRecognized()) scrollView_->setZoomScale_animated(1.1f, true);
+    }
+    endOpening();
+    if (image && completion) completion();
+}
+
+void SPXBeautyImageEditViewController::endOpening() {
+    if (openingFinished_) return;
+    openingFinished_ = true;
+    SPXActivityHUD::dismiss();
+    Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
+void SPXBeautyImageEditViewController::brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeWhitening);
+    if (touchEnded) {
+        ++restGeneration_;
+        applyBeautyFilter();
+    } else {
+        scheduleRestRender();
+    }
+}
+
+void SPXBeautyImageEditViewController::smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeSmoothing);
+    if (touchEnded) {
+        ++restGeneration_;
+        applyBeautyFilter();
+    } else {
+        scheduleRestRender();
+    }
+}
+
+void SPXBeautyImageEditViewController::scheduleRestRender() {
+    const std::uint64_t generation = ++restGeneration_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(kSliderRestSeconds, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->restGeneration_ == generation) self->applyBeautyFilter();
+    });
+}
+
+bool SPXBeautyImageEditViewController::isBeautyEdited() const {
+    return openingModel_ && !model_->isEqual(openingModel_.get());
+}
+
+void SPXBeautyImageEditViewController::leave(double delay, std::function<void()> afterReset) {
+    handingBack_ = true;
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto scroll = scrollView_;
+    // The hand-back follows the zoom reset whether or not its animation finished.
+    View::animateWithDuration_delay_options_animations_completion(
+        0.25, delay, platform::ui::kViewAnimationOptionCurveEaseOut,
+        [scroll] {
+            if (scroll) scroll->setZoomScale_animated(1.0f, false);
+        },
+        [afterReset](bool) { afterReset(); });
+}
+
+void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", "beautysave");
+    if (auto status = status_.lock()) status->setBeautified(true);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    leave(0.4, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        SPXActivityHUD::showInView(self->view());
+        auto helper = self->helper_;
+        DispatchQueue::global()->async([weak, helper] {
+            // Beauty and tone at the working size; the editor's filter is not applied here.
+            ImagePtr result;
+            if (helper) result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), 0, 0, 0);
+            DispatchQueue::main()->async([weak, result] {
+                SPXActivityHUD::dismiss();
+                if (auto self = weak.lock()) self->handBack(result);
+            });
+        });
+    });
+}
+
+void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", "closebutton");
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto exit = [weak] {
+        auto self = weak.lock();
+        if (!self || self->handingBack_) return;
+        self->leave(0, [weak] {
+            if (auto self = weak.lock()) self->handBack(nullptr);
+        });
+    };
+    if (isBeautyEdited()) {
+        auto alert = SPXCustomAlertView::initWithStyle(2);
+        alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("beauty_cancel"), SPXLocalizedString("alert_cancel"), nullptr,
+            SPXLocalizedString("alert_exit"), exit, true);
+        return;
+    }
+    exit();
+}
+
+void SPXBeautyImageEditViewController::handBack(const ImagePtr& image) {
+    if (auto delegate = delegate_.lock()) {
+        delegate->beautyImageEditViewController_didFinishBeautifyingImage(this, image);
+    } else {
+        // Nobody takes the screen down: end the block the hand-back started.
+        Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+}
+
+void SPXBeautyImageEditViewController::beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager*,
+                                                                                const _facePosition&) {}
