@@ -309,8 +309,9 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton() 
         auto helper = self->helper_;
         DispatchQueue::global()->async([weak, helper] {
             // Beauty and tone at the working size; the editor's filter is not applied here.
+            // The tone panel's neutral values: no tone, saturation and contrast factors of 1.
             ImagePtr result;
-            if (helper) result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), 0, 0, 0);
+            if (helper) result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), 0, 1, 1);
             DispatchQueue::main()->async([weak, result] {
                 SPXActivityHUD::dismiss();
                 if (auto self = weak.lock()) self->handBack(result);
