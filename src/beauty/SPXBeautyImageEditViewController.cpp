@@ -11,6 +11,7 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/system/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -78,6 +79,10 @@ void SPXBeautyImageEditViewController::viewWillAppear(bool animated) {
 void SPXBeautyImageEditViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     if (auto status = status_.lock()) status->setDelegate(std::weak_ptr<SPXBeautyStatusManagerDelegate>(selfPtr()));
+    // Sounds of the screen mix with what other programs play; failures are of no consequence.
+    auto& audio = platform::system::AudioSession::sharedInstance();
+    (void)audio.setCategory(platform::system::kAudioSessionCategoryAmbient);
+    (void)audio.setActive(true);
     view()->setBackgroundColor(Color::black());
     setupStage();
     setupSkinMenu();
