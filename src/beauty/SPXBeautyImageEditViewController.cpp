@@ -47,7 +47,8 @@ bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
 SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController)
     : cropImage_(std::move(cropImage)),
       filterController_(std::dynamic_pointer_cast<SPXStaticFilterControllerContract>(filterController)),
-      model_(std::make_shared<SPXOperationModel>()) {
+      model_(std::make_shared<SPXOperationModel>()),
+      history_(std::make_shared<SPXBeautyHistoryManager>()) {
     canvasSize_ = SPXImageEditUtils::canvasSize();
     if (auto edit = SPXImageEditStatusManager::sharedManager()) {
         auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(edit->beautyStatusManager());
@@ -79,6 +80,7 @@ void SPXBeautyImageEditViewController::viewWillAppear(bool animated) {
 void SPXBeautyImageEditViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     if (auto status = status_.lock()) status->setDelegate(std::weak_ptr<SPXBeautyStatusManagerDelegate>(selfPtr()));
+    history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(selfPtr()));
     // Sounds of the screen mix with what other programs play; failures are of no consequence.
     auto& audio = platform::system::AudioSession::sharedInstance();
     (void)audio.setCategory(platform::system::kAudioSessionCategoryAmbient);
@@ -165,6 +167,18 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         menuView_->addSubview(button);
         return button;
     };
+    const float historyY = canvasSize_.height - 50 - menuView_->frame().origin.y;
+    undoButton_ = addButton("Undo", 10, &SPXBeautyImageEditViewController::handleUndoButton);
+    redoButton_ = addButton("Redo", 120, &SPXBeautyImageEditViewController::handleRedoButton);
+    for (const auto& button : {undoButton_, redoButton_}) {
+        // Above the menu, over the canvas's lower edge.
+        auto frame = button->frame();
+        frame.origin.y = historyY;
+        button->setFrame(frame);
+        button->setEnabled(false);
+        button->removeFromSuperview();
+        view()->addSubview(button);
+    }
     closeButton_ = addButton("Close", 10, &SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton);
     doneButton_ = addButton("Done", screen.width - 110, &SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton);
 }
@@ -214,11 +228,15 @@ void SPXBeautyImageEditViewController::startVisit() {
     model_->setLeftLevel_rightLevel_forOperationType(0, whitening, SPXBeautyOperationTypeWhitening);
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
-    applyBeautyFilter();
+    applyBeautyFilter(true);
 }
 
-void SPXBeautyImageEditViewController::applyBeautyFilter() {
+void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory) {
     if (!helper_) return;
+    if (addHistory) {
+        model_->setBeautyOriginalImageIndex(0);
+        history_->addHistory_isBeautyTouchMode(model_, false);
+    }
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     helper_->applyFilterForOpertion_touchCached_completionBlock(model_, false, [weak](ImagePtr image, int) {
         // Completions after the screen has gone do nothing.
@@ -260,7 +278,7 @@ void SPXBeautyImageEditViewController::brightenSkinWithLevel_isSliderTouchEnded(
     model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeWhitening);
     if (touchEnded) {
         ++restGeneration_;
-        applyBeautyFilter();
+        applyBeautyFilter(true);
     } else {
         scheduleRestRender();
     }
@@ -270,7 +288,7 @@ void SPXBeautyImageEditViewController::smoothenSkinWithLevel_isSliderTouchEnded(
     model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeSmoothing);
     if (touchEnded) {
         ++restGeneration_;
-        applyBeautyFilter();
+        applyBeautyFilter(true);
     } else {
         scheduleRestRender();
     }
@@ -281,8 +299,37 @@ void SPXBeautyImageEditViewController::scheduleRestRender() {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     DispatchQueue::main()->after(kSliderRestSeconds, [weak, generation] {
         auto self = weak.lock();
-        if (self && self->restGeneration_ == generation) self->applyBeautyFilter();
+        if (self && self->restGeneration_ == generation) self->applyBeautyFilter(false);
     });
+}
+
+void SPXBeautyImageEditViewController::applyModel(const std::shared_ptr<SPXOperationModel>& model) {
+    if (!model) return;
+    ++restGeneration_;  // a waiting slider rest would render the old levels
+    model_ = model;
+    whiteningSlider_->setValue(static_cast<float>(model_->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening)));
+    smoothingSlider_->setValue(static_cast<float>(model_->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing)));
+    applyBeautyFilter(false);
+}
+
+void SPXBeautyImageEditViewController::handleUndoButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_und", "undobutton");
+    applyModel(history_->undo(false));
+}
+
+void SPXBeautyImageEditViewController::handleRedoButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
+    applyModel(history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, false));
+}
+
+void SPXBeautyImageEditViewController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {
+    if (undoButton_) undoButton_->setEnabled(enabled);
+}
+
+void SPXBeautyImageEditViewController::beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager*, bool enabled) {
+    if (redoButton_) redoButton_->setEnabled(enabled);
 }
 
 bool SPXBeautyImageEditViewController::isBeautyEdited() const {

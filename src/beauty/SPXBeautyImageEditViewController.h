@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/SPXBaseViewController.h"
+#include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -51,7 +52,8 @@ public:
 
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
-                                         public platform::ui::ScrollViewDelegate {
+                                         public platform::ui::ScrollViewDelegate,
+                                         public SPXBeautyHistoryManagerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -82,6 +84,14 @@ public:
     void brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded);
     void smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded);
 
+    // Undo and redo over the visit's history; the opening's automatic levels are its second
+    // entry, so undo can take them back to the untouched photo.
+    void handleUndoButton();
+    void handleRedoButton();
+    const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return history_; }
+    void beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
+    void beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
+
     void beautyStaticControllerDidTapDoneButton();
     void beautyStaticControllerDidTapCloseButton();
 
@@ -100,6 +110,8 @@ public:
     const std::shared_ptr<platform::ui::Slider>& smoothingSlider() const { return smoothingSlider_; }
     const std::shared_ptr<platform::ui::Button>& doneButton() const { return doneButton_; }
     const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
+    const std::shared_ptr<platform::ui::Button>& undoButton() const { return undoButton_; }
+    const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
 
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
@@ -114,7 +126,8 @@ private:
     void setupSkinMenu();
     void startVisit();
     void endOpening();
-    void applyBeautyFilter();
+    void applyBeautyFilter(bool addHistory);
+    void applyModel(const std::shared_ptr<SPXOperationModel>& model);
     void scheduleRestRender();
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
@@ -138,6 +151,9 @@ private:
     std::shared_ptr<platform::ui::Slider> smoothingSlider_;
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::shared_ptr<platform::ui::Button> closeButton_;
+    std::shared_ptr<platform::ui::Button> undoButton_;
+    std::shared_ptr<platform::ui::Button> redoButton_;
+    std::shared_ptr<SPXBeautyHistoryManager> history_;
 
     bool openingFinished_ = false;
     bool handingBack_ = false;

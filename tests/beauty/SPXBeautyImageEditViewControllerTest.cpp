@@ -174,6 +174,40 @@ TEST_F(SPXBeautyImageEditViewControllerTest, OpeningRetouchesThenSliderAndDoneHa
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, UndoAndRedoWalkTheVisitsHistory) {
+    auto photo = portrait();
+    openEditor(photo);
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_TRUE(beauty->undoButton()->isEnabled()) << "the automatic levels can be taken back";
+    EXPECT_FALSE(beauty->redoButton()->isEnabled());
+    const auto automatic = beauty->photoView()->image();
+    release(beauty->smoothingSlider(), 80);
+    ASSERT_TRUE(waitForRenders(2));
+    EXPECT_EQ(beauty->historyManager()->historyCount(false), 3);
+
+    auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
+        b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    tap(beauty->undoButton());
+    ASSERT_TRUE(waitForRenders(3));
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), automatic));
+    EXPECT_TRUE(beauty->redoButton()->isEnabled());
+    tap(beauty->undoButton());
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "back to the untouched photo";
+    EXPECT_EQ(beauty->whiteningSlider()->value(), 0);
+    tap(beauty->redoButton());
+    ASSERT_TRUE(waitForRenders(5));
+    tap(beauty->redoButton());
+    ASSERT_TRUE(waitForRenders(6));
+    run(0.5);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 80);
+    EXPECT_FALSE(beauty->redoButton()->isEnabled());
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, SliderRestRendersOnceAfterHalfASecond) {
     openEditor(portrait());
     openBeauty();
