@@ -1,5 +1,7 @@
 #include "beauty/SPXBeautyImageEditViewController.h"
 
+#include <algorithm>
+
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditStatusManager.h"
@@ -125,11 +127,11 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     view()->addSubview(menuView_);
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     auto addSlider = [&](const char* key, float y, bool whitening) {
-        auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 90, 30});
+        auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 105, 30});
         label->setText(SPXLocalizedString(key));
         label->setTextColor(Color::whiteColor());
         menuView_->addSubview(label);
-        auto slider = std::make_shared<Slider>(Rect{100, y, screen.width - 115, 30});
+        auto slider = std::make_shared<Slider>(Rect{120, y, screen.width - 135, 30});
         slider->setMinimumValue(0);
         slider->setMaximumValue(100);
         auto changed = [weak, whitening](platform::ui::Control& control, platform::ui::Event*, bool ended) {
@@ -159,6 +161,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         button->setFrame(Rect{x, kMenuHeight - 50, 100, 44});
         button->setTitle_forState(SPXLocalizedString(key), platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
         button->addTarget_action_forControlEvents(
             selfPtr(), key, [weak, action](platform::ui::Control&, platform::ui::Event*) {
                 if (auto self = weak.lock()) ((*self).*action)();
@@ -167,7 +170,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         menuView_->addSubview(button);
         return button;
     };
-    const float historyY = canvasSize_.height - 50 - menuView_->frame().origin.y;
+    const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
     undoButton_ = addButton("Undo", 10, &SPXBeautyImageEditViewController::handleUndoButton);
     redoButton_ = addButton("Redo", 120, &SPXBeautyImageEditViewController::handleRedoButton);
     for (const auto& button : {undoButton_, redoButton_}) {

@@ -40,6 +40,7 @@ std::vector<Stage> allStages() {
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
         {"beauty-engine", stageBeautyEngine},
+        {"beauty", stageBeauty},
     };
 }
 
