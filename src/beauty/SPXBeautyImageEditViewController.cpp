@@ -264,10 +264,24 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
     // The opening ends at the first preview, a nil one too: nothing else would end it.
     if (auto status = status_.lock(); status && status->isFirstBeautyStartAnimation()) {
         status->setFirstBeautyStartAnimation(false);
-        if (!status->isFaceRecognized()) scrollView_->setZoomScale_animated(1.1f, true);
+        startBeautyZoomAnimation();
     }
     endOpening();
     if (image && completion) completion();
+}
+
+void SPXBeautyImageEditViewController::startBeautyZoomAnimation() {
+    auto status = status_.lock();
+    if (status && status->isFaceRecognized()) {
+        // Zoom 1.1 about the face's centre.
+        const auto centre = status->faceCenterPoint();
+        const Size size{canvasSize_.width / 1.1f, canvasSize_.height / 1.1f};
+        scrollView_->zoomToRect_animated(
+            Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height}, true);
+        return;
+    }
+    auto scroll = scrollView_;
+    View::animateWithDuration_animations(0.3, [scroll] { scroll->setZoomScale_animated(1.1f, false); });
 }
 
 void SPXBeautyImageEditViewController::endOpening() {

@@ -126,6 +126,9 @@ private:
     void setupSkinMenu();
     void startVisit();
     void endOpening();
+    // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
+    // centre when no face is known.
+    void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory);
     void applyModel(const std::shared_ptr<SPXOperationModel>& model);
     void scheduleRestRender();

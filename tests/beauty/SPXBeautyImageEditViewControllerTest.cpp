@@ -143,6 +143,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, OpeningRetouchesThenSliderAndDoneHa
     ASSERT_TRUE(waitForRenders(1));
     EXPECT_EQ(ignoreCount(), ignoreBefore) << "the first preview ends the router's block";
     EXPECT_FALSE(status()->isFirstBeautyStartAnimation());
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.1f, 0.01f) << "the start animation";
     // The automatic levels: whitening by the dominant luma, smoothing 40, shown on the sliders.
     const int whitening = SPXBeautyImageEditViewController::getWhiteningValue(working);
     EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), whitening);
