@@ -1,6 +1,7 @@
 #include "beauty/SPXBeautyImageEditViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
@@ -126,64 +127,152 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     menuView_->setBackgroundColor(Color::rgb(0.1f, 0.1f, 0.1f));
     view()->addSubview(menuView_);
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    auto addSlider = [&](const char* key, float y, bool whitening) {
+
+    // Each panel holds two sliders between the tab row and the Done row.
+    for (int i = 0; i < 3; ++i) {
+        auto panel = std::make_shared<View>(Rect{0, 30, screen.width, 80});
+        panel->setHidden(i != 0);
+        menuView_->addSubview(panel);
+        panels_.push_back(panel);
+    }
+    // Every slider change re-reads all four pairs of the panels: the model follows the sliders.
+    auto addSlider = [&](int panel, const char* key, float y, float initial) {
         auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 105, 30});
         label->setText(SPXLocalizedString(key));
         label->setTextColor(Color::whiteColor());
-        menuView_->addSubview(label);
+        label->setAdjustsFontSizeToFitWidth(true);
+        panels_[panel]->addSubview(label);
         auto slider = std::make_shared<Slider>(Rect{120, y, screen.width - 135, 30});
         slider->setMinimumValue(0);
         slider->setMaximumValue(100);
-        auto changed = [weak, whitening](platform::ui::Control& control, platform::ui::Event*, bool ended) {
+        slider->setValue(initial);
+        const std::string sliderKey = key;
+        auto changed = [weak, panel, sliderKey](bool ended) {
             auto self = weak.lock();
-            auto& s = static_cast<Slider&>(control);
-            const int level = static_cast<int>(s.value() + 0.5f);
             if (!self) return;
-            if (whitening) self->brightenSkinWithLevel_isSliderTouchEnded(level, ended);
-            else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
+            if (panel == 0) {
+                const bool whitening = sliderKey == "beauty_skin_whitening";
+                auto& s = whitening ? self->whiteningSlider_ : self->smoothingSlider_;
+                const int level = static_cast<int>(std::lround(s->value()));
+                if (whitening) self->brightenSkinWithLevel_isSliderTouchEnded(level, ended);
+                else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
+                return;
+            }
+            auto& balance = panel == 1 ? self->faceBalanceSlider_ : self->eyesBalanceSlider_;
+            // The balance snaps to its centre within three points of it.
+            if (balance->value() > 47 && balance->value() < 53) balance->setValue_animated(50, true);
+            if (panel == 1)
+                self->slimmingFaceWithSlimming_balance_isSliderTouchEnded(self->slimmingSlider_->value(),
+                                                                          balance->value(), ended);
+            else
+                self->enlargeEyesWithEnlarging_balance_isSliderTouchEnded(self->enlargeEyesSlider_->value(),
+                                                                          balance->value(), ended);
         };
         slider->addTarget_action_forControlEvents(
-            selfPtr(), "sliderValueChanged:",
-            [changed](platform::ui::Control& c, platform::ui::Event* e) { changed(c, e, false); },
+            selfPtr(), "sliderValueChanged:", [changed](platform::ui::Control&, platform::ui::Event*) { changed(false); },
             platform::ui::kControlEventValueChanged);
         slider->addTarget_action_forControlEvents(
-            selfPtr(), "sliderTouchEnded:",
-            [changed](platform::ui::Control& c, platform::ui::Event* e) { changed(c, e, true); },
+            selfPtr(), "sliderTouchEnded:", [changed](platform::ui::Control&, platform::ui::Event*) { changed(true); },
             platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
-        menuView_->addSubview(slider);
+        panels_[panel]->addSubview(slider);
         return slider;
     };
-    whiteningSlider_ = addSlider("beauty_skin_whitening", 20, true);
-    smoothingSlider_ = addSlider("beauty_skin_smoothing", 60, false);
+    whiteningSlider_ = addSlider(0, "beauty_skin_whitening", 0, 0);
+    smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", 40, 0);
+    slimmingSlider_ = addSlider(1, "beauty_face_slimming", 0, 0);
+    faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", 40, 50);
+    enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", 0, 0);
+    eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", 40, 50);
 
-    auto addButton = [&](const char* key, float x, void (SPXBeautyImageEditViewController::*action)()) {
+    auto makeButton = [&](const std::string& title, Rect frame, std::function<void(SPXBeautyImageEditViewController&)> action,
+                          const std::string& selector) {
         auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
-        button->setFrame(Rect{x, kMenuHeight - 50, 100, 44});
-        button->setTitle_forState(SPXLocalizedString(key), platform::ui::kControlStateNormal);
+        button->setFrame(frame);
+        button->setTitle_forState(title, platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
         button->addTarget_action_forControlEvents(
-            selfPtr(), key, [weak, action](platform::ui::Control&, platform::ui::Event*) {
-                if (auto self = weak.lock()) ((*self).*action)();
+            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) action(*self);
             },
             platform::ui::kControlEventTouchUpInside);
-        menuView_->addSubview(button);
         return button;
     };
+    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes"};
+    const float tabWidth = screen.width / 3;
+    for (int i = 0; i < 3; ++i) {
+        auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
+                              [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
+        tab->setSelected(i == 0);
+        menuView_->addSubview(tab);
+        tabButtons_.push_back(tab);
+    }
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
-    undoButton_ = addButton("Undo", 10, &SPXBeautyImageEditViewController::handleUndoButton);
-    redoButton_ = addButton("Redo", 120, &SPXBeautyImageEditViewController::handleRedoButton);
+    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 100, 44},
+                             [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
+    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{120, historyY, 100, 44},
+                             [](SPXBeautyImageEditViewController& self) { self.handleRedoButton(); }, "redo");
     for (const auto& button : {undoButton_, redoButton_}) {
-        // Above the menu, over the canvas's lower edge.
-        auto frame = button->frame();
-        frame.origin.y = historyY;
-        button->setFrame(frame);
         button->setEnabled(false);
-        button->removeFromSuperview();
         view()->addSubview(button);
     }
-    closeButton_ = addButton("Close", 10, &SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton);
-    doneButton_ = addButton("Done", screen.width - 110, &SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton);
+    closeButton_ = makeButton(SPXLocalizedString("Close"), Rect{10, kMenuHeight - 50, 100, 44},
+                              [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapCloseButton(); },
+                              "close");
+    doneButton_ = makeButton(SPXLocalizedString("Done"), Rect{screen.width - 110, kMenuHeight - 50, 100, 44},
+                             [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapDoneButton(); },
+                             "done");
+    menuView_->addSubview(closeButton_);
+    menuView_->addSubview(doneButton_);
+}
+
+void SPXBeautyImageEditViewController::selectTab(int tab) {
+    if (tab < 0 || tab >= static_cast<int>(panels_.size())) return;
+    static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton"};
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
+    selectedTab_ = tab;
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        panels_[i]->setHidden(i != tab);
+        tabButtons_[i]->setSelected(i == tab);
+    }
+}
+
+int SPXBeautyImageEditViewController::calculateLeftLevel(float strength, float balance) {
+    return static_cast<int>(std::lround(balance <= 50 ? strength + (50 - balance) : strength));
+}
+
+int SPXBeautyImageEditViewController::calculateRightLevel(float strength, float balance) {
+    return static_cast<int>(std::lround(balance > 50 ? strength + (balance - 50) : strength));
+}
+
+void SPXBeautyImageEditViewController::slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming,
+                                                                                         float balance,
+                                                                                         bool touchEnded) {
+    const int left = calculateLeftLevel(slimming, balance);
+    const int right = calculateRightLevel(slimming, balance);
+    // The default areas: cheek and chin; head and cheekbone stay as they are.
+    for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin})
+        model_->setLeftLevel_rightLevel_forOperationType(left, right, type);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging,
+                                                                                         float balance,
+                                                                                         bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(calculateLeftLevel(enlarging, balance),
+                                                     calculateRightLevel(enlarging, balance),
+                                                     SPXBeautyOperationTypeEyes);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
+    if (touchEnded) {
+        ++restGeneration_;
+        applyBeautyFilter(true);
+    } else {
+        scheduleRestRender();
+    }
 }
 
 std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZoomingInScrollView(ScrollView&) {
@@ -293,22 +382,12 @@ void SPXBeautyImageEditViewController::endOpening() {
 
 void SPXBeautyImageEditViewController::brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
     model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeWhitening);
-    if (touchEnded) {
-        ++restGeneration_;
-        applyBeautyFilter(true);
-    } else {
-        scheduleRestRender();
-    }
+    levelsChanged(touchEnded);
 }
 
 void SPXBeautyImageEditViewController::smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
     model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeSmoothing);
-    if (touchEnded) {
-        ++restGeneration_;
-        applyBeautyFilter(true);
-    } else {
-        scheduleRestRender();
-    }
+    levelsChanged(touchEnded);
 }
 
 void SPXBeautyImageEditViewController::scheduleRestRender() {
@@ -324,9 +403,25 @@ void SPXBeautyImageEditViewController::applyModel(const std::shared_ptr<SPXOpera
     if (!model) return;
     ++restGeneration_;  // a waiting slider rest would render the old levels
     model_ = model;
-    whiteningSlider_->setValue(static_cast<float>(model_->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening)));
-    smoothingSlider_->setValue(static_cast<float>(model_->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing)));
+    updateSlidersFromModel();
     applyBeautyFilter(false);
+}
+
+void SPXBeautyImageEditViewController::updateSlidersFromModel() {
+    auto level = [this](bool left, int type) {
+        return static_cast<float>(left ? model_->getLeftLevelForOperationType(type)
+                                       : model_->getRightLevelForOperationType(type));
+    };
+    whiteningSlider_->setValue(level(false, SPXBeautyOperationTypeWhitening));
+    smoothingSlider_->setValue(level(false, SPXBeautyOperationTypeSmoothing));
+    // A pair (l, r) came from strength min(l, r) and a balance moved by their difference.
+    auto setPair = [&](const std::shared_ptr<Slider>& strength, const std::shared_ptr<Slider>& balance, int type) {
+        const float l = level(true, type), r = level(false, type);
+        strength->setValue(std::min(l, r));
+        balance->setValue(50 + (r - l));
+    };
+    setPair(slimmingSlider_, faceBalanceSlider_, SPXBeautyOperationTypeFace);
+    setPair(enlargeEyesSlider_, eyesBalanceSlider_, SPXBeautyOperationTypeEyes);
 }
 
 void SPXBeautyImageEditViewController::handleUndoButton() {

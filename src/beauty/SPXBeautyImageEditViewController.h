@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/SPXBaseViewController.h"
 #include "beauty/SPXBeautyHistoryManager.h"
@@ -92,6 +93,22 @@ public:
     void beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
     void beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
 
+    // The face panel: slimming s and balance b (0..100, centre 50) for the chosen areas (cheek
+    // and chin by default); the eyes panel: enlarging and balance.
+    void slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming, float balance, bool touchEnded);
+    void enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging, float balance, bool touchEnded);
+    // Left level s + (50 - b) when b <= 50, else s; right level s + (b - 50) when b > 50, else s;
+    // each rounded half away from zero.
+    static int calculateLeftLevel(float strength, float balance);
+    static int calculateRightLevel(float strength, float balance);
+    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes.
+    void selectTab(int tab);
+    int selectedTab() const { return selectedTab_; }
+    const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& faceBalanceSlider() const { return faceBalanceSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& enlargeEyesSlider() const { return enlargeEyesSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& eyesBalanceSlider() const { return eyesBalanceSlider_; }
+
     void beautyStaticControllerDidTapDoneButton();
     void beautyStaticControllerDidTapCloseButton();
 
@@ -124,6 +141,8 @@ private:
     std::shared_ptr<SPXBeautyImageEditViewController> selfPtr();
     void setupStage();
     void setupSkinMenu();
+    void updateSlidersFromModel();
+    void levelsChanged(bool touchEnded);
     void startVisit();
     void endOpening();
     // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
@@ -152,6 +171,13 @@ private:
     std::shared_ptr<platform::ui::View> menuView_;
     std::shared_ptr<platform::ui::Slider> whiteningSlider_;
     std::shared_ptr<platform::ui::Slider> smoothingSlider_;
+    std::shared_ptr<platform::ui::Slider> slimmingSlider_;
+    std::shared_ptr<platform::ui::Slider> faceBalanceSlider_;
+    std::shared_ptr<platform::ui::Slider> enlargeEyesSlider_;
+    std::shared_ptr<platform::ui::Slider> eyesBalanceSlider_;
+    std::vector<std::shared_ptr<platform::ui::View>> panels_;
+    std::vector<std::shared_ptr<platform::ui::Button>> tabButtons_;
+    int selectedTab_ = 0;
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::shared_ptr<platform::ui::Button> closeButton_;
     std::shared_ptr<platform::ui::Button> undoButton_;

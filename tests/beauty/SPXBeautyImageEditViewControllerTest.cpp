@@ -209,6 +209,51 @@ TEST_F(SPXBeautyImageEditViewControllerTest, UndoAndRedoWalkTheVisitsHistory) {
     EXPECT_FALSE(beauty->redoButton()->isEnabled());
 }
 
+TEST(SPXBeautyImageEditViewControllerLevels, BalanceShiftsOneSide) {
+    struct Case {
+        float strength, balance;
+        int left, right;
+    };
+    for (const Case& c : {Case{30, 50, 30, 30}, Case{30, 20, 60, 30}, Case{30, 80, 30, 60}, Case{40, 10, 80, 40},
+                          Case{40, 100, 40, 90}, Case{49.5f, 50, 50, 50}, Case{0, 0, 50, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.strength << " / " << c.balance);
+        EXPECT_EQ(SPXBeautyImageEditViewController::calculateLeftLevel(c.strength, c.balance), c.left);
+        EXPECT_EQ(SPXBeautyImageEditViewController::calculateRightLevel(c.strength, c.balance), c.right);
+    }
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAndUndoRestoresTheSliders) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(1);
+    EXPECT_EQ(beauty->selectedTab(), 1);
+    beauty->faceBalanceSlider()->setValue(20);
+    release(beauty->slimmingSlider(), 30);
+    ASSERT_TRUE(waitForRenders(2));
+    const auto& model = beauty->operationModel();
+    for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin}) {
+        EXPECT_EQ(model->getLeftLevelForOperationType(type), 60);
+        EXPECT_EQ(model->getRightLevelForOperationType(type), 30);
+    }
+    EXPECT_EQ(model->getLeftLevelForOperationType(SPXBeautyOperationTypeHead), 0) << "not a default area";
+    beauty->selectTab(2);
+    release(beauty->eyesBalanceSlider(), 48.9f);
+    ASSERT_TRUE(waitForRenders(3));
+    EXPECT_EQ(beauty->eyesBalanceSlider()->value(), 50) << "snapped to the centre";
+    beauty->eyesBalanceSlider()->setValue(70);
+    release(beauty->enlargeEyesSlider(), 30);
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_EQ(model->getLeftLevelForOperationType(SPXBeautyOperationTypeEyes), 30);
+    EXPECT_EQ(model->getRightLevelForOperationType(SPXBeautyOperationTypeEyes), 50);
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(5));
+    EXPECT_EQ(beauty->enlargeEyesSlider()->value(), 0);
+    EXPECT_EQ(beauty->eyesBalanceSlider()->value(), 50);
+    EXPECT_EQ(beauty->slimmingSlider()->value(), 30) << "the face levels (60, 30) read back";
+    EXPECT_EQ(beauty->faceBalanceSlider()->value(), 20);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, SliderRestRendersOnceAfterHalfASecond) {
     openEditor(portrait());
     openBeauty();
