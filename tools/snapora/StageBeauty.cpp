@@ -1,6 +1,7 @@
 // Tour stage "beauty": the router opens the editor on the tour's portrait and its beauty button
-// opens the beauty screen: the first automatic retouch, the smoothing slider released at 80, one
-// undo, Done back in the editor; then the editor on the coffee photo, which has no face, opened
+// opens the beauty screen: the first automatic retouch, the smoothing slider released at 80,
+// slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, two undos, Done back in
+// the editor; then the editor on the coffee photo, which has no face, opened
 // the same way and closed. Figures: whether a face was found, the automatic whitening, the
 // history's length, the time from a slider release to its preview, the handed-back size, and the
 // application's ignore count after the roads (0: every road ends its touch block).
@@ -128,9 +129,25 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - released).count();
     loop.runFor(0.5);
     if (!shoot("beauty-skin.png")) return false;
+    // The face tab: slimming 60 released; the eyes tab: enlarging 70 at balance 60.
+    beauty->selectTab(1);
+    beauty->slimmingSlider()->setValue(60);
+    beauty->slimmingSlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    waitForRenders(beauty, 3);
+    loop.runFor(0.5);
+    if (!shoot("beauty-face.png")) return false;
+    beauty->selectTab(2);
+    beauty->eyesBalanceSlider()->setValue(60);
+    beauty->enlargeEyesSlider()->setValue(70);
+    beauty->enlargeEyesSlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    waitForRenders(beauty, 4);
+    loop.runFor(0.5);
+    if (!shoot("beauty-eyes.png")) return false;
     report.figures["historyCount"] = beauty->historyManager()->historyCount(false);
     tap(beauty->undoButton());
-    waitForRenders(beauty, 3);
+    waitForRenders(beauty, 5);
+    tap(beauty->undoButton());
+    waitForRenders(beauty, 6);
     loop.runFor(0.5);
     if (!shoot("beauty-undo.png")) return false;
 
