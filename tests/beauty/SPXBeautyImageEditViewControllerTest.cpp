@@ -301,6 +301,22 @@ TEST_F(SPXBeautyImageEditViewControllerTest, CloseHandsBackNothingAndAsksOnlyAft
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
+TEST_F(SPXBeautyImageEditViewControllerTest, ARenderFinishingAfterTheScreenHasGoneDoesNothing) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto before = editor->cropImage();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = beauty;
+    release(beauty->smoothingSlider(), 75);  // a render on the bridge's queue
+    editor->dismissViewControllerAnimated_completion(false);
+    beauty.reset();
+    run(0.1);
+    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(editor->imageBeautyHelper()->waitUntilAllOperationsAreFinished());
+    run(0.5);
+    EXPECT_EQ(editor->cropImage(), before);
+}
+
 TEST_F(SPXBeautyImageEditViewControllerTest, AScreenWithoutAWorkingImageHandsBackAtOnce) {
     struct Owner : SPXBeautyImageEditViewControllerDelegate {
         int calls = 0;
