@@ -6,7 +6,7 @@
 
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
-#include "beauty/SPXBeautyImageEditViewControllerContract.h"
+#include "beauty/SPXBeautyImageEditViewController.h"
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "filters/SPXFilterEditTableViewControllerContract.h"
 #include "foundation/SPXSettings.h"
@@ -466,18 +466,16 @@ void SPXNavigationController::imageEditViewControllerDidSelectBeautyMode(SPXImag
     DispatchQueue::main()->async([weak, weakEditor] {
         auto self = weak.lock();
         auto editor = weakEditor.lock();
-        auto& maker = SPXBeautyImageEditViewControllerContract::maker();
-        auto beauty = (self && editor && maker) ? maker(editor->cropImageForBeauty(), editor->staticFilterController())
-                                                : nullptr;
-        if (!beauty) {
+        if (!self || !editor) {
             // Nothing will end the block the beauty screen would have ended.
-            SPXLogNotAvailable("SPXBeautyImageEditViewController");
             SPXActivityHUD::dismiss();
             Application::sharedApplication().endIgnoringInteractionEvents();
             return;
         }
-        beauty->setDelegate(editor);
-        beauty->setDataSource(editor);
+        auto beauty = std::make_shared<SPXBeautyImageEditViewController>(editor->cropImageForBeauty(),
+                                                                           editor->staticFilterController());
+        beauty->setDelegate(std::dynamic_pointer_cast<SPXBeautyImageEditViewControllerDelegate>(editor));
+        beauty->setDataSource(std::dynamic_pointer_cast<SPXBeautyImageEditViewControllerDataSource>(editor));
         beauty->setBeautyHelper(editor->beautyHelper());
         editor->presentViewController_animated_completion(beauty, true);
     });

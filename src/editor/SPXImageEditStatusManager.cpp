@@ -1,6 +1,6 @@
 #include "editor/SPXImageEditStatusManager.h"
 
-#include "beauty/SPXBeautyStatusManagerContract.h"
+#include "beauty/SPXBeautyStatusManager.h"
 #include "editor/SPXImageMetadataHelper.h"
 
 namespace {
@@ -23,7 +23,7 @@ std::shared_ptr<SPXImageEditStatusManager> SPXImageEditStatusManager::allocInit(
 }
 
 void SPXImageEditStatusManager::init() {
-    auto beauty = SPXBeautyStatusManagerContract::make();
+    std::shared_ptr<SPXBeautyStatusManagerContract> beauty = std::make_shared<SPXBeautyStatusManager>();
     auto metadata = std::make_shared<SPXImageMetadataHelper>();
     std::lock_guard<std::mutex> lock(mutex_);
     beautyStatusManager_ = std::move(beauty);

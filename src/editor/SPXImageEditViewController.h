@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "beauty/SPXBeautyImageEditViewController.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditComposer.h"
 #include "editor/SPXImageEditViewControllerContract.h"
@@ -53,7 +54,9 @@ class SPXImageEditViewController : public SPXImageEditViewControllerContract,
                                    public SPXCanvasScrollViewDelegate,
                                    public SPXAssetWriterDelegate,
                                    public SPXStageEditPhotoViewDelegate,
-                                   public SPXStagePhotoGridLayerDelegate {
+                                   public SPXStagePhotoGridLayerDelegate,
+                                   public SPXBeautyImageEditViewControllerDelegate,
+                                   public SPXBeautyImageEditViewControllerDataSource {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Rect = platform::graphics::Rect;
@@ -101,11 +104,11 @@ public:
     const std::string& editSourceImagePath() const { return editSourceImagePath_; }
 
     // ---- Returns from the beauty and share screens ----
-    ImagePtr croppedSaveSourceImageForBeautyController(platform::ui::ViewController* beauty);
-    ImagePtr cropSourceImageForBeautyController(platform::ui::ViewController* beauty);
+    ImagePtr croppedSaveSourceImageForBeautyController(platform::ui::ViewController* beauty) override;
+    ImagePtr cropSourceImageForBeautyController(platform::ui::ViewController* beauty) override;
     // A beautified image becomes the new source; nil (cancelled) changes nothing of the edit.
     void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController* beauty,
-                                                                const ImagePtr& image);
+                                                                const ImagePtr& image) override;
     void dismissSharePageViewController(platform::ui::ViewController* page);
 
     // ---- Change tracking ----

@@ -13,7 +13,6 @@
 
 #include "app/SPXBaseNavigationController.h"
 #include "app/SPXNavigationController.h"
-#include "beauty/SPXBeautyImageEditViewControllerContract.h"
 #include "camera/SPXCameraViewControllerContract.h"
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXPostDecoListContract.h"
@@ -328,7 +327,6 @@ protected:
         SPXStampStoreTableViewControllerContract::maker() = nullptr;
         SPXCamStoreContract::maker() = nullptr;
         SPXPhotoAlbumAlertViewContract::maker() = nullptr;
-        SPXBeautyImageEditViewControllerContract::maker() = nullptr;
         SPXPostDecoListContract::instance() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();

@@ -2,6 +2,7 @@
 // shot, the editor's results, settings returns and cameras asked for by other apps.
 #include "AppTestSupport.h"
 #include "editor/crop/SPXImageCropViewController.h"
+#include "beauty/SPXBeautyImageEditViewController.h"
 #include "foundation/UINavigationSPXAdditions.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -10,10 +11,6 @@ namespace {
 
 using apptest::RouterTest;
 using Names = std::vector<std::string>;
-
-struct ImagePtrHolder {
-    apptest::ImagePtr image;
-};
 
 class FlowTest : public RouterTest {
 protected:
@@ -188,36 +185,23 @@ TEST_F(FlowTest, EditorResultsLeadToTheSharePageOrBackToTheCamera) {
 }
 
 TEST_F(FlowTest, TheBeautyScreenIsPresentedOverTheEditorWhileTouchesWait) {
-    std::shared_ptr<SPXBeautyImageEditViewControllerContract> beauty;
-    ImagePtrHolder cropForBeauty;
-    SPXBeautyImageEditViewControllerContract::maker() = [&](apptest::ImagePtr crop, auto) {
-        cropForBeauty.image = crop;
-        beauty = std::make_shared<SPXBeautyImageEditViewControllerContract>();
-        return beauty;
-    };
     auto editor = std::make_shared<apptest::TestEditor>(journal);
     editor->setCropImage(apptest::solidImage(100, 100));
     router->pushViewController_animated(editor, false);
     run(0.5);
     auto& application = platform::ui::Application::sharedApplication();
+    const int ignoreBefore = application.ignoringInteractionEventsCountForTesting();
     router->imageEditViewControllerDidSelectBeautyMode(editor.get());
     EXPECT_TRUE(application.isIgnoringInteractionEvents());
-    EXPECT_EQ(beauty, nullptr) << "made one turn later, after the indicator shows";
+    EXPECT_EQ(router->presentedViewController(), nullptr) << "made one turn later, after the indicator shows";
     run(0.5);
+    auto beauty = std::dynamic_pointer_cast<SPXBeautyImageEditViewController>(router->presentedViewController());
     ASSERT_NE(beauty, nullptr);
-    EXPECT_EQ(cropForBeauty.image, editor->cropImage());
-    EXPECT_EQ(beauty->delegate(), editor);
-    EXPECT_EQ(router->presentedViewController(), beauty);
-    EXPECT_TRUE(application.isIgnoringInteractionEvents()) << "the beauty screen ends the block itself";
-    application.endIgnoringInteractionEvents();
-    SPXBeautyImageEditViewControllerContract::maker() = nullptr;
-
-    // Without a beauty screen the block does not outlive the request.
+    // This editor has no beauty bridge: the screen cannot open and ends the block itself.
+    EXPECT_TRUE(beauty->isOpeningFinished());
+    EXPECT_EQ(application.ignoringInteractionEventsCountForTesting(), ignoreBefore);
     router->dismissViewControllerAnimated_completion(false);
     run(0.5);
-    router->imageEditViewControllerDidSelectBeautyMode(editor.get());
-    run(0.5);
-    EXPECT_FALSE(application.isIgnoringInteractionEvents());
 }
 
 TEST_F(FlowTest, ClosingSettingsReturnsByStartType) {

@@ -42,6 +42,7 @@ std::vector<Stage> allStages() {
         {"crop", stageCrop},
         {"text", stageText},
         {"beauty-engine", stageBeautyEngine},
+        {"beauty", stageBeauty},
     };
 }
 

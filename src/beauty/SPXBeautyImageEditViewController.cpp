@@ -1,0 +1,518 @@
+#include "beauty/SPXBeautyImageEditViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXOperationModel.h"
+#include "editor/SPXImageEditStatusManager.h"
+#include "editor/SPXImageEditUtils.h"
+#include "filters/SPXStaticFilterControllerContract.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXMath.h"
+#include "foundation/SPXUtility+TempImage.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/system/AudioSession.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/View.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::DispatchQueue;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Application;
+using platform::ui::Button;
+using platform::ui::ImageView;
+using platform::ui::ScrollView;
+using platform::ui::Slider;
+using platform::ui::View;
+
+namespace {
+constexpr float kMenuHeight = 160;
+constexpr double kSliderRestSeconds = 0.5;
+constexpr int kAutoSmoothingLevel = 40;
+
+bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
+    return image && image->size().width > 0 && image->size().height > 0;
+}
+}  // namespace
+
+SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController)
+    : cropImage_(std::move(cropImage)),
+      filterController_(std::dynamic_pointer_cast<SPXStaticFilterControllerContract>(filterController)),
+      model_(std::make_shared<SPXOperationModel>()),
+      history_(std::make_shared<SPXBeautyHistoryManager>()) {
+    canvasSize_ = SPXImageEditUtils::canvasSize();
+    if (auto edit = SPXImageEditStatusManager::sharedManager()) {
+        auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(edit->beautyStatusManager());
+        status_ = status;
+        if (status) status->setCanvasSize(canvasSize_);
+    }
+}
+
+SPXBeautyImageEditViewController::~SPXBeautyImageEditViewController() {
+    // The visit's base images go to the trash folder; the bridge and status stay with the editor.
+    SPXUtility::moveTempBeautyImageToTrash();
+    helper_.reset();
+    if (scrollView_) scrollView_->setDelegate({});
+}
+
+std::shared_ptr<SPXBeautyImageEditViewController> SPXBeautyImageEditViewController::selfPtr() {
+    return std::static_pointer_cast<SPXBeautyImageEditViewController>(shared_from_this());
+}
+
+void SPXBeautyImageEditViewController::setBeautyHelper(const ObjectPtr& helper) {
+    helper_ = std::dynamic_pointer_cast<SPXImageBeautyHelper>(helper);
+}
+
+void SPXBeautyImageEditViewController::viewWillAppear(bool animated) {
+    SPXBaseViewController::viewWillAppear(animated);
+    TapsyTracker::updateEditMode(1);
+}
+
+void SPXBeautyImageEditViewController::viewDidLoad() {
+    SPXBaseViewController::viewDidLoad();
+    if (auto status = status_.lock()) status->setDelegate(std::weak_ptr<SPXBeautyStatusManagerDelegate>(selfPtr()));
+    history_->setDelegate(std::weak_ptr<SPXBeautyHistoryManagerDelegate>(selfPtr()));
+    // Sounds of the screen mix with what other programs play; failures are of no consequence.
+    auto& audio = platform::system::AudioSession::sharedInstance();
+    (void)audio.setCategory(platform::system::kAudioSessionCategoryAmbient);
+    (void)audio.setActive(true);
+    view()->setBackgroundColor(Color::black());
+    setupStage();
+    setupSkinMenu();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->startVisit();
+    });
+}
+
+void SPXBeautyImageEditViewController::setupStage() {
+    const Rect canvas{0, 0, canvasSize_.width, canvasSize_.height};
+    canvasView_ = std::make_shared<View>(canvas);
+    canvasView_->setBackgroundColor(Color::black());
+    view()->addSubview(canvasView_);
+    scrollView_ = std::make_shared<ScrollView>(canvas);
+    scrollView_->setContentSize(canvasSize_);
+    scrollView_->setMinimumZoomScale(1.0f);
+    scrollView_->setMaximumZoomScale(4.0f);
+    scrollView_->setDelegate(std::weak_ptr<platform::ui::ScrollViewDelegate>(selfPtr()));
+    canvasView_->addSubview(scrollView_);
+    stageView_ = std::make_shared<View>(canvas);
+    stageView_->setUserInteractionEnabled(true);
+    scrollView_->addSubview(stageView_);
+    photoView_ = std::make_shared<ImageView>(canvas);
+    photoView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    photoView_->setImage(cropImage_);
+    stageView_->addSubview(photoView_);
+    if (auto status = status_.lock(); status && isUsable(cropImage_)) {
+        const auto size = cropImage_->size();
+        status->setFitImageSize(SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height));
+    }
+}
+
+void SPXBeautyImageEditViewController::setupSkinMenu() {
+    const Size screen = view()->bounds().size;
+    menuView_ = std::make_shared<View>(Rect{0, screen.height - kMenuHeight, screen.width, kMenuHeight});
+    menuView_->setBackgroundColor(Color::rgb(0.1f, 0.1f, 0.1f));
+    view()->addSubview(menuView_);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+
+    // Each panel holds two sliders between the tab row and the Done row.
+    for (int i = 0; i < 3; ++i) {
+        auto panel = std::make_shared<View>(Rect{0, 30, screen.width, 80});
+        panel->setHidden(i != 0);
+        menuView_->addSubview(panel);
+        panels_.push_back(panel);
+    }
+    // Every slider change re-reads all four pairs of the panels: the model follows the sliders.
+    auto addSlider = [&](int panel, const char* key, float y, float initial) {
+        auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 105, 30});
+        label->setText(SPXLocalizedString(key));
+        label->setTextColor(Color::whiteColor());
+        label->setAdjustsFontSizeToFitWidth(true);
+        panels_[panel]->addSubview(label);
+        auto slider = std::make_shared<Slider>(Rect{120, y, screen.width - 135, 30});
+        slider->setMinimumValue(0);
+        slider->setMaximumValue(100);
+        slider->setValue(initial);
+        const std::string sliderKey = key;
+        auto changed = [weak, panel, sliderKey](bool ended) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (panel == 0) {
+                const bool whitening = sliderKey == "beauty_skin_whitening";
+                auto& s = whitening ? self->whiteningSlider_ : self->smoothingSlider_;
+                const int level = static_cast<int>(std::lround(s->value()));
+                if (whitening) self->brightenSkinWithLevel_isSliderTouchEnded(level, ended);
+                else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
+                return;
+            }
+            auto& balance = panel == 1 ? self->faceBalanceSlider_ : self->eyesBalanceSlider_;
+            // The balance snaps to its centre within three points of it.
+            if (balance->value() > 47 && balance->value() < 53) balance->setValue_animated(50, true);
+            if (panel == 1)
+                self->slimmingFaceWithSlimming_balance_isSliderTouchEnded(self->slimmingSlider_->value(),
+                                                                          balance->value(), ended);
+            else
+                self->enlargeEyesWithEnlarging_balance_isSliderTouchEnded(self->enlargeEyesSlider_->value(),
+                                                                          balance->value(), ended);
+        };
+        slider->addTarget_action_forControlEvents(
+            selfPtr(), "sliderValueChanged:", [changed](platform::ui::Control&, platform::ui::Event*) { changed(false); },
+            platform::ui::kControlEventValueChanged);
+        slider->addTarget_action_forControlEvents(
+            selfPtr(), "sliderTouchEnded:", [changed](platform::ui::Control&, platform::ui::Event*) { changed(true); },
+            platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+        panels_[panel]->addSubview(slider);
+        return slider;
+    };
+    whiteningSlider_ = addSlider(0, "beauty_skin_whitening", 0, 0);
+    smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", 40, 0);
+    slimmingSlider_ = addSlider(1, "beauty_face_slimming", 0, 0);
+    faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", 40, 50);
+    enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", 0, 0);
+    eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", 40, 50);
+
+    auto makeButton = [&](const std::string& title, Rect frame, std::function<void(SPXBeautyImageEditViewController&)> action,
+                          const std::string& selector) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(frame);
+        button->setTitle_forState(title, platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
+        button->addTarget_action_forControlEvents(
+            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) action(*self);
+            },
+            platform::ui::kControlEventTouchUpInside);
+        return button;
+    };
+    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes"};
+    const float tabWidth = screen.width / 3;
+    for (int i = 0; i < 3; ++i) {
+        auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
+                              [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
+        tab->setSelected(i == 0);
+        menuView_->addSubview(tab);
+        tabButtons_.push_back(tab);
+    }
+    const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
+    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 100, 44},
+                             [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
+    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{120, historyY, 100, 44},
+                             [](SPXBeautyImageEditViewController& self) { self.handleRedoButton(); }, "redo");
+    for (const auto& button : {undoButton_, redoButton_}) {
+        button->setEnabled(false);
+        view()->addSubview(button);
+    }
+    closeButton_ = makeButton(SPXLocalizedString("Close"), Rect{10, kMenuHeight - 50, 100, 44},
+                              [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapCloseButton(); },
+                              "close");
+    doneButton_ = makeButton(SPXLocalizedString("Done"), Rect{screen.width - 110, kMenuHeight - 50, 100, 44},
+                             [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapDoneButton(); },
+                             "done");
+    menuView_->addSubview(closeButton_);
+    menuView_->addSubview(doneButton_);
+}
+
+void SPXBeautyImageEditViewController::selectTab(int tab) {
+    if (tab < 0 || tab >= static_cast<int>(panels_.size())) return;
+    static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton"};
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
+    selectedTab_ = tab;
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        panels_[i]->setHidden(i != tab);
+        tabButtons_[i]->setSelected(i == tab);
+    }
+}
+
+int SPXBeautyImageEditViewController::calculateLeftLevel(float strength, float balance) {
+    return static_cast<int>(std::lround(balance <= 50 ? strength + (50 - balance) : strength));
+}
+
+int SPXBeautyImageEditViewController::calculateRightLevel(float strength, float balance) {
+    return static_cast<int>(std::lround(balance > 50 ? strength + (balance - 50) : strength));
+}
+
+void SPXBeautyImageEditViewController::slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming,
+                                                                                         float balance,
+                                                                                         bool touchEnded) {
+    const int left = calculateLeftLevel(slimming, balance);
+    const int right = calculateRightLevel(slimming, balance);
+    // The default areas: cheek and chin; head and cheekbone stay as they are.
+    for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin})
+        model_->setLeftLevel_rightLevel_forOperationType(left, right, type);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging,
+                                                                                         float balance,
+                                                                                         bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(calculateLeftLevel(enlarging, balance),
+                                                     calculateRightLevel(enlarging, balance),
+                                                     SPXBeautyOperationTypeEyes);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
+    if (touchEnded) {
+        ++restGeneration_;
+        applyBeautyFilter(true);
+    } else {
+        scheduleRestRender();
+    }
+}
+
+std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZoomingInScrollView(ScrollView&) {
+    return std::optional<std::shared_ptr<View>>(stageView_);
+}
+
+int SPXBeautyImageEditViewController::getWhiteningValue(const ImagePtr& image) {
+    if (!image) return 20;
+    const Color c = UIImageSPXAdditions::mostColor(image);
+    const float luma = 0.299f * c.red() + 0.587f * c.green() + 0.114f * c.blue();
+    if (luma >= 0.7f) return 10;
+    if (luma >= 0.3f) return 20;
+    return 30;
+}
+
+void SPXBeautyImageEditViewController::startVisit() {
+    auto status = status_.lock();
+    if (!isUsable(cropImage_) || !helper_ || !status) {
+        platform::foundation::log("SPXBeautyImageEditViewController: no working image, bridge or status; closing");
+        endOpening();
+        handingBack_ = true;
+        Application::sharedApplication().beginIgnoringInteractionEvents();
+        handBack(nullptr);
+        return;
+    }
+    helper_->setImage(cropImage_);
+    helper_->setBeautyAppliedImage(cropImage_);
+    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
+        status->setFaceRecognized(helper_->faceRecognize());
+    if (status->isFaceRecognized()) {
+        _facePosition position = helper_->facePosition();
+        position.mouth.size.height *= 0.7f;
+        helper_->setFaceRecognize(position);
+        status->setFacePosition(position);
+    }
+    if (status->isBeautified()) {
+        // A photo retouched earlier in this edit starts from itself, without new levels.
+        openingModel_ = model_->copy();
+        setBeautyFilteredImage_completion(cropImage_, nullptr);
+        return;
+    }
+    const int whitening = getWhiteningValue(cropImage_);
+    whiteningSlider_->setValue(static_cast<float>(whitening));
+    smoothingSlider_->setValue(static_cast<float>(kAutoSmoothingLevel));
+    model_->setLeftLevel_rightLevel_forOperationType(0, whitening, SPXBeautyOperationTypeWhitening);
+    model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
+    openingModel_ = model_->copy();
+    applyBeautyFilter(true);
+}
+
+void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory) {
+    if (!helper_) return;
+    if (addHistory) {
+        model_->setBeautyOriginalImageIndex(0);
+        history_->addHistory_isBeautyTouchMode(model_, false);
+    }
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, false, [weak](ImagePtr image, int) {
+        // Completions after the screen has gone do nothing.
+        if (auto self = weak.lock()) {
+            ++self->renderCount_;
+            self->setBeautyFilteredImage_completion(image, nullptr);
+        }
+    });
+}
+
+void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
+    if (image) {
+        ImagePtr shown = image;
+        if (filterController_ && filterController_->isFilterEdited()) {
+            ImagePtr filtered;
+            filterController_->applyFilterWithImage_completion(image, [&filtered](const ImagePtr& out) { filtered = out; });
+            filterController_->waitUntilAllFilterOperationsAreFinished();
+            if (filtered) shown = filtered;
+        }
+        photoView_->setImage(shown);
+    }
+    // The opening ends at the first preview, a nil one too: nothing else would end it.
+    if (auto status = status_.lock(); status && status->isFirstBeautyStartAnimation()) {
+        status->setFirstBeautyStartAnimation(false);
+        startBeautyZoomAnimation();
+    }
+    endOpening();
+    if (image && completion) completion();
+}
+
+void SPXBeautyImageEditViewController::startBeautyZoomAnimation() {
+    auto status = status_.lock();
+    if (status && status->isFaceRecognized()) {
+        // Zoom 1.1 about the face's centre.
+        const auto centre = status->faceCenterPoint();
+        const Size size{canvasSize_.width / 1.1f, canvasSize_.height / 1.1f};
+        scrollView_->zoomToRect_animated(
+            Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height}, true);
+        return;
+    }
+    auto scroll = scrollView_;
+    View::animateWithDuration_animations(0.3, [scroll] { scroll->setZoomScale_animated(1.1f, false); });
+}
+
+void SPXBeautyImageEditViewController::endOpening() {
+    if (openingFinished_) return;
+    openingFinished_ = true;
+    SPXActivityHUD::dismiss();
+    Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
+void SPXBeautyImageEditViewController::brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeWhitening);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded) {
+    model_->setLeftLevel_rightLevel_forOperationType(0, level, SPXBeautyOperationTypeSmoothing);
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::scheduleRestRender() {
+    const std::uint64_t generation = ++restGeneration_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(kSliderRestSeconds, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->restGeneration_ == generation) self->applyBeautyFilter(false);
+    });
+}
+
+void SPXBeautyImageEditViewController::applyModel(const std::shared_ptr<SPXOperationModel>& model) {
+    if (!model) return;
+    ++restGeneration_;  // a waiting slider rest would render the old levels
+    model_ = model;
+    updateSlidersFromModel();
+    applyBeautyFilter(false);
+}
+
+void SPXBeautyImageEditViewController::updateSlidersFromModel() {
+    auto level = [this](bool left, int type) {
+        return static_cast<float>(left ? model_->getLeftLevelForOperationType(type)
+                                       : model_->getRightLevelForOperationType(type));
+    };
+    whiteningSlider_->setValue(level(false, SPXBeautyOperationTypeWhitening));
+    smoothingSlider_->setValue(level(false, SPXBeautyOperationTypeSmoothing));
+    // A pair (l, r) came from strength min(l, r) and a balance moved by their difference.
+    auto setPair = [&](const std::shared_ptr<Slider>& strength, const std::shared_ptr<Slider>& balance, int type) {
+        const float l = level(true, type), r = level(false, type);
+        strength->setValue(std::min(l, r));
+        balance->setValue(50 + (r - l));
+    };
+    setPair(slimmingSlider_, faceBalanceSlider_, SPXBeautyOperationTypeFace);
+    setPair(enlargeEyesSlider_, eyesBalanceSlider_, SPXBeautyOperationTypeEyes);
+}
+
+void SPXBeautyImageEditViewController::handleUndoButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_und", "undobutton");
+    applyModel(history_->undo(false));
+}
+
+void SPXBeautyImageEditViewController::handleRedoButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
+    applyModel(history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, false));
+}
+
+void SPXBeautyImageEditViewController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {
+    if (undoButton_) undoButton_->setEnabled(enabled);
+}
+
+void SPXBeautyImageEditViewController::beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager*, bool enabled) {
+    if (redoButton_) redoButton_->setEnabled(enabled);
+}
+
+bool SPXBeautyImageEditViewController::isBeautyEdited() const {
+    return openingModel_ && !model_->isEqual(openingModel_.get());
+}
+
+void SPXBeautyImageEditViewController::leave(double delay, std::function<void()> afterReset) {
+    handingBack_ = true;
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto scroll = scrollView_;
+    // The hand-back follows the zoom reset whether or not its animation finished.
+    View::animateWithDuration_delay_options_animations_completion(
+        0.25, delay, platform::ui::kViewAnimationOptionCurveEaseOut,
+        [scroll] {
+            if (scroll) scroll->setZoomScale_animated(1.0f, false);
+        },
+        [afterReset](bool) { afterReset(); });
+}
+
+void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", "beautysave");
+    if (auto status = status_.lock()) status->setBeautified(true);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    leave(0.4, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        SPXActivityHUD::showInView(self->view());
+        auto helper = self->helper_;
+        DispatchQueue::global()->async([weak, helper] {
+            // Beauty and tone at the working size; the editor's filter is not applied here.
+            // The tone panel's neutral values: no tone, saturation and contrast factors of 1.
+            ImagePtr result;
+            if (helper) result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), 0, 1, 1);
+            DispatchQueue::main()->async([weak, result] {
+                SPXActivityHUD::dismiss();
+                if (auto self = weak.lock()) self->handBack(result);
+            });
+        });
+    });
+}
+
+void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton() {
+    if (handingBack_) return;
+    TapsyTracker::didClickWithAreaId_action("bty_mnu", "closebutton");
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto exit = [weak] {
+        auto self = weak.lock();
+        if (!self || self->handingBack_) return;
+        self->leave(0, [weak] {
+            if (auto self = weak.lock()) self->handBack(nullptr);
+        });
+    };
+    if (isBeautyEdited()) {
+        auto alert = SPXCustomAlertView::initWithStyle(2);
+        alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+            SPXLocalizedString("beauty_cancel"), SPXLocalizedString("alert_cancel"), nullptr,
+            SPXLocalizedString("alert_exit"), exit, true);
+        return;
+    }
+    exit();
+}
+
+void SPXBeautyImageEditViewController::handBack(const ImagePtr& image) {
+    if (auto delegate = delegate_.lock()) {
+        delegate->beautyImageEditViewController_didFinishBeautifyingImage(this, image);
+    } else {
+        // Nobody takes the screen down: end the block the hand-back started.
+        Application::sharedApplication().endIgnoringInteractionEvents();
+    }
+}
+
+void SPXBeautyImageEditViewController::beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager*,
+                                                                                const _facePosition&) {}

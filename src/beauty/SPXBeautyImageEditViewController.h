@@ -1,0 +1,192 @@
+// SPXBeautyImageEditViewController: the beauty screen over the editor's working image. Opening
+// finds the face (unless this photo's status already knows it), shows a first automatic retouch
+// (whitening by the photo's dominant luma, smoothing 40) and then ends the activity indicator and
+// the touch block the router started. The skin panel's sliders re-render through the bridge; Done
+// hands the retouched image (beauty and tone, without the editor's filter) to the delegate, Close
+// hands back nil (asking first when something was changed).
+// Previews are shown through the editor's filter when one is set. The bridge and the status
+// belong to the editor and outlive the screen.
+// Tests: tests/beauty/SPXBeautyImageEditViewControllerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SPXBaseViewController.h"
+#include "beauty/SPXBeautyHistoryManager.h"
+#include "beauty/SPXBeautyStatusManager.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ScrollViewDelegate.h"
+
+namespace platform::ui {
+class Button;
+class ImageView;
+class ScrollView;
+class Slider;
+class View;
+}  // namespace platform::ui
+
+class SPXImageBeautyHelper;
+class SPXOperationModel;
+class SPXStaticFilterControllerContract;
+
+class SPXBeautyImageEditViewControllerDelegate {
+public:
+    virtual ~SPXBeautyImageEditViewControllerDelegate() = default;
+    // image is nil when the user closed the screen (or it could not open).
+    virtual void beautyImageEditViewController_didFinishBeautifyingImage(
+        platform::ui::ViewController* beauty, const std::shared_ptr<platform::graphics::Image>& image) = 0;
+};
+
+class SPXBeautyImageEditViewControllerDataSource {
+public:
+    virtual ~SPXBeautyImageEditViewControllerDataSource() = default;
+    virtual std::shared_ptr<platform::graphics::Image> croppedSaveSourceImageForBeautyController(
+        platform::ui::ViewController* beauty) = 0;
+    virtual std::shared_ptr<platform::graphics::Image> cropSourceImageForBeautyController(
+        platform::ui::ViewController* beauty) = 0;
+};
+
+class SPXBeautyImageEditViewController : public SPXBaseViewController,
+                                         public SPXBeautyStatusManagerDelegate,
+                                         public platform::ui::ScrollViewDelegate,
+                                         public SPXBeautyHistoryManagerDelegate {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
+    using Completion = std::function<void()>;
+
+    // initWithCropImage:filterController:
+    SPXBeautyImageEditViewController(ImagePtr cropImage, ObjectPtr filterController);
+    ~SPXBeautyImageEditViewController() override;
+    std::string className() const override { return "SPXBeautyImageEditViewController"; }
+
+    void setDelegate(const std::weak_ptr<SPXBeautyImageEditViewControllerDelegate>& delegate) { delegate_ = delegate; }
+    void setDataSource(const std::weak_ptr<SPXBeautyImageEditViewControllerDataSource>& dataSource) {
+        dataSource_ = dataSource;
+    }
+    // Must be set before the view loads; an Object that is not an SPXImageBeautyHelper is ignored.
+    void setBeautyHelper(const ObjectPtr& helper);
+    const std::shared_ptr<SPXImageBeautyHelper>& beautyHelper() const { return helper_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // A new preview: shown through the editor's filter when one is set. The first one ends the
+    // opening (indicator and touch block), a nil one too, keeping the previous image.
+    void setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion);
+
+    // The skin panel: whitening and smoothing levels (0..100). While the finger rests on a slider
+    // the preview follows after 0.5 s of rest; lifting the finger renders at once.
+    void brightenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded);
+    void smoothenSkinWithLevel_isSliderTouchEnded(int level, bool touchEnded);
+
+    // Undo and redo over the visit's history; the opening's automatic levels are its second
+    // entry, so undo can take them back to the untouched photo.
+    void handleUndoButton();
+    void handleRedoButton();
+    const std::shared_ptr<SPXBeautyHistoryManager>& historyManager() const { return history_; }
+    void beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
+    void beautyHistoryManager_enableRedoButton(SPXBeautyHistoryManager* manager, bool enabled) override;
+
+    // The face panel: slimming s and balance b (0..100, centre 50) for the chosen areas (cheek
+    // and chin by default); the eyes panel: enlarging and balance.
+    void slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming, float balance, bool touchEnded);
+    void enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging, float balance, bool touchEnded);
+    // Left level s + (50 - b) when b <= 50, else s; right level s + (b - 50) when b > 50, else s;
+    // each rounded half away from zero.
+    static int calculateLeftLevel(float strength, float balance);
+    static int calculateRightLevel(float strength, float balance);
+    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes.
+    void selectTab(int tab);
+    int selectedTab() const { return selectedTab_; }
+    const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& faceBalanceSlider() const { return faceBalanceSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& enlargeEyesSlider() const { return enlargeEyesSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& eyesBalanceSlider() const { return eyesBalanceSlider_; }
+
+    void beautyStaticControllerDidTapDoneButton();
+    void beautyStaticControllerDidTapCloseButton();
+
+    // The model a change would render from; its levels as the panels set them.
+    const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
+    // The user changed a level since the opening's automatic retouch.
+    bool isBeautyEdited() const;
+    bool isOpeningFinished() const { return openingFinished_; }
+    int renderCount() const { return renderCount_; }
+
+    // The whitening level for an image: 10, 20 or 30 by the luma of its dominant colour.
+    static int getWhiteningValue(const ImagePtr& image);
+
+    const std::shared_ptr<platform::ui::ImageView>& photoView() const { return photoView_; }
+    const std::shared_ptr<platform::ui::Slider>& whiteningSlider() const { return whiteningSlider_; }
+    const std::shared_ptr<platform::ui::Slider>& smoothingSlider() const { return smoothingSlider_; }
+    const std::shared_ptr<platform::ui::Button>& doneButton() const { return doneButton_; }
+    const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
+    const std::shared_ptr<platform::ui::Button>& undoButton() const { return undoButton_; }
+    const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
+    const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
+
+    void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
+                                                  const _facePosition& position) override;
+
+    std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(
+        platform::ui::ScrollView& scrollView) override;
+
+private:
+    std::shared_ptr<SPXBeautyImageEditViewController> selfPtr();
+    void setupStage();
+    void setupSkinMenu();
+    void updateSlidersFromModel();
+    void levelsChanged(bool touchEnded);
+    void startVisit();
+    void endOpening();
+    // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
+    // centre when no face is known.
+    void startBeautyZoomAnimation();
+    void applyBeautyFilter(bool addHistory);
+    void applyModel(const std::shared_ptr<SPXOperationModel>& model);
+    void scheduleRestRender();
+    void handBack(const ImagePtr& image);
+    void leave(double delay, std::function<void()> afterReset);
+
+    ImagePtr cropImage_;
+    std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
+    std::shared_ptr<SPXImageBeautyHelper> helper_;
+    std::weak_ptr<SPXBeautyStatusManager> status_;
+    std::weak_ptr<SPXBeautyImageEditViewControllerDelegate> delegate_;
+    std::weak_ptr<SPXBeautyImageEditViewControllerDataSource> dataSource_;
+    std::shared_ptr<SPXOperationModel> model_;
+    std::shared_ptr<SPXOperationModel> openingModel_;
+    platform::graphics::Size canvasSize_{};
+
+    std::shared_ptr<platform::ui::View> canvasView_;
+    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<platform::ui::View> stageView_;
+    std::shared_ptr<platform::ui::ImageView> photoView_;
+    std::shared_ptr<platform::ui::View> menuView_;
+    std::shared_ptr<platform::ui::Slider> whiteningSlider_;
+    std::shared_ptr<platform::ui::Slider> smoothingSlider_;
+    std::shared_ptr<platform::ui::Slider> slimmingSlider_;
+    std::shared_ptr<platform::ui::Slider> faceBalanceSlider_;
+    std::shared_ptr<platform::ui::Slider> enlargeEyesSlider_;
+    std::shared_ptr<platform::ui::Slider> eyesBalanceSlider_;
+    std::vector<std::shared_ptr<platform::ui::View>> panels_;
+    std::vector<std::shared_ptr<platform::ui::Button>> tabButtons_;
+    int selectedTab_ = 0;
+    std::shared_ptr<platform::ui::Button> doneButton_;
+    std::shared_ptr<platform::ui::Button> closeButton_;
+    std::shared_ptr<platform::ui::Button> undoButton_;
+    std::shared_ptr<platform::ui::Button> redoButton_;
+    std::shared_ptr<SPXBeautyHistoryManager> history_;
+
+    bool openingFinished_ = false;
+    bool handingBack_ = false;
+    int renderCount_ = 0;
+    // Bumped by every slider change; a rest timer renders only when nothing newer came.
+    std::uint64_t restGeneration_ = 0;
+};

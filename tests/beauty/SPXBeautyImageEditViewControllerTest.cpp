@@ -1,0 +1,344 @@
+// The beauty screen's roads with the real editor, bridge and engine: the opening (face, first
+// automatic retouch, the block ended), a skin slider re-rendering, Done handing the retouched
+// photo to the editor, Close handing back nothing, and a screen that cannot open.
+#include "beauty/SPXBeautyImageEditViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "BeautyTestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/SPXNavigationController.h"
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXOperationModel.h"
+#include "decorations/SPXStickerCanvasContract.h"
+#include "editor/SPXImageEditStatusManager.h"
+#include "editor/SPXImageEditViewController.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::RunLoop;
+using platform::graphics::Image;
+using platform::ui::Application;
+
+namespace {
+
+int alertsOnScreen() {
+    int count = 0;
+    for (const auto& window : Application::sharedApplication().windows())
+        for (const auto& view : window->subviews())
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(view) && !view->isHidden()) ++count;
+    return count;
+}
+
+bool samePixels(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b) {
+    return SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false) ==
+           SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+}
+
+class SPXBeautyImageEditViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        beautytest::resetEngine();
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        SPXStickerCanvasContract::maker() = [](const platform::graphics::Rect& frame) {
+            return std::make_shared<SPXStickerCanvasContract>(frame);
+        };
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        router = std::make_shared<SPXNavigationController>();
+    }
+    void TearDown() override {
+        beauty.reset();
+        if (editor && editor->imageBeautyHelper()) (void)editor->imageBeautyHelper()->waitUntilAllOperationsAreFinished();
+        editor.reset();
+        router.reset();
+        window.reset();
+        SPXStickerCanvasContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+        beautytest::resetEngine();
+    }
+
+    void openEditor(const std::shared_ptr<Image>& photo) {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setIsAlbumImage(true);
+        editor->setSaveSourceImage(photo);
+        editor->setCropImage(photo);
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        run(1.0);
+        editor->imageBeautyHelper()->setCascadeDirectoryForTesting(beautytest::cascadeDirectory());
+    }
+    // The router's beauty road up to the end of the opening.
+    void openBeauty() {
+        ignoreBefore = Application::sharedApplication().ignoringInteractionEventsCountForTesting();
+        router->imageEditViewControllerDidSelectBeautyMode(editor.get());
+        run(0.1);
+        beauty = std::dynamic_pointer_cast<SPXBeautyImageEditViewController>(editor->presentedViewController());
+        ASSERT_NE(beauty, nullptr);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return beauty->isOpeningFinished(); }, 60));
+        run(1.0);
+    }
+    bool waitForRenders(int count) {
+        return RunLoop::main().runUntil([&] { return beauty->renderCount() >= count; }, 60);
+    }
+    bool waitForHandBack() {
+        return RunLoop::main().runUntil([&] {
+            run(0.1);
+            return editor->presentedViewController() == nullptr;
+        }, 60);
+    }
+    static void release(const std::shared_ptr<platform::ui::Slider>& slider, float value) {
+        slider->setValue(value);
+        slider->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    }
+    void run(double seconds) { RunLoop::main().runFor(seconds); }
+    int ignoreCount() { return Application::sharedApplication().ignoringInteractionEventsCountForTesting(); }
+    std::shared_ptr<SPXBeautyStatusManager> status() {
+        return std::dynamic_pointer_cast<SPXBeautyStatusManager>(
+            SPXImageEditStatusManager::sharedManager()->beautyStatusManager());
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<SPXNavigationController> router;
+    std::shared_ptr<SPXImageEditViewController> editor;
+    std::shared_ptr<SPXBeautyImageEditViewController> beauty;
+    int ignoreBefore = 0;
+};
+
+std::shared_ptr<Image> portrait() {
+    return Image::imageWithContentsOfFile(snapora::testing::fixturePath("camera/portrait-astronaut.png").string());
+}
+
+}  // namespace
+
+TEST_F(SPXBeautyImageEditViewControllerTest, OpeningRetouchesThenSliderAndDoneHandTheResultToTheEditor) {
+    auto photo = portrait();
+    ASSERT_TRUE(photo);
+    openEditor(photo);
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_EQ(ignoreCount(), ignoreBefore) << "the first preview ends the router's block";
+    EXPECT_FALSE(status()->isFirstBeautyStartAnimation());
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.1f, 0.01f) << "the start animation";
+    // The automatic levels: whitening by the dominant luma, smoothing 40, shown on the sliders.
+    const int whitening = SPXBeautyImageEditViewController::getWhiteningValue(working);
+    EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), whitening);
+    EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing), 40);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
+    auto firstPreview = beauty->photoView()->image();
+    ASSERT_TRUE(firstPreview);
+    EXPECT_FALSE(samePixels(firstPreview, working)) << "the first preview is retouched";
+    EXPECT_FALSE(beauty->isBeautyEdited());
+
+    // Lifting the finger renders at once.
+    release(beauty->smoothingSlider(), 90);
+    ASSERT_TRUE(waitForRenders(2));
+    EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeSmoothing), 90);
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), firstPreview));
+    EXPECT_TRUE(beauty->isBeautyEdited());
+    const auto lastRender = editor->imageBeautyHelper()->beautyAppliedImage();
+
+    beauty->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    beauty->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);  // ignored
+    ASSERT_TRUE(waitForHandBack());
+    run(1.0);
+    EXPECT_TRUE(status()->isBeautified());
+    EXPECT_TRUE(status()->isFirstBeautyStartAnimation()) << "the editor re-arms the start animation";
+    auto result = editor->cropImage();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), working->size());
+    EXPECT_TRUE(samePixels(result, lastRender)) << "the last render, neutral tone, no filter";
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, UndoAndRedoWalkTheVisitsHistory) {
+    auto photo = portrait();
+    openEditor(photo);
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_TRUE(beauty->undoButton()->isEnabled()) << "the automatic levels can be taken back";
+    EXPECT_FALSE(beauty->redoButton()->isEnabled());
+    const auto automatic = beauty->photoView()->image();
+    release(beauty->smoothingSlider(), 80);
+    ASSERT_TRUE(waitForRenders(2));
+    EXPECT_EQ(beauty->historyManager()->historyCount(false), 3);
+
+    auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
+        b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    tap(beauty->undoButton());
+    ASSERT_TRUE(waitForRenders(3));
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), automatic));
+    EXPECT_TRUE(beauty->redoButton()->isEnabled());
+    tap(beauty->undoButton());
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "back to the untouched photo";
+    EXPECT_EQ(beauty->whiteningSlider()->value(), 0);
+    tap(beauty->redoButton());
+    ASSERT_TRUE(waitForRenders(5));
+    tap(beauty->redoButton());
+    ASSERT_TRUE(waitForRenders(6));
+    run(0.5);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 80);
+    EXPECT_FALSE(beauty->redoButton()->isEnabled());
+}
+
+TEST(SPXBeautyImageEditViewControllerLevels, BalanceShiftsOneSide) {
+    struct Case {
+        float strength, balance;
+        int left, right;
+    };
+    for (const Case& c : {Case{30, 50, 30, 30}, Case{30, 20, 60, 30}, Case{30, 80, 30, 60}, Case{40, 10, 80, 40},
+                          Case{40, 100, 40, 90}, Case{49.5f, 50, 50, 50}, Case{0, 0, 50, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.strength << " / " << c.balance);
+        EXPECT_EQ(SPXBeautyImageEditViewController::calculateLeftLevel(c.strength, c.balance), c.left);
+        EXPECT_EQ(SPXBeautyImageEditViewController::calculateRightLevel(c.strength, c.balance), c.right);
+    }
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAndUndoRestoresTheSliders) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(1);
+    EXPECT_EQ(beauty->selectedTab(), 1);
+    beauty->faceBalanceSlider()->setValue(20);
+    release(beauty->slimmingSlider(), 30);
+    ASSERT_TRUE(waitForRenders(2));
+    const auto& model = beauty->operationModel();
+    for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin}) {
+        EXPECT_EQ(model->getLeftLevelForOperationType(type), 60);
+        EXPECT_EQ(model->getRightLevelForOperationType(type), 30);
+    }
+    EXPECT_EQ(model->getLeftLevelForOperationType(SPXBeautyOperationTypeHead), 0) << "not a default area";
+    beauty->selectTab(2);
+    release(beauty->eyesBalanceSlider(), 48.9f);
+    ASSERT_TRUE(waitForRenders(3));
+    EXPECT_EQ(beauty->eyesBalanceSlider()->value(), 50) << "snapped to the centre";
+    beauty->eyesBalanceSlider()->setValue(70);
+    release(beauty->enlargeEyesSlider(), 30);
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_EQ(model->getLeftLevelForOperationType(SPXBeautyOperationTypeEyes), 30);
+    EXPECT_EQ(model->getRightLevelForOperationType(SPXBeautyOperationTypeEyes), 50);
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(5));
+    EXPECT_EQ(beauty->enlargeEyesSlider()->value(), 0);
+    EXPECT_EQ(beauty->eyesBalanceSlider()->value(), 50);
+    EXPECT_EQ(beauty->slimmingSlider()->value(), 30) << "the face levels (60, 30) read back";
+    EXPECT_EQ(beauty->faceBalanceSlider()->value(), 20);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, SliderRestRendersOnceAfterHalfASecond) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    for (float v : {50.f, 60.f, 70.f}) {
+        beauty->whiteningSlider()->setValue(v);
+        beauty->whiteningSlider()->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+        run(0.3);
+    }
+    EXPECT_EQ(beauty->renderCount(), 1) << "no rest of 0.5 s yet";
+    run(0.3);
+    ASSERT_TRUE(waitForRenders(2));
+    run(1.0);
+    EXPECT_EQ(beauty->renderCount(), 2);
+    EXPECT_EQ(beauty->operationModel()->getRightLevelForOperationType(SPXBeautyOperationTypeWhitening), 70);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, CloseHandsBackNothingAndAsksOnlyAfterAChange) {
+    auto photo = portrait();
+    openEditor(photo);
+    const auto before = editor->cropImage();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+
+    // After a change, Close asks first and the screen stays.
+    release(beauty->smoothingSlider(), 70);
+    ASSERT_TRUE(waitForRenders(2));
+    beauty->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(1.0);
+    EXPECT_EQ(alertsOnScreen(), 1);
+    EXPECT_EQ(editor->presentedViewController(), beauty);
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run(1.0);
+
+    // Back where the opening left it, nothing edited: Close leaves without asking.
+    release(beauty->smoothingSlider(), 40);
+    ASSERT_TRUE(waitForRenders(3));
+    ASSERT_FALSE(beauty->isBeautyEdited());
+    beauty->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForHandBack());
+    run(1.0);
+    EXPECT_EQ(alertsOnScreen(), 0);
+    EXPECT_EQ(editor->cropImage(), before) << "the editor keeps its photo";
+    EXPECT_FALSE(status()->isBeautified());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ARenderFinishingAfterTheScreenHasGoneDoesNothing) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto before = editor->cropImage();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = beauty;
+    release(beauty->smoothingSlider(), 75);  // a render on the bridge's queue
+    editor->dismissViewControllerAnimated_completion(false);
+    beauty.reset();
+    run(0.1);
+    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(editor->imageBeautyHelper()->waitUntilAllOperationsAreFinished());
+    run(0.5);
+    EXPECT_EQ(editor->cropImage(), before);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, AScreenWithoutAWorkingImageHandsBackAtOnce) {
+    struct Owner : SPXBeautyImageEditViewControllerDelegate {
+        int calls = 0;
+        std::shared_ptr<Image> image = portrait();
+        void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController*,
+                                                                     const std::shared_ptr<Image>& i) override {
+            ++calls;
+            image = i;
+        }
+    };
+    auto owner = std::make_shared<Owner>();
+    auto& application = Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();  // as the router does
+    auto screen = std::make_shared<SPXBeautyImageEditViewController>(nullptr, nullptr);
+    screen->setDelegate(owner);
+    screen->setBeautyHelper(std::make_shared<SPXImageBeautyHelper>(platform::graphics::Size{320, 320}));
+    screen->loadViewIfNeeded();
+    run(0.5);
+    EXPECT_EQ(owner->calls, 1);
+    EXPECT_EQ(owner->image, nullptr);
+    EXPECT_TRUE(screen->isOpeningFinished());
+    // The opening's block is ended; the hand-back's block waits for the owner's dismissal.
+    EXPECT_EQ(application.ignoringInteractionEventsCountForTesting(), 1);
+    application.endIgnoringInteractionEvents();
+}

@@ -1,0 +1,191 @@
+// Tour stage "beauty": the router opens the editor on the tour's portrait and its beauty button
+// opens the beauty screen: the first automatic retouch, the smoothing slider released at 80,
+// slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, two undos, Done back in
+// the editor; then the editor on the coffee photo, which has no face, opened
+// the same way and closed. Figures: whether a face was found, the automatic whitening, the
+// history's length, the time from a slider release to its preview, the handed-back size, and the
+// application's ignore count after the roads (0: every road ends its touch block).
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "Tour.h"
+#include "TourSupport.h"
+#include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyImageEditViewController.h"
+#include "beauty/SPXBeautyStatusManager.h"
+#include "editor/SPXImageEditStatusManager.h"
+#include "editor/SPXImageEditViewController.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuView.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Window.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::dispatch::RunLoop;
+using platform::foundation::Dictionary;
+using platform::graphics::Image;
+
+namespace {
+
+// Waits in real time: the bridge renders on its own thread, while the tour's manual clock may
+// jump from timer to timer much faster.
+bool waitReal(const std::function<bool()>& done, double seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        RunLoop::main().runFor(0.02);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The router's beauty road from the editor on top, up to the screen's first preview.
+std::shared_ptr<SPXBeautyImageEditViewController> openBeauty(SPXNavigationController& router,
+                                                             const std::shared_ptr<SPXImageEditViewController>& editor) {
+    router.imageEditViewControllerDidSelectBeautyMode(editor.get());
+    RunLoop::main().runFor(0.1);
+    // The editor sits in the router's stack, so the router presents on its behalf.
+    auto beauty = std::dynamic_pointer_cast<SPXBeautyImageEditViewController>(router.presentedViewController());
+    if (!beauty) return nullptr;
+    waitReal([&] { return beauty->isOpeningFinished() && beauty->renderCount() >= 1; });
+    RunLoop::main().runFor(1.0);
+    return beauty;
+}
+
+bool waitForRenders(const std::shared_ptr<SPXBeautyImageEditViewController>& beauty, int count) {
+    return waitReal([&] { return beauty->renderCount() >= count; });
+}
+
+bool waitForHandBack(SPXNavigationController& router) {
+    return waitReal([&] { return router.presentedViewController() == nullptr; });
+}
+
+void tap(const std::shared_ptr<platform::ui::Button>& button) {
+    button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+}
+
+}  // namespace
+
+bool stageBeauty(const fs::path& outDir, StageReport& report) {
+    ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
+    auto& loop = RunLoop::main();
+    auto& app = platform::ui::Application::sharedApplication();
+    const auto portrait = Image::imageWithContentsOfFile(tourResourcePath("portrait-astronaut.png"));
+    const auto coffee = Image::imageWithContentsOfFile(tourResourcePath("coffee.png"));
+    if (!portrait || !coffee) {
+        report.message = "tour/portrait-astronaut.png or tour/coffee.png could not be loaded";
+        return false;
+    }
+    SPXImageEditViewController::registerMaker();
+    SPXOutFocusView::registerMaker();
+    SPXStaticFXMenuView::registerMaker();
+    auto window = std::make_shared<platform::ui::Window>();
+    auto router = std::make_shared<SPXNavigationController>();
+    window->setRootViewController(router);
+    window->makeKeyAndVisible();
+    loop.runFor(0.5);
+    const int ignoreBefore = app.ignoringInteractionEventsCountForTesting();
+    const ScreenShooter shoot(outDir, report);
+
+    // 1. The portrait: opening, a slider, undo, Done.
+    router->moveToEditViewWithImage_pickerController(portrait, nullptr);
+    loop.runFor(1.5);
+    auto editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    if (!editor) {
+        report.message = "the router did not open the editor";
+        return false;
+    }
+    auto beauty = openBeauty(*router, editor);
+    if (!beauty || beauty->renderCount() < 1) {
+        report.message = std::string("the beauty screen did not show its first retouch (working image ") +
+                         (editor->cropImageForBeauty() ? "present" : "missing") + ", bridge " +
+                         (editor->beautyHelper() ? "present" : "missing") + ")";
+        return false;
+    }
+    auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(
+        SPXImageEditStatusManager::sharedManager()->beautyStatusManager());
+    report.figures["faceRecognized"] = status && status->isFaceRecognized();
+    report.figures["autoWhitening"] = static_cast<int>(beauty->whiteningSlider()->value());
+    if (!shoot("beauty-open.png")) return false;
+
+    const auto released = std::chrono::steady_clock::now();
+    beauty->smoothingSlider()->setValue(80);
+    beauty->smoothingSlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    if (!waitForRenders(beauty, 2)) {
+        report.message = "no preview after the slider's release";
+        return false;
+    }
+    report.figures["releaseToPreviewMs"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - released).count();
+    loop.runFor(0.5);
+    if (!shoot("beauty-skin.png")) return false;
+    // The face tab: slimming 60 released; the eyes tab: enlarging 70 at balance 60.
+    beauty->selectTab(1);
+    beauty->slimmingSlider()->setValue(60);
+    beauty->slimmingSlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    waitForRenders(beauty, 3);
+    loop.runFor(0.5);
+    if (!shoot("beauty-face.png")) return false;
+    beauty->selectTab(2);
+    beauty->eyesBalanceSlider()->setValue(60);
+    beauty->enlargeEyesSlider()->setValue(70);
+    beauty->enlargeEyesSlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    waitForRenders(beauty, 4);
+    loop.runFor(0.5);
+    if (!shoot("beauty-eyes.png")) return false;
+    report.figures["historyCount"] = beauty->historyManager()->historyCount(false);
+    tap(beauty->undoButton());
+    waitForRenders(beauty, 5);
+    tap(beauty->undoButton());
+    waitForRenders(beauty, 6);
+    loop.runFor(0.5);
+    if (!shoot("beauty-undo.png")) return false;
+
+    tap(beauty->doneButton());
+    if (!waitForHandBack(*router)) {
+        report.message = "Done did not hand the photo back";
+        return false;
+    }
+    loop.runFor(1.0);
+    beauty.reset();
+    if (auto image = editor->cropImage())
+        report.figures["doneImageSize"] = Dictionary{{"width", image->size().width * image->scale()},
+                                                     {"height", image->size().height * image->scale()}};
+    if (!shoot("beauty-done.png")) return false;
+
+    // 2. The coffee photo: no face; the opening still ends, Close hands back nothing.
+    router->moveToEditViewWithImage_pickerController(coffee, nullptr);
+    loop.runFor(1.5);
+    auto coffeeEditor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+    if (!coffeeEditor || coffeeEditor == editor) {
+        report.message = "the router did not open the editor on the coffee photo";
+        return false;
+    }
+    beauty = openBeauty(*router, coffeeEditor);
+    if (!beauty) {
+        report.message = "the beauty screen did not open on the coffee photo";
+        return false;
+    }
+    if (!shoot("beauty-no-face.png")) return false;
+    tap(beauty->closeButton());
+    if (!waitForHandBack(*router)) {
+        report.message = "Close did not hand back";
+        return false;
+    }
+    loop.runFor(1.0);
+    beauty.reset();
+    report.figures["ignoreCountAfterRoads"] = app.ignoringInteractionEventsCountForTesting() - ignoreBefore;
+    return app.ignoringInteractionEventsCountForTesting() == ignoreBefore;
+}
+
+}  // namespace snapora::tour
