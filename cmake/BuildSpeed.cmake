@@ -30,6 +30,11 @@ if(CMAKE_BUILD_TYPE MATCHES "Deb")
   check_cxx_compiler_flag(-gsplit-dwarf SNAPORA_SPLIT_DWARF)
   if(SNAPORA_SPLIT_DWARF)
     add_compile_options(-gsplit-dwarf)
+    # The compiler's name tables for the split information are half of a skeleton executable;
+    # lld and mold read them into one .gdb_index (which debuggers want anyway) and drop them.
+    if(SNAPORA_LINKER)
+      add_link_options(-Wl,--gdb-index)
+    endif()
   else()
     message(STATUS "The compiler has no -gsplit-dwarf: debug information stays in the executables")
   endif()
