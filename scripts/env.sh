@@ -5,6 +5,9 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/snapora-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Precompiled headers: ccache hits with them only when it may ignore the macros a header
+# defines, __TIME__ and friends, and the header's fresh timestamps (ccache's manual).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 JOBS="${JOBS:-$(nproc)}"
 
 ensure_deps() {
