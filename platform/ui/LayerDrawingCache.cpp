@@ -1,16 +1,26 @@
 #include "platform/ui/LayerDrawingCache.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace platform::ui {
 
 namespace {
 
+// Whether no byte of the picture is set, eight bytes at a time: full-screen views that draw
+// nothing are common, and this runs once for each picture drawn.
 bool allZero(const graphics::Bitmap& bitmap) {
     const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width()) * 4;
     for (int y = 0; y < bitmap.height(); ++y) {
         const std::uint8_t* row = bitmap.data() + static_cast<std::size_t>(y) * bitmap.bytesPerRow();
-        if (!std::all_of(row, row + rowBytes, [](std::uint8_t b) { return b == 0; })) return false;
+        std::size_t i = 0;
+        std::uint64_t any = 0;
+        for (; i + 32 <= rowBytes; i += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, row + i, sizeof(words));
+            any |= words[0] | words[1] | words[2] | words[3];
+        }
+        for (; i < rowBytes; ++i) any |= row[i];
+        if (any) return false;
     }
     return true;
 }
