@@ -79,6 +79,24 @@ void BM_HomeFirstRender(benchmark::State& state) {
     });
 }
 
+// A frame of home's own animations (the album tile, the shop sparkle): the tree is built and drawn
+// once, then each frame changes one view's opacity, as an animation step does, and draws all.
+void BM_HomeAnimationFrame(benchmark::State& state) {
+    prepare();
+    auto home = std::make_shared<SPXHomeViewController>();
+    auto view = home->view();
+    home->reloadHomeSkin();
+    view->layoutIfNeeded();
+    draw(view);
+    auto animated = view->subviews().empty() ? view : view->subviews().back();
+    bool dim = false;
+    timed(state, "frame", [&] {
+        dim = !dim;
+        animated->setAlpha(dim ? 0.9f : 1.0f);
+        benchmark::DoNotOptimize(draw(view));
+    });
+}
+
 void BM_HomeDesignPreviewRefresh(benchmark::State& state) {
     prepare();
     auto preview = std::make_shared<SPXSkinSampleHomeView>(Rect{0, 0, 320, 568});
@@ -146,6 +164,7 @@ void printRatio(const char* what, const std::string& key) {
 BENCHMARK(BM_ComposeHomeReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeFirstRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HomeDesignPreviewRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeAnimationFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -153,6 +172,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     printRatio("first render", "home");
     printRatio("design preview refresh", "preview");
+    printRatio("animation frame", "frame");
     benchmark::Shutdown();
     return 0;
 }

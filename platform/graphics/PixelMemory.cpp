@@ -5,27 +5,38 @@
 #include <jemalloc/jemalloc.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+
 // The allocator route. The project links jemalloc (Debian's libjemalloc2) as the process's
 // malloc, configured by the malloc_conf string below, which jemalloc reads at its first call:
-// - freed memory stays with the process for 30 s before it is given back (dirty, then lazily
-//   freed "muzzy" pages), so the GPU driver's own large blocks (llvmpipe's texture storage, which
-//   it allocates and clears on every glTexImage2D) and our read-backs are not faulted in again
-//   for every still;
+// - freed memory stays with the process as dirty pages for about 30 s, then is lazily freed
+//   ("muzzy": the kernel may take it back under pressure, and a page written again before that
+//   does not fault), so the GPU driver's own large blocks (llvmpipe's texture storage, which it
+//   allocates and clears on every glTexImage2D) and our read-backs are not faulted in again for
+//   every still. A finite muzzy decay is not used: with it a freed 36 MB block faulted in again
+//   at once (measured: 8,790 faults, every page);
 // - no dedicated arena for large requests (oversize_threshold 0): that arena gives its memory back
 //   at once, which is what made every 12-megapixel block a fresh mapping;
 // - blocks of each size class come from runs of their own, so small requests never split the
 //   holes that the next large block needs (what made glibc's heap grow still after still).
-// The memory warning purges every arena. The numbers behind the choice: platform/README.md.
+// - jemalloc's own background thread runs that decay, so it advances while the app is idle and
+//   calls no allocator (without it, decay only advances on allocations).
+// The memory warning purges every arena, and so does the shared pool after 30 s without use (see
+// sweepIfIdle): then the memory really leaves the process. The numbers behind the choice: platform/README.md.
 // MALLOC_CONF in the environment overrides any of these (to measure the difference).
 // A build without jemalloc (the sanitizer build, whose runtime brings its own allocator) keeps
 // the C library's allocator as it is.
 #if SNAPORA_HAVE_JEMALLOC
 // jemalloc looks this symbol up by name when it starts, before main.
-extern "C" const char* malloc_conf = "dirty_decay_ms:-1,muzzy_decay_ms:-1,oversize_threshold:0";
+extern "C" const char* malloc_conf =
+    "background_thread:true,dirty_decay_ms:30000,muzzy_decay_ms:-1,oversize_threshold:0";
 #endif
 
 namespace platform::graphics {
@@ -33,7 +44,15 @@ namespace platform::graphics {
 namespace {
 
 constexpr const char* kMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
-constexpr std::size_t kDefaultCapacity = std::size_t{384} << 20;
+constexpr std::size_t kDefaultCapacity = std::size_t{256} << 20;
+// The shared pool lets its idle blocks go after this long without a request or a return, and the
+// allocator's kept pages with them, so the memory kept for a run of stills does not stay with an
+// app that has moved on.
+constexpr double kIdleSeconds = 30;
+
+PixelMemoryPool* gShared = nullptr;
+std::atomic<double> gLastUse{0};  // on the dispatch clock
+std::atomic<bool> gSweepPending{false};
 // Rows and blocks start on cache-line boundaries, which the vector code of the codecs likes.
 constexpr std::size_t kAlignment = 64;
 
@@ -51,6 +70,33 @@ void giveFreedMemoryBack() {
 #elif defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void sweepIfIdle();
+
+// Notes a request or a return of the shared pool; a sweep follows while it holds idle blocks.
+void noteSharedUse(bool scheduleSweep) {
+    gLastUse = dispatch::Clock::now();
+    if (!scheduleSweep || gSweepPending.exchange(true)) return;
+    dispatch::DispatchQueue::global(dispatch::Priority::Background)->after(kIdleSeconds + 0.5, sweepIfIdle);
+}
+
+void sweepIfIdle() {
+    gSweepPending = false;
+    PixelMemoryPool& pool = *gShared;
+    const double idle = dispatch::Clock::now() - gLastUse.load();
+    if (idle < kIdleSeconds) {
+        // Bounded, so a clock that was replaced in between (the tour's) cannot put it off for long.
+        const double wait = std::clamp(kIdleSeconds - idle, 0.0, kIdleSeconds) + 0.5;
+        if (!gSweepPending.exchange(true))
+            dispatch::DispatchQueue::global(dispatch::Priority::Background)->after(wait, sweepIfIdle);
+        return;
+    }
+    // Frees the idle blocks only: blocks in use still come back to the pool afterwards.
+    const std::size_t capacity = pool.capacityBytes();
+    pool.setCapacityBytes(0);
+    pool.setCapacityBytes(capacity);
+    giveFreedMemoryBack();
 }
 
 }  // namespace
@@ -92,6 +138,7 @@ PixelMemoryPool& PixelMemoryPool::shared() {
     // Never destroyed: blocks may come back from other static objects during exit.
     static PixelMemoryPool* pool = [] {
         auto* made = new PixelMemoryPool;
+        gShared = made;
         made->memoryWarningObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
             kMemoryWarningNotification, nullptr, [made](const foundation::Notification&) {
                 made->releaseIdleMemory();
@@ -108,6 +155,7 @@ PixelMemoryPool::~PixelMemoryPool() { releaseIdleMemory(); }
 
 PixelMemory PixelMemoryPool::acquire(std::size_t size) {
     if (size == 0) return {};
+    if (this == gShared && size >= kMinimumPooledBytes) noteSharedUse(false);
     if (size >= kMinimumPooledBytes) {
         std::lock_guard lock(mutex_);
         if (auto it = idle_.find(size); it != idle_.end()) {
@@ -147,6 +195,7 @@ void PixelMemoryPool::giveBack(std::uint8_t* data, std::size_t size, std::uint64
         }
     }
     for (auto* block : toFree) std::free(block);
+    if (this == gShared) noteSharedUse(true);
 }
 
 void PixelMemoryPool::trimToCapacityLocked(std::vector<std::uint8_t*>& toFree) {

@@ -12,8 +12,9 @@
 //
 // Contents: never initialised here (a pooled block holds whatever its last user left); callers
 // that need zeros clear the bytes themselves.
-// Limits: the pool keeps at most capacityBytes() idle (default 384 MB); a block that would pass
-// that is freed. The platform's memory warning ("UIApplicationDidReceiveMemoryWarningNotification")
+// Limits: the pool keeps at most capacityBytes() idle (default 256 MB); a block that would pass
+// that is freed. The shared pool frees its idle blocks (and purges the allocator) after 30 s
+// without a request or a return. The platform's memory warning ("UIApplicationDidReceiveMemoryWarningNotification")
 // frees every idle block; blocks in use at that moment stay with their owners and are freed, not
 // kept, when they come back (the framebuffers a purge lets go of arrive just after the warning).
 // Failure: a block that cannot be allocated answers an empty PixelMemory (no exception); callers

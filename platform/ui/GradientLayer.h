@@ -30,6 +30,8 @@ public:
     void setEndPoint(Point point);
 
     void drawInContext(graphics::BitmapContext& context) const override;
+    // Its drawing reads its own (animatable) values: drawn on every render.
+    bool cachesOwnDrawing() const override { return false; }
     bool drawsContent() const override;
     std::shared_ptr<Layer> clone() const override;
 

@@ -14,6 +14,7 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/Homography.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/LayerDrawingCache.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/Transaction.h"
 
@@ -79,7 +80,7 @@ const std::optional<Color> colorValue(const AnimationValue& v, bool& ok) {
 
 std::shared_ptr<Layer> Layer::layer() { return std::make_shared<Layer>(); }
 
-Layer::Layer() = default;
+Layer::Layer() : drawingCache_(std::make_shared<LayerDrawingCache>()) {}
 
 Layer::~Layer() {
     // The animations still running end with finished NO; their transactions may complete.
@@ -101,6 +102,7 @@ std::shared_ptr<Layer> Layer::clone() const {
 void Layer::copyLayerState(const Layer& other) {
     state_ = other.state_;
     delegate_ = other.delegate_;
+    drawingCache_ = other.drawingCache_;
 }
 
 // ---- Changes and implicit actions ----
@@ -313,6 +315,7 @@ void Layer::setDelegate(std::weak_ptr<LayerDelegate> delegate) {
     lockTree();
     delegate_ = std::move(delegate);
     unlockTree();
+    drawingCache_->invalidate();
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
@@ -601,6 +604,7 @@ bool Layer::drawsContent() const { return !delegate_.expired(); }
 
 void Layer::setNeedsDisplay() {
     markTreeChanged();
+    drawingCache_->invalidate();
     needsDisplay_ = true;
 }
 

@@ -76,6 +76,7 @@ namespace platform::ui {
 
 class Animation;
 class Layer;
+class LayerDrawingCache;
 struct LayerAnimationEntry;
 
 using graphics::Color;
@@ -271,8 +272,15 @@ public:
     // The area, in the bounds space, that drawInContext may paint outside the bounds; null for
     // none. Renderers size their offscreen groups with it.
     virtual Rect drawingExtent() const { return Rect::null(); }
-    // Drawing happens at render time at the target's resolution, so these only record that the
-    // content changed (renders always read the current values).
+    // Whether the picture of drawInContext may be kept between renders until setNeedsDisplay
+    // (see LayerDrawingCache.h). Subclasses whose drawInContext reads values of their own answer
+    // false: a presentation copy with those values animated shares the original's cache.
+    virtual bool cachesOwnDrawing() const { return true; }
+    // The kept picture of the own drawing, shared by this layer and its copies.
+    const std::shared_ptr<LayerDrawingCache>& drawingCache() const { return drawingCache_; }
+    // Drawing happens at render time at the target's resolution; the picture is kept while its
+    // target's transform and size, the bounds and the contents scale stay the same. These mark
+    // the content changed, so the next render draws it again.
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const Rect& rect);
     bool needsDisplay() const { return needsDisplay_; }
@@ -426,6 +434,7 @@ private:
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::shared_ptr<Layer> mask_;
     std::weak_ptr<LayerDelegate> delegate_;
+    std::shared_ptr<LayerDrawingCache> drawingCache_;
     std::vector<LayerAnimationEntry> animations_;
     std::weak_ptr<Layer> maskOwner_;  // the layer this one masks
     std::uint64_t addedInGeneration_ = 0;

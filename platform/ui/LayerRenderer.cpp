@@ -11,6 +11,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Homography.h"
+#include "platform/ui/LayerDrawingCache.h"
 
 namespace platform::ui {
 
@@ -413,15 +414,38 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
     const Rect bounds = layer.bounds().standardized();
     const Rect device = deviceRectFor(context, layer.clipsDrawingToBounds() ? bounds : Rect::infinite());
     if (device.isNull()) return;
-    std::shared_ptr<BitmapContext> picture =
-        BitmapContext::create(static_cast<int>(device.width()), static_cast<int>(device.height()));
-    if (!picture) return;
-    picture->concatCTM(context.getCTM().concat(AffineTransform::makeTranslation(-device.minX(), -device.minY())));
-    picture->setInterpolationQuality(context.interpolationQuality());
-    if (layer.edgeAntialiasingMask() == 0) picture->setShouldAntialias(false);
-    if (layer.clipsDrawingToBounds()) picture->clipToRect(bounds);
-    layer.drawInContext(*picture);
-    std::shared_ptr<Bitmap> image = picture->makeImage();
+    const int width = static_cast<int>(device.width()), height = static_cast<int>(device.height());
+    const AffineTransform pictureTransform =
+        context.getCTM().concat(AffineTransform::makeTranslation(-device.minX(), -device.minY()));
+
+    // The picture depends only on these and on the drawing itself (setNeedsDisplay forgets it),
+    // so an unchanged layer is drawn from the kept picture.
+    LayerDrawingCache* cache = layer.cachesOwnDrawing() ? layer.drawingCache().get() : nullptr;
+    LayerDrawingCache::Key key;
+    LayerDrawingCache::Lookup kept;
+    if (cache) {
+        key.pictureTransform = pictureTransform;
+        key.width = width;
+        key.height = height;
+        key.bounds = bounds;
+        key.contentsScale = layer.contentsScale();
+        key.interpolationQuality = static_cast<int>(context.interpolationQuality());
+        key.antialias = layer.edgeAntialiasingMask() != 0;
+        key.delegate = layer.delegate().get();
+        kept = cache->lookup(key);
+    }
+    std::shared_ptr<const Bitmap> image = kept.picture;
+    if (!kept.found) {
+        std::shared_ptr<BitmapContext> picture = BitmapContext::create(width, height);
+        if (!picture) return;
+        picture->concatCTM(pictureTransform);
+        picture->setInterpolationQuality(context.interpolationQuality());
+        if (layer.edgeAntialiasingMask() == 0) picture->setShouldAntialias(false);
+        if (layer.clipsDrawingToBounds()) picture->clipToRect(bounds);
+        layer.drawInContext(*picture);
+        image = picture->makeImage();
+        if (cache) cache->store(key, kept.generation, image);
+    }
     if (!image) return;
     GStateScope scope(context);
     enterDeviceSpace(context);

@@ -43,7 +43,8 @@ private:
     void drawPathShadow(graphics::BitmapContext& context, const Layer& layer, float opacity);
     // The layer's own drawing (drawInContext) into a picture of its own, then laid over the
     // context, as a backing store would be: blend modes such as copy or clear in the drawing act
-    // on that picture only, never on what lies beneath the layer.
+    // on that picture only, never on what lies beneath the layer. The picture is kept in the
+    // layer's drawing cache, so later renders of an unchanged layer only lay it over.
     void drawOwnDrawing(graphics::BitmapContext& context, const Layer& layer);
 
     // The area the node and its subtree may paint, in its bounds space (shadows included);

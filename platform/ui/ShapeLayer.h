@@ -45,6 +45,8 @@ public:
     void setLineDashPhase(CGFloat phase);
 
     void drawInContext(graphics::BitmapContext& context) const override;
+    // Its drawing reads its own (animatable) values: drawn on every render.
+    bool cachesOwnDrawing() const override { return false; }
     bool drawsContent() const override;
     bool clipsDrawingToBounds() const override { return false; }
     Rect drawingExtent() const override;

@@ -40,6 +40,8 @@ public:
     void setDefaultBorderWidth(CGFloat width) { defaultBorderWidth_ = width; }
 
     void drawInContext(platform::graphics::BitmapContext& context) const override;
+    // Its drawing reads its own (animatable) values: drawn on every render.
+    bool cachesOwnDrawing() const override { return false; }
     bool drawsContent() const override { return true; }
     std::shared_ptr<platform::ui::Layer> clone() const override;
 

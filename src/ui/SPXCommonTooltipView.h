@@ -29,7 +29,10 @@ public:
     std::string className() const override { return "SPXCommonTooltipView"; }
 
     std::int32_t arrowDisplayPosition() const { return arrowDisplayPosition_; }
-    void setArrowDisplayPosition(std::int32_t position) { arrowDisplayPosition_ = position; }
+    void setArrowDisplayPosition(std::int32_t position) {
+        arrowDisplayPosition_ = position;
+        setNeedsDisplay();
+    }
     // Where along its side the arrow's middle sits (x for top and bottom, y for left and right).
     platform::graphics::Point arrowDisplayPoint() const { return arrowDisplayPoint_; }
     void setArrowDisplayPoint(platform::graphics::Point point) { arrowDisplayPoint_ = point; }

@@ -5,8 +5,11 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -65,6 +68,31 @@ TEST(PixelMemoryTest, CapacityAndReleaseFreeIdleBlocks) {
     EXPECT_EQ(pool.statistics().idleBlocks, 1u);
 }
 
+// Run in a child process of its own: the shared pool and the clock are the process's.
+TEST(PixelMemoryTest, TheSharedPoolLetsItsIdleBlocksGoAfterThirtySecondsWithoutUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto clock = std::make_shared<platform::dispatch::ManualClock>();
+            platform::dispatch::Clock::setClock(clock);
+            PixelMemoryPool& pool = PixelMemoryPool::shared();
+            { PixelMemory block = pool.acquire(kLarge); }
+            clock->advance(20);
+            { PixelMemory block = pool.acquire(kLarge); }  // used again: the wait starts over
+            clock->advance(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const bool keptWhileUsed = pool.statistics().idleBlocks == 1;
+            clock->advance(15);
+            bool released = false;
+            for (int i = 0; i < 200 && !released; ++i) {
+                released = pool.statistics().idleBlocks == 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::exit(keptWhileUsed && released ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PixelMemoryTest, TheMemoryWarningEmptiesTheSharedPool) {
     auto& pool = PixelMemoryPool::shared();
     pool.releaseIdleMemory();
@@ -115,6 +143,23 @@ TEST(PixelMemoryTest, TheAllocatorKeepsAFreedLargeBlockUntilTheMemoryWarning) {
 
     platform::foundation::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
     EXPECT_GT(faultsToFill(kStillOutput), kPages / 2);
+}
+
+// Freed memory decays on its own after a bounded time, also while the app calls no allocator: a
+// malformed setting would be ignored by the allocator without a word.
+TEST(PixelMemoryTest, TheAllocatorGivesFreedMemoryBackOnItsOwn) {
+    using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+    auto mallctlFn = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+    if (!mallctlFn) GTEST_SKIP() << "this build keeps the C library's allocator";
+    ssize_t decay = -1;
+    std::size_t size = sizeof(decay);
+    ASSERT_EQ(mallctlFn("opt.dirty_decay_ms", &decay, &size, nullptr, 0), 0);
+    EXPECT_GT(decay, 0);
+    EXPECT_LE(decay, 30000);
+    bool background = false;
+    size = sizeof(background);
+    ASSERT_EQ(mallctlFn("background_thread", &background, &size, nullptr, 0), 0);
+    EXPECT_TRUE(background);
 }
 
 }  // namespace

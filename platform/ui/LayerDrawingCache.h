@@ -1,0 +1,62 @@
+// platform::ui::LayerDrawingCache: the picture of a layer's own drawing (drawInContext) as last
+// drawn, kept so that frames which change nothing in the layer draw it from memory instead of
+// running its drawing again, as the phone's backing store does.
+//
+// A layer and every copy taken of it (clone(), render snapshots, presentation copies) share one
+// cache. An entry is found only for the same key: the picture's device transform and size, the
+// layer's bounds and contents scale, the context's interpolation and antialiasing and the drawing
+// delegate; anything else that changes the drawing must go through setNeedsDisplay, which calls
+// invalidate(). A picture that holds no paint is kept as "empty" without pixels.
+// Threads: any; renders on background queues take the cache's own lock. A render that began before
+// an invalidation never stores its (possibly stale) picture after it: store() carries the
+// generation that lookup() answered.
+// Tests: tests/platform/ui/LayerDrawingCacheTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Geometry.h"
+
+namespace platform::ui {
+
+class LayerDrawingCache {
+public:
+    struct Key {
+        graphics::AffineTransform pictureTransform;  // user space to the picture's pixels
+        int width = 0;
+        int height = 0;
+        graphics::Rect bounds;
+        graphics::CGFloat contentsScale = 1;
+        int interpolationQuality = 0;
+        bool antialias = true;
+        const void* delegate = nullptr;
+
+        bool operator==(const Key& other) const = default;
+    };
+
+    struct Lookup {
+        bool found = false;
+        // The picture; nullptr with found set when the drawing painted nothing.
+        std::shared_ptr<const graphics::Bitmap> picture;
+        std::uint64_t generation = 0;
+    };
+
+    Lookup lookup(const Key& key) const;
+    // Keeps the picture for key unless the cache was invalidated since the lookup that answered
+    // generation. A picture whose pixels are all zero is kept as empty.
+    void store(const Key& key, std::uint64_t generation, std::shared_ptr<const graphics::Bitmap> picture);
+    // Forgets the picture (the drawing changed).
+    void invalidate();
+
+private:
+    mutable std::mutex mutex_;
+    bool valid_ = false;
+    Key key_;
+    std::shared_ptr<const graphics::Bitmap> picture_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "RenderTestSupport.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayerDelegate.h"
+#include "platform/ui/LayerDrawingCache.h"
+#include "platform/ui/Transaction.h"
+
+using platform::graphics::Bitmap;
+using platform::graphics::BitmapContext;
+using platform::graphics::Color;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Layer;
+using platform::ui::LayerDelegate;
+using platform::ui::LayerDrawingCache;
+using platform::ui::Transaction;
+
+namespace {
+
+class LayerDrawingCacheTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Transaction::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+    }
+};
+
+// Draws an antialiased disc in its colour over the layer's bounds and counts its drawings.
+class DiscDrawer : public LayerDelegate {
+public:
+    void drawLayer_inContext(const Layer& layer, BitmapContext& context) override {
+        ++draws;
+        context.setFillColor(color);
+        context.fillEllipseInRect(layer.bounds().insetBy(3, 3));
+    }
+    Color color = Color::rgb(0.9f, 0.2f, 0.1f);
+    std::atomic<int> draws{0};
+};
+
+struct Scene {
+    std::shared_ptr<Layer> root = Layer::layer();
+    std::shared_ptr<Layer> disc = Layer::layer();
+    std::shared_ptr<DiscDrawer> drawer = std::make_shared<DiscDrawer>();
+
+    Scene() {
+        Transaction::setDisableActions(true);
+        root->setBounds(Rect(0, 0, 80, 60));
+        disc->setFrame(Rect(10.5f, 7, 33, 29));
+        disc->setDelegate(drawer);
+        root->addSublayer(disc);
+    }
+
+    std::shared_ptr<Bitmap> render(float scale = 2) const {
+        auto context = BitmapContext::createImageContext(Size{80, 60}, false, scale);
+        root->renderInContext(*context);
+        return context->makeImage();
+    }
+};
+
+bool samePixels(const Bitmap& a, const Bitmap& b) {
+    return a.width() == b.width() && a.height() == b.height() && a.dataSize() == b.dataSize() &&
+           std::memcmp(a.data(), b.data(), a.dataSize()) == 0;
+}
+
+}  // namespace
+
+TEST_F(LayerDrawingCacheTest, AnUnchangedLayerIsDrawnOnceAndItsKeptPictureMatchesAFreshDrawing) {
+    Scene scene;
+    auto first = scene.render();
+    auto second = scene.render();
+    EXPECT_EQ(scene.drawer->draws, 1);
+    EXPECT_TRUE(samePixels(*first, *second));
+
+    // Moved by whole device pixels (half points at scale 2): the same picture, laid over
+    // elsewhere, exactly as a layer drawn for the first time there.
+    scene.disc->setPosition(Point{scene.disc->position().x + 7.5f, scene.disc->position().y - 3});
+    auto moved = scene.render();
+    EXPECT_EQ(scene.drawer->draws, 1);
+    Scene fresh;
+    fresh.disc->setFrame(scene.disc->frame());
+    EXPECT_TRUE(samePixels(*moved, *fresh.render()));
+    EXPECT_EQ(fresh.drawer->draws, 1);
+}
+
+TEST_F(LayerDrawingCacheTest, ChangesOfTheDrawingOrItsTargetDrawItAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+        float scale;
+    };
+    const Case cases[] = {
+        {"setNeedsDisplay", [](Scene& s) { s.disc->setNeedsDisplay(); }, 2},
+        {"bounds size", [](Scene& s) { s.disc->setBounds(Rect(0, 0, 30, 29)); }, 2},
+        {"contents scale", [](Scene& s) { s.disc->setContentsScale(2); }, 2},
+        {"fraction of a pixel", [](Scene& s) { s.disc->setPosition(Point{s.disc->position().x + 0.25f, s.disc->position().y}); }, 2},
+        {"target scale", [](Scene&) {}, 3},
+        {"delegate", [](Scene& s) { s.disc->setDelegate(std::make_shared<DiscDrawer>()); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.render();
+        scene.drawer->color = Color::rgb(0.1f, 0.3f, 0.9f);
+        const int before = scene.drawer->draws;
+        c.change(scene);
+        auto after = scene.render(c.scale);
+        if (std::string(c.what) == "delegate") {
+            EXPECT_EQ(scene.drawer->draws, before);  // the new delegate drew instead
+            continue;
+        }
+        EXPECT_EQ(scene.drawer->draws, before + 1);
+        if (std::string(c.what) == "setNeedsDisplay") {
+            // The new colour shows at the disc's centre.
+            const int cx = static_cast<int>(scene.disc->frame().midX() * 2), cy = static_cast<int>(scene.disc->frame().midY() * 2);
+            EXPECT_TRUE(uitest::colorNear(*after, cx, cy, {26, 77, 230, 255}, 3));
+        }
+    }
+}
+
+TEST_F(LayerDrawingCacheTest, ARenderThatBeganBeforeAnInvalidationDoesNotKeepItsPicture) {
+    LayerDrawingCache cache;
+    LayerDrawingCache::Key key;
+    key.width = 2;
+    key.height = 1;
+    auto picture = Bitmap::createFilled(2, 1, 0xFF00FF00u);
+
+    LayerDrawingCache::Lookup started = cache.lookup(key);
+    ASSERT_FALSE(started.found);
+    cache.invalidate();  // the view changed while the render was drawing
+    cache.store(key, started.generation, picture);
+    EXPECT_FALSE(cache.lookup(key).found);
+
+    LayerDrawingCache::Lookup again = cache.lookup(key);
+    cache.store(key, again.generation, picture);
+    LayerDrawingCache::Lookup kept = cache.lookup(key);
+    ASSERT_TRUE(kept.found);
+    EXPECT_EQ(kept.picture, picture);
+    LayerDrawingCache::Key other = key;
+    other.width = 3;
+    EXPECT_FALSE(cache.lookup(other).found);
+
+    // A picture with no paint is kept without its pixels.
+    LayerDrawingCache::Lookup blank = cache.lookup(other);
+    cache.store(other, blank.generation, Bitmap::createFilled(3, 1, 0));
+    LayerDrawingCache::Lookup empty = cache.lookup(other);
+    EXPECT_TRUE(empty.found);
+    EXPECT_EQ(empty.picture, nullptr);
+}
