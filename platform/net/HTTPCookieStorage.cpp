@@ -106,7 +106,18 @@ void saveLocked(const HTTPCookieStorage::State& state) {
     json root = json::array();
     const Date now = Date::now();
     for (const HTTPCookie& cookie : state.cookies) {
-        if (!cookie.isSessionOnly() && !cookie.isExpiredAt(now)) root.push_back(cookieToJSON(cookie));
+        if (cookie.isSessionOnly() || cookie.isExpiredAt(now)) continue;
+        // Servers may send bytes that are not UTF-8, which JSON cannot hold: such a cookie lives
+        // for this run only rather than making the whole file unwritable.
+        json item = cookieToJSON(cookie);
+        try {
+            (void)item.dump();
+        } catch (const json::exception&) {
+            platform::foundation::log("HTTPCookieStorage: not keeping cookie \"" + cookie.name() + "\" of " + cookie.domain() +
+                                      " on disk: it is not UTF-8 text");
+            continue;
+        }
+        root.push_back(std::move(item));
     }
     const std::string path = HTTPCookieStorage::storagePath();
     const std::string folder = path.substr(0, path.rfind('/'));

@@ -208,3 +208,20 @@ TEST_F(HTTPCookieStorageTest, AStoredCookieOfTheWrongShapeIsDroppedAndTheOthersL
     EXPECT_EQ(cookies[0].path(), "/");
     EXPECT_FALSE(cookies[0].isSecure());
 }
+
+// A server's bytes that are not UTF-8 cannot go into the JSON file: that cookie stays for this run
+// only, and the others are still written.
+TEST_F(HTTPCookieStorageTest, ACookieThatIsNotUTF8IsKeptInMemoryOnly) {
+    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+    const URL origin = url("http://example.com/");
+    snapora::testing::LogCapture log;
+    for (const auto& cookie : HTTPCookie::cookiesWithSetCookieLines({"raw=\xff\xfe; Max-Age=3600", "plain=1; Max-Age=3600"}, origin)) {
+        storage.setCookie(cookie);
+    }
+    EXPECT_EQ(storage.cookies().size(), 2u);
+    EXPECT_TRUE(log.contains("not UTF-8"));
+    HTTPCookieStorage::resetForTesting();
+    const auto reloaded = storage.cookies();
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0].name(), "plain");
+}
