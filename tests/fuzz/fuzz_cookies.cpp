@@ -21,8 +21,12 @@ using platform::foundation::URL;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The store keeps its file in the sandbox: a folder of this process's own.
-    const auto home = std::filesystem::temp_directory_path() / ("snapora-fuzz-cookies-" + std::to_string(::getpid()));
+    static const auto home = std::filesystem::temp_directory_path() / ("snapora-fuzz-cookies-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    });
     ::setenv("SNAPORA_HOME", home.c_str(), 1);
     platform::foundation::Sandbox::resetForTesting();
     return 0;

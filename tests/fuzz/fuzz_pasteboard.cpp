@@ -16,8 +16,12 @@ using namespace platform::system;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Stored pasteboards live in the sandbox: a folder of this process's own.
-    const auto home = std::filesystem::temp_directory_path() / ("snapora-fuzz-pasteboard-" + std::to_string(::getpid()));
+    static const auto home = std::filesystem::temp_directory_path() / ("snapora-fuzz-pasteboard-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    });
     ::setenv("SNAPORA_HOME", home.c_str(), 1);
     platform::foundation::Sandbox::resetForTesting();
     return 0;
