@@ -220,8 +220,7 @@ void GestureEnvironment::sendToViews(const std::vector<std::pair<std::shared_ptr
         std::vector<std::pair<std::shared_ptr<View>, TouchSet>> groups;
         for (const auto& [touch, itemPhase] : items) {
             if (itemPhase != phase || !touch->view()) continue;
-            const auto view = touch->view();  // a plain local: older clangs cannot capture a structured binding
-            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == view; });
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == touch->view(); });
             if (it == groups.end()) it = groups.insert(groups.end(), {touch->view(), {}});
             it->second.push_back(touch);
         }
