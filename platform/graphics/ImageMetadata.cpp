@@ -1,5 +1,6 @@
 #include "platform/graphics/ImageMetadata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
@@ -414,26 +416,35 @@ int ImageMetadata::orientation(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+namespace {
+
+// The image's bytes with `properties` merged into its EXIF; throws Exiv2's errors.
+foundation::Data mergedImage(const foundation::Data& imageData, const Dictionary& properties) {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(imageData.data(), static_cast<long>(imageData.size()));
+    if (!image.get()) throw Exiv2::Error(Exiv2::kerMemoryContainsUnknownImageType);
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    applyProperties(exif, properties);
+    image->setExifData(exif);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    long size = io.size();
+    foundation::Data out(static_cast<std::size_t>(std::max(size, 0L)));
+    io.seek(0, Exiv2::BasicIo::beg);
+    long got = size > 0 ? io.read(out.data(), size) : 0;
+    io.close();
+    if (got != size) throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+    return out;
+}
+
+}  // namespace
+
 std::optional<foundation::Data> ImageMetadata::write(const foundation::Data& imageData, const Dictionary& properties) {
     if (imageData.empty()) return std::nullopt;
     prepareExiv2();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(imageData.data(), static_cast<long>(imageData.size()));
-        if (!image.get()) return std::nullopt;
-        image->readMetadata();
-        Exiv2::ExifData exif = image->exifData();
-        applyProperties(exif, properties);
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        io.open();
-        long size = io.size();
-        foundation::Data out(static_cast<std::size_t>(size));
-        io.seek(0, Exiv2::BasicIo::beg);
-        long got = size > 0 ? io.read(out.data(), size) : 0;
-        io.close();
-        if (got != size) return std::nullopt;
-        return out;
+        return mergedImage(imageData, properties);
     } catch (const std::exception& e) {
         foundation::log(std::string("Image metadata: cannot write the metadata: ") + e.what());
         return std::nullopt;
@@ -442,22 +453,27 @@ std::optional<foundation::Data> ImageMetadata::write(const foundation::Data& ima
 
 std::optional<foundation::Error> ImageMetadata::writeFile(const std::filesystem::path& path, const Dictionary& properties) {
     prepareExiv2();
-    try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.string());
-        if (!image.get()) throw Exiv2::Error(Exiv2::kerFileOpenFailed, path.string());
-        image->readMetadata();
-        Exiv2::ExifData exif = image->exifData();
-        applyProperties(exif, properties);
-        image->setExifData(exif);
-        image->writeMetadata();
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        std::string message = std::string("cannot write the metadata of ") + path.string() + ": " + e.what();
+    // Exiv2 rewrites a file in place, so a process killed during the write would leave half a
+    // photo: the merge happens in memory and the result replaces the file in one rename.
+    const auto fail = [&](const std::string& reason) {
+        std::string message = "cannot write the metadata of " + path.string() + ": " + reason;
         foundation::log("Image metadata: " + message);
         return foundation::Error(foundation::kCocoaErrorDomain, 512,
                                  {{foundation::kLocalizedDescriptionKey, message},
                                   {foundation::kFilePathErrorKey, path.string()}});
+    };
+    const foundation::FileManager& files = foundation::FileManager::defaultManager();
+    const auto original = files.contentsAtPath(path.string());
+    if (!original) return fail("the file cannot be read");
+    foundation::Data merged;
+    try {
+        merged = mergedImage(*original, properties);
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
+    foundation::Error error;
+    if (!files.writeDataAtomically(path.string(), merged, &error)) return fail(error.localizedDescription());
+    return std::nullopt;
 }
 
 }  // namespace platform::graphics

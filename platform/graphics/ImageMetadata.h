@@ -66,7 +66,8 @@ public:
     // data cannot be parsed or written.
     static std::optional<foundation::Data> write(const foundation::Data& image,
                                                  const foundation::Dictionary& properties);
-    // The same on a file in place (written through a temporary file by Exiv2).
+    // The same on a file, which is replaced whole (a temporary file renamed over it), never rewritten
+    // in place.
     static std::optional<foundation::Error> writeFile(const std::filesystem::path& path,
                                                       const foundation::Dictionary& properties);
 };

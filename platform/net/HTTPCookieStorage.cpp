@@ -38,18 +38,44 @@ json cookieToJSON(const HTTPCookie& cookie) {
                 {"httpOnly", cookie.isHTTPOnly()}};
 }
 
-std::optional<HTTPCookie> cookieFromJSON(const json& item) {
-    if (!item.is_object()) return std::nullopt;
-    auto text = [&](const char* key) { return item.contains(key) && item[key].is_string() ? item[key].get<std::string>() : std::string(); };
-    if (!item.contains("expires") || !item["expires"].is_number()) return std::nullopt;
-    Dictionary properties{{kHTTPCookieName, text("name")},
-                          {kHTTPCookieValue, text("value")},
-                          {kHTTPCookieDomain, text("domain")},
-                          {kHTTPCookiePath, text("path")},
-                          {kHTTPCookieExpires, Date::withTimeIntervalSince1970(item["expires"].get<double>())}};
-    if (item.value("secure", false)) properties[kHTTPCookieSecure] = "TRUE";
-    if (item.value("httpOnly", false)) properties[kHTTPCookieHTTPOnly] = "TRUE";
-    return HTTPCookie::cookieWithProperties(properties);
+// Reads one stored cookie. The file may have been edited, damaged or written by an older build:
+// an entry that is not an object, has no expiry, or holds a member of the wrong type is dropped
+// (with the reason in `problem`) so the other cookies still load; nothing here may throw.
+std::optional<HTTPCookie> cookieFromJSON(const json& item, std::string& problem) {
+    if (!item.is_object()) {
+        problem = "an entry is not an object";
+        return std::nullopt;
+    }
+    const auto member = [&](const char* key) -> const json* {
+        const auto found = item.find(key);
+        return found == item.end() || found->is_null() ? nullptr : &*found;
+    };
+    const auto wrongType = [&](const char* key) {
+        problem = std::string("\"") + key + "\" is " + item[key].type_name();
+        return std::nullopt;
+    };
+    Dictionary properties;
+    for (const auto& [key, property] : {std::pair{"name", kHTTPCookieName}, std::pair{"value", kHTTPCookieValue},
+                                        std::pair{"domain", kHTTPCookieDomain}, std::pair{"path", kHTTPCookiePath}}) {
+        const json* found = member(key);
+        if (found && !found->is_string()) return wrongType(key);
+        properties[property] = found ? found->get<std::string>() : std::string();
+    }
+    const json* expires = member("expires");
+    if (!expires) {
+        problem = "an entry has no \"expires\"";
+        return std::nullopt;
+    }
+    if (!expires->is_number()) return wrongType("expires");
+    properties[kHTTPCookieExpires] = Date::withTimeIntervalSince1970(expires->get<double>());
+    for (const auto& [key, property] : {std::pair{"secure", kHTTPCookieSecure}, std::pair{"httpOnly", kHTTPCookieHTTPOnly}}) {
+        const json* found = member(key);
+        if (found && !found->is_boolean()) return wrongType(key);
+        if (found && found->get<bool>()) properties[property] = "TRUE";
+    }
+    auto cookie = HTTPCookie::cookieWithProperties(properties);
+    if (!cookie) problem = "an entry is not a valid cookie";
+    return cookie;
 }
 
 void loadLocked(HTTPCookieStorage::State& state) {
@@ -66,7 +92,13 @@ void loadLocked(HTTPCookieStorage::State& state) {
     }
     const Date now = Date::now();
     for (const json& item : root) {
-        if (auto cookie = cookieFromJSON(item); cookie && !cookie->isExpiredAt(now)) state.cookies.push_back(std::move(*cookie));
+        std::string problem;
+        auto cookie = cookieFromJSON(item, problem);
+        if (!cookie) {
+            platform::foundation::log("HTTPCookieStorage: dropping a stored cookie from " + path + ": " + problem);
+            continue;
+        }
+        if (!cookie->isExpiredAt(now)) state.cookies.push_back(std::move(*cookie));
     }
 }
 
@@ -74,7 +106,18 @@ void saveLocked(const HTTPCookieStorage::State& state) {
     json root = json::array();
     const Date now = Date::now();
     for (const HTTPCookie& cookie : state.cookies) {
-        if (!cookie.isSessionOnly() && !cookie.isExpiredAt(now)) root.push_back(cookieToJSON(cookie));
+        if (cookie.isSessionOnly() || cookie.isExpiredAt(now)) continue;
+        // Servers may send bytes that are not UTF-8, which JSON cannot hold: such a cookie lives
+        // for this run only rather than making the whole file unwritable.
+        json item = cookieToJSON(cookie);
+        try {
+            (void)item.dump();
+        } catch (const json::exception&) {
+            platform::foundation::log("HTTPCookieStorage: not keeping cookie \"" + cookie.name() + "\" of " + cookie.domain() +
+                                      " on disk: it is not UTF-8 text");
+            continue;
+        }
+        root.push_back(std::move(item));
     }
     const std::string path = HTTPCookieStorage::storagePath();
     const std::string folder = path.substr(0, path.rfind('/'));

@@ -28,6 +28,10 @@
 
 extern char** environ;
 
+#if defined(SNAPORA_SANITIZED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 std::map<std::string, std::string> environmentNow() {
@@ -130,5 +134,11 @@ int main(int argc, char** argv) {
     // ends; leaving without static destruction keeps a test that passed from crashing in the
     // teardown of libraries those threads still use.
     std::fflush(nullptr);
+#if defined(SNAPORA_SANITIZED)
+    // _Exit skips the address sanitizer's exit hook, which is where it looks for leaks: run the
+    // check here, and fail the process when it reports one.
+    if (__lsan_do_recoverable_leak_check() != 0 && result == 0) result = 1;
+    std::fflush(nullptr);
+#endif
     std::_Exit(result);
 }

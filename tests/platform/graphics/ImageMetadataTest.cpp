@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <optional>
 #include <sstream>
 
@@ -162,7 +164,12 @@ TEST(ImageMetadataTest, InsertingIntoAFileKeepsItsCompressedPixels) {
     auto path = snapora::testing::makeTempDir("insert") / "photo.jpg";
     snapora::testing::writeFile(path, std::string(original.begin(), original.end()));
 
+    // The file is replaced whole, never rewritten in place (a kill during a write would leave half
+    // a photo): a second link to the old file keeps the old bytes.
+    const auto link = path.parent_path() / "before.jpg";
+    std::filesystem::create_hard_link(path, link);
     EXPECT_FALSE(ImageMetadata::writeFile(path, cameraProperties()));
+    EXPECT_EQ(snapora::testing::readFile(link), std::string(original.begin(), original.end()));
     std::string written = snapora::testing::readFile(path);
     Data after(written.begin(), written.end());
     EXPECT_GT(after.size(), original.size());

@@ -164,3 +164,64 @@ TEST_F(HTTPCookieStorageTest, ADamagedFileStartsEmpty) {
     EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty());
     EXPECT_TRUE(log.contains("damaged"));
 }
+
+// A stored entry with a member of the wrong type (hand-edited, damaged, or from an older build)
+// is dropped with one log line; the good entries beside it still load, and nothing throws.
+TEST_F(HTTPCookieStorageTest, AStoredCookieOfTheWrongShapeIsDroppedAndTheOthersLoad) {
+    const std::string good = R"({"name":"keep","value":"1","domain":"example.com","path":"/","expires":4096250880})";
+    struct Row {
+        const char* note;
+        std::string bad;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"secure not a boolean", R"({"name":"bad","value":"1","domain":"example.com","expires":4096250880,"secure":"yes"})", "\"secure\""},
+        {"httpOnly a number", R"({"name":"bad","value":"1","domain":"example.com","expires":4096250880,"httpOnly":1})", "\"httpOnly\""},
+        {"name a number", R"({"name":7,"value":"1","domain":"example.com","expires":4096250880})", "\"name\""},
+        {"value an array", R"({"name":"bad","value":[],"domain":"example.com","expires":4096250880})", "\"value\""},
+        {"domain an object", R"({"name":"bad","value":"1","domain":{},"expires":4096250880})", "\"domain\""},
+        {"path a boolean", R"({"name":"bad","value":"1","domain":"example.com","path":true,"expires":4096250880})", "\"path\""},
+        {"expires a text", R"({"name":"bad","value":"1","domain":"example.com","expires":"2099"})", "\"expires\""},
+        {"no expiry", R"({"name":"bad","value":"1","domain":"example.com"})", "\"expires\""},
+        {"entry not an object", R"("bad")", "not an object"},
+        {"empty name", R"({"name":"","value":"1","domain":"example.com","expires":4096250880})", "not a valid cookie"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        snapora::testing::writeFile(HTTPCookieStorage::storagePath(), "[" + row.bad + "," + good + "]");
+        HTTPCookieStorage::resetForTesting();
+        snapora::testing::LogCapture log;
+        const auto cookies = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+        ASSERT_EQ(cookies.size(), 1u);
+        EXPECT_EQ(cookies[0].name(), "keep");
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(row.logged), std::string::npos) << lines[0];
+    }
+
+    // Null members read as absent: the cookie loads with its defaults.
+    snapora::testing::writeFile(HTTPCookieStorage::storagePath(),
+                                R"([{"name":"n","value":"1","domain":"example.com","path":null,"expires":4096250880,"secure":null}])");
+    HTTPCookieStorage::resetForTesting();
+    const auto cookies = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].path(), "/");
+    EXPECT_FALSE(cookies[0].isSecure());
+}
+
+// A server's bytes that are not UTF-8 cannot go into the JSON file: that cookie stays for this run
+// only, and the others are still written.
+TEST_F(HTTPCookieStorageTest, ACookieThatIsNotUTF8IsKeptInMemoryOnly) {
+    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+    const URL origin = url("http://example.com/");
+    snapora::testing::LogCapture log;
+    for (const auto& cookie : HTTPCookie::cookiesWithSetCookieLines({"raw=\xff\xfe; Max-Age=3600", "plain=1; Max-Age=3600"}, origin)) {
+        storage.setCookie(cookie);
+    }
+    EXPECT_EQ(storage.cookies().size(), 2u);
+    EXPECT_TRUE(log.contains("not UTF-8"));
+    HTTPCookieStorage::resetForTesting();
+    const auto reloaded = storage.cookies();
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0].name(), "plain");
+}

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -28,6 +29,9 @@ int crashInChild(Crash crash, const std::string& crashTimePath = {}) {
     if (child == 0) {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        // The capture hands a fault back to the handler it found; a sanitizer's handler would
+        // report the fault and exit instead of letting the child die of its signal.
+        for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) ::signal(fault, SIG_DFL);
         auto& capture = CrashCapture::sharedReporter();
         if (!capture.enableCrashReporterAndReturnError()) ::_exit(3);
         if (!crashTimePath.empty()) capture.setCrashTimeFile(crashTimePath, Data{'q', 'u', 'e', 'u', 'e'});

@@ -1,0 +1,142 @@
+// Files the app keeps must survive the process being killed at any moment: a child process saves
+// a photo's metadata, a property list, a keyed archive and the user defaults in a loop, reporting
+// each completed round through a pipe; it is killed with SIGKILL at random moments, and after each
+// kill every file is read by readers we did not write (exiftool, plistutil) and by our own. None may
+// be half-written, and none may hold less than the last round reported saved.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "support/TestSupport.h"
+
+using namespace platform::foundation;
+using platform::graphics::ImageMetadata;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Files {
+    fs::path photo, plist, archive;
+};
+
+// The child's loop: every round rewrites each file with the round's number (and a body whose
+// size changes, so a torn write cannot look whole), then reports the round. Never returns.
+[[noreturn]] void saveForever(const Files& files, int reportFd) {
+    auto& defaults = UserDefaults::standardUserDefaults();
+    for (std::int64_t round = 1;; ++round) {
+        const std::string padding(static_cast<std::size_t>(round % 7) * 900, 'x');
+        bool saved = !ImageMetadata::writeFile(files.photo, {{"{TIFF}", Dictionary{{"Software", "round " + std::to_string(round)}}},
+                                                             {"{Exif}", Dictionary{{"UserComment", padding}}}});
+        const Value body(Dictionary{{"round", round}, {"padding", padding}});
+        saved = PropertyListSerialization::writeToFile_atomically(body, files.plist.string(), true, PropertyListFormat::Binary) && saved;
+        saved = KeyedArchiver::archiveRootObject_toFile(body, files.archive.string()) && saved;
+        defaults.setObject(Value(round), "round");
+        defaults.setObject(Value(padding), "padding");
+        saved = defaults.synchronize() && saved;
+        if (!saved) ::_exit(3);
+        if (::write(reportFd, &round, sizeof round) != sizeof round) ::_exit(4);
+    }
+}
+
+std::int64_t lastReported(int fd) {
+    std::int64_t round = 0, next = 0;
+    while (::read(fd, &next, sizeof next) == sizeof next) round = next;
+    return round;
+}
+
+std::int64_t roundIn(const std::optional<Value>& value) { return value ? (*value)["round"].integerValue() : -1; }
+
+fs::path defaultsFile() {
+    for (const auto& entry : fs::directory_iterator(fs::path(Sandbox::current().home()) / "Library/Preferences")) {
+        if (entry.path().extension() == ".plist") return entry.path();
+    }
+    return {};
+}
+
+// plistutil must read the file whole; a torn binary list fails its trailer check.
+void expectPlistutilReads(const fs::path& file) {
+    const auto result = snapora::testing::runCommand("plistutil -i '" + file.string() + "' -f xml -o /dev/null 2>&1");
+    EXPECT_EQ(result.status, 0) << file << ": " << result.output;
+}
+
+}  // namespace
+
+TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
+    const fs::path folder = snapora::testing::makeTempDir("kill");
+    const Files files{folder / "photo.jpg", folder / "state.plist", folder / "model.archive"};
+    const auto jpeg = platform::graphics::JpegCodec::encode(*platform::graphics::Bitmap::createFilled(32, 24, 0xFF336699u), 0.8);
+    ASSERT_TRUE(jpeg);
+    ASSERT_TRUE(FileManager::defaultManager().writeDataAtomically(files.photo.string(), *jpeg));
+
+    std::mt19937 random(20151212);
+    // A round takes some milliseconds (every file reaches the disk before it counts as saved).
+    std::uniform_int_distribution<int> delay(5, 250);
+    int killsAfterASave = 0;
+    constexpr int kKills = 50;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            saveForever(files, report[1]);
+        }
+        ::close(report[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself with " << WEXITSTATUS(status);
+        const std::int64_t saved = lastReported(report[0]);
+        ::close(report[0]);
+        if (saved > 0) ++killsAfterASave;
+
+        // Each file is whole and holds at least the last round reported saved.
+        const auto photo = snapora::testing::runCommand("exiftool -q -q -s3 -Software '" + files.photo.string() + "' 2>&1");
+        EXPECT_EQ(photo.status, 0) << photo.output;
+        if (saved > 0) {
+            const auto read = ImageMetadata::readFile(files.photo);
+            ASSERT_TRUE(read);
+            const std::string software = Value(*read)["{TIFF}"]["Software"].stringValue();
+            ASSERT_TRUE(software.starts_with("round ")) << software;
+            EXPECT_GE(std::stoll(software.substr(6)), saved);
+            EXPECT_EQ(photo.output.substr(0, photo.output.find('\n')), software);
+        }
+        if (!fs::exists(files.plist)) continue;  // killed before the first round finished
+        expectPlistutilReads(files.plist);
+        expectPlistutilReads(files.archive);
+        EXPECT_GE(roundIn(PropertyListSerialization::propertyListWithData(*FileManager::defaultManager().contentsAtPath(files.plist.string()))), saved);
+        EXPECT_GE(roundIn(KeyedUnarchiver::unarchiveValueWithFile(files.archive.string())), saved);
+        const fs::path defaults = defaultsFile();
+        ASSERT_FALSE(defaults.empty());
+        expectPlistutilReads(defaults);
+        EXPECT_GE(roundIn(PropertyListSerialization::propertyListWithData(*FileManager::defaultManager().contentsAtPath(defaults.string()))), saved);
+        // No temporary file is left where a reader of the folder would take it for a photo.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.starts_with(".") || name == "photo.jpg" || name == "state.plist" || name == "model.archive") << name;
+        }
+    }
+    // Most kills fell while saving was under way, not before the first round ended.
+    EXPECT_GT(killsAfterASave, kKills / 2);
+}
