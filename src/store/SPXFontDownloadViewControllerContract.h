@@ -12,6 +12,10 @@
 
 class SPXCamFont;
 
+// Posted by the font download manager with user info "resId" (the font id) and "status":
+// 1 started, 2 installed, 0 cancelled or failed.
+inline constexpr const char* FontDownloadStatusChangedNotification = "FontDownloadStatusChangedNotification";
+
 class SPXFontDownloadViewControllerContract : public SPXBaseViewController {
 public:
     std::string className() const override { return "SPXFontDownloadViewController"; }
