@@ -14,12 +14,22 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringUtilities.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "net/NSErrorSPXAdditions.h"
+#include "net/SPXClient.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Log.h"
 #include "stats/TapsyTracker.h"
+#include "store/SPXFontDownloadViewControllerContract.h"
 
 using platform::graphics::Rect;
 using platform::ui::IndexPath;
@@ -220,6 +230,22 @@ void SPXPostTextTableViewController::viewDidLoad() {
     view()->addSubview(tableView_);
     tableView_->reloadData();
     if (remembered().isSet) tableView_->setContentOffset(remembered().offset);
+
+    // The bar's right button switches between the font list and the download tab.
+    auto tab = std::make_shared<platform::ui::Button>(Rect(0, 0, 80, 44));
+    tab->setTitle_forState(SPXLocalizedString("Download"), platform::ui::kControlStateNormal);
+    tab->addTarget_action_forControlEvents(
+        {}, "tabChanged:", [weak](platform::ui::Control& sender, platform::ui::Event*) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            const bool toDownload = screen->tabIndex() != kDownloadTab;
+            screen->tabChanged(toDownload ? kDownloadTab : 1);
+            if (auto* button = dynamic_cast<platform::ui::Button*>(&sender))
+                button->setTitle_forState(SPXLocalizedString(toDownload ? "Font" : "Download"),
+                                          platform::ui::kControlStateNormal);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    UINavigationItemSPXAdditions::setCompatibleRightButton(item, tab);
 }
 
 void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
@@ -265,4 +291,178 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tab
 
 void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     selectRow(static_cast<std::size_t>(indexPath.section()), static_cast<std::size_t>(indexPath.row()));
+}
+
+// ---- Download tab ----
+
+namespace {
+// The error view's refresh button reaches the picker through this small forwarder, so the picker
+// need not be an error-view delegate itself.
+struct RefreshTarget : SPXStampListErrorViewDelegate {
+    std::weak_ptr<SPXPostTextTableViewController> picker;
+    void tapRefreshButton() override {
+        if (auto screen = picker.lock()) screen->tapRefreshButton();
+    }
+};
+}  // namespace
+
+void SPXPostTextTableViewController::tabChanged(int index) {
+    if (fontManualTableView_ && tabIndex_ == kDownloadTab && index != kDownloadTab) fontManualTableView_->updateTabNewMark();
+    tabIndex_ = index;
+    loadViewIfNeeded();
+    const bool download = index == kDownloadTab;
+    if (download && !fontManualTableView_) {
+        auto self = std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+        const Rect frame = tableView_ ? tableView_->frame() : view()->bounds();
+        fontManualTableView_ = SPXPostTextManualTableView::create(frame, self, userLanguageCode_, deviceLanguageCode_);
+        fontManualTableView_->setTableDelegate(std::weak_ptr<SPXPostTextManualTableViewDelegate>(self));
+        fontManualTableView_->setTextInput(textInput_);
+        view()->addSubview(fontManualTableView_);
+        if (auto& maker = SPXStampListErrorViewContract::maker()) {
+            auto target = std::make_shared<RefreshTarget>();
+            target->picker = self;
+            textListErrorView_ = maker(frame, target);
+            if (textListErrorView_) {
+                // The forwarder lives as long as the view that calls it.
+                textListErrorView_->setDelegate(target);
+                refreshTarget_ = target;
+                textListErrorView_->setHidden(true);
+                view()->addSubview(textListErrorView_);
+            }
+        }
+        std::weak_ptr<SPXPostTextTableViewController> weak = self;
+        downloadStatusObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            FontDownloadStatusChangedNotification, nullptr, [weak](const platform::foundation::Notification& note) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                const auto& info = note.userInfo;
+                auto id = info.find("resId");
+                auto status = info.find("status");
+                if (id == info.end() || status == info.end()) return;
+                screen->changeDownloadStatusNotification(id->second.integerValue(), status->second.integerValue());
+            });
+        requestFontData();
+    }
+    if (tableView_) tableView_->setHidden(download);
+    if (fontManualTableView_) fontManualTableView_->setHidden(!download);
+    if (textListErrorView_ && !download) textListErrorView_->setHidden(true);
+}
+
+void SPXPostTextTableViewController::requestFontData() {
+    if (!fontManualTableView_) return;
+    if (textListErrorView_) textListErrorView_->setHidden(true);
+    const std::string path = SPXClient::fontOverviewSerializePath(SPXClient::localeAndMcc());
+    if (platform::foundation::FileManager::defaultManager().fileExistsAtPath(path) && !fontManualTableView_->fontList()) {
+        std::weak_ptr<SPXPostTextTableViewController> weak =
+            std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+        platform::dispatch::DispatchQueue::global()->async([weak] {
+            auto list = SPXPostDecoList::loadFontListCache();
+            platform::dispatch::DispatchQueue::main()->async([weak, list] {
+                auto screen = weak.lock();
+                // An answer for a picker that was closed is dropped.
+                if (!screen || !screen->delegate_.lock() || !screen->fontManualTableView_) return;
+                if (list && !screen->fontManualTableView_->fontList()) {
+                    screen->fontManualTableView_->setFontList(list);
+                    screen->fontManualTableView_->updateSectionFontList_device(screen->userLanguageCode_,
+                                                                               screen->deviceLanguageCode_);
+                }
+                screen->fontManualTableView_->reloadData();
+            });
+        });
+    }
+    SPXClient::sharedClient()->getCameraFontListWithDelegate(
+        std::weak_ptr<platform::foundation::Object>(shared_from_this()));
+}
+
+std::int32_t SPXPostTextTableViewController::listErrorTypeForError(const platform::foundation::Error& error) {
+    if (NSErrorSPXAdditions::isNetworkError(error)) return 0;
+    if (error.domain == SPXServerAPIDomain) {
+        switch (error.code) {
+            case 1000: return 2;
+            case 1001: return 4;
+            case 1002: return 5;
+            case 1003: return 2;
+            case 1004: return 8;
+            default: break;
+        }
+    }
+    return 1;
+}
+
+void SPXPostTextTableViewController::client_didGetCameraFontList_error(
+    SPXClient&, const std::shared_ptr<SPXCamFontList>& list, const std::optional<platform::foundation::Error>& error) {
+    if (!delegate_.lock() || !fontManualTableView_) return;
+    if (!error) {
+        if (textListErrorView_) textListErrorView_->setHidden(true);
+        if (list) fontManualTableView_->setFontList(list);
+        fontManualTableView_->updateSectionFontList_device(userLanguageCode_, deviceLanguageCode_);
+        fontManualTableView_->reloadData();
+        return;
+    }
+    const std::string path = SPXClient::fontOverviewSerializePath(SPXClient::localeAndMcc());
+    if (platform::foundation::FileManager::defaultManager().fileExistsAtPath(path)) return;
+    if (textListErrorView_) {
+        textListErrorView_->updateViewWithErrorType(listErrorTypeForError(*error));
+        textListErrorView_->setHidden(false);
+    }
+}
+
+void SPXPostTextTableViewController::changeDownloadStatusNotification(std::int64_t fontId, std::int64_t status) {
+    if (!fontManualTableView_) return;
+    if (auto list = fontManualTableView_->fontList()) {
+        for (const auto& font : list->list) {
+            if (!font || font->fontId != fontId) continue;
+            if (status == 2) {
+                fontManualTableView_->addNewDownloadList(fontId);
+                font->isDownloading = false;
+                font->isDownloaded = true;
+                font->isExpiredConfirmed = false;
+            } else if (status == 1) {
+                font->isDownloading = true;
+            } else if (status == 0) {
+                font->isDownloading = false;
+                font->isDownloaded = false;
+                return;
+            }
+            break;
+        }
+    }
+    if (status != 1 && status != 2) return;
+    std::weak_ptr<SPXPostTextTableViewController> weak =
+        std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->async([weak, fontId, status] {
+        auto screen = weak.lock();
+        if (!screen || !screen->delegate_.lock() || !screen->fontManualTableView_) return;
+        screen->fontManualTableView_->updateSectionFontList_device(screen->userLanguageCode_, screen->deviceLanguageCode_);
+        screen->fontManualTableView_->reloadData();
+        if (status != 2) return;
+        auto navigation = screen->navigationController();
+        const bool visible = navigation && navigation->visibleViewController().get() == screen.get();
+        if (!(visible && screen->tabIndex_ == kDownloadTab)) screen->fontManualTableView_->scrollToDownloadFont(fontId);
+    });
+}
+
+void SPXPostTextTableViewController::updateEmptyView(bool isEmpty) { isEmptyViewShown_ = isEmpty; }
+
+void SPXPostTextTableViewController::updateTabNewMark(bool isShow) {
+    isDownloadNewMarkShown_ = isShow;
+    SPXFontStateManager::sharedObject()->setIsFontExistNew(isShow);
+    platform::foundation::NotificationCenter::defaultCenter().post(
+        "kNewMarkHideNofitication", nullptr, platform::foundation::Dictionary{{"isShow", platform::foundation::Value(isShow)}});
+}
+
+void SPXPostTextTableViewController::finishWithFont_fontDisplayName_fontId_fontURL(
+    const std::string& fontName, const std::string& displayName, std::int64_t fontId,
+    const std::optional<std::string>& fontURL) {
+    // The chosen font becomes the newest of the history, under its display name.
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->removeFont(displayName);
+    history->addFont_englishFont_fontId_fontURL(displayName, fontName, fontId, fontURL);
+    if (auto delegate = delegate_.lock()) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+}
+
+void SPXPostTextTableViewController::deleteHistoryFont(const std::string& fontName) {
+    auto history = SPXPostTextHistory::sharedHistory();
+    history->removeFontWithEnglishName(fontName);
+    history->removeFontStamp(fontName);
 }

@@ -6,7 +6,9 @@
 // hands its name, id and file URL to the delegate, which closes the picker.
 // Language codes compare case-insensitively, so "zh-Hans" finds the file's "zh-hans" rows.
 // The list's scroll position is remembered across pickers until resetTablePosition.
-// Left out until the store lands: the download tab and its sections.
+// A second tab, the download tab (SPXPostTextManualTableView), lists the server's font catalogue:
+// made and requested when first shown, filled from the cached catalogue first, with an error view
+// when neither the cache nor the server answers; download status notifications update it.
 // Main thread only; delegate held weakly.
 // Tests: tests/decorations/text/SPXPostTextTableViewControllerTest.cpp
 #pragma once
@@ -19,12 +21,17 @@
 #include <vector>
 
 #include "app/SPXBaseViewController.h"
+#include "decorations/text/SPXPostTextManualTableView.h"
+#include "net/SPXClientDelegate.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
 namespace platform::ui {
 class TableView;
 }
+class SPXStampListErrorViewContract;
+class SPXStampListErrorViewDelegate;
 
 class SPXPostTextTableViewControllerDelegate {
 public:
@@ -40,7 +47,9 @@ public:
 
 class SPXPostTextTableViewController : public SPXBaseViewController,
                                        public platform::ui::TableViewDataSource,
-                                       public platform::ui::TableViewDelegate {
+                                       public platform::ui::TableViewDelegate,
+                                       public SPXPostTextManualTableViewDelegate,
+                                       public SPXClientDelegate {
 public:
     static constexpr float kRowHeight = 50;
     static constexpr float kFontSize = 22;
@@ -82,6 +91,30 @@ public:
     void selectRow(std::size_t section, std::size_t row);
     void tapCancelButton();
 
+    // ---- Download tab ----
+    static constexpr int kDownloadTab = 2;
+    int tabIndex() const { return tabIndex_; }
+    // Shows the download tab (made and requested on first use) or the font list again.
+    void tabChanged(int index);
+    const std::shared_ptr<SPXPostTextManualTableView>& fontManualTableView() const { return fontManualTableView_; }
+    const std::shared_ptr<SPXStampListErrorViewContract>& textListErrorView() const { return textListErrorView_; }
+    bool isEmptyViewShown() const { return isEmptyViewShown_; }
+    bool isDownloadNewMarkShown() const { return isDownloadNewMarkShown_; }
+    // The cached catalogue first, then the server's.
+    void requestFontData();
+    void tapRefreshButton() { requestFontData(); }
+    void client_didGetCameraFontList_error(SPXClient& client, const std::shared_ptr<SPXCamFontList>& list,
+                                           const std::optional<platform::foundation::Error>& error) override;
+    // The list kind shown for a failed catalogue request.
+    static std::int32_t listErrorTypeForError(const platform::foundation::Error& error);
+    void changeDownloadStatusNotification(std::int64_t fontId, std::int64_t status);
+    void updateEmptyView(bool isEmpty) override;
+    void updateTabNewMark(bool isShow) override;
+    void finishWithFont_fontDisplayName_fontId_fontURL(const std::string& fontName, const std::string& displayName,
+                                                       std::int64_t fontId,
+                                                       const std::optional<std::string>& fontURL) override;
+    void deleteHistoryFont(const std::string& fontName) override;
+
     // ---- View ----
     void loadView() override;
     void viewDidLoad() override;
@@ -109,4 +142,11 @@ private:
     std::map<std::string, std::vector<std::string>> localizedFontMapping_;
     std::vector<Section> sections_;
     std::shared_ptr<platform::ui::TableView> tableView_;
+    int tabIndex_ = 1;
+    std::shared_ptr<SPXPostTextManualTableView> fontManualTableView_;
+    std::shared_ptr<SPXStampListErrorViewContract> textListErrorView_;
+    bool isEmptyViewShown_ = false;
+    bool isDownloadNewMarkShown_ = false;
+    platform::foundation::ObserverToken downloadStatusObserver_;
+    std::shared_ptr<SPXStampListErrorViewDelegate> refreshTarget_;
 };

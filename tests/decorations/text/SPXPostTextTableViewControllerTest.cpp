@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXStampListErrorView.h"
 #include "foundation/SPXSettings.h"
+#include "net/SPXClient.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "store/SPXFontDownloadViewControllerContract.h"
+#include "support/ContentServer.h"
 
 namespace {
 
@@ -113,6 +120,93 @@ TEST_F(PostTextPickerTest, AChoiceIsRecordedFirstInTheHistoryAndHandedOnWithItsI
     EXPECT_EQ(history->fontList().front(), "JP Mincho");
     picker->selectRow(9, 0);  // no such section: nothing happens
     EXPECT_EQ(chosen->calls.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::dispatch::RunLoop;
+using platform::foundation::Error;
+using snapora::testing::TestContentServer;
+
+TEST(PostTextPickerErrors, FailedCataloguesShowTheirListErrorKinds) {
+    struct Row {
+        Error error;
+        std::int32_t type;
+    } rows[] = {
+        {Error("NSURLErrorDomain", -1009), 0}, {Error(SPXServerAPIDomain, 1000), 2}, {Error(SPXServerAPIDomain, 1001), 4},
+        {Error(SPXServerAPIDomain, 1002), 5},  {Error(SPXServerAPIDomain, 1003), 2}, {Error(SPXServerAPIDomain, 1004), 8},
+        {Error(SPXServerAPIDomain, 1005), 1},  {Error("NSURLErrorDomain", 404), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error.code);
+        EXPECT_EQ(SPXPostTextTableViewController::listErrorTypeForError(row.error), row.type);
+    }
+}
+
+class PostTextPickerDownloadTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SPXSettings::setUserLanguage_isSync("ja", false);
+        SPXStampListErrorView::registerMaker();
+    }
+    void TearDown() override {
+        SPXClient::resetForTesting();
+        SPXSettings::setUserLanguage_isSync(std::nullopt, false);
+        SPXPostTextHistory::resetSharedHistoryForTesting();
+        SPXStampListErrorViewContract::maker() = nullptr;
+    }
+    std::shared_ptr<SPXPostTextTableViewController> openDownloadTab() {
+        auto picker = SPXPostTextTableViewController::create();
+        picker->setDelegate(chosen_);
+        picker->loadViewIfNeeded();
+        picker->tabChanged(SPXPostTextTableViewController::kDownloadTab);
+        return picker;
+    }
+    TestContentServer server_;
+    std::shared_ptr<Chosen> chosen_ = std::make_shared<Chosen>();
+};
+
+TEST_F(PostTextPickerDownloadTabTest, TheServerCatalogueFillsTheTabAndAFinishedDownloadCanBeChosen) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
+        {"id":3,"fileName":"Round","fontFormatType":"OTF","systemFontName":"Round-Regular",
+         "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"ja","name":"丸"},{"language":"en","name":"Round"}]}]}})");
+    auto picker = openDownloadTab();
+    auto table = picker->fontManualTableView();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(picker->tableView()->isHidden());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !table->sectionFontList().empty(); }, 5));
+    // Downloadable in Japanese and in all languages.
+    EXPECT_EQ(table->sectionLangCodeList(), (std::vector<std::string>{"ja", "en"}));
+    EXPECT_FALSE(picker->isEmptyViewShown());
+    EXPECT_TRUE(picker->textListErrorView()->isHidden());
+
+    platform::foundation::NotificationCenter::defaultCenter().post(
+        FontDownloadStatusChangedNotification, nullptr,
+        platform::foundation::Dictionary{{"resId", platform::foundation::Value(std::int64_t{3})},
+                                         {"status", platform::foundation::Value(std::int64_t{2})}});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return table->sectionFontList()[0].front()->isDownloaded; }, 2));
+    EXPECT_EQ(table->sectionKey(0), "Japanese(Downloaded)");
+    EXPECT_EQ(table->sectionKey(1), "ALL(Downloaded)");
+    EXPECT_EQ(table->recentDownloadedList(), (std::vector<std::int64_t>{3}));
+
+    table->tableView_didSelectRowAtIndexPath(*table, platform::ui::IndexPath(0, 0));
+    ASSERT_EQ(chosen_->calls.size(), 1u);
+    EXPECT_EQ(std::get<1>(chosen_->calls[0]), 3);
+    EXPECT_TRUE(std::get<2>(chosen_->calls[0]).value_or("").ends_with("/font/3/3_Round.otf"));
+
+    // Leaving the tab ends the recent-download highlight.
+    picker->tabChanged(1);
+    EXPECT_FALSE(picker->tableView()->isHidden());
+    EXPECT_TRUE(table->recentDownloadedList().empty());
+}
+
+TEST_F(PostTextPickerDownloadTabTest, AFailedRequestWithoutACacheShowsTheErrorView) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[]},"error":{"code":1004}})");
+    auto picker = openDownloadTab();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, 5));
+    EXPECT_TRUE(picker->fontManualTableView()->sectionFontList().empty());
 }
 
 }  // namespace

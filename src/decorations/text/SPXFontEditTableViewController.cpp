@@ -1,0 +1,138 @@
+#include "decorations/text/SPXFontEditTableViewController.h"
+
+#include "decorations/SPXCamFontList.h"
+#include "decorations/text/SPXFontManager.h"
+#include "decorations/text/SPXFontState.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
+
+namespace {
+constexpr const char* kCellId = "__kPostFontCellID__";
+}
+
+SPXFontEditTableViewController::SPXFontEditTableViewController(std::vector<FontPtr> fonts, std::string label,
+                                                               std::string textInput, std::string languageCode)
+    : fontList_(std::move(fonts)),
+      label_(std::move(label)),
+      textInput_(std::move(textInput)),
+      lanugageCode_(std::move(languageCode)) {}
+
+float SPXFontEditTableViewController::rowHeightForFont(const FontPtr& font, bool isLastRow) {
+    float height = 0;
+    if (font) {
+        auto state = SPXFontStateManager::sharedObject()->fontState(font->fontId);
+        if (state->fontHeight() == 0) {
+            // Measured once per run with the file registered only for the measurement.
+            SPXFontManager::loadFont(font);
+            if (auto made = platform::graphics::Font::fontWithName(state->fontPostscriptName().value_or(""), 22))
+                state->setFontHeight(made->lineHeight());
+            SPXFontStateManager::sharedObject()->setFontState(state);
+            SPXFontManager::unregistFont(font);
+        }
+        height = state->fontHeight();
+    }
+    height += 33 + 5;
+    if (height < 40) height = 65;
+    if (isLastRow) height += 2;
+    return height;
+}
+
+std::string SPXFontEditTableViewController::localizedName(const FontPtr& font, const std::string& languageCode) {
+    if (!font) return {};
+    auto found = font->details.find(languageCode);
+    if (found == font->details.end() || !found->second) return {};
+    return found->second->name.value_or("");
+}
+
+void SPXFontEditTableViewController::viewDidLoad() {
+    SPXBaseViewController::viewDidLoad();
+    navigationItem()->setTitle(SPXLocalizedString("Font Edit"));
+    auto bounds = view()->bounds();
+    tableView_ = std::make_shared<platform::ui::TableView>(
+        platform::graphics::Rect{0, 0, bounds.size.width, bounds.size.height - 44}, platform::ui::TableViewStyle::Grouped);
+    auto self = std::dynamic_pointer_cast<SPXFontEditTableViewController>(shared_from_this());
+    tableView_->setDataSource(self);
+    tableView_->setDelegate(self);
+    view()->addSubview(tableView_);
+}
+
+void SPXFontEditTableViewController::tapDeleteButton(std::size_t row) {
+    if (row >= fontList_.size()) return;
+    const std::string documentId = fontList_[row]->fileName.value_or("");
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_fte", "delete", documentId);
+    std::weak_ptr<SPXFontEditTableViewController> weak =
+        std::dynamic_pointer_cast<SPXFontEditTableViewController>(shared_from_this());
+    lastAlert_ = SPXCustomAlertView::initWithStyle(2);
+    lastAlert_->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Delete this font?"), SPXLocalizedString("alert_cancel"),
+        [documentId] { TapsyTracker::didClickWithAreaId_action_documentId("cmr_fte", "cancel", documentId); },
+        SPXLocalizedString("alert_delete"),
+        [weak, row] {
+            if (auto self = weak.lock()) self->deleteConfirmed(row);
+        },
+        true);
+}
+
+void SPXFontEditTableViewController::deleteConfirmed(std::size_t row) {
+    if (row >= fontList_.size()) return;
+    FontPtr font = fontList_[row];
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_fte", "ok", font->fileName.value_or(""));
+    if (auto delegate = delegate_.lock()) delegate->fontEditDeleteFont(font);
+    fontList_.erase(fontList_.begin() + static_cast<std::ptrdiff_t>(row));
+    if (tableView_) tableView_->reloadData();
+}
+
+void SPXFontEditTableViewController::tapBackButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_fte", "back");
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+std::optional<std::int64_t> SPXFontEditTableViewController::numberOfSectionsInTableView(platform::ui::TableView&) {
+    return fontList_.empty() ? 0 : 1;
+}
+
+std::int64_t SPXFontEditTableViewController::tableView_numberOfRowsInSection(platform::ui::TableView&, std::int64_t) {
+    return static_cast<std::int64_t>(fontList_.size());
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXFontEditTableViewController::tableView_cellForRowAtIndexPath(
+    platform::ui::TableView& table, const platform::ui::IndexPath& indexPath) {
+    auto cell = table.dequeueReusableCellWithIdentifier(kCellId);
+    if (!cell) cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle, kCellId);
+    const auto row = static_cast<std::size_t>(indexPath.row());
+    if (row >= fontList_.size()) return cell;
+    const FontPtr& font = fontList_[row];
+    // The row's text is drawn in the font itself, registered only while the row is filled.
+    SPXFontManager::loadFont(font);
+    const std::string name = SPXFontManager::getFontPostscriptNameFromFontState(font);
+    cell->textLabel()->setText(localizedName(font, lanugageCode_));
+    cell->detailTextLabel()->setText(textInput_);
+    if (auto made = platform::graphics::Font::fontWithName(name, 22)) cell->detailTextLabel()->setFont(made);
+    SPXFontManager::unregistFont(font);
+    return cell;
+}
+
+std::optional<platform::graphics::CGFloat> SPXFontEditTableViewController::tableView_heightForRowAtIndexPath(
+    platform::ui::TableView&, const platform::ui::IndexPath& indexPath) {
+    const auto row = static_cast<std::size_t>(indexPath.row());
+    if (row >= fontList_.size()) return 65;
+    return rowHeightForFont(fontList_[row], row + 1 == fontList_.size());
+}
+
+std::optional<platform::graphics::CGFloat> SPXFontEditTableViewController::tableView_heightForHeaderInSection(
+    platform::ui::TableView&, std::int64_t) {
+    return kHeaderHeight;
+}
+
+std::optional<std::string> SPXFontEditTableViewController::tableView_titleForHeaderInSection(platform::ui::TableView&,
+                                                                                             std::int64_t) {
+    return label_;
+}

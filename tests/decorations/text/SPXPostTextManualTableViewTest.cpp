@@ -1,0 +1,265 @@
+// The font picker's download tab: its sections by state and language, expiry with the week of
+// grace, new marks, deletions one by one, by section and on the deletion screen, and the road to
+// the font download page.
+#include "decorations/text/SPXPostTextManualTableView.h"
+
+#include <gtest/gtest.h>
+
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/text/SPXFontEditTableViewController.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/TableView.h"
+#include "store/SPXFontDownloadViewControllerContract.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::foundation::Date;
+using platform::ui::IndexPath;
+
+namespace {
+
+constexpr double kDay = 86400;
+// 2026-06-15 12:00 UTC.
+const Date kNow = Date::withTimeIntervalSince1970(1781524800.0);
+
+Date day(double days) { return Date::withTimeIntervalSince1970(kNow.timeIntervalSince1970() + days * kDay); }
+
+struct Owner : SPXPostTextManualTableViewDelegate {
+    std::vector<bool> emptyViews, tabMarks;
+    std::vector<std::string> deletedHistory;
+    std::vector<std::pair<std::string, std::int64_t>> chosen;
+    void updateEmptyView(bool isEmpty) override { emptyViews.push_back(isEmpty); }
+    void updateTabNewMark(bool isShow) override { tabMarks.push_back(isShow); }
+    void finishWithFont_fontDisplayName_fontId_fontURL(const std::string&, const std::string& displayName,
+                                                       std::int64_t fontId, const std::optional<std::string>&) override {
+        chosen.emplace_back(displayName, fontId);
+    }
+    void deleteHistoryFont(const std::string& name) override { deletedHistory.push_back(name); }
+};
+
+std::shared_ptr<SPXCamFont> makeFont(std::int64_t id, bool downloaded, std::vector<std::string> languages) {
+    auto font = std::make_shared<SPXCamFont>();
+    font->fontId = id;
+    font->fileName = "font" + std::to_string(id);
+    font->fontPostscriptName = "Font" + std::to_string(id);
+    auto state = SPXFontStateManager::sharedObject()->fontState(id);
+    state->setFontPostscriptName(font->fontPostscriptName);
+    // Measured already: these fonts have no files, and measuring would read (and so lose) their
+    // names from the missing files.
+    state->setFontHeight(20);
+    font->isDownloaded = downloaded;
+    font->downloadableDate = day(30);
+    for (const auto& language : languages) {
+        auto detail = std::make_shared<SPXCamFontDetail>();
+        detail->language = language;
+        detail->name = language + " name " + std::to_string(id);
+        font->details[language] = detail;
+    }
+    return font;
+}
+
+class PostTextManualTableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { SPXDecoClock::setNowForTesting(kNow); }
+    void TearDown() override {
+        SPXDecoClock::setNowForTesting(std::nullopt);
+        SPXFontDownloadViewControllerContract::listMaker() = nullptr;
+        SPXFontStateManager::resetSharedObjectForTesting();
+        SPXTextSectionStateManager::resetSharedObjectForTesting();
+    }
+    std::shared_ptr<SPXPostTextManualTableView> tableWith(std::vector<std::shared_ptr<SPXCamFont>> fonts,
+                                                          const std::string& user = "ja") {
+        list_ = std::make_shared<SPXCamFontList>();
+        list_->list = std::move(fonts);
+        auto table = SPXPostTextManualTableView::create({0, 0, 320, 0}, nullptr, user, "en");
+        table->setTableDelegate(owner_);
+        table->setFontList(list_);
+        table->updateSectionFontList_device(user, "en");
+        return table;
+    }
+    static std::vector<std::int64_t> ids(const std::vector<std::shared_ptr<SPXCamFont>>& fonts) {
+        std::vector<std::int64_t> out;
+        for (const auto& font : fonts) out.push_back(font->fontId);
+        return out;
+    }
+    std::shared_ptr<Owner> owner_ = std::make_shared<Owner>();
+    std::shared_ptr<SPXCamFontList> list_;
+};
+
+TEST_F(PostTextManualTableViewTest, SectionsGoByStateThenUserLanguageThenAll) {
+    auto table = tableWith({makeFont(1, false, {"ja", "en"}), makeFont(2, true, {"ja", "en"}),
+                            makeFont(3, false, {"ja"}), makeFont(4, false, {"en"})});
+    ASSERT_EQ(table->sectionFontList().size(), 4u);
+    EXPECT_EQ(table->sectionLangCodeList(), (std::vector<std::string>{"ja", "en", "ja", "en"}));
+    EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(ids(table->sectionFontList()[1]), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(ids(table->sectionFontList()[2]), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(ids(table->sectionFontList()[3]), (std::vector<std::int64_t>{1, 3, 4}));
+    EXPECT_EQ(table->sectionTitle(0), "Japanese : " + SPXLocalizedString("Download Completed"));
+    EXPECT_EQ(table->sectionKey(0), "Japanese(Downloaded)");
+    EXPECT_EQ(table->sectionKey(3), "ALL(Download)");
+    EXPECT_EQ(owner_->emptyViews.back(), false);
+
+    // English has no language section of its own; a mixed-case code still finds its language.
+    EXPECT_EQ(tableWith({makeFont(1, false, {"en"}), makeFont(2, true, {"en"})}, "en")->sectionFontList().size(), 2u);
+    EXPECT_EQ(tableWith({makeFont(1, false, {"zh-hans"})}, "zh-Hans")->sectionTitle(0),
+              "Chinese: Simplified : " + SPXLocalizedString("Download Available"));
+
+    // Nothing listable: the owner shows its empty view.
+    auto ended = makeFont(5, false, {"ja"});
+    ended->downloadableDate = day(-2);
+    EXPECT_TRUE(tableWith({ended})->sectionFontList().empty());
+    EXPECT_EQ(owner_->emptyViews.back(), true);
+}
+
+TEST_F(PostTextManualTableViewTest, ExpiredDownloadsWaitForConfirmationAWeekAtMost) {
+    auto waiting = makeFont(1, true, {"ja"});
+    waiting->useValidDate = day(-1);
+    auto overdue = makeFont(2, true, {"ja"});
+    overdue->useValidDate = day(-8);
+    auto table = tableWith({waiting, overdue});
+
+    // One day past: still listed, as an expiry row, but its stamps already left the history.
+    EXPECT_TRUE(waiting->isDownloaded);
+    EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{1}));
+    EXPECT_NE(std::find(owner_->deletedHistory.begin(), owner_->deletedHistory.end(), "Font1"), owner_->deletedHistory.end());
+    EXPECT_EQ(table->tableView_heightForRowAtIndexPath(*table, IndexPath(0, 0)), SPXPostTextManualTableView::kPlainRowHeight);
+    // Eight days past: removed without asking and downloadable again.
+    EXPECT_FALSE(overdue->isDownloaded);
+    EXPECT_EQ(overdue->useValidDate, SPXFontState::kUnlimitedDate);
+    EXPECT_EQ(ids(table->sectionFontList()[2]), (std::vector<std::int64_t>{2}));
+
+    // Confirming the expiry row deletes the font.
+    table->handleExpiredFontConfirm(IndexPath(0, 0));
+    EXPECT_FALSE(waiting->isDownloaded);
+    EXPECT_TRUE(waiting->isExpiredConfirmed);
+    ASSERT_EQ(table->sectionFontList().size(), 2u);
+    EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_FALSE(table->sectionFontList()[0].front()->isDownloaded);
+}
+
+TEST_F(PostTextManualTableViewTest, NewMarksLastFourteenDaysAndAreSeenWhenTheTabIsLeft) {
+    auto fresh = makeFont(1, false, {"ja"});
+    fresh->newmarkDate = day(-10);
+    auto old = makeFont(2, false, {"ja"});
+    old->newmarkDate = day(-15);
+    auto table = tableWith({old});
+    EXPECT_EQ(owner_->tabMarks.back(), false);
+
+    table = tableWith({old, fresh});
+    EXPECT_EQ(owner_->tabMarks.back(), true);
+    // Leaving before the row was shown keeps the mark.
+    table->updateTabNewMark();
+    EXPECT_EQ(owner_->tabMarks.back(), true);
+    // Shown, then left: seen, and recorded in the font's state.
+    table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 1));
+    EXPECT_EQ(SPXFontStateManager::sharedObject()->fontState(1)->lastCheckedNewMarkDate(), *fresh->newmarkDate);
+    table->updateTabNewMark();
+    EXPECT_EQ(owner_->tabMarks.back(), false);
+    EXPECT_EQ(fresh->lastCheckedNewMarkDate, *fresh->newmarkDate);
+}
+
+TEST_F(PostTextManualTableViewTest, RowsChooseDownloadedFontsAndOpenTheDownloadPageForOthers) {
+    auto downloaded = makeFont(1, true, {"ja"});
+    auto downloadable = makeFont(2, false, {"ja"});
+    auto table = tableWith({downloaded, downloadable});
+    table->tableView_didSelectRowAtIndexPath(*table, IndexPath(0, 0));
+    ASSERT_EQ(owner_->chosen.size(), 1u);
+    EXPECT_EQ(owner_->chosen[0], (std::pair<std::string, std::int64_t>{"ja name 1", 1}));
+
+    // No download page yet: nothing opens and nothing breaks.
+    table->tableView_didSelectRowAtIndexPath(*table, IndexPath(2, 0));
+    EXPECT_EQ(owner_->chosen.size(), 1u);
+
+    std::shared_ptr<SPXFontDownloadViewControllerContract> page;
+    SPXFontDownloadViewControllerContract::listMaker() = [&page] {
+        page = std::make_shared<SPXFontDownloadViewControllerContract>();
+        return page;
+    };
+    table->tableView_didSelectRowAtIndexPath(*table, IndexPath(2, 0));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->fontInfo(), downloadable);
+    EXPECT_EQ(page->languageCode(), "ja");
+
+    // A finished download is highlighted until the tab is left.
+    table->addNewDownloadList(1);
+    EXPECT_EQ(table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0))->tag(), 70);
+    table->updateTabNewMark();
+    EXPECT_TRUE(table->recentDownloadedList().empty());
+}
+
+TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSections) {
+    auto one = makeFont(1, true, {"ja"});
+    one->newmarkDate = day(-20);
+    auto two = makeFont(2, true, {"ja"});
+    auto three = makeFont(3, true, {"ja"});
+    auto table = tableWith({one, two, three});
+    ASSERT_EQ(table->sectionFontList().size(), 2u);
+
+    // A font whose name was never read leaves the history alone (not the system font's stamps).
+    auto unnamed = makeFont(4, true, {"ja"});
+    unnamed->fontPostscriptName.reset();
+    SPXFontStateManager::sharedObject()->fontState(4)->setFontPostscriptName(std::nullopt);
+    table->fontEditDeleteFont(unnamed);
+    EXPECT_TRUE(owner_->deletedHistory.empty());
+
+    table->fontEditDeleteFont(one);
+    EXPECT_FALSE(one->isDownloaded);
+    EXPECT_EQ(owner_->deletedHistory, (std::vector<std::string>{"Font1"}));
+    EXPECT_EQ(SPXFontStateManager::sharedObject()->fontState(1)->lastCheckedNewMarkDate(), *one->newmarkDate);
+    EXPECT_EQ(ids(table->sectionFontList()[0]), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(ids(table->sectionFontList()[2]), (std::vector<std::int64_t>{1}));
+
+    // The section menu's Delete asks first; Clear all empties the section.
+    table->didSelectRow_atIndex_withKey(nullptr, 1, 0);
+    ASSERT_TRUE(table->lastAlert());
+    EXPECT_TRUE(two->isDownloaded);
+    table->lastAlert()->tapRightButton();
+    EXPECT_FALSE(two->isDownloaded);
+    EXPECT_FALSE(three->isDownloaded);
+    EXPECT_EQ(table->sectionFontList().size(), 2u);  // the two downloadable sections
+    EXPECT_FALSE(table->sectionFontList()[0].front()->isDownloaded);
+}
+
+TEST_F(PostTextManualTableViewTest, DeletionScreenAsksAndHandsEachFontToItsDelegate) {
+    auto one = makeFont(1, true, {"ja"});
+    auto two = makeFont(2, true, {"en"});
+    auto screen = std::make_shared<SPXFontEditTableViewController>(
+        std::vector<std::shared_ptr<SPXCamFont>>{one, two}, "Japanese", "Hello", "ja");
+    struct Recorder : SPXFontEditTableViewControllerDelegate {
+        std::vector<std::int64_t> deleted;
+        void fontEditDeleteFont(const std::shared_ptr<SPXCamFont>& font) override { deleted.push_back(font->fontId); }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    screen->setDelegate(recorder);
+    screen->loadViewIfNeeded();
+    auto& table = *screen->tableView();
+    EXPECT_EQ(table.numberOfSections(), 1);
+    EXPECT_EQ(screen->tableView_titleForHeaderInSection(table, 0), "Japanese");
+    // No name in the screen's language: no localised name.
+    EXPECT_EQ(SPXFontEditTableViewController::localizedName(two, "ja"), "");
+    // A measured height is used as it stands; the last row is 2 points taller; tiny heights get 65.
+    SPXFontStateManager::sharedObject()->fontState(1)->setFontHeight(30);
+    SPXFontStateManager::sharedObject()->fontState(2)->setFontHeight(1);
+    EXPECT_EQ(screen->tableView_heightForRowAtIndexPath(table, IndexPath(0, 0)), 68);
+    EXPECT_EQ(SPXFontEditTableViewController::rowHeightForFont(one, true), 70);
+    EXPECT_EQ(screen->tableView_heightForRowAtIndexPath(table, IndexPath(0, 1)), 67);
+
+    screen->tapDeleteButton(0);
+    screen->lastAlert()->tapLeftButton();
+    EXPECT_TRUE(recorder->deleted.empty());
+    EXPECT_EQ(screen->fontList().size(), 2u);
+
+    screen->tapDeleteButton(0);
+    screen->lastAlert()->tapRightButton();
+    screen->tapDeleteButton(0);
+    screen->lastAlert()->tapRightButton();
+    EXPECT_EQ(recorder->deleted, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(table.numberOfSections(), 0);
+}
+
+}  // namespace
