@@ -1,6 +1,7 @@
 // The crop page on 320 x 568 (image area 320 x 471 below the 44-point title bar): starting
 // ratios and rectangles, handle places, fixed and free resizing with their limits and alert,
-// moving, the cut in pixels, result sizes and the result flows with a recording delegate.
+// moving, the cut in pixels, result sizes and the result flows with a recording delegate, a
+// library photo the library does not know, and the beauty entry's edit mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,10 @@
 
 #include "editor/EditorStageTestSupport.h"
 #include "editor/crop/SPXImageCropViewController.h"
+#include "foundation/SPXSettings.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/PhotoStore.h"
+#include "stats/TapsyTracker.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
@@ -323,6 +328,52 @@ TEST_F(SPXImageCropViewControllerTest, ShareSendsTheCutAtItsSize) {
     ASSERT_EQ(recorder->sends, std::vector<std::string>{"share"});
     EXPECT_EQ(recorder->first->CGImage()->width(), 1000);
     EXPECT_EQ(recorder->first->CGImage()->height(), 750);
+}
+
+// A library photo the library cannot find: the lookup gives up, and the screen-size photo shown
+// meanwhile is what Design cuts and hands on as the full-resolution photo.
+TEST_F(SPXImageCropViewControllerTest, AnUnknownLibraryPhotoCutsTheScreenSizePhoto) {
+    platform::photos::AssetRecord record;
+    record.localIdentifier = "no-such-photo/L0/001";
+    record.storedWidth = 4000;
+    record.storedHeight = 3000;
+    page = Crop::create();
+    page->setDelegate(recorder);
+    page->setAsset(std::make_shared<platform::photos::Asset>(record));
+    page->setFullScreenImage(photo(640, 480));
+    navigation = std::make_shared<platform::ui::NavigationController>();
+    navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+    window->setRootViewController(navigation);
+    navigation->pushViewController_animated(page, false);
+    run(0.5);
+    EXPECT_FALSE(page->hasImageFromAsset());
+    EXPECT_EQ(page->currentRatio(), 2);
+    page->tapDesignButton();
+    platform::dispatch::RunLoop::main().runUntil([&] {
+        std::lock_guard lock(recorder->mutex);
+        return recorder->sends.size() >= 2;
+    }, 10);
+    std::lock_guard lock(recorder->mutex);
+    ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
+    ASSERT_TRUE(recorder->resolution);
+    EXPECT_EQ(recorder->resolution->size(), Size(640, 480));
+}
+
+// Opened from the beauty entry (start type 5) the page counts as beauty editing ("bty") until
+// Cancel; from elsewhere it leaves the mode alone.
+TEST_F(SPXImageCropViewControllerTest, TheBeautyEntryMarksBeautyEditingUntilCancel) {
+    for (std::int64_t startType : {5, 3}) {
+        SCOPED_TRACE(startType);
+        TapsyTracker::updateEditMode(0);
+        SPXSettings::setCameraStartType_isSync(startType, true);
+        open(photo(1000, 1000));
+        EXPECT_EQ(TapsyTracker::editMode(), startType == 5 ? 1 : 0);
+        page->tapCancelButton();
+        run(0.6);
+        EXPECT_EQ(TapsyTracker::editMode(), 0);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
+    SPXSettings::setCameraStartType_isSync(0, true);
 }
 
 }  // namespace
