@@ -577,11 +577,29 @@ void BeautyEngineWarpUndo() {
 
 int BeautyEngineCompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
                          std::size_t* destinationLength) {
-    uLongf length = *destinationLength;
-    // The data never leaves the process, so any lossless level serves; level 9 spends most of a
-    // stroke's time on the mostly-zero squares for a few per cent less memory, level 1 does not.
-    if (compress2(destination, &length, source, sourceLength, Z_BEST_SPEED) != Z_OK) return 0;
-    *destinationLength = length;
+    // The data never leaves the process, so any lossless zlib stream serves. The squares are
+    // mostly zeros and runs of repeated cells: run-length matching finds them without the general
+    // match search. One stream per thread is reset for every record: setting one up allocates and
+    // clears a few hundred kilobytes, more than deflating a square takes.
+    if (sourceLength > 0xffffffffu || *destinationLength > 0xffffffffu) return 0;
+    struct Deflater {
+        z_stream stream{};
+        bool ready = false;
+        Deflater() { ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+        ~Deflater() {
+            if (ready) deflateEnd(&stream);
+        }
+    };
+    thread_local Deflater deflater;
+    if (!deflater.ready || deflateReset(&deflater.stream) != Z_OK) return 0;
+    z_stream& stream = deflater.stream;
+    stream.next_in = const_cast<Bytef*>(source);
+    stream.avail_in = static_cast<uInt>(sourceLength);
+    stream.next_out = destination;
+    stream.avail_out = static_cast<uInt>(*destinationLength);
+    const int status = deflate(&stream, Z_FINISH);
+    if (status != Z_STREAM_END) return 0;
+    *destinationLength = stream.total_out;
     return 1;
 }
 

@@ -42,7 +42,7 @@ void BeautyEngineWarpStroke(int apply, int x, int y, int shape);
 void BeautyEngineWarpUndo();
 // The field's displacement at a point (pixels), bilinear, (0, 0) outside.
 void BeautyEngineWarpSampleField(float fx, float fy, float* outX, float* outY);
-// zlib's compress2 (at its fastest level) and uncompress: 1 on success, else 0.
+// A zlib stream (fastest level, run-length matching) and its inflation: 1 on success, else 0.
 int BeautyEngineCompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
                          std::size_t* destinationLength);
 int BeautyEngineUncompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
