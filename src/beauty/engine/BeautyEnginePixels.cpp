@@ -187,23 +187,35 @@ int BeautyEngineBilateralFilter(const std::uint8_t* source, std::uint8_t* destin
         }
         });
         // The vertical pass reads rows of the horizontal one above and below its own.
+        // Tap by tap over whole rows, each pixel's sums kept apart: every pixel still adds its taps
+        // in the same order, and the pass reads rows in order instead of a column per pixel.
         BeautyEngineParallelRows(rowStart, rowEnd, cells, [&](int rowA, int rowB) {
+        const std::size_t first = std::size_t(colStart) * bpp, last = std::size_t(colEnd) * bpp;
+        std::vector<double> sums(last - first), weightSums(last - first);
         for (int y = rowA; y < rowB; ++y) {
-            for (int x = colStart; x < colEnd; ++x) {
-                for (int c = 0; c < channels; ++c) {
-                    const int centre = work[y * prow + x * bpp + c];
-                    double sum = 0, weights = 0;
-                    for (int t = -v; t < v; ++t) {
-                        const int yy = y + t;
-                        if (yy < 0 || yy >= ph) continue;
-                        const int value = work[yy * prow + x * bpp + c];
-                        const double w = spatial[std::abs(t)] * range[std::abs(value - centre)];
-                        sum += w * value;
-                        weights += w;
+            std::fill(sums.begin(), sums.end(), 0.0);
+            std::fill(weightSums.begin(), weightSums.end(), 0.0);
+            const std::uint8_t* centres = &work[y * prow];
+            for (int t = -v; t < v; ++t) {
+                const int yy = y + t;
+                if (yy < 0 || yy >= ph) continue;
+                const double spatialWeight = spatial[std::abs(t)];
+                const std::uint8_t* row = &work[yy * prow];
+                for (std::size_t i = first; i < last; i += bpp)
+                    for (int c = 0; c < channels; ++c) {
+                        const int value = row[i + c];
+                        const double w = spatialWeight * range[std::abs(value - centres[i + c])];
+                        sums[i - first + c] += w * value;
+                        weightSums[i - first + c] += w;
                     }
-                    out[y * prow + x * bpp + c] = static_cast<std::uint8_t>(weights > 0 ? int(sum / weights) : 0);
-                }
             }
+            std::uint8_t* outRow = &out[y * prow];
+            for (std::size_t i = first; i < last; i += bpp)
+                for (int c = 0; c < channels; ++c) {
+                    const double weights = weightSums[i - first + c];
+                    outRow[i + c] =
+                        static_cast<std::uint8_t>(weights > 0 ? int(sums[i - first + c] / weights) : 0);
+                }
         }
         });
     }
