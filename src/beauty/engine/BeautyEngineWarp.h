@@ -3,7 +3,8 @@
 // changed by circular dabs and push strokes, from which warped pixels are resampled; plus the
 // zlib-compressed ring that records the field under each touch dab so a dab can be taken back.
 // One process-wide state under the engine lock. Settings (mode, radius, power, sampling) stay
-// in force across a release; an effect sets those it relies on.
+// in force across a release; an effect sets those it relies on. A release keeps the field,
+// zeroed, for the next image with as many cells.
 // Tests: tests/beauty/BeautyEngineWarpTest.cpp
 #pragma once
 
