@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,12 +30,21 @@ namespace {
 
 constexpr int kSide = 1280;
 std::map<std::string, double> gSecondsPerIteration;
+// The CPU time of the whole process (every thread) per iteration: on a loaded machine the wall
+// time also counts waiting for a core, the CPU time only the work.
+std::map<std::string, double> gCpuSecondsPerIteration;
 std::vector<std::uint8_t> gImage;  // 1280 x 1280, engine layout
 BeautyEngineFaceGeometry gGeometry{};
 bool gReady = false;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 bool prepare() {
@@ -70,17 +80,20 @@ _Operation firstRetouch() {
 void BM_FirstRetouch(benchmark::State& state) {
     if (!gReady) return state.SkipWithError("no portrait");
     std::vector<std::uint8_t> buffer(gImage);
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BeautyEngineSetImage(gImage.data(), kSide, kSide, kSide * 4, 0, 0);  // drops the smoothing cache
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         _Operation op = firstRetouch();
         BeautyEngineApplyOperations(&op, buffer.data(), 0, kSide, kSide, kSide * 4);
         seconds += secondsSince(start);
+        cpu += processCpuSeconds() - cpuStart;
     }
     if (state.iterations()) gSecondsPerIteration["first retouch"] = seconds / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["first retouch"] = cpu / state.iterations();
 }
 
 void BM_SliderPreview(benchmark::State& state) {
@@ -90,19 +103,21 @@ void BM_SliderPreview(benchmark::State& state) {
     BeautyEngineApplyOperations(&warm, buffer.data(), 0, kSide, kSide, kSide * 4);
     int whitening = 20;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         _Operation op = firstRetouch();
         op.rightLevels[0] = whitening = whitening == 20 ? 21 : 20;
         BeautyEngineApplyOperations(&op, buffer.data(), 0, kSide, kSide, kSide * 4);
     }
     if (state.iterations()) gSecondsPerIteration["preview"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["preview"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 void BM_SlimStroke(benchmark::State& state) {
     if (!gReady) return state.SkipWithError("no portrait");
     std::vector<std::uint8_t> buffer(gImage);
     const _tagCOEFFECTRect face = gGeometry.rects[0];
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         _Operation reset{};
@@ -118,10 +133,13 @@ void BM_SlimStroke(benchmark::State& state) {
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         BeautyEngineApplyOperations(&op, buffer.data(), 1, kSide, kSide, kSide * 4);
         seconds += secondsSince(start);
+        cpu += processCpuSeconds() - cpuStart;
     }
     if (state.iterations()) gSecondsPerIteration["stroke"] = seconds / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["stroke"] = cpu / state.iterations();
 }
 
 void runEffect(int op, const std::vector<std::uint8_t>& src, std::vector<std::uint8_t>& dst, int level1, int level2) {
@@ -134,8 +152,10 @@ void BM_Whitening(benchmark::State& state) {
     if (!gReady) return state.SkipWithError("no portrait");
     std::vector<std::uint8_t> out(gImage);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) runEffect(BeautyEngineOpWhitenSkin, gImage, out, 60, 2);
     if (state.iterations()) gSecondsPerIteration["whitening"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["whitening"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 void BM_WhiteningReference(benchmark::State& state) {
@@ -153,6 +173,7 @@ void BM_WhiteningReference(benchmark::State& state) {
     cv::Mat weights;
     cv::randu(mask, 0, 255);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         cv::LUT(src, mainLut, mainOut);
         cv::LUT(src, fixedLut, fixedOut);
@@ -163,14 +184,17 @@ void BM_WhiteningReference(benchmark::State& state) {
         benchmark::DoNotOptimize(blended.data);
     }
     if (state.iterations()) gSecondsPerIteration["whitening reference"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["whitening reference"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 void BM_Warp(benchmark::State& state) {
     if (!gReady) return state.SkipWithError("no portrait");
     std::vector<std::uint8_t> out(gImage);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) runEffect(BeautyEngineOpSlimFace, gImage, out, 100, 0);
     if (state.iterations()) gSecondsPerIteration["warp"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["warp"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 void BM_WarpReference(benchmark::State& state) {
@@ -196,19 +220,23 @@ void BM_WarpReference(benchmark::State& state) {
     BeautyEngineWarpRelease();
     cv::Mat src(kSide, kSide, CV_8UC4, gImage.data()), dst;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         cv::remap(src, dst, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
     }
     if (state.iterations()) gSecondsPerIteration["warp reference"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["warp reference"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 void BM_Smoothing(benchmark::State& state) {
     if (!gReady) return state.SkipWithError("no portrait");
     std::vector<std::uint8_t> out(gImage);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) runEffect(BeautyEngineOpSmoothSkin, gImage, out, 40, 1);
     if (state.iterations()) gSecondsPerIteration["smoothing"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["smoothing"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 void BM_SmoothingReference(benchmark::State& state) {
@@ -221,11 +249,13 @@ void BM_SmoothingReference(benchmark::State& state) {
     cv::Mat bgra(kSide, kSide, CV_8UC4, gImage.data()), bgr, out;
     cv::cvtColor(bgra(region), bgr, cv::COLOR_BGRA2BGR);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         cv::bilateralFilter(bgr, out, 27, 20, 20);
         benchmark::DoNotOptimize(out.data);
     }
     if (state.iterations()) gSecondsPerIteration["smoothing reference"] = secondsSince(start) / state.iterations();
+    if (state.iterations()) gCpuSecondsPerIteration["smoothing reference"] = (processCpuSeconds() - cpuStart) / state.iterations();
 }
 
 BENCHMARK(BM_FirstRetouch)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -241,7 +271,8 @@ BENCHMARK(BM_SmoothingReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 void printGoal(const char* name, const char* key, double limitMs) {
     const auto it = gSecondsPerIteration.find(key);
     if (it == gSecondsPerIteration.end()) return (void)std::printf("BeautyEngine %s: did not run\n", name);
-    std::printf("BeautyEngine %s: %.1f ms (goal under %.0f ms: %s)\n", name, it->second * 1000, limitMs,
+    std::printf("BeautyEngine %s: %.1f ms, process CPU %.1f ms (goal under %.0f ms: %s)\n", name,
+                it->second * 1000, gCpuSecondsPerIteration[key] * 1000, limitMs,
                 it->second * 1000 < limitMs ? "met" : "not met");
 }
 
@@ -249,8 +280,11 @@ void printRatio(const char* name, const char* key, const char* reference, double
     const auto& s = gSecondsPerIteration;
     if (!s.count(key) || !s.count(reference)) return (void)std::printf("BeautyEngine %s: no ratio\n", name);
     const double ratio = s.at(key) / s.at(reference);
-    std::printf("BeautyEngine %s: %.2f ms vs %.2f ms, ratio %.2f (goal at most %.1f: %s)\n", name, s.at(key) * 1000,
-                s.at(reference) * 1000, ratio, limit, ratio <= limit ? "met" : "not met");
+    const auto& c = gCpuSecondsPerIteration;
+    std::printf("BeautyEngine %s: %.2f ms vs %.2f ms, ratio %.2f (goal at most %.1f: %s); process CPU %.2f ms vs "
+                "%.2f ms, ratio %.2f\n",
+                name, s.at(key) * 1000, s.at(reference) * 1000, ratio, limit, ratio <= limit ? "met" : "not met",
+                c.at(key) * 1000, c.at(reference) * 1000, c.at(key) / c.at(reference));
 }
 
 }  // namespace

@@ -153,3 +153,29 @@ TEST_F(BeautyEngineWarpTest, CompressRoundTripAndCorruptInput) {
     m = back.size();
     EXPECT_EQ(BeautyEngineUncompress(packed.data(), n, back.data(), &m), 0);
 }
+
+TEST_F(BeautyEngineWarpTest, AFieldReusedAfterAReleaseOrAClearStartsAtZero) {
+    // The field is kept between effects and only the cells dabs reached are zeroed: a second
+    // effect must see no trace of the first, whatever its layout, and repeat it exactly.
+    live(12, BeautyEngineWarpModeTwirl);
+    BeautyEngineWarpDab(70, 50, 0, 0, BeautyEngineWarpShapeCircle);
+    BeautyEngineWarpDab(10, 10, 0, 0, BeautyEngineWarpShapeCircle);
+    const std::vector<std::int16_t> first = field();
+    BeautyEngineWarpClear();
+    for (auto v : field()) ASSERT_EQ(v, 0);
+    BeautyEngineWarpDab(70, 50, 0, 0, BeautyEngineWarpShapeCircle);
+    BeautyEngineWarpDab(10, 10, 0, 0, BeautyEngineWarpShapeCircle);
+    EXPECT_EQ(field(), first);
+    BeautyEngineWarpRelease();
+
+    // Same number of cells, rows of another length (60 x 80): the old dirty rows must not be
+    // read in the new layout.
+    std::vector<std::uint8_t> tall(src.bytes.size());
+    BeautyEngineWarpInit(src.bytes.data(), tall.data(), 60, 80, 60 * 4, 60 * 4, 4, 12, BeautyEngineWarpTableCosine);
+    const std::int16_t* f = BeautyEngineWarpField();
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 60 * 80 * 2; ++i) ASSERT_EQ(f[i], 0) << i;
+    BeautyEngineWarpRelease();
+    live(12, BeautyEngineWarpModeTwirl);
+    for (auto v : field()) ASSERT_EQ(v, 0);
+}

@@ -31,17 +31,44 @@ int touchOpForType(int type) {
     }
 }
 
-// The two images of a render: each effect reads A and writes B, then A := B.
+// The two images of a render: each effect reads A and writes B, then A := B. A starts as the
+// engine's image or the smoothing cache and is read in place until a result replaces it; B is
+// brought level with A only just before an effect writes it (an effect may leave bytes as they
+// were, such as the alpha), so a render copies the image once per effect rather than twice.
 struct WorkBuffers {
+    explicit WorkBuffers(const std::vector<std::uint8_t>& start) : start(&start) {}
+    const std::vector<std::uint8_t>& image() const { return ownsA ? a : *start; }
+    // B as a copy of A, ready to be written.
+    std::vector<std::uint8_t>& freshB() {
+        if (staleB || b.size() != image().size()) b = image();
+        staleB = false;
+        return b;
+    }
+    // B sized for an image that will overwrite every byte of it.
+    std::vector<std::uint8_t>& blankB() {
+        b.resize(image().size());
+        staleB = false;
+        return b;
+    }
+    // The effect's result in B becomes A.
+    void keepB() {
+        std::swap(a, b);
+        ownsA = true;
+        staleB = true;
+    }
+
+    const std::vector<std::uint8_t>* start;
     std::vector<std::uint8_t> a;
     std::vector<std::uint8_t> b;
+    bool ownsA = false;
+    bool staleB = true;
 };
 
 int runEffect(int op, WorkBuffers& work, int width, int height, int level1, int level2, std::int32_t touchCount,
               _Touch* touches) {
     BeautyEngineOpParams params{};
     params.op = op;
-    params.source = work.a.data();
+    params.source = work.image().data();
     params.destination = work.b.data();
     params.width = width;
     params.height = height;
@@ -60,8 +87,9 @@ int runEffect(int op, WorkBuffers& work, int width, int height, int level1, int 
 
 // Runs one level effect: a failed effect leaves A, a successful one makes A its result.
 void runLevelStep(int op, WorkBuffers& work, int width, int height, int level1, int level2) {
-    if (runEffect(op, work, width, height, level1, level2, 0, nullptr) != 0) work.b = work.a;
-    else work.a = work.b;
+    work.freshB();
+    if (runEffect(op, work, width, height, level1, level2, 0, nullptr) != 0) work.staleB = true;
+    else work.keepB();
 }
 
 void copyPackedToRows(const std::vector<std::uint8_t>& packed, std::uint8_t* buffer, int width, int height,
@@ -240,17 +268,16 @@ int BeautyEngineApplyOperations(_Operation* operation, std::uint8_t* buffer, int
         right[i] = clampLevel(operation->rightLevels[i], high);
     }
 
-    WorkBuffers work{s.image, s.image};
     // Smoothing, cached by level.
     const int smoothing = left[1] != 0 ? left[1] : right[1];
-    if (smoothing != 0 && smoothing == s.smoothingLevel && s.smoothingCache.size() == s.image.size()) {
-        work.a = s.smoothingCache;
-        work.b = s.smoothingCache;
-    } else if (smoothing >= 1) {
+    const bool smoothingCached =
+        smoothing != 0 && smoothing == s.smoothingLevel && s.smoothingCache.size() == s.image.size();
+    WorkBuffers work(smoothingCached ? s.smoothingCache : s.image);
+    if (!smoothingCached && smoothing >= 1) {
         s.smoothingLevel = smoothing;
         s.smoothingRuns += 1;
         runLevelStep(BeautyEngineOpSmoothSkin, work, width, height, smoothing, 1);
-        s.smoothingCache = work.a;
+        s.smoothingCache = work.image();
     }
     const int whitening = left[0] != 0 ? left[0] : right[0];
     if (whitening != 0) runLevelStep(BeautyEngineOpWhitenSkin, work, width, height, whitening, 2);
@@ -268,14 +295,14 @@ int BeautyEngineApplyOperations(_Operation* operation, std::uint8_t* buffer, int
 
     // The touch step.
     const int touchOp = touchOpForType(touchType);
-    const std::vector<std::uint8_t>* output = &work.a;
+    const std::vector<std::uint8_t>* output = &work.image();
     if (touchCount != 0 && touchOp >= 0) {
-        copyRowsToPacked(buffer, work.b, width, height, bytesPerRow);
+        copyRowsToPacked(buffer, work.blankB(), width, height, bytesPerRow);
         const int count = touchCount >= 1 ? touchCount : 0;
         runEffect(touchOp, work, width, height, touchCached ? 1 : 0, 0, count, count ? touches : nullptr);
         output = &work.b;
     } else if (touchCount == 0 && !touchCached && touchOp >= 0) {
-        copyRowsToPacked(buffer, work.b, width, height, bytesPerRow);
+        copyRowsToPacked(buffer, work.blankB(), width, height, bytesPerRow);
         runEffect(touchOp, work, width, height, 0, 0, 0, nullptr);
         BeautyEngineWarpClear();
     } else if (touchCount == 0) {

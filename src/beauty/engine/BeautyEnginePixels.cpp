@@ -108,8 +108,29 @@ void BeautyEngineBlendScreen(int* v0, int* v1, int* v2, int t0, int t1, int t2, 
     *v2 = mix(*v2, s2, opacity);
 }
 
+namespace {
+
+// softLightOf for every pair of bytes, made once: the smoothing blends every pixel of the
+// image, and the float steps with a square root cost more than the lookup.
+const std::uint8_t* softLightTable() {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(256 * 256);
+        for (int v = 0; v < 256; ++v)
+            for (int s = 0; s < 256; ++s) t[v * 256 + s] = static_cast<std::uint8_t>(softLightOf(v, s));
+        return t;
+    }();
+    return table.data();
+}
+
+int softLightByte(const std::uint8_t* table, int v, int t) {
+    return (static_cast<unsigned>(v) | static_cast<unsigned>(t)) < 256u ? table[v * 256 + t] : softLightOf(v, t);
+}
+
+}  // namespace
+
 void BeautyEngineBlendSoftLight(int* v0, int* v1, int* v2, int t0, int t1, int t2, int opacity) {
-    const int s0 = softLightOf(*v0, t0), s1 = softLightOf(*v1, t1), s2 = softLightOf(*v2, t2);
+    const std::uint8_t* table = softLightTable();
+    const int s0 = softLightByte(table, *v0, t0), s1 = softLightByte(table, *v1, t1), s2 = softLightByte(table, *v2, t2);
     *v0 = mix(*v0, s0, opacity);
     *v1 = mix(*v1, s1, opacity);
     *v2 = mix(*v2, s2, opacity);
@@ -166,23 +187,35 @@ int BeautyEngineBilateralFilter(const std::uint8_t* source, std::uint8_t* destin
         }
         });
         // The vertical pass reads rows of the horizontal one above and below its own.
+        // Tap by tap over whole rows, each pixel's sums kept apart: every pixel still adds its taps
+        // in the same order, and the pass reads rows in order instead of a column per pixel.
         BeautyEngineParallelRows(rowStart, rowEnd, cells, [&](int rowA, int rowB) {
+        const std::size_t first = std::size_t(colStart) * bpp, last = std::size_t(colEnd) * bpp;
+        std::vector<double> sums(last - first), weightSums(last - first);
         for (int y = rowA; y < rowB; ++y) {
-            for (int x = colStart; x < colEnd; ++x) {
-                for (int c = 0; c < channels; ++c) {
-                    const int centre = work[y * prow + x * bpp + c];
-                    double sum = 0, weights = 0;
-                    for (int t = -v; t < v; ++t) {
-                        const int yy = y + t;
-                        if (yy < 0 || yy >= ph) continue;
-                        const int value = work[yy * prow + x * bpp + c];
-                        const double w = spatial[std::abs(t)] * range[std::abs(value - centre)];
-                        sum += w * value;
-                        weights += w;
+            std::fill(sums.begin(), sums.end(), 0.0);
+            std::fill(weightSums.begin(), weightSums.end(), 0.0);
+            const std::uint8_t* centres = &work[y * prow];
+            for (int t = -v; t < v; ++t) {
+                const int yy = y + t;
+                if (yy < 0 || yy >= ph) continue;
+                const double spatialWeight = spatial[std::abs(t)];
+                const std::uint8_t* row = &work[yy * prow];
+                for (std::size_t i = first; i < last; i += bpp)
+                    for (int c = 0; c < channels; ++c) {
+                        const int value = row[i + c];
+                        const double w = spatialWeight * range[std::abs(value - centres[i + c])];
+                        sums[i - first + c] += w * value;
+                        weightSums[i - first + c] += w;
                     }
-                    out[y * prow + x * bpp + c] = static_cast<std::uint8_t>(weights > 0 ? int(sum / weights) : 0);
-                }
             }
+            std::uint8_t* outRow = &out[y * prow];
+            for (std::size_t i = first; i < last; i += bpp)
+                for (int c = 0; c < channels; ++c) {
+                    const double weights = weightSums[i - first + c];
+                    outRow[i + c] =
+                        static_cast<std::uint8_t>(weights > 0 ? int(sums[i - first + c] / weights) : 0);
+                }
         }
         });
     }
@@ -335,18 +368,22 @@ void BeautyEngineHighPass(const BeautyEngineImageView& source, const BeautyEngin
     const int bpp = source.bytesPerPixel;
     const int channels = std::min(bpp, 3);
     BeautyEngineParallelRows(1, height - 1, long(width) * height, [&](int rowA, int rowB) {
-    for (int y = rowA; y < rowB; ++y)
-        for (int x = 1; x < width - 1; ++x)
+    for (int y = rowA; y < rowB; ++y) {
+        // The three rows once per row rather than the index arithmetic once per tap.
+        const std::uint8_t* up = source.pixels + std::size_t(y - 1) * bytesPerRow;
+        const std::uint8_t* mid = up + bytesPerRow;
+        const std::uint8_t* down = mid + bytesPerRow;
+        std::uint8_t* out = destination.pixels + std::size_t(y) * bytesPerRow;
+        for (int x = 1; x < width - 1; ++x) {
+            const std::size_t l = std::size_t(x - 1) * bpp, m = l + bpp, r = m + bpp;
             for (int c = 0; c < channels; ++c) {
-                auto at = [&](int dx, int dy) {
-                    return int(source.pixels[std::size_t(y + dy) * bytesPerRow + std::size_t(x + dx) * bpp + c]);
-                };
-                const int s = 12 * at(0, 0) - 2 * (at(-1, 0) + at(1, 0) + at(0, -1) + at(0, 1)) -
-                              (at(-1, -1) + at(1, -1) + at(-1, 1) + at(1, 1));
-                const float out = 128.0f + static_cast<float>(s) * 0.0625f;
-                destination.pixels[std::size_t(y) * bytesPerRow + std::size_t(x) * bpp + c] =
-                    static_cast<std::uint8_t>(out > 255 ? 255 : (out < 0 ? 0 : static_cast<int>(out)));
+                const int s = 12 * mid[m + c] - 2 * (mid[l + c] + mid[r + c] + up[m + c] + down[m + c]) -
+                              (up[l + c] + up[r + c] + down[l + c] + down[r + c]);
+                const float value = 128.0f + static_cast<float>(s) * 0.0625f;
+                out[m + c] = static_cast<std::uint8_t>(value > 255 ? 255 : (value < 0 ? 0 : static_cast<int>(value)));
             }
+        }
+    }
     });
 }
 

@@ -61,11 +61,22 @@ struct WarpState {
     int destinationBytesPerRow = 0;
     int bytesPerPixel = 4;
     FieldCells field;
+    // A released field, zeroed, kept for the next effect on an image of the same size: making it
+    // afresh would fault in again every page the effect touches.
+    FieldCells spare;
+    std::size_t spareCells = 0;
     std::size_t fieldCells = 0;
     std::vector<float> falloff;
     std::vector<float> scaled;
     float lastPower = 0;
     std::vector<Cell> patch;
+    // Which cells of the dab's square its shape covers, and the old cells an undo record keeps:
+    // kept between dabs so a stroke does not allocate them for every dab.
+    std::vector<std::uint8_t> passed;
+    // The cells that may be non-zero lie in this box (inclusive; empty while x0 > x1): a dab
+    // reading the field outside it reads zeros and can skip the interpolation.
+    int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = -1, dirtyY1 = -1;
+    std::vector<Cell> old;
     // The ring.
     std::vector<UndoEntry> ring;
     int counter = 0;
@@ -167,11 +178,91 @@ void writePixel(const WarpState& s, int px, int py, const std::uint8_t colour[4]
     }
 }
 
+// The field's displacement at a point, bilinear, (0, 0) outside; the state is live.
+inline void sampleField(const WarpState& s, float fx, float fy, float* outX, float* outY) {
+    // Four zero cells interpolate to +0 whatever the weights.
+    if (fx >= 0 && fy >= 0) {
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        if (ix + 1 < s.dirtyX0 || ix > s.dirtyX1 || iy + 1 < s.dirtyY0 || iy > s.dirtyY1) {
+            *outX = 0;
+            *outY = 0;
+            return;
+        }
+    }
+    *outX = 0;
+    *outY = 0;
+    if (fx < 0 || fx >= s.width - 1 || fy < 0 || fy >= s.height - 1) return;
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const float u = fx - ix, w = fy - iy;
+    auto cell = [&](int px, int py) { return s.field[std::size_t(py) * s.width + px]; };
+    const Cell a = cell(ix, iy), b = cell(ix + 1, iy), c = cell(ix, iy + 1), d = cell(ix + 1, iy + 1);
+    if (u < 2.7755575615628914e-17f) {
+        *outX = ((1 - w) * a.x + w * c.x) * 0.01f;
+        *outY = ((1 - w) * a.y + w * c.y) * 0.01f;
+    } else if (w < 2.7755575615628914e-17f) {
+        *outX = ((1 - u) * a.x + u * b.x) * 0.01f;
+        *outY = ((1 - u) * a.y + u * b.y) * 0.01f;
+    } else {
+        *outX = ((1 - u) * (1 - w) * a.x + u * (1 - w) * b.x + (1 - u) * w * c.x + u * w * d.x) * 0.01f;
+        *outY = ((1 - u) * (1 - w) * a.y + u * (1 - w) * b.y + (1 - u) * w * c.y + u * w * d.y) * 0.01f;
+    }
+}
+
 void redrawCell(const WarpState& s, int px, int py, Cell cell) {
     if (!s.sampling) return;
+    const float fx = px + 0.01f * cell.x, fy = py + 0.01f * cell.y;
+    if (s.bytesPerPixel == 4) {
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        const float u = fx - ix, w = fy - iy;
+        if (ix >= 0 && iy >= 0 && ix + 1 < s.width && iy + 1 < s.height) {
+            // All four neighbours inside, inlined: the same products in the same order as
+            // sampleImage, only the three colour channels (the alpha written is always opaque) and
+            // no staging copy. A cell on a whole column or row (every horizontal push leaves the
+            // rows whole) blends two neighbours, as sampleImage does.
+            const std::uint8_t* p00 = s.source + std::size_t(iy) * s.sourceBytesPerRow + std::size_t(ix) * 4;
+            const std::uint8_t* p10 = p00 + s.sourceBytesPerRow;
+            std::uint8_t* d = s.destination + std::size_t(py) * s.destinationBytesPerRow + std::size_t(px) * 4;
+            auto store = [d](int c, float v) { d[c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(v), 0, 255)); };
+            if (u < 2.7755575615628914e-17f) {
+                for (int c = 0; c < 3; ++c) store(c, (1 - w) * p00[c] + w * p10[c]);
+            } else if (w < 2.7755575615628914e-17f) {
+                for (int c = 0; c < 3; ++c) store(c, (1 - u) * p00[c] + u * p00[4 + c]);
+            } else {
+                const float w00 = (1 - u) * (1 - w), w01 = u * (1 - w), w10 = (1 - u) * w, w11 = u * w;
+                for (int c = 0; c < 3; ++c) store(c, w00 * p00[c] + w01 * p00[4 + c] + w10 * p10[c] + w11 * p10[4 + c]);
+            }
+            d[3] = 255;
+            return;
+        }
+    }
     std::uint8_t colour[4];
-    sampleImage(s, px + 0.01f * cell.x, py + 0.01f * cell.y, colour);
+    sampleImage(s, fx, fy, colour);
     writePixel(s, px, py, colour);
+}
+
+void clearDirty(WarpState& s) {
+    s.dirtyX0 = s.dirtyY0 = 0;
+    s.dirtyX1 = s.dirtyY1 = -1;
+}
+
+void growDirty(WarpState& s, int x0, int y0, int x1, int y1) {
+    if (s.dirtyX0 > s.dirtyX1) {
+        s.dirtyX0 = x0, s.dirtyY0 = y0, s.dirtyX1 = x1, s.dirtyY1 = y1;
+        return;
+    }
+    s.dirtyX0 = std::min(s.dirtyX0, x0);
+    s.dirtyY0 = std::min(s.dirtyY0, y0);
+    s.dirtyX1 = std::max(s.dirtyX1, x1);
+    s.dirtyY1 = std::max(s.dirtyY1, y1);
+}
+
+// Zeroes the cells a dab may have changed, not the whole field.
+void zeroDirty(WarpState& s) {
+    if (s.field && s.dirtyX0 <= s.dirtyX1)
+        for (int y = s.dirtyY0; y <= s.dirtyY1; ++y)
+            std::memset(&s.field[std::size_t(y) * s.width + s.dirtyX0], 0,
+                        std::size_t(s.dirtyX1 - s.dirtyX0 + 1) * sizeof(Cell));
+    clearDirty(s);
 }
 
 void freeRingData(WarpState& s) {
@@ -217,6 +308,8 @@ void BeautyEngineWarpInit(const std::uint8_t* source, std::uint8_t* destination,
     s.counter = 0;
     s.highWater = 0;
     s.lowWater = 0;
+    // The dirty box is in the old field's layout: zero it before the width changes.
+    zeroDirty(s);
     r = std::max(r, 1);
     s.tableLength = r;
     s.width = width;
@@ -227,8 +320,17 @@ void BeautyEngineWarpInit(const std::uint8_t* source, std::uint8_t* destination,
     s.destinationBytesPerRow = destinationBytesPerRow;
     s.bytesPerPixel = bytesPerPixel;
     s.radius = r;
+    const std::size_t previousCells = s.fieldCells;
     s.fieldCells = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
-    s.field.reset(static_cast<Cell*>(std::calloc(std::max<std::size_t>(s.fieldCells, 1), sizeof(Cell))));
+    if (s.field && s.fieldCells != 0 && s.fieldCells == previousCells) {
+        // A live field of the same size, now all zero.
+    } else if (s.spare && s.fieldCells != 0 && s.fieldCells == s.spareCells) {
+        s.field = std::move(s.spare);
+    } else {
+        s.spare.reset();
+        s.field.reset(static_cast<Cell*>(std::calloc(std::max<std::size_t>(s.fieldCells, 1), sizeof(Cell))));
+    }
+    s.spareCells = s.spare ? s.spareCells : 0;
     if (!s.field) s.fieldCells = 0;
     if (kind == BeautyEngineWarpTableProfile) buildProfileTable(s.falloff, r);
     else buildCosineTable(s.falloff, r, 0.5f);
@@ -242,11 +344,17 @@ void BeautyEngineWarpInit(const std::uint8_t* source, std::uint8_t* destination,
 void BeautyEngineWarpRelease() {
     WarpState& s = warp();
     s.live = false;
-    s.field.reset();
+    zeroDirty(s);
+    if (s.field) {
+        s.spare = std::move(s.field);
+        s.spareCells = s.fieldCells;
+    }
     s.fieldCells = 0;
     s.falloff = {};
     s.scaled = {};
     s.patch = {};
+    s.passed = {};
+    s.old = {};
     s.ring = {};
     s.counter = 0;
     s.highWater = 0;
@@ -259,7 +367,7 @@ void BeautyEngineWarpRelease() {
 
 void BeautyEngineWarpClear() {
     WarpState& s = warp();
-    if (s.field) std::memset(s.field.get(), 0, s.fieldCells * sizeof(Cell));
+    zeroDirty(s);
     std::fill(s.patch.begin(), s.patch.end(), Cell{0, 0});
     s.lastPower = 0;
     s.counter = 0;
@@ -306,23 +414,12 @@ void BeautyEngineWarpSetFalloff(float x) {
 
 void BeautyEngineWarpSampleField(float fx, float fy, float* outX, float* outY) {
     const WarpState& s = warp();
-    *outX = 0;
-    *outY = 0;
-    if (!s.live || fx < 0 || fx >= s.width - 1 || fy < 0 || fy >= s.height - 1) return;
-    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    const float u = fx - ix, w = fy - iy;
-    auto cell = [&](int px, int py) { return s.field[std::size_t(py) * s.width + px]; };
-    const Cell a = cell(ix, iy), b = cell(ix + 1, iy), c = cell(ix, iy + 1), d = cell(ix + 1, iy + 1);
-    if (u < 2.7755575615628914e-17f) {
-        *outX = ((1 - w) * a.x + w * c.x) * 0.01f;
-        *outY = ((1 - w) * a.y + w * c.y) * 0.01f;
-    } else if (w < 2.7755575615628914e-17f) {
-        *outX = ((1 - u) * a.x + u * b.x) * 0.01f;
-        *outY = ((1 - u) * a.y + u * b.y) * 0.01f;
-    } else {
-        *outX = ((1 - u) * (1 - w) * a.x + u * (1 - w) * b.x + (1 - u) * w * c.x + u * w * d.x) * 0.01f;
-        *outY = ((1 - u) * (1 - w) * a.y + u * (1 - w) * b.y + (1 - u) * w * c.y + u * w * d.y) * 0.01f;
+    if (!s.live) {
+        *outX = 0;
+        *outY = 0;
+        return;
     }
+    sampleField(s, fx, fy, outX, outY);
 }
 
 void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
@@ -341,7 +438,8 @@ void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
     const float R2 = static_cast<float>(R) * static_cast<float>(R);
     const float b = 0.2f * R;
     const int side = 2 * R + 1;
-    std::vector<std::uint8_t> passed(static_cast<std::size_t>(side) * side, 0);
+    std::vector<std::uint8_t>& passed = s.passed;
+    passed.assign(static_cast<std::size_t>(side) * side, 0);
     // Cells are independent (the field is only read until the commit below): rows in parallel.
     const long cells = long(sq.dy1 - sq.dy0 + 1) * (sq.dx1 - sq.dx0 + 1);
     BeautyEngineParallelRows(sq.dy0, sq.dy1 + 1, cells, [&](int rowA, int rowB) {
@@ -378,11 +476,15 @@ void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
                 default: break;
             }
             const int px = x + dx, py = y + dy;
-            const float damping = std::min({1.0f, px / b, py / b, (s.width - 1 - px) / b, (s.height - 1 - py) / b});
-            ox *= damping;
-            oy *= damping;
+            // Away from the borders every ratio is at least 1 and the damping is exactly 1.
+            if (px < b || py < b || s.width - 1 - px < b || s.height - 1 - py < b) {
+                const float damping =
+                    std::min({1.0f, px / b, py / b, (s.width - 1 - px) / b, (s.height - 1 - py) / b});
+                ox *= damping;
+                oy *= damping;
+            }
             float fx, fy;
-            BeautyEngineWarpSampleField(px + ox, py + oy, &fx, &fy);
+            sampleField(s, px + ox, py + oy, &fx, &fy);
             float tx = ox + fx, ty = oy + fy;
             if (px + tx < 0) tx = static_cast<float>(-px);
             else if (px + tx > s.width - 1) tx = static_cast<float>(s.width - 1 - px);
@@ -396,7 +498,7 @@ void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
     });
     // Commit the patch, keeping the old cells when touch dabs are recorded.
     // The old cells of the dab's own square (its (2R + 1)^2 cells, all an undo reads back).
-    std::vector<Cell> old;
+    std::vector<Cell>& old = s.old;
     if (s.undoRecording) old.assign(static_cast<std::size_t>(side) * side, Cell{0, 0});
     for (int dy = sq.dy0; dy <= sq.dy1; ++dy)
         for (int dx = sq.dx0; dx <= sq.dx1; ++dx) {
@@ -405,6 +507,7 @@ void BeautyEngineWarpDab(int x, int y, float pushX, float pushY, int shape) {
             if (s.undoRecording) old[index] = fieldCell;
             if (passed[index]) fieldCell = s.patch[index];
         }
+    growDirty(s, x + sq.dx0, y + sq.dy0, x + sq.dx1, y + sq.dy1);
     if (s.undoRecording) {
         std::fill(s.patch.begin(), s.patch.end(), Cell{0, 0});
         if (s.ring.empty()) s.ring.resize(std::max(1, s.ringSize));
@@ -463,6 +566,7 @@ void BeautyEngineWarpUndo() {
     }
     const Square sq = squareAt(s, entry.x, entry.y, R);
     const int side = 2 * R + 1;
+    growDirty(s, entry.x + sq.dx0, entry.y + sq.dy0, entry.x + sq.dx1, entry.y + sq.dy1);
     for (int dy = sq.dy0; dy <= sq.dy1; ++dy)
         for (int dx = sq.dx0; dx <= sq.dx1; ++dx)
             s.field[std::size_t(entry.y + dy) * s.width + (entry.x + dx)] = s.patch[std::size_t(dy + R) * side + (dx + R)];
@@ -473,11 +577,29 @@ void BeautyEngineWarpUndo() {
 
 int BeautyEngineCompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
                          std::size_t* destinationLength) {
-    uLongf length = *destinationLength;
-    // The data never leaves the process, so any lossless level serves; level 9 spends most of a
-    // stroke's time on the mostly-zero squares for a few per cent less memory, level 1 does not.
-    if (compress2(destination, &length, source, sourceLength, Z_BEST_SPEED) != Z_OK) return 0;
-    *destinationLength = length;
+    // The data never leaves the process, so any lossless zlib stream serves. The squares are
+    // mostly zeros and runs of repeated cells: run-length matching finds them without the general
+    // match search. One stream per thread is reset for every record: setting one up allocates and
+    // clears a few hundred kilobytes, more than deflating a square takes.
+    if (sourceLength > 0xffffffffu || *destinationLength > 0xffffffffu) return 0;
+    struct Deflater {
+        z_stream stream{};
+        bool ready = false;
+        Deflater() { ready = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+        ~Deflater() {
+            if (ready) deflateEnd(&stream);
+        }
+    };
+    thread_local Deflater deflater;
+    if (!deflater.ready || deflateReset(&deflater.stream) != Z_OK) return 0;
+    z_stream& stream = deflater.stream;
+    stream.next_in = const_cast<Bytef*>(source);
+    stream.avail_in = static_cast<uInt>(sourceLength);
+    stream.next_out = destination;
+    stream.avail_out = static_cast<uInt>(*destinationLength);
+    const int status = deflate(&stream, Z_FINISH);
+    if (status != Z_STREAM_END) return 0;
+    *destinationLength = stream.total_out;
     return 1;
 }
 

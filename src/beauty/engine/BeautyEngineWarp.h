@@ -3,7 +3,8 @@
 // changed by circular dabs and push strokes, from which warped pixels are resampled; plus the
 // zlib-compressed ring that records the field under each touch dab so a dab can be taken back.
 // One process-wide state under the engine lock. Settings (mode, radius, power, sampling) stay
-// in force across a release; an effect sets those it relies on.
+// in force across a release; an effect sets those it relies on. A release keeps the field,
+// zeroed, for the next image with as many cells.
 // Tests: tests/beauty/BeautyEngineWarpTest.cpp
 #pragma once
 
@@ -42,7 +43,7 @@ void BeautyEngineWarpStroke(int apply, int x, int y, int shape);
 void BeautyEngineWarpUndo();
 // The field's displacement at a point (pixels), bilinear, (0, 0) outside.
 void BeautyEngineWarpSampleField(float fx, float fy, float* outX, float* outY);
-// zlib's compress2 (at its fastest level) and uncompress: 1 on success, else 0.
+// A zlib stream (fastest level, run-length matching) and its inflation: 1 on success, else 0.
 int BeautyEngineCompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
                          std::size_t* destinationLength);
 int BeautyEngineUncompress(const std::uint8_t* source, std::size_t sourceLength, std::uint8_t* destination,
