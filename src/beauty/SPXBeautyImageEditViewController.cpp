@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditStatusManager.h"
@@ -199,9 +200,23 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
             platform::ui::kControlEventTouchUpInside);
         return button;
     };
-    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes"};
-    const float tabWidth = screen.width / 3;
-    for (int i = 0; i < 3; ++i) {
+    // The tone panel: its own menu view, and a Reset button over the stage while it shows.
+    toneController_ = std::make_shared<SPXBeautyToneController>();
+    toneController_->setupView(menuView_, view());
+    toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(selfPtr()));
+    {
+        auto tone = toneController_->toneMenuView();
+        Rect frame = tone->frame();
+        // Its captions start 11 points down; this keeps them clear of the tab row.
+        frame.origin.y = 22;
+        frame.size.width = screen.width;
+        tone->setFrame(frame);
+        panels_.push_back(tone);
+    }
+
+    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes", "beauty_tab_color"};
+    const float tabWidth = screen.width / 4;
+    for (int i = 0; i < 4; ++i) {
         auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
                               [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
         tab->setSelected(i == 0);
@@ -229,8 +244,14 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
     if (tab < 0 || tab >= static_cast<int>(panels_.size())) return;
+    constexpr int kToneTab = 3;
     static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton"};
-    TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
+    toneController_->handleEditMenuPreprocessing();
+    if (tab == kToneTab) toneController_->handleEditMenuChanged();
+    else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
+    // Tone is outside the history: undo and redo have nothing to do there.
+    undoButton_->setHidden(tab == kToneTab);
+    redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
         panels_[i]->setHidden(i != tab);
@@ -334,9 +355,34 @@ void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory) {
         // Completions after the screen has gone do nothing.
         if (auto self = weak.lock()) {
             ++self->renderCount_;
-            self->setBeautyFilteredImage_completion(image, nullptr);
+            self->showRetouchedImage(image);
         }
     });
+}
+
+void SPXBeautyImageEditViewController::showRetouchedImage(const ImagePtr& image) {
+    if (!image || !toneController_->isBeautyEdited()) {
+        setBeautyFilteredImage_completion(image, nullptr);
+        return;
+    }
+    const auto info = toneController_->getBeautyToneInfo();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    helper_->applyToneFilter_saturation_contrast_completionBlock(
+        info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
+            if (auto self = weak.lock()) self->setBeautyFilteredImage_completion(toned, nullptr);
+        });
+}
+
+void SPXBeautyImageEditViewController::beautyToneMenuView_didValueChangedTone_saturation_contrast(
+    SPXBeautyToneMenuView&, float tone, float saturation, float contrast) {
+    if (!helper_ || handingBack_) return;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    // A newer change cancels the waiting one, whose completion brings nil: the shown image stays.
+    helper_->applyToneFilter_saturation_contrast_completionBlock(tone, saturation, contrast,
+                                                                 [weak](const ImagePtr& toned) {
+                                                                     if (auto self = weak.lock())
+                                                                         self->setBeautyFilteredImage_completion(toned, nullptr);
+                                                                 });
 }
 
 void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
@@ -445,6 +491,7 @@ void SPXBeautyImageEditViewController::beautyHistoryManager_enableRedoButton(SPX
 }
 
 bool SPXBeautyImageEditViewController::isBeautyEdited() const {
+    if (toneController_ && toneController_->isBeautyEdited()) return true;
     return openingModel_ && !model_->isEqual(openingModel_.get());
 }
 
@@ -471,11 +518,13 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton() 
         if (!self) return;
         SPXActivityHUD::showInView(self->view());
         auto helper = self->helper_;
-        DispatchQueue::global()->async([weak, helper] {
+        const auto tone = self->toneController_->getBeautyToneInfo();
+        DispatchQueue::global()->async([weak, helper, tone] {
             // Beauty and tone at the working size; the editor's filter is not applied here.
-            // The tone panel's neutral values: no tone, saturation and contrast factors of 1.
             ImagePtr result;
-            if (helper) result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), 0, 1, 1);
+            if (helper)
+                result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), tone.tone,
+                                                                          tone.saturation, tone.contrast);
             DispatchQueue::main()->async([weak, result] {
                 SPXActivityHUD::dismiss();
                 if (auto self = weak.lock()) self->handBack(result);

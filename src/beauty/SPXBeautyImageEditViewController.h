@@ -19,6 +19,7 @@
 #include "app/SPXBaseViewController.h"
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
+#include "beauty/SPXBeautyToneMenuView.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
@@ -30,6 +31,7 @@ class Slider;
 class View;
 }  // namespace platform::ui
 
+class SPXBeautyToneController;
 class SPXImageBeautyHelper;
 class SPXOperationModel;
 class SPXStaticFilterControllerContract;
@@ -54,7 +56,8 @@ public:
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
                                          public platform::ui::ScrollViewDelegate,
-                                         public SPXBeautyHistoryManagerDelegate {
+                                         public SPXBeautyHistoryManagerDelegate,
+                                         public SPXBeautyToneMenuViewDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -101,7 +104,12 @@ public:
     // each rounded half away from zero.
     static int calculateLeftLevel(float strength, float balance);
     static int calculateRightLevel(float strength, float balance);
-    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes.
+    // The tone panel: every change re-tones the retouched image at once (no rest delay); later
+    // retouch renders keep the tone. Tone is not part of the undo history.
+    void beautyToneMenuView_didValueChangedTone_saturation_contrast(SPXBeautyToneMenuView& view, float tone,
+                                                                     float saturation, float contrast) override;
+    const std::shared_ptr<SPXBeautyToneController>& toneController() const { return toneController_; }
+    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes, 3 tone (undo and redo hide there).
     void selectTab(int tab);
     int selectedTab() const { return selectedTab_; }
     const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
@@ -114,7 +122,7 @@ public:
 
     // The model a change would render from; its levels as the panels set them.
     const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
-    // The user changed a level since the opening's automatic retouch.
+    // The user changed a level since the opening's automatic retouch, or the tone.
     bool isBeautyEdited() const;
     bool isOpeningFinished() const { return openingFinished_; }
     int renderCount() const { return renderCount_; }
@@ -150,6 +158,8 @@ private:
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory);
     void applyModel(const std::shared_ptr<SPXOperationModel>& model);
+    // Shows a retouch render, toned first when the tone panel is off neutral.
+    void showRetouchedImage(const ImagePtr& image);
     void scheduleRestRender();
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
@@ -183,6 +193,7 @@ private:
     std::shared_ptr<platform::ui::Button> undoButton_;
     std::shared_ptr<platform::ui::Button> redoButton_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
+    std::shared_ptr<SPXBeautyToneController> toneController_;
 
     bool openingFinished_ = false;
     bool handingBack_ = false;
