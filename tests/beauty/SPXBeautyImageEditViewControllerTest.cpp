@@ -8,6 +8,8 @@
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "decorations/SPXStickerCanvasContract.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXPinSlider.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Image;
@@ -207,6 +210,47 @@ TEST_F(SPXBeautyImageEditViewControllerTest, UndoAndRedoWalkTheVisitsHistory) {
     run(0.5);
     EXPECT_EQ(beauty->smoothingSlider()->value(), 80);
     EXPECT_FALSE(beauty->redoButton()->isEnabled());
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsTheTone) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    beauty->selectTab(3);
+    const auto& tone = beauty->toneController();
+    EXPECT_FALSE(tone->toneMenuView()->isHidden());
+    EXPECT_FALSE(tone->resetButton()->isHidden());
+    EXPECT_TRUE(beauty->undoButton()->isHidden()) << "tone is outside the history";
+    EXPECT_FALSE(beauty->isBeautyEdited());
+
+    // Warm 20: the preview is re-toned at once, without a retouch render.
+    const auto retouched = beauty->photoView()->image();
+    auto slider = tone->toneMenuView()->toneSlider();
+    slider->setValue(20);
+    slider->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return beauty->photoView()->image() != retouched; }, 60));
+    EXPECT_EQ(beauty->renderCount(), 1);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(),
+                           helper->image_tone_saturation_contrast(helper->beautyAppliedImage(), 0.05f, 1, 1)));
+    EXPECT_TRUE(beauty->isBeautyEdited()) << "a tone change alone asks before Close";
+
+    // A retouch render afterwards keeps the tone on the preview.
+    beauty->selectTab(0);
+    EXPECT_TRUE(tone->resetButton()->isHidden());
+    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    release(beauty->smoothingSlider(), 90);
+    ASSERT_TRUE(waitForRenders(2));
+    const auto lastRender = helper->beautyAppliedImage();
+    const auto toned = helper->image_tone_saturation_contrast(lastRender, 0.05f, 1, 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return samePixels(beauty->photoView()->image(), toned); }, 60));
+
+    beauty->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForHandBack());
+    run(1.0);
+    EXPECT_TRUE(samePixels(editor->cropImage(), toned)) << "Done hands back beauty and tone";
+    EXPECT_FALSE(samePixels(editor->cropImage(), lastRender));
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
 TEST(SPXBeautyImageEditViewControllerLevels, BalanceShiftsOneSide) {
