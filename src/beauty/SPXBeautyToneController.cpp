@@ -7,6 +7,7 @@
 #include "foundation/SPXUtility.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "stats/TapsyTracker.h"
 
@@ -40,6 +41,8 @@ void SPXBeautyToneController::setupView(const std::shared_ptr<platform::ui::View
     resetButton_->setHidden(true);
     resetButton_->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
     resetButton_->setBackgroundColor(Color::rgb(0, 0, 0, 0.5f));
+    // The frame is sized to the title in this font.
+    resetButton_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(11));
     if (hostView) hostView->addSubview(resetButton_);
     updateResetButtonText();
 

@@ -5,6 +5,7 @@
 
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/StringDrawing.h"
 #include "platform/ui/Label.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -40,6 +41,8 @@ std::shared_ptr<platform::ui::Label> SPXBeautyToneMenuView::makeLabel(const Rect
     label->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     label->setNumberOfLines(1);
     label->setTextColor(Color::whiteColor());
+    // Captions are 12 points tall.
+    label->setFont(platform::graphics::Font::systemFontOfSize(11));
     addSubview(label);
     return label;
 }

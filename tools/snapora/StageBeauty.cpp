@@ -1,6 +1,7 @@
 // Tour stage "beauty": the router opens the editor on the tour's portrait and its beauty button
 // opens the beauty screen: the first automatic retouch, the smoothing slider released at 80,
-// slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, two undos, Done back in
+// slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, warm 20 on the tone
+// tab, two undos, Done back in
 // the editor; then the editor on the coffee photo, which has no face, opened
 // the same way and closed. Figures: whether a face was found, the automatic whitening, the
 // history's length, the time from a slider release to its preview, the handed-back size, and the
@@ -16,6 +17,8 @@
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "beauty/SPXBeautyStatusManager.h"
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyToneMenuView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXOutFocusView.h"
@@ -27,6 +30,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXPinSlider.h"
 
 namespace snapora::tour {
 
@@ -144,6 +148,17 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     loop.runFor(0.5);
     if (!shoot("beauty-eyes.png")) return false;
     report.figures["historyCount"] = beauty->historyManager()->historyCount(false);
+    // The tone tab: warm 20, re-toned without a retouch render; back on the eyes tab for the undos
+    // (undo and redo hide on the tone tab).
+    beauty->selectTab(3);
+    {
+        auto toneSlider = beauty->toneController()->toneMenuView()->toneSlider();
+        toneSlider->setValue(20);
+        toneSlider->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    }
+    loop.runFor(1.0);
+    if (!shoot("beauty-tone.png")) return false;
+    beauty->selectTab(2);
     tap(beauty->undoButton());
     waitForRenders(beauty, 5);
     tap(beauty->undoButton());
