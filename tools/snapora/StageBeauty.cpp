@@ -17,6 +17,7 @@
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "beauty/SPXBeautyStatusManager.h"
+#include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "editor/SPXImageEditStatusManager.h"
@@ -119,6 +120,8 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(
         SPXImageEditStatusManager::sharedManager()->beautyStatusManager());
     report.figures["faceRecognized"] = status && status->isFaceRecognized();
+    // The engine's answer (0 found, 15 no face, 3-6 a cascade missing) tells a miss from a setup fault.
+    if (auto helper = beauty->beautyHelper()) report.figures["faceRecognitionCode"] = helper->lastRecognitionCode();
     report.figures["autoWhitening"] = static_cast<int>(beauty->whiteningSlider()->value());
     if (!shoot("beauty-open.png")) return false;
 
