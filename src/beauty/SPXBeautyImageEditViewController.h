@@ -20,6 +20,7 @@
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchCorrectionController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
@@ -32,6 +33,7 @@ class View;
 }  // namespace platform::ui
 
 class SPXBeautyToneController;
+class SPXBeautyTouchCanvas;
 class SPXImageBeautyHelper;
 class SPXOperationModel;
 class SPXStaticFilterControllerContract;
@@ -57,7 +59,8 @@ class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
                                          public platform::ui::ScrollViewDelegate,
                                          public SPXBeautyHistoryManagerDelegate,
-                                         public SPXBeautyToneMenuViewDelegate {
+                                         public SPXBeautyToneMenuViewDelegate,
+                                         public SPXBeautyTouchCorrectionControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -109,7 +112,25 @@ public:
     void beautyToneMenuView_didValueChangedTone_saturation_contrast(SPXBeautyToneMenuView& view, float tone,
                                                                      float saturation, float contrast) override;
     const std::shared_ptr<SPXBeautyToneController>& toneController() const { return toneController_; }
-    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes, 3 tone (undo and redo hide there).
+    // The touch tools (tab 4). Choosing a tool arms the touch canvas and opens a touch history;
+    // each finished touch renders on the last result; OK makes the touched photo the new base
+    // (base image saved in Caches, levels back to zero, one history entry); Cancel goes back to
+    // the photo and levels from before the tool.
+    void chooseTouchTool(int mode);
+    bool isBeautyTouchMode() const { return touchMode_; }
+    const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
+    const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
+    const std::shared_ptr<platform::ui::Button>& touchOkButton() const { return touchOkButton_; }
+    const std::shared_ptr<platform::ui::Button>& touchCancelButton() const { return touchCancelButton_; }
+    void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
+    void beautyTouchController_didTouchWithList_mode_firstTouchChecked(
+        SPXBeautyTouchCorrectionController& controller, const std::shared_ptr<SPXOperationModel::TouchList>& list,
+        int mode, bool firstTouchChecked) override;
+    void beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController& controller) override;
+    void beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController& controller) override;
+    void beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController& controller,
+                                                      bool isChanged) override;
+    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes, 3 tone (undo and redo hide there), 4 touch.
     void selectTab(int tab);
     int selectedTab() const { return selectedTab_; }
     const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
@@ -156,7 +177,13 @@ private:
     // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
     // centre when no face is known.
     void startBeautyZoomAnimation();
-    void applyBeautyFilter(bool addHistory);
+    void applyBeautyFilter(bool addHistory, bool touchCached = false);
+    void setupTouchPanel(const std::shared_ptr<platform::ui::View>& panel);
+    void leaveTouchMode();
+    // The base image of an index: the working image for 0, else the one saved in Caches.
+    ImagePtr sourceImageForIndex(unsigned index) const;
+    // Gives the bridge the base image of an index; NO (logged, nothing changed) when it is missing.
+    bool loadBaseImage(unsigned index);
     void applyModel(const std::shared_ptr<SPXOperationModel>& model);
     // Shows a retouch render, toned first when the tone panel is off neutral.
     void showRetouchedImage(const ImagePtr& image);
@@ -194,6 +221,17 @@ private:
     std::shared_ptr<platform::ui::Button> redoButton_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
     std::shared_ptr<SPXBeautyToneController> toneController_;
+    std::shared_ptr<SPXBeautyTouchCorrectionController> touchController_;
+    std::shared_ptr<SPXBeautyTouchCanvas> touchCanvas_;
+    std::vector<std::shared_ptr<platform::ui::Button>> touchToolButtons_;
+    std::shared_ptr<platform::ui::Button> touchOkButton_;
+    std::shared_ptr<platform::ui::Button> touchCancelButton_;
+    std::shared_ptr<SPXOperationModel> prevOperationModel_;
+    bool touchMode_ = false;
+    int touchRequestCount_ = 0;
+    int touchAppliedCount_ = 0;
+    // The base image the levels apply to: 0 the working image, n the n-th touch commit.
+    unsigned baseIndex_ = 0;
 
     bool openingFinished_ = false;
     bool handingBack_ = false;
