@@ -10,6 +10,7 @@
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "decorations/SPXStickerCanvasContract.h"
@@ -23,6 +24,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Slider.h"
@@ -48,6 +50,16 @@ int alertsOnScreen() {
 bool samePixels(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b) {
     return SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false) ==
            SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+}
+
+// The mean absolute difference of two same-sized images' bytes; infinity when sizes differ.
+double meanDifference(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b) {
+    const auto x = SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false);
+    const auto y = SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+    if (x.size() != y.size() || x.empty()) return 1e9;
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) sum += std::abs(int(x[i]) - int(y[i]));
+    return sum / double(x.size());
 }
 
 class SPXBeautyImageEditViewControllerTest : public ::testing::Test {
@@ -250,6 +262,103 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsThe
     run(1.0);
     EXPECT_TRUE(samePixels(editor->cropImage(), toned)) << "Done hands back beauty and tone";
     EXPECT_FALSE(samePixels(editor->cropImage(), lastRender));
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeANewBase) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    const auto levelsResult = helper->beautyAppliedImage();
+    const int normalEntries = beauty->historyManager()->historyCount(false);
+    beauty->selectTab(4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
+    ASSERT_TRUE(beauty->isBeautyTouchMode());
+    EXPECT_FALSE(beauty->touchOkButton()->isEnabled()) << "nothing touched yet";
+    EXPECT_TRUE(beauty->doneButton()->isHidden());
+
+    // A tap on the canvas (its centre, wherever the zoom put it) applies one volumize touch.
+    const auto& canvas = beauty->touchCanvas();
+    const auto centre = canvas->convertPoint_toView(
+        {canvas->bounds().size.width / 2, canvas->bounds().size.height / 2}, nullptr);
+    platform::ui::EventInjector::tap(centre, window);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.3);
+    const auto stroked = helper->beautyAppliedImage();
+    EXPECT_FALSE(samePixels(stroked, levelsResult)) << "the touch changed the photo";
+    EXPECT_TRUE(beauty->touchOkButton()->isEnabled());
+    ASSERT_TRUE(beauty->undoButton()->isEnabled());
+
+    // Undo re-applies the remaining strokes (none) from the touch base; redo draws the stroke again.
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(3));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    EXPECT_FALSE(beauty->touchOkButton()->isEnabled());
+    beauty->redoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), stroked));
+
+    // OK: the touched photo is base image 1, the levels restart at zero, one commit entry.
+    beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 60));
+    run(0.5);
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_FALSE(beauty->doneButton()->isHidden());
+    EXPECT_EQ(beauty->historyManager()->historyCount(false), normalEntries + 1);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 0);
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), stroked));
+    EXPECT_TRUE(beauty->isBeautyEdited());
+
+    // Undo takes the commit back: the working image with the automatic levels again.
+    const int renders = beauty->renderCount();
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(renders + 1));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
+    // Redo loads base image 1 back from Caches (kept as a JPEG), with no levels on it.
+    beauty->redoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(renders + 2));
+    EXPECT_LT(meanDifference(helper->beautyAppliedImage(), stroked), 2.0);
+    EXPECT_GT(meanDifference(helper->beautyAppliedImage(), levelsResult), meanDifference(helper->beautyAppliedImage(), stroked));
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresThePhotoAndLevels) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    const auto levelsResult = helper->beautyAppliedImage();
+    const auto levels = beauty->operationModel();
+    beauty->selectTab(4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    const auto& canvas = beauty->touchCanvas();
+    const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
+    // Slimming ignores a tap; a drag pushes.
+    platform::ui::EventInjector::tap(canvas->convertPoint_toView({w / 2, h / 2}, nullptr), window);
+    run(0.5);
+    EXPECT_EQ(beauty->renderCount(), 1);
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView({w / 2, h / 2}, nullptr),
+                                      canvas->convertPoint_toView({w / 2 + 30, h / 2}, nullptr), 0.3, window);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.3);
+    EXPECT_FALSE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    // Cancel asks first; its Close button discards the stroke.
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    ASSERT_EQ(alertsOnScreen(), 1);
+    EXPECT_TRUE(beauty->isBeautyTouchMode()) << "nothing happens before the answer";
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    ASSERT_TRUE(waitForRenders(3));
+    run(0.3);
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
