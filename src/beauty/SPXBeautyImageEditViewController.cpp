@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -11,10 +12,15 @@
 #include "editor/SPXImageEditUtils.h"
 #include "filters/SPXStaticFilterControllerContract.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXMath.h"
+#include "foundation/SPXUtility.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/StringDrawing.h"
 #include "platform/foundation/Log.h"
 #include "platform/system/AudioSession.h"
 #include "platform/ui/Application.h"
@@ -257,6 +263,144 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     menuView_->addSubview(closeButton_);
     menuView_->addSubview(doneButton_);
     setupTouchPanel(panels_[4]);
+    setupFloatingControls(historyY);
+}
+
+void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
+                          std::function<void(SPXBeautyImageEditViewController&)> action) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(frame);
+        button->setTitle_forState(title, platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
+        button->setExclusiveTouch(true);
+        button->addTarget_action_forControlEvents(
+            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) action(*self);
+            },
+            events);
+        return button;
+    };
+    // Show original: at least 54 wide, 7 points from the right edge.
+    const std::string original = SPXLocalizedString("beauty_original");
+    const float textWidth =
+        NSStringSPXAdditions::compatibleSizeWithFont(original, platform::graphics::Font::systemFontOfSize(15)).width;
+    const float originalWidth = std::max(54.0f, textWidth + 20);
+    showOriginalButton_ = makeButton(original, Rect{width - 7 - originalWidth, rowY + 6, originalWidth, 32}, "originalDown",
+                                     platform::ui::kControlEventTouchDown,
+                                     [](SPXBeautyImageEditViewController& self) { self.handleShowOriginalButtonDown(); });
+    showOriginalButton_->addTarget_action_forControlEvents(
+        selfPtr(), "originalUp",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleShowOriginalButtonUp();
+        },
+        platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+    view()->addSubview(showOriginalButton_);
+
+    // The zoom pair at the top right and the large scale label over the canvas.
+    zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
+    zoomWrapper_->setUserInteractionEnabled(true);
+    view()->addSubview(zoomWrapper_);
+    const unsigned upEvents = platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside;
+    zoomOutButton_ = makeButton("-", Rect{0, 0, 38, 32}, "zoomOut", upEvents,
+                                [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(false); });
+    zoomInButton_ = makeButton("+", Rect{38.5f, 0, 38, 32}, "zoomIn", upEvents,
+                               [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(true); });
+    zoomWrapper_->addSubview(zoomOutButton_);
+    zoomWrapper_->addSubview(zoomInButton_);
+    zoomScaleLabel_ = std::make_shared<platform::ui::Label>(canvasView_->frame());
+    zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
+    zoomScaleLabel_->setTextColor(Color::whiteColor());
+    zoomScaleLabel_->setBackgroundColor(Color::clear());
+    zoomScaleLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    zoomScaleLabel_->setUserInteractionEnabled(false);
+    zoomScaleLabel_->setHidden(true);
+    view()->addSubview(zoomScaleLabel_);
+    updateZoomInOutButton();
+}
+
+void SPXBeautyImageEditViewController::handleShowOriginalButtonDown() {
+    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_col", "bty_tch"};
+    if (selectedTab_ >= 0 && selectedTab_ < 5 && !touchMode_)
+        TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "originalbutton");
+    showOriginalStartTime_ = platform::dispatch::Clock::now();
+    undoButton_->setHidden(true);
+    redoButton_->setHidden(true);
+    toneController_->resetButton()->setHidden(true);
+    if (!tempDisplayEditImage_) tempDisplayEditImage_ = photoView_->image();
+    photoView_->setImage(cropImage_);
+    touchCanvas_->setUserInteractionEnabled(false);
+}
+
+void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
+    if (!tempDisplayEditImage_) return;
+    const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
+    showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
+    const bool toneTab = selectedTab_ == 3;
+    undoButton_->setHidden(toneTab);
+    redoButton_->setHidden(toneTab);
+    toneController_->resetButton()->setHidden(!toneTab);
+    photoView_->setImage(tempDisplayEditImage_);
+    tempDisplayEditImage_.reset();
+    if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
+}
+
+float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
+    const float r = std::round(zoomScale * 10) / 10;
+    // Whole halves are compared in tenths so 1.5 stays 1.5.
+    const int tenths = static_cast<int>(std::lround(r * 10));
+    if (zoomIn) return static_cast<float>(((tenths + 5) / 5) * 5) / 10;
+    const int lowered = tenths - 5;
+    return static_cast<float>(((lowered + 4) / 5) * 5) / 10;
+}
+
+std::string SPXBeautyImageEditViewController::zoomScaleText(float zoomScale) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "x%0.1f", zoomScale);
+    return buffer;
+}
+
+void SPXBeautyImageEditViewController::updateZoomInOutButton() {
+    if (!zoomInButton_) return;
+    const float z = scrollView_->zoomScale();
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    if (z >= scrollView_->maximumZoomScale()) zoomInButton_->setEnabled(false);
+    else if (z <= scrollView_->minimumZoomScale()) zoomOutButton_->setEnabled(false);
+}
+
+void SPXBeautyImageEditViewController::showZoomScaleLabel(bool show) {
+    const std::uint64_t generation = ++zoomLabelGeneration_;
+    zoomScaleLabel_->setHidden(!show);
+    if (!show) return;
+    // Hidden again a second after the last change.
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(1.0, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->zoomLabelGeneration_ == generation) self->zoomScaleLabel_->setHidden(true);
+    });
+}
+
+void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
+    const float min = scrollView_->minimumZoomScale(), max = scrollView_->maximumZoomScale();
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    float t = zoomStepTarget(scrollView_->zoomScale(), zoomIn);
+    if (!zoomIn && t <= min) {
+        t = min;
+        zoomOutButton_->setEnabled(false);
+    }
+    if (zoomIn && t >= max) zoomInButton_->setEnabled(false);
+    if (t < min || t > max) return;
+    zoomScaleLabel_->setText(zoomScaleText(t));
+    showZoomScaleLabel(true);
+    scrollView_->setZoomScale_animated(t, true);
+    touchCanvas_->setZoomScale(t);
+    touchController_->setZoomScale(t);
 }
 
 void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<View>& panel) {

@@ -27,6 +27,7 @@
 namespace platform::ui {
 class Button;
 class ImageView;
+class Label;
 class ScrollView;
 class Slider;
 class View;
@@ -130,6 +131,21 @@ public:
     void beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController& controller) override;
     void beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController& controller,
                                                       bool isChanged) override;
+    // Show original: while held the photo view shows the working photo; on release the
+    // retouched preview comes back. A press under 0.3 s counts as a quick tap.
+    void handleShowOriginalButtonDown();
+    void handleShowOriginalButtonUp();
+    const std::shared_ptr<platform::ui::Button>& showOriginalButton() const { return showOriginalButton_; }
+    int showOriginalButtonTapCount() const { return showOriginalTapCount_; }
+    // The zoom buttons step to the next half (out: 2.3 to 2.0, 2.0 to 1.5; in: 1.2 to 1.5),
+    // from the scale taken to the nearest tenth; a target beyond the range is ignored.
+    static float zoomStepTarget(float zoomScale, bool zoomIn);
+    static std::string zoomScaleText(float zoomScale);
+    void handleZoomInOut(bool zoomIn);
+    void updateZoomInOutButton();
+    const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
+    const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
+    const std::shared_ptr<platform::ui::Label>& zoomScaleLabel() const { return zoomScaleLabel_; }
     // Shows the panel of a tab: 0 skin, 1 face, 2 eyes, 3 tone (undo and redo hide there), 4 touch.
     void selectTab(int tab);
     int selectedTab() const { return selectedTab_; }
@@ -179,6 +195,8 @@ private:
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
     void setupTouchPanel(const std::shared_ptr<platform::ui::View>& panel);
+    void setupFloatingControls(float rowY);
+    void showZoomScaleLabel(bool show);
     void leaveTouchMode();
     // The base image of an index: the working image for 0, else the one saved in Caches.
     ImagePtr sourceImageForIndex(unsigned index) const;
@@ -227,6 +245,15 @@ private:
     std::shared_ptr<platform::ui::Button> touchOkButton_;
     std::shared_ptr<platform::ui::Button> touchCancelButton_;
     std::shared_ptr<SPXOperationModel> prevOperationModel_;
+    std::shared_ptr<platform::ui::Button> showOriginalButton_;
+    ImagePtr tempDisplayEditImage_;
+    double showOriginalStartTime_ = 0;
+    int showOriginalTapCount_ = 0;
+    std::shared_ptr<platform::ui::View> zoomWrapper_;
+    std::shared_ptr<platform::ui::Button> zoomInButton_;
+    std::shared_ptr<platform::ui::Button> zoomOutButton_;
+    std::shared_ptr<platform::ui::Label> zoomScaleLabel_;
+    std::uint64_t zoomLabelGeneration_ = 0;
     bool touchMode_ = false;
     int touchRequestCount_ = 0;
     int touchAppliedCount_ = 0;

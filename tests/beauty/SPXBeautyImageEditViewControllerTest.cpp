@@ -26,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
@@ -360,6 +361,60 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
     EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
     EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST(SPXBeautyImageEditViewControllerZoom, StepsGoToTheNextHalfFromTheNearestTenth) {
+    struct Case {
+        float zoom;
+        bool in;
+        float target;
+    };
+    for (const Case& c : {Case{2.3f, false, 2.0f}, Case{2.0f, false, 1.5f}, Case{1.2f, false, 1.0f},
+                          Case{1.0f, true, 1.5f}, Case{1.2f, true, 1.5f}, Case{1.5f, true, 2.0f},
+                          Case{1.26f, true, 1.5f}, Case{4.0f, true, 4.5f}, Case{1.0f, false, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.zoom << (c.in ? " in" : " out"));
+        EXPECT_FLOAT_EQ(SPXBeautyImageEditViewController::zoomStepTarget(c.zoom, c.in), c.target);
+    }
+    EXPECT_EQ(SPXBeautyImageEditViewController::zoomScaleText(1.26f), "x1.3");
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ZoomButtonsStepAndShowOriginalComparesWhileHeld) {
+    openEditor(portrait());
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    run(1.0);
+    auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
+        b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    tap(beauty->zoomInButton());  // 1.1 (the start animation) to 1.5
+    run(0.5);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.5f, 1e-3);
+    EXPECT_EQ(beauty->zoomScaleLabel()->text(), "x1.5");
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
+    run(1.2);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the change";
+    tap(beauty->zoomOutButton());
+    run(0.5);
+    tap(beauty->zoomOutButton());
+    run(0.5);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 1e-3);
+    EXPECT_FALSE(beauty->zoomOutButton()->isEnabled()) << "at the minimum";
+    EXPECT_TRUE(beauty->zoomInButton()->isEnabled());
+
+    const auto preview = beauty->photoView()->image();
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "the untouched photo while held";
+    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    clock->advance(0.1);
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(beauty->photoView()->image(), preview);
+    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    EXPECT_EQ(beauty->showOriginalButtonTapCount(), 1);
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    clock->advance(0.5);
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(beauty->showOriginalButtonTapCount(), 0) << "a long hold is no quick tap";
 }
 
 TEST(SPXBeautyImageEditViewControllerLevels, BalanceShiftsOneSide) {
