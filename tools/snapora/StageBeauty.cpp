@@ -1,7 +1,7 @@
 // Tour stage "beauty": the router opens the editor on the tour's portrait and its beauty button
 // opens the beauty screen: the first automatic retouch, the smoothing slider released at 80,
 // slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, warm 20 on the tone
-// tab, two blemish taps committed with OK, two undos, Done back in
+// tab, two blemish taps committed with OK, two undos, show-original held, Done back in
 // the editor; then the editor on the coffee photo, which has no face, opened
 // the same way and closed. Figures: whether a face was found, the automatic whitening, the
 // history's length, the time from a slider release to its preview, the handed-back size, and the
@@ -189,6 +189,12 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     }
     loop.runFor(0.5);
     if (!shoot("beauty-undo.png")) return false;
+    // Show original held: the untouched photo; released before Done.
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    loop.runFor(0.3);
+    if (!shoot("beauty-original.png")) return false;
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    loop.runFor(0.3);
 
     tap(beauty->doneButton());
     if (!waitForHandBack(*router)) {
