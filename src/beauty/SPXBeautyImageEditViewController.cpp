@@ -648,6 +648,14 @@ void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
     }
 }
 
+void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView) {
+    if (&scrollView != scrollView_.get()) return;
+    const float z = scrollView.zoomScale();
+    if (touchCanvas_) touchCanvas_->setZoomScale(z);
+    if (touchController_) touchController_->setZoomScale(z);
+    updateZoomInOutButton();
+}
+
 std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZoomingInScrollView(ScrollView&) {
     return std::optional<std::shared_ptr<View>>(stageView_);
 }

@@ -179,6 +179,8 @@ public:
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
                                                   const _facePosition& position) override;
 
+    // Any zoom (pinch, buttons, automatic) keeps the touch radius and ring, and the buttons, in step.
+    void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(
         platform::ui::ScrollView& scrollView) override;
 

@@ -401,6 +401,13 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ZoomButtonsStepAndShowOriginalCompa
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 1e-3);
     EXPECT_FALSE(beauty->zoomOutButton()->isEnabled()) << "at the minimum";
     EXPECT_TRUE(beauty->zoomInButton()->isEnabled());
+    // A zoom from elsewhere (a pinch) keeps the touch radius in step: volumize 88 at zoom 2 is 44.
+    beauty->canvasScrollView()->setZoomScale_animated(2.0f, false);
+    run(0.2);
+    EXPECT_NEAR(beauty->touchController()->getTargetSizeWithMode(SPXBeautyTouchModeVolumize), 44.0f, 1e-3);
+    EXPECT_TRUE(beauty->zoomOutButton()->isEnabled());
+    beauty->canvasScrollView()->setZoomScale_animated(1.0f, false);
+    run(0.2);
 
     const auto preview = beauty->photoView()->image();
     beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
