@@ -2,17 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditUtils.h"
 #include "filters/SPXStaticFilterControllerContract.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXMath.h"
+#include "foundation/SPXUtility.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/UIImageSPXAdditions.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/StringDrawing.h"
 #include "platform/foundation/Log.h"
 #include "platform/system/AudioSession.h"
 #include "platform/ui/Application.h"
@@ -115,6 +123,14 @@ void SPXBeautyImageEditViewController::setupStage() {
     photoView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
     photoView_->setImage(cropImage_);
     stageView_->addSubview(photoView_);
+    // The touch canvas lies over the photo; it takes touches only while a touch tool is armed.
+    touchCanvas_ = SPXBeautyTouchCanvas::create(canvas);
+    touchCanvas_->setHidden(true);
+    touchCanvas_->setUserInteractionEnabled(false);
+    stageView_->addSubview(touchCanvas_);
+    touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
+    touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
+    touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
     if (auto status = status_.lock(); status && isUsable(cropImage_)) {
         const auto size = cropImage_->size();
         status->setFitImageSize(SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height));
@@ -199,9 +215,30 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
             platform::ui::kControlEventTouchUpInside);
         return button;
     };
-    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes"};
-    const float tabWidth = screen.width / 3;
-    for (int i = 0; i < 3; ++i) {
+    // The tone panel: its own menu view, and a Reset button over the stage while it shows.
+    toneController_ = std::make_shared<SPXBeautyToneController>();
+    toneController_->setupView(menuView_, view());
+    toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(selfPtr()));
+    {
+        auto tone = toneController_->toneMenuView();
+        Rect frame = tone->frame();
+        // Its captions start 11 points down; this keeps them clear of the tab row.
+        frame.origin.y = 22;
+        frame.size.width = screen.width;
+        tone->setFrame(frame);
+        panels_.push_back(tone);
+    }
+    {
+        auto touch = std::make_shared<View>(Rect{0, 30, screen.width, 80});
+        touch->setHidden(true);
+        menuView_->addSubview(touch);
+        panels_.push_back(touch);
+    }
+
+    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes", "beauty_tab_color",
+                             "beauty_tab_touch_shape"};
+    const float tabWidth = screen.width / 5;
+    for (int i = 0; i < 5; ++i) {
         auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
                               [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
         tab->setSelected(i == 0);
@@ -225,12 +262,348 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
                              "done");
     menuView_->addSubview(closeButton_);
     menuView_->addSubview(doneButton_);
+    setupTouchPanel(panels_[4]);
+    setupFloatingControls(historyY);
+}
+
+void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector, unsigned events,
+                          std::function<void(SPXBeautyImageEditViewController&)> action) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(frame);
+        button->setTitle_forState(title, platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->setBackgroundColor(Color::rgb(0, 0, 0, 0.45f));
+        button->setExclusiveTouch(true);
+        button->addTarget_action_forControlEvents(
+            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) action(*self);
+            },
+            events);
+        return button;
+    };
+    // Show original: at least 54 wide, 7 points from the right edge.
+    const std::string original = SPXLocalizedString("beauty_original");
+    const float textWidth =
+        NSStringSPXAdditions::compatibleSizeWithFont(original, platform::graphics::Font::systemFontOfSize(15)).width;
+    const float originalWidth = std::max(54.0f, textWidth + 20);
+    showOriginalButton_ = makeButton(original, Rect{width - 7 - originalWidth, rowY + 6, originalWidth, 32}, "originalDown",
+                                     platform::ui::kControlEventTouchDown,
+                                     [](SPXBeautyImageEditViewController& self) { self.handleShowOriginalButtonDown(); });
+    showOriginalButton_->addTarget_action_forControlEvents(
+        selfPtr(), "originalUp",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleShowOriginalButtonUp();
+        },
+        platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
+    view()->addSubview(showOriginalButton_);
+
+    // The zoom pair at the top right and the large scale label over the canvas.
+    zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
+    zoomWrapper_->setUserInteractionEnabled(true);
+    view()->addSubview(zoomWrapper_);
+    const unsigned upEvents = platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside;
+    zoomOutButton_ = makeButton("-", Rect{0, 0, 38, 32}, "zoomOut", upEvents,
+                                [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(false); });
+    zoomInButton_ = makeButton("+", Rect{38.5f, 0, 38, 32}, "zoomIn", upEvents,
+                               [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(true); });
+    zoomWrapper_->addSubview(zoomOutButton_);
+    zoomWrapper_->addSubview(zoomInButton_);
+    zoomScaleLabel_ = std::make_shared<platform::ui::Label>(canvasView_->frame());
+    zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
+    zoomScaleLabel_->setTextColor(Color::whiteColor());
+    zoomScaleLabel_->setBackgroundColor(Color::clear());
+    zoomScaleLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    zoomScaleLabel_->setUserInteractionEnabled(false);
+    zoomScaleLabel_->setHidden(true);
+    view()->addSubview(zoomScaleLabel_);
+    updateZoomInOutButton();
+}
+
+void SPXBeautyImageEditViewController::handleShowOriginalButtonDown() {
+    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_col", "bty_tch"};
+    if (selectedTab_ >= 0 && selectedTab_ < 5 && !touchMode_)
+        TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "originalbutton");
+    showOriginalStartTime_ = platform::dispatch::Clock::now();
+    undoButton_->setHidden(true);
+    redoButton_->setHidden(true);
+    toneController_->resetButton()->setHidden(true);
+    if (!tempDisplayEditImage_) tempDisplayEditImage_ = photoView_->image();
+    photoView_->setImage(cropImage_);
+    touchCanvas_->setUserInteractionEnabled(false);
+}
+
+void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
+    if (!tempDisplayEditImage_) return;
+    const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
+    showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
+    const bool toneTab = selectedTab_ == 3;
+    undoButton_->setHidden(toneTab);
+    redoButton_->setHidden(toneTab);
+    toneController_->resetButton()->setHidden(!toneTab);
+    photoView_->setImage(tempDisplayEditImage_);
+    tempDisplayEditImage_.reset();
+    if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
+}
+
+float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
+    const float r = std::round(zoomScale * 10) / 10;
+    // Whole halves are compared in tenths so 1.5 stays 1.5.
+    const int tenths = static_cast<int>(std::lround(r * 10));
+    if (zoomIn) return static_cast<float>(((tenths + 5) / 5) * 5) / 10;
+    const int lowered = tenths - 5;
+    return static_cast<float>(((lowered + 4) / 5) * 5) / 10;
+}
+
+std::string SPXBeautyImageEditViewController::zoomScaleText(float zoomScale) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "x%0.1f", zoomScale);
+    return buffer;
+}
+
+void SPXBeautyImageEditViewController::updateZoomInOutButton() {
+    if (!zoomInButton_) return;
+    const float z = scrollView_->zoomScale();
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    if (z >= scrollView_->maximumZoomScale()) zoomInButton_->setEnabled(false);
+    else if (z <= scrollView_->minimumZoomScale()) zoomOutButton_->setEnabled(false);
+}
+
+void SPXBeautyImageEditViewController::showZoomScaleLabel(bool show) {
+    const std::uint64_t generation = ++zoomLabelGeneration_;
+    zoomScaleLabel_->setHidden(!show);
+    if (!show) return;
+    // Hidden again a second after the last change.
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(1.0, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->zoomLabelGeneration_ == generation) self->zoomScaleLabel_->setHidden(true);
+    });
+}
+
+void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
+    const float min = scrollView_->minimumZoomScale(), max = scrollView_->maximumZoomScale();
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    float t = zoomStepTarget(scrollView_->zoomScale(), zoomIn);
+    if (!zoomIn && t <= min) {
+        t = min;
+        zoomOutButton_->setEnabled(false);
+    }
+    if (zoomIn && t >= max) zoomInButton_->setEnabled(false);
+    if (t < min || t > max) return;
+    zoomScaleLabel_->setText(zoomScaleText(t));
+    showZoomScaleLabel(true);
+    scrollView_->setZoomScale_animated(t, true);
+    touchCanvas_->setZoomScale(t);
+    touchController_->setZoomScale(t);
+}
+
+void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<View>& panel) {
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    const float width = panel->bounds().size.width;
+    const char* titles[] = {"beauty_touch_slimming", "beauty_touch_magnify_eyes", "beauty_touch_magnify",
+                            "beauty_touch_shrink",   "beauty_touch_smoothing",    "beauty_touch_dark_circle"};
+    auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector,
+                          std::function<void(SPXBeautyImageEditViewController&)> action) {
+        auto button = Button::buttonWithType(platform::ui::ButtonType::Custom);
+        button->setFrame(frame);
+        button->setTitle_forState(title, platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->setExclusiveTouch(true);
+        button->addTarget_action_forControlEvents(
+            selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weak.lock()) action(*self);
+            },
+            platform::ui::kControlEventTouchUpInside);
+        panel->addSubview(button);
+        return button;
+    };
+    const float toolWidth = width / SPXBeautyTouchCorrectionController::kModeCount;
+    for (int m = 0; m < SPXBeautyTouchCorrectionController::kModeCount; ++m) {
+        auto button = makeButton(SPXLocalizedString(titles[m]), Rect{toolWidth * m, 20, toolWidth, 40}, titles[m],
+                                 [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
+        button->setTag(100 + m);
+        touchToolButtons_.push_back(button);
+    }
+    // While a tool is armed its OK and Cancel take the place of the tool row.
+    touchCancelButton_ = makeButton(SPXLocalizedString("Cancel"), Rect{10, 20, 100, 40}, "touchCancel",
+                                    [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapCancel(); });
+    touchOkButton_ = makeButton(SPXLocalizedString("OK"), Rect{width - 110, 20, 100, 40}, "touchOK",
+                                [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapOK(); });
+    touchCancelButton_->setHidden(true);
+    touchOkButton_->setHidden(true);
+}
+
+void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
+    if (handingBack_ || touchMode_ || !helper_) return;
+    touchController_->didTapMenuButton(mode);
+}
+
+bool SPXBeautyImageEditViewController::loadBaseImage(unsigned index) {
+    if (index == baseIndex_) return true;
+    auto image = sourceImageForIndex(index);
+    if (!isUsable(image)) {
+        platform::foundation::log("SPXBeautyImageEditViewController: base image " + std::to_string(index) +
+                                  " is missing or unreadable; keeping the current photo");
+        return false;
+    }
+    (void)helper_->waitUntilAllOperationsAreFinished();
+    helper_->setImage(image);
+    baseIndex_ = index;
+    return true;
+}
+
+SPXBeautyImageEditViewController::ImagePtr SPXBeautyImageEditViewController::sourceImageForIndex(unsigned index) const {
+    return index == 0 ? cropImage_ : SPXUtility::getBeautyTempImageWithIndex(index);
+}
+
+void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController&,
+                                                                            int mode) {
+    TapsyTracker::didClickWithAreaId_action("bty_tch", "toolbutton");
+    touchMode_ = true;
+    touchRequestCount_ = 0;
+    touchAppliedCount_ = 0;
+    ++restGeneration_;  // a waiting level render would land on the touch base
+    history_->initTouchHistory();
+    undoButton_->setEnabled(false);
+    redoButton_->setEnabled(false);
+    const auto image = helper_->beautyAppliedImage() ? helper_->beautyAppliedImage() : cropImage_;
+    const Size imageSize = image ? image->size() : Size{};
+    touchController_->setImageSize_imageScale_canvasSize(imageSize, image ? image->scale() : 1,
+                                                         touchCanvas_->frame().size);
+    touchController_->setZoomScale(scrollView_->zoomScale());
+    touchCanvas_->setBeautyTouchMode(mode);
+    touchCanvas_->setZoomScale(scrollView_->zoomScale());
+    touchCanvas_->setTargetWidth(touchController_->getTargetPreview());
+    touchCanvas_->setHidden(false);
+    touchCanvas_->setUserInteractionEnabled(true);
+    // The photo stays put under the finger while a tool is armed.
+    scrollView_->setScrollEnabled(false);
+    for (const auto& button : touchToolButtons_) button->setHidden(true);
+    touchOkButton_->setHidden(false);
+    touchOkButton_->setEnabled(false);
+    touchCancelButton_->setHidden(false);
+    for (const auto& button : tabButtons_) button->setEnabled(false);
+    doneButton_->setHidden(true);
+    closeButton_->setHidden(true);
+}
+
+void SPXBeautyImageEditViewController::beautyTouchController_didTouchWithList_mode_firstTouchChecked(
+    SPXBeautyTouchCorrectionController&, const std::shared_ptr<SPXOperationModel::TouchList>& list, int mode,
+    bool firstTouchChecked) {
+    if (!firstTouchChecked) {
+        // The first touch since the tool opened: the current result becomes the touch base.
+        prevOperationModel_ = model_;
+        model_ = std::make_shared<SPXOperationModel>();
+        model_->setBeautyOriginalImageIndex(baseIndex_);
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        helper_->setImage(helper_->beautyAppliedImage() ? helper_->beautyAppliedImage() : cropImage_);
+        touchOkButton_->setEnabled(true);
+    }
+    model_->touchSlim_withType(list, SPXBeautyTouchCorrectionController::touchParamsTypeForMode(mode));
+}
+
+void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController&) {
+    model_->setBeautyOriginalImageIndex(baseIndex_);
+    history_->addHistory_isBeautyTouchMode(model_, true);
+    // A request still waiting is dropped for this one; its strokes ride along so none is lost.
+    // A running one draws on the last render and keeps its own.
+    const int dropped = std::max(0, helper_->cancelQueuedRetouch());
+    auto request = std::make_shared<SPXOperationModel>();
+    request->setTouches(std::make_shared<SPXOperationModel::TouchList>());
+    history_->mergeUnrequestOperation_requestCount(request, dropped + 1);
+    request->setTouchRequestCount(dropped + 1);
+    ++touchRequestCount_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    helper_->applyFilterForOpertion_touchCached_completionBlock(request, true, [weak](ImagePtr image, int count) {
+        if (auto self = weak.lock()) {
+            self->touchAppliedCount_ += count;
+            ++self->renderCount_;
+            self->showRetouchedImage(image);
+        }
+    });
+}
+
+void SPXBeautyImageEditViewController::leaveTouchMode() {
+    touchMode_ = false;
+    touchCanvas_->setHidden(true);
+    touchCanvas_->setUserInteractionEnabled(false);
+    scrollView_->setScrollEnabled(true);
+    for (const auto& button : touchToolButtons_) button->setHidden(false);
+    touchOkButton_->setHidden(true);
+    touchCancelButton_->setHidden(true);
+    for (const auto& button : tabButtons_) button->setEnabled(true);
+    doneButton_->setHidden(false);
+    closeButton_->setHidden(false);
+    history_->initTouchHistory();
+    history_->historyIndex(false) > 0 ? undoButton_->setEnabled(true) : undoButton_->setEnabled(false);
+    redoButton_->setEnabled(history_->historyIndex(false) + 1 < history_->historyCount(false));
+}
+
+void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController&) {
+    if (!touchMode_) return;
+    const bool touched = touchController_->isFirstTouchChecked();
+    if (!touched) {
+        leaveTouchMode();
+        return;
+    }
+    // The touched photo becomes base image n + 1; its strokes form one normal history entry.
+    ++baseIndex_;
+    auto commit = std::make_shared<SPXOperationModel>();
+    commit->setTouches(std::make_shared<SPXOperationModel::TouchList>());
+    history_->addRemovedOperation(commit);
+    history_->mergeUnrequestOperation_requestCount(commit, history_->historyIndex(true));
+    commit->setBeautyOriginalImageIndex(baseIndex_);
+    leaveTouchMode();
+    history_->addHistory_isBeautyTouchMode(commit, false);
+    model_ = std::make_shared<SPXOperationModel>();
+    model_->setBeautyOriginalImageIndex(baseIndex_);
+    updateSlidersFromModel();
+    SPXActivityHUD::showInCenter(view());
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    const unsigned index = baseIndex_;
+    helper_->saveBeautyAppliedImage_completionBlock(index, [weak](ImagePtr image) {
+        SPXActivityHUD::dismiss();
+        Application::sharedApplication().endIgnoringInteractionEvents();
+        auto self = weak.lock();
+        if (!self || !image) return;
+        self->helper_->setImage(image);
+        self->helper_->setBeautyAppliedImage(image);
+        self->showRetouchedImage(image);
+    });
+}
+
+void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController&,
+                                                                                  bool isChanged) {
+    if (!touchMode_) return;
+    leaveTouchMode();
+    if (!isChanged) return;
+    // Back to the photo and levels from before the tool: the base image with the kept levels.
+    model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
+    prevOperationModel_.reset();
+    if (auto base = sourceImageForIndex(baseIndex_)) helper_->setImage(base);
+    updateSlidersFromModel();
+    applyBeautyFilter(false);
 }
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
-    if (tab < 0 || tab >= static_cast<int>(panels_.size())) return;
-    static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton"};
-    TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
+    if (tab < 0 || tab >= static_cast<int>(panels_.size()) || touchMode_) return;
+    constexpr int kToneTab = 3;
+    static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton", "colorbutton", "touchbutton"};
+    toneController_->handleEditMenuPreprocessing();
+    if (tab == kToneTab) toneController_->handleEditMenuChanged();
+    else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
+    // Tone is outside the history: undo and redo have nothing to do there.
+    undoButton_->setHidden(tab == kToneTab);
+    redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
         panels_[i]->setHidden(i != tab);
@@ -273,6 +646,14 @@ void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
     } else {
         scheduleRestRender();
     }
+}
+
+void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView) {
+    if (&scrollView != scrollView_.get()) return;
+    const float z = scrollView.zoomScale();
+    if (touchCanvas_) touchCanvas_->setZoomScale(z);
+    if (touchController_) touchController_->setZoomScale(z);
+    updateZoomInOutButton();
 }
 
 std::optional<std::shared_ptr<View>> SPXBeautyImageEditViewController::viewForZoomingInScrollView(ScrollView&) {
@@ -323,20 +704,46 @@ void SPXBeautyImageEditViewController::startVisit() {
     applyBeautyFilter(true);
 }
 
-void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory) {
+void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory, bool touchCached) {
     if (!helper_) return;
     if (addHistory) {
-        model_->setBeautyOriginalImageIndex(0);
+        model_->setBeautyOriginalImageIndex(baseIndex_);
         history_->addHistory_isBeautyTouchMode(model_, false);
     }
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, false, [weak](ImagePtr image, int) {
+    helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
         // Completions after the screen has gone do nothing.
         if (auto self = weak.lock()) {
+            self->touchAppliedCount_ += count;
             ++self->renderCount_;
-            self->setBeautyFilteredImage_completion(image, nullptr);
+            self->showRetouchedImage(image);
         }
     });
+}
+
+void SPXBeautyImageEditViewController::showRetouchedImage(const ImagePtr& image) {
+    if (!image || !toneController_->isBeautyEdited()) {
+        setBeautyFilteredImage_completion(image, nullptr);
+        return;
+    }
+    const auto info = toneController_->getBeautyToneInfo();
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    helper_->applyToneFilter_saturation_contrast_completionBlock(
+        info.tone, info.saturation, info.contrast, [weak](const ImagePtr& toned) {
+            if (auto self = weak.lock()) self->setBeautyFilteredImage_completion(toned, nullptr);
+        });
+}
+
+void SPXBeautyImageEditViewController::beautyToneMenuView_didValueChangedTone_saturation_contrast(
+    SPXBeautyToneMenuView&, float tone, float saturation, float contrast) {
+    if (!helper_ || handingBack_) return;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    // A newer change cancels the waiting one, whose completion brings nil: the shown image stays.
+    helper_->applyToneFilter_saturation_contrast_completionBlock(tone, saturation, contrast,
+                                                                 [weak](const ImagePtr& toned) {
+                                                                     if (auto self = weak.lock())
+                                                                         self->setBeautyFilteredImage_completion(toned, nullptr);
+                                                                 });
 }
 
 void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const ImagePtr& image, Completion completion) {
@@ -427,13 +834,50 @@ void SPXBeautyImageEditViewController::updateSlidersFromModel() {
 void SPXBeautyImageEditViewController::handleUndoButton() {
     if (handingBack_) return;
     TapsyTracker::didClickWithAreaId_action("bty_und", "undobutton");
-    applyModel(history_->undo(false));
+    if (touchMode_) {
+        // The remaining strokes again from the touch base, those pushed out of the history first.
+        auto remaining = history_->undo(true);
+        auto request = std::make_shared<SPXOperationModel>();
+        request->setTouches(std::make_shared<SPXOperationModel::TouchList>());
+        history_->addRemovedOperation(request);
+        if (remaining->touches())
+            for (const auto& t : *remaining->touches()) request->touches()->push_back(t);
+        request->setTouchParamsType(remaining->touchParamsType());
+        request->setBeautyOriginalImageIndex(baseIndex_);
+        touchRequestCount_ = history_->historyIndex(true);
+        request->setTouchRequestCount(touchRequestCount_);
+        model_ = request;
+        if (!history_->isTouchApplied()) touchOkButton_->setEnabled(false);
+        touchController_->setOkButtonEnabled(history_->isTouchApplied());
+        applyBeautyFilter(false, false);
+        return;
+    }
+    auto entry = history_->undo(false);
+    if (!entry || !loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    // A touch commit's entry is its base image with no levels on it.
+    if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
+    applyModel(entry);
 }
 
 void SPXBeautyImageEditViewController::handleRedoButton() {
     if (handingBack_) return;
     TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
-    applyModel(history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, false));
+    if (touchMode_) {
+        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, true);
+        if (!stroke) return;
+        model_ = stroke;
+        touchRequestCount_ = history_->historyIndex(true);
+        model_->setTouchRequestCount(1);
+        touchOkButton_->setEnabled(true);
+        touchController_->setOkButtonEnabled(true);
+        applyBeautyFilter(false, true);
+        return;
+    }
+    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, false);
+    if (!entry) return;
+    if (!loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
+    applyModel(entry);
 }
 
 void SPXBeautyImageEditViewController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {
@@ -445,6 +889,7 @@ void SPXBeautyImageEditViewController::beautyHistoryManager_enableRedoButton(SPX
 }
 
 bool SPXBeautyImageEditViewController::isBeautyEdited() const {
+    if (toneController_ && toneController_->isBeautyEdited()) return true;
     return openingModel_ && !model_->isEqual(openingModel_.get());
 }
 
@@ -471,11 +916,13 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton() 
         if (!self) return;
         SPXActivityHUD::showInView(self->view());
         auto helper = self->helper_;
-        DispatchQueue::global()->async([weak, helper] {
+        const auto tone = self->toneController_->getBeautyToneInfo();
+        DispatchQueue::global()->async([weak, helper, tone] {
             // Beauty and tone at the working size; the editor's filter is not applied here.
-            // The tone panel's neutral values: no tone, saturation and contrast factors of 1.
             ImagePtr result;
-            if (helper) result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), 0, 1, 1);
+            if (helper)
+                result = helper->applyToneFilter_tone_saturation_contrast(helper->beautyAppliedImage(), tone.tone,
+                                                                          tone.saturation, tone.contrast);
             DispatchQueue::main()->async([weak, result] {
                 SPXActivityHUD::dismiss();
                 if (auto self = weak.lock()) self->handBack(result);

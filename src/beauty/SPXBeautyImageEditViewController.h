@@ -19,17 +19,22 @@
 #include "app/SPXBaseViewController.h"
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
+#include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchCorrectionController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
 namespace platform::ui {
 class Button;
 class ImageView;
+class Label;
 class ScrollView;
 class Slider;
 class View;
 }  // namespace platform::ui
 
+class SPXBeautyToneController;
+class SPXBeautyTouchCanvas;
 class SPXImageBeautyHelper;
 class SPXOperationModel;
 class SPXStaticFilterControllerContract;
@@ -54,7 +59,9 @@ public:
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
                                          public platform::ui::ScrollViewDelegate,
-                                         public SPXBeautyHistoryManagerDelegate {
+                                         public SPXBeautyHistoryManagerDelegate,
+                                         public SPXBeautyToneMenuViewDelegate,
+                                         public SPXBeautyTouchCorrectionControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -101,7 +108,45 @@ public:
     // each rounded half away from zero.
     static int calculateLeftLevel(float strength, float balance);
     static int calculateRightLevel(float strength, float balance);
-    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes.
+    // The tone panel: every change re-tones the retouched image at once (no rest delay); later
+    // retouch renders keep the tone. Tone is not part of the undo history.
+    void beautyToneMenuView_didValueChangedTone_saturation_contrast(SPXBeautyToneMenuView& view, float tone,
+                                                                     float saturation, float contrast) override;
+    const std::shared_ptr<SPXBeautyToneController>& toneController() const { return toneController_; }
+    // The touch tools (tab 4). Choosing a tool arms the touch canvas and opens a touch history;
+    // each finished touch renders on the last result; OK makes the touched photo the new base
+    // (base image saved in Caches, levels back to zero, one history entry); Cancel goes back to
+    // the photo and levels from before the tool.
+    void chooseTouchTool(int mode);
+    bool isBeautyTouchMode() const { return touchMode_; }
+    const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
+    const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
+    const std::shared_ptr<platform::ui::Button>& touchOkButton() const { return touchOkButton_; }
+    const std::shared_ptr<platform::ui::Button>& touchCancelButton() const { return touchCancelButton_; }
+    void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
+    void beautyTouchController_didTouchWithList_mode_firstTouchChecked(
+        SPXBeautyTouchCorrectionController& controller, const std::shared_ptr<SPXOperationModel::TouchList>& list,
+        int mode, bool firstTouchChecked) override;
+    void beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController& controller) override;
+    void beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController& controller) override;
+    void beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController& controller,
+                                                      bool isChanged) override;
+    // Show original: while held the photo view shows the working photo; on release the
+    // retouched preview comes back. A press under 0.3 s counts as a quick tap.
+    void handleShowOriginalButtonDown();
+    void handleShowOriginalButtonUp();
+    const std::shared_ptr<platform::ui::Button>& showOriginalButton() const { return showOriginalButton_; }
+    int showOriginalButtonTapCount() const { return showOriginalTapCount_; }
+    // The zoom buttons step to the next half (out: 2.3 to 2.0, 2.0 to 1.5; in: 1.2 to 1.5),
+    // from the scale taken to the nearest tenth; a target beyond the range is ignored.
+    static float zoomStepTarget(float zoomScale, bool zoomIn);
+    static std::string zoomScaleText(float zoomScale);
+    void handleZoomInOut(bool zoomIn);
+    void updateZoomInOutButton();
+    const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
+    const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
+    const std::shared_ptr<platform::ui::Label>& zoomScaleLabel() const { return zoomScaleLabel_; }
+    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes, 3 tone (undo and redo hide there), 4 touch.
     void selectTab(int tab);
     int selectedTab() const { return selectedTab_; }
     const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
@@ -114,7 +159,7 @@ public:
 
     // The model a change would render from; its levels as the panels set them.
     const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
-    // The user changed a level since the opening's automatic retouch.
+    // The user changed a level since the opening's automatic retouch, or the tone.
     bool isBeautyEdited() const;
     bool isOpeningFinished() const { return openingFinished_; }
     int renderCount() const { return renderCount_; }
@@ -134,6 +179,8 @@ public:
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
                                                   const _facePosition& position) override;
 
+    // Any zoom (pinch, buttons, automatic) keeps the touch radius and ring, and the buttons, in step.
+    void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(
         platform::ui::ScrollView& scrollView) override;
 
@@ -148,8 +195,18 @@ private:
     // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
     // centre when no face is known.
     void startBeautyZoomAnimation();
-    void applyBeautyFilter(bool addHistory);
+    void applyBeautyFilter(bool addHistory, bool touchCached = false);
+    void setupTouchPanel(const std::shared_ptr<platform::ui::View>& panel);
+    void setupFloatingControls(float rowY);
+    void showZoomScaleLabel(bool show);
+    void leaveTouchMode();
+    // The base image of an index: the working image for 0, else the one saved in Caches.
+    ImagePtr sourceImageForIndex(unsigned index) const;
+    // Gives the bridge the base image of an index; NO (logged, nothing changed) when it is missing.
+    bool loadBaseImage(unsigned index);
     void applyModel(const std::shared_ptr<SPXOperationModel>& model);
+    // Shows a retouch render, toned first when the tone panel is off neutral.
+    void showRetouchedImage(const ImagePtr& image);
     void scheduleRestRender();
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
@@ -183,6 +240,27 @@ private:
     std::shared_ptr<platform::ui::Button> undoButton_;
     std::shared_ptr<platform::ui::Button> redoButton_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
+    std::shared_ptr<SPXBeautyToneController> toneController_;
+    std::shared_ptr<SPXBeautyTouchCorrectionController> touchController_;
+    std::shared_ptr<SPXBeautyTouchCanvas> touchCanvas_;
+    std::vector<std::shared_ptr<platform::ui::Button>> touchToolButtons_;
+    std::shared_ptr<platform::ui::Button> touchOkButton_;
+    std::shared_ptr<platform::ui::Button> touchCancelButton_;
+    std::shared_ptr<SPXOperationModel> prevOperationModel_;
+    std::shared_ptr<platform::ui::Button> showOriginalButton_;
+    ImagePtr tempDisplayEditImage_;
+    double showOriginalStartTime_ = 0;
+    int showOriginalTapCount_ = 0;
+    std::shared_ptr<platform::ui::View> zoomWrapper_;
+    std::shared_ptr<platform::ui::Button> zoomInButton_;
+    std::shared_ptr<platform::ui::Button> zoomOutButton_;
+    std::shared_ptr<platform::ui::Label> zoomScaleLabel_;
+    std::uint64_t zoomLabelGeneration_ = 0;
+    bool touchMode_ = false;
+    int touchRequestCount_ = 0;
+    int touchAppliedCount_ = 0;
+    // The base image the levels apply to: 0 the working image, n the n-th touch commit.
+    unsigned baseIndex_ = 0;
 
     bool openingFinished_ = false;
     bool handingBack_ = false;

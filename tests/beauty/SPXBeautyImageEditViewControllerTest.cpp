@@ -8,6 +8,9 @@
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
 #include "decorations/SPXStickerCanvasContract.h"
@@ -21,12 +24,15 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXPinSlider.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Image;
@@ -45,6 +51,16 @@ int alertsOnScreen() {
 bool samePixels(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b) {
     return SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false) ==
            SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+}
+
+// The mean absolute difference of two same-sized images' bytes; infinity when sizes differ.
+double meanDifference(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b) {
+    const auto x = SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false);
+    const auto y = SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+    if (x.size() != y.size() || x.empty()) return 1e9;
+    double sum = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) sum += std::abs(int(x[i]) - int(y[i]));
+    return sum / double(x.size());
 }
 
 class SPXBeautyImageEditViewControllerTest : public ::testing::Test {
@@ -207,6 +223,205 @@ TEST_F(SPXBeautyImageEditViewControllerTest, UndoAndRedoWalkTheVisitsHistory) {
     run(0.5);
     EXPECT_EQ(beauty->smoothingSlider()->value(), 80);
     EXPECT_FALSE(beauty->redoButton()->isEnabled());
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsTheTone) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    beauty->selectTab(3);
+    const auto& tone = beauty->toneController();
+    EXPECT_FALSE(tone->toneMenuView()->isHidden());
+    EXPECT_FALSE(tone->resetButton()->isHidden());
+    EXPECT_TRUE(beauty->undoButton()->isHidden()) << "tone is outside the history";
+    EXPECT_FALSE(beauty->isBeautyEdited());
+
+    // Warm 20: the preview is re-toned at once, without a retouch render.
+    const auto retouched = beauty->photoView()->image();
+    auto slider = tone->toneMenuView()->toneSlider();
+    slider->setValue(20);
+    slider->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return beauty->photoView()->image() != retouched; }, 60));
+    EXPECT_EQ(beauty->renderCount(), 1);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(),
+                           helper->image_tone_saturation_contrast(helper->beautyAppliedImage(), 0.05f, 1, 1)));
+    EXPECT_TRUE(beauty->isBeautyEdited()) << "a tone change alone asks before Close";
+
+    // A retouch render afterwards keeps the tone on the preview.
+    beauty->selectTab(0);
+    EXPECT_TRUE(tone->resetButton()->isHidden());
+    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    release(beauty->smoothingSlider(), 90);
+    ASSERT_TRUE(waitForRenders(2));
+    const auto lastRender = helper->beautyAppliedImage();
+    const auto toned = helper->image_tone_saturation_contrast(lastRender, 0.05f, 1, 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return samePixels(beauty->photoView()->image(), toned); }, 60));
+
+    beauty->doneButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForHandBack());
+    run(1.0);
+    EXPECT_TRUE(samePixels(editor->cropImage(), toned)) << "Done hands back beauty and tone";
+    EXPECT_FALSE(samePixels(editor->cropImage(), lastRender));
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeANewBase) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    const auto levelsResult = helper->beautyAppliedImage();
+    const int normalEntries = beauty->historyManager()->historyCount(false);
+    beauty->selectTab(4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
+    ASSERT_TRUE(beauty->isBeautyTouchMode());
+    EXPECT_FALSE(beauty->touchOkButton()->isEnabled()) << "nothing touched yet";
+    EXPECT_TRUE(beauty->doneButton()->isHidden());
+
+    // A tap on the canvas (its centre, wherever the zoom put it) applies one volumize touch.
+    const auto& canvas = beauty->touchCanvas();
+    const auto centre = canvas->convertPoint_toView(
+        {canvas->bounds().size.width / 2, canvas->bounds().size.height / 2}, nullptr);
+    platform::ui::EventInjector::tap(centre, window);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.3);
+    const auto stroked = helper->beautyAppliedImage();
+    EXPECT_FALSE(samePixels(stroked, levelsResult)) << "the touch changed the photo";
+    EXPECT_TRUE(beauty->touchOkButton()->isEnabled());
+    ASSERT_TRUE(beauty->undoButton()->isEnabled());
+
+    // Undo re-applies the remaining strokes (none) from the touch base; redo draws the stroke again.
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(3));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    EXPECT_FALSE(beauty->touchOkButton()->isEnabled());
+    beauty->redoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), stroked));
+
+    // OK: the touched photo is base image 1, the levels restart at zero, one commit entry.
+    beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ignoreCount() == ignoreBefore; }, 60));
+    run(0.5);
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_FALSE(beauty->doneButton()->isHidden());
+    EXPECT_EQ(beauty->historyManager()->historyCount(false), normalEntries + 1);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 0);
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), stroked));
+    EXPECT_TRUE(beauty->isBeautyEdited());
+
+    // Undo takes the commit back: the working image with the automatic levels again.
+    const int renders = beauty->renderCount();
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(renders + 1));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 40);
+    // Redo loads base image 1 back from Caches (kept as a JPEG), with no levels on it.
+    beauty->redoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(renders + 2));
+    EXPECT_LT(meanDifference(helper->beautyAppliedImage(), stroked), 2.0);
+    EXPECT_GT(meanDifference(helper->beautyAppliedImage(), levelsResult), meanDifference(helper->beautyAppliedImage(), stroked));
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresThePhotoAndLevels) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto helper = editor->imageBeautyHelper();
+    const auto levelsResult = helper->beautyAppliedImage();
+    const auto levels = beauty->operationModel();
+    beauty->selectTab(4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    const auto& canvas = beauty->touchCanvas();
+    const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
+    // Slimming ignores a tap; a drag pushes.
+    platform::ui::EventInjector::tap(canvas->convertPoint_toView({w / 2, h / 2}, nullptr), window);
+    run(0.5);
+    EXPECT_EQ(beauty->renderCount(), 1);
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView({w / 2, h / 2}, nullptr),
+                                      canvas->convertPoint_toView({w / 2 + 30, h / 2}, nullptr), 0.3, window);
+    ASSERT_TRUE(waitForRenders(2));
+    run(0.3);
+    EXPECT_FALSE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    // Cancel asks first; its Close button discards the stroke.
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    ASSERT_EQ(alertsOnScreen(), 1);
+    EXPECT_TRUE(beauty->isBeautyTouchMode()) << "nothing happens before the answer";
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    ASSERT_TRUE(waitForRenders(3));
+    run(0.3);
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
+    EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST(SPXBeautyImageEditViewControllerZoom, StepsGoToTheNextHalfFromTheNearestTenth) {
+    struct Case {
+        float zoom;
+        bool in;
+        float target;
+    };
+    for (const Case& c : {Case{2.3f, false, 2.0f}, Case{2.0f, false, 1.5f}, Case{1.2f, false, 1.0f},
+                          Case{1.0f, true, 1.5f}, Case{1.2f, true, 1.5f}, Case{1.5f, true, 2.0f},
+                          Case{1.26f, true, 1.5f}, Case{4.0f, true, 4.5f}, Case{1.0f, false, 0.5f}}) {
+        SCOPED_TRACE(testing::Message() << c.zoom << (c.in ? " in" : " out"));
+        EXPECT_FLOAT_EQ(SPXBeautyImageEditViewController::zoomStepTarget(c.zoom, c.in), c.target);
+    }
+    EXPECT_EQ(SPXBeautyImageEditViewController::zoomScaleText(1.26f), "x1.3");
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ZoomButtonsStepAndShowOriginalComparesWhileHeld) {
+    openEditor(portrait());
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    run(1.0);
+    auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
+        b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    tap(beauty->zoomInButton());  // 1.1 (the start animation) to 1.5
+    run(0.5);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.5f, 1e-3);
+    EXPECT_EQ(beauty->zoomScaleLabel()->text(), "x1.5");
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
+    run(1.2);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the change";
+    tap(beauty->zoomOutButton());
+    run(0.5);
+    tap(beauty->zoomOutButton());
+    run(0.5);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 1e-3);
+    EXPECT_FALSE(beauty->zoomOutButton()->isEnabled()) << "at the minimum";
+    EXPECT_TRUE(beauty->zoomInButton()->isEnabled());
+    // A zoom from elsewhere (a pinch) keeps the touch radius in step: volumize 88 at zoom 2 is 44.
+    beauty->canvasScrollView()->setZoomScale_animated(2.0f, false);
+    run(0.2);
+    EXPECT_NEAR(beauty->touchController()->getTargetSizeWithMode(SPXBeautyTouchModeVolumize), 44.0f, 1e-3);
+    EXPECT_TRUE(beauty->zoomOutButton()->isEnabled());
+    beauty->canvasScrollView()->setZoomScale_animated(1.0f, false);
+    run(0.2);
+
+    const auto preview = beauty->photoView()->image();
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "the untouched photo while held";
+    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    clock->advance(0.1);
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(beauty->photoView()->image(), preview);
+    EXPECT_FALSE(beauty->undoButton()->isHidden());
+    EXPECT_EQ(beauty->showOriginalButtonTapCount(), 1);
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    clock->advance(0.5);
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(beauty->showOriginalButtonTapCount(), 0) << "a long hold is no quick tap";
 }
 
 TEST(SPXBeautyImageEditViewControllerLevels, BalanceShiftsOneSide) {

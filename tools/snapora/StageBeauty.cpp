@@ -1,6 +1,7 @@
 // Tour stage "beauty": the router opens the editor on the tour's portrait and its beauty button
 // opens the beauty screen: the first automatic retouch, the smoothing slider released at 80,
-// slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, two undos, Done back in
+// slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, warm 20 on the tone
+// tab, two blemish taps committed with OK, two undos, show-original held, Done back in
 // the editor; then the editor on the coffee photo, which has no face, opened
 // the same way and closed. Figures: whether a face was found, the automatic whitening, the
 // history's length, the time from a slider release to its preview, the handed-back size, and the
@@ -16,6 +17,10 @@
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "beauty/SPXBeautyStatusManager.h"
+#include "beauty/SPXBeautyTouchCanvas.h"
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyToneMenuView.h"
 #include "editor/SPXImageEditStatusManager.h"
 #include "editor/SPXImageEditViewController.h"
 #include "filters/SPXOutFocusView.h"
@@ -25,8 +30,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXPinSlider.h"
 
 namespace snapora::tour {
 
@@ -115,6 +122,8 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     auto status = std::dynamic_pointer_cast<SPXBeautyStatusManager>(
         SPXImageEditStatusManager::sharedManager()->beautyStatusManager());
     report.figures["faceRecognized"] = status && status->isFaceRecognized();
+    // The engine's answer (0 found, 15 no face, 3-6 a cascade missing) tells a miss from a setup fault.
+    if (auto helper = beauty->beautyHelper()) report.figures["faceRecognitionCode"] = helper->lastRecognitionCode();
     report.figures["autoWhitening"] = static_cast<int>(beauty->whiteningSlider()->value());
     if (!shoot("beauty-open.png")) return false;
 
@@ -144,12 +153,48 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     loop.runFor(0.5);
     if (!shoot("beauty-eyes.png")) return false;
     report.figures["historyCount"] = beauty->historyManager()->historyCount(false);
-    tap(beauty->undoButton());
-    waitForRenders(beauty, 5);
-    tap(beauty->undoButton());
-    waitForRenders(beauty, 6);
+    // The tone tab: warm 20, re-toned without a retouch render; back on the eyes tab for the undos
+    // (undo and redo hide on the tone tab).
+    beauty->selectTab(3);
+    {
+        auto toneSlider = beauty->toneController()->toneMenuView()->toneSlider();
+        toneSlider->setValue(20);
+        toneSlider->sendActionsForControlEvents(platform::ui::kControlEventValueChanged);
+    }
+    loop.runFor(1.0);
+    if (!shoot("beauty-tone.png")) return false;
+    // The touch tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
+    beauty->selectTab(4);
+    beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);
+    {
+        const auto& canvas = beauty->touchCanvas();
+        const auto area = beauty->touchController()->getImageAreaRectForImageSize(editor->cropImageForBeauty()->size());
+        for (auto [fx, fy] : {std::pair{0.40f, 0.26f}, std::pair{0.47f, 0.22f}}) {
+            const int before = beauty->renderCount();
+            const platform::graphics::Point p{area.origin.x + area.size.width * fx,
+                                              area.origin.y + area.size.height * fy};
+            platform::ui::EventInjector::tap(canvas->convertPoint_toView(p, nullptr), window);
+            waitForRenders(beauty, before + 1);
+        }
+    }
+    loop.runFor(0.5);
+    if (!shoot("beauty-skin-care.png")) return false;
+    tap(beauty->touchOkButton());
+    loop.runFor(1.0);
+    beauty->selectTab(2);
+    for (int i = 0; i < 2; ++i) {
+        const int before = beauty->renderCount();
+        tap(beauty->undoButton());
+        waitForRenders(beauty, before + 1);
+    }
     loop.runFor(0.5);
     if (!shoot("beauty-undo.png")) return false;
+    // Show original held: the untouched photo; released before Done.
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+    loop.runFor(0.3);
+    if (!shoot("beauty-original.png")) return false;
+    beauty->showOriginalButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    loop.runFor(0.3);
 
     tap(beauty->doneButton());
     if (!waitForHandBack(*router)) {

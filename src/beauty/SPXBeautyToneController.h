@@ -1,0 +1,60 @@
+// SPXBeautyToneController: the beauty screen's tone tab. It owns the tone menu view and the
+// Reset button that floats 7 points above the 160-point bottom menu while the tab is active.
+// Tone bypasses the operation model: the menu view's delegate (the screen) gets three ready
+// values on every change. Made with std::make_shared (the Reset button targets it weakly). The controller reads them back as one record, tells whether they differ
+// from neutral, and stores and compares them in the editor's change manager. Main thread only.
+// Tests: tests/beauty/SPXBeautyToneControllerTest.cpp
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Object.h"
+
+namespace platform::ui {
+class Button;
+class View;
+}  // namespace platform::ui
+
+class SPXBeautyToneMenuView;
+class SPXBeautyToneMenuViewDelegate;
+class SPXImageEditChangeManager;
+
+struct SPXBeautyToneInfo {
+    float tone = 0;
+    float saturation = 1;
+    float contrast = 1;
+};
+
+class SPXBeautyToneController : public platform::foundation::Object {
+public:
+    static constexpr float kMenuViewHeight = 107;
+
+    ~SPXBeautyToneController() override;
+    std::string className() const override { return "SPXBeautyToneController"; }
+
+    // The menu view goes into the container (hidden, at the back); the Reset button into hostView,
+    // the screen's own view, above the bottom menu.
+    void setupView(const std::shared_ptr<platform::ui::View>& container,
+                   const std::shared_ptr<platform::ui::View>& hostView);
+    void setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate> delegate);
+    void updateResetButtonText();
+    void updateMenuText();
+    // Leaving the tab hides Reset; choosing it shows Reset.
+    void handleEditMenuPreprocessing();
+    void handleEditMenuChanged();
+    void handleResetButton();
+
+    SPXBeautyToneInfo getBeautyToneInfo() const;
+    // Any value off neutral, compared exactly.
+    bool isBeautyEdited() const;
+    void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) const;
+    bool isImageChanged(const SPXImageEditChangeManager& changeManager) const;
+
+    const std::shared_ptr<SPXBeautyToneMenuView>& toneMenuView() const { return toneMenuView_; }
+    const std::shared_ptr<platform::ui::Button>& resetButton() const { return resetButton_; }
+
+private:
+    std::shared_ptr<SPXBeautyToneMenuView> toneMenuView_;
+    std::shared_ptr<platform::ui::Button> resetButton_;
+};
