@@ -658,14 +658,18 @@ std::shared_ptr<Bitmap> BitmapContext::makeImage() {
         }
         return Bitmap::create(w, h, Bitmap::Format::Gray8, std::move(grey));
     }
-    auto bitmap = Bitmap::createWithPixels(w, h, Bitmap::Format::ARGB32, pixels, stride);
-    if (bitmap && opaque_) {
-        // No alpha in an opaque context: what is there shows over black.
-        std::vector<std::uint8_t> bytes = bitmap->copyData();
-        for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
-        bitmap = Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(bytes));
+    if (!opaque_) return Bitmap::createWithPixels(w, h, Bitmap::Format::ARGB32, pixels, stride);
+    // No alpha in an opaque context: what is there shows over black. One copy that sets the
+    // alpha on the way (the window's every frame is such an image, so no second buffer).
+    PixelMemory memory = Bitmap::allocatePixels(w, h, Bitmap::Format::ARGB32);
+    if (!memory) return nullptr;
+    const std::size_t rowBytes = Bitmap::strideForWidth(w, Bitmap::Format::ARGB32);
+    for (int y = 0; y < h; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + stride * static_cast<std::size_t>(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(memory.data() + rowBytes * static_cast<std::size_t>(y));
+        for (int x = 0; x < w; ++x) to[x] = from[x] | 0xFF000000u;
     }
-    return bitmap;
+    return Bitmap::createWithMemory(w, h, Bitmap::Format::ARGB32, std::move(memory));
 }
 
 // ---- Graphics state ------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <strings.h>
 
+#include <hb.h>
 #include <pango/pangocairo.h>
 
 #include "platform/graphics/FontRegistry.h"
@@ -43,6 +45,8 @@ constexpr Alias kAliases[] = {
     {"TimesNewRomanPSMT", "Times New Roman", "DejaVu Serif", 400, false},
     {"Georgia", "Georgia", "DejaVu Serif", 400, false},
     {"Georgia-Bold", "Georgia", "DejaVu Serif", 700, false},
+    // The script font the text tool draws at its nominal size.
+    {"Zapfino", "Zapfino", "Dancing Script", 400, false},
 };
 
 // The family names accepted for the aliases above (the phone accepts family names too).
@@ -59,6 +63,29 @@ const Alias* aliasFor(std::string_view name) {
 }
 
 constexpr const char* kSystemFamily = ".Helvetica Neue Interface";
+
+// The union of all glyph bounds of a face from its "head" table, in points at size, y up.
+Rect headBoundingBox(PangoFont* font, CGFloat size) {
+    hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+    if (!hb) return {};
+    hb_blob_t* blob = hb_face_reference_table(hb_font_get_face(hb), HB_TAG('h', 'e', 'a', 'd'));
+    unsigned length = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob, &length));
+    Rect box;
+    if (bytes && length >= 54) {
+        auto u16 = [&](unsigned at) { return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]); };
+        auto s16 = [&](unsigned at) { return static_cast<int>(static_cast<std::int16_t>(u16(at))); };
+        const unsigned unitsPerEm = u16(18);
+        if (unitsPerEm > 0) {
+            const double k = size / static_cast<double>(unitsPerEm);
+            const int xMin = s16(36), yMin = s16(38), xMax = s16(40), yMax = s16(42);
+            box = Rect(static_cast<CGFloat>(xMin * k), static_cast<CGFloat>(yMin * k),
+                       static_cast<CGFloat>((xMax - xMin) * k), static_cast<CGFloat>((yMax - yMin) * k));
+        }
+    }
+    hb_blob_destroy(blob);
+    return box;
+}
 
 }  // namespace
 
@@ -77,6 +104,10 @@ Font::Font(Face face, CGFloat pointSize)
     pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight_));
     pango_font_description_set_style(desc, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(desc, std::max<double>(pointSize_, 0.01) * PANGO_SCALE);
+    if (PangoFont* loaded = pango_context_load_font(context, desc)) {
+        boundingBox_ = headBoundingBox(loaded, pointSize_);
+        g_object_unref(loaded);
+    }
     PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
     if (metrics) {
         ascender_ = pango_font_metrics_get_ascent(metrics) / static_cast<CGFloat>(PANGO_SCALE);

@@ -7,7 +7,8 @@
 //   a name nothing matches (callers fall back to the system font); the same font at another
 //   size; ascender, descender (negative, as on the phone), leading, line height, cap and x
 //   heights; the installed family names and the font names of a family; font files
-//   registered and unregistered while the process runs, and the PostScript name in a file.
+//   registered and unregistered while the process runs, and the PostScript name in a file;
+//   the glyph bounding box; "Zapfino", the phone's script font, is Dancing Script here.
 // Metrics differ from the phone's fonts by design: compare relative sizes, not absolute ones.
 // Thread safety: immutable; Pango calls are serialised by FontRegistry.
 // Tests: tests/platform/graphics/TextTest.cpp
@@ -52,6 +53,9 @@ public:
     CGFloat lineHeight() const { return ascender_ - descender_ + leading_; }
     CGFloat capHeight() const { return capHeight_; }
     CGFloat xHeight() const { return xHeight_; }
+    // The union of all glyph bounds in points (origin at the baseline, y up), as the face's
+    // header records it; zero for a face without one.
+    Rect boundingBox() const { return boundingBox_; }
 
     // The installed family drawn for this font and its CSS weight (100 to 900).
     const std::string& renderFamily() const { return renderFamily_; }
@@ -78,6 +82,7 @@ private:
     CGFloat leading_ = 0;
     CGFloat capHeight_ = 0;
     CGFloat xHeight_ = 0;
+    Rect boundingBox_;
 };
 
 }  // namespace platform::graphics

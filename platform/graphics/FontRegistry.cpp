@@ -1,5 +1,7 @@
 #include "platform/graphics/FontRegistry.h"
 
+#include "platform/foundation/Locale.h"
+
 #include <algorithm>
 #include <set>
 #include <strings.h>
@@ -69,6 +71,11 @@ _PangoContext* FontRegistry::createContext() {
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context, 72);
+    // Han characters take the forms of the user's first language (Japanese, Korean or Chinese
+    // fonts draw them differently); other scripts are unaffected.
+    const auto languages = foundation::Locale::preferredLanguages();
+    if (!languages.empty() && !languages.front().empty())
+        pango_context_set_language(context, pango_language_from_string(languages.front().c_str()));
     return context;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <cairo.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include "platform/graphics/FontRegistry.h"
@@ -29,6 +30,41 @@ std::size_t utf8OffsetOfUtf16(std::string_view text, std::size_t units) {
 }
 
 bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < 1e7f; }
+
+// True for a face whose glyphs are pictures (bitmap or layered colour glyphs, as emoji fonts
+// have): they hold no outline, so they are drawn as images.
+bool hasColorGlyphs(PangoFont* font) {
+    hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+    if (!hb) return false;
+    hb_face_t* face = hb_font_get_face(hb);
+    return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face);
+}
+
+// The glyphs of a run drawn in colour into a bitmap covering their ink, at kColorGlyphScale.
+std::optional<TextOutline::ColorGlyphs> renderColorGlyphs(PangoFont* font, PangoGlyphString* glyphs, Point origin) {
+    PangoRectangle ink;
+    pango_glyph_string_extents(glyphs, font, &ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0) return std::nullopt;
+    const double scale = TextOutline::kColorGlyphScale;
+    const int width = static_cast<int>(std::ceil(ink.width / kUnit * scale));
+    const int height = static_cast<int>(std::ceil(ink.height / kUnit * scale));
+    if (!Bitmap::isAcceptableSize(width, height)) return std::nullopt;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_move_to(cr, -ink.x / kUnit, -ink.y / kUnit);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    pango_cairo_show_glyph_string(cr, font, glyphs);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    auto bitmap = Bitmap::createWithPixels(width, height, Bitmap::Format::ARGB32, cairo_image_surface_get_data(surface),
+                                           static_cast<std::size_t>(cairo_image_surface_get_stride(surface)));
+    cairo_surface_destroy(surface);
+    if (!bitmap) return std::nullopt;
+    Rect rect(origin.x + static_cast<CGFloat>(ink.x / kUnit), origin.y + static_cast<CGFloat>(ink.y / kUnit),
+              static_cast<CGFloat>(width / scale), static_cast<CGFloat>(height / scale));
+    return TextOutline::ColorGlyphs{std::move(bitmap), rect};
+}
 
 struct ByteRun {
     std::size_t start, end;
@@ -125,6 +161,7 @@ public:
         TextOutline result;
         result.usedRect = usedRect();
         result.lineCount = shownLines_;
+        result.unknownGlyphs = pango_layout_get_unknown_glyphs_count(layout_);
         // An unbounded surface: cairo leaves out glyphs that fall outside a bounded target, and
         // the outline must hold every glyph wherever the text stands.
         cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
@@ -138,10 +175,18 @@ public:
             double x = logical.x / kUnit;
             for (GSList* node = line->runs; node; node = node->next) {
                 auto* run = static_cast<PangoGlyphItem*>(node->data);
-                cairo_new_path(cr);
-                cairo_move_to(cr, origin.x + x, origin.y + baselineShift_ + baseline);
-                pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+                Point runOrigin{static_cast<CGFloat>(origin.x + x),
+                                static_cast<CGFloat>(origin.y + baselineShift_ + baseline)};
                 x += pango_glyph_string_get_width(run->glyphs) / kUnit;
+                if (hasColorGlyphs(run->item->analysis.font)) {
+                    if (auto glyphs = renderColorGlyphs(run->item->analysis.font, run->glyphs, runOrigin)) {
+                        result.colorGlyphs.push_back(std::move(*glyphs));
+                    }
+                    continue;
+                }
+                cairo_new_path(cr);
+                cairo_move_to(cr, runOrigin.x, runOrigin.y);
+                pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
                 addPiece(result, cr, colorAt(static_cast<std::size_t>(run->item->offset)));
             }
             if (!pango_layout_iter_next_line(iter)) break;
@@ -266,9 +311,37 @@ void drawOutline(BitmapContext& context, const TextOutline& outline, const TextA
         }
         context.restoreGState();
     }
+    if (fill) {
+        StringDrawing::drawColorGlyphs(context, outline, attributes.foregroundColor.value_or(Color::black()).alpha());
+    }
 }
 
 }  // namespace
+
+void StringDrawing::drawColorGlyphs(BitmapContext& context, const TextOutline& outline, CGFloat alpha) {
+    if (outline.colorGlyphs.empty() || !(alpha > 0)) return;
+    context.saveGState();
+    // A glyph picture is a rectangle: copying it would wipe whatever its transparent corners
+    // cover, so a copy pass lays it over instead (under the glyph itself the two agree).
+    if (context.blendMode() == BlendMode::Copy) context.setBlendMode(BlendMode::Normal);
+    context.setAlpha(alpha);
+    // drawImage places bitmaps upright in y-up space; text coordinates here run downwards
+    // whenever the device matrix flips y (image contexts, or callers' own flips).
+    const bool yDown = context.getCTM().d < 0;
+    for (const TextOutline::ColorGlyphs& glyphs : outline.colorGlyphs) {
+        if (!glyphs.bitmap) continue;
+        if (yDown) {
+            context.saveGState();
+            context.translateCTM(glyphs.rect.origin.x, glyphs.rect.origin.y + glyphs.rect.size.height);
+            context.scaleCTM(1, -1);
+            context.drawImage(Rect(0, 0, glyphs.rect.size.width, glyphs.rect.size.height), *glyphs.bitmap);
+            context.restoreGState();
+        } else {
+            context.drawImage(glyphs.rect, *glyphs.bitmap);
+        }
+    }
+    context.restoreGState();
+}
 
 Size StringDrawing::sizeWithAttributes(std::string_view text, const TextAttributes& attributes) {
     auto guard = FontRegistry::shared().lock();

@@ -8,7 +8,9 @@
 //   foreground colour, an alignment and a line-break mode; the stroke-width attribute (percent
 //   of the point size; positive strokes only, negative fills and strokes) with its stroke
 //   colour; colour runs over ranges of UTF-16 units; the glyph outlines of a laid-out text as
-//   paths, for callers that fill and stroke them with their own context settings.
+//   paths, for callers that fill and stroke them with their own context settings; colour glyphs
+//   (emoji) as images placed in the layout, since they have no outline: drawn in the fill only,
+//   at the fill colour's alpha, never stroked; the count of characters no installed font has.
 // Coordinates: y down, the first line's top at the rectangle's or point's y (line fragment
 //   origin). Without a font the phone's default of a 12-point system font is used.
 // Measurements come from Pango and the installed fonts, so tests should compare sizes with each
@@ -66,13 +68,24 @@ struct TextAttributes {
     std::vector<TextColorRun> colorRuns;
 };
 
+class Bitmap;
+
 // Laid-out glyph outlines grouped by colour, in the layout's coordinates.
 struct TextOutline {
     struct Piece {
         Path path;
         Color color;
     };
+    // A run of colour glyphs drawn into a bitmap (at kColorGlyphScale pixels per point) that
+    // covers rect. Stroke passes skip these: a colour glyph holds no path.
+    struct ColorGlyphs {
+        std::shared_ptr<const Bitmap> bitmap;
+        Rect rect;
+    };
+    static constexpr CGFloat kColorGlyphScale = 2;
     std::vector<Piece> pieces;
+    std::vector<ColorGlyphs> colorGlyphs;
+    int unknownGlyphs = 0;  // characters drawn as an empty box: no installed font has them
     Rect usedRect;   // the lines laid out: origin at the layout's origin, widest line, their height
     int lineCount = 0;
 };
@@ -88,6 +101,8 @@ public:
     // The outlines of the text laid out in rect (limits as for boundingRectWithSize).
     static TextOutline outline(std::string_view text, const Rect& rect, unsigned options,
                                const TextAttributes& attributes);
+    // Draws an outline's colour glyphs into a context with its current blend mode, at alpha.
+    static void drawColorGlyphs(BitmapContext& context, const TextOutline& outline, CGFloat alpha);
 
     // Into the current context of this thread; nothing without one.
     static void drawAtPoint(std::string_view text, Point point, const TextAttributes& attributes);

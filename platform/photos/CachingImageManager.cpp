@@ -16,6 +16,13 @@ using foundation::Dictionary;
 
 namespace {
 
+// "PHImageFileOrientationKey" answers the image orientation (up, down, left, right and their
+// mirrored kinds, 0 to 7) that the delivered image carries, as callers re-make the image with it;
+// the EXIF number (1 to 8) names other turns under the same integers.
+int orientationValue(int exifOrientation) {
+    return static_cast<int>(graphics::imageOrientationFromExif(exifOrientation));
+}
+
 std::filesystem::path fileOf(const AssetRecord& record) {
     return PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(record);
 }
@@ -24,7 +31,7 @@ Dictionary finalInfo(const AssetRecord& record, const std::filesystem::path& fil
     return Dictionary{{kImageResultIsDegradedKey, false},
                       {kImageFileURLKey, foundation::URL::fileURLWithPath(file.string()).absoluteString()},
                       {kImageFileUTIKey, record.uti},
-                      {kImageFileOrientationKey, record.exifOrientation}};
+                      {kImageFileOrientationKey, orientationValue(record.exifOrientation)}};
 }
 
 std::shared_ptr<graphics::Image> imageOf(const std::shared_ptr<graphics::Bitmap>& bitmap, const AssetRecord& record) {

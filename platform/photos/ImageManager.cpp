@@ -20,11 +20,18 @@ using foundation::Value;
 
 namespace {
 
+// "PHImageFileOrientationKey" answers the image orientation (up, down, left, right and their
+// mirrored kinds, 0 to 7) that the delivered image carries, as callers re-make the image with it;
+// the EXIF number (1 to 8) names other turns under the same integers.
+int orientationValue(int exifOrientation) {
+    return static_cast<int>(graphics::imageOrientationFromExif(exifOrientation));
+}
+
 Dictionary fileInfo(const AssetRecord& record, const std::filesystem::path& file) {
     return Dictionary{{kImageResultIsDegradedKey, false},
                       {kImageFileURLKey, foundation::URL::fileURLWithPath(file.string()).absoluteString()},
                       {kImageFileUTIKey, record.uti},
-                      {kImageFileOrientationKey, record.exifOrientation}};
+                      {kImageFileOrientationKey, orientationValue(record.exifOrientation)}};
 }
 
 Value errorValue(const Error& error) {
@@ -128,6 +135,8 @@ ImageRequestID ImageManager::requestImageForAsset_targetSize_contentMode_options
     const int limit = pixelLimitForTarget(record.pixelWidth(), record.pixelHeight(), targetSize, contentMode);
     auto finalInfo = [record, file](const Decoded& decoded) {
         Dictionary info = fileInfo(record, file);
+        // The orientation the delivered image carries (the file's own tag wins over the record's).
+        if (decoded.image) info[kImageFileOrientationKey] = static_cast<int>(decoded.image->imageOrientation());
         if (decoded.error) info[kImageErrorKey] = errorValue(*decoded.error);
         if (decoded.stopped) info[kImageCancelledKey] = true;
         return info;

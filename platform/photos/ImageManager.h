@@ -5,7 +5,8 @@
 //   image); the image keeps the file's orientation (its bitmap as stored, decoded at a reduced
 //   size); synchronous requests answer on the caller's thread before the call returns,
 //   asynchronous ones on the main queue; the info dictionary with "PHImageResultIsDegradedKey"
-//   (NO for a final image), "PHImageFileURLKey", "PHImageFileUTIKey", "PHImageFileOrientationKey" and, on failure,
+//   (NO for a final image), "PHImageFileURLKey", "PHImageFileUTIKey", "PHImageFileOrientationKey" (the image
+//   orientation, 0 to 7, as the delivered image carries it, not the EXIF number) and, on failure,
 //   "PHImageErrorKey"; a cancelled request answers a nil image with "PHImageCancelledKey" and
 //   nothing more. An asynchronous request in the opportunistic delivery mode answers twice: a
 //   degraded image first (a quick decode at an eighth of the size, "PHImageResultIsDegradedKey"

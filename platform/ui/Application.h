@@ -60,6 +60,9 @@ inline constexpr const char* kUIApplicationWillEnterForegroundNotification = "UI
 inline constexpr const char* kUIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 inline constexpr const char* kUIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
+// Posted before the status bar's frame changes (a call bar appearing or going).
+inline constexpr const char* kUIApplicationWillChangeStatusBarFrameNotification =
+    "UIApplicationWillChangeStatusBarFrameNotification";
 inline constexpr const char* kUIApplicationSignificantTimeChangeNotification =
     "UIApplicationSignificantTimeChangeNotification";
 inline constexpr const char* kUIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";

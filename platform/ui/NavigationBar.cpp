@@ -1,10 +1,12 @@
 #include "platform/ui/NavigationBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -31,6 +33,9 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame), tintColor_(kDefau
     shadowView_->setUserInteractionEnabled(false);
     backgroundView_ = std::make_shared<ImageView>(Rect{0, 0, frame.size.width, frame.size.height});
     backgroundView_->setUserInteractionEnabled(false);
+    statusBackdrop_ = std::make_shared<ImageView>(Rect{0, 0, frame.size.width, 0});
+    statusBackdrop_->setUserInteractionEnabled(false);
+    statusBackdrop_->setHidden(true);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(graphics::Font::boldSystemFontOfSize(17));
     titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
@@ -59,6 +64,7 @@ void NavigationBar::setShadowImage(std::shared_ptr<graphics::Image> image) {
 void NavigationBar::setTranslucent(bool translucent) {
     translucent_ = translucent;
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 void NavigationBar::setBarStyle(BarStyle style) {
@@ -66,11 +72,13 @@ void NavigationBar::setBarStyle(BarStyle style) {
     if (style == BarStyle::BlackTranslucent) translucent_ = true;
     if (!titleColor_) titleLabel_->setTextColor(style == BarStyle::Default ? Color::black() : Color::white(1));
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 void NavigationBar::setBarTintColor(std::optional<Color> color) {
     barTintColor_ = color;
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 void NavigationBar::setTintColor(Color color) {
@@ -241,11 +249,33 @@ void NavigationBar::drawRect(const Rect& rect) {
     if (currentBackgroundImage()) return;  // the background view shows it
     auto context = graphics::getCurrentContext();
     if (!context) return;
+    context->setFillColor(fillColour());
+    context->fillRect(bounds());
+}
+
+Color NavigationBar::fillColour() const {
     Color fill = barTintColor_ ? *barTintColor_
                                : (barStyle_ == BarStyle::Default ? Color::white(0.97) : Color::white(0.07));
     if (translucent_) fill = fill.withAlpha(fill.alpha() * 0.85);
-    context->setFillColor(fill);
-    context->fillRect(bounds());
+    return fill;
+}
+
+void NavigationBar::layoutStatusBackdrop() {
+    const CGFloat above = frame().origin.y;
+    const CGFloat statusHeight = Application::sharedApplication().statusBarFrame().size.height;
+    const bool attached = above > 0 && statusHeight > 0 && std::fabs(above - statusHeight) < 0.5;
+    statusBackdrop_->setHidden(!attached);
+    if (!attached) return;
+    statusBackdrop_->setFrame(Rect{0, -above, bounds().size.width, above});
+    if (auto image = currentBackgroundImage()) {
+        statusBackdrop_->setBackgroundColor(std::nullopt);
+        statusBackdrop_->setContentMode(ContentMode::ScaleToFill);
+        statusBackdrop_->setImage(image);
+    } else {
+        statusBackdrop_->setImage(nullptr);
+        statusBackdrop_->setBackgroundColor(fillColour());
+    }
+    if (statusBackdrop_->superview().get() != this) insertSubview_atIndex(statusBackdrop_, 0);
 }
 
 void NavigationBar::layoutSubviews() {
@@ -260,6 +290,7 @@ void NavigationBar::layoutSubviews() {
     backgroundView_->setFrame(box);
     if (backgroundView_->superview().get() != this) insertSubview_atIndex(backgroundView_, 0);
     else sendSubviewToBack(backgroundView_);
+    layoutStatusBackdrop();
 
     // Shadow line under the bottom edge.
     if (shadowImage_) {

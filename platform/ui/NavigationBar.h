@@ -7,7 +7,9 @@
 //   styles), made 85% opaque while translucent. A subclass whose drawRect draws nothing shows only
 //   its background image and background colour. Under the bar's bottom edge lies a
 //   shadow line: the shadow image when one is set (an empty image hides it), else a 1-point grey
-//   hairline.
+//   hairline. A bar that sits right under the status bar (a navigation controller's bar) carries
+//   its look up behind the status bar, as the phone's bars attached to the screen's top do: a
+//   backdrop view above the bar's top edge shows the same background image or fill.
 // Layout (layoutSubviews, virtual so subclasses can move item views afterwards): left items from
 //   16 points off the left edge inwards, right items from 16 points off the right edge, 8 points
 //   apart, each centred vertically; a fixed space adds its width (a negative one pulls the next
@@ -100,12 +102,15 @@ private:
     std::vector<ItemView> makeItemViews(const std::vector<std::shared_ptr<BarButtonItem>>& items);
     void watchTopItem();
     std::shared_ptr<graphics::Image> currentBackgroundImage() const;
+    Color fillColour() const;
+    void layoutStatusBackdrop();
     void backTapped();
 
     std::map<BarMetrics, std::shared_ptr<graphics::Image>> backgroundImages_;
     std::shared_ptr<graphics::Image> shadowImage_;
     std::shared_ptr<ImageView> shadowView_;
     std::shared_ptr<ImageView> backgroundView_;
+    std::shared_ptr<ImageView> statusBackdrop_;
     std::optional<Color> barTintColor_;
     std::optional<Color> titleColor_;
     Color tintColor_;

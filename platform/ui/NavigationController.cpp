@@ -154,6 +154,9 @@ void NavigationController::transition(Stack next, bool animated, Direction direc
             delegate->navigationController_didShowViewController_animated(*self, newTop, animated);
         }
         self->transitioning_ = false;
+        // The bar may have been shown or hidden while the views slid (a page with a bar popped
+        // back to one without): the top view takes the content frame of the bar as it is now.
+        self->layoutContent();
         while (!self->transitioning_ && !self->waiting_.empty()) {
             auto waiting = std::move(self->waiting_.front());
             self->waiting_.erase(self->waiting_.begin());
@@ -231,7 +234,9 @@ void NavigationController::setNavigationBarHidden_animated(bool hidden, bool ani
     const Rect above = Rect{0, -NavigationBar::kHeight, shown.size.width, NavigationBar::kHeight};
     bar->setHidden(false);
     if (!hidden) bar->setFrame(above);
+    // The top view moves with the bar only when it is on screen (see layoutContent).
     auto topView = topViewController() && topViewController()->isViewLoaded() ? topViewController()->view() : nullptr;
+    if (topView && topView->superview() != view()) topView = nullptr;
     const Rect content = contentFrame();
     View::animateWithDuration_delay_options_animations_completion(
         0.2, 0, kViewAnimationOptionCurveEaseInOut,
@@ -260,9 +265,13 @@ void NavigationController::layoutContent() {
     if (!transitioning_) {
         bar->setFrame(Rect{box.origin.x, box.origin.y + top, box.size.width, NavigationBar::kHeight});
         bar->setHidden(barHidden_);
+        bar->setNeedsLayout();  // its backdrop behind the status bar follows its place
     }
     if (!transitioning_) {
-        if (auto topController = topViewController(); topController && topController->isViewLoaded()) {
+        // Only a view that is on screen here: a page that shows or hides the bar while it loads
+        // is still being built at the screen's size, and the push places it once it is loaded.
+        if (auto topController = topViewController(); topController && topController->isViewLoaded() &&
+                                                      topController->view()->superview() == view()) {
             topController->view()->setFrame(contentFrame());
         }
     }

@@ -321,7 +321,6 @@ void SPXNavigationController::imagePickerControllerDidCancel(platform::ui::ViewC
 void SPXNavigationController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
     SPXImageCropViewControllerContract* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage,
     bool beautyTapped) {
-    (void)beautyTapped;
     cameraViewController_ = nullptr;
     auto editor = makeEditor();
     if (!editor) return;
@@ -339,6 +338,8 @@ void SPXNavigationController::imageCropViewController_didFinishCropImage_withRes
         page->setFitImageView(nullptr);
     }
     isStartPreload_ = false;
+    // Beauty on the crop page opens the beauty screen over the new editor.
+    if (beautyTapped) imageEditViewControllerDidSelectBeautyMode(editor.get());
 }
 
 void SPXNavigationController::imageCropViewController_shareImageWithoutEditing_resolutionImage_previewHeight(

@@ -168,16 +168,17 @@ std::shared_ptr<View> SPXCameraIntroView::makePage(int index, std::uint32_t rgb,
 
 void SPXCameraIntroView::startIntroView() {
     if (auto top = topMenuView_.lock()) top->setUserInteractionEnabled(false);
-    // The page dots.
-    pageIndicatorView_ = std::make_shared<View>(Rect(0, 0, 3 * 6 + 2 * 8, 6));
+    // The page dots: on the intro itself, so they stay put while the pages scroll.
+    pageIndicatorView_ = std::make_shared<View>(Rect(0, 0, 68, 10));
     for (int i = 0; i < 3; ++i) {
-        auto dot = std::make_shared<View>(Rect(static_cast<float>(i) * 14, 0, 6, 6));
-        dot->layer()->setCornerRadius(3);
-        dot->setBackgroundColor(Color::white(1));
+        auto dot = std::make_shared<View>(Rect(0, 0, 10, 10));
+        dot->setCenter({5.0f + 28.0f * static_cast<float>(i), 5});
+        dot->layer()->setCornerRadius(5);
+        dot->setBackgroundColor(Color::white(1, 0.5f));
         dot->setTag(kFirstPageMarkTag + i);
         pageIndicatorView_->addSubview(dot);
     }
-    pageIndicatorView_->setCenter({frame().size.width / 2, screenCenter_.y + 150});
+    pageIndicatorView_->setFrame(Rect(screenCenter_.x - 34, screenCenter_.y + 96, 68, 10));
     pageIndicatorView_->setUserInteractionEnabled(false);
     addSubview(pageIndicatorView_);
     showPageMarkAtPageIndex(0);
@@ -271,7 +272,11 @@ void SPXCameraIntroView::showPageMarkAtPageIndex(int page) {
     currentPageMark_ = page;
     if (!pageIndicatorView_) return;
     for (int i = 0; i < 3; ++i) {
-        if (auto dot = pageIndicatorView_->viewWithTag(kFirstPageMarkTag + i)) dot->setAlpha(i == page ? 1.0f : 0.4f);
+        if (auto dot = pageIndicatorView_->viewWithTag(kFirstPageMarkTag + i)) dot->setBackgroundColor(Color::white(1, 0.5f));
+    }
+    // The page's dot fills in.
+    if (auto dot = pageIndicatorView_->viewWithTag(kFirstPageMarkTag + page)) {
+        View::animateWithDuration_animations_completion(0.4, [dot] { dot->setBackgroundColor(Color::white(1)); }, nullptr);
     }
 }
 

@@ -204,7 +204,8 @@ void SPXCameraViewController::bottomMenuView_didTapVignettingButton(SPXCameraBot
     }
     checkResetStatus();
     if (cameraBottomMenuView_) cameraBottomMenuView_->updateVignettingButton();
-    updateViewFinderCropArea(false);
+    // The vignette is a stage of the live chain: the chain is built again with it.
+    updateViewFinderCropArea(true);
 }
 
 void SPXCameraViewController::bottomMenuView_didTouched_point_event(SPXCameraBottomMenuView* bar,
@@ -308,6 +309,10 @@ void SPXCameraViewController::hideToastMenu_animation(std::uint32_t name, bool a
 }
 
 void SPXCameraViewController::hideMenuView(const std::shared_ptr<View>&) {
+    // The transient views go: a series' preview and, unless the one-touch pointer keeps it, the
+    // focus mark.
+    hideShootPreview();
+    if (cameraFocusView_ && SPXSettings::getOneTouchMode() != 1) cameraFocusView_->showFocusView(false);
     for (const auto& sub : view()->subviews()) {
         if (auto tooltip = std::dynamic_pointer_cast<SPXSmartTooltip>(sub)) tooltip->removeSmartTooltip();
     }
@@ -907,11 +912,19 @@ void SPXCameraViewController::gestureControllerDidSelectGallery() {
 
 void SPXCameraViewController::openRecentPhotoAlbum() {
     cancelAllTimer();
+    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
+    // The newest photo, in the photo view.
+    presentAlbum_atIndex_lastAlbumState_shouldShowImageEnd(nullptr, -1, false, true);
+}
+
+void SPXCameraViewController::presentAlbum_atIndex_lastAlbumState_shouldShowImageEnd(
+    const std::shared_ptr<platform::foundation::Object>& asset, std::int32_t index, bool lastAlbumState,
+    bool shouldShowImageEnd) {
     if (!SPXGalleryControllerContract::maker()) {
+        SPXActivityHUD::dismiss();
         SPXLogNotAvailable("SPXGalleryController");
         return;
     }
-    if (SPXUtility::isProgressBarShowDevice()) SPXActivityHUD::showInCenter(view());
     willAppearModalView(true);
     auto self = std::static_pointer_cast<SPXCameraViewController>(shared_from_this());
     auto config = SPXGalleryHelper::setupSkipCropConfig(
@@ -920,5 +933,21 @@ void SPXCameraViewController::openRecentPhotoAlbum() {
     auto router = std::dynamic_pointer_cast<SPXGalleryControllerDelegate>(navigationController());
     galleryController_ = SPXGalleryControllerContract::maker()(router ? std::weak_ptr<SPXGalleryControllerDelegate>(router)
                                                                       : std::weak_ptr<SPXGalleryControllerDelegate>(self));
-    if (galleryController_) galleryController_->launchGalleryWithConfig(config);
+    if (!galleryController_) return;
+    galleryController_->setShouldSaveLastState(true);
+    galleryController_->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config, asset, index,
+                                                                                              lastAlbumState, shouldShowImageEnd);
+}
+
+void SPXCameraViewController::goToCropView_imagePickerController(
+    const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo,
+    const std::shared_ptr<platform::ui::NavigationController>& picker) {
+    auto image = mediaInfo ? mediaInfo->fullScreenImage() : nullptr;
+    if (mediaInfo && SPXGalleryHelper::checkSizeOfImage(image)) {
+        if (auto owner = delegate())
+            owner->imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(picker, mediaInfo, image);
+        return;
+    }
+    // Too small: the gallery helper has shown its alert; the camera runs again.
+    upgradeOrStartCamera(true);
 }

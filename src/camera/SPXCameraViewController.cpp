@@ -42,7 +42,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXTooltipManager.h"
@@ -151,9 +157,10 @@ void SPXCameraViewController::viewDidLoad() {
     updateZoomSliderFrameWithAnimation(false);
     updateExposureSliderFrameWithAnimation(false);
     registerGesture();
+    showOneTouchGuideIfNeeded();
+    showOneTouchFocusIfNeeded();
     showTimerCountIfNeeded();
     showGridIfNeededWithAnimation(true);
-    if (statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
     if (!SPXUtility::isAvaiableCamera() && isFirstLanuch_) processAfterSessionStart();
 }
 
@@ -200,6 +207,10 @@ void SPXCameraViewController::setupCameraArea() {
     }
     clearFaceRecords();
     filterFioro_ = std::make_shared<FilterFioro>();
+    // The veil outside the ratio's crop takes the skin's background colour.
+    if (auto mask = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(30)->alpha(0.8f))) {
+        filterFioro_->updateMaskColor(*mask);
+    }
     if (camManager_) camManager_->addObservers();
     startMotionManager();
     if (camManager_) camManager_->startCameraCapture();
@@ -242,17 +253,40 @@ std::optional<Rect> SPXCameraViewController::focusViewFrame() {
 void SPXCameraViewController::handleSingleTap(platform::ui::TapGestureRecognizer& tap) {
     // The stamp menu's canvas takes the taps meanwhile.
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr; stamp && stamp->isStampMode()) return;
+    const std::uint32_t menu = statusManager_->currentShowingToastMenuName();
+    if (menu == 1 || menu == 3) {
+        if (cameraFocusView_) cameraFocusView_->showFocusView(false);
+        if (zoomSlider_) zoomSlider_->deactivate();
+        if (exposureSlider_) exposureSlider_->deactivate();
+    } else {
+        hideMenuView(nullptr);
+    }
+    // Only taps on the preview band count, and none while the curtain is closed.
+    const unsigned ratio = statusManager_->cameraRatio();
+    const float top = SPXCameraViewLayout::curtainTopSize(ratio).height;
+    const float y = tap.locationInView(view().get()).y;
+    if (y < top || y > top + SPXCameraViewLayout::previewSizeWithCameraRatio(ratio).height || isShowingShutter()) return;
     if (statusManager_->oneTouchMode() == 1) {
         handleTakeButton();
         return;
     }
+    if (menu == 1 || menu == 3 || menu == 4) {
+        hideToastMenuWithAnimation(true);
+        return;
+    }
+    if (exposureSlider_) exposureSlider_->activate();
+    if (zoomSlider_) zoomSlider_->activate();
     // With a circle or band, the tap also moves the sharp area there (the overlay reports the
     // end of the tap: the state takes the geometry and the chain is rebuilt).
     const int type = statusManager_->outFocusingType();
     auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
-    if (auto overlay = fx ? fx->outFocusView() : nullptr; overlay && (type == 0 || type == 1))
+    if (auto overlay = fx ? fx->outFocusView() : nullptr; overlay && (type == 0 || type == 1)) {
+        if (zoomSliderView_ && zoomSliderView_->superview() == view()) view()->insertSubview_belowSubview(overlay, zoomSliderView_);
         overlay->changeOutFocusCenterWithTapGesture(tap);
+    }
     focusToPoint_focusType(tap.locationInView(captureView_.get()), 1);
+    if (auto camera = camManager_ ? camManager_->inputCamera() : nullptr; camera && camera->isFocusPointOfInterestSupported())
+        TapsyTracker::didClickWithAreaId_action("cmr_tap", "focus");
 }
 
 void SPXCameraViewController::handleSwipeLeft() {
@@ -298,7 +332,10 @@ void SPXCameraViewController::handleSwipeRight() {
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_tap", "flicksetfilter", model->filterName());
 }
 
-void SPXCameraViewController::handleSwipeDown() { toggleCamera(); }
+void SPXCameraViewController::handleSwipeDown() {
+    // A swipe over the out-focus area moves the area; it never switches cameras.
+    if (!isOutFocusLayerShowing()) toggleCamera();
+}
 
 void SPXCameraViewController::changeZoomScale_transform(float scale, const platform::ui::Transform3D& transform) {
     statusManager_->setLiveZoomScale(std::clamp(scale, SPXCameraViewfinderGestures::kMinZoom, SPXCameraViewfinderGestures::kMaxZoom));
@@ -625,6 +662,17 @@ void SPXCameraViewController::addObservers() {
             else s->showNotAvailableCameraAlert();
         });
     }));
+    // A tap focus watches its subject: when the scene changes the camera goes back to continuous focus.
+    if (auto camera = camManager_ ? camManager_->inputCamera() : nullptr) {
+        observers_.push_back(center.addObserver(platform::capture::kAVCaptureDeviceSubjectAreaDidChangeNotification,
+                                                camera.get(), [weak](const Notification&) {
+                                                    auto run = [weak] {
+                                                        if (auto s = weak.lock()) s->subjectAreaDidChange();
+                                                    };
+                                                    if (DispatchQueue::main()->isCurrent()) run();
+                                                    else DispatchQueue::main()->async(run);
+                                                }));
+    }
     if (camManager_) camManager_->addObservers();
 }
 
@@ -914,13 +962,10 @@ void SPXCameraViewController::cameraManager_didChangeToFrontCamera(SPXCamManager
     prepareFilter();
 }
 
+// Does nothing: the recent-photo loader stores the identifier of the photo it shows. Storing the
+// new photo's identifier here, before the loader runs, would make it skip the new photo.
 void SPXCameraViewController::assetWriter_didAcquireAssetIdentifier(const std::shared_ptr<SPXAssetWriter>&,
-                                                                    const std::optional<std::string>& identifier) {
-    std::weak_ptr<SPXCameraViewController> weak = self();
-    DispatchQueue::main()->async([weak, identifier] {
-        if (auto s = weak.lock(); s && identifier) s->statusManager_->setLastSavedPhotoIdentifier(identifier);
-    });
-}
+                                                                    const std::optional<std::string>&) {}
 
 int SPXCameraViewController::faceCount() const {
     std::lock_guard lock(faceMutex_);
@@ -1145,6 +1190,21 @@ void SPXCameraViewController::changeNextRatioMode() {
     }
     setRatioModeToNext();
     processAfterChangeRatio();
+    refocusOnOutFocusArea();
+}
+
+void SPXCameraViewController::refocusOnOutFocusArea() {
+    const std::int32_t type = statusManager_->outFocusingType();
+    if (type != 0 && type != 1) return;
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    auto overlay = fx ? fx->outFocusView() : nullptr;
+    if (!overlay) return;
+    // The area shows briefly where it now lies, and the camera focuses on its centre.
+    if (zoomSliderView_ && zoomSliderView_->superview() == view()) view()->insertSubview_belowSubview(overlay, zoomSliderView_);
+    else view()->addSubview(overlay);
+    overlay->showOutFocusingLayer();
+    overlay->hideOutFocusingLayerAfterDelay(0.5);
+    if (captureView_) focusToPoint_focusType(view()->convertPoint_toView(overlay->centerPointInOutfocusView(), captureView_.get()), 1);
 }
 
 void SPXCameraViewController::setRatioModeToNext() {
@@ -1172,8 +1232,33 @@ void SPXCameraViewController::setRatioModeToNext() {
 
 void SPXCameraViewController::processAfterChangeRatio() {
     Application::sharedApplication().beginIgnoringInteractionEvents();
+    hideMenuView(nullptr);
+    showOneTouchGuideIfNeeded();
+    showTimerCountIfNeeded();
+    if (guideView_) {
+        // The grid and level come back after the re-layout (updateRatioModeWithAnimation).
+        guideView_->showGrid_animation(false, false);
+        guideView_->showInclinometer_isTemporary(false, true);
+        guideView_->updateShutterFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio());
+    }
     updateRatioModeWithAnimation(true);
+    refreshCameraViewModeWithAnimation(true);
     DispatchQueue::main()->after(0.3, [] { Application::sharedApplication().endIgnoringInteractionEvents(); });
+}
+
+void SPXCameraViewController::refreshCameraViewModeWithAnimation(bool animated) {
+    updateZoomSliderFrameWithAnimation(animated);
+    updateExposureSliderFrameWithAnimation(animated);
+    updateResetButtonFrameWithAnimation(animated);
+    if (topMenuView_) topMenuView_->updateRatioMode();
+    if (cameraBottomMenuView_) {
+        cameraBottomMenuView_->updateRatioMode(statusManager_->cameraRatio());
+        cameraBottomMenuView_->updateViewWithAnimation(animated);
+    }
+    if (liveController_) {
+        if (auto menu = liveController_->toastMenuSubWithName(statusManager_->currentShowingToastMenuName())) menu->updateExtraButtons();
+        if (auto split = liveController_->liveSplitShootController()) split->invalidateCameraRatio();
+    }
 }
 
 void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
@@ -1200,23 +1285,17 @@ void SPXCameraViewController::updateRatioModeWithAnimation(bool animated) {
         filterFioroParam_.screenPixelSize = SPXCameraUtils::limitedPreviewSizeWithPreviewSize_frameBufferSize(
             SPXCameraViewLayout::captureViewFrameWithPreviewRatio(ratio).size, camManager_->sampleBufferSize());
     }
-    // The bars follow the new preview.
-    if (topMenuView_) topMenuView_->updateRatioMode();
-    if (cameraBottomMenuView_) {
-        cameraBottomMenuView_->updateRatioMode(statusManager_->cameraRatio());
-        cameraBottomMenuView_->updateViewWithAnimation(animated);
-    }
-    updateZoomSliderFrameWithAnimation(animated);
-    updateExposureSliderFrameWithAnimation(animated);
-    updateResetButtonFrameWithAnimation(animated);
-    if (shrink == nine) {
-        updateViewFinderCropArea(true);
-    } else {
-        std::weak_ptr<SPXCameraViewController> weak = self();
-        DispatchQueue::main()->after(duration + 0.05, [weak] {
-            if (auto s = weak.lock()) s->updateViewFinderCropArea(true);
-        });
-    }
+    // The grid and level come back once the preview has its new frame; the crop follows the
+    // preview before the animation when it grows without 9:16 or shrinks with 9:16 involved.
+    std::weak_ptr<SPXCameraViewController> weak = self();
+    DispatchQueue::main()->after(duration + 0.05, [weak, later = shrink != nine] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->showGridIfNeededWithAnimation(true);
+        s->showInclinometerIfNeeded();
+        if (later) s->updateViewFinderCropArea(true);
+    });
+    if (shrink == nine) updateViewFinderCropArea(true);
 }
 
 // ---- Top bar actions ---------------------------------------------------------------------------
@@ -1238,6 +1317,27 @@ void SPXCameraViewController::toggleCamera() {
     // The switch happens behind the closed curtain (didShowShutter).
     isTogglingCamera_ = true;
     showShutter_animated(true, true);
+}
+
+void SPXCameraViewController::changeBeautyCameraMode() {
+    SPXSettings::setCameraStartType_isSync(4, false);
+    SPXSettings::setBeautyCameraStartType_isSync(1, false);
+    SPXSettings::setRatioMode_isSync(0, true);
+    cameraStartType_ = 4;
+    statusManager_->resetWithCameraStartType(4);
+    if (sectionManager_) sectionManager_->resetSplitshoot();
+    cameraSupportType_ = toggleCameraSupportTypeToFront();
+    processAfterChangeRatio();
+    // The beauty camera shoots with the front camera.
+    if (statusManager_->devicePositionMode() == 1) toggleCamera();
+}
+
+void SPXCameraViewController::changeDirectCameraMode() {
+    SPXSettings::setCameraStartType_isSync(10, true);
+    cameraStartType_ = 10;
+    cameraSupportType_ = SPXSettings::getCommonCameraStartType() == 1 ? toggleCameraSupportTypeToFront()
+                                                                       : toggleCameraSupportTypeToBack();
+    processAfterChangeRatio();
 }
 
 void SPXCameraViewController::cameraTopMenuView_didTapRatioButton(SPXCameraTopMenuView2*) {
@@ -1350,6 +1450,7 @@ void SPXCameraViewController::cameraTopMenuView_didTapOneTouchButton(SPXCameraTo
     statusManager_->setOneTouchMode(on ? 1 : 0);
     SPXSettings::setOneTouchMode_isSync(on ? 1 : 2, true);
     tap(on ? "touchonbutton" : "touchoffbutton");
+    showOneTouchFocus(on);
     if (guideView_) {
         if (on) guideView_->showOneTouchGuideWithAnimation(true);
         else guideView_->hideOneTouchGuideWithAnimation(true);
@@ -1499,8 +1600,19 @@ void SPXCameraViewController::takePictureAction() {
     if (i >= n) return;
     isTakingPicture_ = true;
     view()->setUserInteractionEnabled(false);
+    // Downloads of decorations wait while the shot is processed.
+    SPXRemoteDecoPreLoader::sharedPreLoader()->suspendAllQueues(true);
     tap(n == i + 1 ? "shutterbutton" : "splitshutterbutton");
+    // Nothing else moves while the shot is taken: buttons, countdown, a gallery pull, menus,
+    // the one-touch pointer, running animations.
+    enableButtons(false);
     cancelAllTimer();
+    if (viewfinderGestures_) cancelGesture(viewfinderGestures_->cameraPanGesture());
+    hideMenuView();
+    showOneTouchFocus(false);
+    hideToastMenuWithAnimation(true);
+    cleanPreviewArea();
+    view()->layer()->removeAllAnimations();
     updateUseLiveFilter();
     cameraCaptureOn_ = true;
     if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
@@ -1659,9 +1771,10 @@ void SPXCameraViewController::didShowShutter(bool shown) {
 void SPXCameraViewController::showTimerCountIfNeeded() {
     const std::uint32_t mode = statusManager_->timerMode();
     if (cameraBottomMenuView_ && mode != 0) cameraBottomMenuView_->showTimer_isShow(timerCountWithTimerMode(mode), true);
-    if (!guideView_) return;
-    if (currentTimerNumer_ > 0) return;
-    guideView_->updateTimerCount_animation(0, false);
+}
+
+void SPXCameraViewController::showOneTouchGuideIfNeeded() {
+    if (guideView_ && statusManager_->oneTouchMode() == 1) guideView_->showOneTouchGuideWithAnimation(true);
 }
 
 void SPXCameraViewController::showGridIfNeededWithAnimation(bool animated) {
@@ -1672,15 +1785,69 @@ void SPXCameraViewController::showInclinometerIfNeeded() {
     if (guideView_ && statusManager_->inclinometerMode() == 1) guideView_->showInclinometer_isTemporary(true, false);
 }
 
+// The indicator's point for a continuous focus: the out-focus area's centre with a circle or
+// line, else the viewfinder's centre (capture-view coordinates).
+platform::graphics::Point SPXCameraViewController::continuousFocusViewPoint() {
+    const std::int32_t type = statusManager_->outFocusingType();
+    auto fx = liveController_ ? liveController_->liveFXController() : nullptr;
+    auto overlay = fx ? fx->outFocusView() : nullptr;
+    if (overlay && (type == 0 || type == 1)) return view()->convertPoint_toView(overlay->centerPointInOutfocusView(), captureView_.get());
+    const Size size = captureView_->bounds().size;
+    return {size.width / 2, size.height / 2};
+}
+
 void SPXCameraViewController::changeToContinuousAutoFocus() {
     if (!camManager_ || !captureView_) return;
-    const Size size = captureView_->bounds().size;
-    const platform::graphics::Point centre{size.width / 2, size.height / 2};
-    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(2, 2, {0.5f, 0.5f}, false);
+    // The user is dragging the one-touch pointer: it decides the focus.
+    if (auto pan = viewfinderGestures_ ? viewfinderGestures_->oneTouchFocusPanGesture() : nullptr;
+        pan && pan->state() == platform::ui::GestureRecognizerState::Changed)
+        return;
+    const std::int32_t type = statusManager_->outFocusingType();
+    const Point point = continuousFocusViewPoint();
+    Point interest{0.5f, 0.5f};
+    if (type == 0 || type == 1) {
+        std::optional<Size> aperture;
+        if (auto camera = camManager_->inputCamera()) {
+            const auto dims = camera->activeFormat().dimensions;
+            if (dims.width > 0 && dims.height > 0) aperture = Size(static_cast<float>(dims.width), static_cast<float>(dims.height));
+        }
+        const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
+        interest = SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
+    }
+    camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(2, 2, interest, false);
     if (cameraFocusView_) {
-        cameraFocusView_->setCenter(captureView_->convertPoint_toView(centre, view().get()));
+        cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
         cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 0);
     }
+}
+
+void SPXCameraViewController::subjectAreaDidChange() { changeToContinuousAutoFocus(); }
+
+void SPXCameraViewController::cameraManager_didChangeAdjustingFocus(SPXCamManager*, const Dictionary& change) {
+    // Continuous focus began adjusting by itself: the indicator shows where.
+    auto camera = camManager_ ? camManager_->inputCamera() : nullptr;
+    if (!camera || !captureView_ || !cameraFocusView_) return;
+    if (camera->focusMode() != platform::capture::CaptureFocusMode::ContinuousAutoFocus) return;
+    const auto found = change.find(platform::capture::kKeyValueChangeNewKey);
+    if (found == change.end() || found->second.integerValue() != 1 || !cameraFocusView_->isHidden()) return;
+    const Point point = continuousFocusViewPoint();
+    cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
+    cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 0);
+}
+
+// ---- One-touch focus ---------------------------------------------------------------------------
+
+void SPXCameraViewController::showOneTouchFocus(bool show) {
+    if (cameraFocusView_) {
+        cameraFocusView_->setAlwaysShowing(show);
+        cameraFocusView_->showFocusView(show);
+        cameraFocusView_->showOneTouchFocusView(show);
+    }
+    if (auto pan = viewfinderGestures_ ? viewfinderGestures_->oneTouchFocusPanGesture() : nullptr) pan->setEnabled(show);
+}
+
+void SPXCameraViewController::showOneTouchFocusIfNeeded() {
+    if (statusManager_->oneTouchMode() == 1) showOneTouchFocus(true);
 }
 
 // ---- Shot processing ---------------------------------------------------------------------------
@@ -1804,6 +1971,7 @@ void SPXCameraViewController::releaseTakeActionHolding() {
     view()->setUserInteractionEnabled(true);
     SPXActivityHUD::dismiss();
     isTakingPicture_ = false;
+    enableButtons(true);
 }
 
 void SPXCameraViewController::takeActionFailProcess() {
@@ -1817,10 +1985,26 @@ void SPXCameraViewController::resetSplitshoot() {
     updateVignettingAreaRect();
 }
 
+void SPXCameraViewController::recoverGuideAfterCapturePhoto() {
+    runToMainThread([this] {
+        showTimerCountIfNeeded();
+        showOneTouchFocusIfNeeded();
+        if (auto thumbs = cameraBottomMenuView_ ? cameraBottomMenuView_->splitshootThumbnailView() : nullptr) thumbs->updateSectionsLayout();
+    });
+}
+
+void SPXCameraViewController::cancelGesture(const std::shared_ptr<platform::ui::GestureRecognizer>& recognizer) {
+    // Disabling a recogniser that has begun cancels it.
+    if (!recognizer || recognizer->state() == platform::ui::GestureRecognizerState::Possible) return;
+    recognizer->setEnabled(false);
+    recognizer->setEnabled(true);
+}
+
 void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
                                                               const std::shared_ptr<SPXCameraShootInfo>& info) {
     cameraCaptureOn_ = false;
     resumeCameraAfterCapturePhoto();
+    recoverGuideAfterCapturePhoto();
     if (!image || !checkAvailableDiskSpace()) {
         takeActionFailProcess();
         return;
@@ -1865,7 +2049,8 @@ void SPXCameraViewController::processProcessedImage_shootInfo(ImagePtr image,
     }
     const std::string key = platform::foundation::UUID::create().UUIDString();
     statusManager_->setRecentPhotoThumbnailKey(key);
-    statusManager_->resetAlbumStatus();
+    showPreviewAfterShoot(image);
+    updateRecentPhoto(image);
     Dictionary metadata = currentCaptureMetaData(image);
     auto data = platform::graphics::imageJPEGRepresentation(*image, 1.0f);
     if (!data) {
@@ -1886,8 +2071,15 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
         if (writer) {
             writer->savePhotoData_metaData_photoKey_completion(
                 data, metadata, key,
-                [done](const std::optional<std::string>&, const std::optional<platform::foundation::Error>& error) {
-                    if (error) platform::foundation::log("SPXCameraViewController: the photo was not saved: " + error->localizedDescription());
+                [weak, done](const std::optional<std::string>&, const std::optional<platform::foundation::Error>& error) {
+                    if (error) {
+                        platform::foundation::log("SPXCameraViewController: the photo was not saved: " + error->localizedDescription());
+                        // The button showed the failed shot: back to the library's newest photo.
+                        DispatchQueue::main()->async([weak] {
+                            auto s = weak.lock();
+                            if (s && s->cameraBottomMenuView_) s->cameraBottomMenuView_->loadRecentPhotoThumbnailFromRecentAsset();
+                        });
+                    }
                     done->signal();
                 });
         } else {
@@ -1897,5 +2089,125 @@ void SPXCameraViewController::queueSave(platform::foundation::Data data, Diction
             if (auto s = weak.lock()) s->releaseTakeActionHolding();
         });
         if (!done->wait(kSaveWait)) platform::foundation::log("SPXCameraViewController: the photo writer did not answer in time");
+        // The saving pie stops with the last queued save.
+        auto queue = weakQueue.lock();
+        if (!queue || queue->operationCount() < 2) {
+            // Queued, not waited for: the main thread may itself be waiting for this queue.
+            DispatchQueue::main()->async([weak] {
+                auto s = weak.lock();
+                if (s && s->cameraBottomMenuView_) s->cameraBottomMenuView_->stopRecentPhotoAnimation();
+            });
+        }
+    });
+}
+
+void SPXCameraViewController::updateRecentPhoto(const ImagePtr& image) {
+    runToMainThread([this, image] {
+        statusManager_->resetAlbumStatus();
+        if (!cameraBottomMenuView_ || !image) return;
+        // A 156-pixel square at the photo's scale, cut from its centre.
+        const long side = static_cast<long>(156.0f / std::max(image->scale(), 1.0f));
+        cameraBottomMenuView_->updateAssetThumbnail(UIImageSPXAdditions::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+            image, side, 0, 0, platform::graphics::InterpolationQuality::High));
+        cameraBottomMenuView_->startRecentPhotoAnimation();
+    });
+}
+
+// ---- Preview after a split shoot ---------------------------------------------------------------
+
+void SPXCameraViewController::setupShootPreview() {
+    if (shootPreviewShadowView_) return;
+    shootPreviewShadowView_ = std::make_shared<View>(view()->bounds());
+    shootPreviewShadowView_->setUserInteractionEnabled(false);
+    shootPreviewShadowView_->setBackgroundColor(platform::graphics::Color::black());
+    shootPreviewShadowView_->setAlpha(0);
+    addSubView_atOrder(shootPreviewShadowView_, 12);
+    shootPreviewImageView_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    shootPreviewImageView_->setAlpha(0);
+    auto layer = shootPreviewImageView_->layer();
+    layer->setShadowColor(platform::graphics::Color::rgbHex(0x000000));
+    layer->setShadowOpacity(0.85f);
+    layer->setShadowOffset({0, 0});
+    layer->setShadowRadius(2.0f);
+    addSubView_atOrder(shootPreviewImageView_, 13);
+}
+
+void SPXCameraViewController::showPreviewAfterShoot(const ImagePtr& image) {
+    if (!statusManager_->isSplitShootMode() || !image) return;
+    runToMainThread([this, image] {
+        setupShootPreview();
+        shootPreviewShadowView_->setFrame(
+            SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(statusManager_->getCameraPreviewRatio()));
+        const float screenScale = platform::ui::Screen::mainScreen()->scale();
+        const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
+        shootPreviewImageView_->setBounds(Rect(0, 0, image->size().width / screenScale, image->size().height / screenScale));
+        shootPreviewImageView_->setCenter({screen.midX(), screen.midY()});
+        shootPreviewImageView_->setBackgroundImage_forState(image, platform::ui::kControlStateNormal);
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        shootPreviewImageView_->removeTarget_action_forControlEvents(nullptr, "hideShootPreview", platform::ui::kControlEventTouchUpInside);
+        shootPreviewImageView_->addTarget_action_forControlEvents(
+            weak, "hideShootPreview",
+            [weak](platform::ui::Control&, platform::ui::Event*) {
+                if (auto s = weak.lock()) s->hideShootPreview();
+            },
+            platform::ui::kControlEventTouchUpInside);
+        updateShootPreviewFrame();
+        auto shadow = shootPreviewShadowView_;
+        auto button = shootPreviewImageView_;
+        View::animateWithDuration_delay_options_animations_completion(
+            0.3, 0, platform::ui::kViewAnimationOptionCurveEaseIn,
+            [shadow, button] {
+                shadow->setAlpha(0.6f);
+                button->setAlpha(1.0f);
+            },
+            nullptr);
+        // A newer preview restarts the 2-second hide.
+        const std::uint64_t generation = ++shootPreviewGeneration_;
+        DispatchQueue::main()->after(2.0, [weak, generation] {
+            auto s = weak.lock();
+            if (s && s->shootPreviewGeneration_ == generation) s->hideShootPreview();
+        });
+    });
+}
+
+void SPXCameraViewController::updateShootPreviewFrame() {
+    if (!shootPreviewImageView_) return;
+    auto image = shootPreviewImageView_->backgroundImageForState(platform::ui::kControlStateNormal);
+    if (!image) return;
+    const float angle = SPXUtility::invertAngleFromDeviceRotation(deviceOrientation_);
+    Size size = image->size();
+    if (deviceOrientation_ == 3 || deviceOrientation_ == 4) std::swap(size.width, size.height);
+    if (size.width <= 0 || size.height <= 0) return;
+    const float screenScale = platform::ui::Screen::mainScreen()->scale();
+    const Size fit = SPXMath::maxSizeInSize_innerRatio(SPXUtility::screenBoundsFixedToPortraitOrientation().size,
+                                                       size.width / size.height);
+    const float s = fit.width / (size.width / screenScale) * 0.9f;
+    shootPreviewImageView_->layer()->setTransform(
+        platform::ui::Transform3D::makeRotation(angle, 0, 0, 1).scaled(s, s, 1));
+}
+
+void SPXCameraViewController::hideShootPreview() {
+    if (!shootPreviewImageView_) return;
+    runToMainThread([this] {
+        auto shadow = shootPreviewShadowView_;
+        auto button = shootPreviewImageView_;
+        if (!button) return;
+        ++shootPreviewGeneration_;
+        std::weak_ptr<SPXCameraViewController> weak = self();
+        View::animateWithDuration_animations_completion(
+            0.2,
+            [shadow, button] {
+                if (shadow) shadow->setAlpha(0);
+                button->setAlpha(0);
+            },
+            [weak, shadow, button](bool) {
+                if (shadow) shadow->removeFromSuperview();
+                button->removeFromSuperview();
+                auto s = weak.lock();
+                if (s && s->shootPreviewImageView_ == button) {
+                    s->shootPreviewImageView_.reset();
+                    s->shootPreviewShadowView_.reset();
+                }
+            });
     });
 }

@@ -140,7 +140,15 @@ public:
     // under way asks first.
     void changeNextRatioMode();
     void setRatioModeToNext();
+    // Re-lays the whole screen for the state's ratio (menus hidden, guides, curtain, preview,
+    // sliders, bars, the showing menu, split layout), touches ignored for 0.3 s.
     void processAfterChangeRatio();
+    // The sliders, reset button, bars, the showing menu's extra buttons and the split layout
+    // for the ratio.
+    void refreshCameraViewModeWithAnimation(bool animated);
+    // With the circle or line out-focus on, its area shows for 0.5 s and the camera focuses on
+    // its centre (after a ratio change).
+    void refocusOnOutFocusArea();
     // The viewfinder and the live view laid out for the preview ratio; the crop follows.
     void updateRatioModeWithAnimation(bool animated);
 
@@ -233,7 +241,18 @@ public:
     std::shared_ptr<KXGestureControllerContract> galleryGestureController() override { return galleryGestureController_; }
     void setupGalleryGesture();
     void setupGalleryAssetLoader();
+    // The album over the camera on the newest photo, in the photo view.
     void openRecentPhotoAlbum();
+    // The album over the camera (kept paused behind it), opened on asset at index, on the screens
+    // it was left on (lastAlbumState), or on the newest photo (shouldShowImageEnd); a cancel
+    // saves the screen it was left on.
+    void presentAlbum_atIndex_lastAlbumState_shouldShowImageEnd(const std::shared_ptr<platform::foundation::Object>& asset,
+                                                                std::int32_t index, bool lastAlbumState,
+                                                                bool shouldShowImageEnd);
+    // A photo picked in the album: its full-screen image to the owner, or, under the minimum
+    // size, the helper's alert and the camera started again.
+    void goToCropView_imagePickerController(const std::shared_ptr<SPXGalleryMediaInfoContract>& mediaInfo,
+                                            const std::shared_ptr<platform::ui::NavigationController>& picker) override;
     // The recent-photo button follows the library's newest photo: a forced load or another photo
     // replaces the thumbnail; the photo already shown, or an empty library, only stops the pie.
     void loadAssetLibrary() override;
@@ -284,6 +303,10 @@ public:
     void turnOnOffFlash() { turnOnOffFlash(true); }
     // Switches cameras (the capture device reports the new one).
     void toggleCamera();
+    // The router switches the open camera to the beauty camera (start type 4: front camera,
+    // 1:1, series reset) or back to the direct camera (start type 10).
+    void changeBeautyCameraMode() override;
+    void changeDirectCameraMode() override;
 
     // ---- Calls ----
     // The first call event pauses and stops the session; becoming active starts it again.
@@ -345,8 +368,17 @@ public:
     void showTimerCountIfNeeded();
     void showGridIfNeededWithAnimation(bool animated);
     void showInclinometerIfNeeded();
-    // Focus back to continuous auto focus at the viewfinder's centre (or the out-focus centre).
+    void showOneTouchGuideIfNeeded();
+    // Focus back to continuous auto focus at the viewfinder's centre (or the out-focus centre);
+    // nothing while the one-touch pointer is dragged.
     void changeToContinuousAutoFocus();
+    // The scene under a tap focus changed (the camera watches it after a tap).
+    void subjectAreaDidChange();
+    // Continuous focus began adjusting: the indicator shows where, unless it already shows.
+    void cameraManager_didChangeAdjustingFocus(SPXCamManager* manager, const platform::foundation::Dictionary& change) override;
+    // The one-touch pointer: the focus mark always shown with its handle, its pan enabled.
+    void showOneTouchFocus(bool show);
+    void showOneTouchFocusIfNeeded();
 
     // ---- Shot processing ----
     void processProcessedImage_shootInfo(ImagePtr image, const std::shared_ptr<SPXCameraShootInfo>& shootInfo);
@@ -354,11 +386,25 @@ public:
     platform::foundation::Dictionary currentCaptureMetaData(const ImagePtr& image);
     void resumeCameraAfterCapturePhoto();
     void recoverCameraManagerBufferSize();
+    // The timer count, the one-touch pointer and the split thumbnails back after a shot.
+    void recoverGuideAfterCapturePhoto();
+    // Cancels a recogniser that has begun (disabled and enabled again).
+    static void cancelGesture(const std::shared_ptr<platform::ui::GestureRecognizer>& recognizer);
     void releaseTakeActionHolding();
     void takeActionFailProcess();
     bool checkAvailableDiskSpace();
     bool isMirrorModeOff() const;
     bool isNeedDecoImage() const;
+    // The kept shot on the recent-photo button (a 156-pixel thumbnail) with the saving pie
+    // running; the album position is forgotten.
+    void updateRecentPhoto(const ImagePtr& image);
+    // A split series' merged photo over the screen for 2 s (a touch hides it sooner); a single
+    // shot shows none.
+    void showPreviewAfterShoot(const ImagePtr& image);
+    void setupShootPreview();
+    void updateShootPreviewFrame();
+    void hideShootPreview();
+    const std::shared_ptr<platform::ui::Button>& shootPreviewImageView() const { return shootPreviewImageView_; }
     // Runs block on the main thread: at once there, else waits for it (bounded).
     static void runToMainThread(const Block& block);
 
@@ -519,6 +565,7 @@ public:
     static std::optional<std::string>& sessionPresetOverride();
 
 private:
+    platform::graphics::Point continuousFocusViewPoint();
     std::shared_ptr<SPXCameraViewController> self();
     void requestStampDataAfterDelay(double delay);
     void requestCheckNewMarkAfterDelay(double delay);
@@ -569,6 +616,9 @@ private:
     bool cameraCaptureOn_ = false;
     float exposureValue_ = 0;
     std::shared_ptr<SPXAssetWriter> assetWriter_;
+    std::shared_ptr<platform::ui::View> shootPreviewShadowView_;
+    std::shared_ptr<platform::ui::Button> shootPreviewImageView_;
+    std::uint64_t shootPreviewGeneration_ = 0;  // a hide scheduled for an older preview is dropped
     std::shared_ptr<platform::dispatch::OperationQueue> photoSaveQueue_;
     std::shared_ptr<platform::dispatch::Timer> countTimer_;
     int currentTimerNumer_ = 0;

@@ -199,6 +199,10 @@ Size SPXCameraViewLayout::captureViewSize(unsigned int ratio) {
     return previewSizeWithCameraRatioImpl(1);
 }
 
+Size SPXCameraViewLayout::curtainTopSize(unsigned int ratio) {
+    return {screenSize().width, std::floor((captureViewSize(ratio).height - previewSizeWithCameraRatio(ratio).height) / 2)};
+}
+
 Rect SPXCameraViewLayout::captureViewFrameWithPreviewRatio(unsigned int ratio) {
     const Size size = captureViewSize(ratio);
     return Rect(0, 0, size.width, size.height);

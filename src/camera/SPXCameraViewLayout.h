@@ -35,6 +35,9 @@ public:
     static Size previewSizeWithCameraRatio(unsigned int ratio);
     // The viewfinder area: the whole screen height at 9:16 for code 2, else the 3:4 preview.
     static Size captureViewSize(unsigned int ratio);
+    // (W, floor((viewfinder height - preview height) / 2)): the band above the preview that the
+    // shutter curtain covers.
+    static Size curtainTopSize(unsigned int ratio);
     static Rect captureViewFrameWithPreviewRatio(unsigned int ratio);
     // The live view inside the viewfinder; at 9:16 it keeps the camera's 3:4 shape at the
     // viewfinder's height, centred (wider than the screen).

@@ -6,11 +6,13 @@
 
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXCatalogueCoding.h"
+#include "decorations/text/SPXFontStateManager.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
+#include "store/NSDateStampDownload.h"
 
 using platform::foundation::Codable;
 using platform::foundation::Coder;
@@ -111,6 +113,37 @@ SPXCamFontList::SPXCamFontList(const Value& dictionary) {
     if (const auto* fonts = dictionary["fonts"].asArray())
         for (const auto& entry : *fonts)
             if (entry.isDictionary()) list.push_back(std::make_shared<SPXCamFont>(entry, formatter.get()));
+    mergeFontStates();
+}
+
+void SPXCamFontList::mergeFontStates() {
+    auto states = SPXFontStateManager::sharedObject();
+    for (const auto& font : list) {
+        if (!font) continue;
+        auto state = states->fontState(font->fontId);
+        if (state->fontPostscriptName()) font->fontPostscriptName = state->fontPostscriptName();
+        font->isDownloading = state->isDownloading();
+        font->isDownloaded = state->isDownloaded();
+        font->isRegistered = state->isRegistered();
+        font->isExpiredConfirmed = state->isExpiredConfirmed();
+        font->lastCheckedNewMarkDate = state->lastCheckedNewMarkDate();
+        font->useValidDate = state->useValidDate();
+    }
+}
+
+bool SPXCamFontList::isExpiredFont(const Value& entry) {
+    const auto formatter = SPXCamStampModels::makeServerDateFormatter();
+    std::optional<platform::foundation::Date> downloadable;
+    if (const auto* text = entry["downloadableDate"].asString()) downloadable = formatter->dateFromString(*text);
+    auto state = SPXFontStateManager::sharedObject()->fontState(entry["id"].integerValue());
+    const auto now = platform::foundation::Date::now();
+    if (state->isDownloaded() || state->isDownloading())
+        return state->isDownloaded() && now > state->useValidDate() && state->isExpiredConfirmed();
+    return now > NSDateStampDownload::calculateTomorrowMidnight(downloadable);
+}
+
+bool SPXCamFont::isWaitingForConfirmation() const {
+    return platform::foundation::Date::now() > useValidDate && !isExpiredConfirmed;
 }
 
 void SPXCamFontList::encodeWithCoder(Coder& coder) const { coder.encodeObjects_forKey(list, "fonts"); }
@@ -147,6 +180,7 @@ void SPXCamFontList::registerClasses() {
         CodableRegistry::registerClass("SPXCamFontList", [](Decoder& decoder) -> std::shared_ptr<Codable> {
             auto fonts = std::make_shared<SPXCamFontList>();
             fonts->list = decodedArray<SPXCamFont>(decoder, "fonts");
+            fonts->mergeFontStates();
             return fonts;
         });
     });

@@ -68,6 +68,11 @@ public:
     bool isDownloading = false;
     bool isRegistered = false;
     bool isExpiredConfirmed = false;
+    platform::foundation::Date lastCheckedNewMarkDate = platform::foundation::Date::distantPast();
+    // The end of the download's validity; 4102412400 s after 1970 when it never ends.
+    platform::foundation::Date useValidDate = platform::foundation::Date::withTimeIntervalSince1970(4102412400.0);
+    // YES once the valid date has passed and the expiry is not confirmed yet.
+    bool isWaitingForConfirmation() const;
 
     // <base>/font/<id>/<id>_<fileName>.<format in lower case>
     std::optional<platform::foundation::URL> fontURL() const;
@@ -97,4 +102,12 @@ public:
 
     // Registers the three classes with the keyed unarchiver (idempotent, thread-safe).
     static void registerClasses();
+    // Copies each font's state (SPXFontStateManager, a fresh one made for a font never seen)
+    // onto it: the state's PostScript name when it has one, the flags and the two dates. Runs
+    // when a list is built and when it is unarchived.
+    void mergeFontStates();
+    // Whether a raw catalogue entry is expired: a downloaded font once its valid date passed and
+    // the expiry was confirmed; any other once the last second of its download date's day has
+    // passed (no date: at once).
+    static bool isExpiredFont(const platform::foundation::Value& entry);
 };

@@ -377,6 +377,8 @@ void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePt
     if (!image) return;
     auto& maker = SPXImageShapeCropViewControllerContract::maker();
     if (!maker) {
+        // The road stays where it is: the spinner the photo viewer started for the pick goes.
+        SPXActivityHUD::dismiss();
         platform::foundation::log("SPXImageShapeCropViewController is not available yet");
         return;
     }
@@ -385,6 +387,7 @@ void SPXLiveStampMenuView::goToShapeCropView_imagePickerController(const ImagePt
     crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropViewControllerDelegate>(
         std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this())));
     crop->setEditImageSize(platform::graphics::Size(image->size().width * image->scale(), image->size().height * image->scale()));
+    crop->setIsLiveStampMode(true);
     crop->setOriginalImage(UIImageSPXAdditions::resizeImageMaximum2560(image));
     if (picker) picker->pushViewController_animated(crop, true);
 }

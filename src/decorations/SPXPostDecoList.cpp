@@ -14,6 +14,9 @@
 #include "decorations/SPXPostStampHistory.h"
 #include "decorations/SPXPostTextHistoryContract.h"
 #include "decorations/SPXSectionStateManager.h"
+#include "decorations/text/SPXFontManager.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
@@ -645,6 +648,16 @@ std::vector<platform::foundation::URL> SPXPostDecoList::deletedStampList() const
 void SPXPostDecoList::removeFont_needSave(const SPXCamFont& font, bool needSave) {
     if (auto url = font.fontURL()) deletedFontList_.append({*url});
     deletedFontImageList_.append(font.previewURLs());
+    // A removed font is no longer drawn: its file leaves the text system and its name the text
+    // history, with the stamps made in it.
+    SPXFontManager::unregistFontWithURL(font.fontURL());
+    std::optional<std::string> name = SPXFontStateManager::sharedObject()->fontState(font.fontId)->fontPostscriptName();
+    if (!name) name = font.fontPostscriptName;
+    if (name) {
+        auto history = SPXPostTextHistory::sharedHistory();
+        history->removeFontWithEnglishName(*name);
+        history->removeFontStamp(*name);
+    }
     auto states = SPXFontStateManagerContract::instance();
     if (!states) return;
     states->removeFontState(font.fontId);
@@ -658,18 +671,9 @@ void SPXPostDecoList::removeFonts(const std::vector<std::shared_ptr<SPXCamFont>>
 }
 
 void SPXPostDecoList::restoreFontFromDelete(const std::vector<platform::foundation::URL>& urls) {
+    // Only the font files are taken back: their previews are cached images that the next sweep
+    // still deletes and the font's page fetches again.
     deletedFontList_.takeBack(urls);
-    // The previews of a font taken back are its own again too.
-    std::vector<platform::foundation::URL> previews;
-    for (const auto& url : urls) {
-        const std::string text = url.absoluteString();
-        const auto slash = text.rfind('/');
-        if (slash == std::string::npos) continue;
-        const std::string folder = text.substr(0, slash + 1);
-        for (const auto& preview : deletedFontImageList_.copy())
-            if (preview.absoluteString().starts_with(folder)) previews.push_back(preview);
-    }
-    deletedFontImageList_.takeBack(previews);
 }
 
 void SPXPostDecoList::removeDeletedFont() {

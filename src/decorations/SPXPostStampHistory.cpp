@@ -90,11 +90,12 @@ Value valueOfIds(const std::vector<std::int32_t>& ids) {
     return Value(std::move(array));
 }
 
-// Moves id to the front; an entry pushed out at the limit goes to `dropped`.
-void moveToFront(std::vector<std::int32_t>& list, std::int32_t id, std::size_t limit, std::vector<std::int32_t>& dropped) {
+// Moves id to the front; an entry pushed out at the limit goes to `dropped` when one is given
+// (a new stamp queues the files of the entry it pushes out; re-using a stamp queues nothing).
+void moveToFront(std::vector<std::int32_t>& list, std::int32_t id, std::size_t limit, std::vector<std::int32_t>* dropped) {
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
     if (list.size() >= limit) {
-        dropped.push_back(list.back());
+        if (dropped) dropped->push_back(list.back());
         list.pop_back();
     }
     list.insert(list.begin(), id);
@@ -380,7 +381,7 @@ std::optional<std::int64_t> SPXPostStampHistory::addPhotoStampImage_withScale(co
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         if (!loaded_) return std::nullopt;
-        moveToFront(photoStampHistoryList_, stampId, kMaxPhotoStampHistory, oldPhotoStampHistoryList_);
+        moveToFront(photoStampHistoryList_, stampId, kMaxPhotoStampHistory, &oldPhotoStampHistoryList_);
     }
     savePhotoStampHistory();
     return stampId;
@@ -392,7 +393,7 @@ void SPXPostStampHistory::addPhotoStampId(std::int64_t contractId) {
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         if (!loaded_) return;
-        moveToFront(photoStampHistoryList_, *stampId, kMaxPhotoStampHistory, oldPhotoStampHistoryList_);
+        moveToFront(photoStampHistoryList_, *stampId, kMaxPhotoStampHistory, nullptr);
     }
     savePhotoStampHistory();
 }
@@ -475,7 +476,7 @@ std::int64_t SPXPostStampHistory::addExternalStampImage_withSectionTitle_withBun
     {
         std::lock_guard<std::mutex> guard(arrayLock_);
         if (!loaded_) return sectionId;
-        moveToFront(externalStampInfo_.sections[sectionId], stampId, limit, externalDeletedStampList_);
+        moveToFront(externalStampInfo_.sections[sectionId], stampId, limit, &externalDeletedStampList_);
     }
     saveExternalStampHistory();
     return sectionId;
@@ -500,8 +501,7 @@ void SPXPostStampHistory::addExternalStampId_withSectionId(std::int64_t contract
         auto section = externalStampInfo_.sections.find(sectionId);
         if (section != externalStampInfo_.sections.end())
             moveToFront(section->second, stampId,
-                        sectionId == kCommonSectionId ? kMaxCommonExternalStamps : kMaxExternalStamps,
-                        externalDeletedStampList_);
+                        sectionId == kCommonSectionId ? kMaxCommonExternalStamps : kMaxExternalStamps, nullptr);
     }
     saveExternalStampHistory();
 }

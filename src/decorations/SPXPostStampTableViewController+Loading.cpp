@@ -13,6 +13,7 @@
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -200,6 +201,7 @@ void SPXPostStampTableViewController::tapRefreshButton() {
         if (auto table = tableView()) table->reloadData();
         return;
     }
+    SPXPostDecoList::sharedObject()->removeExpiredStampSection();
     requestStampData();
 }
 
@@ -214,11 +216,22 @@ void SPXPostStampTableViewController::didEnterBackgroundNotification() {
 }
 
 void SPXPostStampTableViewController::willEnterForegroundNotification() {
-    // The network needs a moment after the return to the foreground.
+    // Packs may have expired while the application was away.
+    SPXPostDecoList::sharedObject()->removeExpiredStampSection();
+    checkNullCategory();
+    if (auto table = tableView()) table->reloadData();
+    // The network needs a moment after the return to the foreground; returns in quick
+    // succession make one request.
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, "requestStampData");
     std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
-    platform::dispatch::DispatchQueue::main()->after(2.0, [weakSelf] {
-        if (auto picker = weakSelf.lock()) picker->requestStampData();
-    });
+    loop.performAfterDelay(
+        this, "requestStampData",
+        [weakSelf] {
+            if (auto picker = weakSelf.lock()) picker->requestStampData();
+        },
+        2.0);
+    sendCategoryOverviewLog();
 }
 
 void SPXPostStampTableViewController::downloadCompleteNotification(const platform::foundation::Notification& notification) {
@@ -239,6 +252,7 @@ void SPXPostStampTableViewController::tapExpiredSectionConfirm(const platform::u
     auto section = getStampSection(indexPath.section());
     if (!section) return;
     SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->isExpiredConfirmed = true;
+    SPXPostDecoList::sharedObject()->removeExpiredStampSection();
     checkNullCategory();
     if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(tableView())) general->setIsTableUpdate(true);
     if (auto table = tableView()) table->reloadData();

@@ -445,6 +445,7 @@ void SPXPostStampTableViewController::tabChanged() {
 
     table->setFrame(tableFrame());
     table->setHidden(false);
+    SPXPostDecoList::sharedObject()->removeExpiredStampSection();
     checkNullCategory();
     table->reloadData();
 
@@ -569,6 +570,7 @@ void SPXPostStampTableViewController::viewWillAppear(bool animated) {
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
     SPXPostStampTableViewControllerContract::viewWillAppear(animated);
     platform::ui::Application::sharedApplication().setStatusBarHidden(true);
+    SPXPostDecoList::sharedObject()->removeExpiredStampSection();
 
     std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
     auto& center = platform::foundation::NotificationCenter::defaultCenter();

@@ -71,6 +71,25 @@ void setEditStampButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& bu
     applyLook(button, tinted("stamp_btn_04del_02", 57)->destination(kBackground)->state(kNormal));
 }
 
+void setEditTextMenuButtonText(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "text_btn_01text", false);
+}
+void setEditTextMenuButtonColor(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "text_btn_02color", true);
+}
+void setEditTextMenuButtonFont(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "text_btn_03font", true);
+}
+void setEditTextMenuButtonUndo(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_03undo", true);
+}
+void setEditTextMenuButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
+    applyMenuButton(button, "stamp_btn_04del_01", true);
+}
+void setEditTextMenuButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("stamp_btn_04del_02", 57)->destination(kBackground)->state(kNormal));
+}
+
 void setEditStampButtonDetail(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, panelLayers("filter_manual_btn", 0.9f)
                       ->capInsets(EdgeInsets{3, 12, 3, 12})

@@ -28,6 +28,14 @@ void setEditStampButtonUndo(const std::shared_ptr<platform::ui::Button>& button)
 void setEditStampButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
 // The open trash: only the normal background image changes.
 void setEditStampButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button);
+// The text tool's menu: Text, Color and Font ("text_btn_01text", "text_btn_02color",
+// "text_btn_03font"), Undo and Delete (the stamp menu's images); Text has no disabled look.
+void setEditTextMenuButtonText(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextMenuButtonColor(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextMenuButtonFont(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextMenuButtonUndo(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextMenuButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextMenuButtonTrashOpen(const std::shared_ptr<platform::ui::Button>& button);
 
 // The Detail button: its panel background, its icon and label in key 57, or key 10 once the stamp
 // is adjusted.

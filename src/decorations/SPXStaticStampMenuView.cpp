@@ -25,6 +25,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 
 using namespace platform::ui;
@@ -386,6 +387,8 @@ void SPXStaticStampMenuView::goToShapeCropView_imagePickerController(const Image
 void SPXStaticStampMenuView::pushShapeCropStep(const ImagePtr& image, Size editSize, NavigationController* navigation) {
     auto& maker = SPXImageShapeCropViewControllerContract::maker();
     if (!maker) {
+        // The road stays where it is: the spinner the photo viewer started for the pick goes.
+        SPXActivityHUD::dismiss();
         platform::foundation::log("SPXImageShapeCropViewController is not available yet");
         return;
     }

@@ -1,9 +1,12 @@
 #include "decorations/SPXStickerCanvas.h"
 
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/UIColorColorSpaces.h"
@@ -453,7 +456,7 @@ void SPXStickerCanvas::createNewLayerWithImage_atPoint_scale_animation_text_font
     A::setFloat(*item, A::kBrightness, 0);
     A::setRect(*item, A::kTextRect, Rect());
     A::setFloat(*item, A::kOpacity, 1);
-    const auto stroke = SPXTextStampMakerContract::defaultTextStrokeColor();
+    const auto stroke = SPXTextStampMaker::defaultTextStrokeColor();
     A::setFloat(*item, A::kStrokeHue, UIColorColorSpaces::hw_hueComponent(stroke));
     A::setFloat(*item, A::kStrokeSaturation, UIColorColorSpaces::hw_saturationComponent(stroke));
     A::setFloat(*item, A::kStrokeBrightness, UIColorColorSpaces::hw_brightnessComponent(stroke));
@@ -524,6 +527,15 @@ void SPXStickerCanvas::createNewLayerWithImage_atPoint_scale_animation(const Ima
     createNewLayerWithImage_atPoint_scale_animation_text_fontName_fontURL_fontSize(image, point, scale, animated,
                                                                                   std::nullopt, std::nullopt,
                                                                                   std::nullopt, 0);
+}
+
+void SPXStickerCanvas::createNewLayerWithTextImage_text_fontName_fontURL_fontSize_atPoint_scale_animation_Emoji(
+    const ImagePtr& image, const std::optional<std::string>& text, const std::optional<std::string>& fontName,
+    const std::optional<std::string>& fontURL, CGFloat fontSize, Point point, CGFloat scale, bool animated, bool) {
+    originalStickerScale_ = scale;
+    isChanged_ = false;
+    createNewLayerWithImage_atPoint_scale_animation_text_fontName_fontURL_fontSize(image, point, scale, animated, text,
+                                                                                  fontName, fontURL, fontSize);
 }
 
 void SPXStickerCanvas::createNewLayerWithImage_atPoint_animation(const ImagePtr& image, Point point, bool animated) {
@@ -1135,6 +1147,14 @@ bool SPXStickerCanvas::checkHandleLayerAtPoint(Point point) {
 }
 
 // ---- Gestures ----
+
+void SPXStickerCanvas::touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) {
+    const platform::ui::TouchSet& all = event ? event->allTouches() : touches;
+    if (all.size() != 1 || !all.front()) return;
+    const Point location = all.front()->locationInView(this);
+    if (isPointInHandlingImage(location) || isPointInWidthHandler(location) || isPointInHeightHandler(location))
+        scrollEnable(false);
+}
 
 void SPXStickerCanvas::scrollEnable(bool enabled) {
     auto parent = superview();

@@ -88,6 +88,12 @@ public:
         const std::optional<std::string>& fontName, const std::optional<std::string>& fontURL, CGFloat fontSize);
     void createNewLayerWithImage_atPoint_scale_animation(const ImagePtr& image, Point point, CGFloat scale,
                                                          bool animated);
+    // A new text layer: the scale becomes the staged start scale and the pending look is dropped
+    // (a new text never takes the look of the layer loaded last); the emoji flag has no effect.
+    void createNewLayerWithTextImage_text_fontName_fontURL_fontSize_atPoint_scale_animation_Emoji(
+        const ImagePtr& image, const std::optional<std::string>& text, const std::optional<std::string>& fontName,
+        const std::optional<std::string>& fontURL, CGFloat fontSize, Point point, CGFloat scale, bool animated,
+        bool emoji);
     void createNewLayerWithImage_atPoint_animation(const ImagePtr& image, Point point, bool animated);
     void createNewStickerWithAnimation(bool animated) override;
 
@@ -204,6 +210,10 @@ public:
     CGFloat rotation() const { return rotation_; }
     CGFloat signX() const { return signX_; }
     CGFloat signY() const { return signY_; }
+    // Restores the handling state a replaced layer had (the text tool's font change keeps it).
+    void setHandlingState(CGFloat scaleX, CGFloat scaleY, CGFloat rotation, CGFloat signX, CGFloat signY) {
+        scaleX_ = scaleX, scaleY_ = scaleY, rotation_ = rotation, signX_ = signX, signY_ = signY;
+    }
     // Test and tour hooks: the previous touch and the pinch scale the next event measures from.
     void setPrevLocation(Point point) { prevLocation_ = point; }
     void setPrevScale(CGFloat scale) { prevScale_ = scale; }
@@ -228,6 +238,10 @@ public:
     void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
     bool handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
     bool handleRotationGesture(platform::ui::GestureRecognizer& recognizer);
+    // One finger landing on a handle switches the scroll view's scrolling and pinch off before
+    // any recognizer fires, so a handle drag never scrolls or zooms the photo. The touches go
+    // no further up the chain.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
     bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
                                               platform::ui::Touch& touch) override;
     bool gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(

@@ -19,6 +19,7 @@ class Layer;
 }
 
 class SPXImageFilterEffect;
+class SPXOperationModel;
 class SPXStickerLayerHistoryContract;
 
 // No logic of its own: each party writes and compares its fields. Written on the save road's
@@ -55,8 +56,9 @@ public:
     std::shared_ptr<SPXStickerLayerHistoryContract> stickerLayer;
     // Copies of the drawn brush paths, as the brush tool keeps them.
     std::vector<ObjectPtr> brushLayerList;
-    // The beauty controller's operation record; the photo editor never writes it.
-    ObjectPtr operationModel;
+    // The beauty controller's operation record, fresh and empty in a new change manager; the
+    // photo editor never writes it.
+    std::shared_ptr<SPXOperationModel> operationModel;
     float beautyTone = 0;
     float beautySaturation = 1.0f;
     float beautyContrast = 1.0f;

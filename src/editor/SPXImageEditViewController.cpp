@@ -7,7 +7,7 @@
 #include "app/SPXContractSlot.h"
 #include "app/SPXNavigationController.h"
 #include "beauty/SPXBeautyStatusManagerContract.h"
-#include "beauty/SPXImageBeautyHelperContract.h"
+#include "beauty/SPXImageBeautyHelper.h"
 #include "decorations/SPXBrushDrawingCanvasContract.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostDecoList.h"
@@ -17,7 +17,7 @@
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayerHistoryContract.h"
 #include "decorations/SPXStickerManagerContract.h"
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditStatusManager.h"
@@ -136,7 +136,7 @@ void SPXImageEditViewController::init() {
     editStatusManager_ = SPXImageEditStatusManager::allocInit();
     editContext_ = std::make_shared<SPXImageEditContext>();
     assetWriter_ = SPXAssetWriter::assetWriterWitDelegate(std::shared_ptr<SPXAssetWriterDelegate>(selfPtr(), this));
-    if (auto& maker = SPXImageBeautyHelperContract::maker()) beautyHelper_ = maker(SPXImageEditUtils::canvasSize());
+    beautyHelper_ = std::make_shared<SPXImageBeautyHelper>(SPXImageEditUtils::canvasSize());
     downloadSignal_ = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
 }
 
@@ -568,7 +568,7 @@ void SPXImageEditViewController::updateViewWithImageSize(Size size) {
         rightBottomCover_->setFrame({{0, canvas.height - gy}, {fitted.width, gy}});
     }
     if (editContext_->stageFrameView) editContext_->stageFrameView->setFrame({{gx, gy}, fitted});
-    SPXTextStampMakerContract::setDisplayImageSize(fitted);
+    SPXTextStampMaker::setDisplayImageSize(fitted);
 }
 
 void SPXImageEditViewController::transitFromInitToNormal() {
@@ -683,7 +683,7 @@ void SPXImageEditViewController::setSaveSourceImage(const ImagePtr& image) {
     SPXImageEditViewControllerContract::setSaveSourceImage(nullptr);
     const std::string path = SPXUtility::createSourceImage(image);
     const Size pixels{image->size().width * image->scale(), image->size().height * image->scale()};
-    SPXTextStampMakerContract::setSourceImageSize(pixels);
+    SPXTextStampMaker::setSourceImageSize(pixels);
     std::weak_ptr<platform::foundation::Object> weak = shared_from_this();
     auto signal = downloadSignal_;
     auto apply = [weak, path, pixels, signal] {
@@ -737,6 +737,8 @@ SPXImageEditViewController::ImagePtr SPXImageEditViewController::getResolutionCr
     return rendered ? Image::imageWithCGImage(rendered) : nullptr;
 }
 
+std::shared_ptr<platform::foundation::Object> SPXImageEditViewController::beautyHelper() { return beautyHelper_; }
+
 SPXImageEditViewController::ImagePtr SPXImageEditViewController::cropImageForBeauty() {
     auto source = imageFromFile(sourceImagePath_);
     if (!source) source = editContext_->stageEditPhotoView ? editContext_->stageEditPhotoView->cropSourceImage() : nullptr;
@@ -788,6 +790,7 @@ void SPXImageEditViewController::beautyImageEditViewController_didFinishBeautify
         const Rect crop = grid ? grid->cropRect() : canvasBounds();
         updateViewWithImageSize(crop.size);
         showCoverImageView(false);
+        if (auto outFocus = editContext_->outFocusView) outFocus->updateOutFocusViewWithRect_isReset(crop, true);
         if (stage) stage->resetStagePhotoView_animation(crop, false);
         changeManager_->imageLayerTransform = SPXStageEditPhotoView::editImageLayerDefaultTransform();
         updateStageResetButton();
@@ -951,6 +954,7 @@ void SPXImageEditViewController::updateStageWithIsReset(bool isReset) {
     const Rect crop = grid ? grid->cropRect() : canvasBounds();
     updateViewWithImageSize(crop.size);
     showCoverImageView(true);
+    if (auto outFocus = editContext_->outFocusView) outFocus->updateOutFocusViewWithRect_isReset(crop, isReset);
     if (stage) {
         if (isReset) {
             stage->resetStagePhotoView_animation(crop, true);
@@ -1064,6 +1068,12 @@ void SPXImageEditViewController::stagePhotoGridLayerDidEndGesture_withFromGridRe
     updateImageMode();
     if (auto stage = editContext_->stageEditPhotoView) stage->zoomScaleFromRect_toRect(from, to);
     updateViewWithImageSize(grid.cropRect().size);
+    if (auto outFocus = editContext_->outFocusView) outFocus->updateOutFocusViewWithRect_isReset(grid.cropRect(), false);
+}
+
+void SPXImageEditViewController::stageEditPhotoViewDidDoubleTap(SPXStageEditPhotoView&) {
+    auto transformTool = staticController_ ? staticController_->staticStageController() : nullptr;
+    if (transformTool && transformTool->menuView()) transformTool->menuView()->updateFitFillStatus();
 }
 
 void SPXImageEditViewController::stagePhotoGridLayerShouldCompleteGesture(SPXStagePhotoGridView&) {

@@ -37,7 +37,7 @@ class SPXImageEditContext;
 class SPXImageEditStatusManager;
 class SPXImageFilterHelper;
 class SPXFilterManager;
-class SPXImageBeautyHelperContract;
+class SPXImageBeautyHelper;
 class SPXStaticFilterControllerContract;
 class SPXStaticFrameControllerContract;
 class SPXStaticController;
@@ -93,6 +93,9 @@ public:
     ImagePtr makeStagePhotoViewImage_clockwise(const ImagePtr& image, bool clockwise) const;
 
     ImagePtr cropImageForBeauty() override;
+    // The bridge to the beauty engine, made with the canvas size when the editor starts.
+    std::shared_ptr<platform::foundation::Object> beautyHelper() override;
+    const std::shared_ptr<SPXImageBeautyHelper>& imageBeautyHelper() const { return beautyHelper_; }
     // The source shaped like the stage (mirrors, turn, crop) at the source's resolution.
     ImagePtr getResolutionCropImage(const ImagePtr& source);
     const std::string& editSourceImagePath() const { return editSourceImagePath_; }
@@ -160,6 +163,8 @@ public:
     void stageEditPhotoViewDidBeginLongPress(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidEndLongPress(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidTouchedMenu(SPXStageEditPhotoView& stage) override;
+    // A double tap on the stage works the transform menu's fit and fill button.
+    void stageEditPhotoViewDidDoubleTap(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidStopRotateAnimation(SPXStageEditPhotoView& stage) override;
     void stageEditPhotoViewDidStopFlipAnimation(SPXStageEditPhotoView& stage) override;
     void stagePhotoGridLayerDidBeginGesture(SPXStagePhotoGridView& grid) override;
@@ -269,7 +274,7 @@ private:
     platform::foundation::ObserverToken becomeActiveObserver_;
     std::shared_ptr<SPXImageEditContext> editContext_;
     std::shared_ptr<SPXAssetWriter> assetWriter_;
-    std::shared_ptr<SPXImageBeautyHelperContract> beautyHelper_;
+    std::shared_ptr<SPXImageBeautyHelper> beautyHelper_;
     std::shared_ptr<SPXImageEditChangeManager> changeManager_;
     std::shared_ptr<SPXFilterManager> filterManager_;
     std::shared_ptr<SPXImageFilterHelper> filterHelper_;

@@ -10,7 +10,7 @@
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayerHistoryContract.h"
 #include "decorations/SPXStickerManagerContract.h"
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
@@ -799,8 +799,8 @@ void SPXStaticController::handleImageMode(std::int32_t mode) {
     if (frameController_) frameController_->updateFrameTableSize(mode);
 }
 
-void SPXStaticController::updateSourceImageSize(Size size) { SPXTextStampMakerContract::setSourceImageSize(size); }
-void SPXStaticController::updateDisplayImageSize(Size size) { SPXTextStampMakerContract::setDisplayImageSize(size); }
+void SPXStaticController::updateSourceImageSize(Size size) { SPXTextStampMaker::setSourceImageSize(size); }
+void SPXStaticController::updateDisplayImageSize(Size size) { SPXTextStampMaker::setDisplayImageSize(size); }
 
 void SPXStaticController::removeBrushMenuSmartTooltip() {
     SPXCommonTooltip::sharedObject()->dismissTooltip();

@@ -88,6 +88,11 @@ void FilterFioro::updateFioroFilter_async_completion(const _tFiterFioroParam* pa
     }
 }
 
+platform::graphics::Color FilterFioro::maskColor() const {
+    std::lock_guard<std::mutex> lock(maskColorMutex_);
+    return maskColor_;
+}
+
 void FilterFioro::updateMaskColor(const platform::graphics::Color& color) {
     std::lock_guard<std::mutex> lock(maskColorMutex_);
     maskColor_ = color;

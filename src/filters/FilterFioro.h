@@ -56,6 +56,7 @@ public:
                                             std::function<void()> completion = nullptr);
     // Taken by the mask stage at the next update.
     void updateMaskColor(const platform::graphics::Color& color);
+    platform::graphics::Color maskColor() const;
     // The centred crop of the chain record's zoom: origin (1 - 1/z) / 2, size 1/z.
     CGRect getCropRegion(CGSize size) const;
     static CGRect cropRegionForZoom(float zoomScale);

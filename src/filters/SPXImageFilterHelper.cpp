@@ -151,6 +151,25 @@ void SPXImageFilterHelper::setResolutionlImage(const std::shared_ptr<Image>& ima
 
 void SPXImageFilterHelper::clearOriginalHelper() { setOriginalImage(nullptr); }
 
+void SPXImageFilterHelper::clearOriginalCache() {
+    std::weak_ptr<SPXImageFilterHelper> weak = std::static_pointer_cast<SPXImageFilterHelper>(shared_from_this());
+    auto queue = operationQueue_;
+    platform::dispatch::DispatchQueue::global(platform::dispatch::Priority::High)->async([weak, queue] {
+        (void)queue->waitUntilAllOperationsAreFinished(30);
+        auto self = weak.lock();
+        if (!self) return;
+        auto operation = std::make_shared<platform::dispatch::BlockOperation>();
+        std::weak_ptr<platform::dispatch::BlockOperation> weakOperation = operation;
+        operation->addExecutionBlock([weak, weakOperation] {
+            auto op = weakOperation.lock();
+            if (op && op->isCancelled()) return;
+            if (auto helper = weak.lock()) helper->clearOriginalHelper();
+        });
+        std::lock_guard<std::mutex> lock(self->lock_);
+        queue->addOperation(operation);
+    });
+}
+
 void SPXImageFilterHelper::setManualRecord(const std::shared_ptr<SPXFilterManualRecord>& record) {
     if (catalogue_) catalogue_->setManualRecord(record);
 }
@@ -163,6 +182,11 @@ SPXImageFilterHelper::CGSize SPXImageFilterHelper::originalImageSize() const {
 void SPXImageFilterHelper::setOriginalImageSize(CGSize size) {
     std::lock_guard<std::mutex> lock(lock_);
     originalImageSize_ = size;
+}
+
+std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::thumbnailImage() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return thumbnailImage_;
 }
 
 std::shared_ptr<SPXImageFilterHelper::Image> SPXImageFilterHelper::originalImage() const {

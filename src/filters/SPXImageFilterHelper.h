@@ -70,6 +70,9 @@ public:
     void setOriginalImage(const std::shared_ptr<Image>& image);
     void setResolutionlImage(const std::shared_ptr<Image>& image);
     void clearOriginalHelper();
+    // Drops the source once the renders already queued have run (a render queued just before
+    // still finds its source); a render queued meanwhile cancels the drop.
+    void clearOriginalCache();
     // The filter tool's manual record (held weakly by the catalogue); nil keeps no values.
     void setManualRecord(const std::shared_ptr<SPXFilterManualRecord>& record);
     // The working photo's size in pixels, as the filter tool last reported it.
@@ -136,6 +139,14 @@ public:
     std::shared_ptr<Image> thumbnailImageAtFilterIndex(int row, bool forceLoad = false);
     void setThumbnailForFilterIndex(const std::shared_ptr<Image>& image, int row);
     void setThumbnailForFilterID(const std::shared_ptr<Image>& image, int filterId);
+
+    // The resized, unfiltered thumbnail source (nil before one is set).
+    std::shared_ptr<Image> thumbnailImage() const;
+    // The serial queue of thumbnail work: picker cells queue their renders here, so full-size
+    // renders, which wait for it to drain, never run beside them.
+    const std::shared_ptr<platform::dispatch::OperationQueue>& thumbnailOperationQueue() const {
+        return thumbnailOperationQueue_;
+    }
 
     void cancelAllOpeations();
     bool waitUntilAllOperationsAreFinished(double timeout = 30);

@@ -139,7 +139,7 @@ public:
     void setScreenCircleRadius(CGFloat radius) { screenCircleRadius_ = radius; }
     void setScreenLinearWidth(CGFloat width) { screenLinearWidth_ = width; }
     // ---- Operations ----
-    void updateOutFocusViewWithRect_isReset(const Rect& rect, bool isReset);
+    void updateOutFocusViewWithRect_isReset(const Rect& rect, bool isReset) override;
     void changeOutFocusingType(int type) override;
     void refreshOutfocusView();
     void updateForImageTransform();

@@ -20,6 +20,12 @@ public:
     virtual void setVignettingType(int type) { (void)type; }
     virtual void changeOutFocusingType(int type) { (void)type; }
     virtual void setGesturesEnabled(bool enabled) { (void)enabled; }
+    // Fits the overlay to a new image area, keeping the current areas or, with reset, restoring
+    // the committed ones.
+    virtual void updateOutFocusViewWithRect_isReset(const platform::graphics::Rect& rect, bool isReset) {
+        (void)rect;
+        (void)isReset;
+    }
 
     // initWithFrame:imageSize:imageScale:
     using Maker = std::function<std::shared_ptr<SPXOutFocusViewContract>(

@@ -311,7 +311,7 @@ void SPXStaticFilterController::handleEditMenuPreprocessing(std::int32_t segment
     wasVignetteOutFocusDetailShown_ = vignetteOutFocusIntensityView_ && !vignetteOutFocusIntensityView_->isHidden();
     if (vignetteOutFocusIntensityView_) vignetteOutFocusIntensityView_->setHidden(true);
     if (vignetteOutFocusDetailButton_) vignetteOutFocusDetailButton_->setHidden(true);
-    if (auto helper = filterHelper()) helper->clearOriginalHelper();
+    if (auto helper = filterHelper()) helper->clearOriginalCache();
     if (auto overlay = outFocusView()) {
         for (const std::shared_ptr<platform::ui::Layer>& layer :
              {std::static_pointer_cast<platform::ui::Layer>(overlay->circleLayer()),
@@ -633,7 +633,7 @@ void SPXStaticFilterController::showManualMenu_animated(bool show, bool animated
             if (tool->filterManualButton_) tool->filterManualButton_->setHidden(false);
             if (e) e->setEditMode(SPXEditToolModeFilter);
             tool->changeManualButtonImage();
-            if (helper) helper->clearOriginalHelper();
+            if (helper) helper->clearOriginalCache();
         }
     };
     if (!animated) {

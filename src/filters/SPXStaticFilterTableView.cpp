@@ -27,8 +27,6 @@ std::shared_ptr<SPXStaticFilterTableView> SPXStaticFilterTableView::create(
     auto strip = std::make_shared<SPXStaticFilterTableView>(frame);
     strip->init();
     strip->filterDelegate_ = std::move(filterDelegate);
-    strip->thumbnailQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
-    strip->thumbnailQueue_->setMaxConcurrentOperationCount(1);
     strip->setDataSource(std::weak_ptr<SPXFilterSelectionViewDataSource>(strip));
     strip->setDelegate(std::weak_ptr<SPXFilterSelectionViewDelegate>(strip));
     return strip;
@@ -101,7 +99,10 @@ void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelec
         contentView.imageView()->setImage(cached);
         return;
     }
-    contentView.imageView()->setImage(nullptr);
+    // Without a source a reused cell must not keep another look's image.
+    auto unfiltered = helper->thumbnailImage();
+    contentView.imageView()->setImage(unfiltered);
+    if (!unfiltered) return;
     // The look is read here, on the main thread, which owns the catalogue's list: the job makes,
     // stores and shows the image of the look the cell asked for, even when the order editor
     // changes the displayed list while it is queued or running.
@@ -120,12 +121,14 @@ void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelec
         auto result = h->applyThumbnailFilterWithRow(*entry, static_cast<int>(values[0]), static_cast<int>(values[1]),
                                                      static_cast<int>(values[2]), static_cast<int>(values[3]), effect);
         auto op = weakOperation.lock();
-        if (!result || !op || op->isCancelled()) return;
+        if (!op || op->isCancelled()) return;
+        const bool filtered = result != nullptr;
+        if (!result) result = unfiltered;
         const int filterId = entry->filterID;
-        platform::dispatch::RunLoop::main().post([weakHelper, weakContent, result, filterId] {
+        platform::dispatch::RunLoop::main().post([weakHelper, weakContent, result, filtered, filterId] {
             auto h2 = weakHelper.lock();
             if (!h2) return;
-            h2->setThumbnailForFilterID(result, filterId);
+            if (filtered) h2->setThumbnailForFilterID(result, filterId);
             auto content = weakContent.lock();
             if (!content) return;
             const auto shown = h2->rowAtIndex(static_cast<int>(content->contentIndex()));
@@ -133,7 +136,7 @@ void SPXStaticFilterTableView::applyThumbnailAtView_atFilterIndex(SPXFilterSelec
         });
     });
     contentView.setFilterThumbOperation(operation);
-    thumbnailQueue_->addOperation(operation);
+    helper->thumbnailOperationQueue()->addOperation(operation);
 }
 
 std::optional<bool> SPXStaticFilterTableView::imageScrollPickerView_showLoadingAtIndex(SPXFilterSelectionView&,

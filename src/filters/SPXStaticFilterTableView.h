@@ -54,12 +54,12 @@ public:
     // Shows the new marks as the catalogue says now: cells made while the strip was hidden got
     // none, and a mark checked elsewhere (the camera shares the state store) must go.
     void updateNewMark() override { reload(); }
-    // A cached thumbnail at once; otherwise the cell's own job on the strip's thumbnail queue
-    // renders the look the row shows now, read here on the main thread (replacing the cell's
-    // earlier job), and puts it in the helper's cache and in the cell if the cell still shows
-    // that look.
+    // A cached thumbnail at once; otherwise the cell shows the unfiltered thumbnail while its own
+    // job on the helper's thumbnail queue renders the look the row shows now, read here on the
+    // main thread (replacing the cell's earlier job), and puts it in the helper's cache and in
+    // the cell if the cell still shows that look. A render that gives nothing leaves the
+    // unfiltered thumbnail.
     void applyThumbnailAtView_atFilterIndex(SPXFilterSelectionContentView& contentView, std::int64_t index);
-    const std::shared_ptr<platform::dispatch::OperationQueue>& thumbnailQueue() const { return thumbnailQueue_; }
 
     // Data source and delegate answers.
     std::int64_t imageScrollPickerViewNumberOfImages(SPXFilterSelectionView& picker) override;
@@ -97,5 +97,4 @@ private:
     std::shared_ptr<SPXFilterManager> catalogue_;
     int selectedFilterId_ = 0;
     std::int64_t currentFilterIndex_ = 0;
-    std::shared_ptr<platform::dispatch::OperationQueue> thumbnailQueue_;
 };

@@ -456,9 +456,10 @@ bool SPXSettings::applyLaunchDefaults() {
     };
     fill(kDecoLocationSaveKey, 2);
     fill(kSelfCameraFlipKey, 1);
-    // The notice key records the last known permission: 1 authorised, 2 anything else.
-    const int status = SPXUtility::locationAuthStatus();
-    fill(kLocationInfoNotifySaveKey, (status == 3 || status == 4) ? 1 : 2);
+    // The notice starts on once the user has answered the permission question (any answer) and
+    // location services are on; the location delegate corrects it when the permission changes.
+    const bool decided = SPXUtility::locationAuthStatus() != 0;
+    fill(kLocationInfoNotifySaveKey, decided && SPXUtility::isLocationServicesEnabled() ? 1 : 2);
     fill(kGridViewKey, 2);
     fill(kAdjustHorizontalViewKey, 2);
     fill(kExposureViewKey, 1);

@@ -1,5 +1,8 @@
 #include "gallery/SPXGalleryAssetCell.h"
 
+#include <string>
+#include <vector>
+
 #include "gallery/SPXGalleryAssetsSelectionManager.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryLocaleManager.h"
@@ -34,12 +37,7 @@ void SPXGalleryAssetCell::commonInit() {
     contentView()->addSubview(imageView_);
     auto config = SPXGalleryConfigManager::currentConfig();
     if (config && config->canMultiSelect()) {
-        checkButton_ = std::make_shared<platform::ui::Button>(Rect(0, 0, kCheckButtonSide, kCheckButtonSide));
-        checkButton_->setBackgroundColor(Color::white(1, 0.6f));
-        checkButton_->layer()->setCornerRadius(kCheckButtonSide / 2);
-        checkButton_->layer()->setBorderWidth(1.5f);
-        checkButton_->layer()->setBorderColor(Color::whiteColor());
-        checkButton_->setTitle_forState(std::string("✓"), platform::ui::kControlStateSelected);
+        checkButton_ = SPXGalleryCheckButton::create();
         contentView()->addSubview(checkButton_);
         checkButton_->addTarget_action_forControlEvents(
             {}, "tapCheckButton",
@@ -55,8 +53,10 @@ void SPXGalleryAssetCell::layoutSubviews() {
     CollectionViewCell::layoutSubviews();
     imageView_->setFrame(contentView()->bounds());
     if (checkButton_) {
-        const float width = contentView()->bounds().size.width;
-        checkButton_->setFrame(Rect(width - kCheckButtonSide - 2, 2, kCheckButtonSide, kCheckButtonSide));
+        // The box image sits 2 points from the top and right edges; the touch area runs left and down.
+        Rect frame = checkButton_->frame();
+        frame.origin = {contentView()->bounds().size.width - frame.size.width - 2, 2};
+        checkButton_->setFrame(frame);
     }
 }
 
@@ -67,9 +67,6 @@ void SPXGalleryAssetCell::updateWithAsset_atIndexPath(const std::shared_ptr<SPXA
     if (checkButton_ && asset) {
         SPXGalleryAssetsSelectionManager::sharedInstance()->fixStateOfAsset(asset);
         checkButton_->setSelected(asset->isSelected());
-        checkButton_->setBackgroundColor(asset->isSelected()
-                                             ? SPXSkinManager::colorFromColorKey(10).value_or(Color::rgb(0.2f, 0.6f, 1))
-                                             : Color::white(1, 0.6f));
     }
 }
 
@@ -86,31 +83,62 @@ std::shared_ptr<SPXGalleryAssetsSectionHeaderView> SPXGalleryAssetsSectionHeader
 }
 
 void SPXGalleryAssetsSectionHeaderView::commonInit() {
-    const auto frame = this->frame();
     SPXSkinManager::setAssetsListSectionBackground(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
-    dateLabel_ = std::make_shared<platform::ui::Label>(Rect(8, 0, frame.size.width / 2, frame.size.height));
-    dateLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(14));
-    dateLabel_->setTextColor(SPXSkinManager::getAssetsListSectionTitleColor());
-    dateLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight);
-    addSubview(dateLabel_);
-    countLabel_ = std::make_shared<platform::ui::Label>(Rect(frame.size.width / 2, 0, frame.size.width / 2 - 8, frame.size.height));
-    countLabel_->setFont(platform::graphics::Font::systemFontOfSize(13));
-    countLabel_->setTextAlignment(platform::graphics::TextAlignment::Right);
-    countLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight | platform::ui::kViewAutoresizingFlexibleLeftMargin);
-    addSubview(countLabel_);
+    auto label = [this](float size) {
+        auto made = std::make_shared<platform::ui::Label>(Rect());
+        made->setFont(platform::graphics::Font::systemFontOfSize(size));
+        if (auto colour = SPXSkinManager::getAssetsListSectionTitleColor()) made->setTextColor(*colour);
+        made->setHidden(true);
+        addSubview(made);
+        return made;
+    };
+    dateLabel_ = label(17);
+    weakDayLabel_ = label(11);
+    countLabel_ = label(11);
 }
 
 void SPXGalleryAssetsSectionHeaderView::updateWithInfo(const std::optional<platform::foundation::Dictionary>& info) {
-    if (!info) {
-        dateLabel_->setText("");
-        countLabel_->setText("");
-        return;
-    }
+    for (const auto& shown : {dateLabel_, weakDayLabel_, countLabel_}) shown->setHidden(true);
+    if (!info) return;
     auto date = info->find("date");
-    dateLabel_->setText(date != info->end() ? date->second.stringValue() : "");
+    const std::string text = date != info->end() ? date->second.stringValue() : "";
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const auto slash = text.find('/', start);
+        parts.push_back(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (!parts.empty()) {
+        dateLabel_->setText(parts[0]);
+        dateLabel_->sizeToFit();
+        dateLabel_->setHidden(false);
+    }
+    if (parts.size() > 1) {
+        weakDayLabel_->setText(parts[1]);
+        weakDayLabel_->sizeToFit();
+        weakDayLabel_->setHidden(false);
+    }
     auto count = info->find("count");
     countLabel_->setText(
         SPXGalleryPluralCountText("gallery_photo_header_count_p", count != info->end() ? count->second.integerValue() : 0));
+    countLabel_->sizeToFit();
+    countLabel_->setHidden(false);
+    setNeedsLayout();
+}
+
+void SPXGalleryAssetsSectionHeaderView::layoutSubviews() {
+    CollectionReusableView::layoutSubviews();
+    const float W = frame().size.width, H = frame().size.height;
+    Rect date = dateLabel_->frame();
+    date.origin = {10, H - date.size.height - 5};
+    dateLabel_->setFrame(date);
+    Rect weekday = weakDayLabel_->frame();
+    weekday.origin = {date.maxX() + 5, H - weekday.size.height - 6};
+    weakDayLabel_->setFrame(weekday);
+    Rect count = countLabel_->frame();
+    count.origin = {W - count.size.width - 10, H - count.size.height - 6};
+    countLabel_->setFrame(count);
 }
 
 std::shared_ptr<SPXGalleryAssetsSectionFooterView> SPXGalleryAssetsSectionFooterView::create(const Rect& frame) {
@@ -123,7 +151,7 @@ void SPXGalleryAssetsSectionFooterView::commonInit() {
     label_ = std::make_shared<platform::ui::Label>(bounds());
     label_->setTextAlignment(platform::graphics::TextAlignment::Center);
     label_->setFont(platform::graphics::Font::systemFontOfSize(15));
-    label_->setTextColor(SPXSkinManager::colorFromColorKey(9).value_or(Color::white(0.5f)));
+    label_->setTextColor(Color::rgbHex(0x373737));
     SPXSkinManager::setGalleryImageListTableFooterLabel(label_);
     addSubview(label_);
 }

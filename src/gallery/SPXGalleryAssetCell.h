@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "gallery/SPXAsset.h"
+#include "gallery/SPXGalleryCheckButton.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionReusableView.h"
@@ -29,7 +30,6 @@ public:
 class SPXGalleryAssetCell : public platform::ui::CollectionViewCell {
 public:
     static constexpr const char* kIdentifier = "SPXGalleryAssetCellIdentifier";
-    static constexpr float kCheckButtonSide = 24;
 
     // Made with create: the subviews are added once the cell is owned.
     static std::shared_ptr<SPXGalleryAssetCell> create(const platform::graphics::Rect& frame);
@@ -43,14 +43,14 @@ public:
 
     const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
     // nullptr in single-pick pickers.
-    const std::shared_ptr<platform::ui::Button>& checkButton() const { return checkButton_; }
+    const std::shared_ptr<SPXGalleryCheckButton>& checkButton() const { return checkButton_; }
     const std::optional<platform::ui::IndexPath>& indexPath() const { return indexPath_; }
     const std::shared_ptr<SPXAsset>& asset() const { return asset_; }
     void layoutSubviews() override;
 
 private:
     std::shared_ptr<platform::ui::ImageView> imageView_;
-    std::shared_ptr<platform::ui::Button> checkButton_;
+    std::shared_ptr<SPXGalleryCheckButton> checkButton_;
     std::weak_ptr<SPXGalleryAssetCellDelegate> delegate_;
     std::optional<platform::ui::IndexPath> indexPath_;
     std::shared_ptr<SPXAsset> asset_;
@@ -62,13 +62,18 @@ public:
     static std::shared_ptr<SPXGalleryAssetsSectionHeaderView> create(const platform::graphics::Rect& frame);
     explicit SPXGalleryAssetsSectionHeaderView(const platform::graphics::Rect& frame) : CollectionReusableView(frame) {}
     void commonInit();
-    // {"date", "count"} of the data controller, or nullopt.
+    // {"date", "count"} of the data controller, or nullopt (nothing shown). The date text's part
+    // after a "/" is the weekday, shown beside the date.
     void updateWithInfo(const std::optional<platform::foundation::Dictionary>& info);
     const std::shared_ptr<platform::ui::Label>& dateLabel() const { return dateLabel_; }
+    const std::shared_ptr<platform::ui::Label>& weakDayLabel() const { return weakDayLabel_; }
     const std::shared_ptr<platform::ui::Label>& countLabel() const { return countLabel_; }
+    // All three on the header's bottom: date at the left, weekday after it, count at the right.
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<platform::ui::Label> dateLabel_;
+    std::shared_ptr<platform::ui::Label> weakDayLabel_;
     std::shared_ptr<platform::ui::Label> countLabel_;
 };
 

@@ -1,5 +1,7 @@
 #include "gallery/SPXGalleryAssetsViewController.h"
 
+#include "gallery/SPXGalleryViewUtil.h"
+
 #include <cmath>
 
 #include "foundation/UINavigationItemSPXAdditions.h"
@@ -129,6 +131,12 @@ void SPXGalleryAssetsViewController::viewDidLoad() {
     }
     if (dataController_->numberOfSections() == 0) startLoadingIndicator();
     updateListAvailability();
+    // A viewer already on top of the stack: the next change record carries its photo's new index.
+    std::shared_ptr<SPXAsset> shown;
+    if (auto navigation = navigationController(); navigation && !navigation->viewControllers().empty())
+        if (auto viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(navigation->viewControllers().back()))
+            shown = viewer->currentAsset();
+    dataController_->setCurrentAssetOnPhotoVC(shown);
     dataController_->fetch();
 }
 
@@ -250,7 +258,10 @@ void SPXGalleryAssetsViewController::reloadView() {
             if (!self) return;
             self->stopLoadingIndicator();
             self->scrollAfterFirstFetch();
-            if (auto grid = self->collectionView()) grid->setAlpha(1);
+            if (auto grid = self->collectionView()) {
+                grid->setAlpha(1);
+                SPXGalleryViewUtil::addTransitionAnimationWithDuration_inView(0.2f, grid);
+            }
             self->isFirstFetch_ = false;
             self->updateCachedAssets();
         });
@@ -332,50 +343,52 @@ bool SPXGalleryAssetsViewController::isBatchApplicable(const SPXAssetsChange& ch
 void SPXGalleryAssetsViewController::assetsDataControllerDidChangeAssetsWithInfo(const std::shared_ptr<SPXAssetsChange>& change) {
     if (isClosing_) return;
     resetCachedAssets();
-    // A viewer over this grid follows the change: a preview moves onto the album's photos.
+    std::shared_ptr<SPXGalleryPhotoViewController> viewer;
     if (auto navigation = navigationController(); navigation && !navigation->viewControllers().empty())
-        if (auto viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(navigation->viewControllers().back())) {
-            if (viewer->isPreviewStatus()) {
-                viewer->changeDataSource_withNewIndex(std::make_shared<SPXGalleryPhotoViewAssetsDataSource>(dataController_),
-                                                      change ? change->newIndexOfCurrentAsset : SPXAssetsChange::kNotFound);
-            } else if (auto assets = std::dynamic_pointer_cast<SPXGalleryPhotoViewAssetsDataSource>(viewer->dataSource());
-                       assets && assets->dataController() == dataController_) {
-                viewer->reloadAfterChangingAssets();
-            }
+        viewer = std::dynamic_pointer_cast<SPXGalleryPhotoViewController>(navigation->viewControllers().back());
+    if (auto grid = collectionView()) {
+        if (!isVisibleScreen()) {
+            // Under a viewer the grid follows at once; otherwise its next appearance reloads.
+            if (viewer) reloadView();
+        } else if (!allowsReload_) {
+            reloadReserved_ = true;
+        } else if (isFirstFetch_) {
+            reloadView();
+        } else if (change && change->hasChanges() && isBatchApplicable(*change)) {
+            std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
+                std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
+            grid->performBatchUpdates_completion(
+                [&] {
+                    if (!change->removedIndexSet.empty()) grid->deleteSections(change->removedIndexSet);
+                    if (!change->insertedIndexSet.empty()) grid->insertSections(change->insertedIndexSet);
+                    if (!change->changedIndexSet.empty()) grid->reloadSections(change->changedIndexSet);
+                    if (!change->removedIndexPaths.empty()) grid->deleteItemsAtIndexPaths(change->removedIndexPaths);
+                    if (!change->insertedIndexPaths.empty()) grid->insertItemsAtIndexPaths(change->insertedIndexPaths);
+                    if (!change->changedIndexPaths.empty()) grid->reloadItemsAtIndexPaths(change->changedIndexPaths);
+                },
+                [weakSelf](bool) {
+                    if (auto self = weakSelf.lock()) self->reloadData();
+                });
+            reloadReserved_ = false;
+            shownCounts_.clear();
+            for (std::size_t s = 0; s < dataController_->numberOfSections(); ++s)
+                shownCounts_.push_back(static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(s)));
+        } else {
+            reloadView();
         }
-    auto grid = collectionView();
-    if (!grid) return;
-    if (!isVisibleScreen()) return;  // the next appearance reloads
-    if (!allowsReload_) {
-        reloadReserved_ = true;
-        return;
     }
-    if (isFirstFetch_) {
-        reloadView();
-        return;
+    // The bottom bar counts what is still picked.
+    if (auto bar = menuBar()) bar->updateBadgeWithToggledAsset_animated(nullptr, false);
+    // A viewer over this grid follows the change: a preview moves onto the album's photos.
+    if (viewer) {
+        if (viewer->isPreviewStatus()) {
+            viewer->changeDataSource_withNewIndex(std::make_shared<SPXGalleryPhotoViewAssetsDataSource>(dataController_),
+                                                  change ? change->newIndexOfCurrentAsset : SPXAssetsChange::kNotFound);
+        } else if (auto assets = std::dynamic_pointer_cast<SPXGalleryPhotoViewAssetsDataSource>(viewer->dataSource());
+                   assets && assets->dataController() == dataController_) {
+            viewer->reloadAfterChangingAssets();
+        }
     }
-    if (change && change->hasChanges() && isBatchApplicable(*change)) {
-        std::weak_ptr<SPXGalleryAssetsViewController> weakSelf =
-            std::static_pointer_cast<SPXGalleryAssetsViewController>(shared_from_this());
-        grid->performBatchUpdates_completion(
-            [&] {
-                if (!change->removedIndexSet.empty()) grid->deleteSections(change->removedIndexSet);
-                if (!change->insertedIndexSet.empty()) grid->insertSections(change->insertedIndexSet);
-                if (!change->changedIndexSet.empty()) grid->reloadSections(change->changedIndexSet);
-                if (!change->removedIndexPaths.empty()) grid->deleteItemsAtIndexPaths(change->removedIndexPaths);
-                if (!change->insertedIndexPaths.empty()) grid->insertItemsAtIndexPaths(change->insertedIndexPaths);
-                if (!change->changedIndexPaths.empty()) grid->reloadItemsAtIndexPaths(change->changedIndexPaths);
-            },
-            [weakSelf](bool) {
-                if (auto self = weakSelf.lock()) self->reloadData();
-            });
-        reloadReserved_ = false;
-        shownCounts_.clear();
-        for (std::size_t s = 0; s < dataController_->numberOfSections(); ++s)
-            shownCounts_.push_back(static_cast<std::int64_t>(dataController_->numberOfAssetsInsection(s)));
-        return;
-    }
-    reloadView();
 }
 
 bool SPXGalleryAssetsViewController::isAssetListAvailable() { return listAvailable_; }
@@ -387,7 +400,8 @@ void SPXGalleryAssetsViewController::toggleCheck(SPXGalleryAssetCell* cell, cons
     didClickWithAreaId_action(tapsyAreaId(), "phototmb");
     SPXGalleryAssetsSelectionManager::sharedInstance()->toggleSelectionOfAsset_fromPicker(
         asset, galleryImagePickerController().get());
-    if (cell && asset) cell->updateWithAsset_atIndexPath(asset, indexPath);
+    // The box pops to the photo's resulting state; at the maximum nothing changes and nothing plays.
+    if (cell && cell->checkButton() && asset) cell->checkButton()->setSelected_animated(asset->isSelected(), true);
     if (auto bar = menuBar()) bar->updateBadgeWithToggledAsset_animated(asset, true);
     lastSelectTime_ = now();
     lastSelectIndexPath_ = indexPath;

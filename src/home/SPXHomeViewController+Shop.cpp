@@ -10,6 +10,7 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "home/SPXHomeThemeModel.h"
 #include "home/SPXHomeViewController.h"
+#include "net/SPXClient.h"
 #include "net/TQURLImage.h"
 #include "net/TQURLImageButton.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -68,6 +69,28 @@ void SPXHomeViewController::setupShopButton() {
     shopNewmarkImageView_->setUserInteractionEnabled(false);
     shopNewmarkImageView_->setHidden(true);
     pannelView_->addSubview(shopNewmarkImageView_);
+}
+
+void SPXHomeViewController::requestStampData() {
+    std::weak_ptr<SPXHomeViewController> weak = std::dynamic_pointer_cast<SPXHomeViewController>(shared_from_this());
+    SPXClient::sharedClient()->requestStampOverviewWithSuccess_failure(
+        [weak](const std::shared_ptr<SPXCamStampListV2>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->updateShopNewmark();
+            self->updateShopButton();
+            self->requestStoreData();
+        },
+        [weak](const platform::foundation::Error&) {
+            if (auto self = weak.lock()) self->requestStoreData();
+        });
+}
+
+void SPXHomeViewController::requestStoreData() { SPXClient::sharedClient()->getStoreOverviewWithDelegate(shared_from_this()); }
+
+void SPXHomeViewController::client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                                             const std::optional<platform::foundation::Error>& error) {
+    if (list && !error) updateShopNewmark();
 }
 
 void SPXHomeViewController::updateShopNewmark() {

@@ -109,7 +109,7 @@ void SPXHomeViewController::viewDidLoad() {
     updateMenuText();
     didReceiveBecomeActiveNotification();
     loadCampaignData();
-    requestStampTimer_ = after(selfPtr(), kRequestStampDelay, [](SPXHomeViewController& home) { home.updateShopNewmark(); });
+    requestStampTimer_ = after(selfPtr(), kRequestStampDelay, [](SPXHomeViewController& home) { home.requestStampData(); });
 
     // Gestures: a swipe to the left opens the camera; a swipe to the right does nothing (it only
     // keeps the gallery pan from starting); a one-finger pan, once both swipes failed, pulls the
@@ -192,7 +192,7 @@ void SPXHomeViewController::willEnterForegroundNotification() {
     checkStatusBarChanged();
     updateShopNewmark();
     cancel(requestStampTimer_);
-    requestStampTimer_ = after(selfPtr(), kRequestStampDelay, [](SPXHomeViewController& home) { home.updateShopNewmark(); });
+    requestStampTimer_ = after(selfPtr(), kRequestStampDelay, [](SPXHomeViewController& home) { home.requestStampData(); });
     requestCampaignData();
 }
 

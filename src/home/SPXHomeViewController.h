@@ -136,6 +136,14 @@ public:
     int currentCampainIndex() const { return currentCampainIndex_; }
 
     // ---- Shop tile ----
+    // Asks the content server for the stamp overviews (each changed one is installed into the
+    // catalogue): a success refreshes the mark and the picture and asks for the store overview,
+    // a failure asks for the store overview only.
+    void requestStampData();
+    void requestStoreData();
+    // A received store overview refreshes the mark; an error changes nothing.
+    void client_didGetStoreOverview_error(SPXClient& client, const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>& error) override;
     // The new-goods check of the stamp and frame catalogues, on a global queue.
     void updateShopNewmark();
     void updateShopButton();

@@ -120,6 +120,13 @@ void SPXSkinSettingViewController::viewDidLoad() {
     filterHelper_ = std::make_shared<SPXImageFilterHelper>();
     UIViewSkin::applySkin(view(), SPXSkinModel::skinModel()->color(52));
     view()->setBackgroundColor(SPXSkinManager::colorFromColorKey(52));
+    std::weak_ptr<SPXSkinSettingViewController> weak =
+        std::static_pointer_cast<SPXSkinSettingViewController>(shared_from_this());
+    statusBarObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::ui::kUIApplicationWillChangeStatusBarFrameNotification, nullptr,
+        [weak](const platform::foundation::Notification&) {
+            if (auto self = weak.lock()) self->statusBarFrameWillChange();
+        });
     setupHomeSettingInfo();
 
     sampleViewAvailableSize_ = {(W - 40) / 2, H - 325};
@@ -137,10 +144,11 @@ void SPXSkinSettingViewController::viewDidLoad() {
         preview->setTransform(platform::graphics::AffineTransform::makeScale(scale, scale));
     }
     menuHeight_ = std::max<CGFloat>(295, H - 30 - H * scale);
-    layoutMenu();
+    statusBarFrameWillChange();
     const CGFloat centreY = (H - menuHeight_) / 2;
     skinSampleCameraView_->setCenter({15 + sampleViewAvailableSize_.width / 2, centreY});
     skinSampleHomeView_->setCenter({W - 15 - sampleViewAvailableSize_.width / 2, centreY});
+    setupSkinSampleShadowView();
 
     skinSettingMenuView_ = std::make_shared<SPXSkinSettingMenuView>();
     skinSettingMenuView_->initWithFrame({0, 0, W, menuHeight_});
@@ -230,6 +238,22 @@ void SPXSkinSettingViewController::showMenuView_hideMenuView(const std::shared_p
         });
 }
 
+void SPXSkinSettingViewController::statusBarFrameWillChange() { layoutMenu(); }
+
+void SPXSkinSettingViewController::setupSkinSampleShadowView() {
+    auto shadowBehind = [this](const std::shared_ptr<platform::ui::View>& preview) {
+        const Rect f = preview->frame();
+        auto shadow = std::make_shared<platform::ui::ImageView>(
+            Rect{f.origin.x - 1, f.origin.y - 1, f.size.width + 2, f.size.height + 3});
+        UIViewSkin::applySkin(shadow, SPXSkinModel::skinModelWithImageName(std::string("home_setting_shadow_img"))->color(56));
+        view()->addSubview(shadow);
+        view()->bringSubviewToFront(preview);
+        return shadow;
+    };
+    skinSampleCameraShadowView_ = shadowBehind(skinSampleCameraView_);
+    skinSampleHomeShadowView_ = shadowBehind(skinSampleHomeView_);
+}
+
 void SPXSkinSettingViewController::layoutMenu() {
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
     settingMenuView_->setFrame({0, screen.size.height - menuHeight_, screen.size.width, menuHeight_});
@@ -263,14 +287,19 @@ void SPXSkinSettingViewController::updateBackgroundImageWithImageId(std::int64_t
 
 void SPXSkinSettingViewController::updateSkinSampleView() {
     if (!skinSampleHomeView_ || !skinSampleHomeView_->backgroundImageView()) return;
-    SPXSkinManager::changeSkin(displaySkinType_);
-    skinSampleHomeView_->setBackgroundImage(backgroundImageId_ == SPXHomeBackgroundIdSkin ? nullptr : backgroundFilteredImage_);
-    auto model = SPXHomeThemeModel::homeThemeModel();
-    skinSampleHomeView_->updateViewsWithHomeSkinModel(model);
-    model->updateMenuTextColorAndSubMenuWithBackgroundIsDark(isViewDark(skinSampleHomeView_->backgroundImageView()));
-    skinSampleHomeView_->updateTextAndSubMenuWithHomeSkinModel(model);
-    skinSampleCameraView_->updateViews();
-    SPXSkinManager::changeSkin(static_cast<std::uint32_t>(SPXSettings::getSkinColorSetting()));
+    // The previews change inside one 0.3 s animation; the previewed skin is switched on only for
+    // the time it takes to draw them.
+    platform::ui::View::animateWithDuration_animations(0.3, [this] {
+        SPXSkinManager::changeSkin(displaySkinType_);
+        skinSampleHomeView_->setBackgroundImage(backgroundImageId_ == SPXHomeBackgroundIdSkin ? nullptr
+                                                                                            : backgroundFilteredImage_);
+        auto model = SPXHomeThemeModel::homeThemeModel();
+        skinSampleHomeView_->updateViewsWithHomeSkinModel(model);
+        model->updateMenuTextColorAndSubMenuWithBackgroundIsDark(isViewDark(skinSampleHomeView_->backgroundImageView()));
+        skinSampleHomeView_->updateTextAndSubMenuWithHomeSkinModel(model);
+        skinSampleCameraView_->updateViews();
+        SPXSkinManager::changeSkin(static_cast<std::uint32_t>(SPXSettings::getSkinColorSetting()));
+    });
 }
 
 void SPXSkinSettingViewController::reloadSubMenuData() {

@@ -13,6 +13,7 @@
 #include "home/SPXSkinSettingMenuView.h"
 #include "home/SPXSkinSettingSkinSelectView.h"
 #include "home/SPXSkinSettingViewControllerContract.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Color.h"
 
 namespace platform::ui {
@@ -117,6 +118,7 @@ public:
     platform::graphics::Size sampleViewAvailableSize() const { return sampleViewAvailableSize_; }
     const std::shared_ptr<SPXSkinSampleHomeView>& skinSampleHomeView() const { return skinSampleHomeView_; }
     const std::shared_ptr<SPXSkinSampleCameraView>& skinSampleCameraView() const { return skinSampleCameraView_; }
+    const std::shared_ptr<platform::ui::View>& settingMenuView() const { return settingMenuView_; }
     const std::shared_ptr<SPXSkinSettingMenuView>& skinSettingMenuView() const { return skinSettingMenuView_; }
     const std::shared_ptr<SPXSkinSettingSkinSelectView>& skinSelectView() const { return skinSelectView_; }
     const std::shared_ptr<SPXHomeBackgroundSettingView>& homeBackgroundSettingView() const { return homeBackgroundSettingView_; }
@@ -142,8 +144,16 @@ public:
     // equal brightness 30 counts as the lighter.
     static Color getSkinTextColorWithBackgroundDark(bool isDark);
 
+    // The shadows behind the two previews.
+    const std::shared_ptr<platform::ui::ImageView>& homeSampleShadowView() const { return skinSampleHomeShadowView_; }
+    const std::shared_ptr<platform::ui::ImageView>& cameraSampleShadowView() const { return skinSampleCameraShadowView_; }
+
 private:
     void layoutMenu();
+    // Lays the menu container out again before the status bar changes its frame.
+    void statusBarFrameWillChange();
+    // Behind each preview, the skin's shadow picture (colour 56) a little larger than the preview.
+    void setupSkinSampleShadowView();
     // YES when the settings root page opened the screen.
     bool isCreatorSettingsPage() const;
     // Opens the crop page over the picker for a picked photo: a library item (media, with its
@@ -151,6 +161,8 @@ private:
     void openCropPage(const std::shared_ptr<platform::ui::NavigationController>& picker,
                       const std::shared_ptr<SPXGalleryMediaInfoContract>& media, const ImagePtr& image);
 
+    std::shared_ptr<platform::ui::ImageView> skinSampleHomeShadowView_, skinSampleCameraShadowView_;
+    platform::foundation::ObserverToken statusBarObserver_;
     std::shared_ptr<SPXSkinSampleHomeView> skinSampleHomeView_;
     std::shared_ptr<SPXSkinSampleCameraView> skinSampleCameraView_;
     std::shared_ptr<platform::ui::View> settingMenuView_;

@@ -65,11 +65,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::string escapedQueryPart(const std::string& text) {
-    return platform::foundation::stringByAddingPercentEncodingWithAllowedCharacters(
-        text, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
-}
-
 std::string commonWebPart() {
     return "lang=" + orNull(QBNoticeCommonSettings::language()) + "&country=" + orNull(QBNoticeCommonSettings::country()) +
            "&platformVer=" + orNull(QBNoticeCommonSettings::platformVersion()) +
@@ -84,7 +79,7 @@ std::string appAndPlatform() {
 // Reading the notice board resets its new-document reference.
 void stampNoticeBoard(const std::string& category) {
     if (category != "notice") return;
-    const auto milliseconds = static_cast<std::int64_t>(static_cast<std::int64_t>(QBNoticeUtil::currentTime()) * 1000);
+    const auto milliseconds = static_cast<std::int64_t>(QBNoticeUtil::currentTime() * 1000.0);
     QBNoticeUtil::setBoardTimestamp(milliseconds);
     QBNoticeUtil::setBoardCachedTimestamp(std::nullopt);
     QBNoticeUtil::setCachedDocumentNewCount(std::nullopt);
@@ -129,7 +124,8 @@ std::string QBHTTPRequestCenter::appendExtrasQueryStringWithPath(const std::stri
     if (QBNoticeCommonSettings::isNewly()) result += "&isNewly=true";
     if (const auto extras = QBNoticeCommonSettings::extras()) {
         for (const auto& [key, value] : *extras) {
-            result += "&" + escapedQueryPart(trimmed(key)) + "=" + escapedQueryPart(trimmed(value));
+            // Sent as configured: the extras are the host application's own query text.
+            result += "&" + trimmed(key) + "=" + trimmed(value);
         }
     }
     return result;

@@ -274,9 +274,9 @@ void SPXSettingsEditingViewController::dismissCurrentPage() {
 // ---- Basic ----
 
 namespace {
+// The push switch and the clear wrapper over it share one tag; the sender's class tells them apart.
 constexpr std::int64_t kPushTag = 600;
 constexpr std::int64_t kResetTooltipTag = 610;
-constexpr std::int64_t kPushWrapperTag = 601;
 }  // namespace
 
 std::string SPXBasicSettingViewController::titleText() const { return SPXLocalizedString("Basic Header"); }
@@ -324,7 +324,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXBasicSettingViewController::tabl
                                });
         box->addSubview(push);
         auto wrapper = std::make_shared<platform::ui::Button>(switchFrame);
-        wrapper->setTag(kPushWrapperTag);
+        wrapper->setTag(kPushTag);
         wrapper->setBackgroundColor(Color::clear());
         wrapper->addTarget_action_forControlEvents(
             {}, "touchSwitch:",
@@ -368,7 +368,7 @@ void SPXBasicSettingViewController::actionSwitch(platform::ui::Switch& sender) {
 }
 
 void SPXBasicSettingViewController::touchSwitch(platform::ui::Button& sender) {
-    if (sender.tag() != kPushWrapperTag) return;
+    if (sender.tag() != kPushTag) return;
     SPXCustomAlertView::init()->showTitle_message_withButtonText_action_animated(
         SPXLocalizedString("Change to Push Notifications of Device Settings Title"),
         SPXLocalizedString("Change to Push Notifications of Device Settings"), SPXLocalizedString("OK"), nullptr, true);
@@ -475,8 +475,8 @@ void SPXSelfCameraSettingViewController::dismissCurrentPage() {
 // ---- Photo settings ----
 
 namespace {
+// The shot switch and the clear wrapper over it share one tag.
 constexpr std::int64_t kShotLocationTag = 700;
-constexpr std::int64_t kShotLocationWrapperTag = 701;
 constexpr std::int64_t kDecoLocationTag = 900;
 constexpr std::int64_t kRowBackgroundTag = 99;
 
@@ -501,8 +501,13 @@ Size locationDescriptionSize() {
 // The shot switch (and the stored shot setting) follow the permission: on only while location use
 // is authorised and the user's choice is on; the wrapper takes the taps while it is not.
 void photoLocationStatus(SPXLocationAwareCell& cell, AuthorizationStatus status) {
-    auto shot = std::dynamic_pointer_cast<platform::ui::Switch>(cell.contentView()->viewWithTag(kShotLocationTag));
-    auto wrapper = cell.contentView()->viewWithTag(kShotLocationWrapperTag);
+    std::shared_ptr<platform::ui::Switch> shot;
+    std::shared_ptr<platform::ui::Button> wrapper;
+    for (const auto& view : cell.contentView()->subviews()) {
+        if (view->tag() != kShotLocationTag) continue;
+        if (auto control = std::dynamic_pointer_cast<platform::ui::Switch>(view)) shot = control;
+        if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(view)) wrapper = button;
+    }
     auto update = [&](bool on) {
         if (shot) shot->setOn(on);
         SPXSettings::setShotLocationSaveMode_isSync(on, true);
@@ -581,7 +586,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPhotoSettingViewController::tabl
             if (auto page = weak.lock()) page->actionSwitch(sender);
         }));
         auto wrapper = std::make_shared<platform::ui::Button>(switchFrame);
-        wrapper->setTag(kShotLocationWrapperTag);
+        wrapper->setTag(kShotLocationTag);
         wrapper->setBackgroundColor(Color::clear());
         wrapper->addTarget_action_forControlEvents(
             {}, "touchSwitch:",
@@ -640,7 +645,7 @@ void SPXPhotoSettingViewController::actionSwitch(platform::ui::Switch& sender) {
 }
 
 void SPXPhotoSettingViewController::touchSwitch(platform::ui::Button& sender) {
-    if (sender.tag() != kShotLocationWrapperTag) return;
+    if (sender.tag() != kShotLocationTag) return;
     if (LocationManager::authorizationStatus() == platform::system::kCLAuthorizationStatusNotDetermined) {
         platform::foundation::NotificationCenter::defaultCenter().post(AppDelegate::kLocationSettingCheckNotification);
         return;

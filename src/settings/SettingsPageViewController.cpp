@@ -137,7 +137,6 @@ std::shared_ptr<platform::ui::TableViewCell> SettingsPageViewController::tableVi
         if (auto mark = button->viewWithTag(kNewMarkTag)) {
             if (indexPath.row() == 13) mark->setHidden(!isShowNoticeUpdateNewMark_);
             if (indexPath.row() == 5) mark->setHidden(editingNewMarkHidden_);
-            if (indexPath.row() == 10) mark->setHidden(!isShowNoticeNewMark_);
         }
     }
     return cell;

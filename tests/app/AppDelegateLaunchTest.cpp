@@ -4,6 +4,7 @@
 
 #include "AppDelegateTestSupport.h"
 #include "app/SPXRemoteNotificationManager.h"
+#include "home/SPXHomeViewController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/system/CrashCapture.h"
@@ -193,17 +194,20 @@ protected:
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
 };
 
-TEST_F(EmptySlotsLaunchTest, LaunchLifeCycleAndQuitRunWithoutAnyScreen) {
+TEST_F(EmptySlotsLaunchTest, LaunchLifeCycleAndQuitWithOnlyTheHomeScreen) {
     AppDelegate::registerClass();
+    SPXHomeViewController::fillSlot();
     auto& application = platform::ui::Application::sharedApplication();
     auto delegate = std::make_shared<AppDelegate>();
     application.setDelegate(delegate);
     snapora::testing::LogCapture log;
     application.launchWithOptions({});
     platform::dispatch::RunLoop::main().runFor(1.0);
-    EXPECT_TRUE(log.contains("SPXHomeViewController is not available yet"));
+    EXPECT_FALSE(log.contains("SPXHomeViewController is not available yet"));
     ASSERT_NE(delegate->viewController(), nullptr);
-    EXPECT_TRUE(delegate->viewController()->viewControllers().empty()) << "an empty router until home lands";
+    const auto stack = delegate->viewController()->viewControllers();
+    ASSERT_EQ(stack.size(), 1u) << "home at the bottom of the router";
+    EXPECT_TRUE(std::dynamic_pointer_cast<SPXHomeViewController>(stack.front()));
     EXPECT_TRUE(SPXSettings::isSnaporaCrashed()) << "the run marker is set while running";
     EXPECT_EQ(SPXSettings::appVersion(), SPXSettings::getCurrentBundleShortVersion());
 
@@ -221,6 +225,7 @@ TEST_F(EmptySlotsLaunchTest, LaunchLifeCycleAndQuitRunWithoutAnyScreen) {
     application.simulateTerminate();
     platform::dispatch::RunLoop::main().runFor(0.5);
     EXPECT_FALSE(SPXSettings::isSnaporaCrashed()) << "a quit through the background leaves no marker";
+    SPXHomeViewControllerContract::maker() = nullptr;
 }
 
 }  // namespace

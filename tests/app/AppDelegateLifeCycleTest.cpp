@@ -77,14 +77,28 @@ TEST_F(LifeCycleTest, LaunchLogOfAnUpgradeWithoutAStoredFirstLaunchDate) {
     const auto& log = *document->asDictionary();
     EXPECT_EQ(log.at("first_launched").stringValue(), "NULL");
     EXPECT_EQ(log.at("utm_campaign").stringValue(), "spring");
-    const auto* has = log.at("has").asDictionary();
-    ASSERT_NE(has, nullptr);
-    for (const char* key : {"vq", "oq", "kq", "fb", "tw", "is"}) {
-        ASSERT_TRUE(has->count(key)) << key;
-        const auto value = has->at(key).stringValue();
-        EXPECT_TRUE(value == "0" || value == "1") << key;
-    }
     EXPECT_NE(log.at("app_installed").stringValue(), "");
+}
+
+TEST_F(LifeCycleTest, LaunchLogProbesEachPartnerAppByItsOwnScheme) {
+    launch();
+    // Each key answers for its own scheme only: installing one app turns exactly its key to "1".
+    const std::pair<const char*, const char*> apps[] = {{"vq", "vomo"}, {"oq", "orbo"},    {"kq", "kirru"},
+                                                        {"fb", "fb"},   {"tw", "twitter"}, {"is", "instagram"}};
+    auto& application = platform::ui::Application::sharedApplication();
+    for (const auto& [installedKey, scheme] : apps) {
+        SCOPED_TRACE(scheme);
+        application.installURLScheme(scheme);
+        auto document = platform::foundation::JSONSerialization::JSONObjectWithData(delegate->launchLogJSON());
+        ASSERT_TRUE(document.has_value());
+        const auto* has = document->asDictionary()->at("has").asDictionary();
+        ASSERT_NE(has, nullptr);
+        for (const auto& [key, unused] : apps) {
+            ASSERT_TRUE(has->count(key)) << key;
+            EXPECT_EQ(has->at(key).stringValue(), std::string(key) == installedKey ? "1" : "0") << key;
+        }
+        application.uninstallURLScheme(scheme);
+    }
 }
 
 TEST_F(LifeCycleTest, StorageAlertBelow20Megabytes) {

@@ -2,6 +2,7 @@
 // notifications (token text, locale, retries, tapped pushes).
 #include "AppDelegateTestSupport.h"
 #include "app/SPXRemoteNotificationManager.h"
+#include "settings/SPXChoiceSettingPages.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
@@ -181,6 +182,30 @@ TEST_F(LocationPushTest, AFailedRequestIsRepeatedByThePushOptionWhenTheNetworkRe
     SPXSettings::setPushNotificationMode_isSync(1, true);
     manager->reachabilityChanged();
     EXPECT_TRUE(apptest::waitReally([&] { return count("/push/register") == 2; }, 10.0));
+    SPXClient::resetForTesting();
+    platform::net::Reachability::setOverrideStatus(std::nullopt);
+}
+
+TEST_F(LocationPushTest, LeavingTheLanguagePageRegistersThePushAgainWhileItIsOn) {
+    platform::dispatch::Clock::resetForTesting();
+    snapora::testing::TestContentServer server;
+    platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+    platform::net::ServerConfiguration::resetForTesting();
+    SPXClient::resetForTesting();
+    launch();
+    auto count = [&] { return server->requestsForPath("/push/register").size(); };
+    ASSERT_TRUE(apptest::waitReally([&] { return count() == 1; }, 10.0));
+    // Pushes off: leaving the page sends nothing; on: the token is registered again, with the
+    // language just chosen.
+    for (const std::int64_t mode : {2, 1}) {
+        SPXSettings::setPushNotificationMode_isSync(mode, true);
+        auto page = std::make_shared<SPXLanguageSettingViewController>();
+        page->loadViewIfNeeded();
+        page->dismissCurrentPage();
+    }
+    EXPECT_TRUE(apptest::waitReally([&] { return count() == 2; }, 10.0));
+    apptest::waitReally([] { return false; }, 0.5);
+    EXPECT_EQ(count(), 2u);
     SPXClient::resetForTesting();
     platform::net::Reachability::setOverrideStatus(std::nullopt);
 }

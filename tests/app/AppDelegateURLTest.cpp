@@ -111,6 +111,21 @@ TEST_F(URLEntryTest, NamedPasteboardImagesUnder200PixelsAreRefused) {
     }
 }
 
+TEST(AppDelegateCallerTest, LongCallerIdentifiersKeepTheirFirstSecondAndLastParts) {
+    const std::pair<const char*, bool> cases[] = {
+        {"com.vomo.messenger", true},
+        {"com.vomo.game", true},
+        {"com.vomo.beta.messenger", true},    // four parts: the third is dropped
+        {"com.vomo.a.b.c.game", true},
+        {"com.vomo.messenger.beta", false},   // four parts ending in another name
+        {"com.other.beta.messenger", false},
+        {"vomo.messenger", false},
+        {"com.vomo.messengers", false},
+        {"", false},
+    };
+    for (const auto& [caller, valid] : cases) EXPECT_EQ(AppDelegate::checkValidApplication(caller), valid) << caller;
+}
+
 TEST_F(URLEntryTest, ExternalStampsAreScaledAndOnlyAllowedCallersMayTitleThem) {
     Pasteboard::generalPasteboard()->setImage(apptest::solidImage(1200, 900));
     EXPECT_FALSE(open("snapora://x?appEntryMode=5&appTitle=My%20Set", "com.stranger.app"));

@@ -1,7 +1,9 @@
 // The router's flows on test-double screens: home entries, album picks by start type, the beauty
 // shot, the editor's results, settings returns and cameras asked for by other apps.
 #include "AppTestSupport.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "foundation/UINavigationSPXAdditions.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -296,6 +298,42 @@ TEST_F(FlowTest, CamerasAskedForByOtherApps) {
     EXPECT_EQ(SPXSettings::getBeautyCameraStartType(), 1);
     EXPECT_EQ(SPXSettings::getCameraStartType(), 4);
     EXPECT_EQ(stack(), (Names{"SPXHomeViewController", "SPXCameraViewController"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The picker road through the real crop page: the picked 4:3 photo starts at 4:3, Beauty hands
+// the editor the screen-size preview and the crop rectangle, the beauty screen opens over the
+// editor, and the full-resolution photo becomes the editor's save source.
+TEST_F(FlowTest, PickedPhotoGoesThroughTheCropPageToTheEditorAndBeauty) {
+    SPXImageCropViewController::registerMaker();
+    std::shared_ptr<SPXBeautyImageEditViewControllerContract> beauty;
+    SPXBeautyImageEditViewControllerContract::maker() = [&](apptest::ImagePtr, auto) {
+        beauty = std::make_shared<SPXBeautyImageEditViewControllerContract>();
+        return beauty;
+    };
+    router->imagePickerController_didFinishSelectImage(nullptr, apptest::solidImage(1200, 900));
+    run(1);
+    auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->currentRatio(), 2);
+    EXPECT_TRUE(page->shareButton());
+    page->tapBeautyButton();
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runUntil([&] { return beauty != nullptr; }, 20);
+    auto editor = std::dynamic_pointer_cast<apptest::TestEditor>(router->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->cropImage());
+    EXPECT_EQ(editor->cropImage()->size(), (platform::graphics::Size{408, 306}));
+    EXPECT_EQ(editor->initialCanvasRect().size, (platform::graphics::Size{320, 240}));
+    EXPECT_EQ(router->presentedViewController(), beauty);
+    loop.runUntil([&] { return editor->saveSourceImage() != nullptr; }, 20);
+    ASSERT_TRUE(editor->saveSourceImage());
+    EXPECT_EQ(editor->saveSourceImage()->size(), (platform::graphics::Size{1200, 900}));
+    platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    SPXBeautyImageEditViewControllerContract::maker() = nullptr;
 }
 
 }  // namespace

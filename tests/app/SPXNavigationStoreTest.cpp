@@ -4,6 +4,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "ui/SPXCustomAlertView.h"
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -168,11 +172,22 @@ TEST_F(StoreTest, AnItemPickedFromHomeIsRefusedAndThePickerStays) {
     router->postStampTableViewController_didFinishWithStamp(list.get(), std::make_shared<platform::foundation::Object>());
     run(0.5);
     EXPECT_EQ(router->visibleViewController(), lastShop) << "the picker stays";
-    bool alert = false;
+    // The alert says why: its labels hold the stamp message and the OK button.
+    std::vector<std::string> texts;
+    std::function<void(const std::shared_ptr<platform::ui::View>&)> collect = [&](const std::shared_ptr<platform::ui::View>& view) {
+        if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(view)) texts.push_back(label->text());
+        for (const auto& child : view->subviews()) collect(child);
+    };
+    int alerts = 0;
     for (const auto& w : platform::ui::Application::sharedApplication().windows())
         for (const auto& v : w->subviews())
-            if (std::dynamic_pointer_cast<SPXCustomAlertView>(v)) alert = true;
-    EXPECT_TRUE(alert);
+            if (std::dynamic_pointer_cast<SPXCustomAlertView>(v)) {
+                ++alerts;
+                collect(v);
+            }
+    EXPECT_EQ(alerts, 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Purchased stamps can only be used when editing."), texts.end())
+        << ::testing::PrintToString(texts);
 }
 
 }  // namespace

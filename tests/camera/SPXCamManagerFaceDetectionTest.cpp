@@ -86,6 +86,8 @@ TEST_F(FaceDetectionTest, SizeFiltersKeepFacesInReportOrder) {
         std::vector<float> acceptedWidths;  // pixels, in record order
     } rows[] = {
         {"big then small: the small one is under a third", {300, 95}, {300}},
+        {"just under a third of the big one goes", {300, 99}, {300}},
+        {"just over a third of the big one stays", {300, 101}, {300, 101}},
         {"small then big: both stay", {95, 300}, {95, 300}},
         {"too small first, then one accepted as record 0", {80, 200}, {200}},
         {"a single face is never compared", {91}, {91}},

@@ -99,6 +99,28 @@ TEST_F(SPXCameraIntroViewTest, PagesPopTheirIconsAndTheFourthPageEndsTheIntro) {
     EXPECT_TRUE(topMenu->isUserInteractionEnabled());
 }
 
+TEST_F(SPXCameraIntroViewTest, PageDotsStayBelowTheCentreAndTheCurrentOneFillsIn) {
+    const auto& dots = intro->pageIndicatorView();
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->superview().get(), intro.get());  // not in the scroll view: the dots stay put
+    EXPECT_EQ(dots->frame(), Rect(375 / 2.f - 34, 667 / 2.f + 96, 68, 10));
+    auto dot = [&](int i) { return dots->viewWithTag(SPXCameraIntroView::kFirstPageMarkTag + i); };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(dot(i)) << i;
+        EXPECT_EQ(dot(i)->frame(), Rect(28.f * i, 0, 10, 10)) << i;
+        EXPECT_EQ(dot(i)->layer()->cornerRadius(), 5);
+    }
+    auto alphaOf = [&](int i) { return dot(i)->backgroundColor()->alpha(); };
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(alphaOf(0), 1.0f);
+    EXPECT_EQ(alphaOf(1), 0.5f);
+    settleAt(375);
+    EXPECT_EQ(alphaOf(0), 0.5f);
+    EXPECT_EQ(alphaOf(1), 1.0f);
+    EXPECT_EQ(alphaOf(2), 0.5f);
+    EXPECT_EQ(dot(1)->alpha(), 1.0f);  // the dot's colour changes, not the dot's alpha
+}
+
 TEST(SPXCameraIntroTitleTest, KoreanTitlesFitTheScreen) {
     struct Case {
         float width;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraToastMenuView.h"
 #include "camera/SPXCameraUtils.h"
 #include "camera/SPXCameraViewLayout.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -97,7 +98,11 @@ TEST(SPXCameraLayoutTest, BarGeometryOnThePhoneScreens) {
         EXPECT_FLOAT_EQ(SPXCameraViewLayout::bottomTakeButtonWidth(), row.takeWidth);
         EXPECT_FLOAT_EQ(SPXCameraViewLayout::toastMenuHeight(), row.toastHeight);
         const float T = row.toastHeight;
-        EXPECT_EQ(Rect(0, row.height - T, W, T - 40), row.toastContainer);
+        // The pop-up menu: hidden below its height, its panel above the 40-point button strip.
+        EXPECT_EQ(SPXCameraToastMenuView::hiddenFrame(), Rect(0, T, W, row.height - T));
+        auto toast = std::make_shared<SPXCameraToastMenuView>(SPXCameraToastMenuView::hiddenFrame());
+        toast->initView();
+        EXPECT_EQ(toast->containerView()->frame(), row.toastContainer);
         for (unsigned ratio = 0; ratio < 3; ++ratio) {
             SCOPED_TRACE(ratio);
             EXPECT_EQ(SPXCameraViewLayout::isTopBGTransparencyWithCameraPreviewRatio(ratio), row.topClear[ratio]);

@@ -237,6 +237,18 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
     camera->showToastMenu_animation(2, false);
     placeStamp(0.25f, 0.25f);
     ASSERT_TRUE(stamps->canvas()->selectingLayer());
+    // Where the selection's handles show before the shot (the shutter closes the menu).
+    const auto preview = camera->liveFilterView()->frame();
+    auto canvas = stamps->canvas();
+    std::vector<Point> handles;
+    for (const std::shared_ptr<platform::ui::View>& handle :
+         {canvas->handlerImageView(), std::static_pointer_cast<platform::ui::View>(canvas->widthResizingView()),
+          std::static_pointer_cast<platform::ui::View>(canvas->heightResizingView())}) {
+        if (!handle || handle->isHidden()) continue;
+        const Point c = handle->superview()->convertPoint_toView(handle->center(), camera->view().get());
+        handles.emplace_back((c.x - preview.origin.x) / preview.size.width, (c.y - preview.origin.y) / preview.size.height);
+    }
+    EXPECT_FALSE(handles.empty());
     auto photo = shoot();
     ASSERT_TRUE(photo);
     int w = photo->width(), h = photo->height();
@@ -249,21 +261,11 @@ TEST_F(SPXCameraLiveStampRoadTest, ShotsCarryTheStampsWhereThePreviewShowedThem)
         EXPECT_TRUE(near(pixel, c.colour)) << c.x << "," << c.y << ": " << std::hex << pixel;
     }
     // The selection's handles stay out of the picture.
-    const auto preview = camera->liveFilterView()->frame();
-    auto canvas = stamps->canvas();
-    int seen = 0;
-    for (const std::shared_ptr<platform::ui::View>& handle :
-         {canvas->handlerImageView(), std::static_pointer_cast<platform::ui::View>(canvas->widthResizingView()),
-          std::static_pointer_cast<platform::ui::View>(canvas->heightResizingView())}) {
-        if (!handle || handle->isHidden()) continue;
-        ++seen;
-        const Point c = handle->superview()->convertPoint_toView(handle->center(), camera->view().get());
-        const float px = (c.x - preview.origin.x) / preview.size.width, py = (c.y - preview.origin.y) / preview.size.height;
-        if (px < 0 || px >= 1 || py < 0 || py >= 1) continue;
-        const std::uint32_t pixel = photo->pixelAt(int(px * w), int(py * h));
-        EXPECT_TRUE(near(pixel, kScene) || near(pixel, kStamp)) << std::hex << pixel << " at " << px << "," << py;
+    for (const Point& p : handles) {
+        if (p.x < 0 || p.x >= 1 || p.y < 0 || p.y >= 1) continue;
+        const std::uint32_t pixel = photo->pixelAt(int(p.x * w), int(p.y * h));
+        EXPECT_TRUE(near(pixel, kScene) || near(pixel, kStamp)) << std::hex << pixel << " at " << p.x << "," << p.y;
     }
-    EXPECT_GT(seen, 0);
 
     // Zoomed twice: the stamp is where the zoomed canvas shows it, at twice its size.
     camera->resetStatus();

@@ -11,7 +11,13 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraTakeButton.h"
 #include "camera/SPXCameraViewController.h"
+#include "camera/SPXCameraGridView.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "filters/FilterFioro.h"
+#include "platform/ui/Button.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "decorations/SPXLiveStampController.h"
 #include "filters/SPXFilterManager.h"
 #include "foundation/SPXSettings.h"
@@ -121,6 +127,8 @@ protected:
         Clock::setClock(clock);
         CaptureDevice::resetForTesting();
         SPXCameraStatusManager::resetForTesting();
+        // Closing the camera ignores touches until the owner takes over: no test inherits that.
+        platform::ui::Application::sharedApplication().resetForTesting();
         SPXCameraViewController::sessionPresetOverride() = "AVCaptureSessionPreset160x120";
         source = std::make_shared<StepFrameSource>();
         for (const auto& device : CaptureDevice::devicesWithMediaType(platform::capture::kAVMediaTypeVideo)) {
@@ -132,6 +140,7 @@ protected:
         if (camera) (void)camera->photoSaveQueue()->waitUntilAllOperationsAreFinished(10);
         camera.reset();
         SPXCameraViewController::sessionPresetOverride().reset();
+        platform::ui::Application::sharedApplication().resetForTesting();
         Clock::resetForTesting();
         CaptureDevice::resetForTesting();
         DeviceProfile::resetForTesting();
@@ -1219,4 +1228,320 @@ TEST_F(SPXCameraViewControllerTest, BackFromAModalScreenOnlyTheFlashIsAppliedAga
     RunLoop::main().runFor(0.5);
     EXPECT_TRUE(camera->isShowingShutter());
     EXPECT_FALSE(camera->camManager()->isRunning());
+}
+
+namespace {
+
+// A gallery door that records how the camera launches it.
+class RecordingGalleryDoor : public SPXGalleryControllerContract {
+public:
+    struct Launch {
+        std::shared_ptr<platform::foundation::Object> asset;
+        std::int32_t index;
+        bool useAlbumState, showImageEnd;
+    };
+    std::vector<Launch> launches;
+    bool saveLastState = false;
+    void launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(
+        const std::shared_ptr<SPXGalleryConfig>&, const std::shared_ptr<platform::foundation::Object>& asset,
+        std::int32_t index, bool useAlbumState, bool shouldShowImageEnd) override {
+        launches.push_back({asset, index, useAlbumState, shouldShowImageEnd});
+    }
+    void setShouldSaveLastState(bool flag) override { saveLastState = flag; }
+};
+
+// A picked photo of the album, with its full-screen image.
+class PickedMedia : public SPXGalleryMediaInfoContract {
+public:
+    explicit PickedMedia(ImagePtr image) : image_(std::move(image)) {}
+    ImagePtr fullScreenImage() const override { return image_; }
+
+private:
+    ImagePtr image_;
+};
+
+}  // namespace
+
+TEST_F(SPXCameraViewControllerTest, TheAlbumOpensOnTheNewestPhotoAndAPickedPhotoReachesTheOwner) {
+    auto door = std::make_shared<RecordingGalleryDoor>();
+    SPXGalleryControllerContract::maker() = [door](std::weak_ptr<SPXGalleryControllerDelegate>) { return door; };
+    openCamera();
+    platform::ui::Button button;
+    camera->bottomMenuView_didTapRecentPhotoButton(camera->cameraBottomMenuView().get(), button);
+    SPXGalleryControllerContract::maker() = nullptr;
+    ASSERT_EQ(door->launches.size(), 1u);
+    EXPECT_EQ(door->launches[0].asset, nullptr);
+    EXPECT_EQ(door->launches[0].index, -1);
+    EXPECT_FALSE(door->launches[0].useAlbumState);
+    EXPECT_TRUE(door->launches[0].showImageEnd);
+    EXPECT_TRUE(door->saveLastState);
+    EXPECT_TRUE(camera->isMaintainSessionMode());  // the camera waits paused behind the album
+
+    struct PickOwner : Owner {
+        std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+        std::vector<ImagePtr> images;
+        void imagePickerController_didFinishSelectGalleryMediaInfo_withFullScreenImage(
+            const std::shared_ptr<platform::ui::NavigationController>&, const std::shared_ptr<SPXGalleryMediaInfoContract>& info,
+            const ImagePtr& image) override {
+            picked.push_back(info);
+            images.push_back(image);
+        }
+    };
+    auto picker = std::make_shared<PickOwner>();
+    camera->setDelegate(picker);
+    auto photo = std::make_shared<PickedMedia>(platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xFF808080)));
+    camera->goToCropView_imagePickerController(photo, nullptr);
+    ASSERT_EQ(picker->picked.size(), 1u);
+    EXPECT_EQ(picker->picked[0], photo);
+    EXPECT_EQ(picker->images[0], photo->fullScreenImage());
+    // Under the minimum size the helper's alert shows and nothing is handed on.
+    auto tiny = std::make_shared<PickedMedia>(platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(8, 8, 0xFF808080)));
+    camera->goToCropView_imagePickerController(tiny, nullptr);
+    EXPECT_EQ(picker->picked.size(), 1u);
+    RunLoop::main().runFor(0.5);
+}
+
+// The shot shows on the recent-photo button as soon as it is kept; the writer's identifier does
+// not stop the library loader from taking the new photo afterwards.
+TEST_F(SPXCameraViewControllerTest, AKeptShotShowsOnTheRecentPhotoButtonAtOnce) {
+    openCamera();
+    waitForLiveChain();
+    auto bar = camera->cameraBottomMenuView();
+    bar->recentPhotoImageView()->setImage(nullptr);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setCurrentAlbumIndex(4);
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    shootAndWait(1);
+    auto thumbnail = bar->recentPhotoImageView()->image();
+    ASSERT_TRUE(thumbnail);
+    const auto& pixels = *thumbnail->CGImage();
+    const std::uint32_t centre = pixels.pixelAt(pixels.width() / 2, pixels.height() / 2);
+    const std::uint32_t shot = owner->images[0]->CGImage()->pixelAt(owner->images[0]->CGImage()->width() / 2,
+                                                                     owner->images[0]->CGImage()->height() / 2);
+    for (int shift : {16, 8, 0}) EXPECT_NEAR(int((centre >> shift) & 0xFF), int((shot >> shift) & 0xFF), 6);
+    EXPECT_EQ(state->currentAlbumIndex(), -1);  // the album position is forgotten
+
+    // The library reports the new photo's identifier, then the loader finds that photo.
+    auto asset = std::make_shared<SPXGalleryRecentAsset>();
+    asset->setALAssetURL(platform::foundation::URL::fileURLWithPath("/photos/new-shot.jpg"));
+    asset->setThumbnail(platform::graphics::Image::imageWithCGImage(Bitmap::createFilled(4, 4, 0xFF204080)));
+    camera->assetWriter_didAcquireAssetIdentifier(nullptr, asset->identifier());
+    RunLoop::main().runFor(0.1);
+    camera->galleryAssetsLoader_didLoadRecentAssets_forceLoad(*camera->galleryAssetLoader(), {asset}, false);
+    EXPECT_EQ(state->lastSavedPhotoIdentifier(), asset->identifier());
+    EXPECT_EQ(bar->recentAsset(), asset);
+}
+
+// A single shot shows no preview; the last shot of a series shows the merge over the screen
+// until it hides itself 2 s later.
+TEST_F(SPXCameraViewControllerTest, OnlyASplitSeriesShowsItsPreviewAfterTheShot) {
+    openCamera();
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    shootAndWait(1);
+    EXPECT_FALSE(camera->shootPreviewImageView());
+    SPXCameraStatusManager::sharedInstance()->setSplitshootIndex(1);  // two sections
+    for (int shot = 0; shot < 2; ++shot) {
+        camera->handleTakeButton();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !camera->isTakingPicture(); }, 30)) << shot;
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return owner->images.size() == 2; }, 30));
+    auto preview = camera->shootPreviewImageView();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->backgroundImageForState(platform::ui::kControlStateNormal), owner->images[1]);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(preview->alpha(), 1.0f);
+    RunLoop::main().runFor(2.0);
+    EXPECT_FALSE(camera->shootPreviewImageView());
+    EXPECT_EQ(preview->superview(), nullptr);
+}
+
+TEST_F(SPXCameraViewControllerTest, TheShutterHoldsTheButtonsUntilTheShotIsKept) {
+    openCamera();
+    waitForLiveChain();
+    source->setStillFrame(scene);
+    camera->handleTakeButton();
+    ASSERT_TRUE(camera->isTakingPicture());
+    EXPECT_FALSE(camera->viewfinderGestures()->cameraSingleTap()->isEnabled());
+    shootAndWait(1);
+    EXPECT_TRUE(camera->viewfinderGestures()->cameraSingleTap()->isEnabled());
+}
+
+TEST_F(SPXCameraViewControllerTest, OneTouchModeShowsThePointerAndLetsItBeDragged) {
+    SPXSettings::setOneTouchMode_isSync(1, true);
+    openCamera();
+    auto pan = camera->viewfinderGestures()->oneTouchFocusPanGesture();
+    auto focus = camera->cameraFocusView();
+    EXPECT_TRUE(pan->isEnabled());
+    EXPECT_TRUE(focus->alwaysShowing());
+    EXPECT_FALSE(focus->isHidden());
+    EXPECT_FALSE(focus->oneTouchFocusView()->isHidden());
+    camera->cameraTopMenuView_didTapOneTouchButton(camera->topMenuView().get());
+    EXPECT_FALSE(pan->isEnabled());
+    EXPECT_FALSE(focus->alwaysShowing());
+    EXPECT_TRUE(focus->isHidden());
+    camera->cameraTopMenuView_didTapOneTouchButton(camera->topMenuView().get());
+    EXPECT_TRUE(pan->isEnabled());
+    EXPECT_FALSE(focus->isHidden());
+}
+
+// The vignette is a stage of the live chain: turning it on must change the picture shown.
+TEST_F(SPXCameraViewControllerTest, TheVignettingButtonChangesThePreview) {
+    openCamera();
+    waitForLiveChain();
+    auto cornerShown = [&] {
+        std::shared_ptr<const Bitmap> shown;
+        source->deliverFrame(scene);
+        RunLoop::main().runFor(0.05);
+        shown = camera->liveFilterView()->presentedImage();
+        return shown ? std::optional<std::uint32_t>(shown->pixelAt(1, 1)) : std::nullopt;
+    };
+    std::optional<std::uint32_t> before;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return (before = cornerShown()).has_value(); }, 20));
+    platform::ui::Button button;
+    camera->bottomMenuView_didTapVignettingButton(camera->cameraBottomMenuView().get(), button);
+    ASSERT_GE(SPXCameraStatusManager::sharedInstance()->selectedVignettingId(), 1);
+    std::optional<std::uint32_t> after;
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            after = cornerShown();
+            return after && *after != *before;
+        },
+        10))
+        << "the corner stays " << std::hex << *before;
+}
+
+TEST_F(SPXCameraViewControllerTest, TheRouterSwitchesTheOpenCameraToBeautyAndBackToDirect) {
+    SPXSettings::setRatioMode_isSync(1, true);
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setSplitshootIndex(7);
+    camera->changeBeautyCameraMode();
+    EXPECT_EQ(camera->cameraStartType(), 4);
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 4);
+    EXPECT_EQ(SPXSettings::getBeautyCameraStartType(), 1);
+    EXPECT_EQ(state->cameraRatio(), 0u);
+    EXPECT_EQ(state->splitshootIndex(), 0);
+    EXPECT_TRUE(camera->cameraSupportType() == 100 || camera->cameraSupportType() == 102);
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(camera->captureView()->frame(), SPXCameraViewLayout::captureViewFrameWithPreviewRatio(state->getCameraPreviewRatio()));
+
+    SPXSettings::setCommonCameraStartType_isSync(2, true);  // the direct camera uses the back one
+    camera->changeDirectCameraMode();
+    EXPECT_EQ(camera->cameraStartType(), 10);
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 10);
+    EXPECT_TRUE(camera->cameraSupportType() == 101 || camera->cameraSupportType() == 103);
+    RunLoop::main().runFor(0.5);
+}
+
+// The camera starts with the previous ratio equal to the current one, so the first tap from
+// 3:4 goes to 1:1; from 1:1 the cycle then passes 9:16.
+TEST_F(SPXCameraViewControllerTest, TheFirstRatioTapAfterThreeByFourGoesToOneByOne) {
+    SPXSettings::saveFirstCameraIntroViewShowed();
+    SPXSettings::setRatioMode_isSync(1, true);
+    openCamera();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    ASSERT_EQ(state->cameraRatio(), 1u);
+    camera->changeNextRatioMode();
+    EXPECT_EQ(state->cameraRatio(), 0u);
+    camera->changeNextRatioMode();
+    camera->changeNextRatioMode();
+    EXPECT_EQ(state->cameraRatio(), 2u);
+    RunLoop::main().runFor(0.5);
+}
+
+TEST_F(SPXCameraViewControllerTest, ARatioChangeHidesTheGridUntilTheNewLayoutAndResizesTheCurtain) {
+    SPXSettings::setGridViewMode_isSync(1, true);
+    SPXSettings::setRatioMode_isSync(0, true);
+    openCamera();
+    RunLoop::main().runFor(0.5);
+    auto grid = camera->guideView()->gridView();
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->alpha(), 1.0f);
+    camera->changeNextRatioMode();  // 1:1 -> 3:4
+    RunLoop::main().runFor(0.5);
+    camera->changeNextRatioMode();  // 3:4 -> 9:16, coming from 1:1
+    ASSERT_EQ(SPXCameraStatusManager::sharedInstance()->cameraRatio(), 2u);
+    EXPECT_EQ(camera->guideView()->shutterView()->frame(), SPXCameraViewLayout::captureViewFrameWithPreviewRatio(2));
+    EXPECT_EQ(grid->alpha(), 0.0f);
+    RunLoop::main().runFor(0.6);
+    EXPECT_EQ(grid->alpha(), 1.0f);
+    EXPECT_EQ(grid->frame(), SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(2));
+    EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+}
+
+// With the timer off nothing is counted on the viewfinder when the modes are applied again.
+TEST_F(SPXCameraViewControllerTest, NoTimerDigitOverTheViewfinderWithTheTimerOff) {
+    openCamera();
+    RunLoop::main().runFor(1.0);
+    camera->showTimerCountIfNeeded();
+    camera->changeNextRatioMode();
+    camera->hideMenuView();
+    auto label = camera->guideView()->timerCountLabel();
+    EXPECT_TRUE(!label || label->alpha() == 0 || label->isHidden() || !label->superview())
+        << "shows \"" << label->text() << "\" at alpha " << label->alpha();
+    RunLoop::main().runFor(0.5);
+}
+
+TEST_F(SPXCameraViewControllerTest, ATapFocusReturnsToContinuousFocusWhenTheSceneChanges) {
+    openCamera();
+    waitForLiveChain();
+    auto device = camera->camManager()->inputCamera();
+    ASSERT_TRUE(device);
+    camera->focusToPoint_focusType({100, 100}, 1);
+    EXPECT_EQ(device->focusMode(), platform::capture::CaptureFocusMode::AutoFocus);
+    EXPECT_TRUE(device->isSubjectAreaChangeMonitoringEnabled());
+    ASSERT_TRUE(device->reportSubjectAreaChangeForTesting());
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(device->focusMode(), platform::capture::CaptureFocusMode::ContinuousAutoFocus);
+    EXPECT_FALSE(device->isSubjectAreaChangeMonitoringEnabled());
+    EXPECT_EQ(device->focusPointOfInterest(), Point(0.5f, 0.5f));
+}
+
+TEST_F(SPXCameraViewControllerTest, AViewfinderTapFocusesOnlyOnThePreviewWithNoMenuOpen) {
+    SPXSettings::setRatioMode_isSync(0, true);  // 1:1: the preview band leaves room above and below
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    openCamera();
+    window->setRootViewController(camera);
+    waitForLiveChain();
+    RunLoop::main().runFor(1.0);
+    auto device = camera->camManager()->inputCamera();
+    ASSERT_TRUE(device);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    const float top = SPXCameraViewLayout::curtainTopSize(0).height;
+    const float bottom = top + SPXCameraViewLayout::previewSizeWithCameraRatio(0).height;
+    const Point below{160, bottom + 10};
+    ASSERT_LT(below.y, camera->captureView()->frame().maxY());
+    auto hit = window->hitTest_withEvent(below, nullptr);
+    ASSERT_TRUE(hit && hit->isDescendantOfView(camera->captureView().get())) << "the tap must reach the viewfinder";
+    auto focusMode = [&] { return device->focusMode(); };
+    const auto resting = focusMode();
+    ASSERT_NE(resting, platform::capture::CaptureFocusMode::AutoFocus);
+
+    platform::ui::EventInjector::tap(below, window);  // outside the preview band
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(focusMode(), resting);
+
+    camera->showToastMenu_animation(1, false);  // the filter menu closes; nothing is focused
+    platform::ui::EventInjector::tap({160, top + 40}, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(focusMode(), resting);
+    EXPECT_EQ(state->currentShowingToastMenuName(), 0u);
+
+    platform::ui::EventInjector::tap({160, top + 40}, window);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(focusMode(), platform::capture::CaptureFocusMode::AutoFocus);
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(SPXCameraViewControllerTest, TheLiveMaskTakesTheSkinsBackgroundColour) {
+    openCamera();
+    const auto expected = SPXSkinManager::getColorWithSkinModel(SPXSkinModel::skinModelWithColorKey(30)->alpha(0.8f));
+    ASSERT_TRUE(expected);
+    const auto mask = camera->filterFioro()->maskColor();
+    EXPECT_EQ(mask, *expected);
+    EXPECT_FLOAT_EQ(mask.alpha(), 0.8f);
 }

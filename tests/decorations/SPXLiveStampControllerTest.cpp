@@ -12,6 +12,8 @@
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/EditorStageTestSupport.h"
+#include "editor/crop/SPXBorderViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -292,8 +294,10 @@ TEST_F(SPXLiveStampControllerTest, StampCountIsReportedWhenTheCanvasTurnsEmptyOr
     // An undo that keeps the canvas non-empty says nothing; one that empties it reports.
     controller->stampMenuView()->stickerMenuViewDidTapUndo(nullptr);
     EXPECT_EQ(camera->count("count"), 2);
+    EXPECT_TRUE(controller->stampMenuView()->undoButton()->isEnabled()) << "two snapshots left";
     controller->stampMenuView()->stickerMenuViewDidTapUndo(nullptr);
     EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    EXPECT_FALSE(controller->stampMenuView()->undoButton()->isEnabled()) << "one snapshot: nothing to undo";
     EXPECT_EQ(camera->count("count"), 3);
     EXPECT_FALSE(SPXCameraStatusManager::sharedInstance()->isStampApplied());
 
@@ -539,6 +543,68 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadRefusesASideUnder200AndPlacesTheBord
     EXPECT_EQ(controller->canvas()->layersCount(), 0u);
     SPXGalleryControllerContract::maker() = nullptr;
     SPXImageShapeCropViewControllerContract::maker() = nullptr;
+}
+
+// The live road with the real shape crop: the crop knows it serves the live camera, a picker's
+// spinner goes when the crop loads, and Done places the bordered stamp at the centre.
+TEST_F(SPXLiveStampControllerTest, PhotoRoadThroughTheRealShapeCropPlacesTheStamp) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewController::registerMaker();
+    controller = make();
+    showMenu(*controller);
+    auto menu = controller->stampMenuView();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    auto info = std::make_shared<Picked>();
+    info->image = editorstage::quadrantImage(400, 300);
+    SPXActivityHUD::show();
+    run(0.3);
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    auto crop = std::dynamic_pointer_cast<SPXImageShapeCropViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(crop);
+    EXPECT_TRUE(crop->isLiveStampMode());
+    crop->view();
+    run(0.3);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    crop->tapOkButton();
+    run(0.5);
+    auto border = std::dynamic_pointer_cast<SPXBorderViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(border);
+    border->view();
+    border->tapOkButton();
+    run(0.5);
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    const auto frame = controller->canvas()->frame();
+    EXPECT_EQ(controller->canvas()->stickerLayers().back()->position(),
+              Point(frame.size.width / 2, frame.size.height / 2));
+    EXPECT_FLOAT_EQ(A::floatValue(*controller->canvas()->stickerLayers().back(), A::kOriginalScale),
+                    border->stampScale());
+    SPXGalleryControllerContract::maker() = nullptr;
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+}
+
+// Without the shape crop the road ends where it is: the picker's spinner goes and the only word
+// is the slot's line.
+TEST_F(SPXLiveStampControllerTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinnerGone) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+    controller = make();
+    showMenu(*controller);
+    auto menu = controller->stampMenuView();
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    SPXActivityHUD::show();
+    run(0.3);
+    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
+    snapora::testing::LogCapture log;
+    auto info = std::make_shared<Picked>();
+    info->image = editorstage::quadrantImage(300, 300);
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    run(0.5);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"SPXImageShapeCropViewController is not available yet"}));
+    EXPECT_EQ(controller->canvas()->layersCount(), 0u);
+    SPXGalleryControllerContract::maker() = nullptr;
 }
 
 }  // namespace

@@ -206,10 +206,13 @@ TEST_F(DecoListExpiryTest, FontsQueuedTwiceAreDeletedOnceAndTakeBackKeepsPreview
     EXPECT_EQ(states->journal, (std::vector<std::int64_t>{3, 3, 4, 0}));
     EXPECT_EQ(store->deletedFontList().size(), 3u);
     EXPECT_EQ(store->deletedFontImageList().size(), 9u);
-    // Font 4 is downloaded again: its file and its three previews are its own again.
+    // Font 4 is downloaded again: its file is its own again, its three previews stay pending.
     store->restoreFontFromDelete({*other->fontURL()});
     EXPECT_EQ(store->deletedFontList().size(), 2u);
-    EXPECT_EQ(store->deletedFontImageList().size(), 6u);
+    const auto stillPending = store->deletedFontImageList();
+    EXPECT_EQ(stillPending.size(), 9u);
+    for (const auto& preview : other->previewURLs())
+        EXPECT_NE(std::find(stillPending.begin(), stillPending.end(), preview), stillPending.end()) << preview.absoluteString();
     store->removeDeletedFont();  // deleting an uncached URL twice is harmless
     EXPECT_TRUE(store->deletedFontList().empty());
     EXPECT_TRUE(store->deletedFontImageList().empty());

@@ -169,9 +169,12 @@ TEST_F(PostStampHistoryTest, PhotoStampLimitQueuesThePushedOutIdsFiles) {
     EXPECT_EQ(history_.photoStampHistoryList().front(), 500050);
     EXPECT_EQ(history_.photoStampHistoryList().size(), 100u);
     EXPECT_TRUE(history_.oldPhotoStampHistoryList().empty());
-    // An id not listed pushes the oldest out, and that one is queued too.
+    // Re-using an id never queues files: an id not listed pushes the oldest out of the list,
+    // but its files are not queued for deletion.
     history_.addPhotoStampId(123);
-    EXPECT_EQ(history_.oldPhotoStampHistoryList(), std::vector<std::int32_t>{500002});
+    EXPECT_EQ(history_.photoStampHistoryList().front(), 123);
+    EXPECT_EQ(history_.photoStampHistoryList().size(), 100u);
+    EXPECT_TRUE(history_.oldPhotoStampHistoryList().empty());
 }
 
 TEST_F(PostStampHistoryTest, RemovedPhotoStampsLoseTheirFilesAtTheCleanUp) {
@@ -202,6 +205,11 @@ TEST_F(PostStampHistoryTest, CommonSectionKeepsTwentyAndSectionsGoWhenEmptied) {
     EXPECT_FALSE(exists("500001"));
     EXPECT_FALSE(exists("500001_s"));
     EXPECT_TRUE(exists("500002"));
+    // Re-using an id in the full section: the oldest leaves the list, nothing is queued.
+    history_.addExternalStampId_withSectionId(777, -1000);
+    EXPECT_EQ(history_.externalStampIdsOfSection(-1000).size(), 20u);
+    EXPECT_EQ(history_.externalStampIdsOfSection(-1000).front(), 777);
+    EXPECT_TRUE(history_.externalDeletedStampList().empty());
 
     history_.addExternalStampImage_withSectionTitle_withBundleId(stampImage(), "Memo", "com.memo");  // 500022 in -101
     history_.addExternalStampId_withSectionId(500022, -555);  // absent section: nothing listed

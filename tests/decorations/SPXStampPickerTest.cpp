@@ -28,6 +28,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -590,4 +591,50 @@ TEST_F(SPXStampPickerTest, ChangedOverviewsStartThePreloadAndDeletingAPackQueues
     EXPECT_EQ(state->downloadStatus, SPXSectionDownloadStatusNone);
     EXPECT_EQ(store->deletedStampList().size(), 4u) << "thumbnail and original of both stamps wait for the sweep";
     EXPECT_TRUE(store->stampSectionWithSectionId(pack->sectionId)) << "still offered, now as not downloaded";
+}
+
+TEST_F(SPXStampPickerTest, ExpiredPacksLeaveWhenConfirmedAndOnReturnWhichRequestsOnce) {
+    SPXStampTableState kirakira;
+    kirakira.isMaintainPosition = true;
+    kirakira.selectedTabIndex = SPXStampTabIndexKirakira;
+    auto picker = open(kirakira);
+    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(picker->tableView());
+    ASSERT_TRUE(list);
+    std::vector<std::size_t> packages;
+    for (std::size_t i = 0; i < list->stampSectionList().size(); ++i)
+        if (list->stampSectionList()[i]->downloadType == 1) packages.push_back(i);
+    ASSERT_GE(packages.size(), 2u) << "the fixture has two packages on KIRAKIRA";
+    auto states = SPXSectionStateManager::sharedObject();
+    // Downloaded packs whose valid period ended yesterday: the first not yet confirmed, the
+    // second confirmed while the picker was away.
+    const double now = SPXDecoClock::now().timeIntervalSince1970();
+    const std::int64_t first = list->stampSectionList()[packages[0]]->sectionId;
+    const std::int64_t second = list->stampSectionList()[packages[1]]->sectionId;
+    for (const auto id : {first, second}) {
+        auto state = states->sectionStateInfo(id);
+        state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+        state->useValidDate = Date::withTimeIntervalSince1970(now - 86400);
+    }
+    list->setIsTableUpdate(true);
+    list->reloadData();
+
+    // Confirming the expiry message takes the pack back to not downloaded at once.
+    picker->tapExpiredSectionConfirm(platform::ui::IndexPath(static_cast<std::int64_t>(packages[0]), 0));
+    EXPECT_EQ(states->sectionStateInfo(first)->downloadStatus, SPXSectionDownloadStatusNone);
+    EXPECT_EQ(states->sectionStateInfo(second)->downloadStatus, SPXSectionDownloadStatusDownloaded);
+
+    // Two returns to the foreground within 2 seconds: the pack confirmed meanwhile goes at the
+    // first, and the catalogue is asked once, 2 seconds after the last return.
+    states->sectionStateInfo(second)->isExpiredConfirmed = true;
+    const auto asked = requestsFor("/v2/stamp/category");
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    EXPECT_EQ(states->sectionStateInfo(second)->downloadStatus, SPXSectionDownloadStatusNone);
+    RunLoop::main().runFor(1.5);
+    center.post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    RunLoop::main().runFor(1.5);
+    EXPECT_EQ(requestsFor("/v2/stamp/category"), asked) << "the first return's request was cancelled";
+    RunLoop::main().runUntil([&] { return requestsFor("/v2/stamp/category") > asked; }, 5);
+    RunLoop::main().runFor(2.5);
+    EXPECT_EQ(requestsFor("/v2/stamp/category"), asked + 1);
 }

@@ -14,15 +14,21 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "editor/EditorStageTestSupport.h"
 #include "editor/SPXImageEditContext.h"
+#include "editor/crop/SPXBorderViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "foundation/SPXSettings.h"
 #include "net/TQDiskCache.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXCustomSelectionTableView.h"
+#include "support/TestSupport.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -315,6 +321,29 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadTakesOnlyPhotosOfAtLeast200OnBothSid
     run(0.5);
 }
 
+// Without the shape crop the road ends where it is: the picker's spinner goes and the only word
+// is the slot's line.
+TEST_F(SPXStaticStampMenuViewTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinnerGone) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    SPXActivityHUD::show();
+    run(0.3);
+    ASSERT_TRUE(SPXActivityHUD::sharedView()->superview());
+    snapora::testing::LogCapture log;
+    auto info = std::make_shared<MediaInfo>();
+    info->screenImage = picture(300, 300);
+    info->photo = std::make_shared<platform::foundation::Object>();
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    run(0.5);
+    EXPECT_FALSE(SPXActivityHUD::sharedView()->superview());
+    EXPECT_FALSE(alert());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"SPXImageShapeCropViewController is not available yet"}));
+    EXPECT_TRUE(gallery->navigation->viewControllers().empty()) << "nothing was pushed on the picker";
+    SPXGalleryControllerContract::maker() = nullptr;
+}
+
 TEST_F(SPXStaticStampMenuViewTest, FifthTrashTapWithTwoLayersPromptsForClearAll) {
     auto first = place(Point(80, 100)), second = place(Point(160, 100)), third = place(Point(240, 100));
     for (int tap = 0; tap < 4; ++tap) menu->stickerMenuViewDidTapTrash(menu->trashButton().get());
@@ -412,3 +441,48 @@ TEST_F(SPXStaticStampMenuViewTest, ButtonsSpreadOverTheScreenWidthAndFrenchWiden
 }
 
 }  // namespace
+
+// The whole photo-stamp road with the real shape crop and border step: pick, the heart, a wood
+// border, Done: the stamp lies on the canvas at the border step's scale, the history has it, and
+// the picker is gone.
+TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp) {
+    auto gallery = std::make_shared<Gallery>();
+    SPXGalleryControllerContract::maker() = [gallery](auto) { return gallery; };
+    SPXImageShapeCropViewController::registerMaker();
+    stamps->photoCount = 1;
+    menu->stickerMenuViewDidTapPhoto(menu->photoButton().get());
+    gallery->navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+    screen->presentViewController_animated_completion(gallery->navigation, false);
+    run(0.5);
+
+    auto info = std::make_shared<MediaInfo>();
+    info->screenImage = picture(400, 300);
+    info->photo = std::make_shared<platform::foundation::Object>();
+    menu->galleryController_didFinishPickingMediaWithInfos(gallery.get(), {info});
+    run(0.6);
+    auto crop = std::dynamic_pointer_cast<SPXImageShapeCropViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(crop);
+    const auto heart = platform::ui::IndexPath::indexPathForRow_inSection(8, 0);
+    crop->tableView()->selectRowAtIndexPath_animated_scrollPosition(heart, false,
+                                                                    platform::ui::TableViewScrollPosition::None);
+    crop->tableView_didSelectRowAtIndexPath(*crop->tableView(), heart);
+    crop->tapOkButton();
+    run(0.6);
+    auto border = std::dynamic_pointer_cast<SPXBorderViewController>(gallery->navigation->topViewController());
+    ASSERT_TRUE(border);
+    const auto wood = platform::ui::IndexPath::indexPathForRow_inSection(4, 0);
+    border->tableView()->selectRowAtIndexPath_animated_scrollPosition(wood, false,
+                                                                      platform::ui::TableViewScrollPosition::None);
+    border->tableView_didSelectRowAtIndexPath(*border->tableView(), wood);
+    journal->clear();
+    border->tapOkButton();
+    run(0.6);
+    ASSERT_GE(journal->size(), 2u);
+    const std::string scale = std::to_string(border->stampScale()).substr(0, 4);
+    EXPECT_NE(std::find(journal->begin(), journal->end(), "history new photo " + scale), journal->end());
+    EXPECT_NE(std::find(journal->begin(), journal->end(), "create kind 0 scale " + scale), journal->end());
+    EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 4);
+    EXPECT_FLOAT_EQ(menu->previousSelectedImageShapeCropFrameWidth(), 18);
+}

@@ -7,9 +7,12 @@
 
 #include <cmath>
 
+#include "editor/SPXCanvasScrollView.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -205,6 +208,24 @@ TEST_F(SPXStickerCanvasTest, HandleDragRotatesScalesAndRefusesLimits) {
     EXPECT_EQ(layer->transform(), before);
 }
 
+TEST_F(SPXStickerCanvasTest, AStretchedItemStopsGrowingWhenItsLongerAxisWouldPassTen) {
+    auto layer = place(Point(100, 100));
+    layer->setTransform(Transform3D::makeScale(8, 2, 1));
+    canvas->selectLayer(layer);
+    ASSERT_NEAR(canvas->scaleX(), 8, 1e-4);
+    const auto before = layer->transform();
+    // 1.3 times: 10.4 along x, though y would only reach 2.6: refused as a whole.
+    canvas->setPrevLocation(Point(100, 110));
+    canvas->processHandlingLayer_point(layer, Point(100, 113));
+    EXPECT_EQ(layer->transform(), before);
+    EXPECT_NEAR(canvas->scaleX(), 8, 1e-4);
+    // 1.2 times: 9.6 along x, allowed.
+    canvas->setPrevLocation(Point(100, 110));
+    canvas->processHandlingLayer_point(layer, Point(100, 112));
+    EXPECT_NEAR(canvas->scaleX(), 9.6f, 1e-3);
+    EXPECT_NEAR(canvas->scaleY(), 2.4f, 1e-3);
+}
+
 TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeepsTheMirror) {
     auto layer = place(Point(100, 100));
     canvas->selectLayer(layer);
@@ -226,6 +247,24 @@ TEST_F(SPXStickerCanvasTest, WidthDragThroughTheCentreMirrorsAndReselectingKeeps
     canvas->selectLayer(layer);
     EXPECT_LT(canvas->scaleX(), 0);  // read back mirrored
     EXPECT_EQ(layer->transform(), mirrored);
+}
+
+TEST_F(SPXStickerCanvasTest, AStretchedItemRecreatedAtTheLeftTurnKeepsItsShapeOnScreen) {
+    // An item stretched twice as wide is loaded back and made again with the device turned to
+    // 270 degrees: its x and y scales change places before the turn, so it stays twice as wide
+    // on screen.
+    auto stretched = place(Point(100, 100));
+    stretched->setTransform(Transform3D::makeScale(2, 1, 1));
+    canvas->setStickerImage(square(100));
+    canvas->resetLayerName(stretched);
+    canvas->setOrientation(4);
+    canvas->createNewLayerWithImage_atPoint_animation(square(100), Point(200, 200), false);
+    auto made = canvas->stickerLayers().back();
+    ASSERT_NE(made, stretched);
+    EXPECT_NEAR(A::floatValue(*made, A::kRotationAngle), 3 * kPi / 2, 1e-5);
+    EXPECT_NEAR(made->transform().rotationZ(), -kPi / 2, 1e-4);
+    EXPECT_NEAR(made->transform().scaleX(), 1, 1e-4);
+    EXPECT_NEAR(made->transform().scaleY(), 2, 1e-4);
 }
 
 TEST_F(SPXStickerCanvasTest, PinchOnAMirroredLayerChangesNothing) {
@@ -253,6 +292,26 @@ TEST_F(SPXStickerCanvasTest, ZOrderStepsWithBounceAndReports) {
     EXPECT_EQ(recorder->events.back(), "zNone");
     EXPECT_EQ(canvas->stickerLayers().back(), a);
     EXPECT_EQ(a->transform(), Transform3D::identity());
+    (void)b;
+}
+
+TEST_F(SPXStickerCanvasTest, ZOrderBouncesUpAFifteenthLargerAndDownAFifteenthSmaller) {
+    auto a = place(Point(100, 100)), b = place(Point(150, 100));
+    a->setTransform(Transform3D::makeScale(2, 2, 1));
+    const std::pair<const char*, float> cases[] = {{"UP", 2 * 1.15f}, {"DOWN", 2 * 0.85f}};
+    for (const auto& [direction, scale] : cases) {
+        SCOPED_TRACE(direction);
+        canvas->selectLayer(a);
+        canvas->sendSelectingLayerOfZPositionTo(direction);
+        std::shared_ptr<platform::ui::BasicAnimation> bounce;
+        for (const auto& key : a->animationKeys())
+            if (auto basic = std::dynamic_pointer_cast<platform::ui::BasicAnimation>(a->animationForKey(key))) bounce = basic;
+        ASSERT_TRUE(bounce);
+        ASSERT_TRUE(bounce->toValue().transform());
+        EXPECT_NEAR(bounce->toValue().transform()->scaleX(), scale, 1e-4) << "from the layer's own scale";
+        run(0.5);
+        EXPECT_NEAR(a->transform().scaleX(), 2, 1e-4) << "and back";
+    }
     (void)b;
 }
 
@@ -374,6 +433,63 @@ TEST(SPXStickerCanvasGestureTest, TapCreatesOrDeselectsAndADragMovesTheItem) {
         ASSERT_FALSE(recorder->ends.empty());
         EXPECT_TRUE(recorder->ends.back());
         EXPECT_FALSE(canvas->isTouching());
+    }
+    platform::ui::LayerAnimationEngine::shared().resetForTesting();
+    platform::ui::EventInjector::resetForTesting();
+    platform::dispatch::RunLoop::resetForTesting();
+    platform::dispatch::Clock::resetForTesting();
+}
+
+TEST(SPXStickerCanvasGestureTest, AFingerOnAHandleStopsTheScrollViewBeforeAnyRecognizer) {
+    auto clock = std::make_shared<platform::dispatch::ManualClock>();
+    platform::dispatch::Clock::setClock(clock);
+    {
+        using platform::ui::EventInjector;
+        auto window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        // The editor's nesting: zoom scroll view, canvas container, canvas.
+        auto scroll = std::make_shared<SPXCanvasScrollView>(Rect(0, 0, 320, 408));
+        auto container = std::make_shared<platform::ui::View>(Rect(0, 0, 320, 408));
+        auto canvas = SPXStickerCanvas::create(Rect(0, 0, 320, 408));
+        window->addSubview(scroll);
+        scroll->addSubview(container);
+        container->addSubview(canvas);
+        canvas->setGestureView(canvas);
+        canvas->setGesturesEnabled(true);
+        scroll->setMaximumZoomScale(4);
+        ASSERT_TRUE(scroll->pinchGestureRecognizer());  // the scroll view makes its recognizers
+        ASSERT_TRUE(scroll->scrollPinchGesture());
+        canvas->createNewLayerWithImage_atPoint_animation(square(80), Point(120, 200), false);
+        canvas->selectLayer(canvas->stickerLayers().back());
+        auto handle = canvas->handlerImageView();
+        ASSERT_FALSE(handle->isHidden());
+        const auto f = handle->frame();
+        const Point onHandle = canvas->convertPoint_toView(Point(f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2), nullptr);
+
+        // A finger elsewhere on the photo leaves scrolling alone.
+        // (The scroll view hands a touch to its content on the loop's next turn, well before the
+        // long press's 0.3 s; a pan needs the finger to move.)
+        auto touches = EventInjector::touchDown({Point(20, 380)}, window);
+        EventInjector::wait(0.05);
+        EXPECT_TRUE(scroll->isScrollEnabled());
+        EventInjector::touchCancel(touches);  // not a tap, which would deselect
+        EventInjector::wait(0.5);
+        // On the handle: off at the touch itself, with the pinch.
+        touches = EventInjector::touchDown({onHandle}, window);
+        EventInjector::wait(0.05);
+        EXPECT_FALSE(scroll->isScrollEnabled());
+        ASSERT_TRUE(scroll->scrollPinchGesture());
+        EXPECT_FALSE(scroll->scrollPinchGesture()->isEnabled());
+        EventInjector::touchUp(touches);
+        EventInjector::wait(0.5);
+        // Two fingers, one on the handle: no change.
+        scroll->setScrollEnabled(true);
+        scroll->enablePinchGesture(true);
+        touches = EventInjector::touchDown({onHandle, Point(20, 380)}, window);
+        EventInjector::wait(0.05);
+        EXPECT_TRUE(scroll->isScrollEnabled());
+        EventInjector::touchUp(touches);
+        EventInjector::wait(0.5);
     }
     platform::ui::LayerAnimationEngine::shared().resetForTesting();
     platform::ui::EventInjector::resetForTesting();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "beauty/SPXBeautyStatusManagerContract.h"
-#include "beauty/SPXImageBeautyHelperContract.h"
+#include "beauty/SPXOperationModel.h"
 #include "collage/SPXCollageControllerContract.h"
 #include "collage/SPXCollageFreeCanvasContract.h"
 #include "collage/SPXCollageGridCanvasContract.h"
@@ -16,7 +16,7 @@
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/SPXStickerLayerHistoryContract.h"
 #include "decorations/SPXStickerManagerContract.h"
-#include "decorations/SPXTextStampMakerContract.h"
+#include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -190,6 +190,9 @@ TEST(SPXImageEditChangeManagerTest, FreshSnapshotMatchesAnUntouchedEdit) {
     EXPECT_TRUE(snapshot.imageLayerTransform.isIdentity());
     EXPECT_FLOAT_EQ(snapshot.beautySaturation, 1.0f);
     EXPECT_FLOAT_EQ(snapshot.beautyContrast, 1.0f);
+    ASSERT_TRUE(snapshot.operationModel);
+    EXPECT_TRUE(snapshot.operationModel->isEmptyModel());
+    EXPECT_NE(SPXImageEditChangeManager().operationModel, snapshot.operationModel);
     EXPECT_FALSE(snapshot.frameName.has_value());
     EXPECT_EQ(snapshot.filterIndex, 0u);
     EXPECT_FLOAT_EQ(snapshot.rotatedAngle, 0);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/TestSupport.h"
 #include "app/AppDelegate.h"
@@ -13,7 +16,10 @@
 #include "editor/SPXStaticController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXStickerCanvasContract.h"
+#include "beauty/SPXImageBeautyHelper.h"
+#include "beauty/SPXOperationModel.h"
 #include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditUtils.h"
 #include "editor/SPXImageEditContext.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
@@ -31,6 +37,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXCustomAlertView.h"
+#include "stats/TapsyTracker.h"
 #include "ui/SPXStrokeLabel.h"
 #include "ui/SPXProgressView.h"
 #include "platform/ui/ImageView.h"
@@ -45,7 +52,18 @@
 #include "filters/SPXImageFilterEffect.h"
 #include "filters/SPXStaticFXMenuView.h"
 #include "filters/SPXOutFocusView.h"
+#include "editor/SPXStaticStageController.h"
+#include "editor/SPXStaticStageMenuView.h"
+#include "editor/SPXStaticController.h"
 #include "ui/SPXPinSlider.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/photos/FetchResult.h"
+#include "platform/photos/PhotoStore.h"
 
 using platform::graphics::Bitmap;
 using platform::graphics::Image;
@@ -279,15 +297,24 @@ TEST_F(SPXImageEditViewControllerTest, MirroredSaveKeepsTheMirrorOnTheNextNext) 
 }
 
 TEST_F(SPXImageEditViewControllerTest, LowStorageAlertsAndStillHandsOver) {
-    platform::foundation::DeviceProfile::update([](auto& profile) { profile.freeDiskBytes = 19ull * 1048576; });
-    open();
-    rotate();
-    next(0);
-    ASSERT_EQ(owner->handed.size(), 1u);
-    EXPECT_EQ(libraryCount(), 0u);
-    run(0.5);
-    EXPECT_EQ(alertsOnScreen(), 1);
-    EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+    // Below 20 MB (whole megabytes) the photo is handed over unwritten with the alert; at 20 MB
+    // it is written.
+    const std::pair<std::uint64_t, bool> cases[] = {{20ull * 1048576 - 1, false}, {20ull * 1048576, true}};
+    for (const auto& [bytes, written] : cases) {
+        SCOPED_TRACE(bytes);
+        platform::foundation::DeviceProfile::update([bytes = bytes](auto& profile) { profile.freeDiskBytes = bytes; });
+        const std::size_t library = libraryCount(), handed = owner->handed.size();
+        open();
+        rotate();
+        next(handed);
+        ASSERT_EQ(owner->handed.size(), handed + 1);
+        EXPECT_EQ(libraryCount(), library + (written ? 1 : 0));
+        run(0.5);
+        EXPECT_EQ(alertsOnScreen(), written ? 0 : 1);
+        EXPECT_FALSE(Application::sharedApplication().isIgnoringInteractionEvents());
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run(0.5);
+    }
 }
 
 TEST_F(SPXImageEditViewControllerTest, WriterFailureAlertsAndKeepsTheEdit) {
@@ -421,6 +448,93 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
 }
 
+TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {
+    // An overlay that records every new image area it is given.
+    struct Overlay : SPXOutFocusViewContract {
+        using SPXOutFocusViewContract::SPXOutFocusViewContract;
+        std::vector<std::pair<platform::graphics::Rect, bool>> fits;
+        void updateOutFocusViewWithRect_isReset(const platform::graphics::Rect& rect, bool isReset) override {
+            fits.emplace_back(rect, isReset);
+        }
+    };
+    std::shared_ptr<Overlay> overlay;
+    SPXOutFocusViewContract::maker() = [&overlay](const platform::graphics::Rect& frame, platform::graphics::Size,
+                                                  platform::graphics::CGFloat) {
+        overlay = std::make_shared<Overlay>(frame);
+        return overlay;
+    };
+    open();
+    SPXOutFocusViewContract::maker() = nullptr;
+    ASSERT_TRUE(overlay);
+    auto grid = editor->editContext()->stagePhotoGridView;
+    ASSERT_TRUE(grid);
+
+    // The reset rebuilds the stage: the overlay returns to its committed areas on the crop.
+    overlay->fits.clear();
+    editor->handleResetButton();
+    settle();
+    ASSERT_FALSE(overlay->fits.empty());
+    EXPECT_EQ(overlay->fits.back(), std::make_pair(grid->cropRect(), true));
+    // A crop-grid drag ends: the overlay keeps its areas on the new crop.
+    overlay->fits.clear();
+    const auto before = grid->cropRect();
+    editor->stagePhotoGridLayerDidEndGesture_withFromGridRect_toGridRect(*grid, before, before);
+    ASSERT_EQ(overlay->fits.size(), 1u);
+    EXPECT_EQ(overlay->fits.back(), std::make_pair(grid->cropRect(), false));
+
+    // A double tap on the stage is a tap on the transform menu's fit and fill button.
+    auto transformTool = editor->staticController()->staticStageController();
+    ASSERT_TRUE(transformTool && transformTool->menuView());
+    const auto mode = transformTool->menuView()->scalingButtonMode();
+    ASSERT_TRUE(editor->editContext()->stageEditPhotoView);
+    editor->stageEditPhotoViewDidDoubleTap(*editor->editContext()->stageEditPhotoView);
+    EXPECT_NE(transformTool->menuView()->scalingButtonMode(), mode);
+    editor->stageEditPhotoViewDidDoubleTap(*editor->editContext()->stageEditPhotoView);
+    EXPECT_EQ(transformTool->menuView()->scalingButtonMode(), mode);
+}
+
+TEST_F(SPXImageEditViewControllerTest, NextAfterAZoomPutsTheStageBackWhereItWas) {
+    open();
+    // Leaving the transform tool for the stamps: the stage returns to its full size first.
+    editor->updateStageViewScale(1.0f);
+    run(0.5);
+    editor->setEditMode(SPXEditToolModeStamp);
+    auto scroll = editor->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    const auto stage = editor->stageView()->frame();
+    const auto grid = editor->editContext()->stagePhotoGridView->frame();
+    editor->handleZoomInOut(true);
+    run(0.5);
+    editor->handleZoomInOut(true);
+    run(0.5);
+    ASSERT_FLOAT_EQ(scroll->zoomScale(), 2.0f);
+    next(owner->handed.size());
+    ASSERT_EQ(owner->handed.size(), 1u);
+    run(1.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    EXPECT_EQ(scroll->contentOffset(), platform::graphics::Point(0, 0));
+    EXPECT_EQ(editor->stageView()->frame(), stage);
+    EXPECT_EQ(editor->editContext()->stagePhotoGridView->frame(), grid);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden() || editor->zoomScaleLabel()->alpha() == 0) << editor->zoomScaleLabel()->text();
+}
+
+TEST_F(SPXImageEditViewControllerTest, NextNamesWhereThePhotoCameFromInItsClick) {
+    for (const auto& [from, document] : {std::pair<std::int64_t, const char*>{0, "cameraroll"}, {2, "drawmode"}}) {
+        SCOPED_TRACE(document);
+        open();
+        editor->setEditSaveFromType(from);
+        rotate();
+        next(owner->handed.size());
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        const auto lines = tracker->clickArray();
+        ASSERT_FALSE(lines.empty());
+        const std::string expected = std::string("cmr_mnu.savebutton&i=") + document + "&";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+            << expected;
+    }
+}
+
 TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShareReturnCountsAsSaved) {
     open();
     rotate();
@@ -451,6 +565,68 @@ TEST_F(SPXImageEditViewControllerTest, BeautifiedPhotoBecomesTheNewSourceAndShar
     editor->dismissSharePageViewController(nullptr);
     EXPECT_TRUE(editor->isAleadyShared());
     EXPECT_FALSE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXImageEditViewControllerTest, TheBeautyBridgeRetouchesTheWorkingImageInItsFace) {
+    // The portrait opened from the library.
+    auto portrait = platform::graphics::Image::imageWithContentsOfFile(
+        snapora::testing::fixturePath("camera/portrait-astronaut.png").string());
+    ASSERT_TRUE(portrait);
+    editor = std::make_shared<SPXImageEditViewController>();
+    editor->init();
+    editor->setDelegate(owner);
+    editor->setIsAlbumImage(true);
+    editor->setSaveSourceImage(portrait);
+    editor->setCropImage(portrait);
+    window->setRootViewController(editor);
+    editor->loadViewIfNeeded();
+    settle();
+    const auto& helper = editor->imageBeautyHelper();
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(editor->beautyHelper(), helper);
+    EXPECT_EQ(helper->canvasSize(), SPXImageEditUtils::canvasSize());
+    const auto working = editor->cropImageForBeauty();
+    ASSERT_EQ(helper->setImage(working), 0);
+    // Detection with the build's cascades (found through the main bundle). On this working
+    // image (the portrait at 640 pixels) the stock smile cascade also fires inside a larger
+    // false face, which the detection then keeps and reports without eyes; the screens then
+    // let the user place the marks, as here (the portrait's features, in canvas points).
+    helper->setFitImageSize({320, 320});
+    if (!helper->faceRecognize()) {
+        // A detection that misses a feature leaves the face unset.
+        EXPECT_EQ(helper->facePosition().face, platform::graphics::Rect{});
+        const float k = working->size().width * working->scale() / 512.0f;
+        auto mark = [&](int x, int y, int w, int h) {
+            return helper->applyScreenSize({int(x * k), int(y * k), int(w * k), int(h * k)});
+        };
+        helper->setFaceRecognize({mark(165, 45, 116, 136), mark(190, 95, 25, 15), mark(234, 95, 27, 17),
+                                  mark(198, 155, 52, 13), mark(197, 131, 52, 27)});
+    }
+    _tagCOEFFECTRect face{}, r{};
+    ASSERT_EQ(BeautyEngineFacePosition(&face, &r, &r, &r, &r), 0);
+
+    auto model = std::make_shared<SPXOperationModel>();
+    model->setLeftLevel_rightLevel_forOperationType(0, 40, SPXBeautyOperationTypeSmoothing);
+    model->setLeftLevel_rightLevel_forOperationType(0, 20, SPXBeautyOperationTypeWhitening);
+    std::shared_ptr<platform::graphics::Image> rendered;
+    bool done = false;
+    helper->applyFilterForOpertion_touchCached_completionBlock(model, false, [&](auto image, int) {
+        rendered = image;
+        done = true;
+    });
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return done; }, 30));
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->size(), working->size());
+    const auto before = SPXFilterHelper::bitmapFromImage_alphaPremultiply(working, false);
+    const auto after = SPXFilterHelper::bitmapFromImage_alphaPremultiply(rendered, false);
+    ASSERT_EQ(before.size(), after.size());
+    const int width = static_cast<int>(working->size().width * working->scale());
+    long changedInFace = 0;
+    for (int y = face.y; y < face.y + face.height; ++y)
+        for (int x = face.x; x < face.x + face.width; ++x)
+            changedInFace += before[(std::size_t(y) * width + x) * 4 + 1] != after[(std::size_t(y) * width + x) * 4 + 1];
+    EXPECT_GT(changedInFace, face.width * face.height / 2);
+    BeautyEngineSetImage(nullptr, 0, 0, 0, 0, 0);
 }
 
 TEST_F(SPXImageEditViewControllerTest, RouterLibraryEntryOpensTheEditorOnTheTransformSegment) {
@@ -746,4 +922,139 @@ TEST_F(SPXImageEditViewControllerTest, BackInTheForegroundTheDecorationImagesAre
     EXPECT_EQ(store->preloadOperationCountForTesting(), before + 1) << "no longer listening once gone";
     SPXPostDecoList::setAvailableDiskSpaceMByteForTesting(std::nullopt);
     SPXPostDecoList::resetSharedObjectForTesting();
+}
+
+namespace {
+
+// The photo as a person sees it, sampled on a grid of cells (mean colour of each), so that photos
+// of different sizes compare.
+std::vector<double> cellMeans(const Bitmap& bitmap, bool mirrored = false) {
+    constexpr int kCells = 6;
+    std::vector<double> means;
+    for (int cy = 0; cy < kCells; ++cy) {
+        for (int cx = 0; cx < kCells; ++cx) {
+            const int x0 = cx * bitmap.width() / kCells, x1 = (cx + 1) * bitmap.width() / kCells;
+            const int y0 = cy * bitmap.height() / kCells, y1 = (cy + 1) * bitmap.height() / kCells;
+            double sum[3] = {0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint32_t p = bitmap.pixelAt(mirrored ? bitmap.width() - 1 - x : x, y);
+                    for (int c = 0; c < 3; ++c) sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+                }
+            }
+            const double n = std::max(1, (x1 - x0) * (y1 - y0));
+            for (double v : sum) means.push_back(v / n);
+        }
+    }
+    return means;
+}
+
+double meanDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double total = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) total += std::abs(a[i] - b[i]);
+    return total / static_cast<double>(a.size());
+}
+
+// The pixels to store so that a viewer honouring EXIF orientation `exif` shows `upright`.
+std::shared_ptr<Bitmap> storedForOrientation(const Bitmap& upright, int exif) {
+    const int w = upright.width(), h = upright.height();
+    const bool quarter = exif == 6 || exif == 8;
+    const int sw = quarter ? h : w, sh = quarter ? w : h;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sw) * sh * 4);
+    for (int v = 0; v < sh; ++v) {
+        for (int u = 0; u < sw; ++u) {
+            int x = u, y = v;
+            if (exif == 3) x = w - 1 - u, y = h - 1 - v;
+            if (exif == 6) x = w - 1 - v, y = u;  // shown turned clockwise
+            if (exif == 8) x = v, y = h - 1 - u;  // shown turned counter-clockwise
+            const std::uint32_t p = upright.pixelAt(x, y);
+            std::memcpy(&bytes[(static_cast<std::size_t>(v) * sw + u) * 4], &p, 4);
+        }
+    }
+    return Bitmap::create(sw, sh, Bitmap::Format::ARGB32, std::move(bytes));
+}
+
+}  // namespace
+
+// A library photo stored turned, with the EXIF orientation that shows it upright, reaches the
+// editor upright through the gallery's full-resolution request, and a mirrored save writes it
+// upright with EXIF pixel dimensions equal to the saved pixels.
+TEST_F(SPXImageEditViewControllerTest, LibraryPhotosOfEveryOrientationOpenAndAreSavedUpright) {
+    auto png = platform::foundation::FileManager::defaultManager().contentsAtPath(
+        snapora::testing::fixturePath("camera/coffee.png").string());
+    ASSERT_TRUE(png);
+    auto upright = platform::graphics::PngCodec::decode(png->data(), png->size());
+    ASSERT_TRUE(upright);
+    const auto uprightCells = cellMeans(*upright);
+    const auto mirroredCells = cellMeans(*upright, true);
+    ASSERT_GT(meanDifference(uprightCells, mirroredCells), 20) << "the photo must show a mirror";
+
+    for (int exif : {1, 3, 6, 8}) {
+        SCOPED_TRACE("EXIF orientation " + std::to_string(exif));
+        TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
+        SetUp();
+        owner = std::make_shared<Owner>();
+        const auto root = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->root();
+        std::filesystem::create_directories(root);
+        auto stored = storedForOrientation(*upright, exif);
+        auto jpeg = platform::graphics::JpegCodec::encode(*stored, 0.95f);
+        ASSERT_TRUE(jpeg);
+        auto tagged = platform::graphics::ImageMetadata::write(
+            platform::foundation::Data(jpeg->begin(), jpeg->end()), platform::foundation::Dictionary{{"Orientation", exif}});
+        ASSERT_TRUE(tagged);
+        ASSERT_TRUE(platform::foundation::FileManager::defaultManager().writeDataAtomically((root / "IMG_0001.JPG").string(),
+                                                                                           *tagged));
+        auto asset = platform::photos::Asset::fetchAssetsWithOptions(nullptr)->firstObject();
+        ASSERT_TRUE(asset);
+
+        std::shared_ptr<Image> picked;
+        SPXGalleryHelper::fullResolutionImageFromAsset_progressHandler_completionBlock(
+            asset, nullptr, [&](std::shared_ptr<Image> image, const auto&) { picked = std::move(image); });
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->size().width * picked->scale(), upright->width());
+        EXPECT_EQ(picked->size().height * picked->scale(), upright->height());
+        auto shown = UIImageSPXAdditions::fixOrientation(picked);
+        ASSERT_TRUE(shown && shown->CGImage());
+        EXPECT_LT(meanDifference(cellMeans(*shown->CGImage()), uprightCells), 8) << "not upright in the editor";
+
+        // Into the editor as the router's library entry puts it, mirrored and saved.
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        auto limited = UIImageSPXAdditions::resizeImageMaximum2560(picked);
+        editor->setSaveSourceImage(limited);
+        editor->setCropImage(UIImageSPXAdditions::resizeImageFitInEditView(limited));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        flip();
+        next(0);
+        ASSERT_EQ(owner->handed.size(), 1u);
+        auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+        ASSERT_EQ(assets->count(), 2u);
+        std::filesystem::path saved;
+        for (std::size_t i = 0; i < assets->count(); ++i) {
+            auto file = platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(
+                assets->objectAtIndex(i)->record());
+            if (file.filename() != "IMG_0001.JPG") saved = file;
+        }
+        ASSERT_FALSE(saved.empty());
+        auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(saved.string());
+        ASSERT_TRUE(bytes);
+        auto pixels = platform::graphics::JpegCodec::decode(bytes->data(), bytes->size());
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(platform::graphics::ImageMetadata::orientation(bytes->data(), bytes->size()), 1);
+        EXPECT_LT(meanDifference(cellMeans(*pixels), mirroredCells), 8) << "the saved photo is not the upright one mirrored";
+        auto metadata = platform::graphics::ImageMetadata::read(bytes->data(), bytes->size());
+        ASSERT_TRUE(metadata);
+        platform::foundation::Value exifGroup = platform::foundation::Value(*metadata)["{Exif}"];
+        EXPECT_EQ(exifGroup["PixelXDimension"].integerValue(), pixels->width());
+        EXPECT_EQ(exifGroup["PixelYDimension"].integerValue(), pixels->height());
+        EXPECT_NEAR(double(pixels->width()) / pixels->height(), double(upright->width()) / upright->height(), 0.02);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(platform::photos::PhotoStore::defaultRoot(), ignored);
 }

@@ -138,6 +138,11 @@ TEST_F(SPXStageEditPhotoViewTest, PinchSticksAtOneAndClampsBetweenHalfAndMaxScal
         float startScale, fromDistance, toDistance, expected;
     } rows[] = {
         {"0.95 to 1.01 sticks at 1", 0.95f, 200, 200 * 1.01f / 0.95f, 1.0f},
+        // The band's edges: 0.98 and 1.02.
+        {"0.9 to 0.985 sticks at 1", 0.9f, 200, 200 * 0.985f / 0.9f, 1.0f},
+        {"0.9 to 0.975 is free", 0.9f, 200, 200 * 0.975f / 0.9f, 0.975f},
+        {"1.1 to 1.015 sticks at 1", 1.1f, 200, 200 * 1.015f / 1.1f, 1.0f},
+        {"1.1 to 1.025 is free", 1.1f, 200, 200 * 1.025f / 1.1f, 1.025f},
         {"1 to 0.4 stops at 0.5", 1.0f, 200, 80, 0.5f},
         {"10 to 15 stops at maxScale", 10.0f, 200, 300, 12.0f},
         {"1 to 1.5 is free", 1.0f, 200, 300, 1.5f},

@@ -219,6 +219,23 @@ TEST_F(SPXStaticControllerTest, SwitchingSegmentsRunsTheThreePhasesAndSlidesTheM
     EXPECT_TRUE(log->empty());
 }
 
+TEST_F(SPXStaticControllerTest, OnlyTheDecorationSegmentsLetATapCreateASticker) {
+    makeHub(SPXStaticControllerEditModePhoto);
+    hub->animateMainMenu();
+    run(0.5);
+    // The transform, filter and frame segments forbid creation; the others allow it.
+    const std::pair<std::int32_t, const char*> cases[] = {{3, "canvas create NO"}, {4, "canvas create NO"},
+                                                          {5, "canvas create YES"}, {6, "canvas create NO"},
+                                                          {7, "canvas create YES"}, {9, "canvas create YES"}};
+    for (const auto& [segment, expected] : cases) {
+        SCOPED_TRACE(segment);
+        log->clear();
+        hub->preProcessing(segment);
+        ASSERT_FALSE(log->empty());
+        EXPECT_EQ(log->back(), expected);
+    }
+}
+
 TEST_F(SPXStaticControllerTest, AbsentToolLogsAndTheHubStays) {
     makeHub(SPXStaticControllerEditModePhoto);
     hub->animateMainMenu();
@@ -255,6 +272,30 @@ TEST_F(SPXStaticControllerTest, TeleportSkipsTheZoomResetAndBringsTheButtonIntoV
     // A teleport to the segment already shown sends nothing and leaves the flag set.
     hub->updateSelectedMainMenuIndexWithIndex(7);
     EXPECT_TRUE(hub->isTeleport());
+}
+
+TEST_F(SPXStaticControllerTest, APinchIsCountedOnlyOnTheDecorationSegments) {
+    fillStampSlot();
+    makeHub(SPXStaticControllerEditModePhoto);
+    hub->animateMainMenu();
+    run(0.5);
+    auto pinches = [] {
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        std::vector<std::string> found;
+        for (const auto& line : tracker->clickArray())
+            if (const auto at = line.find(".pinch&"); at != std::string::npos) found.push_back(line.substr(0, at));
+        return found;
+    };
+    hub->handlePinchGesture();
+    EXPECT_TRUE(pinches().empty()) << "the opening segment counts none";
+    hub->updateSelectedMainMenuIndexWithIndex(7);
+    run(0.5);
+    ASSERT_EQ(hub->currentSegment(), 7);
+    hub->handlePinchGesture();
+    const auto found = pinches();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("cmr_stp"), std::string::npos) << found[0];
 }
 
 TEST_F(SPXStaticControllerTest, BeautyButtonOpensTheBeautyScreenWithoutChangingTheSegment) {

@@ -1,6 +1,14 @@
 // The live chain's shape and sizes through rebuilds and updates, and the factory's choices.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "filters/FilterFioroChainBuilders.h"
+#include "filters/FilterFioroScreenBlendFilter.h"
+#include "gpu/RastelContrastFilter.h"
+#include "gpu/RastelSaturationFilter.h"
+#include "gpu/RastelToneCurveFilter.h"
+
 #include <future>
 
 #include "FilterTestSupport.h"
@@ -73,6 +81,11 @@ TEST_F(FilterFioroEngineTest, ProcessingSizesFollowTheScreenAndTheMangaLimits) {
         {"manga, high device", 54, {2048, 2732}, {2048, 2732}, 2, false, {1079, 1440}, {1079, 1440}, true},
         {"manga, capturing", 54, {2048, 2732}, {2048, 2732}, 0, true, {1079, 1440}, {1079, 1440}, true},
         {"manga, 1242 x 2208 high", 54, {1242, 2208}, {1242, 2208}, 2, false, {810, 1440}, {810, 1440}, true},
+        // Below the 1440 limit the preview of low and middle devices is a third smaller first.
+        {"manga preview, low device", 54, {720, 1280}, {1080, 1920}, 0, false, {720, 1280}, {720, 1280}, true},
+        {"manga preview, middle device", 54, {720, 1280}, {1080, 1920}, 1, false, {720, 1280}, {720, 1280}, true},
+        {"manga preview, high device", 54, {720, 1280}, {1080, 1920}, 2, false, {810, 1440}, {810, 1440}, true},
+        {"manga capture, middle device", 54, {720, 1280}, {1080, 1920}, 1, true, {810, 1440}, {810, 1440}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,9 +253,70 @@ TEST_F(FilterFioroEngineTest, FactoryMakesEachKindOfLookAndFallsBack) {
         ASSERT_TRUE(look);
         c.check(source, look);
     }
+    // The smooth toon's radius is 0.2 x max(1, frame width / 216) pixels (0.667 at 720), which
+    // the blur keeps in whole pixels.
+    for (const auto& [width, radius] : {std::pair<float, float>{720, 1}, {3240, 3}, {5400, 5}}) {
+        SCOPED_TRACE(width);
+        auto source = RastelMake<RastelFilter>();
+        auto param = std::make_shared<_tFiterFioroParam>();
+        param->performanceDeviceType = 1;
+        param->frameBufferSize = {width, 1000};
+        auto smooth = std::dynamic_pointer_cast<RastelSmoothToonFilter>(FilterFioroCreateBaseFilter(source, 50, width, 1000, param));
+        ASSERT_TRUE(smooth);
+        EXPECT_FLOAT_EQ(smooth->blurRadiusInPixels(), radius);
+    }
     EXPECT_EQ(FilterFioroLookupFilter::lookupFileName(2, 0), "ObfuscateImages.bundle/lut/fairy_tale.dat");
     EXPECT_EQ(FilterFioroLookupFilter::lookupFileName(37, 0), "ObfuscateImages.bundle/lut/apple1.dat");
     EXPECT_EQ(FilterFioroLookupFilter::lookupFileName(119, 0), std::nullopt);
+}
+
+TEST_F(FilterFioroEngineTest, StillContrastStretchesThreeTimesUpAndShrinksByAHundredAndTwentiethDown) {
+    struct Case {
+        float contrast;
+        std::optional<float> factor;  // nothing: no contrast stage
+    };
+    const Case cases[] = {{100, 4.0f}, {50, 2.5f}, {-100, 1.0f / 6}, {-60, 0.5f}, {0, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contrast);
+        auto source = RastelMake<RastelFilter>();
+        _tFiterFioroParam param;
+        param.contrast = c.contrast;
+        auto tail = FilterFioro::applyBCSFilter(source, param);
+        if (!c.factor) {
+            EXPECT_EQ(tail, source) << "no stage at all";
+            continue;
+        }
+        auto contrast = std::dynamic_pointer_cast<RastelContrastFilter>(tail);
+        ASSERT_TRUE(contrast);
+        EXPECT_NEAR(contrast->contrast(), *c.factor, 1e-5);
+    }
+}
+
+TEST_F(FilterFioroEngineTest, DreamyDesaturatesAlmostFullyBeforeItsScreenBlend) {
+    for (const int device : {0, 1}) {
+        SCOPED_TRACE(device);
+        auto source = RastelMake<RastelFilter>();
+        auto param = std::make_shared<_tFiterFioroParam>();
+        param->performanceDeviceType = device;
+        param->patternId = 3;
+        auto look = FilterFioroBuildChain(22, source, param);
+        ASSERT_TRUE(look);
+        // The stages from the source along the chain.
+        std::vector<RastelOutput*> stages;
+        for (RastelOutput* at = source.get(); at && !at->targets().empty();) {
+            at = dynamic_cast<RastelOutput*>(at->targets()[0].get());
+            stages.push_back(at);
+        }
+        ASSERT_EQ(stages.size(), device == 0 ? 3u : 4u) << "smoothing first on a middle device";
+        if (device == 1) EXPECT_TRUE(dynamic_cast<RastelBilateralFilter*>(stages[0]));
+        const std::size_t curve = device == 0 ? 0 : 1;
+        EXPECT_TRUE(dynamic_cast<RastelToneCurveFilter*>(stages[curve]));
+        auto* saturation = dynamic_cast<RastelSaturationFilter*>(stages[curve + 1]);
+        ASSERT_TRUE(saturation);
+        EXPECT_FLOAT_EQ(saturation->saturation(), 0.134375f);
+        EXPECT_TRUE(dynamic_cast<FilterFioroScreenBlendFilter*>(stages[curve + 2]));
+        EXPECT_EQ(stages.back(), look.get());
+    }
 }
 
 TEST_F(FilterFioroEngineTest, PatternCountsAndNames) {

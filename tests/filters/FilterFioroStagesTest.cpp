@@ -259,6 +259,22 @@ TEST_F(FilterFioroStagesTest, FacesBecomeQuadsAndSetTheBlurRadius) {
     EXPECT_FLOAT_EQ(chain->maskFilter()->faceVertices(1)[0], 0.0f);
 }
 
+TEST_F(FilterFioroStagesTest, TheSmallestFaceChoosesTheBlurRadius) {
+    // base = power x max(1, width / 216) = 3 x 720 / 216 = 10 pixels.
+    auto record = std::make_shared<_tFiterFioroParam>();
+    record->outFocusPower = 3.0f;
+    record->frameBufferSize = {720, 1280};
+    auto chain = RastelMake<FilterFioroOutFocusFilterChain>(record, platform::graphics::Size{720, 1280},
+                                                            platform::graphics::Size{360, 640});
+    const std::pair<float, float> cases[] = {
+        {1.2f, 10}, {1.0f, 5}, {0.71f, 5}, {0.7f, 4}, {0.3f, 4}, {0.0f, 4},  // full, half, base / 2.5
+    };
+    for (const auto& [width, radius] : cases) {
+        chain->applyMinFaceWidth(width);
+        EXPECT_FLOAT_EQ(chain->blurRadiusInPixels(), radius) << "smallest face " << width;
+    }
+}
+
 TEST_F(FilterFioroStagesTest, PeopleStaySharpOverTheBlur) {
     ResourceFolder resources;
     resources.writeImage("FilterFioro.bundle/images/mask/mask_face.jpg", *grey(8, 8, 255));

@@ -141,6 +141,17 @@ TEST_F(SPXImageFilterHelperTest, TheNewestFullSizeRequestWinsAndOriginalHasNoLoo
     }
 }
 
+TEST_F(SPXImageFilterHelperTest, ClearingTheCacheLetsTheRenderQueuedBeforeItFindItsSource) {
+    helper->setOriginalImage(picture(8, 8, {0.2, 0.4, 0.6}));
+    int delivered = 0;
+    helper->applyFilterWithIndex_completion(1, 0, 0, 0, 100, [&](const auto& image) { delivered += image ? 1 : 0; },
+                                            nullptr, false);
+    helper->clearOriginalCache();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delivered > 0 && !helper->originalImage(); }, 10))
+        << "the render ran on its source, and the source was dropped after it";
+    EXPECT_EQ(delivered, 1);
+}
+
 TEST_F(SPXImageFilterHelperTest, ProgressShowsOnlyPastHalfASecondAndTouchesAreReleased) {
     helper->setOriginalImage(picture(8, 8, {0.5, 0.5, 0.5}));
     auto& application = platform::ui::Application::sharedApplication();

@@ -30,6 +30,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
@@ -312,6 +313,13 @@ TEST_F(SPXStaticFilterControllerTest, LongPressPreviewIsUndoneEvenWhenItsRenderA
     run(0.1);
     EXPECT_EQ(context->stagePhotoView->image(), shownBefore);
     EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+    // The band's edge: the editor view is 568 high, so a touch is taken up to y 408 and refused below it.
+    auto press = tool->longPressGesture();
+    ASSERT_TRUE(press);
+    for (const auto& [y, taken] : {std::pair<float, bool>{200, true}, {408, true}, {408.5f, false}, {540, false}}) {
+        auto touch = std::make_shared<platform::ui::Touch>(window, Point(160, y), 0.0);
+        EXPECT_EQ(tool->gestureRecognizer_shouldReceiveTouch(*press, *touch), taken) << y;
+    }
     tool->handleEditMenuPreprocessing();
     EXPECT_FALSE(tool->longPressGesture());
 }

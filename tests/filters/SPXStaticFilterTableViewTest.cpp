@@ -198,7 +198,10 @@ TEST_F(SPXStaticFilterTableViewTest, VisibleCellsGetTheirThumbnailsFromTheQueueT
         return images;
     };
     ASSERT_GE(visibleImages().size(), 4u);
-    ASSERT_TRUE(strip->thumbnailQueue()->waitUntilAllOperationsAreFinished(60));
+    // Until its look is rendered, a cell shows the unfiltered thumbnail, not an empty frame.
+    ASSERT_TRUE(helper->thumbnailImage());
+    for (const auto& image : visibleImages()) EXPECT_EQ(image, helper->thumbnailImage());
+    ASSERT_TRUE(helper->thumbnailOperationQueue()->waitUntilAllOperationsAreFinished(60));
     platform::dispatch::RunLoop::main().runFor(0.1);
     for (const auto& image : visibleImages()) EXPECT_NE(image, nullptr);
     EXPECT_NE(helper->thumbnailImageAtFilterIndex(1), nullptr) << "kept in the helper's cache";

@@ -287,13 +287,19 @@ TEST_F(SPXSettingsTest, LaunchDefaultsLeaveTooltipsAloneWhenTheOptionIsSet) {
     EXPECT_EQ(SPXSettings::getShowTooltipMode(), 2);
 }
 
-TEST_F(SPXSettingsTest, LocationNoticeLaunchValueFollowsThePermission) {
-    // 1 means authorised, so a refusal or restriction must give 2 even though it is decided.
-    const std::pair<int, std::int64_t> cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 1}, {4, 1}};
-    for (const auto& [status, expected] : cases) {
-        SCOPED_TRACE(status);
+TEST_F(SPXSettingsTest, LocationNoticeLaunchValueFollowsTheAnswerAndTheServices) {
+    // On once the permission question was answered (whatever the answer), and only while
+    // location services are on.
+    struct Case { int status; bool services; std::int64_t expected; };
+    const Case cases[] = {{0, true, 2}, {1, true, 1}, {2, true, 1}, {3, true, 1}, {4, true, 1},
+                          {3, false, 2}, {2, false, 2}, {0, false, 2}};
+    for (const auto& [status, services, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << status << (services ? " on" : " off"));
         defaults().removeObjectForKey("QBLocationInfoNotifySaveKey");
-        useProfile([status](DeviceProfile& p) { p.locationAuthorizationStatus = status; });
+        useProfile([status, services](DeviceProfile& p) {
+            p.locationAuthorizationStatus = status;
+            p.locationServicesEnabled = services;
+        });
         SPXSettings::applyLaunchDefaults();
         EXPECT_EQ(SPXSettings::getLocationInfoNotifySaveMode(), expected);
     }

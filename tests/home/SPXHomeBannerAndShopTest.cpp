@@ -12,6 +12,8 @@
 #include "net/SPXReachability.h"
 #include "net/TQURLImage.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
@@ -195,6 +197,20 @@ TEST_F(HomeTilesTest, TapOpensTheCampaignByLinkType) {
         run(0.5);
     }
     app.uninstallURLScheme("partnerapp");
+}
+
+TEST_F(HomeTilesTest, HomeAsksForTheStampAndStoreCataloguesAfterLoadingAndEachReturn) {
+    // No catalogue on the server: the stamp request fails, and the store overview is asked next.
+    snapora::testing::TestContentServer server;
+    setReachability("wifi");
+    startRouter();
+    EXPECT_TRUE(server->requestsForPath("/v2/stamp/store/shop").empty()) << "not before 1.818 s";
+    ASSERT_TRUE(apptest::waitReally([&] { return !server->requestsForPath("/store/overview").empty(); }, 10));
+    EXPECT_EQ(server->requestsForPath("/v2/stamp/store/shop").size(), 1u);
+
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    ASSERT_TRUE(apptest::waitReally([&] { return server->requestsForPath("/store/overview").size() >= 2; }, 10));
+    EXPECT_EQ(server->requestsForPath("/v2/stamp/store/shop").size(), 2u);
 }
 
 TEST_F(HomeTilesTest, ShopShowsTheGoodsThatHavePriority) {

@@ -10,10 +10,12 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/SPXUtility.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "home/SPXHomeBackgroundSettingView.h"
 #include "home/SPXHomeViewController.h"
 #include "home/SPXSkinSettingSkinSelectView.h"
 #include "home/SPXSkinSettingViewController.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -226,6 +228,8 @@ TEST_F(HomeDesignPanelsTest, SkinRowsShowTheirOwnColoursCheckAndNewMark) {
     auto selected = row(list, 0);
     ASSERT_TRUE(selected);
     EXPECT_FALSE(selected->checkImageView->isHidden());
+    ASSERT_TRUE(selected->checkImageView->image());
+    EXPECT_TRUE(selected->checkImageView->image()->CGImage()) << "the check mark has no picture: the current skin is not marked";
     EXPECT_FALSE(selected->skinNewMarkImageView->isHidden());
     EXPECT_EQ(selected->skinNewMarkImageView->center(), selected->checkImageView->center());
     EXPECT_TRUE(row(list, 24)->checkImageView->isHidden());
@@ -394,6 +398,38 @@ TEST_F(HomeDesignScreenPanelsTest, PhotoPickedCroppedAndStoredOnLeaving) {
     EXPECT_TRUE(fs::exists(SPXUtility::homeBackgroundImageFullPath()));
     EXPECT_TRUE(fs::exists(SPXUtility::homeBackgroundThumbnailImageFullPath()));
     EXPECT_EQ(clicks("set_hom.save"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The background road through the real crop page: the picked photo (its library asset unknown
+// here, so the screen-size photo is cut) goes through the single-Done page at the screen's
+// ratio below the status bar, and the preview becomes the background.
+TEST_F(HomeDesignScreenPanelsTest, PhotoBackgroundGoesThroughTheSingleDoneCropPage) {
+    SPXImageCropViewController::registerMaker();
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    screen->homeBackgroundSettingView()->handleAlbumButton();
+    ASSERT_TRUE(lastGallery);
+    auto picker = lastGallery->picker;
+    screen->galleryController_didFinishPickingMediaWithInfos(lastGallery.get(),
+                                                             {std::make_shared<PickedMedia>(plainImage(400))});
+    run(1);
+    auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(picker->topViewController());
+    ASSERT_TRUE(page);
+    page->view();  // the picker's stack is not on screen here
+    EXPECT_EQ(page->currentRatio(), 6);
+    ASSERT_TRUE(page->doneButton());
+    EXPECT_FALSE(page->shareButton());
+    page->tapHomeSettingBackgroundButton();
+    platform::dispatch::RunLoop::main().runUntil([&] { return screen->backgroundImageId() == -1; }, 20);
+    run(1);
+    EXPECT_EQ(screen->backgroundImageId(), -1);
+    ASSERT_TRUE(screen->backgroundFilteredImage());
+    EXPECT_EQ(screen->backgroundFilteredImage()->size(), (platform::graphics::Size{320, 548}));
+    EXPECT_EQ(platform::ui::Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/SPXSettings.h"
 #include "gallery/KXGestureController.h"
 #include "home/SPXHomeViewController.h"
+#include "stats/TapsyTracker.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -130,20 +131,35 @@ TEST_F(HomeScreenTest, EveryTileWritesItsStartTypeAndOpensItsScreen) {
         std::function<std::shared_ptr<platform::ui::View>(SPXHomeViewController&)> control;
         std::int64_t startType;
         const char* made;
+        const char* click;  // the "hom_mem" click, with its document id where it has one
     } rows[] = {
-        {"camera tile", [](SPXHomeViewController& h) { return h.cameraButton(); }, 1, "make SPXCameraViewController"},
-        {"album tile", [](SPXHomeViewController& h) { return h.albumButton(); }, 3, "make SPXGalleryController"},
-        {"draw tile", [](SPXHomeViewController& h) { return h.paintButton(); }, 6, "make SPXBoardSelectionViewController"},
+        {"camera tile", [](SPXHomeViewController& h) { return h.cameraButton(); }, 1, "make SPXCameraViewController",
+         "a=hom_mem.camera&"},
+        {"album tile", [](SPXHomeViewController& h) { return h.albumButton(); }, 3, "make SPXGalleryController",
+         "a=hom_mem.gallery&"},
+        {"draw tile", [](SPXHomeViewController& h) { return h.paintButton(); }, 6, "make SPXBoardSelectionViewController",
+         "a=hom_mem.paint&"},
         {"collage tile", [](SPXHomeViewController& h) { return h.collageButton(); }, 8,
-         "make SPXCollageImageEditViewController"},
-        {"shop tile", [](SPXHomeViewController& h) { return h.shopButton(); }, 7, "make SPXPostShopViewController"},
+         "make SPXCollageImageEditViewController", "a=hom_mem.collagecollage&"},
+        // The tile stands for stamps until the new-goods check says otherwise.
+        {"shop tile", [](SPXHomeViewController& h) { return h.shopButton(); }, 7, "make SPXPostShopViewController",
+         "a=hom_mem.shop&i=stamp"},
         {"settings button", [](SPXHomeViewController& h) { return h.settingsButton(); }, 9,
-         "make SettingsPageViewController"},
+         "make SettingsPageViewController", "a=hom_mem.homesetting&"},
         {"direct camera button", [](SPXHomeViewController& h) { return h.directCameraButton(); }, 10,
-         "make SPXCameraViewController"},
+         "make SPXCameraViewController", "a=hom_mem.gotocamera&"},
         // The home design screen writes no start type.
         {"home design button", [](SPXHomeViewController& h) { return h.skinSettingButton(); }, 2,
-         "make SPXSkinSettingViewController"},
+         "make SPXSkinSettingViewController", "a=hom_mem.themesetting&"},
+    };
+    // Whether a click line recorded since `from` holds the text.
+    auto clicked = [](std::size_t from, const std::string& text) {
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        const auto lines = tracker->clickArray();
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) return true;
+        return false;
     };
     usePhone(320, 568);
     for (const Row& row : rows) {
@@ -155,10 +171,39 @@ TEST_F(HomeScreenTest, EveryTileWritesItsStartTypeAndOpensItsScreen) {
         window->makeKeyAndVisible();
         startRouter();
         ASSERT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController"}));
+        TapsyTracker::sharedInstance()->waitUntilIdleForTesting(5);
+        const std::size_t before = TapsyTracker::sharedInstance()->clickArray().size();
         tap(row.control(*home()));
         EXPECT_TRUE(journalHas(row.made));
         EXPECT_EQ(SPXSettings::getCameraStartType(), row.startType);
+        EXPECT_TRUE(clicked(before, row.click)) << row.click;
     }
+}
+
+TEST_F(HomeScreenTest, TheDirectCameraNewMarkGoesWithTheFirstAllowedTap) {
+    // Refused: the mark stays. Allowed: the tap takes it away for good.
+    for (const int access : {2, 3}) {
+        SCOPED_TRACE(access);
+        usePhone(320, 568, 20, access);
+        SPXSettings::setDirectCameraNewMarkChecked_isSync(true, true);
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        startRouter();
+        auto mark = home()->directCameraButton()->viewWithTag(SPXHomeViewController::kDirectCameraNewmarkTag);
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->frame(), (Rect{-2, -4, 22, 22}));
+        tap(home()->directCameraButton());
+        const bool allowed = access == 3;
+        EXPECT_EQ(home()->directCameraButton()->viewWithTag(SPXHomeViewController::kDirectCameraNewmarkTag) == nullptr, allowed);
+        EXPECT_EQ(SPXSettings::isDirectCameraNewMarkChecked(), !allowed);
+    }
+    // The next launch (on home again) makes no mark.
+    SPXSettings::setCameraStartType_isSync(2, true);
+    window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    startRouter();
+    ASSERT_TRUE(home()->directCameraButton());
+    EXPECT_FALSE(home()->directCameraButton()->viewWithTag(SPXHomeViewController::kDirectCameraNewmarkTag));
 }
 
 TEST_F(HomeScreenTest, DeniedCameraShowsTheAlertButASwipeStillOpensTheCamera) {

@@ -47,11 +47,13 @@ TEST(SPXSkinSampleHomeViewTest, WithoutBackgroundOnlyTheSkinColourShows) {
     auto view = preview();
     EXPECT_FALSE(view->backgroundImageView()->image());
     EXPECT_EQ(view->backgroundImageView()->backgroundColor(), SPXSkinManager::colorFromColorKey(30));
-    // The labels follow the darkness of that colour.
+    // The labels follow the darkness of that colour: on colour 30 itself the text is always
+    // colour 57 (dark when 57 is the brighter, so the lighter colour; light otherwise, so the
+    // darker one; equally bright counts as light with 57 the darker).
     auto label = std::dynamic_pointer_cast<platform::ui::OutlinedLabel>(
         view->buttonArray()[0]->viewWithTag(SPXSkinSampleHomeView::kLabelTag));
-    const bool dark = SPXSkinSettingViewController::isColorDark(*SPXSkinManager::colorFromColorKey(30));
-    EXPECT_EQ(label->textColor(), SPXSkinSettingViewController::getSkinTextColorWithBackgroundDark(dark));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textColor(), SPXSkinManager::colorFromColorKey(57));
     SPXSkinManager::resetForTesting();
 }
 

@@ -7,8 +7,13 @@
 #include "app/AppTestSupport.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
 #include "home/SPXHomeViewController.h"
+#include "home/SPXSkinSampleCameraView.h"
+#include "home/SPXSkinSampleHomeView.h"
 #include "home/SPXSkinSettingViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OutlinedLabel.h"
@@ -49,6 +54,28 @@ TEST_F(HomeDesignTest, PreviewsAndMenuFitTheScreen) {
     EXPECT_EQ(screen->sampleViewAvailableSize(), (platform::graphics::Size{140, 243}));
     EXPECT_FLOAT_EQ(screen->menuHeight(), 295);
     EXPECT_FALSE(screen->isHomeSettingInfoChanged());
+    // Each preview stands in front of its shadow, which is 1 point larger left and up, 2 wider
+    // and 3 taller.
+    const std::pair<std::shared_ptr<platform::ui::View>, std::shared_ptr<platform::ui::ImageView>> pairs[] = {
+        {screen->skinSampleHomeView(), screen->homeSampleShadowView()},
+        {screen->skinSampleCameraView(), screen->cameraSampleShadowView()}};
+    for (const auto& [preview, shadow] : pairs) {
+        ASSERT_TRUE(preview && shadow);
+        const auto f = preview->frame();
+        const auto g = shadow->frame();
+        EXPECT_NEAR(g.origin.x, f.origin.x - 1, 1e-3);
+        EXPECT_NEAR(g.origin.y, f.origin.y - 1, 1e-3);
+        EXPECT_NEAR(g.size.width, f.size.width + 2, 1e-3);
+        EXPECT_NEAR(g.size.height, f.size.height + 3, 1e-3);
+        EXPECT_TRUE(shadow->image());
+        const auto& siblings = screen->view()->subviews();
+        const auto at = [&](const std::shared_ptr<platform::ui::View>& v) { return std::find(siblings.begin(), siblings.end(), v); };
+        EXPECT_LT(at(shadow), at(preview)) << "the preview is in front";
+    }
+    // The menu container is laid out again when the status bar is about to change.
+    screen->settingMenuView()->setFrame({0, 0, 1, 1});
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillChangeStatusBarFrameNotification);
+    EXPECT_EQ(screen->settingMenuView()->frame(), (platform::graphics::Rect{0, 568 - 295, 320, 295}));
 }
 
 TEST_F(HomeDesignTest, LeavingStoresEverythingAndReportsTheChange) {
@@ -68,17 +95,19 @@ TEST_F(HomeDesignTest, LeavingStoresEverythingAndReportsTheChange) {
     EXPECT_EQ(SPXSettings::getSkinColorSetting(), 4);
     EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIndex(), 12);
     EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundBlurIndex(), 0);
-    // A black background is dark whatever the skin's light colour.
-    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIsDark(),
-              SPXSkinSettingViewController::isColorDark(platform::graphics::Color::black()) ? 1 : 0);
+    // A black background lies nearer the darker of the skin's two colours, so it is dark, and
+    // the tile texts take the lighter colour.
+    const auto c30 = *SPXSkinManager::colorFromColorKey(30);
+    const auto c57 = *SPXSkinManager::colorFromColorKey(57);
+    const double b30 = UIColorSPXAdditions::brightness(c30), b57 = UIColorSPXAdditions::brightness(c57);
+    ASSERT_NE(b30, b57) << "the case needs a skin with a lighter and a darker colour";
+    EXPECT_EQ(SPXSkinSettingViewController::getSkinSettingHomeBackgroundIsDark(), 1);
     EXPECT_TRUE(fs::exists(SPXUtility::homeBackgroundFilteredImageFullPath()));
     EXPECT_FALSE(fs::exists(SPXUtility::homeBackgroundImageFullPath()));
     // Back on home, which took the new skin and background.
     EXPECT_EQ(stack(), (std::vector<std::string>{"SPXHomeViewController"}));
     EXPECT_TRUE(home()->backgroundImageView()->image());
-    EXPECT_EQ(home()->cameraButtonLabel()->textColor(),
-              SPXSkinSettingViewController::getSkinTextColorWithBackgroundDark(
-                  SPXSkinSettingViewController::getSkinSettingHomeBackgroundIsDark() == 1));
+    EXPECT_EQ(home()->cameraButtonLabel()->textColor(), b30 > b57 ? c30 : c57);
 }
 
 TEST_F(HomeDesignTest, LeavingUnchangedStillWritesTheRecordAndReportsNoChange) {

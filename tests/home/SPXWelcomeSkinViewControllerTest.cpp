@@ -2,6 +2,10 @@
 // dots following the current skin, the commit, and the camera preview's restyling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "stats/TapsyTracker.h"
+
 #include "app/AppTestSupport.h"
 #include "camera/SPXCameraViewLayout.h"
 #include "foundation/SPXSettings.h"
@@ -92,6 +96,16 @@ TEST_F(WelcomeTest, CommitStoresSkinAndDarkFlagAndHandsOverToHome) {
     run(1);
 
     EXPECT_TRUE(chooser->selectButton()->isSelected());
+    // The click names the skin by its label (its type plus one) and no background.
+    {
+        auto tracker = TapsyTracker::sharedInstance();
+        tracker->waitUntilIdleForTesting(5);
+        const std::string expected = "a=set_hom.welcomesave&i=S:" + std::to_string(chosen + 1) + ",B:NONE&";
+        const auto lines = tracker->clickArray();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+            << expected;
+    }
     EXPECT_EQ(SPXSettings::getSkinColorSetting(), chosen);
     EXPECT_EQ(SPXSkinManager::skinType(), chosen);
     auto record = SPXSettings::getHomeSettingBackgroundDictionary();

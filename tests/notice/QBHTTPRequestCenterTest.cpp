@@ -47,14 +47,15 @@ TEST_F(NoticeServerTest, PathsCarryTheirQueriesAndTheNoticeBoardStampsItsTimesta
     const auto first = QBHTTPRequestCenter::boardListURLWithCategory_nextSeq("notice", -1)->absoluteString();
     const auto second = QBHTTPRequestCenter::boardListURLWithCategory_nextSeq("notice", std::nullopt)->absoluteString();
     EXPECT_NE(first.find("timestamp=&"), std::string::npos);
-    EXPECT_NE(second.find("timestamp=1500000&"), std::string::npos);  // whole seconds times 1000
+    EXPECT_NE(second.find("timestamp=1500750&"), std::string::npos);  // the milliseconds are kept
     EXPECT_FALSE(QBNoticeUtil::cachedDocumentNewCount());
 
     QBNoticeCommonSettings::setIsNewly(true);
-    QBNoticeCommonSettings::setExtras(std::map<std::string, std::string>{{"k", "  v \t"}, {"a&b", "c d"}});
-    EXPECT_EQ(QBHTTPRequestCenter::appendExtrasQueryStringWithPath("a?x=1"), "a?x=1&isNewly=true&a%26b=c%20d&k=v");
+    // The extras are trimmed and sent as they stand: already escaped text is not escaped again.
+    QBNoticeCommonSettings::setExtras(std::map<std::string, std::string>{{"k", "  v \t"}, {"\na%2Fb", "c%20d,e"}});
+    EXPECT_EQ(QBHTTPRequestCenter::appendExtrasQueryStringWithPath("a?x=1"), "a?x=1&isNewly=true&a%2Fb=c%20d,e&k=v");
     EXPECT_EQ(QBHTTPRequestCenter::unifiedNoticeResultURLWithLocalRevision("7")->absoluteString(),
-              api + "?notificationLocalRv=7&noticeTimestamp=1500000&noticeNewTerm=3&isNewly=true&a%26b=c%20d&k=v");
+              api + "?notificationLocalRv=7&noticeTimestamp=1500750&noticeNewTerm=3&isNewly=true&a%2Fb=c%20d,e&k=v");
 }
 
 TEST_F(NoticeServerTest, BoardPagesUseTheirHostsAndTheCommonPart) {

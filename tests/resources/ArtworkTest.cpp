@@ -131,6 +131,16 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
     EXPECT_EQ(skinart::outputsOf((*rows)[2], "flat")[2].size.width, 34);
 }
 
+// The welcome page shows the logo and, under it, a line of description: the app's name is drawn
+// by the logo only, not a second time as the description.
+TEST(ArtworkTable, TheWelcomePageDrawsTheAppsNameOnce) {
+    std::vector<std::string> named;
+    for (const auto& row : tableRows()) {
+        if (row.name.starts_with("welcome_") && row.glyph == "welcome-phone" && row.argument == "logo") named.push_back(row.name);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"welcome_img_logo02"}));
+}
+
 TEST(ArtworkTable, MalformedRowsAreRefusedWithTheirLine) {
     const struct {
         const char* text;
@@ -233,6 +243,26 @@ TEST(ArtworkFiles, SkinImagesAreWhiteShapesOnClearAndClassicImagesAreNotBlank) {
             }
         }
     }
+}
+
+// Text buttons (47 x 59) show their title from 39 points below the top over the image: the
+// picture keeps to the part above it, so no title is drawn over an icon.
+TEST(ArtworkFiles, TextButtonPicturesLeaveTheTitleAreaClear) {
+    int checked = 0;
+    for (const auto& row : tableRows()) {
+        if (row.size.width != 47 || row.size.height != 59) continue;
+        for (const auto& file : skinart::outputsOf(row, "flat")) {
+            if (file.scale != 2) continue;
+            auto bitmap = bitmapAt(resourcesPath() / file.path);
+            ASSERT_TRUE(bitmap) << file.path;
+            int covered = 0;
+            for (int y = 40 * 2; y < bitmap->height(); ++y)
+                for (int x = 0; x < bitmap->width(); ++x) covered += alphaOf(bitmap->pixelAt(x, y)) > 0;
+            EXPECT_EQ(covered, 0) << file.path << " draws where the button's title stands";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST(ArtworkFiles, StretchableImagesAreLargerThanTheirCapInsets) {

@@ -81,6 +81,9 @@ TEST(FilterCurveTable, RejectsBadRowsWithTheirLine) {
         {"a.r\trow 0\t0 32 64 96 128 160 192 224 256\n", "line 1: \"256\""},
         {"a.r 0 32 64\n", "line 1: expected names"},
         {"# only a comment\n", "no curves"},
+        {"a.r\trow 0\t0:0 128 255:255\n", "line 1: \"128\": give every point its input or none"},
+        {"a.r\trow 0\t0:0 x:9 255:255\n", "line 1: \"x:9\" has no input"},
+        {"a.r\trow 0\t0:0 200:100 100:200 255:255\n", "line 1:"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -95,7 +98,8 @@ TEST(FilterCurveData, EveryTableNameGivesACurveThroughItsPoints) {
     ASSERT_TRUE(rows) << error;
     int names = 0;
     for (const auto& row : *rows) {
-        const auto xs = filterres::sampleInputs(row.points.size());
+        const auto& xs = row.inputs;
+        ASSERT_EQ(xs.size(), row.points.size());
         for (const auto& name : row.names) {
             SCOPED_TRACE(name);
             ++names;
@@ -112,4 +116,21 @@ TEST(FilterCurveData, EveryTableNameGivesACurveThroughItsPoints) {
     EXPECT_EQ(SPXFilterCurveDataNamed("manga.rgb"), nullptr);
     EXPECT_EQ(SPXFilterCurveDataNamed(""), nullptr);
     EXPECT_EQ(SPXFilterCurveDataNamed(nullptr), nullptr);
+}
+
+TEST(FilterCurveData, TheClearLooksCurvesKeepTheirFlatEnds) {
+    const unsigned char* base = SPXFilterCurveDataNamed("clear.r");
+    const unsigned char* overlay = SPXFilterCurveDataNamed("clear.g");
+    ASSERT_TRUE(base && overlay);
+    for (int input = 0; input <= 10; ++input) EXPECT_EQ(base[input], 1) << input;
+    for (int input = 235; input <= 255; ++input) EXPECT_EQ(base[input], 255) << input;
+    EXPECT_GT(base[12], 1);
+    EXPECT_LT(base[233], 255);
+    for (int input = 0; input <= 31; ++input) EXPECT_EQ(overlay[input], 0) << input;
+    EXPECT_EQ(overlay[32], 1);
+    // The sample values between the ends stay where they were.
+    EXPECT_EQ(base[16], 8);
+    EXPECT_EQ(base[128], 134);
+    EXPECT_EQ(overlay[128], 90);
+    EXPECT_EQ(overlay[240], 234);
 }

@@ -292,6 +292,12 @@ TEST_F(SpecialThanksTest, LinksOpenInTheSystemBrowserAndTheLostNetworkIsReported
     EXPECT_FALSE(page->toastErrorView()->isHidden());
     page->reachabilityChanged(true);
     ASSERT_TRUE(runUntil([&] { return server->requestsForPath("/font/specialthanks").size() == 2u; }, 30));
+    // The reload ends before the server goes away: a load still running when the test ends
+    // would be answered by a closed port while the page is torn down.
+    ASSERT_TRUE(runUntil([&] {
+        return !page->webView()->isLoading() && !page->indicatorView()->isAnimating() &&
+               page->webView()->stringByEvaluatingJavaScriptFromString("document.title") == "Font credits";
+    }));
     unsetenv("SNAPORA_HELP_SITE");
     platform::net::ServerConfiguration::resetForTesting();
 }

@@ -229,8 +229,12 @@ TEST_F(SettingsPageTest, VersionCheckAlertsOnlyForANewerVersion) {
     const auto& texts = alerts[0];
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 999.0.1 is available. Update now?"), texts.end());
     EXPECT_EQ(page->appStoreURL(), info->marketAppLink);
-    // Numeric comparison: "10.0" is newer than "9.9".
-    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("99999")));
+    // Versions compare by their digit runs, not as text: against the running "1.0.0", "01.0.1"
+    // is newer though it sorts first as text, and "1.0.00" is the same though it sorts after.
+    ASSERT_EQ(SPXSettings::getCurrentBundleShortVersion(), "1.0.0");
+    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("01.0.1")));
+    EXPECT_FALSE(SettingsPageViewController::isOlderThan(std::string("1.0.00")));
+    EXPECT_TRUE(SettingsPageViewController::isOlderThan(std::string("1.0.10")));
     SPXCustomAlertView::hideAllCustomAlertView();
     run();
     // An answer that comes after the opener went away is ignored.
@@ -256,6 +260,8 @@ TEST_F(SettingsPageTest, NewMarksFollowTheEditingFlagAndTheNoticeAnswers) {
     EXPECT_TRUE(page->isShowNoticeNewMark());
     EXPECT_TRUE(newMarkShown(10));
     EXPECT_TRUE(newMarkShown(13));
+    page->tableView()->reloadData();
+    EXPECT_TRUE(newMarkShown(13)) << "a fresh cell of row 13 takes its mark from the page";
     page->noticeAnswer(nullptr, 0);
     EXPECT_FALSE(newMarkShown(10));
 

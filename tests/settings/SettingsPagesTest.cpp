@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/LocationManager.h"
 #include "platform/system/Pasteboard.h"
+#include "platform/system/RemoteNotifications.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
@@ -243,25 +244,63 @@ TEST_F(SettingsPagesTest, CameraPageOnALowEndDeviceHasNoExposureRow) {
 }
 
 TEST_F(SettingsPagesTest, BasicPageForcesPushOffWhileTheSystemForbidsIt) {
-    SPXSettings::setPushNotificationMode_isSync(1, true);
-    auto page = show(std::make_shared<SPXBasicSettingViewController>());
-    auto push = switchTagged(page, 600);
-    ASSERT_TRUE(push);
-    const bool allowed = SPXRemoteNotificationManager::enabledRemoteNotification();
-    EXPECT_EQ(push->isOn(), allowed);
-    EXPECT_EQ(SPXSettings::getPushNotificationeMode(), allowed ? 1 : 2);
-    auto wrapper = page->view()->viewWithTag(601);
-    ASSERT_TRUE(wrapper);
-    EXPECT_EQ(wrapper->isHidden(), allowed);
-    if (!allowed) {
-        page->touchSwitch(*std::dynamic_pointer_cast<platform::ui::Button>(wrapper));
+    using platform::system::RemoteNotifications;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "forbidden");
+        RemoteNotifications::resetForTesting();
+        if (allowed)
+            RemoteNotifications::shared().registerUserNotificationSettings(
+                platform::ui::UserNotificationSettings::settingsForTypes_categories(platform::ui::kUserNotificationTypeAlert));
+        ASSERT_EQ(SPXRemoteNotificationManager::enabledRemoteNotification(), allowed);
+        SPXSettings::setPushNotificationMode_isSync(1, true);
+        auto page = show(std::make_shared<SPXBasicSettingViewController>());
+        // The switch and the clear wrapper over it share the tag 600.
+        auto push = switchTagged(page, 600);
+        ASSERT_TRUE(push);
+        std::shared_ptr<platform::ui::Button> wrapper;
+        for (const auto& button : viewsOf<platform::ui::Button>(page->view()))
+            if (button->tag() == 600) wrapper = button;
+        ASSERT_TRUE(wrapper);
+        EXPECT_EQ(push->isOn(), allowed);
+        EXPECT_EQ(SPXSettings::getPushNotificationeMode(), allowed ? 1 : 2);
+        EXPECT_EQ(wrapper->isHidden(), allowed);
+        page->touchSwitch(*wrapper);
         run();
-        EXPECT_EQ(alertTexts().size(), 1u);
-        EXPECT_EQ(SPXSettings::getPushNotificationeMode(), 2);
+        EXPECT_EQ(alertTexts().size(), 1u) << "the wrapper's tap explains the device setting";
+        EXPECT_EQ(SPXSettings::getPushNotificationeMode(), allowed ? 1 : 2) << "and stores nothing";
+        SPXCustomAlertView::hideAllCustomAlertView();
+        page->dismissCurrentPage();
+        run();
+        EXPECT_EQ(takeClicks(), (std::vector<std::string>{"set_gne.backbutton"}));
     }
-    page->dismissCurrentPage();
-    run();
-    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"set_gne.backbutton"}));
+}
+
+TEST_F(SettingsPagesTest, ResetTooltipAsksAndOnlyItsResetButtonBringsTheTooltipsBack) {
+    auto& defaults = platform::foundation::UserDefaults::standardUserDefaults();
+    auto page = show(std::make_shared<SPXBasicSettingViewController>());
+    std::shared_ptr<platform::ui::Button> row;
+    for (const auto& button : viewsOf<platform::ui::Button>(page->view()))
+        if (button->tag() == 610) row = button;
+    ASSERT_TRUE(row);
+    // The shown alert's buttons: cancel leaves a used tooltip used, reset makes it available.
+    auto confirm = [&](bool reset) {
+        defaults.setBool(false, "SPXCommonTooltip_0");
+        page->actionButton(*row);
+        run();
+        std::shared_ptr<SPXCustomAlertView> alert;
+        for (const auto& window : platform::ui::Application::sharedApplication().windows())
+            for (const auto& shown : viewsOf<SPXCustomAlertView>(window)) alert = shown;
+        ASSERT_TRUE(alert);
+        EXPECT_FALSE(defaults.boolForKey("SPXCommonTooltip_0")) << "nothing happens before the answer";
+        if (reset) alert->tapRightButton();
+        else alert->tapLeftButton();
+        run();
+        EXPECT_EQ(defaults.boolForKey("SPXCommonTooltip_0"), reset);
+        SPXCustomAlertView::hideAllCustomAlertView();
+        run();
+    };
+    confirm(false);
+    confirm(true);
 }
 
 TEST_F(SettingsPagesTest, ShotLocationFollowsThePermission) {
@@ -274,11 +313,13 @@ TEST_F(SettingsPagesTest, ShotLocationFollowsThePermission) {
     ASSERT_TRUE(shot);
     EXPECT_FALSE(shot->isOn());
     EXPECT_FALSE(SPXSettings::getShotLocationSaveMode());
-    auto wrapper = page->view()->viewWithTag(701);
-    ASSERT_TRUE(wrapper);
+    std::shared_ptr<platform::ui::Button> wrapper;
+    for (const auto& button : viewsOf<platform::ui::Button>(page->view()))
+        if (button->tag() == 700) wrapper = button;
+    ASSERT_TRUE(wrapper) << "the clear wrapper over the switch shares its tag";
     EXPECT_FALSE(wrapper->isHidden());
     // A refusal: the wrapper's tap shows the alert and stores nothing.
-    page->touchSwitch(*std::dynamic_pointer_cast<platform::ui::Button>(wrapper));
+    page->touchSwitch(*wrapper);
     run();
     EXPECT_EQ(alertTexts().size(), 1u);
     EXPECT_EQ(integer(SPXPhotoSettingViewController::kTakenPhotoSaveLocationKey), 1);

@@ -67,17 +67,20 @@ public:
             platform::graphics::Image::clearNamedImageCache();
             platform::net::ServerConfiguration::resetForTesting();
         }
-        platform::foundation::UserDefaults::resetForTesting();
-        SPXSettings::resetForTesting();
-        TalloUtil::resetForTesting();
-        platform::net::HTTPCookieStorage::resetForTesting();
-        // Everything in the process's folder goes: the home's contents, the keychain file and
-        // the copies of it set aside, a configuration file a test wrote.
+        // Everything in the process's folder goes first: the home's contents, the keychain file
+        // and the copies of it set aside, a configuration file a test wrote. Only then are the
+        // stores kept in memory dropped: a thread of the last test still reading a setting in
+        // between would otherwise load the old preferences file again, and the next test would
+        // start with them (the camera intro found itself already shown).
         std::vector<std::filesystem::path> leftovers = entriesOf(root_);
         std::erase(leftovers, home_);
         for (auto& inHome : entriesOf(home_)) leftovers.push_back(std::move(inHome));
         std::error_code ignored;
         for (const auto& path : leftovers) std::filesystem::remove_all(path, ignored);
+        platform::foundation::UserDefaults::resetForTesting();
+        SPXSettings::resetForTesting();
+        TalloUtil::resetForTesting();
+        platform::net::HTTPCookieStorage::resetForTesting();
         // The same folders again at once: objects made earlier keep their (unchanged) paths.
         platform::foundation::Sandbox::resetForTesting();
         platform::foundation::Sandbox::current();

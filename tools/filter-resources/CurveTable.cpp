@@ -56,7 +56,7 @@ std::optional<std::vector<CurveRow>> readCurveTable(const std::string& text, std
             if (!std::regex_match(name, kName)) return fail("\"" + name + "\" is not <key>.<channel>");
             if (!seen.insert(name).second) return fail("\"" + name + "\" appears twice");
         }
-        for (const auto& word : words(columns[2])) {
+        auto level = [](const std::string& word) -> std::optional<int> {
             std::size_t used = 0;
             int value = -1;
             try {
@@ -64,12 +64,28 @@ std::optional<std::vector<CurveRow>> readCurveTable(const std::string& text, std
             } catch (...) {
                 used = 0;
             }
-            if (used != word.size() || value < 0 || value > 255) return fail("\"" + word + "\" is not a value 0-255");
-            row.points.push_back(value);
+            if (word.empty() || used != word.size() || value < 0 || value > 255) return std::nullopt;
+            return value;
+        };
+        const auto pointWords = words(columns[2]);
+        const bool named = std::any_of(pointWords.begin(), pointWords.end(),
+                                       [](const std::string& word) { return word.find(':') != std::string::npos; });
+        for (const auto& word : pointWords) {
+            const auto colon = word.find(':');
+            if (named != (colon != std::string::npos)) return fail("\"" + word + "\": give every point its input or none");
+            const auto value = level(named ? word.substr(colon + 1) : word);
+            if (!value) return fail("\"" + word + "\" is not a value 0-255");
+            if (named) {
+                const auto input = level(word.substr(0, colon));
+                if (!input) return fail("\"" + word + "\" has no input 0-255");
+                row.inputs.push_back(*input);
+            }
+            row.points.push_back(*value);
         }
         if (!std::is_sorted(row.points.begin(), row.points.end())) return fail("the points fall somewhere");
+        if (!named) row.inputs = sampleInputs(row.points.size());
         std::string reason;
-        auto curve = monotoneCurve(row.points, &reason);
+        auto curve = named ? monotoneCurve(row.inputs, row.points, &reason) : monotoneCurve(row.points, &reason);
         if (!curve) return fail(reason);
         row.curve = *curve;
         rows.push_back(std::move(row));

@@ -16,13 +16,17 @@ struct CurveRow {
     int line = 0;
     std::vector<std::string> names;  // aliases sharing one table
     std::string slot;                // e.g. "row 1 .g"
-    std::vector<int> points;         // 9 or 17 values
+    std::vector<int> inputs;         // the input level of each point
+    std::vector<int> points;         // 9 or 17 values at the standard inputs, or values at the
+                                     // inputs the row names ("input:value")
     Curve curve{};                   // the 256 entries made from the points
 };
 
 // Reads and checks the table: tab-separated names, slot and points; '#' lines and blank lines
 // are skipped. Each name is "<key>.<channel>[suffix]" with a lower-case key and a channel of
-// r, g, b or rgb; names are unique; the points are 9 or 17 non-decreasing values in 0-255.
+// r, g, b or rgb; names are unique; the points are 9 or 17 non-decreasing values in 0-255 at
+// the standard inputs, or "input:value" pairs with inputs rising from 0 to 255 (for curves whose
+// flat ends fall between the standard inputs).
 // Answers nullopt with "line N: reason" for the first bad row.
 std::optional<std::vector<CurveRow>> readCurveTable(const std::string& text, std::string* error);
 std::optional<std::vector<CurveRow>> readCurveTableFile(const std::filesystem::path& path, std::string* error);

@@ -47,6 +47,9 @@ std::shared_ptr<Image> squareThumbnailSource(const Image& image) {
     const float side = std::min(w, h);
     auto context = platform::graphics::BitmapContext::createImageContext({kSide, kSide}, true, 1);
     context->setInterpolationQuality(platform::graphics::InterpolationQuality::High);
+    // An image context runs y down: the Quartz draw would put the photo upside down.
+    context->translateCTM(0, kSide);
+    context->scaleCTM(1, -1);
     context->drawImage(platform::graphics::Rect(0, 0, kSide, kSide), *bitmap,
                        platform::graphics::Rect((w - side) / 2, (h - side) / 2, side, side));
     return Image::imageWithCGImage(context->makeImage(), 1);

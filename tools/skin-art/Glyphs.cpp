@@ -3,11 +3,13 @@
 #include "camera/SPXSplitShootLayoutTable.h"
 
 #include <cairo.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -255,6 +257,46 @@ void drawShape(Pen& pen, Box canvas) {
     }
 }
 
+// ---- Crop shapes --------------------------------------------------------------------------
+
+// The shape crop's icons are drawn from the outlines of the app's own shapes file (a 320-unit
+// square, curve commands listing their end point first), so icon and cut always agree. Answers
+// false when the file or the shape is missing.
+bool traceCropShape(cairo_t* cr, int number) {
+    static const nlohmann::json shapes = [] {
+        std::ifstream in(SKIN_ART_SHAPES_FILE);
+        return nlohmann::json::parse(in, nullptr, false);
+    }();
+    if (!shapes.is_object() || !shapes.contains("shapeList")) return false;
+    char name[40];
+    std::snprintf(name, sizeof name, "camera_crop_shape%02d_01", number);
+    for (const auto& shape : shapes["shapeList"]) {
+        if (shape.value("name", "") != name) continue;
+        cairo_new_path(cr);
+        for (const auto& element : shape.value("pathList", nlohmann::json::array())) {
+            const std::string type = element.value("pathType", "");
+            const auto points = element.value("pointList", nlohmann::json::array());
+            auto p = [&points](std::size_t k) {
+                return std::pair<double, double>(points[k].value("xPos", 0.0) / 320, points[k].value("yPos", 0.0) / 320);
+            };
+            if (type == "M" && points.size() == 1) cairo_move_to(cr, p(0).first, p(0).second);
+            else if (type == "L" && points.size() == 1) cairo_line_to(cr, p(0).first, p(0).second);
+            else if (type == "QC" && points.size() == 2) {
+                double x0 = 0, y0 = 0;
+                cairo_get_current_point(cr, &x0, &y0);
+                const auto [cx, cy] = p(1);
+                const auto [x, y] = p(0);
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
+                               y + 2.0 / 3 * (cy - y), x, y);
+            } else if (type == "CC" && points.size() == 3)
+                cairo_curve_to(cr, p(1).first, p(1).second, p(2).first, p(2).second, p(0).first, p(0).second);
+            else if (type == "Z") cairo_close_path(cr);
+        }
+        return true;
+    }
+    return false;
+}
+
 // ---- Icons on a unit square ---------------------------------------------------------------
 
 // Icon drawings use coordinates 0..1 on the square they are given.
@@ -475,10 +517,26 @@ const std::map<std::string, IconDraw>& icons() {
              i.arrowHead(0.78, 0.22, -kPi / 2, 0.12);
              i.arrowHead(0.78, 0.78, kPi / 2, 0.12);
          }},
-        {"scale-arrows", [](const Icon& i, Pen&) {
-             i.line({{0.26, 0.74}, {0.74, 0.26}});
-             i.arrowHead(0.74, 0.26, -kPi / 4, 0.2);
-             i.arrowHead(0.26, 0.74, 3 * kPi / 4, 0.2);
+        {"scale-arrows", [](const Icon& i, Pen& pen) {
+             // A double arrow: "/" by default, "back" for "\\", "h" across, "v" up and down.
+             const std::string& a = pen.row.argument;
+             if (a == "h") {
+                 i.line({{0.2, 0.5}, {0.8, 0.5}});
+                 i.arrowHead(0.8, 0.5, 0, 0.2);
+                 i.arrowHead(0.2, 0.5, kPi, 0.2);
+             } else if (a == "v") {
+                 i.line({{0.5, 0.2}, {0.5, 0.8}});
+                 i.arrowHead(0.5, 0.2, -kPi / 2, 0.2);
+                 i.arrowHead(0.5, 0.8, kPi / 2, 0.2);
+             } else if (a == "back") {
+                 i.line({{0.26, 0.26}, {0.74, 0.74}});
+                 i.arrowHead(0.74, 0.74, kPi / 4, 0.2);
+                 i.arrowHead(0.26, 0.26, -3 * kPi / 4, 0.2);
+             } else {
+                 i.line({{0.26, 0.74}, {0.74, 0.26}});
+                 i.arrowHead(0.74, 0.26, -kPi / 4, 0.2);
+                 i.arrowHead(0.26, 0.74, 3 * kPi / 4, 0.2);
+             }
          }},
         {"grid", [](const Icon& i, Pen&) {
              i.frame(0.14, 0.14, 0.72, 0.72);
@@ -640,6 +698,16 @@ const std::map<std::string, IconDraw>& icons() {
              i.polygon({{0.42, 0.1}, {0.5, 0.4}, {0.8, 0.48}, {0.5, 0.56}, {0.42, 0.86}, {0.34, 0.56}, {0.04, 0.48},
                         {0.34, 0.4}});
              i.dot(0.78, 0.2, 0.07);
+         }},
+        {"crop-shape", [](const Icon& i, Pen& pen) {
+             // Inset a little so the outline's antialiased edge stays inside the image.
+             cairo_save(i.cr);
+             cairo_translate(i.cr, 0.04, 0.04);
+             cairo_scale(i.cr, 0.92, 0.92);
+             const bool found = traceCropShape(i.cr, std::atoi(pen.row.argument.c_str()));
+             cairo_restore(i.cr);
+             if (!found) pen.error = "crop-shape: no such shape in the shapes file";
+             else cairo_fill(i.cr);
          }},
         {"heart", [](const Icon& i, Pen&) {
              cairo_move_to(i.cr, 0.5, 0.86);
@@ -1044,8 +1112,24 @@ bool drawClassic(Pen& pen, Box b, cairo_surface_t* surface) {
             cairo_move_to(cr, b.x + (b.w - extents.width) / 2 - extents.x_bearing,
                           b.y + (b.h - extents.height) / 2 - extents.y_bearing);
             cairo_show_text(cr, "Snapora");
+        } else if (a == "tagline") {
+            // The line of description under the logo: what the app does, in light capitals, so
+            // the page shows the app's name once (on the logo).
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            const char* text = "CAMERA \u00B7 DECO \u00B7 SHARE";
+            cairo_set_font_size(cr, b.h * 0.62);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, text, &extents);
+            if (extents.width > b.w * 0.96) {
+                cairo_set_font_size(cr, b.h * 0.62 * b.w * 0.96 / extents.width);
+                cairo_text_extents(cr, text, &extents);
+            }
+            cairo_move_to(cr, b.x + (b.w - extents.width) / 2 - extents.x_bearing,
+                          b.y + (b.h - extents.height) / 2 - extents.y_bearing);
+            cairo_show_text(cr, text);
         } else {
-            pen.error = "welcome-phone needs body, frame, lens, home or logo";
+            pen.error = "welcome-phone needs body, frame, lens, home, logo or tagline";
             return false;
         }
     } else if (glyph == "home-pattern") {

@@ -28,6 +28,7 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
@@ -36,6 +37,8 @@
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
 #include "editor/SPXImageEditViewController.h"
+#include "editor/crop/SPXImageCropViewController.h"
+#include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXFilterEditTableViewController.h"
 #include "filters/SPXLiveFXController.h"
 #include "filters/SPXLiveFilterController.h"
@@ -362,6 +365,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
+    SPXImageCropViewController::registerMaker();
+    SPXImageShapeCropViewController::registerMaker();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
     SPXSkinSettingViewController::fillSlot();
@@ -369,6 +374,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXGalleryLocaleManager::fillStartupSlot();
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
+    SPXStaticTextController::fillStartupSlot();
     SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();

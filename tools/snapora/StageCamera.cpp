@@ -1,11 +1,13 @@
 // Tour stage "camera": the camera screen on the synthetic camera. Checked: the first-launch intro is
 // swiped through; live frames reach the
 // preview (camera-synthetic.png); the more menu with the flash at the torch (camera-more.png); grid and level (camera-grid-level.png); the five-second timer at
-// "3" (camera-timer.png); zoom x2.0 (camera-zoom.png); look 51 "Negative" is chosen by a long press
+// "3" (camera-timer.png); zoom x2.0 (camera-zoom.png); the vignetting button's vignette over the
+// live look (camera-vignette.png); look 51 "Negative" is chosen by a long press
 // in the filter list and one portrait shot and one
 // shot held with the left edge down are taken, saved through the photo writer into the tour's
 // photo library and read back (camera-shot.jpg, camera-landscape.jpg) with their EXIF
-// orientations; the screen after the shots (camera-negative.png); split layout 7 shot section by
+// orientations; the screen after the shots, the last one on the recent-photo button
+// (camera-negative.png); split layout 7 shot section by
 // section (camera-split.png) and its merge saved (camera-split.jpg); and a photo camera on the
 // portrait with its face found and boxed once the preview shows it (camera-faces.png).
 #include <chrono>
@@ -33,6 +35,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
 #include "platform/system/MotionManager.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
@@ -198,6 +201,17 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
     const bool zoomShot = screenshot(*camera, outDir, "camera-zoom.png", report);
     report.figures["zoomScale"] = static_cast<double>(state->liveZoomScale());
     camera->changeZoomScale_transform(1.0f, platform::ui::Transform3D::identity());
+    report.figures["recentPhotoShown"] =
+        static_cast<std::int64_t>(camera->cameraBottomMenuView()->recentPhotoImageView()->image() != nullptr);
+
+    // The vignetting button builds the live look again with a vignette (camera-vignette.png).
+    platform::ui::Button vignetteButton;
+    camera->bottomMenuView_didTapVignettingButton(camera->cameraBottomMenuView().get(), vignetteButton);
+    loop.runFor(1.0);
+    const bool vignetteShot = screenshot(*camera, outDir, "camera-vignette.png", report);
+    report.figures["vignetteId"] = static_cast<std::int64_t>(state->selectedVignettingId());
+    camera->bottomMenuView_didTapVignettingButton(camera->cameraBottomMenuView().get(), vignetteButton);
+    loop.runFor(0.5);
 
     // Split layout 7: each shot fills a section; the screen with all but the last filled
     // (camera-split.png), then the merge handed over and saved (camera-split.jpg).
@@ -268,7 +282,7 @@ bool stageCamera(const fs::path& outDir, StageReport& report) {
         report.message = "the portrait gave " + std::to_string(faces) + " faces instead of one";
         return false;
     }
-    return shotTaken && zoomShot && facesShot;
+    return shotTaken && zoomShot && facesShot && vignetteShot;
 }
 
 }  // namespace snapora::tour

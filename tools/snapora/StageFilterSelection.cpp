@@ -95,7 +95,7 @@ bool stageFilterSelection(const fs::path& outDir, StageReport& report) {
     auto filters = [&] {
         for (int i = 0; i < 3; ++i) {
             (void)helper->waitUntilAllOperationsAreFinished(30);
-            (void)tool->filterStrip()->thumbnailQueue()->waitUntilAllOperationsAreFinished(30);
+            (void)helper->thumbnailOperationQueue()->waitUntilAllOperationsAreFinished(30);
             loop.runFor(0.2);
             loop.runUntil([] { return false; }, 0.05);
         }

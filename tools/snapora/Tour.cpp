@@ -39,6 +39,9 @@ std::vector<Stage> allStages() {
         {"stickers", stageStickers},
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
+        {"crop", stageCrop},
+        {"text", stageText},
+        {"beauty-engine", stageBeautyEngine},
     };
 }
 

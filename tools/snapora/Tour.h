@@ -65,6 +65,9 @@ bool stageGallery(const std::filesystem::path& outDir, StageReport& report);
 bool stageStickers(const std::filesystem::path& outDir, StageReport& report);
 bool stageFilterSelection(const std::filesystem::path& outDir, StageReport& report);
 bool stageDecorations(const std::filesystem::path& outDir, StageReport& report);
+bool stageCrop(const std::filesystem::path& outDir, StageReport& report);
+bool stageText(const std::filesystem::path& outDir, StageReport& report);
+bool stageBeautyEngine(const std::filesystem::path& outDir, StageReport& report);
 
 // The first screen of stage "views" (a list of styles under a bar with an "About" button), shown
 // in a key window. aboutTaps counts the taps on that button; keepAlive holds its controllers.

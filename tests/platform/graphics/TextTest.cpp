@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/foundation/Locale.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -175,3 +176,40 @@ TEST(TextTest, TextFarFromTheOriginIsDrawnWhole) {
     }
     EXPECT_GT(countPixels(*bitmap, 10, 280, 10 + letterWidth, 320, isOpaqueBlack), 10);
 }
+
+namespace {
+
+// The outline's bounding box of a text in the system font at 40 points.
+Rect outlineBox(const char* text) {
+    TextAttributes attributes;
+    attributes.font = Font::systemFontOfSize(40);
+    const TextOutline shape = StringDrawing::outline(text, Rect(0, 0, 400, 100), kStringDrawingUsesLineFragmentOrigin, attributes);
+    Path all;
+    for (const auto& piece : shape.pieces) all.appendPath(piece.path);
+    return all.boundingBox();
+}
+
+TEST(TextTest, HanTakesTheFormsOfTheFirstLanguageAndEmojiAreColourPictures) {
+    // U+76F4 is drawn differently in Japanese and in simplified Chinese fonts.
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"ja-JP"});
+    const Rect japanese = outlineBox("\xE7\x9B\xB4");
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"zh-Hans-CN"});
+    const Rect chinese = outlineBox("\xE7\x9B\xB4");
+    platform::foundation::Locale::setPreferredLanguagesForTesting(std::nullopt);
+    EXPECT_FALSE(japanese.isEmpty());
+    EXPECT_NE(japanese, chinese);
+
+    TextAttributes attributes;
+    attributes.font = Font::systemFontOfSize(40);
+    const TextOutline emoji = StringDrawing::outline("a\xF0\x9F\x98\x80", Rect(0, 0, 400, 100),
+                                                     kStringDrawingUsesLineFragmentOrigin, attributes);
+    EXPECT_EQ(emoji.unknownGlyphs, 0);
+    ASSERT_EQ(emoji.colorGlyphs.size(), 1u);
+    EXPECT_GT(emoji.colorGlyphs[0].rect.size.width, 20);
+    EXPECT_EQ(emoji.pieces.size(), 1u);  // the "a" keeps its outline
+    const TextOutline boxes = StringDrawing::outline("\xEE\x80\x80\xF4\x8F\xBF\xBD", Rect(0, 0, 400, 100),
+                                                     kStringDrawingUsesLineFragmentOrigin, attributes);
+    EXPECT_GT(boxes.unknownGlyphs, 0) << "private-use characters no font has";
+}
+
+}  // namespace

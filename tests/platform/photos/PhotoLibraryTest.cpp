@@ -272,7 +272,9 @@ TEST_F(PhotoLibraryTest, ImageRequestsFitOrFillTheTargetAndKeepTheOrientation) {
         EXPECT_EQ(image->imageOrientation(), platform::graphics::ImageOrientation::Right);
         EXPECT_EQ(image->size().width, c.shownWidth);
         EXPECT_EQ(image->size().height, c.shownHeight);
-        EXPECT_EQ(platform::foundation::Value(info)[kImageFileOrientationKey].integerValue(), 6);
+        // The key answers the image orientation (right), not the EXIF number 6 that reads as left-mirrored.
+        EXPECT_EQ(platform::foundation::Value(info)[kImageFileOrientationKey].integerValue(),
+                  static_cast<int>(platform::graphics::ImageOrientation::Right));
     }
 
     // Asynchronous answers in the high-quality mode come once, on the main queue.

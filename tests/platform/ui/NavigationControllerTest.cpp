@@ -4,7 +4,10 @@
 
 #include "support/TestSupport.h"
 #include "ViewTestSupport.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -187,6 +190,73 @@ TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeViewAndACustomBarTakesIts
     EXPECT_EQ(custom->topItem(), root->navigationItem());
     EXPECT_EQ(custom->frame(), (Rect{0, 20, window->bounds().size.width, NavigationBar::kHeight}));
     EXPECT_EQ(root->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+}
+
+// A screen with a bar (settings) popped back to one without: the bar is hidden right after the pop
+// starts, and the screen under it ends the slide with the whole view, not one bar lower.
+TEST_F(NavigationControllerTest, BarHiddenDuringAnAnimatedPopGivesTheRevealedScreenTheWholeView) {
+    navigation->setNavigationBarHidden(true);
+    auto second = screen("S");
+    navigation->pushViewController_animated(second, false);
+    navigation->setNavigationBarHidden(false);
+    EXPECT_EQ(second->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+
+    navigation->popViewControllerAnimated(true);
+    navigation->setNavigationBarHidden_animated(true, false);
+    run(0.5);
+    ASSERT_FALSE(navigation->isInTransition());
+    EXPECT_EQ(root->view()->frame(), navigation->view()->bounds());
+    EXPECT_TRUE(navigation->navigationBar()->isHidden());
+}
+
+// A page that shows the bar while it loads (as a settings page does) is built at the screen's
+// size, the size every view loads at, and placed below the bar only once it goes on screen.
+TEST_F(NavigationControllerTest, APageShowingTheBarWhileItLoadsIsBuiltAtTheScreensSize) {
+    class BarPage : public ViewController {
+    public:
+        BarPage(std::shared_ptr<NavigationController>* navigation, bool barAnimated)
+            : navigation_(navigation), barAnimated_(barAnimated) {}
+        void viewDidLoad() override {
+            (*navigation_)->setNavigationBarHidden_animated(false, barAnimated_);
+            heightAtLoad = view()->bounds().size.height;
+        }
+        float heightAtLoad = 0;
+
+    private:
+        std::shared_ptr<NavigationController>* navigation_;
+        bool barAnimated_;
+    };
+    navigation->setNavigationBarHidden(true);
+    for (int i = 0; i < 4; ++i) {
+        const bool animated = i & 1, barAnimated = i & 2;
+        SCOPED_TRACE(std::string(animated ? "animated push" : "push") + (barAnimated ? ", bar animated" : ""));
+        auto page = std::make_shared<BarPage>(&navigation, barAnimated);
+        navigation->pushViewController_animated(page, animated);
+        run(0.5);
+        EXPECT_EQ(page->heightAtLoad, window->bounds().size.height);
+        EXPECT_EQ(page->view()->frame().origin.y, 20 + NavigationBar::kHeight);
+        EXPECT_EQ(page->view()->frame().maxY(), window->bounds().size.height);
+        navigation->popToRootViewControllerAnimated(false);
+        navigation->setNavigationBarHidden(true);
+    }
+}
+
+// The bar under the status bar carries its colour up behind it: the screen's top strip is the
+// bar's, not the black of nothing drawn; with the status bar hidden the bar itself is at the top.
+TEST_F(NavigationControllerTest, TheBarsLookReachesUpBehindTheStatusBar) {
+    window->setBackgroundColor(platform::graphics::Color::black());
+    root->view()->setBackgroundColor(std::nullopt);
+    navigation->navigationBar()->setTranslucent(false);
+    navigation->navigationBar()->setBarTintColor(platform::graphics::Color::rgb(1, 0, 0));
+    run(0.1);
+    auto topStripPixel = [] {
+        auto screen = platform::ui::Display::composeScreen(1);
+        return screen && screen->CGImage() ? screen->CGImage()->pixelAt(160, 10) : 0u;
+    };
+    EXPECT_EQ(topStripPixel(), 0xFFFF0000u);
+    navigation->setNavigationBarHidden(true);
+    run(0.1);
+    EXPECT_EQ(topStripPixel(), 0xFF000000u) << "a hidden bar leaves the strip alone";
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+#include "decorations/text/SPXPostTextTableViewController.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include "decorations/SPXPostTextTableViewControllerContract.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "decorations/text/SPXPostTextHistory.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "stats/TapsyTracker.h"
+
+using platform::graphics::Rect;
+using platform::ui::IndexPath;
+using platform::ui::TableView;
+
+namespace {
+
+// The languages of the mapping file, in the order it is read.
+constexpr const char* kMappingLanguages[] = {"ja", "ko", "zh-hans", "zh-hant", "th", "fr", "es"};
+
+// The list's scroll position, kept from one picker to the next.
+struct RememberedPosition {
+    bool isSet = false;
+    platform::graphics::Point offset;
+};
+RememberedPosition& remembered() {
+    static RememberedPosition position;
+    return position;
+}
+
+std::string lower(std::string_view text) { return platform::foundation::lowercaseString(text); }
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, from);
+        pieces.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return pieces;
+        from = at + 1;
+    }
+}
+
+std::string languageName(const std::string& code) {
+    const auto names = SPXSettings::getSupportedLanguageNames();
+    for (const auto& [key, name] : names)
+        if (lower(key) == lower(code)) return name.stringValue();
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<SPXPostTextTableViewController> SPXPostTextTableViewController::create() {
+    return std::make_shared<SPXPostTextTableViewController>();
+}
+
+void SPXPostTextTableViewController::fillStartupSlot() {
+    SPXPostTextTableViewControllerContract::resetTablePositionSlot() = &SPXPostTextTableViewController::resetTablePosition;
+}
+
+void SPXPostTextTableViewController::resetTablePosition() { remembered() = RememberedPosition{}; }
+
+// ---- Font list data ----
+
+void SPXPostTextTableViewController::setupLanguageCodes() {
+    userLanguageCode_ = SPXSettings::getQBLanguageCode();
+    deviceLanguageCode_ = userLanguageCode_;
+}
+
+void SPXPostTextTableViewController::setupFontNames() {
+    fontNames_.clear();
+    for (const auto& family : platform::graphics::Font::familyNames())
+        for (const auto& name : platform::graphics::Font::fontNamesForFamilyName(family))
+            if (std::find(fontNames_.begin(), fontNames_.end(), name) == fontNames_.end()) fontNames_.push_back(name);
+    std::sort(fontNames_.begin(), fontNames_.end(),
+              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+}
+
+void SPXPostTextTableViewController::setupLanguageInfo(const std::optional<std::string>& mappingText) {
+    std::string text;
+    if (mappingText) {
+        text = *mappingText;
+    } else if (auto path = platform::foundation::Bundle::mainBundle()->pathForResource("snaporacore.bundle/csv/font_mapping_list", "csv")) {
+        if (auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(*path))
+            text.assign(data->begin(), data->end());
+    }
+    fontNameMapping_.clear();
+    localizedFontMapping_.clear();
+    for (const char* code : kMappingLanguages) localizedFontMapping_[code];
+    for (const std::string& line : split(text, '\n')) {
+        // Headings, short lines and lines of other languages are skipped.
+        if (line.empty() || line.find("Font name") != std::string::npos) continue;
+        const auto fields = split(line, ',');
+        if (fields.size() < 3 || fields[2].empty()) continue;
+        const std::string code = lower(fields[1]);
+        auto list = localizedFontMapping_.find(code);
+        if (list == localizedFontMapping_.end()) continue;
+        if (!fontNames_.empty() && std::find(fontNames_.begin(), fontNames_.end(), fields[0]) == fontNames_.end())
+            continue;
+        list->second.push_back(fields[2]);
+        fontNameMapping_[fields[2]] = fields[0];
+    }
+    rebuildSections();
+}
+
+std::vector<std::string> SPXPostTextTableViewController::localizedFontNames(const std::string& languageCode) const {
+    auto found = localizedFontMapping_.find(lower(languageCode));
+    return found == localizedFontMapping_.end() ? std::vector<std::string>{} : found->second;
+}
+
+void SPXPostTextTableViewController::rebuildSections() {
+    sections_.clear();
+    if (auto history = SPXPostTextHistory::sharedHistory(); !history->fontList().empty())
+        sections_.push_back(Section{SPXLocalizedString("History"), history->fontList(), true, false});
+    const auto userNames = localizedFontNames(userLanguageCode_);
+    if (!userNames.empty()) sections_.push_back(Section{languageName(userLanguageCode_), userNames, false, false});
+    if (lower(deviceLanguageCode_) != lower(userLanguageCode_)) {
+        const auto deviceNames = localizedFontNames(deviceLanguageCode_);
+        if (!deviceNames.empty())
+            sections_.push_back(Section{languageName(deviceLanguageCode_), deviceNames, false, false});
+    }
+    const bool alone = userNames.empty() && sections_.empty();
+    std::string allTitle = "All";
+    if (alone && !languageName(userLanguageCode_).empty()) allTitle = languageName(userLanguageCode_);
+    sections_.push_back(Section{allTitle, fontNames_, false, true});
+}
+
+std::string SPXPostTextTableViewController::fontNameOfRow(std::size_t section, std::size_t row) const {
+    if (section >= sections_.size() || row >= sections_[section].displayNames.size()) return {};
+    const Section& list = sections_[section];
+    const std::string& shown = list.displayNames[row];
+    if (list.isAll) return shown;
+    if (list.isHistory) {
+        const auto map = SPXPostTextHistory::sharedHistory()->fontMapList();
+        auto english = map.find(shown);
+        return english != map.end() && english->second.isString() ? english->second.stringValue() : shown;
+    }
+    auto mapped = fontNameMapping_.find(shown);
+    return mapped == fontNameMapping_.end() ? shown : mapped->second;
+}
+
+void SPXPostTextTableViewController::selectRow(std::size_t section, std::size_t row) {
+    if (section >= sections_.size() || row >= sections_[section].displayNames.size()) return;
+    const std::string shown = sections_[section].displayNames[row];
+    const std::string fontName = fontNameOfRow(section, row);
+    auto history = SPXPostTextHistory::sharedHistory();
+    const auto map = history->fontMapList();
+    std::int64_t fontId = -1;
+    std::optional<std::string> fontURL;
+    if (auto id = map.find(fontName + "_fontId"); id != map.end()) fontId = id->second.integerValue();
+    if (auto url = map.find(fontName + "_fontURL"); url != map.end() && url->second.isString()) fontURL = url->second.stringValue();
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_tfs", "select", fontName);
+    // The chosen font becomes the newest of the history.
+    history->removeFont(shown);
+    history->addFont_englishFont_fontId_fontURL(shown, fontName, fontId, fontURL);
+    if (tableView_) remembered() = RememberedPosition{true, tableView_->contentOffset()};
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    if (fontId == -1 && !fontURL)
+        delegate->postTextTableViewController(fontName);
+    else
+        delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+}
+
+void SPXPostTextTableViewController::tapCancelButton() {
+    if (tableView_) remembered() = RememberedPosition{true, tableView_->contentOffset()};
+    if (auto delegate = delegate_.lock()) delegate->postTextTableViewControllerDidCancel();
+    if (auto presenter = presentingViewController()) {
+        presenter->dismissViewControllerAnimated_completion(true);
+    } else if (auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+// ---- View ----
+
+void SPXPostTextTableViewController::loadView() {
+    setView(std::make_shared<platform::ui::View>(SPXUtility::screenBoundsFixedToPortraitOrientation()));
+}
+
+void SPXPostTextTableViewController::viewDidLoad() {
+    SPXBaseViewController::viewDidLoad();
+    auto self = std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+    std::weak_ptr<SPXPostTextTableViewController> weak = self;
+    if (auto navigation = navigationController()) SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    SPXSkinManager::setCommonTableViewBackground(view());
+    auto& item = *navigationItem();
+    // Pushed over the input screen the bar's back road returns there; presented alone it closes.
+    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action(
+        item, weak, "tapCancelButton", [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapCancelButton();
+        });
+    auto title = std::make_shared<platform::ui::Label>(Rect(0, 0, 120, 32));
+    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+    title->setText(SPXLocalizedString("Font"));
+    SPXSkinManager::setCommonNavigationTitleLabel(title);
+    item.setTitleView(title);
+
+    setupLanguageCodes();
+    setupFontNames();
+    setupLanguageInfo();
+
+    const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    tableView_ = std::make_shared<TableView>(Rect(0, 0, screen.width(), screen.height() - 44));
+    SPXSkinManager::setCommonTableViewBackground(tableView_);
+    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+    tableView_->reloadData();
+    if (remembered().isSet) tableView_->setContentOffset(remembered().offset);
+}
+
+void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
+    SPXBaseViewController::viewWillDisappear(animated);
+    if (tableView_) remembered() = RememberedPosition{true, tableView_->contentOffset()};
+}
+
+std::optional<std::int64_t> SPXPostTextTableViewController::numberOfSectionsInTableView(TableView&) {
+    return static_cast<std::int64_t>(sections_.size());
+}
+
+std::int64_t SPXPostTextTableViewController::tableView_numberOfRowsInSection(TableView&, std::int64_t section) {
+    if (section < 0 || section >= static_cast<std::int64_t>(sections_.size())) return 0;
+    return static_cast<std::int64_t>(sections_[static_cast<std::size_t>(section)].displayNames.size());
+}
+
+std::optional<std::string> SPXPostTextTableViewController::tableView_titleForHeaderInSection(TableView&,
+                                                                                         std::int64_t section) {
+    if (section < 0 || section >= static_cast<std::int64_t>(sections_.size())) return std::nullopt;
+    return sections_[static_cast<std::size_t>(section)].title;
+}
+
+std::optional<platform::graphics::CGFloat> SPXPostTextTableViewController::tableView_heightForRowAtIndexPath(
+    TableView&, const IndexPath&) {
+    return kRowHeight;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tableView_cellForRowAtIndexPath(
+    TableView& table, const IndexPath& indexPath) {
+    static const std::string kIdentifier = "SPXPostFontCell";
+    auto cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
+    if (!cell) cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, kIdentifier);
+    const auto section = static_cast<std::size_t>(indexPath.section());
+    const auto row = static_cast<std::size_t>(indexPath.row());
+    if (section >= sections_.size() || row >= sections_[section].displayNames.size()) return cell;
+    // Each row shows its name in its own font; a font that cannot be made shows in the system font.
+    std::shared_ptr<const platform::graphics::Font> font = platform::graphics::Font::fontWithName(fontNameOfRow(section, row), kFontSize);
+    if (!font) font = platform::graphics::Font::systemFontOfSize(kFontSize);
+    cell->textLabel()->setFont(font);
+    cell->textLabel()->setText(sections_[section].displayNames[row]);
+    return cell;
+}
+
+void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
+    selectRow(static_cast<std::size_t>(indexPath.section()), static_cast<std::size_t>(indexPath.row()));
+}

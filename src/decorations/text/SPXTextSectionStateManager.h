@@ -1,0 +1,68 @@
+// SPXTextSectionStateManager: whether each section of the font picker's lists is folded, kept
+// across launches. One shared store, backed by "text_section_info/text_section_state.plist" in
+// Documents ({"sections": [{"sectionKey", "foldStatus"}]}); the application delegate saves it on
+// entering the background and at termination.
+// Callers change isFolded on the state they were given; it is written at the next save. States
+// are never removed. A missing or unreadable file means every section is unfolded.
+// Threads: one lock guards the states; saves are serialised. Used on the main thread.
+// Tests: tests/decorations/text/SPXTextSectionStateManagerTest.cpp
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "decorations/SPXTextSectionStateManagerContract.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
+
+// The fold state of one section (a small record of the manager).
+class SPXTextSectionState : public platform::foundation::Object {
+public:
+    // initWithSectionKey: not folded.
+    explicit SPXTextSectionState(std::string sectionKey) : sectionKey_(std::move(sectionKey)) {}
+    // initWithDictionary: "sectionKey" and "foldStatus" (absent reads NO).
+    explicit SPXTextSectionState(const platform::foundation::Value& entry);
+    std::string className() const override { return "SPXTextSectionState"; }
+    platform::foundation::Dictionary dictionaryFromObject() const;
+
+    const std::string& sectionKey() const { return sectionKey_; }
+    void setSectionKey(std::string key) { sectionKey_ = std::move(key); }
+    bool isFolded() const { return isFolded_; }
+    void setIsFolded(bool folded) { isFolded_ = folded; }
+
+private:
+    std::string sectionKey_;
+    bool isFolded_ = false;
+};
+
+class SPXTextSectionStateManager : public SPXTextSectionStateManagerContract, public platform::foundation::Object {
+public:
+    using StatePtr = std::shared_ptr<SPXTextSectionState>;
+
+    static std::shared_ptr<SPXTextSectionStateManager> sharedObject();
+    // Fills the contract slot with the shared store.
+    static void registerInstance();
+    static void resetSharedObjectForTesting();
+
+    // Loads the file (construct with the sandbox in place).
+    SPXTextSectionStateManager();
+    std::string className() const override { return "SPXTextSectionStateManager"; }
+
+    // The key's state; a new unfolded one is made and kept when there is none.
+    StatePtr sectionStateInfoWithSectionKey(const std::string& key);
+    // Stores a state under its own key (nullptr is ignored).
+    void setSectionStateInfo(const StatePtr& state);
+    void saveSectionState() override;
+    void loadSectionState();
+    platform::foundation::Dictionary encodeSectionStateData() const;
+    void decodeSectionStateData(const platform::foundation::Value& root);
+
+    static std::string stateFilePath();
+
+private:
+    mutable std::mutex lock_;
+    std::mutex saveLock_;
+    std::map<std::string, StatePtr> states_;
+};
