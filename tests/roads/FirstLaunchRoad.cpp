@@ -27,3 +27,30 @@ TEST(FirstLaunchRoad, TheSecondLaunchGoesStraightToTheCamera) {
     EXPECT_TRUE(steps::cameraShows(road));
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+// Terms and Privacy on the welcome page show their pages, served by the project's terms server
+// (pale blue pages), over the welcome page, which stays until a tap elsewhere closes it.
+TEST(FirstLaunchRoad, TermsAndPrivacyLinksShowTheirPages) {
+    const steps::Place links[] = {steps::kWelcomeTerms, steps::kWelcomePrivacy};
+    for (const steps::Place link : links) {
+        SCOPED_TRACE(link.x);
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(road.launch()) << road.error();
+        road.waitForStill({0, 440, 320, 128});
+        road.step("welcome");
+        const auto before = road.screen();
+        road.tap(link.x, link.y);
+        road.waitForChange(steps::kWholeScreen, before);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("link page");
+        // The page's body below the browser's top bar: pale blue (230, 240, 255).
+        const auto mean = road.picture({20, 200, 280, 200}).meanColour();
+        EXPECT_NEAR(mean[0], 230, 12);
+        EXPECT_NEAR(mean[1], 240, 12);
+        EXPECT_NEAR(mean[2], 255, 12);
+        EXPECT_TRUE(road.isRunning());
+        steps::expectNoUnavailableBuiltScreens(road);
+    }
+}

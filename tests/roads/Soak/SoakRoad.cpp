@@ -15,6 +15,7 @@
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 
+using snapora::roads::Picture;
 using snapora::roads::Road;
 namespace steps = snapora::roads::AppSteps;
 
@@ -68,6 +69,7 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    const Picture homeButtonEnabled = road.picture(steps::kCameraHomeButtonIcon);
     Usage settled;
     Usage last;
     std::size_t photos = 0;
@@ -76,6 +78,10 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         // A shot.
         steps::tap(road, steps::kCameraShutter);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kCameraBottomBar)) << "the shot did not reach the library";
+        // The file can land before the camera has finished with the shot: its buttons stay faded
+        // and take no taps until then, so the home button is tapped once it looks enabled again.
+        ASSERT_TRUE(steps::untilLooksLike(road, steps::kCameraHomeButtonIcon, homeButtonEnabled))
+            << "the camera's home button stayed faded after the shot";
         // Home, the gallery, the newest photo in the editor with a look, saved.
         ASSERT_TRUE(steps::cameraToHome(road)) << "home did not show";
         steps::tap(road, steps::kHomeAlbumButton);
