@@ -270,6 +270,8 @@ bool Road::quit() {
 bool Road::isRunning() const { return app_ && app_->isRunning(); }
 pid_t Road::pid() const { return app_ ? app_->pid() : -1; }
 
+std::string Road::display() const { return x_ ? x_->display() : std::string(); }
+
 void Road::beforeAction() { idleBeforeAction_ = lastIdle(); }
 
 void Road::tap(int x, int y) {

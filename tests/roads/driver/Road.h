@@ -125,6 +125,8 @@ public:
     void step(const std::string& name);
 
     const std::filesystem::path& directory() const { return directory_; }
+    // The X display the road's window lives on (":N"), for references run beside the app.
+    std::string display() const;
     std::filesystem::path home() const { return directory_ / "home"; }
     std::filesystem::path photoLibrary() const { return home() / "Pictures"; }
     // The photos in the library, oldest first (by name: the library numbers its files).
