@@ -75,7 +75,10 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
     std::size_t photos = 0;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // A shot.
+        // A shot, once the camera's buttons have come in enabled (they fade while the camera
+        // opens, as after a shot, and take no taps then).
+        ASSERT_TRUE(steps::untilLooksLike(road, steps::kCameraHomeButtonIcon, homeButtonEnabled))
+            << "the camera's buttons stayed faded after it opened";
         steps::tap(road, steps::kCameraShutter);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kCameraBottomBar)) << "the shot did not reach the library";
         // The file can land before the camera has finished with the shot: its buttons stay faded

@@ -270,6 +270,11 @@ bool Road::quit() {
 bool Road::isRunning() const { return app_ && app_->isRunning(); }
 pid_t Road::pid() const { return app_ ? app_->pid() : -1; }
 
+void Road::stopServers() {
+    if (content_) content_->stop();
+    if (notice_) notice_->stop();
+}
+
 std::string Road::display() const { return x_ ? x_->display() : std::string(); }
 
 void Road::beforeAction() { idleBeforeAction_ = lastIdle(); }
