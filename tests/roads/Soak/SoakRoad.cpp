@@ -93,6 +93,8 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.waitForIdle();
         steps::tap(road, steps::kViewerDesignButton);
         road.waitForIdle();
+        // The editor's segment bar slides in: its looks segment is tapped once it has stopped.
+        road.waitForStill({0, 520, 320, 48}, 5, 0.3);
         steps::tap(road, steps::kEditorLooksSegment);
         road.waitForIdle();
         // The camera's shots are portrait: their look strip is laid out tighter than a landscape
