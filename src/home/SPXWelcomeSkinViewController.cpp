@@ -16,7 +16,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Application.h"
+#include "settings/SPXWebViewControllerContract.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -541,15 +543,34 @@ void SPXWelcomeSkinViewController::setupTermsAndPrivacyView() {
     termsAndPrivacyBackgroundView_->setFrame({0, 0, x, bottom});
 }
 
-void SPXWelcomeSkinViewController::didTapTermsButton() {
-    if (auto url = platform::foundation::URL::URLWithString(SPXLocalizedString("terms_of_use_url")))
-        platform::ui::Application::sharedApplication().openURL(*url);
+std::optional<platform::foundation::URL> SPXWelcomeSkinViewController::linkAddress(const std::string& key) {
+    const auto localised = platform::foundation::URL::URLWithString(SPXLocalizedString(key));
+    if (!localised || !localised->scheme() || !localised->host()) return std::nullopt;
+    const auto servers = platform::net::ServerConfiguration::current();
+    const std::string server = servers.noticeTermsServer.value_or(servers.helpSite);
+    // The path, query and fragment as written (a trailing "/" included).
+    const std::string& text = localised->absoluteString();
+    const auto authority = text.find("://");
+    const auto rest = authority == std::string::npos ? std::string::npos : text.find_first_of("/?#", authority + 3);
+    return platform::foundation::URL::URLWithString(server + (rest == std::string::npos ? "/" : text.substr(rest)));
 }
 
-void SPXWelcomeSkinViewController::didTapPrivacyButton() {
-    if (auto url = platform::foundation::URL::URLWithString(SPXLocalizedString("privacy_policy_url")))
-        platform::ui::Application::sharedApplication().openURL(*url);
+void SPXWelcomeSkinViewController::openLink(const std::string& key) {
+    const auto url = linkAddress(key);
+    if (!url) {
+        platform::foundation::log("welcome: the link text of \"" + key + "\" is no address");
+        return;
+    }
+    if (auto browser = SPXMakeWebViewController(*url)) {
+        presentViewController_animated_completion(browser, true);
+        return;
+    }
+    platform::ui::Application::sharedApplication().openURL(*url);
 }
+
+void SPXWelcomeSkinViewController::didTapTermsButton() { openLink("terms_of_use_url"); }
+
+void SPXWelcomeSkinViewController::didTapPrivacyButton() { openLink("privacy_policy_url"); }
 
 void SPXWelcomeSkinViewController::startWelcomeViewStartAnimation() {
     const Rect screen = screenBounds();

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "home/SPXWelcomeSkinViewControllerContract.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/CarouselView.h"
 
 namespace platform::dispatch {
@@ -81,8 +83,15 @@ public:
     void repeatBackgroundImageAnimation();
     // Closes the page for good unless the tap lies on or near the links.
     void handleTapAtPoint(platform::graphics::Point point);
+    // The links show their page in the app's browser, presented over this screen (the
+    // application's URL hand-over when no browser is built in).
     void didTapTermsButton();
     void didTapPrivacyButton();
+    // The address a link opens: the localised text of its key ("terms_of_use_url",
+    // "privacy_policy_url") with the maker's host replaced by the configured terms server
+    // (SNAPORA_NOTICE_TERMS_SERVER), else the help site, so that the page comes from a server
+    // this machine runs; nullopt when the text is no URL.
+    static std::optional<platform::foundation::URL> linkAddress(const std::string& key);
     void didTapWelcomeCloseButton();
     platform::graphics::Point welcomeStartButtonCenter() const;
     bool isWelcomePageShown() const { return welcomeTapGesture_ != nullptr; }
@@ -119,6 +128,7 @@ public:
     }
 
 private:
+    void openLink(const std::string& key);
     void setupPhoneBody(platform::graphics::CGFloat top);
     void setupSelectButton();
     std::shared_ptr<platform::ui::View> previewItem(std::size_t index, std::shared_ptr<platform::ui::View> view);

@@ -16,8 +16,10 @@
 #include "home/SPXWelcomeSkinViewController.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/net/ServerConfiguration.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "settings/SPXWebViewController.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/SPXSkinStyleModel.h"
@@ -169,6 +171,36 @@ TEST_F(WelcomeIntroTest, PhotosCycleEveryThreeSecondsUntilThePageCloses) {
     EXPECT_EQ(chooser->skinPreviewCarousel()->currentItemIndex(), 0u);
     EXPECT_TRUE(chooser->selectButton()->isEnabled());
     EXPECT_EQ(chooser->selectButton()->frame(), chooser->skinSelectButtonFrame());
+}
+
+TEST_F(WelcomeIntroTest, LinksShowTheirPagesFromTheConfiguredTermsServer) {
+    // The localised addresses name the maker's host; the page comes from the terms server this
+    // machine runs, else from the help site, keeping the localised path.
+    auto servers = platform::net::ServerConfiguration::current();
+    servers.helpSite = "http://127.0.0.1:8101";
+    servers.noticeTermsServer = std::nullopt;
+    platform::net::ServerConfiguration::overrideForTesting(servers);
+    auto privacy = SPXWelcomeSkinViewController::linkAddress("privacy_policy_url");
+    ASSERT_TRUE(privacy);
+    EXPECT_EQ(privacy->absoluteString(), "http://127.0.0.1:8101/privacy/en/");
+    EXPECT_FALSE(SPXWelcomeSkinViewController::linkAddress("no_such_key"));
+
+    servers.noticeTermsServer = "https://127.0.0.1:8443";
+    platform::net::ServerConfiguration::overrideForTesting(servers);
+    SPXWebViewController::installSlot();
+    startRouter();
+    auto chooser = welcome();
+    ASSERT_TRUE(chooser && chooser->isWelcomePageShown());
+    chooser->didTapTermsButton();
+    run(1);
+    std::shared_ptr<platform::ui::ViewController> presenter = chooser;
+    while (auto parent = presenter->parentViewController()) presenter = parent;
+    auto browser = std::dynamic_pointer_cast<SPXWebViewControllerContract>(presenter->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->url().absoluteString(), "https://127.0.0.1:8443/terms/en/");
+    // The page stays open under the browser: the link did not close it.
+    EXPECT_TRUE(chooser->isWelcomePageShown());
+    platform::net::ServerConfiguration::resetForTesting();
 }
 
 TEST_F(WelcomeIntroTest, LinksShrinkToFitNarrowScreensButNotBelowNinePoints) {

@@ -2,6 +2,8 @@
 // swiping past its end), then the live camera; no built screen's slot reported empty.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 
@@ -25,5 +27,57 @@ TEST(FirstLaunchRoad, TheSecondLaunchGoesStraightToTheCamera) {
     ASSERT_TRUE(road.quit());
     ASSERT_TRUE(road.launch()) << road.error();
     EXPECT_TRUE(steps::cameraShows(road));
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// Terms and Privacy on the welcome page show their pages, served by the project's terms server
+// (pale blue pages), over the welcome page, which stays until a tap elsewhere closes it.
+TEST(FirstLaunchRoad, TermsAndPrivacyLinksShowTheirPages) {
+    const steps::Place links[] = {steps::kWelcomeTerms, steps::kWelcomePrivacy};
+    for (const steps::Place link : links) {
+        SCOPED_TRACE(link.x);
+        Road road;
+        ASSERT_TRUE(road.error().empty()) << road.error();
+        ASSERT_TRUE(road.launch()) << road.error();
+        road.waitForStill({0, 440, 320, 128});
+        road.step("welcome");
+        const auto before = road.screen();
+        road.tap(link.x, link.y);
+        road.waitForChange(steps::kWholeScreen, before);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+        road.step("link page");
+        // The page's body below the browser's top bar: pale blue (230, 240, 255).
+        const auto mean = road.picture({20, 200, 280, 200}).meanColour();
+        EXPECT_NEAR(mean[0], 230, 12);
+        EXPECT_NEAR(mean[1], 240, 12);
+        EXPECT_NEAR(mean[2], 255, 12);
+        EXPECT_TRUE(road.isRunning());
+        steps::expectNoUnavailableBuiltScreens(road);
+    }
+}
+
+// The terms server stops before the link is tapped: the browser comes up and settles on its
+// error view (no page, no endless spinner, not a blank page), and the app keeps running.
+TEST(FirstLaunchRoad, TermsLinkWithItsServerGoneSettlesOnTheErrorView) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForStill({0, 440, 320, 128});
+    road.stopServers();
+    const auto welcome = road.screen();
+    steps::tap(road, steps::kWelcomeTerms);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, welcome)) << "nothing came up for the link";
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForStill(steps::kWholeScreen, 30, 1)) << "the screen never settled (a spinner that does not stop?)";
+    road.step("link error");
+    const auto body = road.picture({20, 120, 280, 300});
+    const auto mean = body.meanColour();
+    EXPECT_FALSE(std::abs(mean[0] - 230) < 12 && std::abs(mean[1] - 240) < 12 && std::abs(mean[2] - 255) < 12)
+        << "the page showed although its server was gone";
+    // Not a blank page: the error view's red badge in the middle of the page.
+    const auto badge = road.picture({150, 235, 20, 20}).meanColour();
+    EXPECT_GT(badge[0], badge[2] + 80) << "no error view where the page would be";
+    EXPECT_TRUE(road.isRunning());
     steps::expectNoUnavailableBuiltScreens(road);
 }

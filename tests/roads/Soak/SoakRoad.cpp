@@ -15,6 +15,7 @@
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 
+using snapora::roads::Picture;
 using snapora::roads::Road;
 namespace steps = snapora::roads::AppSteps;
 
@@ -68,14 +69,22 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    const Picture homeButtonEnabled = road.picture(steps::kCameraHomeButtonIcon);
     Usage settled;
     Usage last;
     std::size_t photos = 0;
     for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // A shot.
+        // A shot, once the camera's buttons have come in enabled (they fade while the camera
+        // opens, as after a shot, and take no taps then).
+        ASSERT_TRUE(steps::untilLooksLike(road, steps::kCameraHomeButtonIcon, homeButtonEnabled))
+            << "the camera's buttons stayed faded after it opened";
         steps::tap(road, steps::kCameraShutter);
         ASSERT_TRUE(untilLibraryHas(road, ++photos, steps::kCameraBottomBar)) << "the shot did not reach the library";
+        // The file can land before the camera has finished with the shot: its buttons stay faded
+        // and take no taps until then, so the home button is tapped once it looks enabled again.
+        ASSERT_TRUE(steps::untilLooksLike(road, steps::kCameraHomeButtonIcon, homeButtonEnabled))
+            << "the camera's home button stayed faded after the shot";
         // Home, the gallery, the newest photo in the editor with a look, saved.
         ASSERT_TRUE(steps::cameraToHome(road)) << "home did not show";
         steps::tap(road, steps::kHomeAlbumButton);
@@ -84,6 +93,8 @@ TEST(SoakRoad, HundredRoundsInOneProcessLevelOff) {
         road.waitForIdle();
         steps::tap(road, steps::kViewerDesignButton);
         road.waitForIdle();
+        // The editor's segment bar slides in: its looks segment is tapped once it has stopped.
+        road.waitForStill({0, 520, 320, 48}, 5, 0.3);
         steps::tap(road, steps::kEditorLooksSegment);
         road.waitForIdle();
         // The camera's shots are portrait: their look strip is laid out tighter than a landscape

@@ -91,6 +91,15 @@ bool homeShows(Road& road) {
     return shown;
 }
 
+bool untilLooksLike(Road& road, const Region& region, const Picture& enabled) {
+    // The faded look differs by tens of levels; a few levels allow for scaling noise.
+    constexpr double kSameLook = 4;
+    return untilShown([&] {
+        road.waitForStill(region, 1, 0.1);
+        return road.picture(region).difference(enabled) <= kSameLook;
+    });
+}
+
 bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraToHome(road); }
 
 }  // namespace snapora::roads::AppSteps

@@ -50,6 +50,8 @@ inline constexpr Place kGalleryCloseButton{297, 22};
 
 // The camera's bottom bar, the preview above it, and home's whole screen.
 inline constexpr Region kCameraBottomBar{0, 430, 320, 138};
+// The camera's home button: it fades to 30% while a shot is processed and takes no taps then.
+inline constexpr Region kCameraHomeButtonIcon{15, 16, 24, 24};
 inline constexpr Region kCameraPreview{0, 50, 320, 370};
 inline constexpr Region kWholeScreen{0, 0, 320, 568};
 // Home's button panel (shop, campaign, album, camera, draw, collage) and its bottom buttons.
@@ -98,6 +100,10 @@ bool cameraShows(Road& road);
 bool cameraToHome(Road& road);
 // Whether home shows (its camera and album buttons on the panel).
 bool homeShows(Road& road);
+// Waits, as a person does before the next tap, until the region looks as `enabled` again (the
+// camera's buttons come back from their faded look once a shot is processed); answers whether
+// it did within the show limit.
+bool untilLooksLike(Road& road, const Region& region, const Picture& enabled);
 // A first launch, then home.
 bool firstLaunchToHome(Road& road);
 

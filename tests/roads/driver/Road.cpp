@@ -221,7 +221,8 @@ bool Road::launch() {
     // Both cameras look at one of the project's photos, so the live picture is the same each run.
     env["SNAPORA_CAMERA_SOURCE"] = (snapora::testing::buildResourcesPath() / "tour" / "coffee.png").string();
     const char* unset[] = {"SNAPORA_CONTENT_SERVER", "SNAPORA_LOG_SERVER", "SNAPORA_RESOURCE_BASE", "SNAPORA_PREVIOUS_RESOURCE_BASE",
-                           "SNAPORA_HELP_SITE", "SNAPORA_NOTICE_SERVER", "SNAPORA_CA_BUNDLE", "SNAPORA_PHOTOS"};
+                           "SNAPORA_HELP_SITE", "SNAPORA_NOTICE_SERVER", "SNAPORA_NOTICE_TERMS_SERVER", "SNAPORA_CA_BUNDLE",
+                           "SNAPORA_PHOTOS"};
     for (const char* name : unset) env[name] = "";
     if (content_) {
         env["SNAPORA_CONTENT_SERVER"] = content_->baseURL();
@@ -232,6 +233,7 @@ bool Road::launch() {
     }
     if (notice_) {
         env["SNAPORA_NOTICE_SERVER"] = notice_->baseURL();
+        env["SNAPORA_NOTICE_TERMS_SERVER"] = notice_->baseURL();
         env["SNAPORA_CA_BUNDLE"] = certificate_;
     }
     if (collector_) env["SNAPORA_LOG_COLLECTOR_HOST"] = "127.0.0.1";
@@ -267,6 +269,13 @@ bool Road::quit() {
 
 bool Road::isRunning() const { return app_ && app_->isRunning(); }
 pid_t Road::pid() const { return app_ ? app_->pid() : -1; }
+
+void Road::stopServers() {
+    if (content_) content_->stop();
+    if (notice_) notice_->stop();
+}
+
+std::string Road::display() const { return x_ ? x_->display() : std::string(); }
 
 void Road::beforeAction() { idleBeforeAction_ = lastIdle(); }
 

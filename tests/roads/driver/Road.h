@@ -125,6 +125,11 @@ public:
     void step(const std::string& name);
 
     const std::filesystem::path& directory() const { return directory_; }
+    // Stops the content server and the notice service while the app runs (a server that goes
+    // away mid-road); their addresses stay configured, so the app's requests now fail.
+    void stopServers();
+    // The X display the road's window lives on (":N"), for references run beside the app.
+    std::string display() const;
     std::filesystem::path home() const { return directory_ / "home"; }
     std::filesystem::path photoLibrary() const { return home() / "Pictures"; }
     // The photos in the library, oldest first (by name: the library numbers its files).

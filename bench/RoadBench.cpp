@@ -1,0 +1,212 @@
+// The whole app's figures as a person meets them, measured on the real snapora process in its
+// window under Xvfb through the road driver: a look change on the live camera (a swipe over the
+// viewfinder, from the finger's lift to the first window frame showing the new look), the frame
+// times of the look menu's opening animation, launch to home's first frame (warm: the second
+// launch with Launcher Mode on Home) and the CPU the idle app uses over 10 s on home and on the
+// camera, read from /proc. Each figure is printed beside its goal. Not a Google Benchmark: the
+// arguments scripts/bench gives every benchmark are ignored.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+
+#include <unistd.h>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "tools/child-process/ChildProcess.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// User and system CPU time of the process (all its threads), in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name may hold spaces: the fields are counted after its closing parenthesis.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stoull(field);
+        if (index == 15) {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Percent of one core the process used over `seconds` of wall time.
+double idleCorePercent(pid_t pid, double seconds) {
+    const double before = cpuSeconds(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = millisecondsSince(start) / 1000;
+    return (cpuSeconds(pid) - before) / wall * 100;
+}
+
+// Milliseconds until the region first differs from `before` by more than `change`; -1 when it
+// did not within `limit` seconds. The window is read as fast as XGetImage answers.
+double millisecondsUntilChange(Road& road, const Region& region, const Picture& before, Clock::time_point start,
+                               double change = 1, double limit = 5) {
+    while (millisecondsSince(start) < limit * 1000) {
+        if (road.picture(region).difference(before) > change) return millisecondsSince(start);
+    }
+    return -1;
+}
+
+// The times at which the region's picture changed, from `start` until it stayed put for `quiet`
+// seconds (or `limit` seconds passed).
+std::vector<double> changeTimes(Road& road, const Region& region, Clock::time_point start, double quiet = 0.4,
+                                double limit = 3) {
+    std::vector<double> times;
+    Picture last = road.picture(region);
+    double lastChange = 0;
+    while (millisecondsSince(start) < limit * 1000) {
+        Picture seen = road.picture(region);
+        const double now = millisecondsSince(start);
+        if (seen.difference(last) > 0) {
+            times.push_back(now);
+            lastChange = now;
+            last = std::move(seen);
+        } else if (!times.empty() && now - lastChange > quiet * 1000) {
+            break;  // the animation has ended; before its first frame the wait goes on
+        }
+    }
+    return times;
+}
+
+// The reference: a bare SDL window on the same display, idle for `seconds`; -1 when it could not
+// be started.
+double bareWindowCorePercent(const Road& road, double seconds) {
+#ifdef SNAPORA_BARE_WINDOW
+    snapora::tools::ChildProcess bare;
+    snapora::tools::ChildProcess::Options options;
+    options.executable = SNAPORA_BARE_WINDOW;
+    options.environment["DISPLAY"] = road.display();
+    options.environment["WAYLAND_DISPLAY"] = "";
+    if (!bare.start(options)) return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the window has come up
+    const double percent = bare.isRunning() ? idleCorePercent(bare.pid(), seconds) : -1;
+    bare.sendSignal(SIGTERM);
+    bare.wait(5);
+    return percent;
+#else
+    (void)road;
+    (void)seconds;
+    return -1;
+#endif
+}
+
+void figure(const char* name, double value, const char* unit, const std::string& goal) {
+    if (value < 0) std::printf("%-32s not seen        goal %s\n", name, goal.c_str());
+    else std::printf("%-32s %8.1f %-6s goal %s\n", name, value, unit, goal.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    Road road;
+    if (!road.error().empty() || !steps::firstLaunchToCamera(road)) {
+        std::fprintf(stderr, "RoadBench: the app did not reach the camera: %s\n", road.error().c_str());
+        return 1;
+    }
+
+    figure("RoadBench/idleBareSDLWindowCore", bareWindowCorePercent(road, 10), "%", "(reference)");
+
+    // Idle on the camera: the live preview runs at its frame rate, nothing else moves.
+    road.waitForIdle();
+    figure("RoadBench/idleCameraCore", idleCorePercent(road.pid(), 10), "%",
+           "under 1.5x the live chain's own cost at its frame rate");
+
+    // A look change: a swipe over the viewfinder picks another look.
+    {
+        const Picture before = road.picture(steps::kCameraPreview);
+        road.drag(260, 240, 60, 240, 4);
+        const auto lifted = Clock::now();
+        figure("RoadBench/lookChangeToFrame", millisecondsUntilChange(road, steps::kCameraPreview, before, lifted), "ms",
+               "within 3 frames at 60 Hz (50 ms; one frame 16.7 ms)");
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+    }
+
+    // The look menu's opening animation: the interval between the window frames that changed.
+    {
+        const auto tapped = Clock::now();
+        steps::tap(road, steps::kCameraFilterButton);
+        const auto times = changeTimes(road, steps::kWholeScreen, tapped);
+        double longest = 0, total = 0;
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            longest = std::max(longest, times[i] - times[i - 1]);
+            total += times[i] - times[i - 1];
+        }
+        const bool seen = times.size() > 1;
+        figure("RoadBench/menuFrameMean", seen ? total / double(times.size() - 1) : -1, "ms", "under 16.7 ms");
+        figure("RoadBench/menuFrameLongest", seen ? longest : -1, "ms", "under 16.7 ms");
+        std::printf("RoadBench/menuFramesSeen         %8zu, first after %.1f ms\n", times.size(), times.empty() ? -1.0 : times.front());
+        road.waitForIdle();
+        steps::tap(road, steps::kCameraFilterButton);
+        road.waitForIdle();
+        road.waitForStill(steps::kWholeScreen);
+    }
+
+    // Home, idle; then Launcher Mode on Home and a warm launch to home's first frame.
+    if (!steps::cameraToHome(road)) {
+        std::fprintf(stderr, "RoadBench: home did not show\n");
+        return 1;
+    }
+    figure("RoadBench/idleHomeCore", idleCorePercent(road.pid(), 10), "%", "under 2% of a core");
+    steps::tap(road, steps::kHomeSettingsButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kSettingsLauncherModeRow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    steps::tap(road, steps::kLauncherModeHomeRow);
+    road.waitForIdle();
+    steps::tap(road, steps::kSettingsBackButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kSettingsBackButton);
+    road.waitForIdle();
+    if (!steps::homeShows(road)) {
+        std::fprintf(stderr, "RoadBench: home did not show after Settings\n");
+        return 1;
+    }
+    const Region steady = steps::kHomeSteadyParts[0];
+    const Picture home = road.picture(steady);
+    if (!road.quit()) {
+        std::fprintf(stderr, "RoadBench: the app did not end on SIGTERM\n");
+        return 1;
+    }
+    const auto started = Clock::now();
+    double launch = -1;
+    if (road.launch()) {
+        while (millisecondsSince(started) < 20000) {
+            if (road.picture(steady).difference(home) <= 4) {
+                launch = millisecondsSince(started);
+                break;
+            }
+        }
+    }
+    figure("RoadBench/launchToHomeWarm", launch, "ms", "under 300 ms");
+    road.quit();
+    return 0;
+}
