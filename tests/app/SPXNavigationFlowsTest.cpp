@@ -293,11 +293,6 @@ namespace {
 // editor, and the full-resolution photo becomes the editor's save source.
 TEST_F(FlowTest, PickedPhotoGoesThroughTheCropPageToTheEditorAndBeauty) {
     SPXImageCropViewController::registerMaker();
-    std::shared_ptr<SPXBeautyImageEditViewControllerContract> beauty;
-    SPXBeautyImageEditViewControllerContract::maker() = [&](apptest::ImagePtr, auto) {
-        beauty = std::make_shared<SPXBeautyImageEditViewControllerContract>();
-        return beauty;
-    };
     router->imagePickerController_didFinishSelectImage(nullptr, apptest::solidImage(1200, 900));
     run(1);
     auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());
@@ -306,18 +301,20 @@ TEST_F(FlowTest, PickedPhotoGoesThroughTheCropPageToTheEditorAndBeauty) {
     EXPECT_TRUE(page->shareButton());
     page->tapBeautyButton();
     auto& loop = platform::dispatch::RunLoop::main();
-    loop.runUntil([&] { return beauty != nullptr; }, 20);
+    auto beauty = [&] {
+        return std::dynamic_pointer_cast<SPXBeautyImageEditViewController>(router->presentedViewController());
+    };
+    loop.runUntil([&] { return beauty() != nullptr; }, 20);
     auto editor = std::dynamic_pointer_cast<apptest::TestEditor>(router->topViewController());
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->cropImage());
     EXPECT_EQ(editor->cropImage()->size(), (platform::graphics::Size{408, 306}));
     EXPECT_EQ(editor->initialCanvasRect().size, (platform::graphics::Size{320, 240}));
-    EXPECT_EQ(router->presentedViewController(), beauty);
+    EXPECT_TRUE(beauty());
     loop.runUntil([&] { return editor->saveSourceImage() != nullptr; }, 20);
     ASSERT_TRUE(editor->saveSourceImage());
     EXPECT_EQ(editor->saveSourceImage()->size(), (platform::graphics::Size{1200, 900}));
     platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
-    SPXBeautyImageEditViewControllerContract::maker() = nullptr;
 }
 
 }  // namespace
