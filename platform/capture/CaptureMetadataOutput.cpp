@@ -55,7 +55,7 @@ std::string CaptureMetadataOutput::acceptedMediaType() const { return kAVMediaTy
 
 bool CaptureMetadataOutput::sessionDidCaptureFrame(const CapturedFrame& frame,
                                                    const std::shared_ptr<CaptureConnection>& connection) {
-    if (!frame.faces || !connection || !connection->isEnabled()) return false;
+    if (!connection || !connection->isEnabled()) return false;
     std::shared_ptr<CaptureMetadataOutputObjectsDelegate> delegate;
     std::shared_ptr<dispatch::DispatchQueue> queue;
     {
@@ -63,16 +63,21 @@ bool CaptureMetadataOutput::sessionDidCaptureFrame(const CapturedFrame& frame,
         if (std::find(types_.begin(), types_.end(), kAVMetadataObjectTypeFace) == types_.end()) return false;
         delegate = delegate_.lock();
         queue = queue_;
-        // After faces, one empty report says they are gone; no further empty reports.
-        if (frame.faces->empty() && !reportedFaces_) return false;
-        reportedFaces_ = !frame.faces->empty();
+        // After faces, one empty report says they are gone; no further empty reports. A frame
+        // whose source knows nothing of faces has none to show either: after faces it ends them
+        // the same way, or a face box would stay on a picture without a face.
+        const bool none = !frame.faces || frame.faces->empty();
+        if (none && !reportedFaces_) return false;
+        reportedFaces_ = !none;
     }
     if (!delegate || !queue) return false;
 
     std::vector<std::shared_ptr<MetadataObject>> objects;
-    for (const auto& face : *frame.faces) {
-        objects.push_back(std::make_shared<MetadataFaceObject>(face.faceID, frame.presentationTime, frame.duration,
-                                                               face.bounds, face.rollAngle, face.yawAngle));
+    if (frame.faces) {
+        for (const auto& face : *frame.faces) {
+            objects.push_back(std::make_shared<MetadataFaceObject>(face.faceID, frame.presentationTime, frame.duration,
+                                                                   face.bounds, face.rollAngle, face.yawAngle));
+        }
     }
     std::weak_ptr<Object> weakSelf = weak_from_this();
     std::weak_ptr<CaptureMetadataOutputObjectsDelegate> weakDelegate = delegate;

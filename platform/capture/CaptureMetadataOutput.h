@@ -6,7 +6,8 @@
 //   source knows its faces, the delegate receives the face objects (MetadataFaceObject: bounds
 //   normalised in the sensor frame, identifier, roll and yaw); after frames with faces, the first
 //   frame without any gives one report with no objects; then nothing until faces come back.
-//   Frames whose source knows nothing of faces give no report.
+//   A frame whose source knows nothing of faces counts as one without any (after faces it ends
+//   them with the empty report; otherwise it gives none).
 // Thread safety: any thread; frames come from the session's capture queue.
 // Tests: tests/platform/capture/CaptureMetadataOutputTest.cpp
 #pragma once

@@ -1,5 +1,8 @@
 // platform::dispatch::DispatchSemaphore: stands in for the phone's counting semaphore.
-// Reproduced: signal, wait with a time-out, try-wait. Waits are timed in real seconds whatever
+// Reproduced: signal, wait with a time-out, try-wait. A signal while threads wait hands its unit
+// to one of them: a try-wait (or a new wait) cannot take it first, so a waiter is never starved
+// by a thread that keeps taking and giving back (a camera's frames against a photo capture on
+// a loaded machine). Waits are timed in real seconds whatever
 // the dispatch Clock (they wait for real threads); a queue block that waits does not count as
 // running work (see WorkTracker). Waiting on the main thread for work that needs the main thread
 // is a bug: the time-out is what saves the caller.
@@ -32,6 +35,8 @@ private:
     std::condition_variable cv_;
     long value_;
     long waiters_ = 0;
+    // Units signalled to waiters, not yet taken by them.
+    long handedOver_ = 0;
 };
 
 }  // namespace platform::dispatch

@@ -492,11 +492,21 @@ void ScrollView::setMaximumZoomScale(CGFloat scale) {
 }
 
 void ScrollView::applyZoomScale(CGFloat scale) {
+    const CGFloat previous = zoomScale_;
     zoomScale_ = scale;
     auto view = zoomingView_.lock();
     if (!view) return;
     // Scale the zoom view about its frame's origin, and let the content follow its new size.
-    const Point origin = view->frame().origin;
+    // The zoom replaces the view's transform. A transform the scroll view did not set (a screen
+    // shrinking its content for a tool) is not part of the zoom: the origin kept is then the one
+    // the view has untransformed, so zooming back to 1 puts the view where it lies at full size
+    // rather than where the foreign transform had moved its corner.
+    Point origin = view->frame().origin;
+    if (!(view->transform() == AffineTransform::makeScale(previous, previous))) {
+        const Point center = view->center();
+        const Size size = view->bounds().size;
+        origin = {center.x - size.width / 2, center.y - size.height / 2};
+    }
     view->setTransform(AffineTransform::makeScale(scale, scale));
     const Rect zoomed = view->frame();
     const Point center = view->center();

@@ -20,7 +20,8 @@
 //   minimumZoomScale and maximumZoomScale, by the own pinch recogniser (pinchGestureRecognizer)
 //   around the fingers, or by setZoomScale / zoomToRect (animated or not); the content size
 //   follows the zoomed view's frame; with bouncesZoom a pinch may go beyond the limits and the
-//   scale springs back;
+//   scale springs back; the zoom's transform replaces any other the view had, the view keeping
+//   the corner it has untransformed (a zoom back to 1 leaves it at its full-size place);
 // - touch rules: with delaysContentTouches (YES) the content sees a touch only 0.15 s after it
 //   began (or when it ends), so a quick drag never reaches it; once the content has seen a touch,
 //   a drag scrolls only when canCancelContentTouches is YES and touchesShouldCancelInContentView

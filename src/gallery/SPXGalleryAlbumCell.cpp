@@ -73,7 +73,8 @@ void SPXGalleryAlbumCell::commonInit() {
 void SPXGalleryAlbumCell::updateWithAssetCollection(const std::shared_ptr<SPXAssetCollection>& collection) {
     if (!collection) return;
     auto thumbnail = collection->thumbnail();
-    albumImageView_->setImage(thumbnail ? thumbnail : platform::graphics::Image::imageNamed("fl_list_zero"));
+    // The placeholder is one of the application's own full-colour pictures (classic.bundle).
+    albumImageView_->setImage(thumbnail ? thumbnail : platform::graphics::Image::imageNamed("classic.bundle/fl_list_zero"));
     albumTitleLabel_->setText(collection->title());
     const bool roll = !collection->originalAssetCollection();
     assetsCountLabel_->setText(roll ? std::string() : std::to_string(collection->assetsCount()));

@@ -494,14 +494,16 @@ TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubl
 }
 
 TEST_F(SPXImageEditViewControllerTest, NextAfterAZoomPutsTheStageBackWhereItWas) {
+    // The stage still has the transform tool's shrink when the zoom starts: the zoom replaces it,
+    // and zooming back leaves the stage at its full-size place.
     open();
-    // Leaving the transform tool for the stamps: the stage returns to its full size first.
-    editor->updateStageViewScale(1.0f);
-    run(0.5);
+    ASSERT_FALSE(editor->stageView()->transform().isIdentity());
+    const platform::graphics::Size size = editor->stageView()->bounds().size;
+    const platform::graphics::Point centre = editor->stageView()->center();
     editor->setEditMode(SPXEditToolModeStamp);
     auto scroll = editor->editContext()->canvasScrollView;
     ASSERT_TRUE(scroll);
-    const auto stage = editor->stageView()->frame();
+    const platform::graphics::Rect stage(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height);
     const auto grid = editor->editContext()->stagePhotoGridView->frame();
     editor->handleZoomInOut(true);
     run(0.5);

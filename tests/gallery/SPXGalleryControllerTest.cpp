@@ -167,6 +167,8 @@ TEST_F(SPXGalleryControllerTest, ClicksMapToAgyRecordsByTable) {
         {true, "pht", "cancelbtn", nullptr},
         {true, "pli", "photocheck", "a=agy.clgphotoaddinlist"},
         {false, "pht", "designbtn", "a=bty.photoselect"},
+        {false, "pht", "sharebtn", "a=bty.sharebtn"},
+        {false, "pht", "trashbtn", "a=bty.photodelete"},
         {false, "ali", "others", "a=agy.albumselect&i=_other"},
         {false, "pli", "photocheck", nullptr},
         {false, "pht", "infobtn", "a=agy.photoinfo"},

@@ -394,6 +394,37 @@ TEST_F(SPXGalleryScreensTest, MultiPickAcrossTwoAlbumsStopsAtItsLimit) {
     }
 }
 
+// After a check-box tap, a tap on another thumbnail within 0.8 s checks it; the same thumbnail
+// tapped again within the window opens the viewer; any thumbnail tapped later opens the viewer.
+TEST_F(SPXGalleryScreensTest, QuickThumbnailTapsAfterACheckBoxTapCheckPhotoAfterPhoto) {
+    launch(config(true, 9));
+    ASSERT_TRUE(waitForGrid(9));
+    auto selection = SPXGalleryAssetsSelectionManager::sharedInstance();
+    // The photo itself, away from its check box's enlarged touch area (top right).
+    auto photoOf = [&](std::size_t n) {
+        auto cell = visibleCell(n);
+        return cell->convertPoint_toView({8, cell->bounds().size.height - 8}, window.get());
+    };
+    EventInjector::tap(centerOf(visibleCell(0)->checkButton()), window);
+    run(0.3);
+    ASSERT_EQ(selection->selectedAssets().size(), 1u);
+    EventInjector::tap(photoOf(1), window);
+    run(0.2);
+    EXPECT_EQ(selection->selectedAssets().size(), 2u) << "a quick tap on another thumbnail checks it";
+    EXPECT_EQ(topViewer(), nullptr);
+    EventInjector::tap(photoOf(1), window);
+    run(0.5);
+    EXPECT_EQ(selection->selectedAssets().size(), 2u);
+    ASSERT_NE(topViewer(), nullptr) << "the same thumbnail again opens it";
+    picker()->popViewControllerAnimated(false);
+    run(1.5);
+    // The window is long closed: a thumbnail tap opens the viewer.
+    EventInjector::tap(photoOf(2), window);
+    run(0.5);
+    EXPECT_EQ(selection->selectedAssets().size(), 2u);
+    EXPECT_NE(topViewer(), nullptr);
+}
+
 TEST_F(SPXGalleryScreensTest, NoReloadUnderAPressedThumbnail) {
     launch(config());
     ASSERT_TRUE(waitForGrid(9));
@@ -516,3 +547,16 @@ TEST(SPXGalleryAssetsViewController, PreheatBandFollowsOnlyMovesOverAThird) {
 }
 
 }  // namespace
+
+// An album whose thumbnail could not be made still shows a picture: the placeholder, never an
+// empty square; the camera roll's row has no count, an album's row its count.
+TEST(SPXGalleryAlbumCell, ARowWithoutAThumbnailShowsThePlaceholder) {
+    auto row = SPXGalleryAlbumCell::create(platform::ui::TableViewCellStyle::Default, "album");
+    auto roll = std::make_shared<SPXAssetCollection>();
+    ASSERT_FALSE(roll->thumbnail());
+    row->updateWithAssetCollection(roll);
+    auto placeholder = row->albumImageView()->image();
+    ASSERT_TRUE(placeholder);
+    EXPECT_GE(placeholder->size().width, 1);
+    EXPECT_TRUE(row->assetsCountLabel()->text().empty());
+}

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "foundation/SPXLocalizedString.h"
+#include "gallery/SPXGalleryAlbumCell.h"
+#include "gallery/SPXGalleryAssetCell.h"
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -150,4 +152,26 @@ TEST_F(SPXSkinManagerGalleryTest, ImagesLabelsAndBackgrounds) {
     ASSERT_EQ(view->subviews().size(), 2u);
     EXPECT_EQ(view->subviews()[0]->frame().size.height, 0.5);
     EXPECT_EQ(view->subviews()[0]->backgroundColor(), SPXSkinManager::colorFromColorKey(40));
+}
+
+// The gallery's counts on the darkest skin: each label takes its skin colour, none stays at a
+// built-in dark default on the dark background.
+TEST_F(SPXSkinManagerGalleryTest, CountsTakeTheDarkSkinsColours) {
+    SPXSkinManager::changeSkin(36);
+    auto header = SPXGalleryAssetsSectionHeaderView::create(Rect(0, 0, 320, 40));
+    auto footer = SPXGalleryAssetsSectionFooterView::create(Rect(0, 0, 320, 50));
+    auto album = SPXGalleryAlbumCell::create(platform::ui::TableViewCellStyle::Default, "album");
+    const struct {
+        const char* name;
+        std::shared_ptr<platform::ui::Label> label;
+        std::uint32_t key;
+    } rows[] = {{"header count", header->countLabel(), 60},
+                {"header date", header->dateLabel(), 60},
+                {"album count", album->assetsCountLabel(), 60},
+                {"album title", album->albumTitleLabel(), 57},
+                {"footer count", footer->label(), 57}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(row.label) << row.name;
+        EXPECT_EQ(row.label->textColor(), SPXSkinManager::colorFromColorKey(row.key)) << row.name;
+    }
 }

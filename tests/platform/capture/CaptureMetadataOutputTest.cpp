@@ -108,6 +108,27 @@ TEST(CaptureMetadataOutputTest, FacesGoneAreReportedOnce) {
     EXPECT_TRUE(rig.faces->reports[2].empty());
 }
 
+// A source that stops knowing faces (a photo the detector cannot search, another source) after
+// faces were reported: the faces are gone, once, or the camera keeps its face box forever.
+TEST(CaptureMetadataOutputTest, FacesEndWhenTheSourceStopsKnowingThem) {
+    FaceRig rig;
+    auto step = std::make_shared<StepFrameSource>();
+    rig.camera->setFrameSource(step);
+    rig.session->startRunning();
+    auto frame = graphics::Bitmap::createFilled(8, 6, 0xFF808080);
+    const std::vector<FaceRecord> one{{3, graphics::Rect(0.1f, 0.1f, 0.2f, 0.2f), std::nullopt, std::nullopt}};
+    step->deliverFrame(frame);
+    step->deliverFrame(frame, std::nullopt, one);
+    step->deliverFrame(frame);
+    step->deliverFrame(frame);
+    rig.flush();
+
+    std::lock_guard lock(rig.faces->mutex);
+    ASSERT_EQ(rig.faces->reports.size(), 2u);
+    EXPECT_EQ(rig.faces->reports[0].size(), 1u);
+    EXPECT_TRUE(rig.faces->reports[1].empty());
+}
+
 TEST(CaptureMetadataOutputTest, UnavailableTypesAreRefused) {
     FaceRig rig;
     snapora::testing::LogCapture log;

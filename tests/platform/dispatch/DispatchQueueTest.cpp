@@ -162,6 +162,28 @@ TEST_F(DispatchQueueTest, SemaphoreTimesOutSignalsAndTries) {
     EXPECT_FALSE(two.tryWait());
 }
 
+// A signal while a thread waits belongs to that thread: a try-wait right after it (a camera's next
+// frame) cannot take the unit first, or a photo capture waiting for the frames' semaphore could
+// wait for as long as frames keep coming.
+TEST_F(DispatchQueueTest, ASignalGoesToTheWaiterNotToAQuickerTry) {
+    DispatchSemaphore semaphore(0);
+    std::atomic<bool> waiting{false}, woke{false};
+    std::thread waiter([&] {
+        waiting = true;
+        woke = semaphore.wait(kPatience);
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // inside its wait by now
+    ASSERT_TRUE(semaphore.signal()) << "a waiter was there";
+    EXPECT_FALSE(semaphore.tryWait()) << "the unit went to the waiter";
+    waiter.join();
+    EXPECT_TRUE(woke);
+    // With nobody waiting a signal is a unit for anyone; a wait with time-out after it still gets it.
+    EXPECT_FALSE(semaphore.signal());
+    EXPECT_TRUE(semaphore.wait(0.01));
+    EXPECT_FALSE(semaphore.tryWait());
+}
+
 TEST_F(DispatchQueueTest, GroupNotifiesOnceAllWorkLeft) {
     DispatchGroup group;
     std::atomic<int> finished{0};

@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "ViewTestSupport.h"
 
+using platform::graphics::AffineTransform;
 using platform::graphics::EdgeInsets;
 using platform::graphics::Size;
 using platform::ui::Button;
@@ -255,6 +256,32 @@ TEST_F(ScrollViewTest, ProgrammaticZoomTargetsTheRectangleWithinTheContent) {
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 4);  // clamped to the maximum
     EXPECT_EQ(recorder->calls, (Lines{"didEndZooming"}));
     EXPECT_FLOAT_EQ(recorder->endScale, 4);
+}
+
+TEST_F(ScrollViewTest, AZoomReplacesAForeignTransformAndZoomingBackLeavesTheViewAtFullSize) {
+    // A screen shrank its 320 x 408 canvas to 0.9 about its centre (corner at (16, 20.4)), then
+    // the person pinches in and the screen zooms back: the canvas is at its full-size place.
+    scroll->setFrame({0, 0, 320, 408});
+    recorder->zoomView = std::make_shared<View>(Rect{0, 0, 320, 408});
+    scroll->addSubview(recorder->zoomView);
+    scroll->setContentSize({320, 408});
+    scroll->setMaximumZoomScale(4);
+    recorder->zoomView->setTransform(AffineTransform::makeScale(0.9, 0.9));
+    ASSERT_NEAR(recorder->zoomView->frame().origin.x, 16, 1e-3);
+    EventInjector::pinch({160, 204}, 100, 200);
+    run(0.5);
+    ASSERT_GT(scroll->zoomScale(), 1.5f);
+    EXPECT_NEAR(recorder->zoomView->frame().origin.x, 0, 1e-3);
+    EXPECT_NEAR(recorder->zoomView->frame().origin.y, 0, 1e-3);
+    scroll->setZoomScale_animated(1, true);
+    run(0.5);
+    EXPECT_TRUE(recorder->zoomView->transform().isIdentity());
+    EXPECT_EQ(recorder->zoomView->frame(), (Rect{0, 0, 320, 408}));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    // The scroll view's own zoom keeps the corner: a second zoom from 2 does not move it.
+    scroll->setZoomScale(2);
+    scroll->setZoomScale(3);
+    EXPECT_EQ(recorder->zoomView->frame(), (Rect{0, 0, 960, 1224}));
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetReportsEachStepAndItsEnd) {
