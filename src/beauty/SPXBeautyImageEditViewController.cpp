@@ -466,7 +466,14 @@ SPXBeautyImageEditViewController::ImagePtr SPXBeautyImageEditViewController::sou
 
 void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController&,
                                                                             int mode) {
-    TapsyTracker::didClickWithAreaId_action("bty_tch", "toolbutton");
+    // The touch menu's first four tools are counted by name; blemishes and dark circle are not.
+    switch (mode) {
+        case 0: TapsyTracker::didClickWithAreaId_action("bty_tch", "slimmingbutton"); break;
+        case 1: TapsyTracker::didClickWithAreaId_action("bty_tch", "enlargeeyesbutton"); break;
+        case 2: TapsyTracker::didClickWithAreaId_action("bty_tch", "volumizebutton"); break;
+        case 3: TapsyTracker::didClickWithAreaId_action("bty_tch", "nosebutton"); break;
+        default: break;
+    }
     touchMode_ = true;
     touchRequestCount_ = 0;
     touchAppliedCount_ = 0;
