@@ -1,6 +1,8 @@
 // Entry from other apps: the appEntryMode x callback x pasteboard table, the 200-pixel rule,
-// external stamps, URLs that arrive before the first skin choice, and the way back.
+// external stamps, URLs that arrive before the first skin choice, and the way back (also from
+// the crop page).
 #include "AppDelegateTestSupport.h"
+#include "editor/crop/SPXImageCropViewController.h"
 #include "app/SPXRemoteNotificationManager.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Application.h"
@@ -141,6 +143,26 @@ TEST_F(URLEntryTest, ExternalStampsAreScaledAndOnlyAllowedCallersMayTitleThem) {
 
     Pasteboard::generalPasteboard()->setImage(apptest::solidImage(300, 300));
     EXPECT_TRUE(open("snapora://x?appEntryMode=5", "com.stranger.app")) << "without a title any caller may";
+}
+
+// A messenger caller's photo on the crop page: no Share button, and Cancel goes back to the
+// messenger, leaves the page and forgets the caller.
+TEST_F(URLEntryTest, CancelOnTheCropPageGoesBackToTheMessenger) {
+    SPXImageCropViewController::registerMaker();
+    const std::string before = top();
+    delegate->setCallbackURL(URL::URLWithString("caller://msg?vomocallback=abc"));
+    delegate->setPasteboardURL(URL::URLWithString("pasteboard://msg?pasteboardname=x"));
+    nav()->imagePickerController_didFinishSelectImage(nullptr, apptest::solidImage(1200, 900));
+    ASSERT_TRUE(waitForTop("SPXImageCropViewController"));
+    auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(nav()->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->shareButton());
+    journal->clear();
+    page->tapCancelButton();
+    EXPECT_TRUE(waitForTop(before));
+    EXPECT_TRUE(journalHas("open vomo://"));
+    EXPECT_EQ(delegate->pasteboardURL(), std::nullopt);
+    SPXImageCropViewControllerContract::maker() = nullptr;
 }
 
 TEST_F(URLEntryTest, AMessengerCallersCancelOpensTheMessenger) {

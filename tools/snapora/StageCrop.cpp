@@ -1,14 +1,19 @@
 // The crop stage: the crop page with the tour photo (its ratio popup, a 4:3 rectangle with a
 // corner dragged in, the cut), the home background page, and the photo-stamp road through the
 // shape crop (the shape list, the heart turned and widened, its long-press preview) and the
-// border step (wood at width 12) to the finished stamp.
+// border step (wood at width 12) to the finished stamp. Last, the router's picker road at 1:1:
+// the crop page, Design, the editor with the square preview, a mirror, and Next saving it through
+// the editor's own save into the library (crop-saved.jpg, checked with exiftool).
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <vector>
 
 #include "Tour.h"
 #include "TourSupport.h"
+#include "app/SPXNavigationController.h"
+#include "editor/SPXImageEditViewController.h"
 #include "editor/crop/SPXBorderViewController.h"
 #include "editor/crop/SPXButtonLayer.h"
 #include "editor/crop/SPXCropCanvas.h"
@@ -16,8 +21,15 @@
 #include "editor/crop/SPXImageCropViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "editor/crop/SPXShapeManager.h"
+#include "filters/SPXOutFocusView.h"
+#include "filters/SPXStaticFXMenuView.h"
+#include "foundation/SPXSettings.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
@@ -71,6 +83,102 @@ bool writePng(const Picture& image, const fs::path& outDir, const std::string& n
         return false;
     }
     report.files.push_back(name);
+    return true;
+}
+
+std::size_t libraryCount() { return platform::photos::Asset::fetchAssetsWithOptions(nullptr)->count(); }
+
+// The newest photo file of the library.
+std::optional<fs::path> newestLibraryFile() {
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    if (assets->count() == 0) return std::nullopt;
+    auto asset = assets->objectAtIndex(assets->count() - 1);
+    return platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->fileOfAsset(asset->record());
+}
+
+// exiftool's validation of a file: "OK" or its count of warnings, then the warnings, one per line
+// ("unavailable" when it cannot run).
+std::string exiftoolValidation(const fs::path& file) {
+    const std::string command = "exiftool -validate -warning -a -s -s -s '" + file.string() + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "unavailable";
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    if (status != 0 && output.empty()) return "unavailable";
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+// The router's picker road at 1:1: the crop page, Design, the editor, a mirror, Next. The editor
+// saves the square cut through its own save road; the library's new file is copied as
+// crop-saved.jpg.
+bool runPickerRoadToSave(const Picture& photo, const fs::path& outDir, StageReport& report) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    SPXImageCropViewController::registerMaker();
+    SPXImageEditViewController::registerMaker();
+    SPXOutFocusView::registerMaker();
+    SPXStaticFXMenuView::registerMaker();
+    SPXSettings::setDecoLocationSaveMode_isSync(1, false);
+    auto window = std::make_shared<platform::ui::Window>();
+    auto router = std::make_shared<SPXNavigationController>();
+    window->setRootViewController(router);
+    window->makeKeyAndVisible();
+    loop.runFor(0.5);
+    router->imagePickerController_didFinishSelectImage(nullptr, photo);
+    loop.runFor(1);
+    auto page = std::dynamic_pointer_cast<SPXImageCropViewController>(router->topViewController());
+    if (!page) {
+        report.message = "the picker road did not open the crop page";
+        return false;
+    }
+    page->tapCropRatioPopupRow(0);  // 1:1
+    loop.runFor(0.5);
+    page->tapDesignButton();
+    std::shared_ptr<SPXImageEditViewController> editor;
+    loop.runUntil(
+        [&] {
+            editor = std::dynamic_pointer_cast<SPXImageEditViewController>(router->topViewController());
+            return editor != nullptr;
+        },
+        20);
+    if (!editor) {
+        report.message = "Design did not open the editor";
+        return false;
+    }
+    loop.runFor(1.5);
+    const ScreenShooter shoot(outDir, report);
+    if (!shoot("crop-editor.png")) return false;
+
+    // An unchanged library photo is handed on unsaved: a mirror makes it the editor's own to save.
+    editor->handleFlipButton();
+    loop.runFor(1.0);
+    const std::size_t before = libraryCount();
+    editor->handleNext();
+    loop.runUntil([&] { return libraryCount() > before; }, 60);
+    if (libraryCount() <= before) {
+        report.message = "Next after the crop page wrote no photo";
+        return false;
+    }
+    loop.runFor(1.5);
+    auto saved = newestLibraryFile();
+    std::error_code ec;
+    if (saved) fs::copy_file(*saved, outDir / "crop-saved.jpg", fs::copy_options::overwrite_existing, ec);
+    if (!saved || ec) {
+        report.message = "cannot copy the photo saved after the crop page";
+        return false;
+    }
+    report.files.push_back("crop-saved.jpg");
+    auto data = platform::foundation::FileManager::defaultManager().contentsAtPath(saved->string());
+    auto info = data ? platform::graphics::JpegCodec::readInfo(data->data(), data->size()) : std::nullopt;
+    if (!info || info->width != info->height) {
+        report.message = "the photo saved after a 1:1 cut is not square";
+        return false;
+    }
+    report.figures["savedPixels"] = std::to_string(info->width) + " x " + std::to_string(info->height);
+    report.figures["savedValidation"] = exiftoolValidation(outDir / "crop-saved.jpg");
+    window->setHidden(true);
     return true;
 }
 
@@ -308,7 +416,9 @@ bool stageCrop(const fs::path& outDir, StageReport& report) {
     report.figures["stampScale"] = static_cast<double>(owner->stampScale);
     if (!writePng(owner->stamp, outDir, "crop-photo-stamp.png", report)) return false;
     window->setHidden(true);
-    return true;
+
+    // ---- The router's picker road at 1:1, saved by the editor ----
+    return runPickerRoadToSave(coffee, outDir, report);
 }
 
 }  // namespace snapora::tour

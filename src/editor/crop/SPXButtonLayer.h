@@ -14,6 +14,13 @@ public:
     // Switches the contents to the highlighted or the normal image (nothing else changes).
     void setHighlighted(bool highlighted);
 
+    // A pulse between the handle's size at the zoom and 0.6 of it (0.8 s each way, endless),
+    // under the key "blinkAnimation"; starting it again while it runs changes nothing.
+    static constexpr const char* kBlinkAnimationKey = "blinkAnimation";
+    void startBlinking(platform::graphics::CGFloat zoom);
+    void stopBlinking();
+    bool isBlinking() const { return animationForKey(kBlinkAnimationKey) != nullptr; }
+
     // Setting an image changes nothing on screen until the next setHighlighted.
     const ImagePtr& normalImage() const { return normalImage_; }
     void setNormalImage(ImagePtr image) { normalImage_ = std::move(image); }

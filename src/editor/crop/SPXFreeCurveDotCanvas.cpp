@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "editor/crop/SPXButtonLayer.h"
+#include "editor/crop/SPXOutlineMagnifier.h"
 #include "editor/crop/SPXSkinManager+Crop.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
 #include "platform/ui/Event.h"
@@ -52,6 +53,14 @@ void SPXFreeCurveDotCanvas::buildLayers() {
     cropLayer_->setLineWidth(2);
     cropLayer_->setLineCap(platform::graphics::LineCap::Round);
     layer()->addSublayer(cropLayer_);
+}
+
+void SPXFreeCurveDotCanvas::changeViewBounds(const Rect& rect) {
+    if (!magnifier_) {
+        magnifier_ = std::make_shared<SPXOutlineMagnifier>(*layer(), frame(), originalImage_, fitRect_);
+        magnifier_->setHandles(handles_);
+    }
+    magnifier_->layoutPhoto(rect);
 }
 
 // ---- Geometry ----
@@ -187,15 +196,26 @@ void SPXFreeCurveDotCanvas::applyPaths() {
     }
     cropLayer_->setPath(drawn);
     layoutHandles();
+    if (magnifier_) {
+        magnifier_->setOutline(drawn);
+        magnifier_->setContentMask(getMaskLayer());
+    }
 }
 
 void SPXFreeCurveDotCanvas::layoutHandles() {
     for (const auto& handle : handles_) handle->removeFromSuperlayer();
+    // The start handle is kept, so that its blinking runs on while the others are rebuilt.
+    std::shared_ptr<SPXButtonLayer> previousStart;
+    for (const auto& handle : handles_)
+        if (handle->valueForKey("Tag") == platform::foundation::Value(std::int64_t(-1))) previousStart = handle;
     handles_.clear();
-    if (!startPoint_) return;
+    if (!startPoint_) {
+        if (magnifier_) magnifier_->setHandles(handles_);
+        return;
+    }
     const CGFloat s = 1 / zoomScale_;
     auto add = [&](Point position, bool start, int tag) {
-        auto handle = std::make_shared<SPXButtonLayer>();
+        auto handle = start && previousStart ? previousStart : std::make_shared<SPXButtonLayer>();
         handle->setActions(followsTheFinger());
         handle->setBounds(Rect(0, 0, 32, 32));
         if (start && isEditing_) {
@@ -215,17 +235,56 @@ void SPXFreeCurveDotCanvas::layoutHandles() {
     if (hasStartHandle()) add(*startPoint_, true, -1);
     for (std::size_t i = 0; i < ends_.size(); ++i)
         if (hasEndHandle(i)) add(ends_[i], false, int(i));
+    if (magnifier_) magnifier_->setHandles(handles_);
+    applyBlink();
+}
+
+// ---- Blinking ----
+
+bool SPXFreeCurveDotCanvas::isCloseByStartPoint(Point p) const {
+    if (!isEditing_ || !isStartCheckCompleted_ || !startPoint_) return false;
+    return distance(p, *startPoint_) < 100 / zoomScale_;
+}
+
+void SPXFreeCurveDotCanvas::blinkStartAnimation(bool on) {
+    if (on && (!startPoint_ || !isEditing_)) return;
+    isBlinking_ = on;
+    applyBlink();
+}
+
+void SPXFreeCurveDotCanvas::applyBlink() {
+    if (!isEditing_) isBlinking_ = false;
+    std::vector<std::shared_ptr<SPXButtonLayer>> starts;
+    for (const auto& handle : handles_)
+        if (handle->valueForKey("Tag") == platform::foundation::Value(std::int64_t(-1))) starts.push_back(handle);
+    if (magnifier_)
+        for (const auto& twin : magnifier_->twins())
+            if (twin->valueForKey("Tag") == platform::foundation::Value(std::int64_t(-1))) starts.push_back(twin);
+    for (const auto& handle : starts) {
+        if (isBlinking_)
+            handle->startBlinking(zoomScale_);
+        else
+            handle->stopBlinking();
+    }
 }
 
 void SPXFreeCurveDotCanvas::reportArea() {
     if (auto d = delegate()) d->freeCurveDotCanvas_didTouchEndedWithCropLayer(this, getMaskLayer());
 }
 
-void SPXFreeCurveDotCanvas::setZoomScale_isEnd(CGFloat zoom, bool) {
+void SPXFreeCurveDotCanvas::setZoomScale_isEnd(CGFloat zoom, bool isEnd) {
     if (!(zoom > 0)) return;
+    if (magnifier_) {
+        auto container = superview();
+        auto scroll = container ? std::dynamic_pointer_cast<platform::ui::ScrollView>(container->superview()) : nullptr;
+        magnifier_->setZoom(zoom, scroll ? std::optional<Point>(scroll->contentOffset()) : std::nullopt);
+    }
+    blinkStartAnimation(false);
     zoomScale_ = zoom;
     cropLayer_->setLineWidth(2 / zoom);
     for (const auto& handle : handles_) handle->setAffineTransform(AffineTransform::makeScale(1 / zoom, 1 / zoom));
+    // The pulse is sized for the zoom: it restarts at the new one once the pinch ends.
+    if (isEnd && isEditing_ && !ends_.empty()) blinkStartAnimation(isCloseByStartPoint(ends_.back()));
 }
 
 // ---- Hits ----
@@ -274,9 +333,11 @@ void SPXFreeCurveDotCanvas::handleTap(Point t) {
     ends_.push_back(p);
     if (distance(p, *startPoint_) > 50 / zoomScale_) isStartCheckCompleted_ = true;
     applyPaths();
+    blinkStartAnimation(ends_.size() >= 2 && isCloseByStartPoint(p));
 }
 
 void SPXFreeCurveDotCanvas::closeOutline() {
+    blinkStartAnimation(false);
     isEditing_ = false;
     applyPaths();
     if (auto d = delegate()) d->freeCurveDotCanvasWillTouchEnd(this);
@@ -321,17 +382,21 @@ void SPXFreeCurveDotCanvas::handlePan(int state, Point location, Point previous)
             pushHistory();
             scrollEnable(false);
             layoutHandles();
+            if (magnifier_) magnifier_->show(location);
         } else if (!isEditing_ && getMaskPath().containsPoint(location, FillRule::EvenOdd)) {
             isPanGesture_ = true;
             pushHistory();
             isMovingCropArea_ = true;
             scrollEnable(false);
             layoutHandles();
+            // The loupe follows but stays hidden while the whole outline moves.
+            if (magnifier_) magnifier_->moveTo(location);
         }
         return;
     }
     const Point f = getFitPoint(location), g = getFitPoint(previous);
     if (state == 2) {
+        if (magnifier_ && (isMovingCropArea_ || dragged_)) magnifier_->moveTo(f);
         if (isMovingCropArea_) {
             const float gx = f.x - g.x, gy = f.y - g.y;
             startPoint_ = Point(startPoint_->x + gx, startPoint_->y + gy);
@@ -344,9 +409,19 @@ void SPXFreeCurveDotCanvas::handlePan(int state, Point location, Point previous)
         moveVertex(*dragged_, f);
         if (startPoint_ && distance(f, *startPoint_) > 50 / zoomScale_) isStartCheckCompleted_ = true;
         applyPaths();
+        if (isEditing_) {
+            // Moving either end of the open outline tests whether the ends meet (the start point
+            // against the last one); any other point stops the pulse.
+            const int last = int(ends_.size()) - 1;
+            if (*dragged_ == -1)
+                blinkStartAnimation(isCloseByStartPoint(ends_.empty() ? f : ends_.back()));
+            else
+                blinkStartAnimation(*dragged_ == last && isCloseByStartPoint(f));
+        }
         if (!isEditing_) reportArea();
         return;
     }
+    if (magnifier_) magnifier_->hide();
     if (isMovingCropArea_) {
         applyPaths();
         return;
@@ -439,6 +514,7 @@ void SPXFreeCurveDotCanvas::popHistory() {
         applyPaths();
         if (isEditing_) {
             if (auto d = delegate()) d->freeCurveDotCanvas_didTouchEndedWithCropLayer(this, nullptr);
+            if (!ends_.empty()) blinkStartAnimation(isCloseByStartPoint(ends_.back()));
         } else {
             reportArea();
         }
@@ -459,6 +535,14 @@ void SPXFreeCurveDotCanvas::clearCanvas() {
     cropLayer_->setPath(std::nullopt);
     for (const auto& handle : handles_) handle->removeFromSuperlayer();
     handles_.clear();
+    isBlinking_ = false;
+    if (magnifier_) {
+        magnifier_->setOutline(std::nullopt);
+        magnifier_->setContentMask(nullptr);
+        magnifier_->setHandles(handles_);
+        // From the first clear on, only the closed area shows the photo in the loupe.
+        magnifier_->hideDimmedPhoto();
+    }
 }
 
 std::shared_ptr<SPXFreeCurveDotHistory> SPXFreeCurveDotCanvas::getCurrentMetaInfo() {

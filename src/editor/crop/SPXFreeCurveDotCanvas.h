@@ -7,6 +7,9 @@
 // within 10 / zoom of the other (three or more); every point can be dragged, a closed outline
 // also as a whole from inside. Every change is one undo step (30 at most); a record also keeps
 // the weight and is the meta info of a re-crop.
+// While a handle is dragged, a magnifier in a top corner of the visible area shows the area under
+// the finger. While the open outline's last point lies near enough the start point to close
+// there, the start handle blinks.
 // Main thread.
 #pragma once
 
@@ -20,6 +23,7 @@
 #include "platform/ui/View.h"
 
 class SPXButtonLayer;
+class SPXOutlineMagnifier;
 class SPXFreeCurveDotCanvas;
 namespace platform::ui {
 class ShapeLayer;
@@ -63,7 +67,8 @@ public:
     void setDelegate(std::weak_ptr<SPXFreeCurveDotCanvasDelegate> delegate) { delegate_ = std::move(delegate); }
     void setFitRect(const Rect& rect) { fitRect_ = rect; }
     void setOriginalImage(const ImagePtr& image) { originalImage_ = image; }
-    void changeViewBounds(const Rect&) {}
+    // The first call builds the magnifier from the fit rectangle and the photo as they are then.
+    void changeViewBounds(const Rect& rect);
     void setZoomScale_isEnd(CGFloat zoom, bool isEnd);
     CGFloat zoomScale() const { return zoomScale_; }
 
@@ -107,6 +112,10 @@ public:
     bool isPanGesture() const { return isPanGesture_; }
     const std::vector<std::shared_ptr<SPXButtonLayer>>& handles() const { return handles_; }
     const std::shared_ptr<platform::ui::ShapeLayer>& cropLayer() const { return cropLayer_; }
+    // Nil until the first changeViewBounds.
+    SPXOutlineMagnifier* magnifier() const { return magnifier_.get(); }
+    // The start handle (and its twin) pulse while the outline may close there.
+    bool isBlinking() const { return isBlinking_; }
 
     void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
     void touchesMoved_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
@@ -120,7 +129,12 @@ private:
     void addCurvedPath(Path& path, std::size_t i) const;
     bool hasStartHandle() const;
     bool hasEndHandle(std::size_t i) const;
+    // A dropped end within 10 / zoom of the other end (the start point snaps onto the last one).
     bool isCloseByStartPoint(Point point, int tag);
+    // The open outline may close at the start point from here (within 100 / zoom).
+    bool isCloseByStartPoint(Point point) const;
+    void blinkStartAnimation(bool on);
+    void applyBlink();
     void moveVertex(int tag, Point point);
     void closeOutline();
     void applyPaths();
@@ -149,4 +163,6 @@ private:
     std::optional<SPXFreeDrawEditState> editState_;
     std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
     std::vector<std::shared_ptr<SPXButtonLayer>> handles_;
+    std::shared_ptr<SPXOutlineMagnifier> magnifier_;
+    bool isBlinking_ = false;
 };

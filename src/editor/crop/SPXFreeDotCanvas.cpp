@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/crop/SPXButtonLayer.h"
+#include "editor/crop/SPXOutlineMagnifier.h"
 #include "editor/crop/SPXSkinManager+Crop.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
 #include "platform/ui/Event.h"
@@ -67,6 +68,14 @@ void SPXFreeDotCanvas::buildLayers() {
     cropLayer_->setLineWidth(2);
     cropLayer_->setLineCap(platform::graphics::LineCap::Round);
     layer()->addSublayer(cropLayer_);
+}
+
+void SPXFreeDotCanvas::changeViewBounds(const Rect& rect) {
+    if (!magnifier_) {
+        magnifier_ = std::make_shared<SPXOutlineMagnifier>(*layer(), frame(), originalImage_, fitRect_);
+        magnifier_->setHandles(handles_);
+    }
+    magnifier_->layoutPhoto(rect);
 }
 
 // ---- Geometry ----
@@ -146,15 +155,26 @@ void SPXFreeDotCanvas::applyPaths() {
     }
     cropLayer_->setPath(drawn);
     layoutHandles();
+    if (magnifier_) {
+        magnifier_->setOutline(drawn);
+        magnifier_->setContentMask(getMaskLayer());
+    }
 }
 
 void SPXFreeDotCanvas::layoutHandles() {
     for (const auto& handle : handles_) handle->removeFromSuperlayer();
+    // The start handle is kept, so that its blinking runs on while the others are rebuilt.
+    std::shared_ptr<SPXButtonLayer> previousStart;
+    for (const auto& handle : handles_)
+        if (handle->valueForKey("Tag") == platform::foundation::Value(std::int64_t(-1))) previousStart = handle;
     handles_.clear();
-    if (!startPoint_) return;
+    if (!startPoint_) {
+        if (magnifier_) magnifier_->setHandles(handles_);
+        return;
+    }
     const CGFloat s = 1 / zoomScale_;
     auto add = [&](Point position, bool vertex, bool start, int tag) {
-        auto handle = std::make_shared<SPXButtonLayer>();
+        auto handle = start && previousStart ? previousStart : std::make_shared<SPXButtonLayer>();
         handle->setActions(followsTheFinger());
         const float side = vertex ? 32 : 8;
         handle->setBounds(Rect(0, 0, side, side));
@@ -182,17 +202,57 @@ void SPXFreeDotCanvas::layoutHandles() {
         add(seg.curvePoint.value_or(midPoint(segmentStart(i), seg.end)), false, false, int(i));
         if (hasEndHandle(i)) add(seg.end, true, false, int(i));
     }
+    if (magnifier_) magnifier_->setHandles(handles_);
+    applyBlink();
+}
+
+// ---- Blinking ----
+
+bool SPXFreeDotCanvas::isCloseByStartPoint(Point p) const {
+    if (!isEditing_ || !isStartCheckCompleted_ || !startPoint_) return false;
+    return distance(p, *startPoint_) < 100 / zoomScale_;
+}
+
+void SPXFreeDotCanvas::blinkStartAnimation(bool on) {
+    if (on && (!startPoint_ || !isEditing_)) return;
+    isBlinking_ = on;
+    applyBlink();
+}
+
+void SPXFreeDotCanvas::applyBlink() {
+    if (!isEditing_) isBlinking_ = false;
+    std::vector<std::shared_ptr<SPXButtonLayer>> starts;
+    for (const auto& handle : handles_)
+        if (handle->valueForKey("Tag") == platform::foundation::Value(std::int64_t(-1))) starts.push_back(handle);
+    if (magnifier_)
+        for (const auto& twin : magnifier_->twins())
+            if (twin->valueForKey("Tag") == platform::foundation::Value(std::int64_t(-1))) starts.push_back(twin);
+    for (const auto& handle : starts) {
+        if (isBlinking_)
+            handle->startBlinking(zoomScale_);
+        else
+            handle->stopBlinking();
+    }
 }
 
 void SPXFreeDotCanvas::reportArea() {
     if (auto d = delegate()) d->freeDotCanvas_didTouchEndedWithCropLayer(this, getMaskLayer());
 }
 
-void SPXFreeDotCanvas::setZoomScale_isEnd(CGFloat zoom, bool) {
+void SPXFreeDotCanvas::setZoomScale_isEnd(CGFloat zoom, bool isEnd) {
     if (!(zoom > 0)) return;
+    if (magnifier_) {
+        auto container = superview();
+        auto scroll = container ? std::dynamic_pointer_cast<platform::ui::ScrollView>(container->superview()) : nullptr;
+        magnifier_->setZoom(zoom, scroll ? std::optional<Point>(scroll->contentOffset()) : std::nullopt);
+    }
+    blinkStartAnimation(false);
     zoomScale_ = zoom;
     cropLayer_->setLineWidth(2 / zoom);
     for (const auto& handle : handles_) handle->setAffineTransform(AffineTransform::makeScale(1 / zoom, 1 / zoom));
+    // The pulse is sized for the zoom: it restarts at the new one once the pinch ends.
+    if (isEnd && isEditing_ && !segments_.empty() && !isOneStraightSegment())
+        blinkStartAnimation(isCloseByStartPoint(segments_.back().end));
 }
 
 // ---- Hits ----
@@ -244,9 +304,11 @@ void SPXFreeDotCanvas::handleTap(Point t) {
     segments_.push_back(SPXFreeDotSegment{p, std::nullopt});
     if (distance(p, *startPoint_) > 50 / zoomScale_) isStartCheckCompleted_ = true;
     applyPaths();
+    if (!isOneStraightSegment()) blinkStartAnimation(isCloseByStartPoint(p));
 }
 
 void SPXFreeDotCanvas::closeOutline() {
+    blinkStartAnimation(false);
     isEditing_ = false;
     applyPaths();
     reportArea();
@@ -289,17 +351,21 @@ void SPXFreeDotCanvas::handlePan(int state, Point location, Point previous) {
             pushHistory();
             scrollEnable(false);
             layoutHandles();
+            if (magnifier_) magnifier_->show(location);
         } else if (!isEditing_ && getMaskPath().containsPoint(location, FillRule::EvenOdd)) {
             isPanGesture_ = true;
             pushHistory();
             isMovingCropArea_ = true;
             scrollEnable(false);
             layoutHandles();
+            // The loupe follows but stays hidden while the whole outline moves.
+            if (magnifier_) magnifier_->moveTo(location);
         }
         return;
     }
     const Point p = getFitPoint(location), q = getFitPoint(previous);
     if (state == 2) {
+        if (magnifier_ && (isMovingCropArea_ || dragged_)) magnifier_->moveTo(p);
         if (isMovingCropArea_) {
             const float gx = p.x - q.x, gy = p.y - q.y;
             startPoint_ = Point(startPoint_->x + gx, startPoint_->y + gy);
@@ -319,10 +385,22 @@ void SPXFreeDotCanvas::handlePan(int state, Point location, Point previous) {
             segments_[std::size_t(dragged_->tag)].curvePoint = p;
         }
         applyPaths();
+        if (dragged_->isVertex && isEditing_ && !isOneStraightSegment()) {
+            // Moving either end of the open outline tests whether the ends meet; any other
+            // point stops the pulse.
+            const int last = int(segments_.size()) - 1;
+            if (dragged_->tag == -1)
+                blinkStartAnimation(isCloseByStartPoint(segments_.empty() ? p : segments_.back().end));
+            else if (dragged_->tag == last)
+                blinkStartAnimation(isCloseByStartPoint(p));
+            else
+                blinkStartAnimation(false);
+        }
         if (!isEditing_) reportArea();
         return;
     }
     // The end of a drag.
+    if (magnifier_) magnifier_->hide();
     if (isMovingCropArea_) {
         applyPaths();
         return;
@@ -414,6 +492,8 @@ void SPXFreeDotCanvas::popHistory() {
         applyPaths();
         if (isEditing_) {
             if (auto d = delegate()) d->freeDotCanvas_didTouchEndedWithCropLayer(this, nullptr);
+            if (!segments_.empty() && !isOneStraightSegment())
+                blinkStartAnimation(isCloseByStartPoint(segments_.back().end));
         } else {
             reportArea();
         }
@@ -434,6 +514,14 @@ void SPXFreeDotCanvas::clearCanvas() {
     cropLayer_->setPath(std::nullopt);
     for (const auto& handle : handles_) handle->removeFromSuperlayer();
     handles_.clear();
+    isBlinking_ = false;
+    if (magnifier_) {
+        magnifier_->setOutline(std::nullopt);
+        magnifier_->setContentMask(nullptr);
+        magnifier_->setHandles(handles_);
+        // From the first clear on, only the closed area shows the photo in the loupe.
+        magnifier_->hideDimmedPhoto();
+    }
 }
 
 std::shared_ptr<SPXFreeDotHistory> SPXFreeDotCanvas::getCurrentMetaInfo() {

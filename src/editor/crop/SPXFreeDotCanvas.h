@@ -8,6 +8,9 @@
 // change is one undo step (30 at most); a history record is also the meta info of a re-crop.
 // Sizes that must look alike at any zoom (hit squares, closing distances, handles, lines) are
 // divided by the zoom the editor hands in.
+// While a handle is dragged, a magnifier in a top corner of the visible area shows the area under
+// the finger. While the open outline's last point lies near enough the start point to close
+// there, the start handle blinks.
 // Main thread.
 #pragma once
 
@@ -21,6 +24,7 @@
 #include "platform/ui/View.h"
 
 class SPXButtonLayer;
+class SPXOutlineMagnifier;
 class SPXFreeDotCanvas;
 namespace platform::ui {
 class ShapeLayer;
@@ -74,7 +78,8 @@ public:
     void setDelegate(std::weak_ptr<SPXFreeDotCanvasDelegate> delegate) { delegate_ = std::move(delegate); }
     void setFitRect(const Rect& rect) { fitRect_ = rect; }
     void setOriginalImage(const ImagePtr& image) { originalImage_ = image; }
-    void changeViewBounds(const Rect&) {}
+    // The first call builds the magnifier from the fit rectangle and the photo as they are then.
+    void changeViewBounds(const Rect& rect);
     void setZoomScale_isEnd(CGFloat zoom, bool isEnd);
     CGFloat zoomScale() const { return zoomScale_; }
 
@@ -115,6 +120,10 @@ public:
     // end handle (when shown).
     const std::vector<std::shared_ptr<SPXButtonLayer>>& handles() const { return handles_; }
     const std::shared_ptr<platform::ui::ShapeLayer>& cropLayer() const { return cropLayer_; }
+    // Nil until the first changeViewBounds.
+    SPXOutlineMagnifier* magnifier() const { return magnifier_.get(); }
+    // The start handle (and its twin) pulse while the outline may close there.
+    bool isBlinking() const { return isBlinking_; }
 
     void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
     void touchesMoved_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
@@ -134,6 +143,10 @@ private:
     void layoutHandles();
     void reportArea();
     void scrollEnable(bool enabled);
+    bool isCloseByStartPoint(Point point) const;
+    void blinkStartAnimation(bool on);
+    void applyBlink();
+    void updateMagnifierMask();
     std::shared_ptr<SPXFreeDotCanvasDelegate> delegate() const { return delegate_.lock(); }
 
     std::weak_ptr<SPXFreeDotCanvasDelegate> delegate_;
@@ -156,4 +169,6 @@ private:
     std::optional<SPXFreeDrawEditState> editState_;
     std::shared_ptr<platform::ui::ShapeLayer> cropLayer_;
     std::vector<std::shared_ptr<SPXButtonLayer>> handles_;
+    std::shared_ptr<SPXOutlineMagnifier> magnifier_;
+    bool isBlinking_ = false;
 };

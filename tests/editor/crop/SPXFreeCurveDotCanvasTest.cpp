@@ -1,10 +1,12 @@
 // The curve canvas: control points from the bisector tangents and the weight (the worked
 // examples, a full reversal, weight 0), the slider mapping, closing by tap and by drop, and undo
-// restoring the weight.
+// restoring the weight, the magnifier during handle drags and the start handle's blinking.
 #include <gtest/gtest.h>
 
 #include "editor/EditorStageTestSupport.h"
+#include "editor/crop/SPXButtonLayer.h"
 #include "editor/crop/SPXFreeCurveDotCanvas.h"
+#include "editor/crop/SPXOutlineMagnifier.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
 
 using namespace editorstage;
@@ -147,6 +149,55 @@ TEST_F(SPXFreeCurveDotCanvasTest, UndoRestoresTheOutlineWithItsWeight) {
     EXPECT_EQ(other->ends().size(), 3u);
     EXPECT_EQ(other->curveWeight(), weight);
     EXPECT_TRUE(other->getMaskPath().containsPoint(Point(80, 30)));
+}
+
+// The start handle and its twin pulse while the last point lies within 100/z of the start (two
+// segments at least, some point once farther than 50/z); moving the start point away from the last
+// one stops it, as does closing. A handle drag shows the magnifier around the finger, stepping
+// aside when the finger comes under it, and hides it at the end.
+TEST_F(SPXFreeCurveDotCanvasTest, TheMagnifierAndTheBlinkingStartHandle) {
+    const Rect photo(10, 54, 300, 300);
+    canvas->setOriginalImage(quadrantImage(300, 300));
+    canvas->changeViewBounds(photo);
+    auto* magnifier = canvas->magnifier();
+    ASSERT_TRUE(magnifier);
+    const auto loupe = magnifier->scaleViewLayer();
+    auto startTwin = [&] { return magnifier->twins().front(); };
+    const char* key = SPXButtonLayer::kBlinkAnimationKey;
+
+    canvas->handleTap(Point(0, 0));
+    canvas->handleTap(Point(100, 0));
+    EXPECT_FALSE(canvas->isBlinking()) << "one segment";
+    canvas->handleTap(Point(60, 60));
+    EXPECT_TRUE(canvas->isBlinking());
+    EXPECT_TRUE(canvas->handles().front()->animationForKey(key));
+    EXPECT_TRUE(startTwin()->animationForKey(key));
+    canvas->handleTap(Point(200, 200));
+    EXPECT_FALSE(canvas->isBlinking());
+
+    canvas->handlePan(1, Point(200, 200), Point(200, 200));
+    EXPECT_FALSE(loupe->isHidden());
+    EXPECT_EQ(magnifier->contentLayer()->position(), Point(photo.midX() - 150, photo.midY() - 150));
+    canvas->handlePan(2, Point(30, 30), Point(200, 200));
+    EXPECT_EQ(loupe->frame().origin.x, 220);
+    EXPECT_TRUE(canvas->isBlinking());
+    canvas->handlePan(3, Point(30, 30), Point(30, 30));
+    EXPECT_TRUE(loupe->isHidden());
+    EXPECT_TRUE(canvas->isEditing());
+    EXPECT_TRUE(canvas->isBlinking());
+
+    canvas->handlePan(1, Point(0, 0), Point(0, 0));  // the start point, away from the last one
+    canvas->handlePan(2, Point(-50, 200), Point(0, 0));
+    EXPECT_FALSE(canvas->isBlinking());
+    canvas->handlePan(2, Point(10, 40), Point(-50, 200));
+    EXPECT_TRUE(canvas->isBlinking());
+    canvas->handlePan(3, Point(10, 40), Point(10, 40));
+
+    canvas->handleTap(Point(10, 40));
+    ASSERT_FALSE(canvas->isEditing());
+    EXPECT_FALSE(canvas->isBlinking());
+    EXPECT_FALSE(startTwin()->animationForKey(key));
+    EXPECT_TRUE(magnifier->contentLayer()->mask());
 }
 
 }  // namespace

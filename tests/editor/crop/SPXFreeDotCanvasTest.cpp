@@ -1,12 +1,15 @@
 // The polygon canvas: points by taps (clamped), two points never closing, bending a segment
 // through the finger, closing by tap and by drop (and what is not enough to close), moving the
-// closed outline, undo and its 30-step limit, and the hit squares at zoom 2.
+// closed outline, undo and its 30-step limit, the hit squares at zoom 2, the magnifier during
+// handle drags and the start handle's blinking.
 #include <gtest/gtest.h>
 
 #include "editor/EditorStageTestSupport.h"
 #include "editor/crop/SPXButtonLayer.h"
 #include "editor/crop/SPXFreeDotCanvas.h"
+#include "editor/crop/SPXOutlineMagnifier.h"
 #include "editor/crop/SPXfreeDrawMaskLayer.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/EventInjector.h"
 
 using namespace editorstage;
@@ -192,6 +195,107 @@ TEST_F(SPXFreeDotCanvasTest, TouchesTapAndDrag) {
     EventInjector::touchUp(t);
     EXPECT_EQ(canvas->segments()[0].end, Point(220, 140));
     EXPECT_FALSE(canvas->isPanGesture());
+}
+
+// A handle drag shows the magnifier with the finger's point in its centre and twins of the handles
+// where the handles are; the magnifier jumps to the other top corner when the finger comes within
+// it (or 15 below it), and hides at the end. Moving the closed outline keeps it hidden, and only
+// the closed area is masked in.
+TEST_F(SPXFreeDotCanvasTest, TheMagnifierFollowsAHandleDrag) {
+    const Rect photo(15, 15, 290, 378);
+    canvas->setOriginalImage(quadrantImage(290, 378));
+    canvas->changeViewBounds(photo);
+    auto* magnifier = canvas->magnifier();
+    ASSERT_TRUE(magnifier);
+    const auto loupe = magnifier->scaleViewLayer();
+    EXPECT_TRUE(loupe->isHidden());
+    EXPECT_EQ(loupe->frame(), Rect(0, 0, 100, 100));
+    EXPECT_EQ(magnifier->contentLayer()->contentsGravity(), platform::ui::ContentsGravity::Center);
+
+    tapAll({Point(100, 200), Point(200, 200), Point(200, 300)});
+    ASSERT_EQ(magnifier->twins().size(), canvas->handles().size());
+    for (std::size_t i = 0; i < canvas->handles().size(); ++i)
+        EXPECT_EQ(magnifier->twins()[i]->position(), canvas->handles()[i]->position()) << i;
+
+    canvas->handlePan(1, Point(200, 300), Point(200, 300));
+    EXPECT_FALSE(loupe->isHidden());
+    EXPECT_EQ(magnifier->contentLayer()->position(), Point(photo.midX() - 150, photo.midY() - 250));
+    EXPECT_EQ(loupe->frame().origin.x, 0);
+    canvas->handlePan(2, Point(60, 110), Point(200, 300));  // within 15 below the loupe
+    EXPECT_EQ(loupe->frame().origin.x, 220);
+    EXPECT_EQ(magnifier->twins().back()->position(), Point(60, 110));
+    canvas->handlePan(2, Point(250, 60), Point(60, 110));
+    EXPECT_EQ(loupe->frame().origin.x, 0);
+    canvas->handlePan(3, Point(250, 60), Point(250, 60));
+    EXPECT_TRUE(loupe->isHidden());
+    EXPECT_FALSE(magnifier->contentLayer()->mask());
+
+    canvas->handleTap(Point(100, 200));  // closes
+    ASSERT_FALSE(canvas->isEditing());
+    EXPECT_TRUE(magnifier->contentLayer()->mask());
+    canvas->handlePan(1, Point(180, 165), Point(180, 165));
+    ASSERT_TRUE(canvas->isMovingCropArea());
+    canvas->handlePan(2, Point(190, 170), Point(180, 165));
+    EXPECT_TRUE(loupe->isHidden());
+    canvas->handlePan(3, Point(190, 170), Point(190, 170));
+
+    canvas->clearCanvas();
+    EXPECT_TRUE(magnifier->twins().empty());
+    EXPECT_FALSE(magnifier->contentLayer()->mask());
+    EXPECT_TRUE(magnifier->dimmedLayer()->isHidden());
+}
+
+// The start handle (and its twin) pulse while the open outline's last point lies within 100/z of
+// the start, once some point has been more than 50/z away; a single straight segment, a far point,
+// a drag of an inner point, a zoom step and closing stop it; a finished zoom and undo restart it.
+TEST_F(SPXFreeDotCanvasTest, TheStartHandleBlinksWhileTheOutlineMayCloseThere) {
+    canvas->setOriginalImage(quadrantImage(290, 378));
+    canvas->changeViewBounds(Rect(15, 15, 290, 378));
+    auto start = [&] { return canvas->handles().front(); };
+    auto startTwin = [&] { return canvas->magnifier()->twins().front(); };
+    const char* key = SPXButtonLayer::kBlinkAnimationKey;
+
+    tapAll({Point(100, 100), Point(200, 100)});
+    EXPECT_FALSE(canvas->isBlinking()) << "one straight segment";
+    canvas->handleTap(Point(150, 150));
+    EXPECT_TRUE(canvas->isBlinking());
+    EXPECT_TRUE(start()->animationForKey(key));
+    EXPECT_TRUE(startTwin()->animationForKey(key));
+    canvas->handleTap(Point(300, 300));
+    EXPECT_FALSE(canvas->isBlinking());
+    EXPECT_FALSE(start()->animationForKey(key));
+
+    // Dragging the last point near the start: the pulse starts and runs on across the drag's steps.
+    canvas->handlePan(1, Point(300, 300), Point(300, 300));
+    canvas->handlePan(2, Point(130, 130), Point(300, 300));
+    ASSERT_TRUE(canvas->isBlinking());
+    const auto pulse = start()->animationForKey(key);
+    canvas->handlePan(2, Point(120, 120), Point(130, 130));
+    EXPECT_EQ(start()->animationForKey(key), pulse);
+    canvas->handlePan(3, Point(120, 120), Point(120, 120));
+    canvas->handlePan(1, Point(200, 100), Point(200, 100));  // an inner point
+    canvas->handlePan(2, Point(210, 100), Point(200, 100));
+    EXPECT_FALSE(canvas->isBlinking());
+    canvas->handlePan(3, Point(210, 100), Point(210, 100));
+
+    canvas->setZoomScale_isEnd(2, false);
+    EXPECT_FALSE(canvas->isBlinking());
+    canvas->setZoomScale_isEnd(2, true);  // (120, 120) lies 28 from the start: within 50 at zoom 2
+    ASSERT_TRUE(canvas->isBlinking());
+    auto blink = std::dynamic_pointer_cast<platform::ui::BasicAnimation>(start()->animationForKey(key));
+    ASSERT_TRUE(blink);
+    EXPECT_EQ(blink->keyPath(), "transform");
+    ASSERT_TRUE(blink->toValue().transform());
+    EXPECT_EQ(*blink->toValue().transform(), platform::ui::Transform3D::makeScale(0.3f, 0.3f, 1));
+
+    canvas->handleTap(Point(100, 100));  // closes on the start handle
+    ASSERT_FALSE(canvas->isEditing());
+    EXPECT_FALSE(canvas->isBlinking());
+    EXPECT_FALSE(start()->animationForKey(key));
+    canvas->popHistory();
+    EXPECT_TRUE(canvas->isEditing());
+    EXPECT_TRUE(canvas->isBlinking());
+    EXPECT_TRUE(start()->animationForKey(key));
 }
 
 }  // namespace

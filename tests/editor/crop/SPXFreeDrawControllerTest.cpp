@@ -3,6 +3,7 @@
 // all asked first and undone by Undo, and per-mode edit state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -171,6 +172,9 @@ TEST_F(SPXFreeDrawControllerTest, TheWeightStripLaysOutAndLetsTheEmptyRowThrough
     const auto slider = control->curveWeightSlider()->frame();
     EXPECT_FLOAT_EQ(slider.minX(), 38);
     EXPECT_FLOAT_EQ(slider.maxX(), 283);
+    // The curve icon sits right of the slider, 29 points in from the edge.
+    const auto& row = control->curveControlMenuView()->subviews();
+    EXPECT_TRUE(std::any_of(row.begin(), row.end(), [](const auto& v) { return v->frame() == Rect(291, 18, 16, 16); }));
     EXPECT_EQ(control->closeButton()->frame(), Rect(257, 0, 63, 34));
     controller->handleCurveWeightButton();
     run(0.5);

@@ -1,6 +1,8 @@
 // The crop page on 320 x 568 (image area 320 x 471 below the 44-point title bar): starting
 // ratios and rectangles, handle places, fixed and free resizing with their limits and alert,
-// moving, the cut in pixels, result sizes and the result flows with a recording delegate.
+// moving, the cut in pixels, result sizes and the result flows with a recording delegate, a
+// library photo cut at full resolution (also by a Share before its load ends), one the library
+// does not know, and the beauty entry's edit mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,11 @@
 
 #include "editor/EditorStageTestSupport.h"
 #include "editor/crop/SPXImageCropViewController.h"
+#include "foundation/SPXSettings.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/PhotoFixtures.h"
+#include "platform/photos/PhotoStore.h"
+#include "stats/TapsyTracker.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Button.h"
@@ -323,6 +330,99 @@ TEST_F(SPXImageCropViewControllerTest, ShareSendsTheCutAtItsSize) {
     ASSERT_EQ(recorder->sends, std::vector<std::string>{"share"});
     EXPECT_EQ(recorder->first->CGImage()->width(), 1000);
     EXPECT_EQ(recorder->first->CGImage()->height(), 750);
+}
+
+// A library photo: the page shows the screen-size photo and cuts the full one, loaded in the
+// background; Share right after the page appears waits for that load rather than cutting the
+// small photo.
+TEST_F(SPXImageCropViewControllerTest, ALibraryPhotoIsCutAtFullResolutionEvenByAnEarlyShare) {
+    snapora::testing::photos::EmptyPhotoLibrary library;
+    using snapora::testing::photos::makeJpeg;
+    snapora::testing::photos::writeBytes(platform::photos::PhotoStore::defaultRoot() / "big.jpg",
+                                         makeJpeg(1600, 1200));
+    auto assets = platform::photos::Asset::fetchAssetsWithOptions(nullptr);
+    ASSERT_EQ(assets->count(), 1u);
+    for (const bool share : {false, true}) {
+        SCOPED_TRACE(share ? "Share" : "Design");
+        {
+            std::lock_guard lock(recorder->mutex);
+            recorder->sends.clear();
+        }
+        page = Crop::create();
+        page->setDelegate(recorder);
+        page->setAsset(assets->objectAtIndex(0));
+        page->setFullScreenImage(photo(640, 480));
+        navigation = std::make_shared<platform::ui::NavigationController>();
+        navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+        window->setRootViewController(navigation);
+        navigation->pushViewController_animated(page, false);
+        if (share) {
+            page->tapShareButton();
+            std::lock_guard lock(recorder->mutex);
+            ASSERT_EQ(recorder->sends, std::vector<std::string>{"share"});
+            EXPECT_EQ(recorder->first->CGImage()->width(), 1600);
+            EXPECT_EQ(recorder->first->CGImage()->height(), 1200);
+            continue;
+        }
+        run(0.5);
+        EXPECT_EQ(page->currentRatio(), 2);
+        page->tapDesignButton();
+        platform::dispatch::RunLoop::main().runUntil([&] {
+            std::lock_guard lock(recorder->mutex);
+            return recorder->sends.size() >= 2;
+        }, 10);
+        std::lock_guard lock(recorder->mutex);
+        ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
+        EXPECT_EQ(recorder->first->size(), Size(408, 306));
+        // The full cut at the editor's 1280-pixel limit, not the 640 x 480 one shown meanwhile.
+        EXPECT_EQ(recorder->resolution->size(), Size(1280, 960));
+    }
+}
+
+// A library photo the library cannot find: the lookup gives up, and the screen-size photo shown
+// meanwhile is what Design cuts and hands on as the full-resolution photo.
+TEST_F(SPXImageCropViewControllerTest, AnUnknownLibraryPhotoCutsTheScreenSizePhoto) {
+    platform::photos::AssetRecord record;
+    record.localIdentifier = "no-such-photo/L0/001";
+    record.storedWidth = 4000;
+    record.storedHeight = 3000;
+    page = Crop::create();
+    page->setDelegate(recorder);
+    page->setAsset(std::make_shared<platform::photos::Asset>(record));
+    page->setFullScreenImage(photo(640, 480));
+    navigation = std::make_shared<platform::ui::NavigationController>();
+    navigation->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+    window->setRootViewController(navigation);
+    navigation->pushViewController_animated(page, false);
+    run(0.5);
+    EXPECT_FALSE(page->hasImageFromAsset());
+    EXPECT_EQ(page->currentRatio(), 2);
+    page->tapDesignButton();
+    platform::dispatch::RunLoop::main().runUntil([&] {
+        std::lock_guard lock(recorder->mutex);
+        return recorder->sends.size() >= 2;
+    }, 10);
+    std::lock_guard lock(recorder->mutex);
+    ASSERT_EQ(recorder->sends, (std::vector<std::string>{"finish", "resolution"}));
+    ASSERT_TRUE(recorder->resolution);
+    EXPECT_EQ(recorder->resolution->size(), Size(640, 480));
+}
+
+// Opened from the beauty entry (start type 5) the page counts as beauty editing ("bty") until
+// Cancel; from elsewhere it leaves the mode alone.
+TEST_F(SPXImageCropViewControllerTest, TheBeautyEntryMarksBeautyEditingUntilCancel) {
+    for (std::int64_t startType : {5, 3}) {
+        SCOPED_TRACE(startType);
+        TapsyTracker::updateEditMode(0);
+        SPXSettings::setCameraStartType_isSync(startType, true);
+        open(photo(1000, 1000));
+        EXPECT_EQ(TapsyTracker::editMode(), startType == 5 ? 1 : 0);
+        page->tapCancelButton();
+        run(0.6);
+        EXPECT_EQ(TapsyTracker::editMode(), 0);
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
+    SPXSettings::setCameraStartType_isSync(0, true);
 }
 
 }  // namespace

@@ -137,11 +137,16 @@ TEST_F(SPXImageShapeCropViewControllerTest, ATurnedSquareIsCutUprightAgainstTheR
         const char* note;
         float degrees;
         Point position;
+        float mirror = 1;
     };
+    // A mirror flips only the outline: the photo inside a square box is the same as unmirrored.
     for (const Case& c : {Case{"turned 30 degrees", 30, Point(150, 200)}, Case{"half off the top", 0, Point(160, 84)},
-                          Case{"turned -50 near the corner", -50, Point(30, 100)}}) {
+                          Case{"turned -50 near the corner", -50, Point(30, 100)},
+                          Case{"mirrored, turned 30 degrees", 30, Point(150, 200), -1},
+                          Case{"mirrored, turned -50 near the corner", -50, Point(30, 100), -1}}) {
         SCOPED_TRACE(c.note);
-        place(0.5f, c.degrees, c.position);
+        place(0.5f, c.degrees, c.position, c.mirror);
+        ASSERT_EQ(screen->cropCanvas()->scaleX() < 0, c.mirror < 0);
         auto result = screen->makeCutout();
         ASSERT_TRUE(result);
         const auto& bitmap = *result->image->CGImage();
@@ -170,7 +175,9 @@ TEST_F(SPXImageShapeCropViewControllerTest, ATurnedSquareIsCutUprightAgainstTheR
                 ++compared;
             }
         EXPECT_GT(compared, 500);
-        if (std::string(c.note) != "turned 30 degrees") EXPECT_GT(transparent, 500);
+        if (c.position != Point(150, 200)) {
+            EXPECT_GT(transparent, 500);
+        }
     }
 }
 
