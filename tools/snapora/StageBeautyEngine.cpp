@@ -212,7 +212,7 @@ bool stageBeautyEngine(const fs::path& outDir, StageReport& report) {
     RunLoop::main().runUntil([&] { return saved != nullptr; }, 30);
     const ImagePtr base1 = SPXUtility::getBeautyTempImageWithIndex(1);
     report.figures["base1ReadBack"] = base1 != nullptr;
-    if (!base1 || !writePhotoJpeg(*base1, outDir, "beauty-engine-base1.jpg", report)) {
+    if (!base1 || !writeImageJpeg(*base1, outDir, "beauty-engine-base1.jpg", report)) {
         if (report.message.empty()) report.message = "base image 1 was not written or could not be read back";
         return false;
     }

@@ -202,8 +202,9 @@ bool stageText(const fs::path& outDir, StageReport& report) {
     // Next: the photo saved with the text.
     auto kept = canvas->stickerLayers().empty() ? nullptr : canvas->stickerLayers().front();
     canvas->deselectLayer();
+    const auto libraryBefore = libraryPhotoFiles();
     if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
-    if (!writePhotoJpeg(*owner->result, outDir, "text-saved.jpg", report)) return false;
+    if (!copySavedPhoto(libraryBefore, outDir, "text-saved.jpg", report)) return false;
     // A glyph pixel: the darkest pixel of the saved photo inside the stamp's frame.
     auto bitmap = owner->result->CGImage();
     const auto size = canvas->frame().size;

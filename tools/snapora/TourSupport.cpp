@@ -121,6 +121,17 @@ std::vector<std::filesystem::path> libraryPhotoFiles() {
     return files;
 }
 
+bool writeImageJpeg(const Image& image, const std::filesystem::path& outDir, const std::string& name,
+                    StageReport& report) {
+    auto jpeg = platform::graphics::imageJPEGRepresentation(image, 0.95f);
+    if (!jpeg || !writeBytes(outDir / name, *jpeg)) {
+        report.message = "cannot write " + name;
+        return false;
+    }
+    report.files.push_back(name);
+    return true;
+}
+
 bool copySavedPhoto(const std::vector<std::filesystem::path>& before, const std::filesystem::path& outDir,
                     const std::string& name, StageReport& report) {
     std::vector<std::filesystem::path> gained;

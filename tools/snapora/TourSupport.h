@@ -90,6 +90,12 @@ struct EditorOwner : SPXImageEditViewControllerDelegate {
 // the report's message saying so, when no photo came.
 bool tapNextAndWaitForPhoto(SPXImageEditViewController& editor, const EditorOwner& owner, StageReport& report);
 
+// Writes an image the app keeps for itself (not a library photo) as the JPEG (quality 0.95)
+// outDir/name, which joins the report's files; on failure the report's message says so and the
+// answer is NO.
+bool writeImageJpeg(const platform::graphics::Image& image, const std::filesystem::path& outDir,
+                    const std::string& name, StageReport& report);
+
 // The photo files in the photo library's folder now (hidden entries left out).
 std::vector<std::filesystem::path> libraryPhotoFiles();
 // Copies the photo file the library gained since `before` (the file the app itself saved, with
