@@ -56,11 +56,7 @@ Picture part(const Picture& picture, double left, double top, double right, doub
 
 }  // namespace
 
-// Disabled: in the window app the shape crop's shape list stays blank (no row drawn at the
-// strip above its bottom bar) and a tap where the heart's row should be selects nothing, so the
-// stamp is cut with the first shape. Everything else on the road runs through; enable it once
-// the list shows its rows.
-TEST(CropRoads, DISABLED_APhotoStampCutAsAHeartIsPlacedAndSaved) {
+TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
     Road road;
     ASSERT_TRUE(road.error().empty()) << road.error();
     const Picture photo = steps::roadPhoto();
@@ -146,7 +142,6 @@ TEST(CropRoads, DISABLED_APhotoStampCutAsAHeartIsPlacedAndSaved) {
         part(savedSmall, 0.4, 0.4, 0.6, 0.6).difference(part(sourceSmall, 0.4, 0.4, 0.6, 0.6));
     const double awayLeft = part(savedSmall, 0, 0, 0.08, 1).difference(part(sourceSmall, 0, 0, 0.08, 1));
     const double awayRight = part(savedSmall, 0.92, 0, 1, 1).difference(part(sourceSmall, 0.92, 0, 1, 1));
-    std::fprintf(stderr, "CALIBRATE under %.1f left %.1f right %.1f \n", underStamp, awayLeft, awayRight);
     EXPECT_LT(awayLeft, 16) << "the saved photo is not the source away from the stamp";
     EXPECT_LT(awayRight, 16) << "the saved photo is not the source away from the stamp";
     EXPECT_GT(underStamp, std::max(awayLeft, awayRight) + 8)
