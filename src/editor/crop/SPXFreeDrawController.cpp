@@ -73,11 +73,13 @@ void SPXFreeDrawController::setupMenuView(const std::shared_ptr<platform::ui::Vi
     const auto H = platform::ui::Screen::mainScreen()->bounds().size.height;
     auto self0 = std::static_pointer_cast<SPXFreeDrawController>(shared_from_this());
     std::weak_ptr<SPXFreeDrawController> weak0 = self0;
-    // The weight strip lies behind the screen's menu backdrop (tag 89) until it slides up.
+    // The weight strip lies behind the screen's menu backdrop (tag 89) until it slides up. It goes
+    // in just below the backdrop: bringing the backdrop to the front instead would cover the shape
+    // list laid over it, which then shows nothing and takes no tap.
     curveControlMenuView_ = SPXFreeCurveControlView::create(Rect(0, H - 160, W, 0));
     curveControlMenuView_->setHidden(true);
-    parent->addSubview(curveControlMenuView_);
-    if (auto backdrop = parent->viewWithTag(89)) parent->bringSubviewToFront(backdrop);
+    if (auto backdrop = parent->viewWithTag(89)) parent->insertSubview_belowSubview(curveControlMenuView_, backdrop);
+    else parent->addSubview(curveControlMenuView_);
     auto target = [&](const std::shared_ptr<Control>& control, const char* selector, unsigned events,
                       void (SPXFreeDrawController::*action)()) {
         control->addTarget_action_forControlEvents(

@@ -128,6 +128,19 @@ TEST_F(SPXImageShapeCropViewControllerTest, FitsThePhotoAndListsTheShapes) {
     EXPECT_EQ(screen->imageView()->layer()->mask(), screen->cropCanvas()->cropHelper());
 }
 
+// A finger on the strip above the bottom bar reaches the shape list, not the backdrop behind it
+// (nor the curve weight strip, which waits below the backdrop).
+TEST_F(SPXImageShapeCropViewControllerTest, TheShapeListLiesAboveItsBackdropAndTakesTouches) {
+    screen->setDelegate(stampMenu);
+    showAlone();
+    run(0.2);
+    for (float x : {30.0f, 160.0f, 290.0f}) {
+        auto hit = window->hitTest_withEvent(Point(x, 461), nullptr);
+        ASSERT_TRUE(hit) << x;
+        EXPECT_TRUE(hit->isDescendantOfView(screen->tableView().get())) << "a touch at " << x << " misses the list";
+    }
+}
+
 // A square turned 30 degrees, one half off the photo, is cut upright at its unrotated size and
 // matches the photo sampled through the same turn; outside the photo it is transparent.
 TEST_F(SPXImageShapeCropViewControllerTest, ATurnedSquareIsCutUprightAgainstTheReference) {

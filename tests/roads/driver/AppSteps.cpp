@@ -108,11 +108,10 @@ namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
     "SPXLiveFrameController", "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
-    "SPXCollageFreeCanvas", "SPXImageShapeCropViewController", "SPXBorderViewController",
-    "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
+    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
     "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
-    "SPXBeautyImageEditViewController", "SPXImageCropViewController", "SPXCollageImageEditViewController",
+    "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
     "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
 

@@ -286,7 +286,7 @@ void Road::tap(int x, int y) {
     x_->button(false);
 }
 
-void Road::drag(int fromX, int fromY, int toX, int toY, int steps) {
+void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) {
     beforeAction();
     steps = std::max(1, steps);
     x_->movePointer(window_, fromX, fromY);
@@ -296,7 +296,7 @@ void Road::drag(int fromX, int fromY, int toX, int toY, int steps) {
         pause(kFrameSeconds);
         x_->movePointer(window_, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
     }
-    pause(kFrameSeconds);
+    pause(std::max(kFrameSeconds, hold));
     x_->button(false);
 }
 

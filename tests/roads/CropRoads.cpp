@@ -1,0 +1,153 @@
+// The photo-stamp road as a person takes it: a library photo opened in the editor, the stamp
+// segment's Photo button, the same photo picked in the gallery and its viewer's Select, the
+// heart in the shape list, Next, the border step's Done, and the editor's Next saving the photo
+// with the heart-shaped stamp on it. The saved photo differs from the source under the stamp and
+// matches it away from it; no spinner is left turning and no crop screen is reported missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The editor's stamp menu: its five 47 x 59-point buttons from the left (sticker, Photo, draw,
+// undo, trash), 60 points apart at 320 points across.
+constexpr steps::Place kStampMenuPhotoButton{99, 458};
+// The gallery viewer's bottom bar: Select sits where Design does for the editor's own pick.
+constexpr steps::Place kViewerSelectButton = steps::kViewerDesignButton;
+// The shape crop and the border step share their bottom bar (53 points high): Cancel on the
+// left, Next or Done on the right.
+constexpr steps::Place kCropBarRightButton{271, 542};
+// The shape list: 51-point rows running left to right over a 107-point strip above the bar, with
+// 5.5 points before the first row and after the last.
+constexpr Region kShapeStrip{0, 408, 320, 107};
+constexpr int kShapeStripMiddle = 461;
+constexpr double kShapeRow = 51;
+constexpr double kShapeInset = 5.5;
+constexpr int kHeartRow = 8;
+// How far the list is drawn to bring the heart to the screen's middle.
+constexpr int kShapeScroll = 240;
+// The photo on the shape crop, above the strip.
+constexpr Region kShapeCropPhoto{0, 60, 320, 340};
+// Where the activity spinner turns: the screen's centre.
+constexpr Region kSpinnerBox{110, 234, 100, 100};
+constexpr double kSaveLimit = 20;  // seconds from Next to the file in the library
+
+// A part of a picture, given in fractions of its width and height.
+Picture part(const Picture& picture, double left, double top, double right, double bottom) {
+    Picture out;
+    const int x0 = int(left * picture.width), y0 = int(top * picture.height);
+    out.width = std::max(1, int(right * picture.width) - x0);
+    out.height = std::max(1, int(bottom * picture.height) - y0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(picture.at(x0 + x, y0 + y));
+    return out;
+}
+
+}  // namespace
+
+TEST(CropRoads, APhotoStampCutAsAHeartIsPlacedAndSaved) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const Picture photo = steps::roadPhoto();
+    ASSERT_FALSE(photo.empty());
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    // Home's album, the photo, Design: the editor; its segment bar scrolled to the stamp segment.
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorLooksSegment);
+    road.waitForIdle();
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampSegmentAfterScroll);
+    road.waitForIdle();
+    road.step("stamp-menu");
+
+    // Photo: the gallery again; the photo, and Select in its viewer.
+    const Picture editor = road.screen();
+    steps::tap(road, kStampMenuPhotoButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, editor, 5)) << "Photo opened nothing";
+    road.waitForIdle();
+    road.step("stamp-gallery");
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    road.step("stamp-viewer");
+    const Picture viewer = road.screen();
+    steps::tap(road, kViewerSelectButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, viewer, 5)) << "Select opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("shape-crop");
+
+    // The heart is off screen at first: the list drawn left by a finger that stops before it
+    // lifts, so the list stays where the finger left it.
+    road.drag(280, kShapeStripMiddle, 280 - kShapeScroll, kShapeStripMiddle, 60, 0.4);
+    road.waitForStill(kShapeStrip);
+    road.step("shapes-scrolled");
+    const int heartX = int(kShapeInset + kHeartRow * kShapeRow + kShapeRow / 2 - kShapeScroll);
+    const Picture firstShape = road.picture(kShapeCropPhoto);
+    road.tap(heartX, kShapeStripMiddle);
+    EXPECT_TRUE(road.waitForChange(kShapeCropPhoto, firstShape, 0.3)) << "the heart did not replace the first shape";
+    road.step("heart");
+
+    // Next: the border step; Done: back in the editor with the stamp placed.
+    const Picture shapes = road.screen();
+    steps::tap(road, kCropBarRightButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, shapes, 5)) << "Next did not open the border step";
+    road.waitForIdle();
+    road.step("border");
+    const Picture border = road.screen();
+    steps::tap(road, kCropBarRightButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, border, 5)) << "Done did not leave the border step";
+    road.waitForIdle();
+    road.step("stamp-placed");
+    EXPECT_TRUE(road.waitForStill(kSpinnerBox, 10, 1.0)) << "a spinner is still turning over the editor";
+
+    // Next saves the photo with the stamp.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    // The stamp is placed at the photo's centre: there the saved photo is not the source; along
+    // the left and right edges, away from it, it still is.
+    // Compared small, so the wood's grain resampled twice does not count as a change.
+    const Picture savedSmall = pixels->scaled(photo.width / 16, photo.height / 16);
+    const Picture sourceSmall = photo.scaled(photo.width / 16, photo.height / 16);
+    const double underStamp =
+        part(savedSmall, 0.4, 0.4, 0.6, 0.6).difference(part(sourceSmall, 0.4, 0.4, 0.6, 0.6));
+    const double awayLeft = part(savedSmall, 0, 0, 0.08, 1).difference(part(sourceSmall, 0, 0, 0.08, 1));
+    const double awayRight = part(savedSmall, 0.92, 0, 1, 1).difference(part(sourceSmall, 0.92, 0, 1, 1));
+    EXPECT_LT(awayLeft, 16) << "the saved photo is not the source away from the stamp";
+    EXPECT_LT(awayRight, 16) << "the saved photo is not the source away from the stamp";
+    EXPECT_GT(underStamp, std::max(awayLeft, awayRight) + 8)
+        << "the saved photo shows no stamp: " << underStamp << " under it, " << awayLeft << " and " << awayRight << " away";
+
+    EXPECT_TRUE(road.waitForStill(kSpinnerBox, 10, 1.0)) << "a spinner is still turning after the save";
+    road.expectNoLogLine("(SPXImageShapeCropViewController|SPXBorderViewController|SPXImageCropViewController) is not available yet");
+    steps::expectNoUnavailableBuiltScreens(road);
+}
