@@ -1,5 +1,7 @@
 #pragma once
 
+// The drawn box and arrow of a common tooltip (the class and its arrow positions below).
+
 #include <cstdint>
 #include <optional>
 #include <string>
