@@ -79,6 +79,15 @@ void warpSetUp(const std::uint8_t* source, std::uint8_t* destination, int W, int
 
 float powerOf(int level, double factor) { return static_cast<float>(level * factor); }
 
+// One side's push of a face-shape effect: nothing at level 0, else the side's power (and its
+// own dab radius where the effect gives one) and the push from `from` toward `toward`.
+void pushAtLevel(const Frame& f, int level, double factor, Pt from, Pt toward, int steps, int radius = -1) {
+    if (level == 0) return;
+    BeautyEngineWarpSetPower(powerOf(level, factor));
+    if (radius >= 0) BeautyEngineWarpSetRadius(radius);
+    push(f, from, toward, steps);
+}
+
 void copyImage(std::uint8_t* destination, const std::uint8_t* source, int height, int bytesPerRow) {
     if (destination != source) std::memcpy(destination, source, std::size_t(height) * bytesPerRow);
 }
@@ -159,14 +168,8 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimFace) {
     warpSetUp(source, destination, W, H, bpr, r);
     copyImage(destination, source, H, bpr);
     const int steps = static_cast<int>(0.03 * fw);
-    if (level1 != 0) {
-        BeautyEngineWarpSetPower(powerOf(level1, 0.014));
-        push(f, p1, t1, steps);
-    }
-    if (level2 != 0) {
-        BeautyEngineWarpSetPower(powerOf(level2, 0.014));
-        push(f, p2, t2, steps);
-    }
+    pushAtLevel(f, level1, 0.014, p1, t1, steps);
+    pushAtLevel(f, level2, 0.014, p2, t2, steps);
     BeautyEngineWarpRelease();
     return 0;
 }
@@ -197,16 +200,8 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimCheekbones) {
     warpSetUp(source, destination, W, H, bpr, r);
     copyImage(destination, source, H, bpr);
     const int steps = static_cast<int>(0.01 * fw);
-    if (level1 != 0) {
-        BeautyEngineWarpSetPower(powerOf(level1, 0.02));
-        BeautyEngineWarpSetRadius(face.height / 2);
-        push(f, p1, target, steps);
-    }
-    if (level2 != 0) {
-        BeautyEngineWarpSetPower(powerOf(level2, 0.02));
-        BeautyEngineWarpSetRadius(face.height / 2);
-        push(f, p2, target, steps);
-    }
+    pushAtLevel(f, level1, 0.02, p1, target, steps, face.height / 2);
+    pushAtLevel(f, level2, 0.02, p2, target, steps, face.height / 2);
     BeautyEngineWarpRelease();
     return 0;
 }
@@ -241,16 +236,8 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimHead) {
     BeautyEngineWarpSetPower(powerOf(static_cast<int>((level1 + level2) * 0.5), 0.02));
     BeautyEngineWarpSetRadius(crownRadius);
     push(f, s0, t, steps);
-    if (level1 != 0) {
-        BeautyEngineWarpSetPower(powerOf(level1, 0.02));
-        BeautyEngineWarpSetRadius(face.height / 2);
-        push(f, s1, t, steps);
-    }
-    if (level2 != 0) {
-        BeautyEngineWarpSetPower(powerOf(level2, 0.02));
-        BeautyEngineWarpSetRadius(face.height / 2);
-        push(f, s2, t, steps);
-    }
+    pushAtLevel(f, level1, 0.02, s1, t, steps, face.height / 2);
+    pushAtLevel(f, level2, 0.02, s2, t, steps, face.height / 2);
     BeautyEngineWarpRelease();
     return 0;
 }
@@ -278,27 +265,15 @@ BEAUTY_ENGINE_EFFECT(BeautyEngineSlimChin) {
     if (!axis.upright) {
         BeautyEngineWarpSetPower(powerOf(middle, 0.005));
         push(f, B, A, steps);
-        if (level1 != 0) {
-            BeautyEngineWarpSetPower(powerOf(level1, 0.005));
-            push(f, {f.clampX(axis.mid.x + 0.6 * fh * ux(a + 100)), f.clampY(axis.mid.y + 0.6 * fh * uy(a + 100))}, A, steps);
-        }
-        if (level2 != 0) {
-            BeautyEngineWarpSetPower(powerOf(level2, 0.005));
-            push(f, {f.clampX(axis.mid.x + 0.6 * fh * ux(a + 65)), f.clampY(axis.mid.y + 0.6 * fh * uy(a + 65))}, A, steps);
-        }
+        pushAtLevel(f, level1, 0.005, {f.clampX(axis.mid.x + 0.6 * fh * ux(a + 100)), f.clampY(axis.mid.y + 0.6 * fh * uy(a + 100))}, A, steps);
+        pushAtLevel(f, level2, 0.005, {f.clampX(axis.mid.x + 0.6 * fh * ux(a + 65)), f.clampY(axis.mid.y + 0.6 * fh * uy(a + 65))}, A, steps);
     } else {
         const Pt lowest{f.clampX(chin.x + 0.5 * chin.width), f.clampY(chin.y + 1.1 * chin.height)};
         BeautyEngineWarpSetPower(powerOf(middle, 0.005));
         push(f, lowest, {lowest.x, f.clampY(lowest.y - 0.03 * fh)}, steps);
         const Pt mouthCentre{f.clampX(mouth.x + 0.5 * mouth.width), f.clampY(mouth.y + 0.5 * mouth.height)};
-        if (level1 != 0) {
-            BeautyEngineWarpSetPower(powerOf(level1, 0.005));
-            push(f, {f.clampX(chin.x), f.clampY(chin.y + chin.height)}, mouthCentre, steps);
-        }
-        if (level2 != 0) {
-            BeautyEngineWarpSetPower(powerOf(level2, 0.005));
-            push(f, {f.clampX(chin.x + chin.width), f.clampY(chin.y + chin.height)}, mouthCentre, steps);
-        }
+        pushAtLevel(f, level1, 0.005, {f.clampX(chin.x), f.clampY(chin.y + chin.height)}, mouthCentre, steps);
+        pushAtLevel(f, level2, 0.005, {f.clampX(chin.x + chin.width), f.clampY(chin.y + chin.height)}, mouthCentre, steps);
     }
     BeautyEngineWarpRelease();
     return 0;

@@ -386,42 +386,37 @@ void SPXCropCanvas::moveRotationAndScaleControl(Point location) {
     refresh();
 }
 
-void SPXCropCanvas::moveHorizontalScaleControl(Point location) {
-    const CGFloat W = prevBounds_.size.width;
+std::optional<float> SPXCropCanvas::stretchedScale(CGFloat extent, float scale, float otherScale, Point location) {
     const float dot = SPXVector2Dot(Point(location.x - prevPoint_.x, location.y - prevPoint_.y), directionVector_);
-    const double ratio = W != 0 ? (W + 2.0 * dot) / W : 0.0;
-    if (ratio == 0 || scaleY_ == 0 || !std::isfinite(ratio)) return;
-    float x = float(ratio * scaleX_);
-    if (std::fabs(x) < 0.001f) return;
-    const float q = std::fabs(x / scaleY_);
-    if (std::fabs(q - 1) <= 0.05f) {
-        x = x >= 0 ? std::fabs(scaleY_) : -std::fabs(scaleY_);
+    const double ratio = extent != 0 ? (extent + 2.0 * dot) / extent : 0.0;
+    if (ratio == 0 || otherScale == 0 || !std::isfinite(ratio)) return std::nullopt;
+    float stretched = float(ratio * scale);
+    if (std::fabs(stretched) < 0.001f) return std::nullopt;
+    // Within 5% of the other axis the stretch snaps to it (the shape's own proportions) and the
+    // border ticks.
+    if (std::fabs(std::fabs(stretched / otherScale) - 1) <= 0.05f) {
+        stretched = stretched >= 0 ? std::fabs(otherScale) : -std::fabs(otherScale);
         setBorderColorToTick();
     } else {
         setBorderColorToNormal();
     }
-    cropHelper_->setTransform(Transform3D::composing2D(x, scaleY_, 1, rotation_, 0, 0, 0));
-    currentScaleX_ = x;
+    return stretched;
+}
+
+void SPXCropCanvas::moveHorizontalScaleControl(Point location) {
+    const auto x = stretchedScale(prevBounds_.size.width, scaleX_, scaleY_, location);
+    if (!x) return;
+    cropHelper_->setTransform(Transform3D::composing2D(*x, scaleY_, 1, rotation_, 0, 0, 0));
+    currentScaleX_ = *x;
     currentScaleY_ = scaleY_;
     refresh();
 }
 
 void SPXCropCanvas::moveVerticalScaleControl(Point location) {
-    const CGFloat H = prevBounds_.size.height;
-    const float dot = SPXVector2Dot(Point(location.x - prevPoint_.x, location.y - prevPoint_.y), directionVector_);
-    const double ratio = H != 0 ? (H + 2.0 * dot) / H : 0.0;
-    if (ratio == 0 || scaleX_ == 0 || !std::isfinite(ratio)) return;
-    float y = float(ratio * scaleY_);
-    if (std::fabs(y) < 0.001f) return;
-    const float q = std::fabs(y / scaleX_);
-    if (std::fabs(q - 1) <= 0.05f) {
-        y = y >= 0 ? std::fabs(scaleX_) : -std::fabs(scaleX_);
-        setBorderColorToTick();
-    } else {
-        setBorderColorToNormal();
-    }
-    cropHelper_->setTransform(Transform3D::composing2D(scaleX_, y, 1, rotation_, 0, 0, 0));
+    const auto y = stretchedScale(prevBounds_.size.height, scaleY_, scaleX_, location);
+    if (!y) return;
+    cropHelper_->setTransform(Transform3D::composing2D(scaleX_, *y, 1, rotation_, 0, 0, 0));
     currentScaleX_ = scaleX_;
-    currentScaleY_ = y;
+    currentScaleY_ = *y;
     refresh();
 }

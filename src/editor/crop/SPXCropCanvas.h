@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Object.h"
@@ -112,6 +113,9 @@ private:
     void refresh();
     void moveHelper(Point location);
     void moveRotationAndScaleControl(Point location);
+    // The scale a one-axis stretch handle gives along an axis of the given extent, or nothing when
+    // the drag would collapse or invert the shape.
+    std::optional<float> stretchedScale(CGFloat extent, float scale, float otherScale, Point location);
     void moveHorizontalScaleControl(Point location);
     void moveVerticalScaleControl(Point location);
     void endTouches();
