@@ -46,17 +46,18 @@ TEST(ShotRoad, ShutterAndVolumeKeyShotsReachTheLibraryAndTheRecentPhotoButton) {
         {"F2", [&] { road.key(XK_F2); }},
     };
     std::size_t expected = 0;
-    Picture before = empty;
     for (const auto& [name, press] : presses) {
         SCOPED_TRACE(name);
         press();
         ++expected;
         EXPECT_TRUE(untilLibraryHas(road, expected)) << "the shot did not reach the library within " << kShotLimit << " s";
         // The button shows the new shot (the camera's warm picture) without leaving the camera.
-        EXPECT_TRUE(road.waitForChange(kRecentThumbnail, before, 5, kShotLimit)) << "the recent-photo button kept its picture";
+        // The first shot replaces the empty button; a second shot of the same still scene may
+        // give the same thumbnail, so from then on only its picture is checked.
+        if (expected == 1)
+            EXPECT_TRUE(road.waitForChange(kRecentThumbnail, empty, 5, kShotLimit)) << "the recent-photo button kept its picture";
         const auto mean = road.picture(kRecentThumbnail).meanColour();
         EXPECT_GT(mean[0], mean[2] + 20) << "the recent-photo button does not show the shot";
-        before = road.picture(kRecentThumbnail);
         road.step(std::string("shot-") + name);
     }
     EXPECT_EQ(road.libraryPhotos().size(), 2u);
