@@ -680,11 +680,15 @@ void CaptureDevice::setSubjectAreaChangeMonitoringEnabled(bool enabled) {
     subjectAreaMonitoring_ = enabled;
 }
 
-bool CaptureDevice::reportSubjectAreaChangeForTesting() {
+bool CaptureDevice::reportSubjectAreaChange() {
     if (!isSubjectAreaChangeMonitoringEnabled()) return false;
     foundation::NotificationCenter::defaultCenter().post(
         foundation::Notification::withObject(kAVCaptureDeviceSubjectAreaDidChangeNotification, shared_from_this()));
     return true;
+}
+
+void CaptureDevice::reportDeviceMoved() {
+    for (const auto& device : devices()) device->reportSubjectAreaChange();
 }
 
 // ---- Observation, source, capabilities ----

@@ -22,7 +22,7 @@
 //   auto or continuous mode starts an adjustment that reports YES, then NO 0.3 s later on the
 //   dispatch clock, each change with the phone's change dictionary {"kind": 1, "old", "new"};
 // - the subject-area-did-change notification (object: the device), posted by
-//   reportSubjectAreaChangeForTesting while monitoring is on.
+//   reportSubjectAreaChange while monitoring is on (the window's F4 moves the phone).
 // Stand-in additions: each camera looks at a FrameSource (a synthetic scene by default, or the
 //   photo or folder named by SNAPORA_CAMERA_SOURCE, or the webcam of "v4l2:DEVICE"); the
 //   observable key "frameSource" reports a change of source. Capabilities can be replaced by
@@ -259,8 +259,11 @@ public:
     void setAutomaticallyEnablesLowLightBoostWhenAvailable(bool enables);
     bool isSubjectAreaChangeMonitoringEnabled() const;
     void setSubjectAreaChangeMonitoringEnabled(bool enabled);
-    // Posts the subject-area-did-change notification when monitoring is on; answers whether it did.
-    bool reportSubjectAreaChangeForTesting();
+    // The scene in front of the camera changed (the phone was moved): posts the
+    // subject-area-did-change notification when monitoring is on; answers whether it did.
+    bool reportSubjectAreaChange();
+    // The phone was moved: every camera that monitors its subject area reports the change.
+    static void reportDeviceMoved();
 
     // ---- Observation ----
     // Calls observer with the change dictionary whenever the value at keyPath changes, until the

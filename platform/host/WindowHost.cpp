@@ -9,6 +9,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/capture/CaptureDevice.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -361,6 +362,9 @@ void WindowHost::keyDown(int key, bool repeat) {
     case SDLK_F3:
     case SDLK_VOLUMEDOWN:
         system::VolumeButtonWatcher::press(system::VolumeButton::Down);
+        break;
+    case SDLK_F4:
+        capture::CaptureDevice::reportDeviceMoved();
         break;
     default:
         break;

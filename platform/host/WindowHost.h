@@ -21,7 +21,8 @@
 //   keys (repeating as on a desktop). F1 is the home button: the app resigns active and enters
 //   the background (the window shows the last frame darkened and takes no touches); F1 again
 //   brings it to the foreground and active. F2 or the volume-up key presses volume up, F3 or
-//   volume-down volume down. F1 to F3 act once per press (repeats are dropped). Other keys: nothing.
+//   volume-down volume down. F4 moves the phone: the cameras watching their subject area report
+//   a change. F1 to F4 act once per press (repeats are dropped). Other keys: nothing.
 // - closing the window calls the close handler once; losing the display the display-lost handler.
 // Bad input: no display, SDL failing, or a zoom outside 0.5 to 4: open() answers nullptr and the
 //   reason in one line.

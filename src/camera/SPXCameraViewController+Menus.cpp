@@ -510,10 +510,7 @@ void SPXCameraViewController::FXController_didChangeOutFocusType(std::int32_t ty
             const bool front = camManager_->cameraPosition() == platform::capture::CaptureDevicePosition::Front;
             camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(
                 1, 1, SPXCameraViewfinderGestures::pointOfInterestForPoint(centre, captureView_->bounds().size, aperture, front), false);
-            if (cameraFocusView_) {
-                cameraFocusView_->setCenter(overlay->centerPointInOutfocusView());
-                cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 1);
-            }
+            beginFocusAnimationWithPoint_focusType(captureView_->convertPoint_fromView(overlay->centerPointInOutfocusView(), view().get()), 1);
         }
     } else if (type == -1) {
         changeToContinuousAutoFocus();

@@ -405,10 +405,21 @@ void SPXCameraViewController::focusToPoint_focusType(platform::graphics::Point p
             SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
         camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(1, 1, interest, true);
     }
-    if (cameraFocusView_) {
-        cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
-        cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), focusType);
-    }
+    beginFocusAnimationWithPoint_focusType(point, focusType);
+}
+
+void SPXCameraViewController::beginFocusAnimationWithPoint_focusType(Point point, int focusType) {
+    if (!cameraFocusView_ || !captureView_ || isShowingShutter()) return;
+    const Point onScreen = captureView_->convertPoint_toView(point, view().get());
+    if (statusManager_->oneTouchMode() == 1) cameraFocusView_->setCenter(onScreen);
+    cameraFocusView_->showFocusView(true);
+    cameraFocusView_->beginFocusAnimationWithPoint_focusType(onScreen, focusType);
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(cameraFocusView_.get(), "hideFocusView");
+    std::weak_ptr<SPXCameraFocusView> mark = cameraFocusView_;
+    loop.performAfterDelay(cameraFocusView_.get(), "hideFocusView", [mark] {
+        if (auto view = mark.lock()) view->hideFocusView();
+    }, focusType == 1 ? 2.25 : 1.1);
 }
 
 void SPXCameraViewController::liveController_didChangeDecoStatus(SPXLiveController*, bool decorated) {
@@ -1815,10 +1826,7 @@ void SPXCameraViewController::changeToContinuousAutoFocus() {
         interest = SPXCameraViewfinderGestures::pointOfInterestForPoint(point, captureView_->bounds().size, aperture, front);
     }
     camManager_->focusWithMode_exposeMode_devicePoint_monitorSubjectAreaChange(2, 2, interest, false);
-    if (cameraFocusView_) {
-        cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
-        cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 0);
-    }
+    beginFocusAnimationWithPoint_focusType(point, 0);
 }
 
 void SPXCameraViewController::subjectAreaDidChange() { changeToContinuousAutoFocus(); }
@@ -1830,9 +1838,7 @@ void SPXCameraViewController::cameraManager_didChangeAdjustingFocus(SPXCamManage
     if (camera->focusMode() != platform::capture::CaptureFocusMode::ContinuousAutoFocus) return;
     const auto found = change.find(platform::capture::kKeyValueChangeNewKey);
     if (found == change.end() || found->second.integerValue() != 1 || !cameraFocusView_->isHidden()) return;
-    const Point point = continuousFocusViewPoint();
-    cameraFocusView_->setCenter(captureView_->convertPoint_toView(point, view().get()));
-    cameraFocusView_->beginFocusAnimationWithPoint_focusType(cameraFocusView_->center(), 0);
+    beginFocusAnimationWithPoint_focusType(continuousFocusViewPoint(), 0);
 }
 
 // ---- One-touch focus ---------------------------------------------------------------------------

@@ -440,6 +440,10 @@ public:
     float liveZoomScale() override;
     // Focus and exposure at a capture-view point (type 1 a tap, 2 the one-touch pointer at rest).
     void focusToPoint_focusType(Point point, int focusType) override;
+    // Shows the focus mark closing in on a point of the capture view (types 0 automatic, 1 tap,
+    // 2 the one-touch pointer) and hides it again 1.1 s (2.25 s after a tap) later; nothing while
+    // the shutter curtain shows.
+    void beginFocusAnimationWithPoint_focusType(Point point, int focusType);
     int outFocusingType() override;
     const std::shared_ptr<SPXCameraViewfinderGestures>& viewfinderGestures() const { return viewfinderGestures_; }
 

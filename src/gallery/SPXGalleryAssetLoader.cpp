@@ -62,12 +62,13 @@ void SPXGalleryAssetLoader::scheduleAutoLoad() {
 SPXGalleryPHAssetLoader::SPXGalleryPHAssetLoader()
     : fetchQueue_(platform::dispatch::DispatchQueue::createSerial("gallery.recentasset")) {}
 
-std::shared_ptr<Asset> SPXGalleryPHAssetLoader::newestPhoto() {
+std::shared_ptr<Asset> SPXGalleryPHAssetLoader::newestPhoto(std::string* momentIdentifier) {
     platform::photos::FetchOptions momentOptions;
     momentOptions.sortByStartDateAscending = true;
     auto moments = AssetCollection::fetchMomentsWithOptions(&momentOptions);
     auto last = moments ? moments->lastObject() : nullptr;
     if (!last) return nullptr;
+    if (momentIdentifier) *momentIdentifier = last->localIdentifier();
     auto options = SPXAsset::defaultFetchOptions();
     options.sortByCreationDateAscending = true;
     auto photos = Asset::fetchAssetsInAssetCollection_options(*last, &options);

@@ -89,7 +89,8 @@ public:
 
     void loadRecentAssets() override;
     // The newest photo: the last of the last moment, both by date; nullptr without moments.
-    static std::shared_ptr<platform::photos::Asset> newestPhoto();
+    // momentIdentifier, when given, receives the local identifier of that moment.
+    static std::shared_ptr<platform::photos::Asset> newestPhoto(std::string* momentIdentifier = nullptr);
     const std::shared_ptr<platform::dispatch::DispatchQueue>& fetchQueue() const { return fetchQueue_; }
 
 private:

@@ -1,6 +1,8 @@
 #include "gallery/SPXGalleryImagePickerController.h"
 
 #include "gallery/SPXGalleryAlbumsViewController.h"
+#include "gallery/SPXAsset.h"
+#include "gallery/SPXGalleryAssetLoader.h"
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryPhotoViewController.h"
@@ -69,8 +71,13 @@ std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::c
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXGalleryImagePickerController::createPhotoViewController() {
-    // The remembered photo shown alone; the grid below moves the viewer onto its album once loaded.
+    // The remembered photo shown alone, else the newest photo of the library (the camera's
+    // recent-photo button); the grid below moves the viewer onto its album once loaded.
     auto asset = SPXGalleryConfigManager::lastInfo()->asset();
+    if (!asset || !asset->originalAsset()) {
+        std::string moment;
+        if (auto newest = SPXGalleryPHAssetLoader::newestPhoto(&moment)) asset = std::make_shared<SPXAsset>(newest, moment);
+    }
     if (!asset || !asset->originalAsset()) {
         platform::foundation::log("SPXGalleryImagePickerController: no photo to show, the stack ends with the thumbnails");
         return nullptr;

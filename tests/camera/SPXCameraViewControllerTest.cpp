@@ -1490,14 +1490,31 @@ TEST_F(SPXCameraViewControllerTest, ATapFocusReturnsToContinuousFocusWhenTheScen
     waitForLiveChain();
     auto device = camera->camManager()->inputCamera();
     ASSERT_TRUE(device);
+    auto mark = camera->cameraFocusView();
+    ASSERT_TRUE(mark);
     camera->focusToPoint_focusType({100, 100}, 1);
     EXPECT_EQ(device->focusMode(), platform::capture::CaptureFocusMode::AutoFocus);
     EXPECT_TRUE(device->isSubjectAreaChangeMonitoringEnabled());
-    ASSERT_TRUE(device->reportSubjectAreaChangeForTesting());
+    // The tap's mark shows at the tapped point and goes 2.25 s later.
+    EXPECT_FALSE(mark->isHidden());
+    const Point tapped = camera->captureView()->convertPoint_toView({100, 100}, camera->view().get());
+    EXPECT_EQ(mark->layer()->position(), tapped);
+    RunLoop::main().runFor(2.0);
+    EXPECT_FALSE(mark->isHidden());
+    RunLoop::main().runFor(0.4);
+    EXPECT_TRUE(mark->isHidden());
+    ASSERT_TRUE(device->reportSubjectAreaChange());
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(device->focusMode(), platform::capture::CaptureFocusMode::ContinuousAutoFocus);
     EXPECT_FALSE(device->isSubjectAreaChangeMonitoringEnabled());
     EXPECT_EQ(device->focusPointOfInterest(), Point(0.5f, 0.5f));
+    // Continuous focus's mark shows at the preview's centre, for 1.1 s.
+    EXPECT_FALSE(mark->isHidden());
+    const auto bounds = camera->captureView()->bounds();
+    EXPECT_EQ(mark->layer()->position(),
+              camera->captureView()->convertPoint_toView({bounds.size.width / 2, bounds.size.height / 2}, camera->view().get()));
+    RunLoop::main().runFor(1.2);
+    EXPECT_TRUE(mark->isHidden());
 }
 
 TEST_F(SPXCameraViewControllerTest, AViewfinderTapFocusesOnlyOnThePreviewWithNoMenuOpen) {

@@ -2,6 +2,8 @@
 // list and the grid, a tap picks, a multi-pick across two albums stops at its limit, no reload
 // under a pressed thumbnail, access refused or undecided, the albums rows and the preheat band.
 #include <gtest/gtest.h>
+#include <thread>
+#include <chrono>
 
 #include "GalleryFixtures.h"
 #include "gallery/SPXGalleryAlbumCell.h"
@@ -194,6 +196,27 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(info->hasAsset());
     EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
     EXPECT_EQ(door->imagePickerController(), p);
+}
+
+// The camera's recent-photo button: no remembered photo, the gallery opens on the newest photo
+// of the library in the viewer, with the thumbnails of all photos below it.
+TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writeBytes(platform::photos::PhotoStore::defaultRoot() / "Pets" / "newest.jpg", makeJpeg(200, 300));
+    door->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config(), nullptr, -1, false, true);
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] {
+            run(0.5);
+            return picker() != nullptr;
+        },
+        5));
+    ASSERT_EQ(picker()->viewControllers().size(), 3u);
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto shown = viewer->currentAsset();
+    ASSERT_TRUE(shown && shown->originalAsset());
+    EXPECT_EQ(shown->originalAsset()->pixelWidth(), 200);
+    EXPECT_EQ(shown->originalAsset()->pixelHeight(), 300);
 }
 
 TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) {

@@ -195,11 +195,11 @@ TEST_F(CaptureDeviceTest, SubjectAreaChangeIsPostedOnlyWhileMonitored) {
         kAVCaptureDeviceSubjectAreaDidChangeNotification, back.get(),
         [&](const platform::foundation::Notification& note) { posted += note.object == back ? 1 : 100; });
 
-    EXPECT_FALSE(back->reportSubjectAreaChangeForTesting());
+    EXPECT_FALSE(back->reportSubjectAreaChange());
     ASSERT_FALSE(back->lockForConfiguration());
     back->setSubjectAreaChangeMonitoringEnabled(true);
     back->unlockForConfiguration();
-    EXPECT_TRUE(back->reportSubjectAreaChangeForTesting());
+    EXPECT_TRUE(back->reportSubjectAreaChange());
     EXPECT_EQ(posted, 1);
 }
 

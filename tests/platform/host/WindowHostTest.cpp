@@ -9,11 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/FormatDescription.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/WindowHost.h"
+
+#include "platform/capture/CaptureDevice.h"
 #include "platform/system/VolumeButtonWatcher.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -337,7 +341,8 @@ public:
 }  // namespace
 
 // Keys: text reaches a focused field's delegate one character at a time, Return and Backspace
-// press those keys; F2 runs the volume watcher's block once per press; F1 twice sends the app
+// press those keys; F2 runs the volume watcher's block once per press; F4 (the phone moved)
+// reports a subject-area change from the camera that watches for one; F1 twice sends the app
 // to the background (the window darkens and takes no touches) and back, in the phone's order.
 TEST_F(WindowHostTest, KeysTypeTextAndPressTheButtons) {
     window->setBackgroundColor(Color::rgb(0.8, 0.4, 0.2));
@@ -372,6 +377,23 @@ TEST_F(WindowHostTest, KeysTypeTextAndPressTheButtons) {
     EXPECT_TRUE(pump(1.0, [&] { return presses >= 3; }));
     pump(0.1);
     EXPECT_EQ(presses, 3);
+
+    auto camera = platform::capture::CaptureDevice::defaultDeviceWithMediaType(platform::capture::kAVMediaTypeVideo);
+    ASSERT_TRUE(camera);
+    std::vector<const platform::foundation::Object*> moved;
+    auto subjectToken = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::capture::kAVCaptureDeviceSubjectAreaDidChangeNotification, nullptr,
+        [&moved](const platform::foundation::Notification& note) { moved.push_back(note.object.get()); });
+    tapKey(XK_F4);  // nobody watches yet: nothing is reported
+    pump(0.2);
+    EXPECT_TRUE(moved.empty());
+    ASSERT_FALSE(camera->lockForConfiguration());
+    camera->setSubjectAreaChangeMonitoringEnabled(true);
+    camera->unlockForConfiguration();
+    tapKey(XK_F4);
+    EXPECT_TRUE(pump(1.0, [&] { return !moved.empty(); }));
+    EXPECT_EQ(moved, (std::vector<const platform::foundation::Object*>{camera.get()}));
+    platform::capture::CaptureDevice::resetForTesting();
 
     auto& application = ui::Application::sharedApplication();
     application.simulateDidBecomeActive();
