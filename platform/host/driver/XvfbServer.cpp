@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -130,6 +131,96 @@ void XvfbServer::key(unsigned long keysym, bool down) const {
 void XvfbServer::tapKey(unsigned long keysym) const {
     key(keysym, true);
     key(keysym, false);
+}
+
+namespace {
+
+// The code points of UTF-8 text; nullopt when it is not UTF-8.
+std::optional<std::vector<char32_t>> codePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return std::nullopt;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            point = (point << 6) | (next & 0x3F);
+        }
+        points.push_back(point);
+        i += static_cast<std::size_t>(length);
+    }
+    return points;
+}
+
+}  // namespace
+
+namespace {
+
+KeySym keysymOf(char32_t point) { return point < 0x100 ? KeySym(point) : KeySym(0x1000000 | point); }
+
+// The key whose first level gives the symbol; 0 when none does.
+KeyCode keyTyping(Display* d, KeySym symbol) {
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    if (!map) return 0;
+    KeyCode found = 0;
+    for (int code = minCode; code <= maxCode && !found; ++code)
+        if (map[(code - minCode) * perCode] == symbol) found = static_cast<KeyCode>(code);
+    XFree(map);
+    return found;
+}
+
+}  // namespace
+
+bool XvfbServer::addKeys(const std::string& text) const {
+    if (!connection_) return false;
+    const auto points = codePoints(text);
+    if (!points) return false;
+    Display* d = dpy(connection_);
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    if (!map) return false;
+    std::vector<KeyCode> spare;
+    for (int code = minCode; code <= maxCode; ++code) {
+        bool empty = true;
+        for (int k = 0; k < perCode; ++k) empty = empty && map[(code - minCode) * perCode + k] == NoSymbol;
+        if (empty) spare.push_back(static_cast<KeyCode>(code));
+    }
+    XFree(map);
+    std::size_t used = 0;
+    for (char32_t point : *points) {
+        const KeySym symbol = keysymOf(point);
+        if (keyTyping(d, symbol)) continue;
+        if (used == spare.size()) return false;
+        // Both levels carry the character, so no modifier is needed.
+        KeySym levels[2] = {symbol, symbol};
+        XChangeKeyboardMapping(d, spare[used++], 2, levels, 1);
+        XSync(d, False);
+    }
+    return true;
+}
+
+bool XvfbServer::typeText(const std::string& text) const {
+    if (!connection_) return false;
+    const auto points = codePoints(text);
+    if (!points) return false;
+    Display* d = dpy(connection_);
+    std::vector<KeyCode> keys;
+    for (char32_t point : *points) {
+        const KeyCode code = keyTyping(d, keysymOf(point));
+        if (!code) return false;
+        keys.push_back(code);
+    }
+    for (KeyCode code : keys) {
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+    }
+    return true;
 }
 
 std::optional<std::vector<std::uint32_t>> XvfbServer::windowPixels(unsigned long window, int width,

@@ -43,6 +43,14 @@ public:
     // A key (an X keysym, <X11/keysym.h>) down or up; tapKey does both.
     void key(unsigned long keysym, bool down) const;
     void tapKey(unsigned long keysym) const;
+    // Puts the characters of UTF-8 text that no key types yet (other scripts, emoji, capitals)
+    // on spare keys of the server's keyboard, one each, both levels. Call it before the window's
+    // program starts: a program reads the keyboard's mapping once and is not told of changes.
+    // False for text that is not UTF-8 or when the spare keys run out.
+    bool addKeys(const std::string& text) const;
+    // Types UTF-8 text, one key press and release per character; false (typing nothing) when a
+    // character has no key of its own (see addKeys).
+    bool typeText(const std::string& text) const;
     // The window's top-left width x height pixels, row by row, as 0xRRGGBB; nullopt when they
     // cannot be read (the window is not shown, or the server is gone).
     std::optional<std::vector<std::uint32_t>> windowPixels(unsigned long window, int width, int height) const;

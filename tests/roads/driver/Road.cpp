@@ -209,6 +209,10 @@ bool Road::launch() {
     if (app_ && app_->isRunning()) return true;
     ++launches_;
     fs::remove(directory_ / "trace.jsonl");
+    if (!x_->addKeys(options_.typedCharacters)) {
+        error_ = "the keyboard has no keys left for the characters to type";
+        return false;
+    }
     snapora::tools::ChildProcess::Options child;
     child.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
     child.arguments = {"--window", "--zoom", "1", "--trace", (directory_ / "trace.jsonl").string()};
@@ -319,6 +323,11 @@ void Road::pinch(int fromDistance, int toDistance, int steps) {
 void Road::key(unsigned long keysym) {
     beforeAction();
     x_->tapKey(keysym);
+}
+
+bool Road::type(const std::string& text) {
+    beforeAction();
+    return x_->typeText(text);
 }
 
 Road::Idle Road::lastIdle() const {

@@ -68,6 +68,9 @@ public:
     struct Options {
         bool servers = true;                              // false: --offline, no server started
         std::map<std::string, std::string> environment;  // more for the app
+        // Characters the road types beyond the keyboard's own (other scripts, emoji, capitals):
+        // given keys of their own before the app starts, since it reads the keyboard once.
+        std::string typedCharacters;
     };
 
     Road();
@@ -97,6 +100,9 @@ public:
     void pinch(int fromDistance, int toDistance, int steps = 12);
     // A key by X keysym (XK_F1, XK_F2, ...).
     void key(unsigned long keysym);
+    // Types UTF-8 text on the keyboard, one key press per character; false, typing nothing, when
+    // a character has no key (not a plain key's first level nor in Options::typedCharacters).
+    bool type(const std::string& text);
 
     // ---- Waits ----
     // The app wrote an "idle" line for a frame newer than any before the last action, or made
