@@ -548,8 +548,11 @@ void ScrollView::setZoomScale_animated(CGFloat scale, bool animated) {
         startMotion(MotionKind::ZoomAnimation, target, scale, kScrollAnimationDuration);
         return;
     }
+    // Setting the scale it already has zooms nothing and tells the delegate nothing.
+    const CGFloat before = zoomScale_;
     applyZoomScale(scale);
     setContentOffset(clampedOffset(unclamped));
+    if (zoomScale_ == before) return;
     if (auto d = delegate()) d->scrollViewDidZoom(*this);
 }
 

@@ -446,6 +446,11 @@ TEST_F(SPXImageEditViewControllerTest, ZoomBoxStepsTheCanvasAndNextZoomsBack) {
     editor->resetZoomScale(true);
     run(0.5);
     EXPECT_FLOAT_EQ(scroll->zoomScale(), 1.0f);
+    // A tool that resets the zoom already at 1 (the text tool opening its pages) shows no label.
+    run(1.5);
+    editor->resetZoomScale_animated(false, false);
+    run(2.0);
+    EXPECT_TRUE(editor->zoomScaleLabel()->isHidden() || editor->zoomScaleLabel()->alpha() == 0);
 }
 
 TEST_F(SPXImageEditViewControllerTest, TheOutFocusOverlayFollowsTheCropAndADoubleTapWorksFitAndFill) {

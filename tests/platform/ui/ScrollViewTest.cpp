@@ -229,6 +229,13 @@ TEST_F(ScrollViewTest, PinchZoomsAroundTheFingersAndSpringsBackIntoTheLimits) {
             EXPECT_GT(largest, 4.0f);  // bounced beyond before springing back
         }
     }
+    // A programmatic zoom tells the delegate only when the scale changes.
+    scroll->setZoomScale(1);
+    recorder->zooms = 0;
+    scroll->setZoomScale_animated(1, false);
+    EXPECT_EQ(recorder->zooms, 0);
+    scroll->setZoomScale_animated(2, false);
+    EXPECT_EQ(recorder->zooms, 1);
     // Zooming in at the centre keeps the point under the fingers in place.
     scroll->setZoomScale(1);
     EventInjector::pinch({160, 240}, 100, 200);
