@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -139,4 +140,59 @@ TEST(KillSafetyTest, FilesSavedInALoopSurviveSIGKILLAtRandomMoments) {
     }
     // Most kills fell while saving was under way, not before the first round ended.
     EXPECT_GT(killsAfterASave, kKills / 2);
+}
+
+// A full disk while saving: each writer reports the failure and the file it would have replaced
+// keeps what it held; no temporary file is left taking the space. The disk is a tmpfs of 1 MB,
+// mounted where the machine lets the test mount one (as root), filled up with a filler file.
+TEST(KillSafetyTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    const fs::path folder = snapora::testing::makeTempDir("full-disk");
+    if (::geteuid() != 0 || snapora::testing::runCommand("mount -t tmpfs -o size=1m tmpfs '" + folder.string() + "' 2>&1").status != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        fs::path folder;
+        ~Unmount() { snapora::testing::runCommand("umount '" + folder.string() + "'"); }
+    } unmount{folder};
+
+    const Files files{folder / "photo.jpg", folder / "state.plist", folder / "model.archive"};
+    const auto jpeg = platform::graphics::JpegCodec::encode(*platform::graphics::Bitmap::createFilled(32, 24, 0xFF336699u), 0.8);
+    ASSERT_TRUE(jpeg);
+    ASSERT_TRUE(FileManager::defaultManager().writeDataAtomically(files.photo.string(), *jpeg));
+    const Value first(Dictionary{{"round", std::int64_t{1}}, {"padding", std::string(100, 'x')}});
+    ASSERT_FALSE(ImageMetadata::writeFile(files.photo, {{"{TIFF}", Dictionary{{"Software", "round 1"}}}}));
+    ASSERT_TRUE(PropertyListSerialization::writeToFile_atomically(first, files.plist.string(), true, PropertyListFormat::Binary));
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject_toFile(first, files.archive.string()));
+
+    // The rest of the disk taken, but for a few hundred bytes.
+    {
+        std::FILE* filler = std::fopen((folder / ".filler").c_str(), "wb");
+        ASSERT_TRUE(filler);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        fs::resize_file(folder / ".filler", fs::file_size(folder / ".filler") - 512);
+    }
+
+    const std::string big(64 * 1024, 'y');
+    const Value second(Dictionary{{"round", std::int64_t{2}}, {"padding", big}});
+    EXPECT_TRUE(ImageMetadata::writeFile(files.photo, {{"{TIFF}", Dictionary{{"Software", "round 2"}}},
+                                                       {"{Exif}", Dictionary{{"UserComment", big}}}}))
+        << "the photo's metadata write reported success on a full disk";
+    EXPECT_FALSE(PropertyListSerialization::writeToFile_atomically(second, files.plist.string(), true, PropertyListFormat::Binary));
+    EXPECT_FALSE(KeyedArchiver::archiveRootObject_toFile(second, files.archive.string()));
+
+    // Every file still holds round 1, whole, for the readers we did not write too.
+    const auto photo = snapora::testing::runCommand("exiftool -q -q -s3 -Software '" + files.photo.string() + "' 2>&1");
+    EXPECT_EQ(photo.status, 0) << photo.output;
+    EXPECT_EQ(photo.output.substr(0, photo.output.find('\n')), "round 1");
+    expectPlistutilReads(files.plist);
+    expectPlistutilReads(files.archive);
+    EXPECT_EQ(roundIn(PropertyListSerialization::propertyListWithData(*FileManager::defaultManager().contentsAtPath(files.plist.string()))), 1);
+    EXPECT_EQ(roundIn(KeyedUnarchiver::unarchiveValueWithFile(files.archive.string())), 1);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == ".filler" || name == "photo.jpg" || name == "state.plist" || name == "model.archive")
+            << "left behind: " << name;
+    }
 }
