@@ -8,6 +8,7 @@
 
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/HTTPCookieStorage.h"
+#include "platform/net/HTTPHeaderParser.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/Reachability.h"
@@ -64,10 +65,7 @@ struct URLLoader::Transfer {
     std::int64_t expectedUpload = -1;
     curl_off_t uploaded = 0;
 
-    int status = 0;
-    HTTPHeaderFields headers;
-    std::vector<std::string> setCookieLines;
-    bool headersDone = false;
+    HTTPHeaderParser head;
 
     explicit Transfer(URLRequest r) : request(std::move(r)) {}
     ~Transfer() {
@@ -79,43 +77,7 @@ struct URLLoader::Transfer {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
         transfer->owner->touch();
-        std::string_view line(bytes, length);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-        if (line.starts_with("HTTP/")) {
-            // A status line starts a new answer (after an interim 1xx one).
-            transfer->status = 0;
-            transfer->headers.clear();
-            transfer->setCookieLines.clear();
-            transfer->headersDone = false;
-            const auto space = line.find(' ');
-            if (space != std::string_view::npos) {
-                int status = 0;
-                for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) status = status * 10 + (line[i] - '0');
-                transfer->status = status;
-            }
-            return length;
-        }
-        if (line.empty()) {
-            if (transfer->status >= 200 && !transfer->headersDone) {
-                transfer->headersDone = true;
-                transfer->owner->transferDidReceiveHeaders();
-            }
-            return length;
-        }
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0 || line.front() == ' ' || line.front() == '\t') return length;
-        std::string name(line.substr(0, colon));
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        if (lowercase(name) == "set-cookie") transfer->setCookieLines.emplace_back(value);
-        auto found = transfer->headers.find(name);
-        if (found == transfer->headers.end()) {
-            transfer->headers.emplace(std::move(name), std::string(value));
-        } else {
-            found->second += ", ";
-            found->second += value;
-        }
+        if (transfer->head.addLine(std::string_view(bytes, length))) transfer->owner->transferDidReceiveHeaders();
         return length;
     }
 
@@ -220,7 +182,7 @@ struct URLLoader::Transfer {
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
     }
 
-    HTTPURLResponse response() const { return HTTPURLResponse(request.URL(), status, headers); }
+    HTTPURLResponse response() const { return HTTPURLResponse(request.URL(), head.status(), head.headers()); }
 };
 
 std::shared_ptr<URLLoader> URLLoader::create(URLRequest request, std::shared_ptr<URLLoaderClient> client) {
@@ -339,11 +301,11 @@ void URLLoader::transferDidReceiveHeaders() {
     if (cancelled_ || done_) return;
     Transfer& transfer = *transfer_;
     const HTTPURLResponse response = transfer.response();
-    if (request_.HTTPShouldHandleCookies() && !transfer.setCookieLines.empty()) {
+    if (request_.HTTPShouldHandleCookies() && !transfer.head.setCookieLines().empty()) {
         HTTPCookieStorage::sharedHTTPCookieStorage().setCookies_forURL_mainDocumentURL(
-            HTTPCookie::cookiesWithSetCookieLines(transfer.setCookieLines, request_.URL()), request_.URL(), std::nullopt);
+            HTTPCookie::cookiesWithSetCookieLines(transfer.head.setCookieLines(), request_.URL()), request_.URL(), std::nullopt);
     }
-    if (isRedirectStatus(transfer.status) && response.valueForHTTPHeaderField("Location")) {
+    if (isRedirectStatus(transfer.head.status()) && response.valueForHTTPHeaderField("Location")) {
         pendingRedirect_ = response;
         return;
     }
@@ -352,7 +314,7 @@ void URLLoader::transferDidReceiveHeaders() {
 
 void URLLoader::transferDidReceiveBody(const char* bytes, std::size_t count) {
     touch();
-    if (cancelled_ || done_ || count == 0 || !transfer_->headersDone) return;
+    if (cancelled_ || done_ || count == 0 || !transfer_->head.isComplete()) return;
     if (pendingRedirect_) {
         const std::size_t room = kMaximumRedirectBody - std::min(kMaximumRedirectBody, redirectBody_.size());
         redirectBody_.insert(redirectBody_.end(), bytes, bytes + std::min(room, count));
@@ -377,7 +339,7 @@ void URLLoader::transferDidComplete(int curlCode) {
         curl_easy_getinfo(transfer_->handle, CURLINFO_OS_ERRNO, &systemErrno);
         return fail(errorForTransferFailure(curlCode, systemErrno, urlText));
     }
-    if (!transfer_->headersDone) return fail(URLError(kURLErrorBadServerResponse, urlText));
+    if (!transfer_->head.isComplete()) return fail(URLError(kURLErrorBadServerResponse, urlText));
     if (pendingRedirect_) {
         char* target = nullptr;
         curl_easy_getinfo(transfer_->handle, CURLINFO_REDIRECT_URL, &target);
