@@ -1,8 +1,10 @@
 #include "foundation/NSURLSPXAdditions.h"
 
 #include "foundation/NSStringSPXAdditions.h"
+#include "foundation/SPXLocalizedString.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/StringUtilities.h"
+#include "platform/net/ServerConfiguration.h"
 #include "platform/net/URLConnection.h"
 
 namespace NSURLSPXAdditions {
@@ -82,6 +84,18 @@ std::optional<URL> URLWithStringIfNotNil(std::optional<std::string_view> text) {
     if (!text || text->empty()) return std::nullopt;
     if (auto url = URL::URLWithString(*text)) return url;
     return URL::URLWithString(NSStringSPXAdditions::stringByAddingPercentEscapes(*text));
+}
+
+std::optional<URL> servedLinkAddress(const std::string& key) {
+    const auto localised = URL::URLWithString(SPXLocalizedString(key));
+    if (!localised || !localised->scheme() || !localised->host()) return std::nullopt;
+    const auto servers = platform::net::ServerConfiguration::current();
+    const std::string server = servers.noticeTermsServer.value_or(servers.helpSite);
+    // The path, query and fragment as written (a trailing "/" included).
+    const std::string& text = localised->absoluteString();
+    const auto authority = text.find("://");
+    const auto rest = authority == std::string::npos ? std::string::npos : text.find_first_of("/?#", authority + 3);
+    return URL::URLWithString(server + (rest == std::string::npos ? "/" : text.substr(rest)));
 }
 
 }  // namespace NSURLSPXAdditions

@@ -30,6 +30,12 @@ bool isCalledFromVomo(const URL& url);
 // "<scope>/<the URL's text>": the key of a remote image in the given cache scope.
 std::string SPXRemoteImageKey(const URL& url, std::string_view scope);
 
+// The address a terms or privacy link opens: the localised text of its key ("terms_of_use_url",
+// "privacy_policy_url") with the maker's host replaced by the configured terms server
+// (SNAPORA_NOTICE_TERMS_SERVER), else the help site, so that the page comes from a server this
+// machine runs; the path, query and fragment as written. nullopt when the text is no URL.
+std::optional<URL> servedLinkAddress(const std::string& key);
+
 // The body of the URL, or nullopt. Up to retryCount + 1 attempts one after the other (the
 // largest count makes none); an attempt succeeds only with no transport error, status 200, an
 // announced length above 0 and a body of exactly that length, so an unknown length (a chunked

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -543,20 +544,8 @@ void SPXWelcomeSkinViewController::setupTermsAndPrivacyView() {
     termsAndPrivacyBackgroundView_->setFrame({0, 0, x, bottom});
 }
 
-std::optional<platform::foundation::URL> SPXWelcomeSkinViewController::linkAddress(const std::string& key) {
-    const auto localised = platform::foundation::URL::URLWithString(SPXLocalizedString(key));
-    if (!localised || !localised->scheme() || !localised->host()) return std::nullopt;
-    const auto servers = platform::net::ServerConfiguration::current();
-    const std::string server = servers.noticeTermsServer.value_or(servers.helpSite);
-    // The path, query and fragment as written (a trailing "/" included).
-    const std::string& text = localised->absoluteString();
-    const auto authority = text.find("://");
-    const auto rest = authority == std::string::npos ? std::string::npos : text.find_first_of("/?#", authority + 3);
-    return platform::foundation::URL::URLWithString(server + (rest == std::string::npos ? "/" : text.substr(rest)));
-}
-
 void SPXWelcomeSkinViewController::openLink(const std::string& key) {
-    const auto url = linkAddress(key);
+    const auto url = NSURLSPXAdditions::servedLinkAddress(key);
     if (!url) {
         platform::foundation::log("welcome: the link text of \"" + key + "\" is no address");
         return;

@@ -87,11 +87,6 @@ public:
     // application's URL hand-over when no browser is built in).
     void didTapTermsButton();
     void didTapPrivacyButton();
-    // The address a link opens: the localised text of its key ("terms_of_use_url",
-    // "privacy_policy_url") with the maker's host replaced by the configured terms server
-    // (SNAPORA_NOTICE_TERMS_SERVER), else the help site, so that the page comes from a server
-    // this machine runs; nullopt when the text is no URL.
-    static std::optional<platform::foundation::URL> linkAddress(const std::string& key);
     void didTapWelcomeCloseButton();
     platform::graphics::Point welcomeStartButtonCenter() const;
     bool isWelcomePageShown() const { return welcomeTapGesture_ != nullptr; }

@@ -1,6 +1,7 @@
 #include "settings/SettingsPageViewController.h"
 
 #include "app/SPXContractSlot.h"
+#include "foundation/NSURLSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -210,6 +211,11 @@ void SettingsPageViewController::openText(const std::string& text) {
     if (auto url = URL::URLWithString(text)) platform::ui::Application::sharedApplication().openURL(*url);
 }
 
+void SettingsPageViewController::openLink(const std::string& key) {
+    // The terms and privacy pages come from the server this machine runs for them.
+    if (auto url = NSURLSPXAdditions::servedLinkAddress(key)) platform::ui::Application::sharedApplication().openURL(*url);
+}
+
 template <class Page>
 void SettingsPageViewController::push() {
     if (auto navigation = navigationController()) navigation->pushViewController_animated(std::make_shared<Page>(), true);
@@ -266,8 +272,8 @@ void SettingsPageViewController::actionRow(std::int64_t row) {
     case 14: push<SPXSerialNumberCopyViewController>(); break;
     case 15: track(kArea, "specialthanks"); push<SPXSpecialThanksViewController>(); break;
     case 16: push<SPXLicenseViewController>(); break;
-    case 17: track(kArea, "termsofuse"); openText(SPXLocalizedString("terms_of_use_url")); break;
-    case 18: track(kArea, "privacypolicy"); openText(SPXLocalizedString("privacy_policy_url")); break;
+    case 17: track(kArea, "termsofuse"); openLink("terms_of_use_url"); break;
+    case 18: track(kArea, "privacypolicy"); openLink("privacy_policy_url"); break;
     case 19: openText(platform::net::ServerConfiguration::current().helpSite + "/vomo_common_ebizrule/?lang=ja"); break;
     default: break;
     }

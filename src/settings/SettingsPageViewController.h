@@ -92,6 +92,7 @@ private:
     void setupNavigationBar();
     void setNewMarkHidden(std::int64_t row, bool hidden);
     void openText(const std::string& text);
+    void openLink(const std::string& key);
     template <class Page>
     void push();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/NSURLSPXAdditions.h"
 #include "stats/TapsyTracker.h"
 
 #include "app/AppTestSupport.h"
@@ -180,10 +181,10 @@ TEST_F(WelcomeIntroTest, LinksShowTheirPagesFromTheConfiguredTermsServer) {
     servers.helpSite = "http://127.0.0.1:8101";
     servers.noticeTermsServer = std::nullopt;
     platform::net::ServerConfiguration::overrideForTesting(servers);
-    auto privacy = SPXWelcomeSkinViewController::linkAddress("privacy_policy_url");
+    auto privacy = NSURLSPXAdditions::servedLinkAddress("privacy_policy_url");
     ASSERT_TRUE(privacy);
     EXPECT_EQ(privacy->absoluteString(), "http://127.0.0.1:8101/privacy/en/");
-    EXPECT_FALSE(SPXWelcomeSkinViewController::linkAddress("no_such_key"));
+    EXPECT_FALSE(NSURLSPXAdditions::servedLinkAddress("no_such_key"));
 
     servers.noticeTermsServer = "https://127.0.0.1:8443";
     platform::net::ServerConfiguration::overrideForTesting(servers);

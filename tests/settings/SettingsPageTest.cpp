@@ -7,6 +7,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
+#include "platform/net/ServerConfiguration.h"
 #include "settings/SPXSettingsFrame.h"
 #include "settings/SPXWebViewControllerContract.h"
 #include "settings/SettingsPageViewController.h"
@@ -168,6 +169,10 @@ TEST_F(SettingsPageTest, RowsOpenTheirPagesAndRecordTheirClicks) {
 TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
     SPXSettings::setUserLanguage_isSync(std::string("ja"), true);
     auto& application = platform::ui::Application::sharedApplication();
+    // The terms and privacy pages come from the terms server this machine runs, on the localised path.
+    auto servers = platform::net::ServerConfiguration::current();
+    servers.noticeTermsServer = "https://127.0.0.1:8443";
+    platform::net::ServerConfiguration::overrideForTesting(servers);
     showRoot();
     page->actionRow(8);
     page->actionRow(17);
@@ -178,8 +183,8 @@ TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
     EXPECT_NE(application.openedURLs()[0].find("/WebObjects/MZStore.woa/wa/viewContentsUserReviews?pageNumber=0&sortOrdering=1"
                                                "&type=Purple+Software&mt=8&id="),
               std::string::npos);
-    EXPECT_EQ(application.openedURLs()[1], "https://terms.snapora.example/terms/ja/");
-    EXPECT_EQ(application.openedURLs()[2], "https://terms.snapora.example/privacy/ja/");
+    EXPECT_EQ(application.openedURLs()[1], "https://127.0.0.1:8443/terms/ja/");
+    EXPECT_EQ(application.openedURLs()[2], "https://127.0.0.1:8443/privacy/ja/");
     EXPECT_NE(application.openedURLs()[3].find("/vomo_common_ebizrule/?lang=ja"), std::string::npos);
     EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.rateitnow", "mst_mnu.termsofuse", "mst_mnu.privacypolicy"}));
 
@@ -203,6 +208,7 @@ TEST_F(SettingsPageTest, OutsideLinksAndTheBlogBrowser) {
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url().absoluteString(), "https://blog.snapora.example/ja/");
     EXPECT_EQ(takeClicks(), (std::vector<std::string>{"mst_mnu.snaporablog", "mst_mnu.snaporablog"}));
+    platform::net::ServerConfiguration::resetForTesting();
 }
 
 TEST_F(SettingsPageTest, VersionCheckAlertsOnlyForANewerVersion) {
