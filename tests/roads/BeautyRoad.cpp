@@ -1,0 +1,119 @@
+// The beauty screen as a person uses it: a portrait from the library opened in the editor, the
+// beauty button, smoothing and eye enlargement turned up, a slim stroke drawn on the cheek and
+// undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
+// differs from the original while what lies away from it does not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kSaveLimit = 30;  // seconds from Next to the file in the library
+
+// The beauty screen's controls at 320 x 568 points.
+constexpr steps::Place kEditorBeautyButton{22, 541};
+constexpr steps::Place kEyesTab{160, 422}, kTouchTab{267, 422}, kSlimTool{30, 477};
+constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{60, 477}, kBeautyDone{260, 540};
+constexpr int kSmoothingY = 492, kEnlargeY = 452;
+// The face on the beauty screen's stage, and the cheek a slim stroke pushes in.
+constexpr Region kStageFace{85, 50, 110, 120};
+
+// A part of a picture given in fractions of its size, scaled to w x h for comparisons.
+Picture part(const Picture& picture, double x0, double y0, double x1, double y1, int w = 64, int h = 64) {
+    Picture out{static_cast<int>(picture.width * (x1 - x0)), static_cast<int>(picture.height * (y1 - y0)), {}};
+    const int left = static_cast<int>(picture.width * x0), top = static_cast<int>(picture.height * y0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(picture.at(left + x, top + y));
+    return out.scaled(w, h);
+}
+
+void tapAndSettle(Road& road, steps::Place place) {
+    steps::tap(road, place);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
+void dragAndSettle(Road& road, int fromX, int fromY, int toX, int toY) {
+    road.drag(fromX, fromY, toX, toY);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+}
+
+}  // namespace
+
+TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const fs::path portrait = snapora::testing::buildResourcesPath() / "tour" / "portrait-astronaut.png";
+    fs::create_directories(road.photoLibrary());
+    // A phone photo's size: the portrait scaled to 1024 pixels square.
+    const auto source = Picture::loadImageFile(portrait);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->scaled(1024, 1024).savePNG(road.photoLibrary() / "IMG_0100.PNG"));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, kEditorBeautyButton);
+    road.step("beauty");
+    const Picture opened = road.picture(kStageFace);
+
+    // Smoothing to its end: the face on the stage changes. The eyes enlarged after it.
+    dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
+    road.step("smoothing");
+    EXPECT_GT(road.picture(kStageFace).difference(opened), 0.3) << "smoothing changed nothing on the face";
+    tapAndSettle(road, kEyesTab);
+    dragAndSettle(road, 134, kEnlargeY, 250, kEnlargeY);
+    road.step("eyes");
+    const Picture enlarged = road.picture(kStageFace);
+
+    // A slim stroke across the cheek changes the face; Undo takes it back.
+    tapAndSettle(road, kTouchTab);
+    tapAndSettle(road, kSlimTool);
+    dragAndSettle(road, 105, 135, 130, 135);
+    road.step("slim-stroke");
+    EXPECT_GT(road.picture(kStageFace).difference(enlarged), 0.3) << "the slim stroke changed nothing";
+    tapAndSettle(road, kUndoButton);
+    road.step("slim-undone");
+    EXPECT_LT(road.picture(kStageFace).difference(enlarged), 0.3) << "Undo did not take the slim stroke back";
+    tapAndSettle(road, kTouchCancel);
+    tapAndSettle(road, kBeautyDone);
+    road.step("editor");
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto file = Picture::loadImageFile(saved);
+    const auto original = Picture::loadImageFile(portrait);
+    ASSERT_TRUE(file && original);
+    // The face (in fractions of the square portrait) against a place away from it, the black and
+    // white helmet (whitening lifts light tones by their luma everywhere, so coloured parts such
+    // as the flag brighten too): the face changed, the helmet far less.
+    const double face = part(*file, 0.33, 0.08, 0.55, 0.33).difference(part(*original, 0.33, 0.08, 0.55, 0.33));
+    const double helmet = part(*file, 0.6, 0.7, 0.95, 0.95).difference(part(*original, 0.6, 0.7, 0.95, 0.95));
+    EXPECT_GT(face, 4.0) << "the saved face is the original's";
+    EXPECT_LT(helmet, face / 2) << "the retouch reached the helmet as much as the face";
+    const auto scene = steps::uprightness(*file, *original);
+    EXPECT_TRUE(scene.isUpright(40)) << "the saved photo is not the portrait upright: " << scene.upright;
+    steps::expectNoUnavailableBuiltScreens(road);
+}
