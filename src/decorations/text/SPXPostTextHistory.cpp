@@ -81,10 +81,13 @@ void SPXPostTextHistory::setUserHash(const std::string& userHash) {
     fontMapList_.clear();
     stampList_.clear();
     stampMetaList_.clear();
-    if (const auto* fonts = readArchive(join(folder, kFontArchive)).asArray())
-        for (const auto& name : *fonts)
+    // The archives' values are kept while their contents are read.
+    const Value fonts = readArchive(join(folder, kFontArchive));
+    if (const auto* names = fonts.asArray())
+        for (const auto& name : *names)
             if (name.isString()) fontList_.push_back(name.stringValue());
-    if (const auto* map = readArchive(join(folder, kFontMapArchive)).asDictionary()) fontMapList_ = *map;
+    const Value fontMap = readArchive(join(folder, kFontMapArchive));
+    if (const auto* map = fontMap.asDictionary()) fontMapList_ = *map;
     const Value ids = readArchive(join(folder, kStampArchive));
     const Value metas = readArchive(join(folder, kStampMetaArchive));
     // The two stamp lists describe each other entry by entry; a pair that does not match up
