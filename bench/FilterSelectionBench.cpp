@@ -116,7 +116,7 @@ void BM_ThumbnailFill_Queued(benchmark::State& state) {
         h->setThumbnailImage(source);  // empties the cache
         const auto start = std::chrono::steady_clock::now();
         for (int row = 0; row < 55; ++row) strip->applyThumbnailAtView_atFilterIndex(*cells[row], row);
-        (void)strip->thumbnailQueue()->waitUntilAllOperationsAreFinished(120);
+        (void)h->thumbnailOperationQueue()->waitUntilAllOperationsAreFinished(120);
         RunLoop::main().runUntil([&] { return cells.back()->imageView()->image() != nullptr; }, 10);
         seconds += secondsSince(start);
     }
