@@ -191,8 +191,31 @@ void plusDarker(cairo_surface_t* dst, cairo_surface_t* src) {
     cairo_surface_mark_dirty(dst);
 }
 
+const cairo_user_data_key_t kSurfaceMemoryKey{};
+
+// A cleared image surface on memory of our own. Cairo's own surfaces are calloc'ed, and the
+// allocator clears a reused block by handing its pages back to the kernel, so every picture
+// faulted all its pages in again (a third of a home screen's first render); a cleared block
+// of warm memory costs a fraction of that. The surface frees the memory when it ends.
+SurfacePtr createClearedSurface(cairo_format_t format, int width, int height) {
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (stride <= 0 || height <= 0) return SurfacePtr(cairo_image_surface_create(format, width, height));
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    auto memory = std::make_unique<PixelMemory>(PixelMemory::allocate(bytes));
+    if (memory->empty()) return SurfacePtr(cairo_image_surface_create(format, width, height));
+    std::memset(memory->data(), 0, bytes);
+    SurfacePtr s(cairo_image_surface_create_for_data(memory->data(), format, width, height, stride));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+    if (cairo_surface_set_user_data(s.get(), &kSurfaceMemoryKey, memory.get(),
+                                    [](void* block) { delete static_cast<PixelMemory*>(block); }) != CAIRO_STATUS_SUCCESS) {
+        return SurfacePtr(cairo_image_surface_create(format, width, height));
+    }
+    memory.release();
+    return s;
+}
+
 SurfacePtr makeSurface(cairo_format_t format, const PixelRect& region) {
-    SurfacePtr s(cairo_image_surface_create(format, std::max(1, region.width()), std::max(1, region.height())));
+    SurfacePtr s(createClearedSurface(format, std::max(1, region.width()), std::max(1, region.height())));
     cairo_surface_set_device_offset(s.get(), -region.x0, -region.y0);
     return s;
 }
@@ -574,7 +597,7 @@ std::unique_ptr<BitmapContext::Impl> BitmapContext::makeImpl(int width, int heig
         return nullptr;
     }
     auto impl = std::make_unique<BitmapContext::Impl>();
-    impl->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    impl->surface = createClearedSurface(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(impl->surface.get()) != CAIRO_STATUS_SUCCESS) {
         foundation::log("BitmapContext: out of memory for a " + std::to_string(width) + " x " +
                         std::to_string(height) + " pixel context");
