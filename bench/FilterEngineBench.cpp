@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <time.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -91,6 +92,14 @@ struct Chain {
         return built.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     }
 };
+
+// The CPU time of the whole process (every thread, llvmpipe's included), in seconds: on a shared
+// machine it moves far less with the load than the wall time does.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -247,20 +256,23 @@ void BM_FilterEngineLive1280x720(benchmark::State& state) {
     deliverTimedFrame(frame, chain.start, index++);
     finishGPU();
     const long before = *reachedEnd;
+    const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         deliverTimedFrame(frame, chain.start, index++);
         finishGPU();
     }
     const double seconds = secondsSince(start);
+    if (state.iterations() > 0)
+        state.counters["cpu_ms_per_frame"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
     chain.end->setFrameProcessingCompletionBlock(nullptr);
+    chain.engine->releaseFioroFilter();
     if (*reachedEnd - before != static_cast<long>(state.iterations())) {
         state.SkipWithError("not every frame reached the end of the chain");
     } else if (state.iterations() > 0) {
         gSecondsPerIteration["live GPU"] = seconds / state.iterations();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    chain.engine->releaseFioroFilter();
 }
 BENCHMARK(BM_FilterEngineLive1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
