@@ -321,6 +321,7 @@ struct Source {
 struct BitmapContext::Impl {
     SurfacePtr surface;
     CairoPtr cr;
+    bool touched = false;  // something reached the surface (render) or data() was handed out
     int width = 0;
     int height = 0;
     bool gray = false;
@@ -426,6 +427,7 @@ void BitmapContext::Impl::render(const Shape& shape, const Source& source) {
         region = shapeExtent(shape).outset(grow).intersect(state.clipBounds).intersect({0, 0, width, height});
     }
     if (region.empty()) return;
+    touched = true;
 
     bool solid = source.solid.has_value();
     bool fast = !state.shadow && !state.clipMask && !needsCoverageMask(state.blend) &&
@@ -654,7 +656,10 @@ Size BitmapContext::size() const {
     return {static_cast<CGFloat>(impl_->width / scale_), static_cast<CGFloat>(impl_->height / scale_)};
 }
 
+bool BitmapContext::isUntouched() const { return !impl_->touched; }
+
 std::uint8_t* BitmapContext::data() {
+    impl_->touched = true;
     cairo_surface_flush(impl_->surface.get());
     return cairo_image_surface_get_data(impl_->surface.get());
 }

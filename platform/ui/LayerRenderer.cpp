@@ -444,7 +444,7 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
         if (layer.clipsDrawingToBounds()) picture->clipToRect(bounds);
         layer.drawInContext(*picture);
         // Most views draw nothing of their own: such a picture is neither copied nor laid over.
-        if (LayerDrawingCache::isBlank(picture->data(), width, height, picture->bytesPerRow())) {
+        if (picture->isUntouched() || LayerDrawingCache::isBlank(picture->data(), width, height, picture->bytesPerRow())) {
             if (cache) cache->store(key, kept.generation, nullptr);
             return;
         }

@@ -219,6 +219,39 @@ TEST(BitmapContextTest, NewContextsStartClearOnReusedMemory) {
     }
 }
 
+// A context tells whether anything reached its pixels: layers skip the check of their picture for
+// paint when nothing did. Every kind of drawing counts, and so does handing out the pixel store.
+TEST(BitmapContextTest, KnowsWhetherAnythingWasDrawnIntoIt) {
+    struct Case {
+        const char* what;
+        std::function<void(BitmapContext&)> draw;
+        bool untouched;
+    };
+    const Rect all(0, 0, 8, 8);
+    const Case cases[] = {
+        {"nothing", [](BitmapContext&) {}, true},
+        {"state only", [](BitmapContext& c) { c.setFillColor(Color::rgb(1, 0, 0)); c.translateCTM(2, 2); }, true},
+        {"a fill outside", [](BitmapContext& c) { c.fillRect(Rect(20, 20, 4, 4)); }, true},
+        {"a fill", [all](BitmapContext& c) { c.fillRect(all); }, false},
+        {"a stroke", [](BitmapContext& c) { c.strokeEllipseInRect(Rect(1, 1, 6, 6)); }, false},
+        {"a clear", [all](BitmapContext& c) { c.clearRect(all); }, false},
+        {"an image", [all](BitmapContext& c) { c.drawImage(all, *Bitmap::createFilled(2, 2, 0xFF00FF00u)); }, false},
+        {"a gradient",
+         [](BitmapContext& c) {
+             c.drawLinearGradient(*Gradient::create({Color::rgb(0, 0, 0), Color::rgb(1, 1, 1)}), {0, 0}, {8, 8}, 0);
+         },
+         false},
+        {"the pixel store", [](BitmapContext& c) { (void)c.data(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto context = BitmapContext::create(8, 8);
+        ASSERT_TRUE(context->isUntouched());
+        c.draw(*context);
+        EXPECT_EQ(context->isUntouched(), c.untouched);
+    }
+}
+
 TEST(BitmapContextTest, ClipsToRectanglePathAndMask) {
     // Even-odd clip of two nested squares leaves a ring.
     auto ctx = BitmapContext::create(20, 20);
