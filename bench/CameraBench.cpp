@@ -204,7 +204,12 @@ int main(int argc, char** argv) {
     const double shot = timeOf("BM_ShotToSaved"), write = timeOf("BM_PlainWrite");
     // Frames per second is the inverse of the time per frame.
     std::printf("preview frames per second, look chain / pass-through: %.2f\n", look > 0 ? plain / look : 0.0);
-    std::printf("shot-to-saved time / plain write time: %.2f\n", write > 0 ? shot / write : 0.0);
+    if (write > 0 && shot > 0) {
+        std::printf("shot-to-saved time / plain write time: %.2f (%.0f ms against %.0f ms); goal within 1.5x: %s\n",
+                    shot / write, shot, write, shot / write <= 1.5 ? "met" : "not met");
+    } else {
+        std::printf("shot-to-saved: no ratio (a side did not run)\n");
+    }
     benchmark::Shutdown();
     if (!home.empty()) {
         std::error_code ignored;

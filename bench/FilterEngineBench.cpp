@@ -3,18 +3,23 @@
 // The chain is the engine's own (setFioroFilter): performance class 0, zoom 1.25, exposure 0.3,
 // vignette 3, look 23 "Sakura" (its tone curve with its blur, then its lookup image), ending in
 // the mask stage; the shot is the same chain rebuilt with isCaptureOn for a 4000 x 3000 picture
-// and read back. Goals: live at or above 60 fps on 8 cores and 30 on 2 (llvmpipe); the still
-// within 2x of the reference. Missing resources (vignette, lookup image) are reported: the
-// engine then skips those steps and so does the reference.
+// and read back. Live frames come with frame times, as the camera's do, so the two-input stages
+// (the lookup against its still lookup image) draw every frame; a picture's frames carry no time
+// and would reach those stages only once per build. Goals: live at or above 60 fps on 8 cores
+// and 30 on 2 (llvmpipe); the still within 1.5x of the reference. Missing resources (vignette,
+// lookup image) are reported: the engine then skips those steps and so does the reference.
+// Threads: bench/BenchThreads.h (llvmpipe and OpenCV take the same count).
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <time.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "filters/FilterFioro.h"
 #include "filters/FilterFioroColorTableFilter.h"
 #include "filters/FilterFioroCurves.h"
@@ -34,6 +40,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/MediaTime.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 
@@ -86,12 +93,37 @@ struct Chain {
     }
 };
 
+// The CPU time of the whole process (every thread, llvmpipe's included), in seconds: on a shared
+// machine it moves far less with the load than the wall time does.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void finishGPU() {
     RastelRunOnProcessingQueueSync([] { glFinish(); });
+}
+
+// Hands the picture's frame to the chain's first stage as a live source does: with a frame time.
+void deliverTimedFrame(const std::shared_ptr<RastelPicture>& picture, const std::shared_ptr<RastelOutput>& start,
+                       std::int64_t index) {
+    auto input = std::dynamic_pointer_cast<RastelInput>(start);
+    RastelRunOnProcessingQueueSync([&] {
+        input->setCurrentlyReceivingMonochromeInput(false);
+        input->setInputSize_atIndex(picture->outputImageSize(), 0);
+        input->setInputFramebuffer_atIndex(picture->framebufferForOutput(), 0);
+        input->newFrameReadyAtTime_atIndex(platform::gl::MediaTime::make(index, 30), 0);
+    });
+}
+
+// Counts the frames that reach the end of the chain.
+void countFramesAtEnd(const std::shared_ptr<RastelOutput>& end, std::shared_ptr<std::atomic<long>> count) {
+    end->setFrameProcessingCompletionBlock([count](const std::shared_ptr<RastelOutput>&, platform::gl::MediaTime) { ++*count; });
 }
 
 // ---- The reference: the same formulas on the CPU ----
@@ -218,18 +250,29 @@ void BM_FilterEngineLive1280x720(benchmark::State& state) {
         return;
     }
     auto frame = RastelPicture::initWithCGImage(scene(kLiveWidth, kLiveHeight));
-    frame->addTarget(std::dynamic_pointer_cast<RastelInput>(chain.start));
-    frame->processImage();
+    auto reachedEnd = std::make_shared<std::atomic<long>>(0);
+    countFramesAtEnd(chain.end, reachedEnd);
+    std::int64_t index = 0;
+    deliverTimedFrame(frame, chain.start, index++);
     finishGPU();
+    const long before = *reachedEnd;
+    const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        frame->processImage();
+        deliverTimedFrame(frame, chain.start, index++);
         finishGPU();
     }
-    if (state.iterations() > 0) gSecondsPerIteration["live GPU"] = secondsSince(start) / state.iterations();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    frame->removeAllTargets();
+    const double seconds = secondsSince(start);
+    if (state.iterations() > 0)
+        state.counters["cpu_ms_per_frame"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
+    chain.end->setFrameProcessingCompletionBlock(nullptr);
     chain.engine->releaseFioroFilter();
+    if (*reachedEnd - before != static_cast<long>(state.iterations())) {
+        state.SkipWithError("not every frame reached the end of the chain");
+    } else if (state.iterations() > 0) {
+        gSecondsPerIteration["live GPU"] = seconds / state.iterations();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FilterEngineLive1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -294,6 +337,7 @@ BENCHMARK(BM_FilterEngineShot12MP_OpenCVReference)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
+    snapora::bench::applyBenchThreadCount();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -313,8 +357,8 @@ int main(int argc, char** argv) {
     }
     if (s.count("still GPU") && s.count("still CPU")) {
         const double ratio = s.at("still GPU") / s.at("still CPU");
-        std::printf("FilterEngine 12-megapixel shot: GPU %.0f ms, OpenCV %.0f ms, GPU time / OpenCV time = %.2f; goal within 2x: %s\n",
-                    s.at("still GPU") * 1000, s.at("still CPU") * 1000, ratio, ratio <= 2.0 ? "met" : "not met");
+        std::printf("FilterEngine 12-megapixel shot: GPU %.0f ms, OpenCV %.0f ms, GPU time / OpenCV time = %.2f; goal within 1.5x: %s\n",
+                    s.at("still GPU") * 1000, s.at("still CPU") * 1000, ratio, ratio <= 1.5 ? "met" : "not met");
     } else {
         std::printf("FilterEngine shot: no ratio (a side did not run)\n");
     }

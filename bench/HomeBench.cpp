@@ -149,14 +149,18 @@ void BM_ComposeHomeReference(benchmark::State& state) {
     });
 }
 
-void printRatio(const char* what, const std::string& key) {
+// goal: the largest ratio to the direct composition that counts as met (0: no goal).
+void printRatio(const char* what, const std::string& key, double goal = 0) {
     const auto value = gSecondsPerIteration.find(key), reference = gSecondsPerIteration.find("reference");
     if (value == gSecondsPerIteration.end() || reference == gSecondsPerIteration.end()) {
         std::printf("Home %s: no ratio (a side did not run)\n", what);
         return;
     }
-    std::printf("Home %s: %.2f ms against %.2f ms (direct composition), ratio %.2f\n", what, value->second * 1000,
-                reference->second * 1000, value->second / reference->second);
+    const double ratio = value->second / reference->second;
+    std::printf("Home %s: %.2f ms against %.2f ms (direct composition), ratio %.2f", what, value->second * 1000,
+                reference->second * 1000, ratio);
+    if (goal > 0) std::printf("; goal within %.0fx: %s", goal, ratio <= goal ? "met" : "not met");
+    std::printf("\n");
 }
 
 }  // namespace
@@ -170,8 +174,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    printRatio("first render", "home");
-    printRatio("design preview refresh", "preview");
+    printRatio("first render", "home", 2);
+    printRatio("design preview refresh", "preview", 2);
     printRatio("animation frame", "frame");
     benchmark::Shutdown();
     return 0;

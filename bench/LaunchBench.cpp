@@ -4,9 +4,11 @@
 // home of an earlier run); the reference is the bare platform start (bench/bare-launch:
 // ApplicationMain, one window with an empty view) timed the same way. Each snapora iteration
 // also runs the reference once; "ratio_to_bare" is the mean of the one over the mean of the other.
+// The goal, printed after the runs: a fresh home's first frame in under 300 ms on average.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,8 @@ using snapora::tools::ChildProcess;
 namespace {
 
 constexpr double kRunLimit = 60;  // seconds one start may take
+constexpr double kFreshHomeGoalMs = 300;
+std::map<std::string, double> gMeanMs;  // mean first-frame time of each kind of start
 
 // The homes, traces and script of this run, removed when the program ends.
 struct WorkFolder {
@@ -106,6 +110,7 @@ void snaporaLaunch(benchmark::State& state, bool fresh) {
         bareTotal += *bare;
     }
     if (bareTotal > 0) state.counters["ratio_to_bare"] = snaporaTotal / bareTotal;
+    if (state.iterations() > 0) gMeanMs[fresh ? "fresh" : "used"] = snaporaTotal / static_cast<double>(state.iterations());
 }
 
 void BM_SnaporaLaunchFreshHome(benchmark::State& state) { snaporaLaunch(state, true); }
@@ -117,4 +122,17 @@ BENCHMARK(BM_BareLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_SnaporaLaunchFreshHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SnaporaLaunchUsedHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (gMeanMs.count("fresh")) {
+        std::printf("Launch to first frame, fresh home: %.0f ms (used home: %.0f ms); goal under %.0f ms: %s\n",
+                    gMeanMs["fresh"], gMeanMs.count("used") ? gMeanMs["used"] : 0.0, kFreshHomeGoalMs,
+                    gMeanMs["fresh"] < kFreshHomeGoalMs ? "met" : "not met");
+    } else {
+        std::printf("Launch to first frame: no figure (the fresh-home start did not run)\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "platform/graphics/Bitmap.h"
 
@@ -64,10 +68,10 @@ struct Encoder {
     }
 };
 
-void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
+void encodeLumaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e, int first, int end) {
     std::uint8_t* plane = buffer.baseAddressOfPlane(0);
     const std::size_t stride = buffer.bytesPerRowOfPlane(0);
-    for (int y = 0; y < bitmap.height(); ++y) {
+    for (int y = first; y < end; ++y) {
         const std::uint8_t* px = bitmap.data() + y * bitmap.bytesPerRow();
         std::uint8_t* out = plane + y * stride;
         for (int x = 0; x < bitmap.width(); ++x, px += 4) {
@@ -76,13 +80,12 @@ void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const E
     }
 }
 
-// Each chroma sample is taken from the mean colour of its 2 x 2 block.
-void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
+// Each chroma sample is taken from the mean colour of its 2 x 2 block; chroma rows [first, end).
+void encodeChromaRows(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e, int first, int end) {
     std::uint8_t* plane = buffer.baseAddressOfPlane(1);
     const std::size_t stride = buffer.bytesPerRowOfPlane(1);
     const int chromaWidth = buffer.widthOfPlane(1);
-    const int chromaHeight = buffer.heightOfPlane(1);
-    for (int cy = 0; cy < chromaHeight; ++cy) {
+    for (int cy = first; cy < end; ++cy) {
         std::uint8_t* out = plane + cy * stride;
         const int y0 = 2 * cy, y1 = std::min(2 * cy + 2, bitmap.height());
         for (int cx = 0; cx < chromaWidth; ++cx) {
@@ -104,6 +107,41 @@ void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const
     }
 }
 
+// Runs body(first, end) over [0, rows) in bands on the cores this process may use, at most 8:
+// a camera's still (8 to 12 megapixels) took 40-60 ms on one core, on the way from the shutter
+// to the filter chain. Each row is written by one band only, so the result is the same.
+template <class Body>
+void forRowBands(int rows, Body body) {
+    constexpr int kMinRowsPerBand = 64;
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = std::max(1, CPU_COUNT(&allowed));
+    const int bands = std::clamp(std::min(cores, 8), 1, std::max(1, rows / kMinRowsPerBand));
+    if (bands == 1) {
+        body(0, rows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(bands - 1));
+    auto start = [rows, bands](int band) { return static_cast<int>(static_cast<long long>(rows) * band / bands); };
+    for (int band = 1; band < bands; ++band) {
+        try {
+            helpers.emplace_back(body, start(band), start(band + 1));
+        } catch (const std::system_error&) {
+            body(start(band), start(band + 1));  // no thread to be had: this one does the band
+        }
+    }
+    body(0, start(1));
+    for (std::thread& helper : helpers) helper.join();
+}
+
+void encodeLuma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
+    forRowBands(bitmap.height(), [&](int first, int end) { encodeLumaRows(bitmap, buffer, e, first, end); });
+}
+
+void encodeChroma(const graphics::Bitmap& bitmap, gl::PixelBuffer& buffer, const Encoder& e) {
+    forRowBands(buffer.heightOfPlane(1), [&](int first, int end) { encodeChromaRows(bitmap, buffer, e, first, end); });
+}
 void attachColourTags(gl::PixelBuffer& buffer, std::optional<YCbCrMatrix> matrix) {
     using gl::AttachmentMode;
     if (matrix) {

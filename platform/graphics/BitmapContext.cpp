@@ -191,8 +191,31 @@ void plusDarker(cairo_surface_t* dst, cairo_surface_t* src) {
     cairo_surface_mark_dirty(dst);
 }
 
+const cairo_user_data_key_t kSurfaceMemoryKey{};
+
+// A cleared image surface on memory of our own. Cairo's own surfaces are calloc'ed, and the
+// allocator clears a reused block by handing its pages back to the kernel, so every picture
+// faulted all its pages in again (a third of a home screen's first render); a cleared block
+// of warm memory costs a fraction of that. The surface frees the memory when it ends.
+SurfacePtr createClearedSurface(cairo_format_t format, int width, int height) {
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (stride <= 0 || height <= 0) return SurfacePtr(cairo_image_surface_create(format, width, height));
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    auto memory = std::make_unique<PixelMemory>(PixelMemory::allocate(bytes));
+    if (memory->empty()) return SurfacePtr(cairo_image_surface_create(format, width, height));
+    std::memset(memory->data(), 0, bytes);
+    SurfacePtr s(cairo_image_surface_create_for_data(memory->data(), format, width, height, stride));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
+    if (cairo_surface_set_user_data(s.get(), &kSurfaceMemoryKey, memory.get(),
+                                    [](void* block) { delete static_cast<PixelMemory*>(block); }) != CAIRO_STATUS_SUCCESS) {
+        return SurfacePtr(cairo_image_surface_create(format, width, height));
+    }
+    memory.release();
+    return s;
+}
+
 SurfacePtr makeSurface(cairo_format_t format, const PixelRect& region) {
-    SurfacePtr s(cairo_image_surface_create(format, std::max(1, region.width()), std::max(1, region.height())));
+    SurfacePtr s(createClearedSurface(format, std::max(1, region.width()), std::max(1, region.height())));
     cairo_surface_set_device_offset(s.get(), -region.x0, -region.y0);
     return s;
 }
@@ -298,6 +321,7 @@ struct Source {
 struct BitmapContext::Impl {
     SurfacePtr surface;
     CairoPtr cr;
+    bool touched = false;  // something reached the surface (render) or data() was handed out
     int width = 0;
     int height = 0;
     bool gray = false;
@@ -403,6 +427,7 @@ void BitmapContext::Impl::render(const Shape& shape, const Source& source) {
         region = shapeExtent(shape).outset(grow).intersect(state.clipBounds).intersect({0, 0, width, height});
     }
     if (region.empty()) return;
+    touched = true;
 
     bool solid = source.solid.has_value();
     bool fast = !state.shadow && !state.clipMask && !needsCoverageMask(state.blend) &&
@@ -574,7 +599,7 @@ std::unique_ptr<BitmapContext::Impl> BitmapContext::makeImpl(int width, int heig
         return nullptr;
     }
     auto impl = std::make_unique<BitmapContext::Impl>();
-    impl->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    impl->surface = createClearedSurface(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(impl->surface.get()) != CAIRO_STATUS_SUCCESS) {
         foundation::log("BitmapContext: out of memory for a " + std::to_string(width) + " x " +
                         std::to_string(height) + " pixel context");
@@ -631,7 +656,10 @@ Size BitmapContext::size() const {
     return {static_cast<CGFloat>(impl_->width / scale_), static_cast<CGFloat>(impl_->height / scale_)};
 }
 
+bool BitmapContext::isUntouched() const { return !impl_->touched; }
+
 std::uint8_t* BitmapContext::data() {
+    impl_->touched = true;
     cairo_surface_flush(impl_->surface.get());
     return cairo_image_surface_get_data(impl_->surface.get());
 }

@@ -125,6 +125,9 @@ public:
     std::uint8_t* data();
     std::size_t bytesPerRow() const;
     void markDirty();
+    // True while nothing has been drawn into the context and its pixel store was never handed
+    // out: its pixels are still the clear (or black) ones it was made with.
+    bool isUntouched() const;
     // A snapshot of the pixels as a new immutable bitmap.
     std::shared_ptr<Bitmap> makeImage();
 

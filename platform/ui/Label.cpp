@@ -29,6 +29,14 @@ std::string_view firstLine(std::string_view text) {
 
 Size ceilSize(Size size) { return {std::ceil(size.width), std::ceil(size.height)}; }
 
+// The same face at the same size: a label given it again keeps its drawing.
+bool sameFont(const std::shared_ptr<const Font>& a, const std::shared_ptr<const Font>& b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->fontName() == b->fontName() && a->renderFamily() == b->renderFamily() && a->weight() == b->weight() &&
+           a->isItalic() == b->isItalic() && a->pointSize() == b->pointSize();
+}
+
 }  // namespace
 
 // How the text lies in a given size: its used size, what to draw and the limits to draw it with.
@@ -54,7 +62,10 @@ Label::~Label() = default;
 
 // ---- Properties ----
 
+// Setting what a label already shows changes nothing: its picture is kept (screens that restyle
+// themselves set every text and colour again on each change).
 void Label::setText(std::string text) {
+    if (text == text_ && colorRuns_.empty()) return;
     text_ = std::move(text);
     colorRuns_.clear();
     textChanged();
@@ -67,11 +78,14 @@ void Label::setAttributedText(std::string text, std::vector<TextColorRun> colorR
 }
 
 void Label::setFont(std::shared_ptr<const Font> font) {
-    font_ = font ? std::move(font) : Font::systemFontOfSize(kDefaultFontSize);
+    if (!font) font = Font::systemFontOfSize(kDefaultFontSize);
+    if (sameFont(font, font_)) return;
+    font_ = std::move(font);
     textChanged();
 }
 
 void Label::setTextColor(std::optional<Color> color) {
+    if (color == textColor_) return;
     textColor_ = std::move(color);
     setNeedsDisplay();
 }

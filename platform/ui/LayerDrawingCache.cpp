@@ -4,14 +4,12 @@
 
 namespace platform::ui {
 
-namespace {
-
-// Whether no byte of the picture is set, eight bytes at a time: full-screen views that draw
-// nothing are common, and this runs once for each picture drawn.
-bool allZero(const graphics::Bitmap& bitmap) {
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width()) * 4;
-    for (int y = 0; y < bitmap.height(); ++y) {
-        const std::uint8_t* row = bitmap.data() + static_cast<std::size_t>(y) * bitmap.bytesPerRow();
+// Eight bytes at a time: full-screen views that draw nothing are common, and this runs once for
+// each picture drawn.
+bool LayerDrawingCache::isBlank(const std::uint8_t* data, int width, int height, std::size_t bytesPerRow) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + static_cast<std::size_t>(y) * bytesPerRow;
         std::size_t i = 0;
         std::uint64_t any = 0;
         for (; i + 32 <= rowBytes; i += 32) {
@@ -24,8 +22,6 @@ bool allZero(const graphics::Bitmap& bitmap) {
     }
     return true;
 }
-
-}  // namespace
 
 LayerDrawingCache::Lookup LayerDrawingCache::lookup(const Key& key) const {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -40,7 +36,9 @@ LayerDrawingCache::Lookup LayerDrawingCache::lookup(const Key& key) const {
 
 void LayerDrawingCache::store(const Key& key, std::uint64_t generation, std::shared_ptr<const graphics::Bitmap> picture) {
     // Scanned outside the lock: a miss already paid for drawing the whole picture.
-    if (picture && allZero(*picture)) picture = nullptr;
+    if (picture && picture->format() == graphics::Bitmap::Format::ARGB32 &&
+        isBlank(picture->data(), picture->width(), picture->height(), picture->bytesPerRow()))
+        picture = nullptr;
     std::lock_guard<std::mutex> guard(mutex_);
     if (generation != generation_) return;
     valid_ = true;

@@ -44,6 +44,9 @@ public:
         std::uint64_t generation = 0;
     };
 
+    // Whether every byte of the rows is zero (a picture that painted nothing).
+    static bool isBlank(const std::uint8_t* data, int width, int height, std::size_t bytesPerRow);
+
     Lookup lookup(const Key& key) const;
     // Keeps the picture for key unless the cache was invalidated since the lookup that answered
     // generation. A picture whose pixels are all zero is kept as empty.

@@ -443,6 +443,11 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
         if (layer.edgeAntialiasingMask() == 0) picture->setShouldAntialias(false);
         if (layer.clipsDrawingToBounds()) picture->clipToRect(bounds);
         layer.drawInContext(*picture);
+        // Most views draw nothing of their own: such a picture is neither copied nor laid over.
+        if (picture->isUntouched() || LayerDrawingCache::isBlank(picture->data(), width, height, picture->bytesPerRow())) {
+            if (cache) cache->store(key, kept.generation, nullptr);
+            return;
+        }
         image = picture->makeImage();
         if (cache) cache->store(key, kept.generation, image);
     }

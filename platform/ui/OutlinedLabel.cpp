@@ -35,11 +35,13 @@ std::shared_ptr<OutlinedLabel> OutlinedLabel::copyLabel(const OutlinedLabel& lab
 }
 
 void OutlinedLabel::setOutlineColor(std::optional<Color> color) {
+    if (color == outlineColor_) return;
     outlineColor_ = color;
     setNeedsDisplay();
 }
 
 void OutlinedLabel::setOutlineWidth(CGFloat width) {
+    if ((width > 0 ? width : 0) == outlineWidth_) return;
     outlineWidth_ = width > 0 ? width : 0;
     setNeedsDisplay();
 }

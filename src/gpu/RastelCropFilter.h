@@ -9,6 +9,8 @@
 // default, is the whole frame. The output size is the rotated input size scaled by the region's
 // size; when it changes to something other than the rotated input size, idle framebuffers are
 // purged from the shared cache (the chain's sizes just changed).
+// A region that falls on whole pixels of an unrotated input, at the output's own size, is copied
+// (glCopyTexSubImage2D) instead of drawn: the same pixels, without a pass of the shader.
 // Threads: the region may be set from any thread; sizes and frames arrive on the processing queue.
 class RastelCropFilter : public RastelFilter {
 public:
@@ -18,6 +20,7 @@ public:
     RastelCropFilter();
     // initWithCropRegion:
     explicit RastelCropFilter(CGRect newCropRegion);
+    ~RastelCropFilter() override;
 
     void init() override;
 
@@ -35,7 +38,11 @@ public:
     CGSize originallySuppliedInputSize() const { return originallySuppliedInputSize_; }
 
 private:
+    // Copies the region into the output when it lies on whole input pixels; false to draw it.
+    bool copyWholePixelRegion();
+
     std::array<GLfloat, 8> cropTextureCoordinates_{0, 0, 1, 0, 0, 1, 1, 1};
+    GLuint readFramebuffer_ = 0;  // reads the input's texture for the copy
     CGSize originallySuppliedInputSize_;
     CGRect cropRegion_;
 };

@@ -1,7 +1,9 @@
 #include "skin/SPXSkinManager.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -43,6 +45,60 @@ std::shared_ptr<Instance>& instanceSlot() {
     return slot;
 }
 
+// Skin artwork recoloured once per image and colour: home and its design preview ask for the same
+// tinted icons on every build and restyle (a tenth of home's first render went to tinting them
+// again). The artwork itself is kept by the named-image cache, so the same picture comes back as
+// the same object; an entry whose artwork has gone is dropped, and the whole cache is emptied
+// when it passes kMaxTinted entries or when the skin changes.
+class TintCache {
+public:
+    ImagePtr tinted(const ImagePtr& image, const Color& color) {
+        if (!image) return UIImageSPXAdditions::imageWithOverlayColor(image, color);
+        const Key key{image.get(), color.red(), color.green(), color.blue(), color.alpha()};
+        {
+            std::lock_guard lock(mutex_);
+            auto found = entries_.find(key);
+            if (found != entries_.end()) {
+                if (found->second.source.lock() == image) return found->second.result;
+                entries_.erase(found);
+            }
+        }
+        ImagePtr result = UIImageSPXAdditions::imageWithOverlayColor(image, color);
+        if (!result) return result;
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kMaxTinted) entries_.clear();
+        entries_[key] = Entry{image, result};
+        return result;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
+private:
+    static constexpr std::size_t kMaxTinted = 256;
+    struct Key {
+        const void* image;
+        float red, green, blue, alpha;
+        bool operator<(const Key& other) const {
+            return std::tie(image, red, green, blue, alpha) <
+                   std::tie(other.image, other.red, other.green, other.blue, other.alpha);
+        }
+    };
+    struct Entry {
+        std::weak_ptr<platform::graphics::Image> source;
+        ImagePtr result;
+    };
+    std::mutex mutex_;
+    std::map<Key, Entry> entries_;
+};
+
+TintCache& tintCache() {
+    static TintCache cache;
+    return cache;
+}
+
+
 void applySkinType(Instance& instance, std::uint32_t type) {
     if (instance.styleModel && instance.requestedType == type) return;
     instance.styleModel = SPXSkinStyleModel::skinStyleModelWithSkinType(type);
@@ -79,7 +135,10 @@ bool isWide375Screen() { return SPXUtility::screenBoundsFixedToPortraitOrientati
 
 // ---- The current skin ----
 
-void changeSkin(std::uint32_t type) { applySkinType(instance(), type); }
+void changeSkin(std::uint32_t type) {
+    applySkinType(instance(), type);
+    tintCache().clear();
+}
 std::shared_ptr<SPXSkinStyleModel> skinStyleModel() { return instance().styleModel; }
 std::uint32_t skinType() { return instance().styleModel->skinType(); }
 std::string skinFilePostFixPrimary() { return instance().styleModel->skinFilePostFixPrimary(); }
@@ -90,6 +149,7 @@ bool isUseCache() { return instance().useCache; }
 void setIsUseCache(bool useCache) { instance().useCache = useCache; }
 
 void resetForTesting() {
+    tintCache().clear();
     std::lock_guard lock(instanceMutex());
     instanceSlot().reset();
 }
@@ -174,7 +234,7 @@ ImagePtr alphaAppliedColorImage_skinModel(const ImagePtr& image, const SPXSkinMo
         auto color = colorFromColorKey(model->skinColor());
         if (!color) return nullptr;
         if (model->imageAlpha() != 1.0f) color = color->withAlpha(model->imageAlpha());
-        return UIImageSPXAdditions::imageWithOverlayColor(image, color);
+        return tintCache().tinted(image, *color);
     }
     if (model->imageAlpha() == 1.0f) return image;
     return UIImageSPXAdditions::imageByApplyingAlpha(image, model->imageAlpha());

@@ -309,8 +309,12 @@ TEST_F(RastelColorFiltersTest, CropTakesTheRegionByItsCoordinateTable) {
         std::function<Point(float, float)> source;
     };
     const Case cases[] = {
+        // Unturned regions on whole pixels are copied rather than drawn: the same pixels.
         {"centre, unturned", kRastelNoRotation, {0.25f, 1.0f / 3.0f, 0.5f, 1.0f / 3.0f},
          [](float u, float v) { return Point{0.25f + 0.5f * u, (1 + v) / 3.0f}; }},
+        {"whole frame, unturned", kRastelNoRotation, {0, 0, 1, 1}, [](float u, float v) { return Point{u, v}; }},
+        {"right quarter, unturned", kRastelNoRotation, {0.75f, 0, 0.25f, 1},
+         [](float u, float v) { return Point{0.75f + 0.25f * u, v}; }},
         {"whole frame turned clockwise", kRastelRotateClockwise, {0, 0, 1, 1},
          [](float u, float v) { return Point{v, 1 - u}; }},
         {"left half turned clockwise", kRastelRotateClockwise, {0, 0, 0.5f, 1},

@@ -164,6 +164,20 @@ TEST_F(SPXSkinManagerTest, TintFillsTheOpaqueShapeWithTheKeyColourAndKeepsTheOut
     // A ready image comes back untouched even with a colour key.
     auto ready = SPXSkinManager::imgForSkinWithName(std::string("shape"));
     EXPECT_EQ(SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImage(ready)->color(kRedKey)), ready);
+
+    // The same artwork in the same colour is tinted once; new artwork under the same name (its
+    // old picture gone) is tinted afresh, never answered with the old tint.
+    EXPECT_EQ(SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName("shape")->color(kRedKey)), tinted);
+    tinted.reset();
+    faded.reset();
+    ready.reset();
+    useFixtureBundle([](const std::filesystem::path& root) {
+        writePng(root / "skin.bundle" / "shape_skin_flat@2x.png", 10, 10, 5, 5, 10, 10);
+    });
+    auto redrawn = SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName("shape")->color(kRedKey));
+    ASSERT_TRUE(redrawn);
+    EXPECT_EQ(pixel(redrawn, 3, 3) >> 24, 0u);
+    EXPECT_EQ(pixel(redrawn, 7, 7), 0xFFFF0000u);
 }
 
 TEST_F(SPXSkinManagerTest, LayersAreComposedInOrderAtTheSizeOfTheFirstLayer) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/capture/SyntheticFrameSource.h"
 #include "platform/capture/YCbCrConverter.h"
@@ -52,13 +54,15 @@ void decode(const Reference& ref, const PixelBuffer& buffer, int x, int y, doubl
 // Only 2 x 2 blocks of one colour are compared: chroma is shared by a block, so blocks that
 // straddle an edge mix colours by design. Tolerance 3 of 255: one level of rounding each in Y,
 // Cb and Cr times the largest gain (about 2.1), plus the 0.5-against-128/255 chroma offset of
-// the pipeline and the three-decimal matrices (under one level).
+// the pipeline and the three-decimal matrices (under one level). The taller card, of an odd
+// height, is converted in several bands of rows at once: every band must be there.
 TEST(YCbCrConverterTest, NV12OfTheTestCardMatchesThePipelinesConversion) {
     SyntheticFrameSource source;
-    auto card = source.renderScene(0, 96, 128);
-    ASSERT_TRUE(card);
+    for (const auto& [width, height] : {std::pair{96, 128}, std::pair{98, 1041}})
     for (const auto& ref : kReferences) {
-        SCOPED_TRACE(ref.name);
+        SCOPED_TRACE(std::string(ref.name) + " " + std::to_string(width) + " x " + std::to_string(height));
+        auto card = source.renderScene(0, width, height);
+        ASSERT_TRUE(card);
         auto buffer = YCbCrConverter::pixelBufferFromBitmap(*card, ref.format, ref.matrix);
         ASSERT_TRUE(buffer);
         ASSERT_EQ(buffer->pixelFormatType(), ref.format);
@@ -83,7 +87,7 @@ TEST(YCbCrConverterTest, NV12OfTheTestCardMatchesThePipelinesConversion) {
                 for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(rgb[c] - expected[c]));
             }
         }
-        EXPECT_GT(compared, 96 * 128 / 4 / 2) << "most of the card is flat";
+        EXPECT_GT(compared, width * height / 4 / 2) << "most of the card is flat";
         EXPECT_LE(worst, 3.0);
     }
 }

@@ -194,6 +194,64 @@ TEST(BitmapContextTest, OpaqueContextsGiveImagesWithoutAlpha) {
     EXPECT_EQ(bitmap->pixelAt(0, 0), 0xFF000000u);
 }
 
+// Contexts and the drawing's own scratch surfaces sit on reused memory: a new one must start
+// fully transparent whatever the last user of its block left there (pooled blocks of 4 MB and up
+// included), and a shape drawn into it must not pick up old bytes around its edges.
+TEST(BitmapContextTest, NewContextsStartClearOnReusedMemory) {
+    for (const int side : {64, 1100}) {
+        SCOPED_TRACE(side);
+        for (int round = 0; round < 2; ++round) {
+            auto context = BitmapContext::create(side, side);
+            ASSERT_NE(context, nullptr);
+            auto before = context->makeImage();
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) ASSERT_EQ(before->pixelAt(x, y), 0u) << x << "," << y;
+            context->setFillColor(Color::rgb(0.2f, 0.6f, 1.0f, 0.5f));
+            context->fillEllipseInRect(Rect(0, 0, static_cast<CGFloat>(side), static_cast<CGFloat>(side)));
+            auto drawn = context->makeImage();
+            EXPECT_EQ(drawn->pixelAt(0, 0), 0u);
+            EXPECT_NE(drawn->pixelAt(side / 2, side / 2), 0u);
+            // Fill the whole block with paint before it goes back, so a second round on the same
+            // memory would see it.
+            context->setFillColor(Color::rgb(1, 1, 1, 1));
+            context->fillRect(Rect(0, 0, static_cast<CGFloat>(side), static_cast<CGFloat>(side)));
+        }
+    }
+}
+
+// A context tells whether anything reached its pixels: layers skip the check of their picture for
+// paint when nothing did. Every kind of drawing counts, and so does handing out the pixel store.
+TEST(BitmapContextTest, KnowsWhetherAnythingWasDrawnIntoIt) {
+    struct Case {
+        const char* what;
+        std::function<void(BitmapContext&)> draw;
+        bool untouched;
+    };
+    const Rect all(0, 0, 8, 8);
+    const Case cases[] = {
+        {"nothing", [](BitmapContext&) {}, true},
+        {"state only", [](BitmapContext& c) { c.setFillColor(Color::rgb(1, 0, 0)); c.translateCTM(2, 2); }, true},
+        {"a fill outside", [](BitmapContext& c) { c.fillRect(Rect(20, 20, 4, 4)); }, true},
+        {"a fill", [all](BitmapContext& c) { c.fillRect(all); }, false},
+        {"a stroke", [](BitmapContext& c) { c.strokeEllipseInRect(Rect(1, 1, 6, 6)); }, false},
+        {"a clear", [all](BitmapContext& c) { c.clearRect(all); }, false},
+        {"an image", [all](BitmapContext& c) { c.drawImage(all, *Bitmap::createFilled(2, 2, 0xFF00FF00u)); }, false},
+        {"a gradient",
+         [](BitmapContext& c) {
+             c.drawLinearGradient(*Gradient::create({Color::rgb(0, 0, 0), Color::rgb(1, 1, 1)}), {0, 0}, {8, 8}, 0);
+         },
+         false},
+        {"the pixel store", [](BitmapContext& c) { (void)c.data(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto context = BitmapContext::create(8, 8);
+        ASSERT_TRUE(context->isUntouched());
+        c.draw(*context);
+        EXPECT_EQ(context->isUntouched(), c.untouched);
+    }
+}
+
 TEST(BitmapContextTest, ClipsToRectanglePathAndMask) {
     // Even-odd clip of two nested squares leaves a ring.
     auto ctx = BitmapContext::create(20, 20);

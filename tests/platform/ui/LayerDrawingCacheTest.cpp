@@ -155,3 +155,23 @@ TEST_F(LayerDrawingCacheTest, ARenderThatBeganBeforeAnInvalidationDoesNotKeepIts
     EXPECT_TRUE(empty.found);
     EXPECT_EQ(empty.picture, nullptr);
 }
+
+// A layer whose drawing paints nothing leaves the target as it was and is kept as empty; once it
+// draws (after setNeedsDisplay) its paint shows.
+TEST_F(LayerDrawingCacheTest, ABlankDrawingLeavesTheTargetAloneUntilItPaints) {
+    Scene scene;
+    scene.drawer->color = Color::rgb(0, 0, 0, 0);
+    scene.root->setBackgroundColor(Color::rgb(0.1f, 0.8f, 0.3f));
+    auto blank = scene.render();
+    EXPECT_EQ(scene.drawer->draws, 1);
+    const int cx = static_cast<int>(scene.disc->frame().midX() * 2), cy = static_cast<int>(scene.disc->frame().midY() * 2);
+    EXPECT_TRUE(uitest::colorNear(*blank, cx, cy, {26, 204, 77, 255}, 2));
+    EXPECT_TRUE(samePixels(*blank, *scene.render()));
+    EXPECT_EQ(scene.drawer->draws, 1);  // kept as empty: not drawn again
+
+    scene.drawer->color = Color::rgb(0.9f, 0.2f, 0.1f);
+    scene.disc->setNeedsDisplay();
+    auto painted = scene.render();
+    EXPECT_EQ(scene.drawer->draws, 2);
+    EXPECT_TRUE(uitest::colorNear(*painted, cx, cy, {230, 51, 26, 255}, 3));
+}

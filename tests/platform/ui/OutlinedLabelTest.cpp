@@ -5,6 +5,8 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 
@@ -186,6 +188,49 @@ TEST(OutlinedLabelTest, CopyTakesTheLookButNotTheOutline) {
     // The outline stays at the component's defaults.
     EXPECT_EQ(copy->outlineColor(), OutlinedLabel::defaultOutlineColor());
     EXPECT_FLOAT_EQ(copy->outlineWidth(), OutlinedLabel::kDefaultOutlineWidth);
+}
+
+// A screen that restyles itself sets every text, font and colour again: what is already shown
+// keeps the label's picture; a real change asks for a new drawing and shows in it.
+TEST(OutlinedLabelTest, SettingWhatItShowsAgainKeepsTheDrawing) {
+    struct Case {
+        const char* what;
+        std::function<void(OutlinedLabel&)> same;
+        std::function<void(OutlinedLabel&)> changed;
+    };
+    const Case cases[] = {
+        {"text", [](OutlinedLabel& l) { l.setText("Camera"); }, [](OutlinedLabel& l) { l.setText("Album"); }},
+        {"font", [](OutlinedLabel& l) { l.setFont(Font::boldSystemFontOfSize(18)); },
+         [](OutlinedLabel& l) { l.setFont(Font::boldSystemFontOfSize(14)); }},
+        {"text colour", [](OutlinedLabel& l) { l.setTextColor(Color::rgb(0.2f, 0.4f, 0.9f)); },
+         [](OutlinedLabel& l) { l.setTextColor(Color::rgb(0.9f, 0.4f, 0.2f)); }},
+        {"outline colour", [](OutlinedLabel& l) { l.setOutlineColor(Color::rgb(1, 1, 1)); },
+         [](OutlinedLabel& l) { l.setOutlineColor(Color::rgb(0, 0, 0)); }},
+        {"outline width", [](OutlinedLabel& l) { l.setOutlineWidth(3); }, [](OutlinedLabel& l) { l.setOutlineWidth(1); }},
+    };
+    auto draw = [](OutlinedLabel& label) {
+        platform::ui::Screenshot::Options options;
+        options.size = platform::graphics::Size{kWidth, kHeight};
+        options.scale = 1;
+        return platform::ui::Screenshot::imageOfLayer(*label.layer(), options)->CGImage();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto label = std::make_shared<OutlinedLabel>(Rect(0, 0, kWidth, kHeight));
+        label->setText("Camera");
+        label->setFont(Font::boldSystemFontOfSize(18));
+        label->setTextColor(Color::rgb(0.2f, 0.4f, 0.9f));
+        label->setOutlineColor(Color::rgb(1, 1, 1));
+        label->setOutlineWidth(3);
+        auto before = draw(*label);
+        label->layer()->display();
+        c.same(*label);
+        EXPECT_FALSE(label->layer()->needsDisplay());
+        c.changed(*label);
+        EXPECT_TRUE(label->layer()->needsDisplay());
+        auto after = draw(*label);
+        EXPECT_NE(std::memcmp(before->data(), after->data(), before->dataSize()), 0) << "the change shows";
+    }
 }
 
 }  // namespace
