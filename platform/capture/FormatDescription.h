@@ -18,6 +18,8 @@ inline constexpr const char* kAVMediaTypeVideo = "vide";
 inline constexpr const char* kAVMediaTypeAudio = "soun";
 inline constexpr const char* kAVMediaTypeMetadataObject = "mobj";
 
+// Linear PCM ('lpcm', kAudioFormatLinearPCM).
+inline constexpr std::uint32_t kAudioFormatLinearPCM = 0x6C70636D;
 // The JPEG codec type ('jpeg', kCMVideoCodecType_JPEG).
 inline constexpr std::uint32_t kCMVideoCodecType_JPEG = 0x6A706567;
 
@@ -27,11 +29,20 @@ struct FormatDescription {
     std::uint32_t mediaSubType = 0;
     int width = 0;
     int height = 0;
+    // Audio: linear PCM, interleaved signed 16-bit samples (kAudioFormatLinearPCM).
+    double sampleRate = 0;
+    int channelsPerFrame = 0;
 
     static FormatDescription video(std::uint32_t subType, int width, int height) {
         return FormatDescription{kAVMediaTypeVideo, subType, width, height};
     }
 
+    static FormatDescription audio(double sampleRate, int channels) {
+        FormatDescription format{kAVMediaTypeAudio, kAudioFormatLinearPCM, 0, 0};
+        format.sampleRate = sampleRate;
+        format.channelsPerFrame = channels;
+        return format;
+    }
     // CMVideoFormatDescriptionGetDimensions.
     graphics::Size dimensions() const {
         return {static_cast<graphics::CGFloat>(width), static_cast<graphics::CGFloat>(height)};

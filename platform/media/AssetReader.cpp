@@ -1,0 +1,276 @@
+#include "platform/media/AssetReader.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <deque>
+#include <limits>
+
+#include "platform/capture/SampleBuffer.h"
+#include "platform/foundation/Log.h"
+#include "platform/gl/PixelBuffer.h"
+#include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/AssetWriter.h"
+#include "platform/media/URLAsset.h"
+
+namespace platform::media {
+
+namespace {
+
+constexpr int kAVErrorUnknown = -11800;
+constexpr int kAVErrorFileFormatNotRecognized = -11828;
+
+foundation::Error readerError(int code, const std::string& description) {
+    foundation::Dictionary info;
+    info["NSLocalizedDescription"] = foundation::Value(description);
+    return foundation::Error(kAVFoundationErrorDomain, code, std::move(info));
+}
+
+// A stream time as a media time, kept exact where the time base allows.
+gl::MediaTime mediaTime(std::int64_t value, AVRational base) {
+    if (value == AV_NOPTS_VALUE) return gl::MediaTime::invalid();
+    if (base.num == 1 && base.den > 0) return gl::MediaTime::make(value, base.den);
+    return gl::MediaTime::make(av_rescale_q(value, base, AVRational{1, 90000}), 90000);
+}
+
+bool fullRangePixelFormat(int format) {
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+}
+
+}  // namespace
+
+struct AssetReader::Demuxer {
+    AVFormatContext* format = nullptr;
+    bool endOfFile = false;
+    ~Demuxer() {
+        if (format) avformat_close_input(&format);
+    }
+};
+
+struct AssetReader::Decoder {
+    std::shared_ptr<AssetReaderTrackOutput> output;
+    int streamIndex = -1;
+    AVRational timeBase{1, 1};
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    std::deque<AVPacket*> queue;
+    bool flushed = false;
+    bool finished = false;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    ~Decoder() {
+        for (AVPacket* packet : queue) av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        av_frame_free(&frame);
+        sws_freeContext(scaler);
+        swr_free(&resampler);
+    }
+};
+
+AssetReader::AssetReader(std::shared_ptr<URLAsset> asset) : asset_(std::move(asset)) {}
+
+AssetReader::~AssetReader() {
+    std::lock_guard lock(mutex_);
+    closeLocked();
+}
+
+void AssetReader::closeLocked() {
+    decoders_.clear();
+    demuxer_.reset();
+}
+
+bool AssetReader::canAddOutput(const std::shared_ptr<AssetReaderTrackOutput>& output) const {
+    std::lock_guard lock(mutex_);
+    return output && status_ == AssetReaderStatus::Unknown && output->index_ < 0;
+}
+
+void AssetReader::addOutput(const std::shared_ptr<AssetReaderTrackOutput>& output) {
+    if (!canAddOutput(output)) {
+        foundation::log("AssetReader: an output can only be added once, before reading starts");
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    output->index_ = static_cast<int>(outputs_.size());
+    output->reader_ = std::static_pointer_cast<AssetReader>(shared_from_this());
+    outputs_.push_back(output);
+}
+
+AssetReaderStatus AssetReader::status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+std::optional<foundation::Error> AssetReader::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+bool AssetReader::startReading() {
+    std::lock_guard lock(mutex_);
+    if (status_ != AssetReaderStatus::Unknown) return false;
+    // FFmpeg reports only errors: its progress lines are not ours to print.
+    av_log_set_level(AV_LOG_ERROR);
+    auto fail = [&](int code, const std::string& message) {
+        error_ = readerError(code, message);
+        status_ = AssetReaderStatus::Failed;
+        closeLocked();
+        return false;
+    };
+    if (!asset_) return fail(kAVErrorUnknown, "No asset to read");
+    demuxer_ = std::make_unique<Demuxer>();
+    if (avformat_open_input(&demuxer_->format, asset_->URL().c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(demuxer_->format, nullptr) < 0) {
+        return fail(kAVErrorFileFormatNotRecognized, "Cannot open " + asset_->URL());
+    }
+    for (const auto& output : outputs_) {
+        auto decoder = std::make_unique<Decoder>();
+        decoder->output = output;
+        decoder->streamIndex = output->track().trackID;
+        if (decoder->streamIndex < 0 || decoder->streamIndex >= static_cast<int>(demuxer_->format->nb_streams)) {
+            return fail(kAVErrorUnknown, "No such track in " + asset_->URL());
+        }
+        AVStream* stream = demuxer_->format->streams[decoder->streamIndex];
+        decoder->timeBase = stream->time_base;
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec) return fail(kAVErrorFileFormatNotRecognized, "No decoder for a track of " + asset_->URL());
+        decoder->codec = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder->codec, stream->codecpar);
+        decoder->codec->pkt_timebase = stream->time_base;
+        if (avcodec_open2(decoder->codec, codec, nullptr) < 0) {
+            return fail(kAVErrorFileFormatNotRecognized, "Cannot decode a track of " + asset_->URL());
+        }
+        decoder->frame = av_frame_alloc();
+        decoders_.push_back(std::move(decoder));
+    }
+    status_ = AssetReaderStatus::Reading;
+    return true;
+}
+
+void AssetReader::cancelReading() {
+    std::lock_guard lock(mutex_);
+    if (status_ != AssetReaderStatus::Reading && status_ != AssetReaderStatus::Unknown) return;
+    status_ = AssetReaderStatus::Cancelled;
+    closeLocked();
+}
+
+std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutput(int index) {
+    std::lock_guard lock(mutex_);
+    if (status_ != AssetReaderStatus::Reading || index < 0 || index >= static_cast<int>(decoders_.size())) {
+        return nullptr;
+    }
+    Decoder& decoder = *decoders_[static_cast<std::size_t>(index)];
+    if (decoder.finished) return nullptr;
+    AVPacket* packet = av_packet_alloc();
+    std::shared_ptr<capture::SampleBuffer> sample;
+    while (!sample) {
+        const int received = avcodec_receive_frame(decoder.codec, decoder.frame);
+        if (received == 0) {
+            sample = convertLocked(decoder);
+            continue;
+        }
+        if (received == AVERROR_EOF) {
+            decoder.finished = true;
+            break;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            // The decoder cannot go on: the track ends here.
+            decoder.finished = true;
+            break;
+        }
+        // The decoder wants input: this output's waiting packets first, then the file.
+        if (!decoder.queue.empty()) {
+            AVPacket* next = decoder.queue.front();
+            decoder.queue.pop_front();
+            avcodec_send_packet(decoder.codec, next);  // errors: the packet is skipped
+            av_packet_free(&next);
+            continue;
+        }
+        if (demuxer_->endOfFile) {
+            if (decoder.flushed) {
+                decoder.finished = true;
+                break;
+            }
+            decoder.flushed = true;
+            avcodec_send_packet(decoder.codec, nullptr);
+            continue;
+        }
+        const int read = av_read_frame(demuxer_->format, packet);
+        if (read < 0) {
+            demuxer_->endOfFile = true;
+            continue;
+        }
+        bool taken = false;
+        for (auto& other : decoders_) {
+            if (other->streamIndex != packet->stream_index || other->finished) continue;
+            if (other.get() == &decoder) {
+                avcodec_send_packet(decoder.codec, packet);
+            } else {
+                other->queue.push_back(av_packet_clone(packet));
+            }
+            taken = true;
+            break;
+        }
+        (void)taken;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    bool allFinished = true;
+    for (const auto& each : decoders_) allFinished = allFinished && each->finished;
+    if (allFinished) status_ = AssetReaderStatus::Completed;
+    return sample;
+}
+
+std::shared_ptr<capture::SampleBuffer> AssetReader::convertLocked(Decoder& decoder) {
+    AVFrame* frame = decoder.frame;
+    const gl::MediaTime time = mediaTime(frame->best_effort_timestamp, decoder.timeBase);
+    if (decoder.codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const int width = frame->width, height = frame->height;
+        auto buffer = gl::PixelBuffer::create(width, height, gl::PixelFormat::YCbCr420BiPlanarFullRange);
+        if (!buffer) return nullptr;
+        decoder.scaler = sws_getCachedContext(decoder.scaler, width, height, static_cast<AVPixelFormat>(frame->format),
+                                              width, height, AV_PIX_FMT_NV12, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!decoder.scaler) return nullptr;
+        const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+        const int* coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+        const int sourceFullRange = (frame->color_range == AVCOL_RANGE_JPEG || fullRangePixelFormat(frame->format)) ? 1 : 0;
+        // The YCbCr values keep their matrix; only the range is made full.
+        sws_setColorspaceDetails(decoder.scaler, coefficients, sourceFullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+        std::uint8_t* planes[2] = {buffer->baseAddressOfPlane(0), buffer->baseAddressOfPlane(1)};
+        const int strides[2] = {static_cast<int>(buffer->bytesPerRowOfPlane(0)),
+                                static_cast<int>(buffer->bytesPerRowOfPlane(1))};
+        sws_scale(decoder.scaler, frame->data, frame->linesize, 0, height, planes, strides);
+        buffer->setAttachment(gl::kCVImageBufferYCbCrMatrixKey,
+                              foundation::Value(std::string(bt709 ? gl::kCVImageBufferYCbCrMatrix_ITU_R_709_2
+                                                                  : gl::kCVImageBufferYCbCrMatrix_ITU_R_601_4)),
+                              gl::AttachmentMode::ShouldPropagate);
+        capture::SampleTimingInfo timing;
+        timing.presentationTimeStamp = time;
+        return capture::SampleBuffer::createForImageBuffer(buffer, timing);
+    }
+    // Audio: interleaved 16-bit at the frame's own rate and channels.
+    const int channels = frame->ch_layout.nb_channels;
+    if (channels < 1 || frame->sample_rate < 1 || frame->nb_samples < 1) return nullptr;
+    if (!decoder.resampler) {
+        if (swr_alloc_set_opts2(&decoder.resampler, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
+                                &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(decoder.resampler) < 0) {
+            swr_free(&decoder.resampler);
+            return nullptr;
+        }
+    }
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frame->nb_samples) * channels + 64 * channels);
+    std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(samples.data())};
+    const int made = swr_convert(decoder.resampler, out, static_cast<int>(samples.size() / channels),
+                                 const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (made < 1) return nullptr;
+    return capture::SampleBuffer::createForAudio(samples.data(), made, channels, frame->sample_rate, time);
+}
+
+}  // namespace platform::media
