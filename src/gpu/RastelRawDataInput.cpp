@@ -10,11 +10,10 @@
 
 namespace {
 
-// Gives a held texture back to the cache: counting again, and the fetch's lock released.
+// Gives up this source's hold (the fetch's lock): the texture returns to the cache once every
+// consumer still drawing from it (a movie writer on its own queue) has let it go too.
 void releaseUploadFramebuffer(const std::shared_ptr<RastelFramebuffer>& framebuffer) {
-    if (!framebuffer) return;
-    framebuffer->enableReferenceCounting();
-    framebuffer->unlock();
+    if (framebuffer) framebuffer->unlock();
 }
 
 }  // namespace
@@ -54,8 +53,6 @@ bool RastelRawDataInput::uploadBytes(const std::uint8_t* bytesToUpload) {
         RastelContext::useImageProcessingContext();
         auto framebuffer = RastelContext::sharedFramebufferCache()->fetchFramebufferForSize_textureOptions_onlyTexture(
             uploadedImageSize, outputTextureOptions(), true);
-        // Held by this source alone: targets' locks must not send it back to the cache.
-        framebuffer->disableReferenceCounting();
         glBindTexture(GL_TEXTURE_2D, framebuffer->texture());
         const GLint internalFormat = pixelFormat_ == GL_RGB ? GL_RGB : GL_RGBA;
         uploaded = platform::gl::texImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, pixelFormat_, pixelType_,
