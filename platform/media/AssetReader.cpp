@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -41,6 +43,26 @@ gl::MediaTime mediaTime(std::int64_t value, AVRational base) {
 
 bool fullRangePixelFormat(int format) {
     return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+}
+
+// Stretches an NV12 buffer's video-range values to full range in place.
+void expandVideoRange(gl::PixelBuffer& buffer) {
+    static const auto tables = [] {
+        std::array<std::array<std::uint8_t, 256>, 2> made{};
+        for (int v = 0; v < 256; ++v) {
+            made[0][v] = static_cast<std::uint8_t>(std::clamp((v - 16) * 255.0 / 219.0 + 0.5, 0.0, 255.0));
+            made[1][v] = static_cast<std::uint8_t>(std::clamp((v - 128) * 255.0 / 224.0 + 128.5, 0.0, 255.0));
+        }
+        return made;
+    }();
+    for (std::size_t plane = 0; plane < 2; ++plane) {
+        const auto& table = tables[plane];
+        const int rowBytes = plane == 0 ? buffer.widthOfPlane(0) : buffer.widthOfPlane(1) * 2;
+        for (int y = 0; y < buffer.heightOfPlane(plane); ++y) {
+            std::uint8_t* row = buffer.baseAddressOfPlane(plane) + y * buffer.bytesPerRowOfPlane(plane);
+            for (int x = 0; x < rowBytes; ++x) row[x] = table[row[x]];
+        }
+    }
 }
 
 }  // namespace
@@ -245,6 +267,9 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::convertLocked(Decoder& decod
         const int strides[2] = {static_cast<int>(buffer->bytesPerRowOfPlane(0)),
                                 static_cast<int>(buffer->bytesPerRowOfPlane(1))};
         sws_scale(decoder.scaler, frame->data, frame->linesize, 0, height, planes, strides);
+        // libswscale's direct 4:2:0 to NV12 copy leaves the range as it was: video-range values
+        // are stretched here (Y 16-235 and Cb, Cr 16-240 to 0-255).
+        if (!sourceFullRange) expandVideoRange(*buffer);
         buffer->setAttachment(gl::kCVImageBufferYCbCrMatrixKey,
                               foundation::Value(std::string(bt709 ? gl::kCVImageBufferYCbCrMatrix_ITU_R_709_2
                                                                   : gl::kCVImageBufferYCbCrMatrix_ITU_R_601_4)),
