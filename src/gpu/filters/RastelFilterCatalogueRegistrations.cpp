@@ -1,0 +1,138 @@
+// The pipeline's own filter classes, by name, with the operations configurations may call.
+#include "gpu/filters/RastelFilterCatalogue.h"
+
+#include <algorithm>
+
+#include "gpu/RastelAlphaBlendFilter.h"
+#include "gpu/RastelBilateralFilter.h"
+#include "gpu/RastelBuffer.h"
+#include "gpu/RastelContrastFilter.h"
+#include "gpu/RastelExposureFilter.h"
+#include "gpu/RastelFilter.h"
+#include "gpu/RastelGaussianBlurFilter.h"
+#include "gpu/RastelRGBFilter.h"
+#include "gpu/RastelSaturationFilter.h"
+#include "gpu/RastelSharpenFilter.h"
+#include "gpu/RastelToonFilter.h"
+#include "gpu/RastelVignetteFilter.h"
+#include "gpu/filters/RastelAddBlendFilter.h"
+#include "gpu/filters/RastelBrightnessFilter.h"
+#include "gpu/filters/RastelCGAColorspaceFilter.h"
+#include "gpu/filters/RastelChromaKeyBlendFilter.h"
+#include "gpu/filters/RastelChromaKeyFilter.h"
+#include "gpu/filters/RastelColorBlendFilter.h"
+#include "gpu/filters/RastelColorBurnBlendFilter.h"
+#include "gpu/filters/RastelColorDodgeBlendFilter.h"
+#include "gpu/filters/RastelColorInvertFilter.h"
+#include "gpu/filters/RastelDarkenBlendFilter.h"
+#include "gpu/filters/RastelDifferenceBlendFilter.h"
+#include "gpu/filters/RastelDissolveBlendFilter.h"
+#include "gpu/filters/RastelDivideBlendFilter.h"
+#include "gpu/filters/RastelExclusionBlendFilter.h"
+#include "gpu/filters/RastelFalseColorFilter.h"
+#include "gpu/filters/RastelGammaFilter.h"
+#include "gpu/filters/RastelGrayscaleFilter.h"
+#include "gpu/filters/RastelHardLightBlendFilter.h"
+#include "gpu/filters/RastelHazeFilter.h"
+#include "gpu/filters/RastelHighlightShadowFilter.h"
+#include "gpu/filters/RastelHueBlendFilter.h"
+#include "gpu/filters/RastelHueFilter.h"
+#include "gpu/filters/RastelLightenBlendFilter.h"
+#include "gpu/filters/RastelLinearBurnBlendFilter.h"
+#include "gpu/filters/RastelLuminosityBlendFilter.h"
+#include "gpu/filters/RastelMaskFilter.h"
+#include "gpu/filters/RastelMonochromeFilter.h"
+#include "gpu/filters/RastelMultiplyBlendFilter.h"
+#include "gpu/filters/RastelNormalBlendFilter.h"
+#include "gpu/filters/RastelOpacityFilter.h"
+#include "gpu/filters/RastelOverlayBlendFilter.h"
+#include "gpu/filters/RastelPoissonBlendFilter.h"
+#include "gpu/filters/RastelPosterizeFilter.h"
+#include "gpu/filters/RastelSaturationBlendFilter.h"
+#include "gpu/filters/RastelScreenBlendFilter.h"
+#include "gpu/filters/RastelSepiaFilter.h"
+#include "gpu/filters/RastelSoftLightBlendFilter.h"
+#include "gpu/filters/RastelSolidColorGenerator.h"
+#include "gpu/filters/RastelSourceOverBlendFilter.h"
+#include "gpu/filters/RastelSubtractBlendFilter.h"
+#include "gpu/filters/RastelTransformFilter.h"
+#include "gpu/filters/RastelWhiteBalanceFilter.h"
+
+namespace {
+
+template <class T>
+std::function<std::shared_ptr<RastelOutput>()> maker() {
+    return [] { return std::static_pointer_cast<RastelOutput>(RastelMake<T>()); };
+}
+
+}  // namespace
+
+void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelCatalogueEntry>& entries) {
+    entries["RastelFilter"] = {maker<RastelFilter>(), {}};
+    entries["RastelExposureFilter"] = {maker<RastelExposureFilter>(), {{"setExposure:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelExposureFilter&>(filter).setExposure(argument.number); }}}}};
+    entries["RastelContrastFilter"] = {maker<RastelContrastFilter>(), {{"setContrast:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelContrastFilter&>(filter).setContrast(argument.number); }}}}};
+    entries["RastelSaturationFilter"] = {maker<RastelSaturationFilter>(), {{"setSaturation:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSaturationFilter&>(filter).setSaturation(argument.number); }}}}};
+    entries["RastelSharpenFilter"] = {maker<RastelSharpenFilter>(), {{"setSharpness:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSharpenFilter&>(filter).setSharpness(argument.number); }}}}};
+    entries["RastelGaussianBlurFilter"] = {maker<RastelGaussianBlurFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGaussianBlurFilter&>(filter).setBlurRadiusInPixels(argument.number); }}},
+          {"setTexelSpacingMultiplier:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGaussianBlurFilter&>(filter).setTexelSpacingMultiplier(argument.number); }}}}};
+    entries["RastelAlphaBlendFilter"] = {maker<RastelAlphaBlendFilter>(), {{"setMix:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelAlphaBlendFilter&>(filter).setMix(argument.number); }}}}};
+    entries["RastelVignetteFilter"] = {maker<RastelVignetteFilter>(), {{"setVignetteCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelVignetteFilter&>(filter).setVignetteCenter(argument.point); }}},
+          {"setVignetteStart:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelVignetteFilter&>(filter).setVignetteStart(argument.number); }}},
+          {"setVignetteEnd:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelVignetteFilter&>(filter).setVignetteEnd(argument.number); }}}}};
+    entries["RastelToonFilter"] = {maker<RastelToonFilter>(), {{"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelToonFilter&>(filter).setThreshold(argument.number); }}},
+          {"setQuantizationLevels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelToonFilter&>(filter).setQuantizationLevels(argument.number); }}}}};
+    entries["RastelRGBFilter"] = {maker<RastelRGBFilter>(), {{"setRed:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelRGBFilter&>(filter).setRed(argument.number); }}},
+          {"setGreen:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelRGBFilter&>(filter).setGreen(argument.number); }}},
+          {"setBlue:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelRGBFilter&>(filter).setBlue(argument.number); }}}}};
+    entries["RastelMaskFilter"] = {maker<RastelMaskFilter>(), {}};
+    entries["RastelPoissonBlendFilter"] = {maker<RastelPoissonBlendFilter>(), {{"setMix:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPoissonBlendFilter&>(filter).setMix(argument.number); }}},
+          {"setNumIterations:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPoissonBlendFilter&>(filter).setNumIterations(static_cast<unsigned>(std::max(0.0f, argument.number))); }}}}};
+    entries["RastelGrayscaleFilter"] = {maker<RastelGrayscaleFilter>(), {}};
+    entries["RastelSepiaFilter"] = {maker<RastelSepiaFilter>(), {{"setIntensity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSepiaFilter&>(filter).setIntensity(argument.number); }}}}};
+    entries["RastelTransformFilter"] = {maker<RastelTransformFilter>(), {{"setIgnoreAspectRatio:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTransformFilter&>(filter).setIgnoreAspectRatio(argument.number != 0); }}},
+          {"setAnchorTopLeft:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTransformFilter&>(filter).setAnchorTopLeft(argument.number != 0); }}}}};
+    entries["RastelSolidColorGenerator"] = {maker<RastelSolidColorGenerator>(), {}};
+    entries["RastelBuffer"] = {maker<RastelBuffer>(), {{"setBufferSize:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBuffer&>(filter).setBufferSize(static_cast<unsigned>(std::max(0.0f, argument.number))); }}}}};
+    entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
+    entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
+    entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
+    entries["RastelColorBurnBlendFilter"] = {maker<RastelColorBurnBlendFilter>(), {}};
+    entries["RastelColorDodgeBlendFilter"] = {maker<RastelColorDodgeBlendFilter>(), {}};
+    entries["RastelDarkenBlendFilter"] = {maker<RastelDarkenBlendFilter>(), {}};
+    entries["RastelDifferenceBlendFilter"] = {maker<RastelDifferenceBlendFilter>(), {}};
+    entries["RastelDissolveBlendFilter"] = {maker<RastelDissolveBlendFilter>(), {{"setMix:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelDissolveBlendFilter&>(filter).setMix(argument.number); }}}}};
+    entries["RastelDivideBlendFilter"] = {maker<RastelDivideBlendFilter>(), {}};
+    entries["RastelExclusionBlendFilter"] = {maker<RastelExclusionBlendFilter>(), {}};
+    entries["RastelHardLightBlendFilter"] = {maker<RastelHardLightBlendFilter>(), {}};
+    entries["RastelHueBlendFilter"] = {maker<RastelHueBlendFilter>(), {}};
+    entries["RastelLightenBlendFilter"] = {maker<RastelLightenBlendFilter>(), {}};
+    entries["RastelLinearBurnBlendFilter"] = {maker<RastelLinearBurnBlendFilter>(), {}};
+    entries["RastelLuminosityBlendFilter"] = {maker<RastelLuminosityBlendFilter>(), {}};
+    entries["RastelMultiplyBlendFilter"] = {maker<RastelMultiplyBlendFilter>(), {}};
+    entries["RastelNormalBlendFilter"] = {maker<RastelNormalBlendFilter>(), {}};
+    entries["RastelOverlayBlendFilter"] = {maker<RastelOverlayBlendFilter>(), {}};
+    entries["RastelSaturationBlendFilter"] = {maker<RastelSaturationBlendFilter>(), {}};
+    entries["RastelScreenBlendFilter"] = {maker<RastelScreenBlendFilter>(), {}};
+    entries["RastelSoftLightBlendFilter"] = {maker<RastelSoftLightBlendFilter>(), {}};
+    entries["RastelSourceOverBlendFilter"] = {maker<RastelSourceOverBlendFilter>(), {}};
+    entries["RastelSubtractBlendFilter"] = {maker<RastelSubtractBlendFilter>(), {}};
+    entries["RastelChromaKeyBlendFilter"] = {maker<RastelChromaKeyBlendFilter>(), {{"setThresholdSensitivity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyBlendFilter&>(filter).setThresholdSensitivity(argument.number); }}},
+          {"setSmoothing:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyBlendFilter&>(filter).setSmoothing(argument.number); }}}}};
+    entries["RastelBrightnessFilter"] = {maker<RastelBrightnessFilter>(), {{"setBrightness:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBrightnessFilter&>(filter).setBrightness(argument.number); }}}}};
+    entries["RastelGammaFilter"] = {maker<RastelGammaFilter>(), {{"setGamma:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGammaFilter&>(filter).setGamma(argument.number); }}}}};
+    entries["RastelHueFilter"] = {maker<RastelHueFilter>(), {{"setHue:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHueFilter&>(filter).setHue(argument.number); }}}}};
+    entries["RastelOpacityFilter"] = {maker<RastelOpacityFilter>(), {{"setOpacity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelOpacityFilter&>(filter).setOpacity(argument.number); }}}}};
+    entries["RastelMonochromeFilter"] = {maker<RastelMonochromeFilter>(), {{"setIntensity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMonochromeFilter&>(filter).setIntensity(argument.number); }}}}};
+    entries["RastelFalseColorFilter"] = {maker<RastelFalseColorFilter>(), {}};
+    entries["RastelHazeFilter"] = {maker<RastelHazeFilter>(), {{"setDistance:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHazeFilter&>(filter).setDistance(argument.number); }}},
+          {"setSlope:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHazeFilter&>(filter).setSlope(argument.number); }}}}};
+    entries["RastelHighlightShadowFilter"] = {maker<RastelHighlightShadowFilter>(), {{"setShadows:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHighlightShadowFilter&>(filter).setShadows(argument.number); }}},
+          {"setHighlights:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHighlightShadowFilter&>(filter).setHighlights(argument.number); }}}}};
+    entries["RastelWhiteBalanceFilter"] = {maker<RastelWhiteBalanceFilter>(), {{"setTemperature:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelWhiteBalanceFilter&>(filter).setTemperature(static_cast<int>(argument.number)); }}},
+          {"setTint:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelWhiteBalanceFilter&>(filter).setTint(static_cast<int>(argument.number)); }}}}};
+    entries["RastelColorInvertFilter"] = {maker<RastelColorInvertFilter>(), {}};
+    entries["RastelPosterizeFilter"] = {maker<RastelPosterizeFilter>(), {{"setColorLevels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPosterizeFilter&>(filter).setColorLevels(static_cast<unsigned>(std::max(0.0f, argument.number))); }}}}};
+    entries["RastelChromaKeyFilter"] = {maker<RastelChromaKeyFilter>(), {{"setThresholdSensitivity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyFilter&>(filter).setThresholdSensitivity(argument.number); }}},
+          {"setSmoothing:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyFilter&>(filter).setSmoothing(argument.number); }}}}};
+    entries["RastelCGAColorspaceFilter"] = {maker<RastelCGAColorspaceFilter>(), {}};
+}
