@@ -11,7 +11,7 @@ RastelBuffer::~RastelBuffer() {
 }
 
 void RastelBuffer::newFrameReadyAtTime_atIndex(MediaTime frameTime, int) {
-    if (!firstInputFramebuffer || !firstInputFramebufferLocked) return;
+    if (!firstInputFramebuffer) return;
     if (bufferedFramebuffers.size() < bufferSize_) {
         outputFramebuffer = firstInputFramebuffer;
         outputFramebuffer->lock();
