@@ -20,14 +20,18 @@
 #include "gpu/filters/RastelCGAColorspaceFilter.h"
 #include "gpu/filters/RastelChromaKeyBlendFilter.h"
 #include "gpu/filters/RastelChromaKeyFilter.h"
+#include "gpu/filters/RastelClosingFilter.h"
 #include "gpu/filters/RastelColorBlendFilter.h"
 #include "gpu/filters/RastelColorBurnBlendFilter.h"
 #include "gpu/filters/RastelColorDodgeBlendFilter.h"
 #include "gpu/filters/RastelColorInvertFilter.h"
+#include "gpu/filters/RastelColorPackingFilter.h"
 #include "gpu/filters/RastelDarkenBlendFilter.h"
 #include "gpu/filters/RastelDifferenceBlendFilter.h"
+#include "gpu/filters/RastelDilationFilter.h"
 #include "gpu/filters/RastelDissolveBlendFilter.h"
 #include "gpu/filters/RastelDivideBlendFilter.h"
+#include "gpu/filters/RastelErosionFilter.h"
 #include "gpu/filters/RastelExclusionBlendFilter.h"
 #include "gpu/filters/RastelFalseColorFilter.h"
 #include "gpu/filters/RastelGammaFilter.h"
@@ -37,17 +41,26 @@
 #include "gpu/filters/RastelHighlightShadowFilter.h"
 #include "gpu/filters/RastelHueBlendFilter.h"
 #include "gpu/filters/RastelHueFilter.h"
+#include "gpu/filters/RastelLanczosResamplingFilter.h"
+#include "gpu/filters/RastelLaplacianFilter.h"
 #include "gpu/filters/RastelLightenBlendFilter.h"
 #include "gpu/filters/RastelLinearBurnBlendFilter.h"
+#include "gpu/filters/RastelLocalBinaryPatternFilter.h"
 #include "gpu/filters/RastelLuminosityBlendFilter.h"
 #include "gpu/filters/RastelMaskFilter.h"
+#include "gpu/filters/RastelMedianFilter.h"
 #include "gpu/filters/RastelMonochromeFilter.h"
 #include "gpu/filters/RastelMultiplyBlendFilter.h"
 #include "gpu/filters/RastelNormalBlendFilter.h"
 #include "gpu/filters/RastelOpacityFilter.h"
+#include "gpu/filters/RastelOpeningFilter.h"
 #include "gpu/filters/RastelOverlayBlendFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
+#include "gpu/filters/RastelRGBClosingFilter.h"
+#include "gpu/filters/RastelRGBDilationFilter.h"
+#include "gpu/filters/RastelRGBErosionFilter.h"
+#include "gpu/filters/RastelRGBOpeningFilter.h"
 #include "gpu/filters/RastelSaturationBlendFilter.h"
 #include "gpu/filters/RastelScreenBlendFilter.h"
 #include "gpu/filters/RastelSepiaFilter.h"
@@ -93,6 +106,19 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
           {"setAnchorTopLeft:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTransformFilter&>(filter).setAnchorTopLeft(argument.number != 0); }}}}};
     entries["RastelSolidColorGenerator"] = {maker<RastelSolidColorGenerator>(), {}};
     entries["RastelBuffer"] = {maker<RastelBuffer>(), {{"setBufferSize:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBuffer&>(filter).setBufferSize(static_cast<unsigned>(std::max(0.0f, argument.number))); }}}}};
+    entries["RastelDilationFilter"] = {maker<RastelDilationFilter>(), {}};
+    entries["RastelErosionFilter"] = {maker<RastelErosionFilter>(), {}};
+    entries["RastelRGBDilationFilter"] = {maker<RastelRGBDilationFilter>(), {}};
+    entries["RastelRGBErosionFilter"] = {maker<RastelRGBErosionFilter>(), {}};
+    entries["RastelOpeningFilter"] = {maker<RastelOpeningFilter>(), {}};
+    entries["RastelClosingFilter"] = {maker<RastelClosingFilter>(), {}};
+    entries["RastelRGBOpeningFilter"] = {maker<RastelRGBOpeningFilter>(), {}};
+    entries["RastelRGBClosingFilter"] = {maker<RastelRGBClosingFilter>(), {}};
+    entries["RastelColorPackingFilter"] = {maker<RastelColorPackingFilter>(), {}};
+    entries["RastelMedianFilter"] = {maker<RastelMedianFilter>(), {}};
+    entries["RastelLaplacianFilter"] = {maker<RastelLaplacianFilter>(), {}};
+    entries["RastelLocalBinaryPatternFilter"] = {maker<RastelLocalBinaryPatternFilter>(), {}};
+    entries["RastelLanczosResamplingFilter"] = {maker<RastelLanczosResamplingFilter>(), {}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
