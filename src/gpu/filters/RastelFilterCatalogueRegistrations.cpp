@@ -16,8 +16,10 @@
 #include "gpu/RastelToonFilter.h"
 #include "gpu/RastelVignetteFilter.h"
 #include "gpu/filters/RastelAddBlendFilter.h"
+#include "gpu/filters/RastelBoxBlurFilter.h"
 #include "gpu/filters/RastelBrightnessFilter.h"
 #include "gpu/filters/RastelCGAColorspaceFilter.h"
+#include "gpu/filters/RastelCannyEdgeDetectionFilter.h"
 #include "gpu/filters/RastelChromaKeyBlendFilter.h"
 #include "gpu/filters/RastelChromaKeyFilter.h"
 #include "gpu/filters/RastelClosingFilter.h"
@@ -29,6 +31,8 @@
 #include "gpu/filters/RastelDarkenBlendFilter.h"
 #include "gpu/filters/RastelDifferenceBlendFilter.h"
 #include "gpu/filters/RastelDilationFilter.h"
+#include "gpu/filters/RastelDirectionalNonMaximumSuppressionFilter.h"
+#include "gpu/filters/RastelDirectionalSobelEdgeDetectionFilter.h"
 #include "gpu/filters/RastelDissolveBlendFilter.h"
 #include "gpu/filters/RastelDivideBlendFilter.h"
 #include "gpu/filters/RastelErosionFilter.h"
@@ -57,6 +61,7 @@
 #include "gpu/filters/RastelOverlayBlendFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
+#include "gpu/filters/RastelPrewittEdgeDetectionFilter.h"
 #include "gpu/filters/RastelRGBClosingFilter.h"
 #include "gpu/filters/RastelRGBDilationFilter.h"
 #include "gpu/filters/RastelRGBErosionFilter.h"
@@ -64,12 +69,17 @@
 #include "gpu/filters/RastelSaturationBlendFilter.h"
 #include "gpu/filters/RastelScreenBlendFilter.h"
 #include "gpu/filters/RastelSepiaFilter.h"
+#include "gpu/filters/RastelSingleComponentGaussianBlurFilter.h"
+#include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
 #include "gpu/filters/RastelSoftLightBlendFilter.h"
 #include "gpu/filters/RastelSolidColorGenerator.h"
 #include "gpu/filters/RastelSourceOverBlendFilter.h"
 #include "gpu/filters/RastelSubtractBlendFilter.h"
+#include "gpu/filters/RastelThresholdEdgeDetectionFilter.h"
 #include "gpu/filters/RastelTransformFilter.h"
+#include "gpu/filters/RastelWeakPixelInclusionFilter.h"
 #include "gpu/filters/RastelWhiteBalanceFilter.h"
+#include "gpu/filters/RastelXYDerivativeFilter.h"
 
 namespace {
 
@@ -119,6 +129,20 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelLaplacianFilter"] = {maker<RastelLaplacianFilter>(), {}};
     entries["RastelLocalBinaryPatternFilter"] = {maker<RastelLocalBinaryPatternFilter>(), {}};
     entries["RastelLanczosResamplingFilter"] = {maker<RastelLanczosResamplingFilter>(), {}};
+    entries["RastelSobelEdgeDetectionFilter"] = {maker<RastelSobelEdgeDetectionFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSobelEdgeDetectionFilter&>(filter).setEdgeStrength(argument.number); }}}}};
+    entries["RastelPrewittEdgeDetectionFilter"] = {maker<RastelPrewittEdgeDetectionFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPrewittEdgeDetectionFilter&>(filter).setEdgeStrength(argument.number); }}}}};
+    entries["RastelThresholdEdgeDetectionFilter"] = {maker<RastelThresholdEdgeDetectionFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdEdgeDetectionFilter&>(filter).setEdgeStrength(argument.number); }}},
+          {"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdEdgeDetectionFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelXYDerivativeFilter"] = {maker<RastelXYDerivativeFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelXYDerivativeFilter&>(filter).setEdgeStrength(argument.number); }}}}};
+    entries["RastelDirectionalSobelEdgeDetectionFilter"] = {maker<RastelDirectionalSobelEdgeDetectionFilter>(), {}};
+    entries["RastelDirectionalNonMaximumSuppressionFilter"] = {maker<RastelDirectionalNonMaximumSuppressionFilter>(), {{"setUpperThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelDirectionalNonMaximumSuppressionFilter&>(filter).setUpperThreshold(argument.number); }}},
+          {"setLowerThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelDirectionalNonMaximumSuppressionFilter&>(filter).setLowerThreshold(argument.number); }}}}};
+    entries["RastelWeakPixelInclusionFilter"] = {maker<RastelWeakPixelInclusionFilter>(), {}};
+    entries["RastelCannyEdgeDetectionFilter"] = {maker<RastelCannyEdgeDetectionFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCannyEdgeDetectionFilter&>(filter).setBlurRadiusInPixels(argument.number); }}},
+          {"setUpperThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCannyEdgeDetectionFilter&>(filter).setUpperThreshold(argument.number); }}},
+          {"setLowerThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCannyEdgeDetectionFilter&>(filter).setLowerThreshold(argument.number); }}}}};
+    entries["RastelBoxBlurFilter"] = {maker<RastelBoxBlurFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBoxBlurFilter&>(filter).setBlurRadiusInPixels(argument.number); }}}}};
+    entries["RastelSingleComponentGaussianBlurFilter"] = {maker<RastelSingleComponentGaussianBlurFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSingleComponentGaussianBlurFilter&>(filter).setBlurRadiusInPixels(argument.number); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
