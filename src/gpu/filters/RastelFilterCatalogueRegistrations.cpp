@@ -18,6 +18,7 @@
 #include "gpu/filters/RastelAddBlendFilter.h"
 #include "gpu/filters/RastelBoxBlurFilter.h"
 #include "gpu/filters/RastelBrightnessFilter.h"
+#include "gpu/filters/RastelBulgeDistortionFilter.h"
 #include "gpu/filters/RastelCGAColorspaceFilter.h"
 #include "gpu/filters/RastelCannyEdgeDetectionFilter.h"
 #include "gpu/filters/RastelChromaKeyBlendFilter.h"
@@ -39,6 +40,7 @@
 #include "gpu/filters/RastelExclusionBlendFilter.h"
 #include "gpu/filters/RastelFalseColorFilter.h"
 #include "gpu/filters/RastelGammaFilter.h"
+#include "gpu/filters/RastelGlassSphereFilter.h"
 #include "gpu/filters/RastelGrayscaleFilter.h"
 #include "gpu/filters/RastelHardLightBlendFilter.h"
 #include "gpu/filters/RastelHazeFilter.h"
@@ -59,6 +61,7 @@
 #include "gpu/filters/RastelOpacityFilter.h"
 #include "gpu/filters/RastelOpeningFilter.h"
 #include "gpu/filters/RastelOverlayBlendFilter.h"
+#include "gpu/filters/RastelPinchDistortionFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
 #include "gpu/filters/RastelPrewittEdgeDetectionFilter.h"
@@ -74,7 +77,10 @@
 #include "gpu/filters/RastelSoftLightBlendFilter.h"
 #include "gpu/filters/RastelSolidColorGenerator.h"
 #include "gpu/filters/RastelSourceOverBlendFilter.h"
+#include "gpu/filters/RastelSphereRefractionFilter.h"
+#include "gpu/filters/RastelStretchDistortionFilter.h"
 #include "gpu/filters/RastelSubtractBlendFilter.h"
+#include "gpu/filters/RastelSwirlFilter.h"
 #include "gpu/filters/RastelThresholdEdgeDetectionFilter.h"
 #include "gpu/filters/RastelTransformFilter.h"
 #include "gpu/filters/RastelWeakPixelInclusionFilter.h"
@@ -143,6 +149,22 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
           {"setLowerThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCannyEdgeDetectionFilter&>(filter).setLowerThreshold(argument.number); }}}}};
     entries["RastelBoxBlurFilter"] = {maker<RastelBoxBlurFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBoxBlurFilter&>(filter).setBlurRadiusInPixels(argument.number); }}}}};
     entries["RastelSingleComponentGaussianBlurFilter"] = {maker<RastelSingleComponentGaussianBlurFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSingleComponentGaussianBlurFilter&>(filter).setBlurRadiusInPixels(argument.number); }}}}};
+    entries["RastelBulgeDistortionFilter"] = {maker<RastelBulgeDistortionFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBulgeDistortionFilter&>(filter).setCenter(argument.point); }}},
+          {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBulgeDistortionFilter&>(filter).setRadius(argument.number); }}},
+          {"setScale:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBulgeDistortionFilter&>(filter).setScale(argument.number); }}}}};
+    entries["RastelPinchDistortionFilter"] = {maker<RastelPinchDistortionFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPinchDistortionFilter&>(filter).setCenter(argument.point); }}},
+          {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPinchDistortionFilter&>(filter).setRadius(argument.number); }}},
+          {"setScale:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPinchDistortionFilter&>(filter).setScale(argument.number); }}}}};
+    entries["RastelStretchDistortionFilter"] = {maker<RastelStretchDistortionFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelStretchDistortionFilter&>(filter).setCenter(argument.point); }}}}};
+    entries["RastelSwirlFilter"] = {maker<RastelSwirlFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSwirlFilter&>(filter).setCenter(argument.point); }}},
+          {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSwirlFilter&>(filter).setRadius(argument.number); }}},
+          {"setAngle:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSwirlFilter&>(filter).setAngle(argument.number); }}}}};
+    entries["RastelSphereRefractionFilter"] = {maker<RastelSphereRefractionFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSphereRefractionFilter&>(filter).setCenter(argument.point); }}},
+          {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSphereRefractionFilter&>(filter).setRadius(argument.number); }}},
+          {"setRefractiveIndex:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSphereRefractionFilter&>(filter).setRefractiveIndex(argument.number); }}}}};
+    entries["RastelGlassSphereFilter"] = {maker<RastelGlassSphereFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGlassSphereFilter&>(filter).setCenter(argument.point); }}},
+          {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGlassSphereFilter&>(filter).setRadius(argument.number); }}},
+          {"setRefractiveIndex:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGlassSphereFilter&>(filter).setRefractiveIndex(argument.number); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
