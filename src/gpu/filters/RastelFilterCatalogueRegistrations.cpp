@@ -15,7 +15,10 @@
 #include "gpu/RastelSharpenFilter.h"
 #include "gpu/RastelToonFilter.h"
 #include "gpu/RastelVignetteFilter.h"
+#include "gpu/filters/RastelAdaptiveThresholdFilter.h"
 #include "gpu/filters/RastelAddBlendFilter.h"
+#include "gpu/filters/RastelAverageColor.h"
+#include "gpu/filters/RastelAverageLuminanceThresholdFilter.h"
 #include "gpu/filters/RastelBoxBlurFilter.h"
 #include "gpu/filters/RastelBrightnessFilter.h"
 #include "gpu/filters/RastelBulgeDistortionFilter.h"
@@ -44,7 +47,10 @@
 #include "gpu/filters/RastelGrayscaleFilter.h"
 #include "gpu/filters/RastelHardLightBlendFilter.h"
 #include "gpu/filters/RastelHazeFilter.h"
+#include "gpu/filters/RastelHighPassFilter.h"
 #include "gpu/filters/RastelHighlightShadowFilter.h"
+#include "gpu/filters/RastelHistogramFilter.h"
+#include "gpu/filters/RastelHistogramGenerator.h"
 #include "gpu/filters/RastelHueBlendFilter.h"
 #include "gpu/filters/RastelHueFilter.h"
 #include "gpu/filters/RastelLanczosResamplingFilter.h"
@@ -52,10 +58,14 @@
 #include "gpu/filters/RastelLightenBlendFilter.h"
 #include "gpu/filters/RastelLinearBurnBlendFilter.h"
 #include "gpu/filters/RastelLocalBinaryPatternFilter.h"
+#include "gpu/filters/RastelLowPassFilter.h"
+#include "gpu/filters/RastelLuminanceThresholdFilter.h"
+#include "gpu/filters/RastelLuminosity.h"
 #include "gpu/filters/RastelLuminosityBlendFilter.h"
 #include "gpu/filters/RastelMaskFilter.h"
 #include "gpu/filters/RastelMedianFilter.h"
 #include "gpu/filters/RastelMonochromeFilter.h"
+#include "gpu/filters/RastelMotionDetector.h"
 #include "gpu/filters/RastelMultiplyBlendFilter.h"
 #include "gpu/filters/RastelNormalBlendFilter.h"
 #include "gpu/filters/RastelOpacityFilter.h"
@@ -97,6 +107,7 @@ std::function<std::shared_ptr<RastelOutput>()> maker() {
 }  // namespace
 
 void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelCatalogueEntry>& entries) {
+    entries["RastelHistogramFilter"] = {[] { return std::static_pointer_cast<RastelOutput>(RastelHistogramFilter::initWithHistogramType(RastelHistogramTypeRGB)); }, {{"setDownsamplingFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHistogramFilter&>(filter).setDownsamplingFactor(static_cast<unsigned>(std::max(1.0f, argument.number))); }}}}};
     entries["RastelFilter"] = {maker<RastelFilter>(), {}};
     entries["RastelExposureFilter"] = {maker<RastelExposureFilter>(), {{"setExposure:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelExposureFilter&>(filter).setExposure(argument.number); }}}}};
     entries["RastelContrastFilter"] = {maker<RastelContrastFilter>(), {{"setContrast:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelContrastFilter&>(filter).setContrast(argument.number); }}}}};
@@ -165,6 +176,14 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelGlassSphereFilter"] = {maker<RastelGlassSphereFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGlassSphereFilter&>(filter).setCenter(argument.point); }}},
           {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGlassSphereFilter&>(filter).setRadius(argument.number); }}},
           {"setRefractiveIndex:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGlassSphereFilter&>(filter).setRefractiveIndex(argument.number); }}}}};
+    entries["RastelAverageColor"] = {maker<RastelAverageColor>(), {}};
+    entries["RastelLuminosity"] = {maker<RastelLuminosity>(), {}};
+    entries["RastelAverageLuminanceThresholdFilter"] = {maker<RastelAverageLuminanceThresholdFilter>(), {{"setThresholdMultiplier:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelAverageLuminanceThresholdFilter&>(filter).setThresholdMultiplier(argument.number); }}}}};
+    entries["RastelAdaptiveThresholdFilter"] = {maker<RastelAdaptiveThresholdFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelAdaptiveThresholdFilter&>(filter).setBlurRadiusInPixels(argument.number); }}}}};
+    entries["RastelHistogramGenerator"] = {maker<RastelHistogramGenerator>(), {}};
+    entries["RastelMotionDetector"] = {maker<RastelMotionDetector>(), {{"setLowPassFilterStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMotionDetector&>(filter).setLowPassFilterStrength(argument.number); }}}}};
+    entries["RastelLowPassFilter"] = {maker<RastelLowPassFilter>(), {{"setFilterStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelLowPassFilter&>(filter).setFilterStrength(argument.number); }}}}};
+    entries["RastelHighPassFilter"] = {maker<RastelHighPassFilter>(), {{"setFilterStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHighPassFilter&>(filter).setFilterStrength(argument.number); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
@@ -207,4 +226,5 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelChromaKeyFilter"] = {maker<RastelChromaKeyFilter>(), {{"setThresholdSensitivity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyFilter&>(filter).setThresholdSensitivity(argument.number); }}},
           {"setSmoothing:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyFilter&>(filter).setSmoothing(argument.number); }}}}};
     entries["RastelCGAColorspaceFilter"] = {maker<RastelCGAColorspaceFilter>(), {}};
+    entries["RastelLuminanceThresholdFilter"] = {maker<RastelLuminanceThresholdFilter>(), {{"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelLuminanceThresholdFilter&>(filter).setThreshold(argument.number); }}}}};
 }
