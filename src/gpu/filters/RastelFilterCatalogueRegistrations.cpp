@@ -65,6 +65,7 @@
 #include "gpu/filters/RastelMaskFilter.h"
 #include "gpu/filters/RastelMedianFilter.h"
 #include "gpu/filters/RastelMonochromeFilter.h"
+#include "gpu/filters/RastelMotionBlurFilter.h"
 #include "gpu/filters/RastelMotionDetector.h"
 #include "gpu/filters/RastelMultiplyBlendFilter.h"
 #include "gpu/filters/RastelNormalBlendFilter.h"
@@ -92,10 +93,13 @@
 #include "gpu/filters/RastelSubtractBlendFilter.h"
 #include "gpu/filters/RastelSwirlFilter.h"
 #include "gpu/filters/RastelThresholdEdgeDetectionFilter.h"
+#include "gpu/filters/RastelTiltShiftFilter.h"
 #include "gpu/filters/RastelTransformFilter.h"
+#include "gpu/filters/RastelUnsharpMaskFilter.h"
 #include "gpu/filters/RastelWeakPixelInclusionFilter.h"
 #include "gpu/filters/RastelWhiteBalanceFilter.h"
 #include "gpu/filters/RastelXYDerivativeFilter.h"
+#include "gpu/filters/RastelZoomBlurFilter.h"
 
 namespace {
 
@@ -184,6 +188,16 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelMotionDetector"] = {maker<RastelMotionDetector>(), {{"setLowPassFilterStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMotionDetector&>(filter).setLowPassFilterStrength(argument.number); }}}}};
     entries["RastelLowPassFilter"] = {maker<RastelLowPassFilter>(), {{"setFilterStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelLowPassFilter&>(filter).setFilterStrength(argument.number); }}}}};
     entries["RastelHighPassFilter"] = {maker<RastelHighPassFilter>(), {{"setFilterStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHighPassFilter&>(filter).setFilterStrength(argument.number); }}}}};
+    entries["RastelMotionBlurFilter"] = {maker<RastelMotionBlurFilter>(), {{"setBlurSize:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMotionBlurFilter&>(filter).setBlurSize(argument.number); }}},
+          {"setBlurAngle:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMotionBlurFilter&>(filter).setBlurAngle(argument.number); }}}}};
+    entries["RastelZoomBlurFilter"] = {maker<RastelZoomBlurFilter>(), {{"setBlurSize:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelZoomBlurFilter&>(filter).setBlurSize(argument.number); }}},
+          {"setBlurCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelZoomBlurFilter&>(filter).setBlurCenter(argument.point); }}}}};
+    entries["RastelTiltShiftFilter"] = {maker<RastelTiltShiftFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTiltShiftFilter&>(filter).setBlurRadiusInPixels(argument.number); }}},
+          {"setTopFocusLevel:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTiltShiftFilter&>(filter).setTopFocusLevel(argument.number); }}},
+          {"setBottomFocusLevel:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTiltShiftFilter&>(filter).setBottomFocusLevel(argument.number); }}},
+          {"setFocusFallOffRate:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTiltShiftFilter&>(filter).setFocusFallOffRate(argument.number); }}}}};
+    entries["RastelUnsharpMaskFilter"] = {maker<RastelUnsharpMaskFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelUnsharpMaskFilter&>(filter).setBlurRadiusInPixels(argument.number); }}},
+          {"setIntensity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelUnsharpMaskFilter&>(filter).setIntensity(argument.number); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
