@@ -6,7 +6,13 @@
 #include <functional>
 
 #include "GpuTestSupport.h"
+#include "gpu/RastelLookupFilter.h"
+#include "gpu/RastelPicture.h"
 #include "gpu/filters/RastelBrightnessFilter.h"
+#include "gpu/filters/RastelDovrelleFilter.h"
+#include "gpu/filters/RastelQuelbinFilter.h"
+#include "gpu/filters/RastelSoftEleganceFilter.h"
+#include "platform/foundation/Bundle.h"
 #include "gpu/filters/RastelCGAColorspaceFilter.h"
 #include "gpu/filters/RastelChromaKeyFilter.h"
 #include "gpu/filters/RastelColorInvertFilter.h"
@@ -246,4 +252,49 @@ TEST_F(RastelColorEffectFiltersTest, PosterizeOneLevelAndThePalettesExamples) {
         const Pixel p = pixelOf(*palette, 20, 20);
         EXPECT_EQ((std::array<int, 3>{p.r, p.g, p.b}), (std::array<int, 3>{e.r, e.g, e.b})) << int(e.in) << (e.red ? " red" : "");
     }
+}
+
+// The lookup groups read their images from the main bundle and give the same picture as the
+// chain built by hand from those images.
+TEST_F(RastelColorEffectFiltersTest, LookupGroupsApplyTheirBundleImages) {
+    auto input = card(32, 24);
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<RastelOutput>()> make;
+        const char* image;
+    } groups[] = {
+        {"quelbin", [] { return std::static_pointer_cast<RastelOutput>(RastelMake<RastelQuelbinFilter>()); }, "lookup_quelbin"},
+        {"dovrelle", [] { return std::static_pointer_cast<RastelOutput>(RastelMake<RastelDovrelleFilter>()); }, "lookup_dovrelle"},
+    };
+    for (const auto& g : groups) {
+        auto group = g.make();
+        auto source = RastelMake<TestImageSource>(input);
+        source->addTarget(std::dynamic_pointer_cast<RastelInput>(group));
+        group->useNextFrameForImageCapture();
+        source->processFrame();
+        auto viaGroup = group->newCGImageFromCurrentlyProcessedOutput();
+        ASSERT_TRUE(viaGroup) << g.name;
+
+        auto path = platform::foundation::Bundle::mainBundle()->pathForResource(g.image, "png");
+        ASSERT_TRUE(path) << g.image;
+        auto picture = RastelPicture::initWithURL(*path);
+        ASSERT_TRUE(picture);
+        auto lookup = RastelMake<RastelLookupFilter>();
+        auto manualSource = RastelMake<TestImageSource>(input);
+        manualSource->addTarget(lookup);
+        picture->addTarget_atTextureLocation(lookup, 1);
+        picture->processImage();
+        auto byHand = captureFrame(*lookup, *manualSource);
+        ASSERT_TRUE(byHand);
+        EXPECT_EQ(maxDifference(*viaGroup, *byHand), 0) << g.name;
+        EXPECT_GT(maxDifference(*viaGroup, *input), 3) << g.name << " is a look, not the identity";
+    }
+    auto soft = RastelMake<RastelSoftEleganceFilter>();
+    auto source = RastelMake<TestImageSource>(input);
+    source->addTarget(soft);
+    soft->useNextFrameForImageCapture();
+    source->processFrame();
+    auto softened = soft->newCGImageFromCurrentlyProcessedOutput();
+    ASSERT_TRUE(softened);
+    EXPECT_GT(maxDifference(*softened, *input), 3);
 }

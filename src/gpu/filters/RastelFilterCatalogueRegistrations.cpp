@@ -39,6 +39,7 @@
 #include "gpu/filters/RastelDirectionalSobelEdgeDetectionFilter.h"
 #include "gpu/filters/RastelDissolveBlendFilter.h"
 #include "gpu/filters/RastelDivideBlendFilter.h"
+#include "gpu/filters/RastelDovrelleFilter.h"
 #include "gpu/filters/RastelErosionFilter.h"
 #include "gpu/filters/RastelExclusionBlendFilter.h"
 #include "gpu/filters/RastelFalseColorFilter.h"
@@ -76,6 +77,7 @@
 #include "gpu/filters/RastelPoissonBlendFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
 #include "gpu/filters/RastelPrewittEdgeDetectionFilter.h"
+#include "gpu/filters/RastelQuelbinFilter.h"
 #include "gpu/filters/RastelRGBClosingFilter.h"
 #include "gpu/filters/RastelRGBDilationFilter.h"
 #include "gpu/filters/RastelRGBErosionFilter.h"
@@ -85,6 +87,7 @@
 #include "gpu/filters/RastelSepiaFilter.h"
 #include "gpu/filters/RastelSingleComponentGaussianBlurFilter.h"
 #include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
+#include "gpu/filters/RastelSoftEleganceFilter.h"
 #include "gpu/filters/RastelSoftLightBlendFilter.h"
 #include "gpu/filters/RastelSolidColorGenerator.h"
 #include "gpu/filters/RastelSourceOverBlendFilter.h"
@@ -198,6 +201,9 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
           {"setFocusFallOffRate:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelTiltShiftFilter&>(filter).setFocusFallOffRate(argument.number); }}}}};
     entries["RastelUnsharpMaskFilter"] = {maker<RastelUnsharpMaskFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelUnsharpMaskFilter&>(filter).setBlurRadiusInPixels(argument.number); }}},
           {"setIntensity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelUnsharpMaskFilter&>(filter).setIntensity(argument.number); }}}}};
+    entries["RastelQuelbinFilter"] = {maker<RastelQuelbinFilter>(), {}};
+    entries["RastelDovrelleFilter"] = {maker<RastelDovrelleFilter>(), {}};
+    entries["RastelSoftEleganceFilter"] = {maker<RastelSoftEleganceFilter>(), {}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
