@@ -32,6 +32,7 @@
 #include "gpu/filters/RastelColorDodgeBlendFilter.h"
 #include "gpu/filters/RastelColorInvertFilter.h"
 #include "gpu/filters/RastelColorPackingFilter.h"
+#include "gpu/filters/RastelCrosshairGenerator.h"
 #include "gpu/filters/RastelDarkenBlendFilter.h"
 #include "gpu/filters/RastelDifferenceBlendFilter.h"
 #include "gpu/filters/RastelDilationFilter.h"
@@ -57,6 +58,7 @@
 #include "gpu/filters/RastelLanczosResamplingFilter.h"
 #include "gpu/filters/RastelLaplacianFilter.h"
 #include "gpu/filters/RastelLightenBlendFilter.h"
+#include "gpu/filters/RastelLineGenerator.h"
 #include "gpu/filters/RastelLinearBurnBlendFilter.h"
 #include "gpu/filters/RastelLocalBinaryPatternFilter.h"
 #include "gpu/filters/RastelLowPassFilter.h"
@@ -73,6 +75,7 @@
 #include "gpu/filters/RastelOpacityFilter.h"
 #include "gpu/filters/RastelOpeningFilter.h"
 #include "gpu/filters/RastelOverlayBlendFilter.h"
+#include "gpu/filters/RastelPerlinNoiseFilter.h"
 #include "gpu/filters/RastelPinchDistortionFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
@@ -204,6 +207,8 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelQuelbinFilter"] = {maker<RastelQuelbinFilter>(), {}};
     entries["RastelDovrelleFilter"] = {maker<RastelDovrelleFilter>(), {}};
     entries["RastelSoftEleganceFilter"] = {maker<RastelSoftEleganceFilter>(), {}};
+    entries["RastelLineGenerator"] = {maker<RastelLineGenerator>(), {{"setLineWidth:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelLineGenerator&>(filter).setLineWidth(argument.number); }}}}};
+    entries["RastelCrosshairGenerator"] = {maker<RastelCrosshairGenerator>(), {{"setCrosshairWidth:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCrosshairGenerator&>(filter).setCrosshairWidth(argument.number); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
@@ -247,4 +252,5 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
           {"setSmoothing:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelChromaKeyFilter&>(filter).setSmoothing(argument.number); }}}}};
     entries["RastelCGAColorspaceFilter"] = {maker<RastelCGAColorspaceFilter>(), {}};
     entries["RastelLuminanceThresholdFilter"] = {maker<RastelLuminanceThresholdFilter>(), {{"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelLuminanceThresholdFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelPerlinNoiseFilter"] = {maker<RastelPerlinNoiseFilter>(), {{"setScale:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPerlinNoiseFilter&>(filter).setScale(argument.number); }}}}};
 }
