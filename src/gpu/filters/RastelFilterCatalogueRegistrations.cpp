@@ -43,16 +43,19 @@
 #include "gpu/filters/RastelDovrelleFilter.h"
 #include "gpu/filters/RastelErosionFilter.h"
 #include "gpu/filters/RastelExclusionBlendFilter.h"
+#include "gpu/filters/RastelFASTCornerDetectionFilter.h"
 #include "gpu/filters/RastelFalseColorFilter.h"
 #include "gpu/filters/RastelGammaFilter.h"
 #include "gpu/filters/RastelGlassSphereFilter.h"
 #include "gpu/filters/RastelGrayscaleFilter.h"
 #include "gpu/filters/RastelHardLightBlendFilter.h"
+#include "gpu/filters/RastelHarrisCornerDetectionFilter.h"
 #include "gpu/filters/RastelHazeFilter.h"
 #include "gpu/filters/RastelHighPassFilter.h"
 #include "gpu/filters/RastelHighlightShadowFilter.h"
 #include "gpu/filters/RastelHistogramFilter.h"
 #include "gpu/filters/RastelHistogramGenerator.h"
+#include "gpu/filters/RastelHoughTransformLineDetector.h"
 #include "gpu/filters/RastelHueBlendFilter.h"
 #include "gpu/filters/RastelHueFilter.h"
 #include "gpu/filters/RastelLanczosResamplingFilter.h"
@@ -71,10 +74,13 @@
 #include "gpu/filters/RastelMotionBlurFilter.h"
 #include "gpu/filters/RastelMotionDetector.h"
 #include "gpu/filters/RastelMultiplyBlendFilter.h"
+#include "gpu/filters/RastelNobleCornerDetectionFilter.h"
+#include "gpu/filters/RastelNonMaximumSuppressionFilter.h"
 #include "gpu/filters/RastelNormalBlendFilter.h"
 #include "gpu/filters/RastelOpacityFilter.h"
 #include "gpu/filters/RastelOpeningFilter.h"
 #include "gpu/filters/RastelOverlayBlendFilter.h"
+#include "gpu/filters/RastelParallelCoordinateLineTransformFilter.h"
 #include "gpu/filters/RastelPerlinNoiseFilter.h"
 #include "gpu/filters/RastelPinchDistortionFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
@@ -88,6 +94,7 @@
 #include "gpu/filters/RastelSaturationBlendFilter.h"
 #include "gpu/filters/RastelScreenBlendFilter.h"
 #include "gpu/filters/RastelSepiaFilter.h"
+#include "gpu/filters/RastelShiTomasiFeatureDetectionFilter.h"
 #include "gpu/filters/RastelSingleComponentGaussianBlurFilter.h"
 #include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
 #include "gpu/filters/RastelSoftEleganceFilter.h"
@@ -99,6 +106,7 @@
 #include "gpu/filters/RastelSubtractBlendFilter.h"
 #include "gpu/filters/RastelSwirlFilter.h"
 #include "gpu/filters/RastelThresholdEdgeDetectionFilter.h"
+#include "gpu/filters/RastelThresholdedNonMaximumSuppressionFilter.h"
 #include "gpu/filters/RastelTiltShiftFilter.h"
 #include "gpu/filters/RastelTransformFilter.h"
 #include "gpu/filters/RastelUnsharpMaskFilter.h"
@@ -209,6 +217,19 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelSoftEleganceFilter"] = {maker<RastelSoftEleganceFilter>(), {}};
     entries["RastelLineGenerator"] = {maker<RastelLineGenerator>(), {{"setLineWidth:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelLineGenerator&>(filter).setLineWidth(argument.number); }}}}};
     entries["RastelCrosshairGenerator"] = {maker<RastelCrosshairGenerator>(), {{"setCrosshairWidth:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCrosshairGenerator&>(filter).setCrosshairWidth(argument.number); }}}}};
+    entries["RastelThresholdedNonMaximumSuppressionFilter"] = {maker<RastelThresholdedNonMaximumSuppressionFilter>(), {{"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdedNonMaximumSuppressionFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelNonMaximumSuppressionFilter"] = {maker<RastelNonMaximumSuppressionFilter>(), {}};
+    entries["RastelHarrisCornerDetectionFilter"] = {maker<RastelHarrisCornerDetectionFilter>(), {{"setBlurRadiusInPixels:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHarrisCornerDetectionFilter&>(filter).setBlurRadiusInPixels(argument.number); }}},
+          {"setSensitivity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHarrisCornerDetectionFilter&>(filter).setSensitivity(argument.number); }}},
+          {"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHarrisCornerDetectionFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelNobleCornerDetectionFilter"] = {maker<RastelNobleCornerDetectionFilter>(), {{"setSensitivity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelNobleCornerDetectionFilter&>(filter).setSensitivity(argument.number); }}},
+          {"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelNobleCornerDetectionFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelShiTomasiFeatureDetectionFilter"] = {maker<RastelShiTomasiFeatureDetectionFilter>(), {{"setSensitivity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelShiTomasiFeatureDetectionFilter&>(filter).setSensitivity(argument.number); }}},
+          {"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelShiTomasiFeatureDetectionFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelHoughTransformLineDetector"] = {maker<RastelHoughTransformLineDetector>(), {{"setLineDetectionThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHoughTransformLineDetector&>(filter).setLineDetectionThreshold(argument.number); }}},
+          {"setEdgeThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHoughTransformLineDetector&>(filter).setEdgeThreshold(argument.number); }}}}};
+    entries["RastelParallelCoordinateLineTransformFilter"] = {maker<RastelParallelCoordinateLineTransformFilter>(), {}};
+    entries["RastelFASTCornerDetectionFilter"] = {maker<RastelFASTCornerDetectionFilter>(), {}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
