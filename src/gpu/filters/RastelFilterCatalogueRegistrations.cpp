@@ -33,6 +33,7 @@
 #include "gpu/filters/RastelColorInvertFilter.h"
 #include "gpu/filters/RastelColorPackingFilter.h"
 #include "gpu/filters/RastelCrosshairGenerator.h"
+#include "gpu/filters/RastelCrosshatchFilter.h"
 #include "gpu/filters/RastelDarkenBlendFilter.h"
 #include "gpu/filters/RastelDifferenceBlendFilter.h"
 #include "gpu/filters/RastelDilationFilter.h"
@@ -41,6 +42,7 @@
 #include "gpu/filters/RastelDissolveBlendFilter.h"
 #include "gpu/filters/RastelDivideBlendFilter.h"
 #include "gpu/filters/RastelDovrelleFilter.h"
+#include "gpu/filters/RastelEmbossFilter.h"
 #include "gpu/filters/RastelErosionFilter.h"
 #include "gpu/filters/RastelExclusionBlendFilter.h"
 #include "gpu/filters/RastelFASTCornerDetectionFilter.h"
@@ -48,6 +50,7 @@
 #include "gpu/filters/RastelGammaFilter.h"
 #include "gpu/filters/RastelGlassSphereFilter.h"
 #include "gpu/filters/RastelGrayscaleFilter.h"
+#include "gpu/filters/RastelHalftoneFilter.h"
 #include "gpu/filters/RastelHardLightBlendFilter.h"
 #include "gpu/filters/RastelHarrisCornerDetectionFilter.h"
 #include "gpu/filters/RastelHazeFilter.h"
@@ -58,6 +61,8 @@
 #include "gpu/filters/RastelHoughTransformLineDetector.h"
 #include "gpu/filters/RastelHueBlendFilter.h"
 #include "gpu/filters/RastelHueFilter.h"
+#include "gpu/filters/RastelKuwaharaFilter.h"
+#include "gpu/filters/RastelKuwaharaRadius3Filter.h"
 #include "gpu/filters/RastelLanczosResamplingFilter.h"
 #include "gpu/filters/RastelLaplacianFilter.h"
 #include "gpu/filters/RastelLightenBlendFilter.h"
@@ -83,7 +88,9 @@
 #include "gpu/filters/RastelParallelCoordinateLineTransformFilter.h"
 #include "gpu/filters/RastelPerlinNoiseFilter.h"
 #include "gpu/filters/RastelPinchDistortionFilter.h"
+#include "gpu/filters/RastelPixellateFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
+#include "gpu/filters/RastelPolkaDotFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
 #include "gpu/filters/RastelPrewittEdgeDetectionFilter.h"
 #include "gpu/filters/RastelQuelbinFilter.h"
@@ -96,6 +103,7 @@
 #include "gpu/filters/RastelSepiaFilter.h"
 #include "gpu/filters/RastelShiTomasiFeatureDetectionFilter.h"
 #include "gpu/filters/RastelSingleComponentGaussianBlurFilter.h"
+#include "gpu/filters/RastelSketchFilter.h"
 #include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
 #include "gpu/filters/RastelSoftEleganceFilter.h"
 #include "gpu/filters/RastelSoftLightBlendFilter.h"
@@ -106,6 +114,7 @@
 #include "gpu/filters/RastelSubtractBlendFilter.h"
 #include "gpu/filters/RastelSwirlFilter.h"
 #include "gpu/filters/RastelThresholdEdgeDetectionFilter.h"
+#include "gpu/filters/RastelThresholdSketchFilter.h"
 #include "gpu/filters/RastelThresholdedNonMaximumSuppressionFilter.h"
 #include "gpu/filters/RastelTiltShiftFilter.h"
 #include "gpu/filters/RastelTransformFilter.h"
@@ -230,6 +239,18 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
           {"setEdgeThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHoughTransformLineDetector&>(filter).setEdgeThreshold(argument.number); }}}}};
     entries["RastelParallelCoordinateLineTransformFilter"] = {maker<RastelParallelCoordinateLineTransformFilter>(), {}};
     entries["RastelFASTCornerDetectionFilter"] = {maker<RastelFASTCornerDetectionFilter>(), {}};
+    entries["RastelPixellateFilter"] = {maker<RastelPixellateFilter>(), {{"setFractionalWidthOfAPixel:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPixellateFilter&>(filter).setFractionalWidthOfAPixel(argument.number); }}}}};
+    entries["RastelPolkaDotFilter"] = {maker<RastelPolkaDotFilter>(), {{"setFractionalWidthOfAPixel:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPolkaDotFilter&>(filter).setFractionalWidthOfAPixel(argument.number); }}},
+          {"setDotScaling:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPolkaDotFilter&>(filter).setDotScaling(argument.number); }}}}};
+    entries["RastelHalftoneFilter"] = {maker<RastelHalftoneFilter>(), {{"setFractionalWidthOfAPixel:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelHalftoneFilter&>(filter).setFractionalWidthOfAPixel(argument.number); }}}}};
+    entries["RastelEmbossFilter"] = {maker<RastelEmbossFilter>(), {{"setIntensity:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelEmbossFilter&>(filter).setIntensity(argument.number); }}}}};
+    entries["RastelCrosshatchFilter"] = {maker<RastelCrosshatchFilter>(), {{"setCrossHatchSpacing:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCrosshatchFilter&>(filter).setCrossHatchSpacing(argument.number); }}},
+          {"setLineWidth:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelCrosshatchFilter&>(filter).setLineWidth(argument.number); }}}}};
+    entries["RastelKuwaharaFilter"] = {maker<RastelKuwaharaFilter>(), {{"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelKuwaharaFilter&>(filter).setRadius(static_cast<unsigned>(std::max(0.0f, argument.number))); }}}}};
+    entries["RastelKuwaharaRadius3Filter"] = {maker<RastelKuwaharaRadius3Filter>(), {}};
+    entries["RastelSketchFilter"] = {maker<RastelSketchFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSketchFilter&>(filter).setEdgeStrength(argument.number); }}}}};
+    entries["RastelThresholdSketchFilter"] = {maker<RastelThresholdSketchFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdSketchFilter&>(filter).setEdgeStrength(argument.number); }}},
+          {"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdSketchFilter&>(filter).setThreshold(argument.number); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
