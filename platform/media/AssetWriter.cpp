@@ -69,6 +69,8 @@ struct AssetWriter::Encoder {
     AVAudioFifo* fifo = nullptr;
     std::int64_t nextAudioPts = -1;
     std::int64_t lastVideoPts = -1;
+    std::int64_t lastPacketPts = -1;
+    std::int64_t lastPacketInterval = 0;
     bool finished = false;
 
     ~Encoder() {
@@ -245,6 +247,18 @@ bool AssetWriter::drainLocked(Encoder& encoder, bool flush) {
         if (received < 0) {
             ok = false;
             break;
+        }
+        if (encoder.video && encoder.packet->duration <= 0) {
+            // Each frame lasts as long as the gap before it (the first: the expected rate), so
+            // the container's last frame keeps a duration and readers show it.
+            if (encoder.lastPacketPts >= 0 && encoder.packet->pts > encoder.lastPacketPts) {
+                encoder.lastPacketInterval = encoder.packet->pts - encoder.lastPacketPts;
+            }
+            if (encoder.lastPacketInterval <= 0) {
+                encoder.lastPacketInterval = kVideoTimescale / std::max(1, encoder.videoSettings.expectedSourceFrameRate);
+            }
+            encoder.packet->duration = encoder.lastPacketInterval;
+            encoder.lastPacketPts = encoder.packet->pts;
         }
         av_packet_rescale_ts(encoder.packet, encoder.codec->time_base, encoder.stream->time_base);
         encoder.packet->stream_index = encoder.stream->index;

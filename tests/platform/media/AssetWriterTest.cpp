@@ -113,6 +113,10 @@ TEST(AssetWriterTest, WritesH264AndAacThatOutsideAndOwnReadersRead) {
     EXPECT_NE(probe.find("has_b_frames=0"), std::string::npos) << probe;
     EXPECT_NE(probe.find("width=320\nheight=240"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_frames=60"), std::string::npos) << probe;
+    // Every frame decodes, the last included (it keeps a duration).
+    const std::string decoded = run("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                                    "-of csv=p=0 '" + path + "'");
+    EXPECT_EQ(std::atoi(decoded.c_str()), 60) << decoded;
     EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
     EXPECT_NE(probe.find("sample_rate=44100\nchannels=1"), std::string::npos) << probe;
 
