@@ -56,7 +56,7 @@ const std::set<std::string> kNotInTheSheet = {
     "RastelGaussianBlurFilter", "RastelAlphaBlendFilter", "RastelVignetteFilter", "RastelToonFilter", "RastelRGBFilter",
     "RastelBilateralFilter", "RastelLineGenerator", "RastelCrosshairGenerator", "RastelSolidColorGenerator",
     "RastelFASTCornerDetectionFilter", "RastelBuffer", "RastelLowPassFilter", "RastelHighPassFilter",
-    "RastelMotionDetector"};
+    "RastelMotionDetector", "RastelMosaicFilter", "RastelJFAVoronoiFilter", "RastelVoronoiConsumerFilter"};
 
 std::shared_ptr<const Bitmap> loadBitmap(const std::string& name, int width, int height) {
     auto image = Image::imageWithContentsOfFile(tourResourcePath(name));

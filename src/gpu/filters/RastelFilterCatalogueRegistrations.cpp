@@ -61,6 +61,7 @@
 #include "gpu/filters/RastelHoughTransformLineDetector.h"
 #include "gpu/filters/RastelHueBlendFilter.h"
 #include "gpu/filters/RastelHueFilter.h"
+#include "gpu/filters/RastelJFAVoronoiFilter.h"
 #include "gpu/filters/RastelKuwaharaFilter.h"
 #include "gpu/filters/RastelKuwaharaRadius3Filter.h"
 #include "gpu/filters/RastelLanczosResamplingFilter.h"
@@ -76,6 +77,7 @@
 #include "gpu/filters/RastelMaskFilter.h"
 #include "gpu/filters/RastelMedianFilter.h"
 #include "gpu/filters/RastelMonochromeFilter.h"
+#include "gpu/filters/RastelMosaicFilter.h"
 #include "gpu/filters/RastelMotionBlurFilter.h"
 #include "gpu/filters/RastelMotionDetector.h"
 #include "gpu/filters/RastelMultiplyBlendFilter.h"
@@ -89,7 +91,9 @@
 #include "gpu/filters/RastelPerlinNoiseFilter.h"
 #include "gpu/filters/RastelPinchDistortionFilter.h"
 #include "gpu/filters/RastelPixellateFilter.h"
+#include "gpu/filters/RastelPixellatePositionFilter.h"
 #include "gpu/filters/RastelPoissonBlendFilter.h"
+#include "gpu/filters/RastelPolarPixellateFilter.h"
 #include "gpu/filters/RastelPolkaDotFilter.h"
 #include "gpu/filters/RastelPosterizeFilter.h"
 #include "gpu/filters/RastelPrewittEdgeDetectionFilter.h"
@@ -119,6 +123,7 @@
 #include "gpu/filters/RastelTiltShiftFilter.h"
 #include "gpu/filters/RastelTransformFilter.h"
 #include "gpu/filters/RastelUnsharpMaskFilter.h"
+#include "gpu/filters/RastelVoronoiConsumerFilter.h"
 #include "gpu/filters/RastelWeakPixelInclusionFilter.h"
 #include "gpu/filters/RastelWhiteBalanceFilter.h"
 #include "gpu/filters/RastelXYDerivativeFilter.h"
@@ -251,6 +256,14 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
     entries["RastelSketchFilter"] = {maker<RastelSketchFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelSketchFilter&>(filter).setEdgeStrength(argument.number); }}}}};
     entries["RastelThresholdSketchFilter"] = {maker<RastelThresholdSketchFilter>(), {{"setEdgeStrength:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdSketchFilter&>(filter).setEdgeStrength(argument.number); }}},
           {"setThreshold:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelThresholdSketchFilter&>(filter).setThreshold(argument.number); }}}}};
+    entries["RastelPolarPixellateFilter"] = {maker<RastelPolarPixellateFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPolarPixellateFilter&>(filter).setCenter(argument.point); }}}}};
+    entries["RastelPixellatePositionFilter"] = {maker<RastelPixellatePositionFilter>(), {{"setCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPixellatePositionFilter&>(filter).setCenter(argument.point); }}},
+          {"setRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPixellatePositionFilter&>(filter).setRadius(argument.number); }}},
+          {"setFractionalWidthOfAPixel:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelPixellatePositionFilter&>(filter).setFractionalWidthOfAPixel(argument.number); }}}}};
+    entries["RastelMosaicFilter"] = {maker<RastelMosaicFilter>(), {{"setNumTiles:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMosaicFilter&>(filter).setNumTiles(argument.number); }}},
+          {"setTileSet:", {RastelCatalogueArgumentKind::String, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMosaicFilter&>(filter).setTileSet(argument.text); }}}}};
+    entries["RastelJFAVoronoiFilter"] = {maker<RastelJFAVoronoiFilter>(), {}};
+    entries["RastelVoronoiConsumerFilter"] = {maker<RastelVoronoiConsumerFilter>(), {}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
