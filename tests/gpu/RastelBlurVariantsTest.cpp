@@ -11,6 +11,7 @@
 #include "GpuTestSupport.h"
 #include "gpu/RastelGaussianBlurFilter.h"
 #include "gpu/RastelRawDataInput.h"
+#include "gpu/filters/RastelGaussianBlurPositionFilter.h"
 #include "gpu/filters/RastelLowPassFilter.h"
 #include "gpu/filters/RastelMotionBlurFilter.h"
 #include "gpu/filters/RastelTiltShiftFilter.h"
@@ -140,4 +141,27 @@ TEST_F(RastelBlurVariantsTest, LowPassStrengthZeroPassesAndOneHolds) {
             EXPECT_EQ(reds[2], reds[0]);
         }
     }
+}
+
+// The position blur: a pixel at the radius or beyond keeps its value; the centre is blurred by the
+// vertical then horizontal nine taps.
+TEST_F(RastelBlurVariantsTest, PositionBlurOnlyInsideItsCircle) {
+    auto input = waves(64, 64);
+    auto position = RastelMake<RastelGaussianBlurPositionFilter>();
+    position->setBlurRadius(0.25f);
+    auto output = render(position, input);
+    ASSERT_TRUE(output);
+    for (const auto& [x, y] : {std::pair{2, 2}, {60, 60}, {2, 60}}) {
+        EXPECT_LE(std::abs(pixelOf(*output, x, y).r - pixelOf(*input, x, y).r), 1) << x << "," << y;
+    }
+    // Inside: vertical taps then horizontal taps, one texel apart.
+    auto vertical = nineTaps(*input, [](double, double) { return cv::Point2d(0, 1.0 / 64); });
+    cv::Mat vertical8;
+    vertical.convertTo(vertical8, CV_8UC4);
+    auto verticalBitmap = Bitmap::create(64, 64, Bitmap::Format::ARGB32,
+                                         std::vector<std::uint8_t>(vertical8.data, vertical8.data + 64 * 64 * 4));
+    auto both = nineTaps(*verticalBitmap, [](double, double) { return cv::Point2d(1.0 / 64, 0); });
+    const Pixel centre = pixelOf(*output, 32, 32);
+    EXPECT_NEAR(centre.r, both.at<cv::Vec4f>(32, 32)[2], 3);
+    EXPECT_NEAR(centre.g, both.at<cv::Vec4f>(32, 32)[1], 3);
 }

@@ -48,6 +48,7 @@
 #include "gpu/filters/RastelFASTCornerDetectionFilter.h"
 #include "gpu/filters/RastelFalseColorFilter.h"
 #include "gpu/filters/RastelGammaFilter.h"
+#include "gpu/filters/RastelGaussianBlurPositionFilter.h"
 #include "gpu/filters/RastelGlassSphereFilter.h"
 #include "gpu/filters/RastelGrayscaleFilter.h"
 #include "gpu/filters/RastelHalftoneFilter.h"
@@ -264,6 +265,9 @@ void RastelFilterCatalogue::registerBuiltInFilters(std::map<std::string, RastelC
           {"setTileSet:", {RastelCatalogueArgumentKind::String, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelMosaicFilter&>(filter).setTileSet(argument.text); }}}}};
     entries["RastelJFAVoronoiFilter"] = {maker<RastelJFAVoronoiFilter>(), {}};
     entries["RastelVoronoiConsumerFilter"] = {maker<RastelVoronoiConsumerFilter>(), {}};
+    entries["RastelGaussianBlurPositionFilter"] = {maker<RastelGaussianBlurPositionFilter>(), {{"setBlurSize:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGaussianBlurPositionFilter&>(filter).setBlurSize(argument.number); }}},
+          {"setBlurRadius:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGaussianBlurPositionFilter&>(filter).setBlurRadius(argument.number); }}},
+          {"setBlurCenter:", {RastelCatalogueArgumentKind::Point, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelGaussianBlurPositionFilter&>(filter).setBlurCenter(argument.point); }}}}};
     entries["RastelBilateralFilter"] = {maker<RastelBilateralFilter>(), {{"setDistanceNormalizationFactor:", {RastelCatalogueArgumentKind::Float, [](RastelOutput& filter, const RastelCatalogueArgument& argument) { static_cast<RastelBilateralFilter&>(filter).setDistanceNormalizationFactor(argument.number); }}}}};
     entries["RastelAddBlendFilter"] = {maker<RastelAddBlendFilter>(), {}};
     entries["RastelColorBlendFilter"] = {maker<RastelColorBlendFilter>(), {}};
