@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "GpuTestSupport.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelMovieWriter.h"
 #include "gpu/RastelRawDataInput.h"
+#include "gpu/RastelVideoCamera.h"
+#include "platform/capture/CaptureDevice.h"
+#include "support/TestSupport.h"
 #include "platform/capture/SampleBuffer.h"
 #include "platform/gl/PixelBuffer.h"
 #include "platform/media/AssetReader.h"
@@ -271,4 +275,34 @@ TEST_F(RastelMovieWriterTest, AudioIsEncodedUnshiftedAndIgnoredWhilePausing) {
     auto asset = URLAsset::assetWithURL((folder / "sound.mov").string());
     ASSERT_EQ(asset->tracksWithMediaType("soun").size(), 1u);
     EXPECT_EQ(asset->tracksWithMediaType("soun")[0].channels, 1);
+}
+
+// The camera with its microphone (the synthetic tone) records a movie with sound: setting the
+// writer as its audio encoding target adds the microphone and hands the writer every buffer.
+TEST_F(RastelMovieWriterTest, TheCameraWithItsMicrophoneRecordsSound) {
+    platform::capture::CaptureDevice::resetForTesting();
+    auto camera = RastelMake<RastelVideoCamera>("AVCaptureSessionPreset160x120", platform::capture::CaptureDevicePosition::Back);
+    ASSERT_TRUE(camera->captureSession());
+    const auto path = folder / "camera.mov";
+    auto writer = std::make_shared<RastelMovieWriter>(path.string(), Size(160, 120));
+    camera->setAudioEncodingTarget(writer);
+    EXPECT_TRUE(writer->hasAudioTrack());
+    camera->addTarget(writer);
+    writer->startRecording();
+    camera->startCameraCapture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    camera->stopCameraCapture();
+    finish(*writer);
+    camera->setAudioEncodingTarget(nullptr);
+    auto asset = URLAsset::assetWithURL(path.string());
+    ASSERT_EQ(asset->tracksWithMediaType("soun").size(), 1u);
+    ASSERT_EQ(asset->tracksWithMediaType("vide").size(), 1u);
+    const auto probe = snapora::testing::runCommand("ffprobe -v error -select_streams a -show_entries stream=codec_name,channels,duration "
+                                                    "-of default=nw=1 '" + path.string() + "'");
+    EXPECT_NE(probe.output.find("codec_name=aac"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("channels=1"), std::string::npos) << probe.output;
+    const auto at = probe.output.find("duration=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stod(probe.output.substr(at + 9)), 0.8) << "about 1.5 s of tone";
+    platform::capture::CaptureDevice::resetForTesting();
 }

@@ -2,8 +2,8 @@
 // every family filter on the coffee photo (the portrait as second input); a card of rectangles and
 // lines with the corners and lines the detectors find drawn over it; the portrait's RGB histogram
 // as a bar graph; the chain of resources/tour/gpu-pipeline.plist; a label drawn through the view
-// element; and a movie recorded live from the synthetic camera through a transform filter (3 s,
-// paused for 1 s), read back through the movie source.
+// element; and a movie recorded live from the synthetic camera and its tone through a transform
+// filter (3 s, paused for 1 s), read back through the movie source.
 // Figures: tiles, tilesChanged, cornerCount, lineCount, framesWritten, framesRead, droppedFrames.
 #include <chrono>
 #include <filesystem>
@@ -228,6 +228,7 @@ bool movie(const fs::path& outDir, StageReport& report) {
     auto transform = RastelMake<RastelTransformFilter>();
     transform->setAffineTransform(AffineTransform::makeRotation(0.15f));
     auto writer = std::make_shared<RastelMovieWriter>(path.string(), Size(640, 480));
+    camera->setAudioEncodingTarget(writer);  // the microphone's tone
     camera->addTarget(transform);
     transform->addTarget(writer);
     auto& loop = platform::dispatch::RunLoop::main();
@@ -240,6 +241,7 @@ bool movie(const fs::path& outDir, StageReport& report) {
     writer->resumeRecording();
     wait(1.0);
     camera->stopCameraCapture();
+    camera->setAudioEncodingTarget(nullptr);
     std::promise<void> finished;
     writer->finishRecordingWithCompletionHandler([&] { finished.set_value(); });
     if (finished.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
