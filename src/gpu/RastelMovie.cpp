@@ -20,7 +20,11 @@
 #include "platform/gl/TextureCache.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/media/PlayerItemVideoOutput.h"
 #include "platform/media/URLAsset.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/DisplayLink.h"
 
 using platform::foundation::log;
 using platform::media::AssetReaderStatus;
@@ -41,6 +45,9 @@ const GLfloat kTextureCoordinates[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
 RastelMovie::RastelMovie(std::string url) : url_(std::move(url)) {}
 
 RastelMovie::RastelMovie(std::shared_ptr<URLAsset> asset) : asset_(std::move(asset)) {}
+
+RastelMovie::RastelMovie(std::shared_ptr<platform::media::PlayerItem> playerItem)
+    : asset_(playerItem ? playerItem->asset() : nullptr), playerItem_(std::move(playerItem)) {}
 
 RastelMovie::~RastelMovie() { RastelOutput::removeAllTargets(); }
 
@@ -117,6 +124,10 @@ void RastelMovie::enableSynchronizedEncodingUsingMovieWriter(const std::shared_p
 // ---- Reading ----
 
 void RastelMovie::startProcessing() {
+    if (playerItem_) {
+        processPlayerItem();
+        return;
+    }
     const std::string path = url();
     if (path.empty()) {
         processAsset();
@@ -390,10 +401,53 @@ void RastelMovie::convertYUVToRGBOutput() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+// ---- Player item ----
+
+void RastelMovie::processPlayerItem() {
+    std::weak_ptr<RastelMovie> weakSelf = std::static_pointer_cast<RastelMovie>(shared_from_this());
+    RastelRunOnProcessingQueueSync([&] {
+        displayLink = platform::ui::DisplayLink::displayLinkWithCallback([weakSelf](platform::ui::DisplayLink& link) {
+            if (auto self = weakSelf.lock()) self->displayLinkCallback(link);
+        });
+        // The main run loop: the processing queue's thread runs none, so a link added there
+        // would never fire.
+        displayLink->addToRunLoop(platform::dispatch::RunLoop::main());
+        displayLink->setPaused(true);
+        playerItemOutput = std::make_shared<platform::media::PlayerItemVideoOutput>(
+            static_cast<std::uint32_t>(platform::gl::PixelFormat::YCbCr420BiPlanarFullRange));
+        playerItemOutput->setDelegate_queue(std::static_pointer_cast<RastelMovie>(shared_from_this()),
+                                            RastelContext::sharedContextQueue());
+        playerItem_->addOutput(playerItemOutput);
+        playerItemOutput->requestNotificationOfMediaDataChangeWithAdvanceInterval(0.1);
+    });
+}
+
+void RastelMovie::outputMediaDataWillChange(const std::shared_ptr<platform::media::PlayerItemVideoOutput>&) {
+    if (displayLink) displayLink->setPaused(false);
+}
+
+void RastelMovie::displayLinkCallback(platform::ui::DisplayLink& sender) {
+    auto output = playerItemOutput;
+    if (!output) return;
+    const double nextVSync = sender.timestamp() + sender.duration();
+    const MediaTime outputItemTime = output->itemTimeForHostTime(nextVSync);
+    if (!output->hasNewPixelBufferForItemTime(outputItemTime)) return;
+    auto pixelBuffer = output->copyPixelBufferForItemTime(outputItemTime);
+    if (!pixelBuffer) return;
+    RastelRunOnProcessingQueueSync([&] { processMovieFrame_withSampleTime(pixelBuffer, outputItemTime); });
+}
+
 // ---- Ending ----
 
 void RastelMovie::endProcessing() {
     keepLooping = false;
+    if (auto link = displayLink) {
+        link->setPaused(true);
+        if (playerItem_) {
+            link->invalidate();
+            displayLink.reset();
+        }
+    }
     for (const auto& target : targets()) target->endProcessing();
     if (auto writer = synchronizedMovieWriter) {
         writer->setVideoInputReadyCallback([] { return false; });

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gpu/RastelOutput.h"
+#include "platform/media/PlayerItemVideoOutput.h"
 #include "platform/gl/GLTypes.h"
 
 class GLProgram;
@@ -21,8 +22,13 @@ class PixelBuffer;
 namespace platform::media {
 class AssetReader;
 class AssetReaderTrackOutput;
+class PlayerItem;
+class PlayerItemVideoOutput;
 class URLAsset;
 }  // namespace platform::media
+namespace platform::ui {
+class DisplayLink;
+}
 
 // Told once, when the movie has ended.
 class RastelMovieDelegate {
@@ -44,7 +50,10 @@ public:
 //
 // At the natural end of a free-running pass endProcessing runs twice (targets hear it twice);
 // the delegate is told once.
-class RastelMovie : public RastelOutput {
+//
+// From a player item, the frames are pulled as the item plays: a display link on the main run
+// loop asks the item's video output, 60 times a second, for the frame due one refresh ahead.
+class RastelMovie : public RastelOutput, public platform::media::PlayerItemOutputPullDelegate {
 public:
     using URLAsset = platform::media::URLAsset;
     using AssetReader = platform::media::AssetReader;
@@ -53,6 +62,8 @@ public:
     // initWithURL: / initWithAsset: (construct with RastelMake, which builds the conversion program).
     explicit RastelMovie(std::string url);
     explicit RastelMovie(std::shared_ptr<URLAsset> asset);
+    // initWithPlayerItem:
+    explicit RastelMovie(std::shared_ptr<platform::media::PlayerItem> playerItem);
     ~RastelMovie() override;
     void init() override;
 
@@ -65,6 +76,9 @@ public:
     // The reader of one pass: nullptr without an asset.
     virtual std::shared_ptr<AssetReader> createAssetReader();
     void processAsset();
+    void processPlayerItem();
+    void outputMediaDataWillChange(const std::shared_ptr<platform::media::PlayerItemVideoOutput>& sender) override;
+    void displayLinkCallback(platform::ui::DisplayLink& sender);
     bool readNextVideoFrameFromOutput(const std::shared_ptr<AssetReaderTrackOutput>& readerVideoTrackOutput);
     bool readNextAudioSampleFromOutput(const std::shared_ptr<AssetReaderTrackOutput>& readerAudioTrackOutput);
     void processMovieFrame(const std::shared_ptr<platform::capture::SampleBuffer>& movieSampleBuffer);
@@ -120,5 +134,8 @@ private:
     std::string url_;
     std::shared_ptr<URLAsset> asset_;
     std::weak_ptr<RastelMovieDelegate> delegate_;
+    std::shared_ptr<platform::media::PlayerItem> playerItem_;
+    std::shared_ptr<platform::media::PlayerItemVideoOutput> playerItemOutput;
+    std::shared_ptr<platform::ui::DisplayLink> displayLink;
     std::atomic<long> framesRead_{0};
 };

@@ -20,6 +20,7 @@
 #include "gpu/RastelMovieWriter.h"
 #include "gpu/RastelRawDataOutput.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/media/PlayerItem.h"
 #include "platform/media/URLAsset.h"
 
 using namespace gputest;
@@ -183,4 +184,24 @@ TEST_F(RastelMovieTest, AWriterPullsTheMoviesFramesAndSound) {
                                                     "-show_entries stream=nb_read_frames -of csv=p=0 '" + output + "'");
     EXPECT_EQ(std::stoi(probe.output), 60);
     std::filesystem::remove_all(folder);
+}
+
+// From a player item the frames come as the item plays, pulled by the display link on the main
+// run loop: about 30 a second, with rising item times; the end stops the pull.
+TEST_F(RastelMovieTest, APlayerItemIsPulledAsItPlays) {
+    auto item = platform::media::PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(clip("clip-bt601.mov")));
+    auto movie = RastelMake<RastelMovie>(item);
+    auto target = std::make_shared<RecordingTarget>();
+    movie->addTarget(target);
+    movie->startProcessing();
+    item->play();
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.runUntil([] { return false; }, 1.0);
+    const long pulled = movie->framesRead();
+    EXPECT_GT(pulled, 15) << "paced at the movie's 30 frames a second";
+    EXPECT_LT(pulled, 45);
+    EXPECT_GT(target->lastFrameTime.seconds(), 0.5);
+    movie->endProcessing();
+    loop.runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(movie->framesRead(), pulled) << "nothing after the end";
 }
