@@ -136,8 +136,8 @@ std::optional<foundation::Error> AssetReader::error() const {
 bool AssetReader::startReading() {
     std::lock_guard lock(mutex_);
     if (status_ != AssetReaderStatus::Unknown) return false;
-    // FFmpeg reports only errors: its progress lines are not ours to print.
-    av_log_set_level(AV_LOG_ERROR);
+    // FFmpeg prints nothing of its own: failures reach the caller as errors.
+    av_log_set_level(AV_LOG_FATAL);
     auto fail = [&](int code, const std::string& message) {
         error_ = readerError(code, message);
         status_ = AssetReaderStatus::Failed;

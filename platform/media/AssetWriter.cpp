@@ -160,8 +160,8 @@ void AssetWriter::closeLocked() {
 bool AssetWriter::startWriting() {
     std::lock_guard lock(mutex_);
     if (status_ != AssetWriterStatus::Unknown) return false;
-    // FFmpeg reports only errors: its progress lines are not ours to print.
-    av_log_set_level(AV_LOG_ERROR);
+    // FFmpeg prints nothing of its own: failures reach the caller as errors.
+    av_log_set_level(AV_LOG_FATAL);
     container_ = std::make_unique<Container>();
     const char* muxer = fileType_ == kAVFileTypeMPEG4 ? "mp4" : "mov";
     if (avformat_alloc_output_context2(&container_->format, nullptr, muxer, outputPath_.c_str()) < 0 ||

@@ -16,8 +16,8 @@ URLAsset::URLAsset(std::string path) : path_(std::move(path)) {}
 void URLAsset::probe() {
     if (probed_) return;
     probed_ = true;
-    // FFmpeg reports only errors: its progress lines are not ours to print.
-    av_log_set_level(AV_LOG_ERROR);
+    // FFmpeg prints nothing of its own: failures reach the caller as errors.
+    av_log_set_level(AV_LOG_FATAL);
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path_.c_str(), nullptr, nullptr) < 0) return;
     if (avformat_find_stream_info(format, nullptr) < 0) {

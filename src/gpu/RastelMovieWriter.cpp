@@ -554,7 +554,11 @@ void RastelMovieWriter::enableSynchronizationCallbacks() {
                 return;
             }
             // Frames waiting to be written count against readiness, so the reader stays close
-            // to the encoder.
+            // to the encoder; while they wait the step rests a moment instead of spinning.
+            if (self->framesInFlight_.load() >= 2) {
+                sleepSeconds(0.001);
+                return;
+            }
             while (self->assetWriterVideoInput->isReadyForMoreMediaData() && !self->paused_ &&
                    self->framesInFlight_.load() < 2) {
                 std::function<bool()> callback;
