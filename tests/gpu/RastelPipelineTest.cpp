@@ -8,6 +8,7 @@
 #include "GpuTestSupport.h"
 #include "gpu/RastelBuffer.h"
 #include "gpu/RastelContext.h"
+#include "gpu/RastelFilterGroup.h"
 #include "gpu/RastelFilterPipeline.h"
 #include "gpu/RastelRawDataInput.h"
 #include "gpu/RastelVignetteFilter.h"
@@ -227,4 +228,23 @@ TEST_F(RastelPipelineTest, SolidColourGeneratorRendersOnlyWithASize) {
     auto late = std::make_shared<RecordingTarget>();
     generator->addTarget(late);
     EXPECT_EQ(late->calls.back(), "frame 0 0/0");
+}
+
+// Every class the catalogue names can be made and its program links (of a group: every member's),
+// so a configuration may name any of them.
+TEST_F(RastelPipelineTest, EveryCatalogueClassMakesAWorkingFilter) {
+    auto input = makeTestCard(16, 16);
+    for (const auto& name : RastelFilterCatalogue::classNames()) {
+        auto filter = RastelFilterCatalogue::entryNamed(name)->make();
+        ASSERT_TRUE(filter) << name;
+        if (auto plain = std::dynamic_pointer_cast<RastelFilter>(filter)) {
+            EXPECT_TRUE(plain->program()) << name << " has no linked program";
+        } else if (auto group = std::dynamic_pointer_cast<RastelFilterGroup>(filter)) {
+            for (unsigned i = 0; i < group->filterCount(); ++i) {
+                if (auto member = std::dynamic_pointer_cast<RastelFilter>(group->filterAtIndex(i))) {
+                    EXPECT_TRUE(member->program()) << name << " member " << i << " has no linked program";
+                }
+            }
+        }
+    }
 }
