@@ -17,9 +17,14 @@ extern "C" {
 #include "platform/capture/SampleBuffer.h"
 #include "platform/foundation/Log.h"
 #include "platform/gl/PixelBuffer.h"
+#include "platform/media/AssetReaderAudioMixOutput.h"
 #include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/AssetReaderVideoCompositionOutput.h"
 #include "platform/media/AssetWriter.h"
+#include "platform/media/AudioMix.h"
+#include "platform/media/Composition.h"
 #include "platform/media/URLAsset.h"
+#include "platform/media/VideoComposition.h"
 
 namespace platform::media {
 
@@ -95,7 +100,28 @@ struct AssetReader::Decoder {
     }
 };
 
+// One composition output's walk over the composition's ranges.
+struct AssetReader::CompositionCursor {
+    std::shared_ptr<AssetReaderTrackOutput> output;
+    bool video = true;
+    std::vector<Composition::Segment> segments;
+    std::size_t segment = 0;
+    std::shared_ptr<AssetReader> reader;
+    std::shared_ptr<AssetReaderTrackOutput> source;
+    bool finished = false;
+    SwsContext* scaler = nullptr;
+    ~CompositionCursor() { sws_freeContext(scaler); }
+    void nextSegment() {
+        if (reader) reader->cancelReading();
+        reader.reset();
+        source.reset();
+        ++segment;
+    }
+};
+
 AssetReader::AssetReader(std::shared_ptr<URLAsset> asset) : asset_(std::move(asset)) {}
+
+AssetReader::AssetReader(std::shared_ptr<Composition> composition) : composition_(std::move(composition)) {}
 
 AssetReader::~AssetReader() {
     std::lock_guard lock(mutex_);
@@ -103,6 +129,7 @@ AssetReader::~AssetReader() {
 }
 
 void AssetReader::closeLocked() {
+    cursors_.clear();
     decoders_.clear();
     demuxer_.reset();
 }
@@ -144,6 +171,10 @@ bool AssetReader::startReading() {
         closeLocked();
         return false;
     };
+    if (composition_) {
+        if (startCompositionLocked()) return true;
+        return fail(kAVErrorUnknown, "The composition cannot be read: it is empty or read through track outputs");
+    }
     if (!asset_) return fail(kAVErrorUnknown, "No asset to read");
     demuxer_ = std::make_unique<Demuxer>();
     if (avformat_open_input(&demuxer_->format, asset_->URL().c_str(), nullptr, nullptr) < 0 ||
@@ -183,6 +214,14 @@ void AssetReader::cancelReading() {
 
 std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutput(int index) {
     std::lock_guard lock(mutex_);
+    if (status_ == AssetReaderStatus::Reading && composition_ && index >= 0 &&
+        index < static_cast<int>(cursors_.size())) {
+        auto sample = nextCompositionSampleLocked(*cursors_[static_cast<std::size_t>(index)]);
+        bool allFinished = true;
+        for (const auto& each : cursors_) allFinished = allFinished && each->finished;
+        if (allFinished && status_ == AssetReaderStatus::Reading) status_ = AssetReaderStatus::Completed;
+        return sample;
+    }
     if (status_ != AssetReaderStatus::Reading || index < 0 || index >= static_cast<int>(decoders_.size())) {
         return nullptr;
     }
@@ -246,6 +285,134 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
     for (const auto& each : decoders_) allFinished = allFinished && each->finished;
     if (allFinished) status_ = AssetReaderStatus::Completed;
     return sample;
+}
+
+bool AssetReader::startCompositionLocked() {
+    const auto segments = composition_->segments();
+    if (segments.empty()) return false;
+    for (const auto& output : outputs_) {
+        auto cursor = std::make_unique<CompositionCursor>();
+        cursor->output = output;
+        cursor->segments = segments;
+        if (std::dynamic_pointer_cast<AssetReaderVideoCompositionOutput>(output)) {
+            cursor->video = true;
+        } else if (std::dynamic_pointer_cast<AssetReaderAudioMixOutput>(output)) {
+            cursor->video = false;
+        } else {
+            return false;
+        }
+        cursors_.push_back(std::move(cursor));
+    }
+    status_ = AssetReaderStatus::Reading;
+    return true;
+}
+
+std::shared_ptr<capture::SampleBuffer> AssetReader::nextCompositionSampleLocked(CompositionCursor& cursor) {
+    using gl::MediaTime;
+    const char* mediaType = cursor.video ? capture::kAVMediaTypeVideo : capture::kAVMediaTypeAudio;
+    while (!cursor.finished) {
+        if (cursor.segment >= cursor.segments.size()) {
+            cursor.finished = true;
+            break;
+        }
+        const Composition::Segment& segment = cursor.segments[cursor.segment];
+        if (!cursor.reader) {
+            auto tracks = segment.asset->tracksWithMediaType(mediaType);
+            if (tracks.empty()) {  // a range without sound stays silent
+                cursor.nextSegment();
+                continue;
+            }
+            cursor.reader = std::make_shared<AssetReader>(segment.asset);
+            cursor.source = std::make_shared<AssetReaderTrackOutput>(
+                tracks.front(),
+                cursor.video ? static_cast<std::uint32_t>(gl::PixelFormat::YCbCr420BiPlanarFullRange) : 0u);
+            cursor.reader->addOutput(cursor.source);
+            if (!cursor.reader->startReading()) {
+                error_ = cursor.reader->error();
+                status_ = AssetReaderStatus::Failed;
+                cursor.finished = true;
+                return nullptr;
+            }
+        }
+        auto sample = cursor.source->copyNextSampleBuffer();
+        if (!sample) {
+            cursor.nextSegment();
+            continue;
+        }
+        const MediaTime start = segment.sourceStart;
+        const MediaTime end = MediaTime::add(segment.sourceStart, segment.duration);
+        const MediaTime time = sample->presentationTimeStamp();
+        if (!time.isNumeric()) continue;
+        if (cursor.video) {
+            if (MediaTime::compare(time, end) >= 0) {
+                cursor.nextSegment();
+                continue;
+            }
+            if (MediaTime::compare(time, start) < 0) continue;
+            const MediaTime at = MediaTime::add(segment.compositionStart, MediaTime::subtract(time, start));
+            std::shared_ptr<gl::PixelBuffer> frame = sample->imageBuffer();
+            auto videoComposition =
+                std::static_pointer_cast<AssetReaderVideoCompositionOutput>(cursor.output)->videoComposition();
+            if (videoComposition && frame) {
+                const float scale = videoComposition->renderScale > 0 ? videoComposition->renderScale : 1.0f;
+                // Two-plane 4:2:0 frames need even sizes.
+                const int width = static_cast<int>(std::lround(videoComposition->renderSize.width * scale / 2)) * 2;
+                const int height = static_cast<int>(std::lround(videoComposition->renderSize.height * scale / 2)) * 2;
+                if (width > 0 && height > 0 && (width != frame->width() || height != frame->height())) {
+                    auto scaled = gl::PixelBuffer::create(width, height, gl::PixelFormat::YCbCr420BiPlanarFullRange);
+                    cursor.scaler = sws_getCachedContext(cursor.scaler, frame->width(), frame->height(),
+                                                         AV_PIX_FMT_NV12, width, height, AV_PIX_FMT_NV12,
+                                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
+                    if (!scaled || !cursor.scaler) continue;
+                    const std::uint8_t* in[2] = {frame->baseAddressOfPlane(0), frame->baseAddressOfPlane(1)};
+                    const int inStrides[2] = {static_cast<int>(frame->bytesPerRowOfPlane(0)),
+                                              static_cast<int>(frame->bytesPerRowOfPlane(1))};
+                    std::uint8_t* out[2] = {scaled->baseAddressOfPlane(0), scaled->baseAddressOfPlane(1)};
+                    const int outStrides[2] = {static_cast<int>(scaled->bytesPerRowOfPlane(0)),
+                                               static_cast<int>(scaled->bytesPerRowOfPlane(1))};
+                    // Full range in and out: the values are only resampled.
+                    const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+                    sws_setColorspaceDetails(cursor.scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
+                    sws_scale(cursor.scaler, in, inStrides, 0, frame->height(), out, outStrides);
+                    if (auto matrix = frame->attachment(gl::kCVImageBufferYCbCrMatrixKey)) {
+                        scaled->setAttachment(gl::kCVImageBufferYCbCrMatrixKey, matrix->first, matrix->second);
+                    }
+                    frame = scaled;
+                }
+            }
+            capture::SampleTimingInfo timing;
+            timing.presentationTimeStamp = at;
+            return capture::SampleBuffer::createForImageBuffer(frame, timing);
+        }
+        // Audio: keep the frames inside the range, retimed and at the mix's volume.
+        const auto& format = sample->formatDescription();
+        const double rate = format.sampleRate;
+        const int channels = format.channelsPerFrame;
+        const auto buffers = sample->audioBufferList();
+        if (rate <= 0 || channels < 1 || buffers.empty()) continue;
+        const long frames = sample->numSamples();
+        const double offset = MediaTime::subtract(time, start).seconds();
+        const long first = std::clamp(static_cast<long>(std::lround(-offset * rate)), 0L, frames);
+        const long last =
+            std::clamp(static_cast<long>(std::lround(MediaTime::subtract(end, time).seconds() * rate)), 0L, frames);
+        if (last <= first) {
+            if (MediaTime::compare(time, end) >= 0) cursor.nextSegment();
+            continue;
+        }
+        auto mix = std::static_pointer_cast<AssetReaderAudioMixOutput>(cursor.output)->audioMix();
+        const float volume = mix ? mix->volumeForTrack(Composition::kAudioTrackID) : 1.0f;
+        const auto* pcm = static_cast<const std::int16_t*>(buffers.front().mData);
+        std::vector<std::int16_t> kept(pcm + first * channels, pcm + last * channels);
+        if (volume != 1.0f) {
+            for (auto& value : kept) value = static_cast<std::int16_t>(std::lround(value * volume));
+        }
+        const MediaTime at = MediaTime::add(
+            segment.compositionStart,
+            MediaTime::makeWithSeconds(offset + static_cast<double>(first) / rate, static_cast<std::int32_t>(rate)));
+        auto retimed = capture::SampleBuffer::createForAudio(kept.data(), last - first, channels, rate, at);
+        if (retimed) return retimed;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<capture::SampleBuffer> AssetReader::convertLocked(Decoder& decoder) {

@@ -467,6 +467,11 @@ void RastelMovie::cancelProcessing() {
     endProcessing();
 }
 
+RastelMovie::MediaTime RastelMovie::sourceDuration() const {
+    auto source = asset();
+    return source ? source->duration() : MediaTime::invalid();
+}
+
 float RastelMovie::progress() const {
     auto current = assetReader();
     if (!current) return 0.0f;
@@ -477,8 +482,8 @@ float RastelMovie::progress() const {
             std::lock_guard lock(mutex_);
             frameTime = processingFrameTime;
         }
-        auto source = asset();
-        const double duration = source ? source->duration().seconds() : 0;
+        const MediaTime total = sourceDuration();
+        const double duration = total.isNumeric() ? total.seconds() : 0;
         if (!frameTime.isNumeric() || !(duration > 0)) return 0.0f;
         return static_cast<float>(frameTime.seconds()) / static_cast<float>(duration);
     }

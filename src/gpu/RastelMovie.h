@@ -107,6 +107,8 @@ public:
 
 protected:
     void setAsset(std::shared_ptr<URLAsset> asset);
+    // The length progress is measured against: the asset's duration.
+    virtual MediaTime sourceDuration() const;
 
 private:
     bool readerIsReading() const;

@@ -17,10 +17,13 @@
 #include "support/TestSupport.h"
 #include "gpu/RastelContext.h"
 #include "gpu/RastelMovie.h"
+#include "gpu/RastelMovieComposition.h"
 #include "gpu/RastelMovieWriter.h"
 #include "gpu/RastelRawDataOutput.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/media/Composition.h"
 #include "platform/media/PlayerItem.h"
+#include "platform/media/VideoComposition.h"
 #include "platform/media/URLAsset.h"
 
 using namespace gputest;
@@ -96,6 +99,52 @@ TEST_F(RastelMovieTest, FramesMatchFFmpegsOwnDecodingForBothMatrices) {
         // Chroma filtering differs a little between the two; a wrong matrix is off by tens.
         EXPECT_LT(total / (320.0 * 240 * 3), 4.0);
     }
+}
+
+TEST_F(RastelMovieTest, ACompositionOfTwoClipsPlaysOnceAtItsRenderSize) {
+    auto composition = std::make_shared<platform::media::Composition>();
+    const auto second = platform::gl::MediaTime::make(1, 1);
+    ASSERT_TRUE(composition->insertTimeRange(platform::gl::MediaTime::zero(), second,
+                                             URLAsset::assetWithURL(clip("clip-bt601.mov")),
+                                             platform::gl::MediaTime::zero()));
+    ASSERT_TRUE(composition->insertTimeRange(platform::gl::MediaTime::make(1, 2), second,
+                                             URLAsset::assetWithURL(clip("clip-bt709-full.mov")), second));
+    auto rendering = std::make_shared<platform::media::VideoComposition>();
+    rendering->renderSize = Size(160, 120);
+    rendering->renderScale = 0.5f;  // the movie renders compositions at their full size
+    auto movie = RastelMake<RastelMovieComposition>(composition, rendering, nullptr);
+    FrameGrabber grabber(Size(160, 120));
+    auto target = std::make_shared<RecordingTarget>();
+    auto delegate = std::make_shared<EndCounter>();
+    movie->addTarget(grabber.output);
+    movie->addTarget(target);
+    movie->setDelegate(delegate);
+    movie->setShouldRepeat(true);  // a composition plays once all the same
+    target->calls.clear();
+    movie->startProcessing();
+
+    EXPECT_EQ(grabber.frames.load(), 60);
+    EXPECT_EQ(delegate->told.load(), 1);
+    EXPECT_EQ(target->calls.front(), "size 0 160x120");
+    EXPECT_EQ(movie->progress(), 1.0f);
+    EXPECT_EQ(rendering->renderScale, 1.0f);
+
+    // The first frame is the first clip's, each 2 x 2 block averaged (scaling filters differ a
+    // little at the pattern's sharp edges; a wrong size, matrix or range is off by tens).
+    ASSERT_EQ(grabber.first.size(), 160u * 120 * 4);
+    auto distance = [&](const std::vector<std::uint8_t>& reference) {
+        EXPECT_EQ(reference.size(), 320u * 240 * 3);
+        double total = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    auto at = [&](int dx, int dy) { return int(reference[((y * 2 + dy) * 320 + x * 2 + dx) * 3 + c]); };
+                    const double block = (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1)) / 4.0;
+                    total += std::abs(grabber.first[(y * 160 + x) * 4 + c] - block);
+                }
+        return total / (160.0 * 120 * 3);
+    };
+    EXPECT_LT(distance(ffmpegFirstFrame(clip("clip-bt601.mov"))), 10.0);
 }
 
 TEST_F(RastelMovieTest, UnreadableFilesLogAndEndNothing) {
