@@ -225,9 +225,31 @@ bool AssetWriter::startWriting() {
         }
         encoders_.push_back(std::move(encoder));
     }
+    // Metadata items: a "key" (the container's tag name: "title", "artist", "comment", ...) and
+    // a "value"; anything else is left out, logged.
+    for (const foundation::Value& item : metadata_) {
+        const std::string key = item["key"].stringValue();
+        const foundation::Value& value = item["value"];
+        if (key.empty() || !(value.isString() || value.isNumber())) {
+            foundation::log("AssetWriter: a metadata item without a key and a text or number value is left out");
+            continue;
+        }
+        av_dict_set(&format->metadata, key.c_str(), value.stringValue().c_str(), 0);
+    }
+    // A fragment interval writes the movie in fragments of that length, so a recording cut off
+    // midway stays readable up to its last fragment.
+    AVDictionary* options = nullptr;
+    if (movieFragmentInterval_ > 0 && std::isfinite(movieFragmentInterval_)) {
+        av_dict_set_int(&options, "frag_duration", static_cast<std::int64_t>(std::llround(movieFragmentInterval_ * 1e6)),
+                        0);
+    }
     const int opened = avio_open(&format->pb, outputPath_.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) return failLocked("cannot open " + outputPath_ + ": " + ffmpegError(opened), kAVErrorUnknown);
-    const int header = avformat_write_header(format, nullptr);
+    if (opened < 0) {
+        av_dict_free(&options);
+        return failLocked("cannot open " + outputPath_ + ": " + ffmpegError(opened), kAVErrorUnknown);
+    }
+    const int header = avformat_write_header(format, &options);
+    av_dict_free(&options);
     if (header < 0) return failLocked("cannot write the header: " + ffmpegError(header), kAVErrorUnknown);
     status_ = AssetWriterStatus::Writing;
     return true;

@@ -4,8 +4,10 @@
 // Reproduced: creation for a file URL and type (an existing file or an unwritable folder is an
 //   error), inputs added before writing starts, start writing, a session starting at a source
 //   time (every sample's time is taken relative to it), finish with a completion handler, cancel
-//   (the partial file is removed), status and error, the movie fragment interval and metadata
-//   (kept, not written).
+//   (the partial file is removed), status and error, the movie fragment interval (a positive
+//   interval writes the movie in fragments of that length) and metadata items (dictionaries
+//   with a "key", the container's tag name, and a text or number "value"), both read when
+//   writing starts.
 // Left out: audio pass-through of encoded samples (audio arrives as PCM here).
 // Thread safety: every call from any thread (one lock around the encoder state).
 // Tests: tests/platform/media/AssetWriterTest.cpp

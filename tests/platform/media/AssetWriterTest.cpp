@@ -208,3 +208,58 @@ TEST(AssetWriterTest, FilesThatAreNotMoviesCannotBeRead) {
         EXPECT_TRUE(reader->error().has_value()) << path;
     }
 }
+
+TEST(AssetWriterTest, FragmentIntervalAndMetadataReachTheFile) {
+    const auto folder = scratchFolder();
+    struct Case {
+        double interval;
+        int fragmentsAtLeast, fragmentsAtMost;
+    } cases[] = {{0, 0, 0}, {0.5, 3, 4}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.interval);
+        const std::string path = (folder / ("meta-" + std::to_string(each.interval) + ".mov")).string();
+        platform::foundation::Error error;
+        auto writer = AssetWriter::create(path, kAVFileTypeQuickTimeMovie, &error);
+        ASSERT_TRUE(writer);
+        writer->setMovieFragmentInterval(each.interval);
+        platform::foundation::Dictionary title, comment, keyless;
+        title["key"] = platform::foundation::Value("title");
+        title["value"] = platform::foundation::Value("Snapora movie");
+        comment["key"] = platform::foundation::Value("comment");
+        comment["value"] = platform::foundation::Value(42);
+        keyless["value"] = platform::foundation::Value("no key");
+        writer->setMetadata({platform::foundation::Value(title), platform::foundation::Value(comment),
+                             platform::foundation::Value(keyless), platform::foundation::Value("not an item")});
+        VideoSettings video;
+        video.width = 320;
+        video.height = 240;
+        auto videoInput = AssetWriterInput::videoInput(video);
+        auto adaptor = std::make_shared<AssetWriterInputPixelBufferAdaptor>(videoInput, 320, 240);
+        writer->addInput(videoInput);
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSessionAtSourceTime(MediaTime::make(0, 30));
+        for (int n = 0; n < 60; ++n) {
+            ASSERT_TRUE(adaptor->appendPixelBuffer_withPresentationTime(frameNumber(n), MediaTime::make(n, 30)));
+        }
+        std::promise<void> done;
+        writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
+
+        const std::string tags = run("ffprobe -v error -show_entries format_tags=title,comment -of default=nw=1 '" +
+                                     path + "'");
+        EXPECT_NE(tags.find("TAG:title=Snapora movie"), std::string::npos) << tags;
+        EXPECT_NE(tags.find("TAG:comment=42"), std::string::npos) << tags;
+        // Fragments after the first are movie fragment boxes ("moof").
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        int fragments = 0;
+        for (auto at = bytes.find("moof"); at != std::string::npos; at = bytes.find("moof", at + 4)) ++fragments;
+        EXPECT_GE(fragments, each.fragmentsAtLeast);
+        EXPECT_LE(fragments, each.fragmentsAtMost);
+        const std::string decoded = run("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + path + "'");
+        EXPECT_EQ(std::atoi(decoded.c_str()), 60) << decoded;
+    }
+    std::filesystem::remove_all(folder);
+}
