@@ -91,6 +91,9 @@ struct AssetReader::Decoder {
     bool finished = false;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    // Audio handed on as stored: packets, not decoded.
+    bool asStored = false;
+    capture::FormatDescription storedFormat;
     ~Decoder() {
         for (AVPacket* packet : queue) av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -190,6 +193,21 @@ bool AssetReader::startReading() {
         }
         AVStream* stream = demuxer_->format->streams[decoder->streamIndex];
         decoder->timeBase = stream->time_base;
+        if (output->pixelFormat() == AssetReaderTrackOutput::kSamplesAsStored &&
+            stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && stream->codecpar->codec_id == AV_CODEC_ID_AAC) {
+            const AVCodecParameters* parameters = stream->codecpar;
+            decoder->asStored = true;
+            decoder->storedFormat = capture::FormatDescription::audio(parameters->sample_rate,
+                                                                      parameters->ch_layout.nb_channels);
+            decoder->storedFormat.mediaSubType = capture::kAudioFormatMPEG4AAC;
+            decoder->storedFormat.framesPerPacket = parameters->frame_size > 0 ? parameters->frame_size : 1024;
+            if (parameters->extradata && parameters->extradata_size > 0) {
+                decoder->storedFormat.magicCookie.assign(reinterpret_cast<const char*>(parameters->extradata),
+                                                         static_cast<std::size_t>(parameters->extradata_size));
+            }
+            decoders_.push_back(std::move(decoder));
+            continue;
+        }
         const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return fail(kAVErrorFileFormatNotRecognized, "No decoder for a track of " + asset_->URL());
         decoder->codec = avcodec_alloc_context3(codec);
@@ -229,7 +247,36 @@ std::shared_ptr<capture::SampleBuffer> AssetReader::copyNextSampleBufferForOutpu
     if (decoder.finished) return nullptr;
     AVPacket* packet = av_packet_alloc();
     std::shared_ptr<capture::SampleBuffer> sample;
-    while (!sample) {
+    while (decoder.asStored && !sample) {
+        AVPacket* next = nullptr;
+        if (!decoder.queue.empty()) {
+            next = decoder.queue.front();
+            decoder.queue.pop_front();
+        } else if (demuxer_->endOfFile) {
+            decoder.finished = true;
+            break;
+        } else if (av_read_frame(demuxer_->format, packet) < 0) {
+            demuxer_->endOfFile = true;
+            continue;
+        } else {
+            for (auto& other : decoders_) {
+                if (other->streamIndex != packet->stream_index || other->finished) continue;
+                if (other.get() == &decoder) next = av_packet_clone(packet);
+                else other->queue.push_back(av_packet_clone(packet));
+                break;
+            }
+            av_packet_unref(packet);
+            if (!next) continue;
+        }
+        capture::SampleTimingInfo timing;
+        timing.presentationTimeStamp = mediaTime(next->pts, decoder.timeBase);
+        timing.duration = next->duration > 0 ? mediaTime(next->duration, decoder.timeBase) : gl::MediaTime::invalid();
+        foundation::Data bytes(next->data, next->data + next->size);
+        av_packet_free(&next);
+        if (bytes.empty()) continue;
+        sample = capture::SampleBuffer::createWithData(std::move(bytes), decoder.storedFormat, timing);
+    }
+    while (!decoder.asStored && !sample) {
         const int received = avcodec_receive_frame(decoder.codec, decoder.frame);
         if (received == 0) {
             sample = convertLocked(decoder);

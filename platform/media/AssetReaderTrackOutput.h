@@ -1,7 +1,7 @@
 // platform::media::AssetReaderTrackOutput: the samples of one track of an asset reader (the
 // phone's AVAssetReaderTrackOutput). Video comes as two-plane 4:2:0 full-range YCbCr frames
 // (format 875704422) tagged with the stream's YCbCr matrix; audio as interleaved 16-bit PCM at
-// the track's rate and channels.
+// the track's rate and channels, or as stored.
 // Tests: tests/platform/media/AssetReaderTest.cpp
 #pragma once
 
@@ -20,8 +20,12 @@ class AssetReader;
 
 class AssetReaderTrackOutput : public foundation::Object {
 public:
+    // No output settings: audio samples as the file stores them (AAC packets with their magic
+    // cookie); a stored codec other than AAC comes as PCM all the same.
+    static constexpr std::uint32_t kSamplesAsStored = 0xFFFFFFFFu;
+
     // assetReaderTrackOutputWithTrack:outputSettings: (the settings here: the pixel format code
-    // for video, 0 for audio as PCM).
+    // for video; for audio 0 for PCM or kSamplesAsStored).
     AssetReaderTrackOutput(AssetTrack track, std::uint32_t pixelFormat);
 
     const AssetTrack& track() const { return track_; }

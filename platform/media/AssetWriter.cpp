@@ -13,6 +13,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/capture/SampleBuffer.h"
@@ -72,6 +73,11 @@ struct AssetWriter::Encoder {
     std::int64_t lastPacketPts = -1;
     std::int64_t lastPacketInterval = 0;
     bool finished = false;
+    // Pass-through audio: encoded samples copied into a stream made at the first sample.
+    bool passthrough = false;
+    std::int64_t lastPassthroughPts = INT64_MIN;
+    // The time base the packets are stamped in before the stream's own.
+    AVRational packetTimeBase{1, 1};
 
     ~Encoder() {
         avcodec_free_context(&codec);
@@ -153,6 +159,9 @@ bool AssetWriter::failLocked(const std::string& message, int code) {
 }
 
 void AssetWriter::closeLocked() {
+    for (auto& waiting : pending_) av_packet_free(&waiting.second);
+    pending_.clear();
+    headerWritten_ = false;
     encoders_.clear();
     container_.reset();
 }
@@ -174,6 +183,11 @@ bool AssetWriter::startWriting() {
         encoder->packet = av_packet_alloc();
         encoder->frame = av_frame_alloc();
         const AVCodec* codec = nullptr;
+        if (input->isAudioPassthrough()) {
+            encoder->passthrough = true;
+            encoders_.push_back(std::move(encoder));
+            continue;
+        }
         if (input->isVideo()) {
             encoder->video = true;
             encoder->videoSettings = *input->videoSettings();
@@ -220,6 +234,7 @@ bool AssetWriter::startWriting() {
         encoder->stream = avformat_new_stream(format, nullptr);
         avcodec_parameters_from_context(encoder->stream->codecpar, encoder->codec);
         encoder->stream->time_base = encoder->codec->time_base;
+        encoder->packetTimeBase = encoder->codec->time_base;
         if (!encoder->video) {
             encoder->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, encoder->codec->ch_layout.nb_channels, 1024);
         }
@@ -236,22 +251,54 @@ bool AssetWriter::startWriting() {
         }
         av_dict_set(&format->metadata, key.c_str(), value.stringValue().c_str(), 0);
     }
-    // A fragment interval writes the movie in fragments of that length, so a recording cut off
-    // midway stays readable up to its last fragment.
+    const int opened = avio_open(&format->pb, outputPath_.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) return failLocked("cannot open " + outputPath_ + ": " + ffmpegError(opened), kAVErrorUnknown);
+    status_ = AssetWriterStatus::Writing;
+    // A pass-through track learns its format from its first sample: the header waits for it.
+    bool waitForFormats = false;
+    for (const auto& each : encoders_) waitForFormats = waitForFormats || each->passthrough;
+    if (!waitForFormats && !writeHeaderLocked()) return false;
+    return true;
+}
+
+// A fragment interval writes the movie in fragments of that length, so a recording cut off
+// midway stays readable up to its last fragment.
+bool AssetWriter::writeHeaderLocked() {
     AVDictionary* options = nullptr;
     if (movieFragmentInterval_ > 0 && std::isfinite(movieFragmentInterval_)) {
         av_dict_set_int(&options, "frag_duration", static_cast<std::int64_t>(std::llround(movieFragmentInterval_ * 1e6)),
                         0);
+        // The movie header waits for the first fragment, so tracks starting before zero (the
+        // audio encoder's priming) keep their edit lists and stay in step.
+        av_dict_set(&options, "movflags", "delay_moov", 0);
     }
-    const int opened = avio_open(&format->pb, outputPath_.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-        av_dict_free(&options);
-        return failLocked("cannot open " + outputPath_ + ": " + ffmpegError(opened), kAVErrorUnknown);
-    }
-    const int header = avformat_write_header(format, &options);
+    const int header = avformat_write_header(container_->format, &options);
     av_dict_free(&options);
     if (header < 0) return failLocked("cannot write the header: " + ffmpegError(header), kAVErrorUnknown);
-    status_ = AssetWriterStatus::Writing;
+    headerWritten_ = true;
+    bool ok = true;
+    for (auto& waiting : pending_) {
+        ok = writePacketLocked(*waiting.first, waiting.second) && ok;
+        av_packet_free(&waiting.second);
+    }
+    pending_.clear();
+    return ok;
+}
+
+bool AssetWriter::writePacketLocked(Encoder& encoder, AVPacket* packet) {
+    if (!headerWritten_) {
+        pending_.emplace_back(&encoder, av_packet_clone(packet));
+        av_packet_unref(packet);
+        return true;
+    }
+    av_packet_rescale_ts(packet, encoder.packetTimeBase, encoder.stream->time_base);
+    packet->stream_index = encoder.stream->index;
+    const int written = av_interleaved_write_frame(container_->format, packet);
+    if (written < 0) {
+        foundation::log("AssetWriter: cannot write a packet: " + ffmpegError(written));
+        error_ = makeError(kAVErrorDiskFull, "Cannot write to " + outputPath_ + ": " + ffmpegError(written));
+        return false;
+    }
     return true;
 }
 
@@ -282,14 +329,7 @@ bool AssetWriter::drainLocked(Encoder& encoder, bool flush) {
             encoder.packet->duration = encoder.lastPacketInterval;
             encoder.lastPacketPts = encoder.packet->pts;
         }
-        av_packet_rescale_ts(encoder.packet, encoder.codec->time_base, encoder.stream->time_base);
-        encoder.packet->stream_index = encoder.stream->index;
-        const int written = av_interleaved_write_frame(container_->format, encoder.packet);
-        if (written < 0) {
-            foundation::log("AssetWriter: cannot write a packet: " + ffmpegError(written));
-            error_ = makeError(kAVErrorDiskFull, "Cannot write to " + outputPath_ + ": " + ffmpegError(written));
-            ok = false;
-        }
+        if (!writePacketLocked(encoder, encoder.packet)) ok = false;
     }
     return ok;
 }
@@ -338,6 +378,7 @@ bool AssetWriter::appendAudio(int track, const capture::SampleBuffer& sampleBuff
     if (status_ != AssetWriterStatus::Writing || track < 0 || track >= static_cast<int>(encoders_.size())) return false;
     Encoder& encoder = *encoders_[static_cast<std::size_t>(track)];
     if (encoder.video || encoder.finished) return false;
+    if (encoder.passthrough) return appendEncodedAudioLocked(encoder, sampleBuffer);
     const auto buffers = sampleBuffer.audioBufferList();
     const auto& description = sampleBuffer.formatDescription();
     if (buffers.empty() || description.channelsPerFrame < 1 || !(description.sampleRate > 0)) {
@@ -397,12 +438,71 @@ bool AssetWriter::appendAudio(int track, const capture::SampleBuffer& sampleBuff
     return ok;
 }
 
+bool AssetWriter::appendEncodedAudioLocked(Encoder& encoder, const capture::SampleBuffer& sampleBuffer) {
+    const auto& description = sampleBuffer.formatDescription();
+    const foundation::Data* bytes = sampleBuffer.dataBuffer();
+    const int rate = static_cast<int>(std::lround(description.sampleRate));
+    if (!bytes || bytes->empty() || description.mediaSubType != capture::kAudioFormatMPEG4AAC || rate < 1 ||
+        description.channelsPerFrame < 1) {
+        foundation::log("AssetWriter: a pass-through audio track takes encoded AAC samples");
+        return false;
+    }
+    if (!encoder.stream) {
+        AVStream* stream = avformat_new_stream(container_->format, nullptr);
+        if (!stream) return false;
+        AVCodecParameters* parameters = stream->codecpar;
+        parameters->codec_type = AVMEDIA_TYPE_AUDIO;
+        parameters->codec_id = AV_CODEC_ID_AAC;
+        parameters->sample_rate = rate;
+        av_channel_layout_default(&parameters->ch_layout, description.channelsPerFrame);
+        parameters->frame_size = description.framesPerPacket > 0 ? description.framesPerPacket : 1024;
+        if (!description.magicCookie.empty()) {
+            const std::size_t size = description.magicCookie.size();
+            parameters->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!parameters->extradata) return false;
+            std::memcpy(parameters->extradata, description.magicCookie.data(), size);
+            parameters->extradata_size = static_cast<int>(size);
+        }
+        stream->time_base = AVRational{1, rate};
+        encoder.stream = stream;
+        encoder.packetTimeBase = AVRational{1, rate};
+        bool allKnown = true;
+        for (const auto& each : encoders_) allKnown = allKnown && (!each->passthrough || each->stream);
+        if (allKnown && !writeHeaderLocked()) return false;
+    } else if (encoder.packetTimeBase.den != rate) {
+        foundation::log("AssetWriter: a pass-through audio track keeps the rate of its first sample");
+        return false;
+    }
+    const gl::MediaTime time = sampleBuffer.outputPresentationTimeStamp();
+    if (!sessionStart_) sessionStart_ = time;
+    const double seconds = gl::MediaTime::subtract(time, *sessionStart_).seconds();
+    const gl::MediaTime duration = sampleBuffer.duration();
+    const std::int64_t frames = duration.isNumeric() ? std::llround(duration.seconds() * rate)
+                                                     : (description.framesPerPacket > 0 ? description.framesPerPacket : 1024);
+    const std::int64_t pts = std::isfinite(seconds) ? std::llround(seconds * rate) : INT64_MIN;
+    // A packet reaching the session's start is kept whole: the encoder's priming packet ends
+    // there, and the samples after it need it to decode; the container's edit list hides it.
+    if (pts == INT64_MIN || pts + frames < 0 || (encoder.lastPassthroughPts != INT64_MIN && pts <= encoder.lastPassthroughPts)) {
+        foundation::log("AssetWriter: an audio sample before the session or the last sample was not written");
+        return false;
+    }
+    encoder.lastPassthroughPts = pts;
+    AVPacket* packet = encoder.packet;
+    if (av_new_packet(packet, static_cast<int>(bytes->size())) < 0) return false;
+    std::memcpy(packet->data, bytes->data(), bytes->size());
+    packet->pts = packet->dts = pts;
+    packet->duration = frames;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    return writePacketLocked(encoder, packet);
+}
+
 void AssetWriter::finishTrack(int track) {
     std::lock_guard lock(mutex_);
     if (status_ != AssetWriterStatus::Writing || track < 0 || track >= static_cast<int>(encoders_.size())) return;
     Encoder& encoder = *encoders_[static_cast<std::size_t>(track)];
     if (encoder.finished) return;
     encoder.finished = true;
+    if (encoder.passthrough) return;
     if (!encoder.video && encoder.fifo) {
         // The last, shorter frame of audio.
         const int left = av_audio_fifo_size(encoder.fifo);
@@ -431,10 +531,12 @@ void AssetWriter::finishWritingWithCompletionHandler(std::function<void()> handl
             for (std::size_t i = 0; i < encoders_.size(); ++i) {
                 if (!encoders_[i]->finished) {
                     encoders_[i]->finished = true;
-                    drainLocked(*encoders_[i], true);
+                    if (!encoders_[i]->passthrough) drainLocked(*encoders_[i], true);
                 }
             }
-            const int trailer = av_write_trailer(container_->format);
+            // A pass-through track that never had a sample is left out of the file.
+            if (!headerWritten_) writeHeaderLocked();
+            const int trailer = headerWritten_ ? av_write_trailer(container_->format) : -1;
             closeLocked();
             if (trailer < 0) {
                 error_ = makeError(kAVErrorUnknown, "Cannot complete " + outputPath_ + ": " + ffmpegError(trailer));

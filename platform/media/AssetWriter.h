@@ -8,7 +8,10 @@
 //   interval writes the movie in fragments of that length) and metadata items (dictionaries
 //   with a "key", the container's tag name, and a text or number "value"), both read when
 //   writing starts.
-// Left out: audio pass-through of encoded samples (audio arrives as PCM here).
+// Audio pass-through: an input made without settings copies encoded AAC samples into the file;
+//   its stream takes the format of its first sample, so the file's header waits for it (packets
+//   of the other tracks wait in memory meanwhile); a pass-through track without any sample is
+//   left out when the file is finished.
 // Thread safety: every call from any thread (one lock around the encoder state).
 // Tests: tests/platform/media/AssetWriterTest.cpp
 #pragma once
@@ -31,6 +34,8 @@ class SampleBuffer;
 namespace platform::gl {
 class PixelBuffer;
 }
+
+struct AVPacket;
 
 namespace platform::media {
 
@@ -87,6 +92,10 @@ private:
     struct Encoder;
     bool failLocked(const std::string& message, int code);
     bool drainLocked(Encoder& encoder, bool flush);
+    bool writeHeaderLocked();
+    // Writes a packet stamped in the encoder's packet time base, or keeps it until the header.
+    bool writePacketLocked(Encoder& encoder, AVPacket* packet);
+    bool appendEncodedAudioLocked(Encoder& encoder, const capture::SampleBuffer& sampleBuffer);
     void closeLocked();
 
     std::string outputPath_;
@@ -102,6 +111,8 @@ private:
     struct Container;
     std::unique_ptr<Container> container_;
     std::vector<std::unique_ptr<Encoder>> encoders_;
+    bool headerWritten_ = false;
+    std::vector<std::pair<Encoder*, AVPacket*>> pending_;
     long videoFramesWritten_ = 0;
 };
 

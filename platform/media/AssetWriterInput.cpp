@@ -18,6 +18,10 @@ std::shared_ptr<AssetWriterInput> AssetWriterInput::audioInput(const AudioSettin
     return std::shared_ptr<AssetWriterInput>(new AssetWriterInput(std::nullopt, settings));
 }
 
+std::shared_ptr<AssetWriterInput> AssetWriterInput::audioPassthroughInput() {
+    return std::shared_ptr<AssetWriterInput>(new AssetWriterInput(std::nullopt, std::nullopt));
+}
+
 bool AssetWriterInput::isReadyForMoreMediaData() const {
     auto writer = writer_.lock();
     return writer && writer->status() == AssetWriterStatus::Writing && !isFinished();

@@ -33,8 +33,11 @@ class AssetWriterInput : public foundation::Object {
 public:
     static std::shared_ptr<AssetWriterInput> videoInput(const VideoSettings& settings);
     static std::shared_ptr<AssetWriterInput> audioInput(const AudioSettings& settings);
+    // An audio input without output settings: encoded (AAC) samples pass into the file as they are.
+    static std::shared_ptr<AssetWriterInput> audioPassthroughInput();
 
     bool isVideo() const { return video_.has_value(); }
+    bool isAudioPassthrough() const { return !video_ && !audio_; }
     const std::optional<VideoSettings>& videoSettings() const { return video_; }
     const std::optional<AudioSettings>& audioSettings() const { return audio_; }
 
@@ -45,7 +48,8 @@ public:
 
     // The writer is writing and this input is not finished.
     bool isReadyForMoreMediaData() const;
-    // Appends an audio sample (PCM); NO when not ready, not audio, or the write failed.
+    // Appends an audio sample (PCM, or encoded for a pass-through input); NO when not ready, not
+    // audio, or the write failed.
     bool appendSampleBuffer(const std::shared_ptr<capture::SampleBuffer>& sampleBuffer);
     // Appends a video frame (BGRA) at a time; NO like appendSampleBuffer.
     bool appendPixelBuffer(const std::shared_ptr<gl::PixelBuffer>& pixelBuffer, gl::MediaTime presentationTime);

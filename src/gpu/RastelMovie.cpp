@@ -167,7 +167,9 @@ std::shared_ptr<RastelMovie::AssetReader> RastelMovie::createAssetReader() {
     auto audioTarget = audioEncodingTarget();
     if (!audioTracks.empty() && audioTarget) {
         audioTarget->setShouldInvalidateAudioSampleWhenDone(true);
-        auto output = std::make_shared<AssetReaderTrackOutput>(audioTracks[0], 0);
+        // Samples pass as stored to a writer that copies them; one that encodes takes PCM.
+        auto output = std::make_shared<AssetReaderTrackOutput>(
+            audioTracks[0], audioTarget->shouldPassthroughAudio() ? AssetReaderTrackOutput::kSamplesAsStored : 0u);
         output->setAlwaysCopiesSampleData(false);
         assetReader->addOutput(output);
     }

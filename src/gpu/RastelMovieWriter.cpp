@@ -189,8 +189,6 @@ void RastelMovieWriter::setHasAudioTrack_audioSettings(bool newValue, std::optio
     settings.sampleRate = platform::system::AudioSession::sharedInstance().sampleRate();
     settings.numberOfChannels = 1;
     settings.encoderBitRate = 64000;
-    // Pass-through keeps no settings; samples arrive here as PCM, so they are encoded with the
-    // defaults all the same.
     if (audioOutputSettings && !shouldPassthroughAudio_) {
         if (const auto* rate = valueFor(*audioOutputSettings, "AVSampleRateKey"); rate && rate->isNumber()) {
             settings.sampleRate = rate->doubleValue();
@@ -202,7 +200,9 @@ void RastelMovieWriter::setHasAudioTrack_audioSettings(bool newValue, std::optio
             settings.encoderBitRate = static_cast<int>(bitRate->doubleValue());
         }
     }
-    auto input = platform::media::AssetWriterInput::audioInput(settings);
+    // Pass-through drops the settings: encoded samples go into the file as they come.
+    auto input = shouldPassthroughAudio_ ? platform::media::AssetWriterInput::audioPassthroughInput()
+                                         : platform::media::AssetWriterInput::audioInput(settings);
     if (!assetWriter_->canAddInput(input)) {
         log("RastelMovieWriter: the audio track must be set before recording starts");
         return;

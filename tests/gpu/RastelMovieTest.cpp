@@ -207,31 +207,44 @@ TEST_F(RastelMovieTest, AWriterPullsTheMoviesFramesAndSound) {
     const auto folder = std::filesystem::temp_directory_path() / ("snapora-sync-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const std::string output = (folder / "copy.mov").string();
-    auto movie = RastelMake<RastelMovie>(URLAsset::assetWithURL(clip("clip-bt709-full.mov")));
-    auto writer = std::make_shared<RastelMovieWriter>(output, Size(320, 240));
-    movie->addTarget(writer);
-    movie->setAudioEncodingTarget(writer);
-    EXPECT_TRUE(writer->hasAudioTrack());
-    movie->enableSynchronizedEncodingUsingMovieWriter(writer);
-    EXPECT_FALSE(writer->encodingLiveVideo());
-    std::promise<void> ended;
-    std::once_flag once;
-    writer->setCompletionBlock([&] { std::call_once(once, [&] { ended.set_value(); }); });
-    writer->startRecording();
-    movie->startProcessing();
-    ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    std::promise<void> finished;
-    writer->finishRecordingWithCompletionHandler([&] { finished.set_value(); });
-    ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(writer->droppedFrames(), 0);
+    const std::string source = clip("clip-bt709-full.mov");
+    // The audio packets' sizes as ffprobe lists them (times start at the writer's session).
+    auto audioPackets = [](const std::string& path) {
+        return snapora::testing::runCommand("ffprobe -v error -select_streams a -show_entries packet=size "
+                                            "-of csv=p=0 '" + path + "' | tr -d , | grep .").output;
+    };
+    for (const bool passthrough : {false, true}) {
+        SCOPED_TRACE(passthrough ? "pass-through" : "re-encoded");
+        const std::string output = (folder / (passthrough ? "copy.mov" : "encoded.mov")).string();
+        auto movie = RastelMake<RastelMovie>(URLAsset::assetWithURL(source));
+        auto writer = std::make_shared<RastelMovieWriter>(output, Size(320, 240));
+        writer->setShouldPassthroughAudio(passthrough);
+        movie->addTarget(writer);
+        movie->setAudioEncodingTarget(writer);
+        EXPECT_TRUE(writer->hasAudioTrack());
+        movie->enableSynchronizedEncodingUsingMovieWriter(writer);
+        EXPECT_FALSE(writer->encodingLiveVideo());
+        std::promise<void> ended;
+        std::once_flag once;
+        writer->setCompletionBlock([&] { std::call_once(once, [&] { ended.set_value(); }); });
+        writer->startRecording();
+        movie->startProcessing();
+        ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        std::promise<void> finished;
+        writer->finishRecordingWithCompletionHandler([&] { finished.set_value(); });
+        ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(writer->droppedFrames(), 0);
 
-    auto copy = URLAsset::assetWithURL(output);
-    ASSERT_EQ(copy->tracksWithMediaType("vide").size(), 1u);
-    ASSERT_EQ(copy->tracksWithMediaType("soun").size(), 1u);
-    const auto probe = snapora::testing::runCommand("ffprobe -v error -count_frames -select_streams v "
-                                                    "-show_entries stream=nb_read_frames -of csv=p=0 '" + output + "'");
-    EXPECT_EQ(std::stoi(probe.output), 60);
+        auto copy = URLAsset::assetWithURL(output);
+        ASSERT_EQ(copy->tracksWithMediaType("vide").size(), 1u);
+        ASSERT_EQ(copy->tracksWithMediaType("soun").size(), 1u);
+        const auto probe = snapora::testing::runCommand("ffprobe -v error -count_frames -select_streams v "
+                                                        "-show_entries stream=nb_read_frames -of csv=p=0 '" + output + "'");
+        EXPECT_EQ(std::stoi(probe.output), 60);
+        // Passed through, the sound is the source's own packets.
+        if (passthrough) EXPECT_EQ(audioPackets(output), audioPackets(source));
+        else EXPECT_NE(audioPackets(output), audioPackets(source));
+    }
     std::filesystem::remove_all(folder);
 }
 

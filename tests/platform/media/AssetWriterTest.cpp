@@ -21,6 +21,7 @@
 #include "platform/media/AssetWriterInput.h"
 #include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
 #include "platform/media/URLAsset.h"
+#include "support/TestSupport.h"
 
 using namespace platform::media;
 using platform::capture::SampleBuffer;
@@ -261,5 +262,112 @@ TEST(AssetWriterTest, FragmentIntervalAndMetadataReachTheFile) {
                                         "stream=nb_read_frames -of csv=p=0 '" + path + "'");
         EXPECT_EQ(std::atoi(decoded.c_str()), 60) << decoded;
     }
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+// The audio track's samples as the file stores them.
+std::vector<std::shared_ptr<SampleBuffer>> storedAudio(const std::string& path) {
+    auto asset = URLAsset::assetWithURL(path);
+    auto reader = std::make_shared<AssetReader>(asset);
+    auto output = std::make_shared<AssetReaderTrackOutput>(asset->tracksWithMediaType("soun").at(0),
+                                                           AssetReaderTrackOutput::kSamplesAsStored);
+    reader->addOutput(output);
+    EXPECT_TRUE(reader->startReading());
+    std::vector<std::shared_ptr<SampleBuffer>> samples;
+    while (auto sample = output->copyNextSampleBuffer()) samples.push_back(sample);
+    EXPECT_EQ(reader->status(), AssetReaderStatus::Completed);
+    return samples;
+}
+}  // namespace
+
+TEST(AssetWriterTest, PassThroughAudioCopiesTheStoredSamplesByteForByte) {
+    const std::string source = snapora::testing::fixturePath("gpu/clip-bt601.mov").string();
+    const auto stored = storedAudio(source);
+    ASSERT_GT(stored.size(), 80u);
+    const auto& format = stored.front()->formatDescription();
+    EXPECT_EQ(format.mediaSubType, platform::capture::kAudioFormatMPEG4AAC);
+    EXPECT_EQ(format.sampleRate, 44100);
+    EXPECT_EQ(format.channelsPerFrame, 1);
+    EXPECT_FALSE(format.magicCookie.empty());
+    EXPECT_TRUE(stored.front()->audioBufferList().empty()) << "stored samples are not PCM";
+
+    const auto folder = scratchFolder();
+    const std::string path = (folder / "copied.mov").string();
+    platform::foundation::Error error;
+    auto writer = AssetWriter::create(path, kAVFileTypeQuickTimeMovie, &error);
+    ASSERT_TRUE(writer);
+    writer->setMovieFragmentInterval(1.0);  // fragments keep the priming's edit list too
+    VideoSettings video;
+    video.width = 320;
+    video.height = 240;
+    auto videoInput = AssetWriterInput::videoInput(video);
+    auto adaptor = std::make_shared<AssetWriterInputPixelBufferAdaptor>(videoInput, 320, 240);
+    auto audioInput = AssetWriterInput::audioPassthroughInput();
+    EXPECT_TRUE(audioInput->isAudioPassthrough());
+    writer->addInput(videoInput);
+    writer->addInput(audioInput);
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSessionAtSourceTime(MediaTime::zero());
+    // Frames before the first sound: they wait for the audio track's format.
+    for (int n = 0; n < 10; ++n) {
+        ASSERT_TRUE(adaptor->appendPixelBuffer_withPresentationTime(frameNumber(n), MediaTime::make(n, 30)));
+    }
+    EXPECT_FALSE(audioInput->appendSampleBuffer(toneAt(0, 1024))) << "PCM into a pass-through track";
+    for (const auto& sample : stored) ASSERT_TRUE(audioInput->appendSampleBuffer(sample));
+    for (int n = 10; n < 60; ++n) {
+        ASSERT_TRUE(adaptor->appendPixelBuffer_withPresentationTime(frameNumber(n), MediaTime::make(n, 30)));
+    }
+    std::promise<void> done;
+    writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
+
+    const std::string probe = run("ffprobe -v error -show_entries stream=codec_name,channels,sample_rate "
+                                  "-of default=nw=1 '" + path + "'");
+    EXPECT_NE(probe.find("codec_name=aac\nsample_rate=44100\nchannels=1"), std::string::npos) << probe;
+    const std::string decoded = run("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                    "stream=nb_read_frames -of csv=p=0 '" + path + "'");
+    EXPECT_EQ(std::atoi(decoded.c_str()), 60) << decoded;
+    const auto copied = storedAudio(path);
+    ASSERT_EQ(copied.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_EQ(*copied[i]->dataBuffer(), *stored[i]->dataBuffer()) << "packet " << i;
+        EXPECT_EQ(copied[i]->presentationTimeStamp(), stored[i]->presentationTimeStamp()) << "packet " << i;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AssetWriterTest, EncodedSamplesNeedAPassThroughTrackAndAnUnfedOneIsLeftOut) {
+    const auto stored = storedAudio(snapora::testing::fixturePath("gpu/clip-bt601.mov").string());
+    ASSERT_FALSE(stored.empty());
+    const auto folder = scratchFolder();
+    const std::string path = (folder / "quiet.mov").string();
+    platform::foundation::Error error;
+    auto writer = AssetWriter::create(path, kAVFileTypeQuickTimeMovie, &error);
+    ASSERT_TRUE(writer);
+    VideoSettings video;
+    video.width = 320;
+    video.height = 240;
+    auto videoInput = AssetWriterInput::videoInput(video);
+    auto adaptor = std::make_shared<AssetWriterInputPixelBufferAdaptor>(videoInput, 320, 240);
+    auto encoding = AssetWriterInput::audioInput(AudioSettings{});
+    auto passthrough = AssetWriterInput::audioPassthroughInput();
+    writer->addInput(videoInput);
+    writer->addInput(encoding);
+    writer->addInput(passthrough);
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSessionAtSourceTime(MediaTime::zero());
+    EXPECT_FALSE(encoding->appendSampleBuffer(stored.front())) << "an encoding track takes PCM";
+    ASSERT_TRUE(encoding->appendSampleBuffer(toneAt(0, 44100)));
+    for (int n = 0; n < 30; ++n) {
+        ASSERT_TRUE(adaptor->appendPixelBuffer_withPresentationTime(frameNumber(n), MediaTime::make(n, 30)));
+    }
+    std::promise<void> done;
+    writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(writer->status(), AssetWriterStatus::Completed);
+    const std::string probe = run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + path + "'");
+    EXPECT_EQ(probe, "video\naudio\n") << "the unfed pass-through track is not in the file";
     std::filesystem::remove_all(folder);
 }
