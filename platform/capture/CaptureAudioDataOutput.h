@@ -1,9 +1,9 @@
 // platform::capture::CaptureAudioDataOutput: stands in for the phone's audio data output
 // (AVCaptureAudioDataOutput): a session accepts it with the microphone's input and it keeps its
-// sample-buffer delegate and queue.
-// Left out: sound. The machine has no microphone here, so no audio sample buffer is ever
-//   delivered (nothing in the system records sound without a movie writer).
-// Thread safety: any thread. No tests: it only keeps its delegate and queue.
+// sample-buffer delegate and queue. While a session with the microphone's input runs, it hands the
+// delegate, on its queue, the microphone's synthetic tone (440 Hz, mono 16-bit PCM at the audio
+// session's rate) in buffers of 1024 samples timed on the session's clock.
+// Thread safety: any thread. Tests: tests/platform/capture/CaptureSessionTest.cpp (the tone).
 #pragma once
 
 #include <memory>

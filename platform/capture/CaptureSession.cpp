@@ -4,15 +4,18 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/capture/CaptureAudioDataOutput.h"
 #include "platform/capture/CaptureConnection.h"
 #include "platform/capture/CaptureDeviceInput.h"
 #include "platform/capture/CaptureError.h"
 #include "platform/capture/CaptureOutput.h"
+#include "platform/capture/SampleBuffer.h"
 #include "platform/capture/SceneLight.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/system/AudioSession.h"
 
 namespace platform::capture {
 
@@ -290,6 +293,10 @@ std::optional<foundation::Error> CaptureSession::activate(std::uint64_t generati
     }
     if (oldSource) oldSource->detachSink(this);
     oldToken.reset();
+    {
+        std::lock_guard lock(mutex_);
+        startAudioLocked(generation);
+    }
     if (!device) return std::nullopt;  // running without a camera: nothing to capture
 
     auto source = device->frameSource();
@@ -439,6 +446,60 @@ void CaptureSession::tick(std::uint64_t generation, double slot) {
     std::weak_ptr<Object> weak = weak_from_this();
     queue_->after(next - now, [weak, generation, next] {
         if (auto self = weak.lock()) static_cast<CaptureSession*>(self.get())->tick(generation, next);
+    });
+}
+
+void CaptureSession::startAudioLocked(std::uint64_t generation) {
+    bool microphone = false;
+    for (const auto& input : inputs_) {
+        if (input->device() && input->device()->hasMediaType(kAVMediaTypeAudio)) microphone = true;
+    }
+    if (!microphone) return;
+    std::weak_ptr<Object> weak = weak_from_this();
+    const double now = dispatch::Clock::now();
+    queue_->async([weak, generation, now] {
+        if (auto self = weak.lock()) static_cast<CaptureSession*>(self.get())->audioTick(generation, now, 0);
+    });
+}
+
+void CaptureSession::audioTick(std::uint64_t generation, double slot, std::int64_t firstSample) {
+    constexpr long kFrames = 1024;
+    std::vector<std::shared_ptr<CaptureOutput>> outputs;
+    bool interrupted;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || !running_) return;
+        outputs = outputs_;
+        interrupted = interrupted_;
+    }
+    const double rate = system::AudioSession::sharedInstance().sampleRate();
+    if (!interrupted) {
+        // A 440 Hz tone at a quarter of full scale, continuous from buffer to buffer.
+        std::vector<std::int16_t> samples(kFrames);
+        for (long i = 0; i < kFrames; ++i) {
+            samples[static_cast<std::size_t>(i)] =
+                static_cast<std::int16_t>(8192 * std::sin(2 * M_PI * 440 * static_cast<double>(firstSample + i) / rate));
+        }
+        auto buffer = SampleBuffer::createForAudio(samples.data(), kFrames, 1, rate, hostTime(slot));
+        for (const auto& output : outputs) {
+            auto audioOutput = std::dynamic_pointer_cast<CaptureAudioDataOutput>(output);
+            if (!audioOutput || !buffer) continue;
+            auto delegate = audioOutput->sampleBufferDelegate();
+            auto queue = audioOutput->sampleBufferCallbackQueue();
+            if (!delegate || !queue) continue;
+            auto connection = audioOutput->connectionWithMediaType(kAVMediaTypeAudio);
+            queue->async([delegate, audioOutput, buffer, connection] {
+                delegate->captureOutput_didOutputSampleBuffer_fromConnection(audioOutput, buffer, connection);
+            });
+        }
+    }
+    const double period = kFrames / rate;
+    const double now = dispatch::Clock::now();
+    double next = slot + period;
+    if (next < now) next = now;
+    std::weak_ptr<Object> weak = weak_from_this();
+    queue_->after(next - now, [weak, generation, next, firstSample] {
+        if (auto self = weak.lock()) static_cast<CaptureSession*>(self.get())->audioTick(generation, next, firstSample + kFrames);
     });
 }
 

@@ -130,6 +130,9 @@ private:
     void restartCapture();
     void failRunning(const foundation::Error& error);
     void tick(std::uint64_t generation, double slot);
+    // The microphone's synthetic tone: one buffer of 1024 samples per tick to the audio outputs.
+    void audioTick(std::uint64_t generation, double slot, std::int64_t firstSample);
+    void startAudioLocked(std::uint64_t generation);
     bool deliver(const CapturedFrame& frame, const std::vector<std::shared_ptr<CaptureOutput>>& outputs);
     void post(const char* name, foundation::Dictionary userInfo = {});
     std::shared_ptr<CaptureDevice> videoDeviceLocked() const;

@@ -1,5 +1,8 @@
 #include "platform/capture/SampleBuffer.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform::capture {
 
 SampleBuffer::SampleBuffer(Token, std::shared_ptr<gl::PixelBuffer> imageBuffer, std::optional<foundation::Data> data,
@@ -17,6 +20,33 @@ std::shared_ptr<SampleBuffer> SampleBuffer::createForImageBuffer(std::shared_ptr
 std::shared_ptr<SampleBuffer> SampleBuffer::createWithData(foundation::Data data, FormatDescription format,
                                                            const SampleTimingInfo& timing) {
     return std::make_shared<SampleBuffer>(Token{}, nullptr, std::move(data), std::move(format), timing);
+}
+
+std::shared_ptr<SampleBuffer> SampleBuffer::createForAudio(const std::int16_t* samples, long frames, int channels,
+                                                           double sampleRate, gl::MediaTime presentationTime) {
+    if (!samples || frames < 1 || channels < 1 || !(sampleRate > 0)) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels) * 2;
+    // aligned_alloc wants a multiple of the alignment.
+    auto* block = static_cast<std::int16_t*>(std::aligned_alloc(16, (bytes + 15) / 16 * 16));
+    if (!block) return nullptr;
+    std::memcpy(block, samples, bytes);
+    SampleTimingInfo timing;
+    timing.presentationTimeStamp = presentationTime;
+    timing.duration = gl::MediaTime::make(frames, static_cast<std::int32_t>(sampleRate));
+    auto buffer = std::make_shared<SampleBuffer>(Token{}, nullptr, std::nullopt,
+                                                 FormatDescription::audio(sampleRate, channels), timing);
+    buffer->audio_.reset(block);
+    buffer->audioFrames_ = frames;
+    return buffer;
+}
+
+void SampleBuffer::AlignedFree::operator()(std::int16_t* p) const { std::free(p); }
+
+std::vector<AudioBuffer> SampleBuffer::audioBufferList() const {
+    if (!audio_) return {};
+    const int channels = format_.channelsPerFrame;
+    return {AudioBuffer{channels, static_cast<std::size_t>(audioFrames_) * static_cast<std::size_t>(channels) * 2,
+                        audio_.get()}};
 }
 
 std::shared_ptr<SampleBuffer> SampleBuffer::createWithoutData(FormatDescription format, const SampleTimingInfo& timing) {

@@ -6,18 +6,21 @@
 //   count; validity and invalidation; attachments with a propagation mode
 //   (CMSetAttachment, CMGetAttachment, CMCopyDictionaryOfAttachments), separate from the image
 //   buffer's own attachments.
-// Left out: audio buffer lists and block buffers (no caller records sound here).
+// Audio samples: interleaved signed 16-bit PCM in one block whose data is 16-byte aligned, read
+//   through an audio buffer list of one buffer (CMSampleBufferGetAudioBufferListWithRetainedBlockBuffer).
 // Immutable after creation apart from attachments and invalidation, which are locked; share it
 //   between threads freely.
 // Tests: tests/platform/capture/CaptureSessionTest.cpp, CaptureStillImageOutputTest.cpp
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/capture/FormatDescription.h"
 #include "platform/foundation/Object.h"
@@ -32,6 +35,13 @@ namespace platform::capture {
 inline constexpr const char* kCMSampleBufferAttachmentKey_DroppedFrameReason = "DroppedFrameReason";
 inline constexpr const char* kCMSampleBufferDroppedFrameReason_FrameWasLate = "FrameWasLate";
 inline constexpr const char* kCMSampleBufferDroppedFrameReason_OutOfBuffers = "OutOfBuffers";
+
+// One buffer of an audio buffer list (AudioBuffer): its channels, byte size and data.
+struct AudioBuffer {
+    int mNumberChannels = 0;
+    std::size_t mDataByteSize = 0;
+    void* mData = nullptr;
+};
 
 // CMSampleTimingInfo.
 struct SampleTimingInfo {
@@ -51,6 +61,10 @@ public:
     // A sample over encoded bytes described by format (a JPEG photo: subtype kCMVideoCodecType_JPEG).
     static std::shared_ptr<SampleBuffer> createWithData(foundation::Data data, FormatDescription format,
                                                         const SampleTimingInfo& timing);
+    // A sample of frames x channels interleaved 16-bit PCM samples at the rate, presented at the
+    // time (duration frames / rate). nullptr for no frames, no channels or a rate not positive.
+    static std::shared_ptr<SampleBuffer> createForAudio(const std::int16_t* samples, long frames, int channels,
+                                                        double sampleRate, gl::MediaTime presentationTime);
     // A sample that carries no media, only timing and attachments (what a dropped frame reports).
     static std::shared_ptr<SampleBuffer> createWithoutData(FormatDescription format, const SampleTimingInfo& timing);
 
@@ -65,8 +79,11 @@ public:
     gl::MediaTime outputPresentationTimeStamp() const { return timing_.presentationTimeStamp; }
     gl::MediaTime duration() const { return timing_.duration; }
     gl::MediaTime decodeTimeStamp() const { return timing_.decodeTimeStamp; }
-    // 1 for a sample with media, 0 for an empty one.
-    long numSamples() const { return (imageBuffer_ || data_) ? 1 : 0; }
+    // The audio frames of an audio sample; 1 for another sample with media, 0 for an empty one.
+    long numSamples() const { return audio_ ? audioFrames_ : ((imageBuffer_ || data_) ? 1 : 0); }
+    // The audio buffer list of an audio sample (one interleaved buffer, data 16-byte aligned and
+    // writable in place, alive as long as the sample); empty for other samples.
+    std::vector<AudioBuffer> audioBufferList() const;
     bool dataIsReady() const { return true; }
 
     // A sample stays valid until invalidated (CMSampleBufferInvalidate); invalidating twice is harmless.
@@ -87,6 +104,12 @@ private:
     std::optional<foundation::Data> data_;
     FormatDescription format_;
     SampleTimingInfo timing_;
+
+    struct AlignedFree {
+        void operator()(std::int16_t* p) const;
+    };
+    std::unique_ptr<std::int16_t, AlignedFree> audio_;
+    long audioFrames_ = 0;
 
     mutable std::mutex mutex_;
     bool valid_ = true;

@@ -1,5 +1,7 @@
 #include "gpu/RastelOutput.h"
 
+#include "gpu/RastelMovieWriter.h"
+
 #include "gpu/RastelContext.h"
 
 using platform::graphics::ImageOrientation;
@@ -26,6 +28,19 @@ void RastelOutput::setInputFramebufferForTarget_atIndex(const std::shared_ptr<Ra
 }
 
 std::shared_ptr<RastelFramebuffer> RastelOutput::framebufferForOutput() { return outputFramebuffer; }
+
+std::shared_ptr<RastelMovieWriter> RastelOutput::audioEncodingTarget() const {
+    std::lock_guard lock(audioEncodingTargetMutex_);
+    return audioEncodingTarget_;
+}
+
+void RastelOutput::setAudioEncodingTarget(const std::shared_ptr<RastelMovieWriter>& newValue) {
+    {
+        std::lock_guard lock(audioEncodingTargetMutex_);
+        audioEncodingTarget_ = newValue;
+    }
+    if (newValue) newValue->setHasAudioTrack(true);
+}
 
 void RastelOutput::removeOutputFramebuffer() { outputFramebuffer.reset(); }
 

@@ -11,6 +11,8 @@
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Image.h"
 
+class RastelMovieWriter;
+
 // RastelOutput: the producer side of every stage of the pipeline (sources, filters, groups). It
 // keeps its targets in the order they were added, each with the texture index fixed when the edge
 // was made, and the framebuffer holding its latest output. A frame travels by one contract: after
@@ -90,6 +92,10 @@ public:
     virtual void setTargetToIgnoreForUpdates(const std::shared_ptr<RastelInput>& target);
     virtual FrameProcessingCompletionBlock frameProcessingCompletionBlock() const;
     virtual void setFrameProcessingCompletionBlock(FrameProcessingCompletionBlock block);
+    // The movie writer that records this source's sound (held strongly); setting one turns its
+    // audio track on.
+    std::shared_ptr<RastelMovieWriter> audioEncodingTarget() const;
+    virtual void setAudioEncodingTarget(const std::shared_ptr<RastelMovieWriter>& newValue);
     const GPUTextureOptions& outputTextureOptions() const { return outputTextureOptions_; }
     void setOutputTextureOptions(const GPUTextureOptions& options) { outputTextureOptions_ = options; }
 
@@ -114,6 +120,8 @@ protected:
     std::weak_ptr<RastelInput> targetToIgnoreForUpdates_;
     FrameProcessingCompletionBlock frameProcessingCompletionBlock_;
     GPUTextureOptions outputTextureOptions_;
+    mutable std::mutex audioEncodingTargetMutex_;
+    std::shared_ptr<RastelMovieWriter> audioEncodingTarget_;
 
 private:
     void removeAllTargetsOfThisProducer();

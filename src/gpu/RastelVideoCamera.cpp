@@ -1,5 +1,7 @@
 #include "gpu/RastelVideoCamera.h"
 
+#include "gpu/RastelMovieWriter.h"
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -481,7 +483,9 @@ void RastelVideoCamera::captureOutput_didOutputSampleBuffer_fromConnection(
     });
 }
 
-void RastelVideoCamera::processAudioSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer) {}
+void RastelVideoCamera::processAudioSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer) {
+    if (auto target = audioEncodingTarget()) target->processAudioBuffer(sampleBuffer);
+}
 
 // ---- Frame processing ----
 
@@ -689,14 +693,14 @@ bool RastelVideoCamera::removeAudioInputsAndOutputs() {
     return true;
 }
 
-void RastelVideoCamera::setAudioEncodingTarget(const std::shared_ptr<RastelInput>& newValue) {
+void RastelVideoCamera::setAudioEncodingTarget(const std::shared_ptr<RastelMovieWriter>& newValue) {
     if (newValue) {
         addedAudioInputsDueToEncodingTarget |= addAudioInputsAndOutputs();
     } else if (addedAudioInputsDueToEncodingTarget) {
         removeAudioInputsAndOutputs();
         addedAudioInputsDueToEncodingTarget = false;
     }
-    audioEncodingTarget_ = newValue;
+    RastelOutput::setAudioEncodingTarget(newValue);
 }
 
 // ---- Benchmark ----

@@ -131,7 +131,7 @@ public:
                                                             const std::shared_ptr<SampleBuffer>& sampleBuffer,
                                                             const std::shared_ptr<CaptureConnection>& connection) override;
     void processVideoSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer);
-    // No movie writer takes sound yet, so audio buffers end here.
+    // Hands the buffer to the audio encoding target (the movie writer), when one is set.
     void processAudioSampleBuffer(const std::shared_ptr<SampleBuffer>& sampleBuffer);
     void convertYUVToRGBOutput();
     void updateTargetsForVideoCameraUsingCacheTextureAtWidth_height_time(int bufferWidth, int bufferHeight,
@@ -141,7 +141,7 @@ public:
     bool addAudioInputsAndOutputs();
     bool removeAudioInputsAndOutputs();
     // A target (the movie writer) adds the microphone; nil removes it again when it was added so.
-    void setAudioEncodingTarget(const std::shared_ptr<RastelInput>& newValue);
+    void setAudioEncodingTarget(const std::shared_ptr<RastelMovieWriter>& newValue) override;
 
     // ---- Benchmark ----
     bool runBenchmark() const { return _runBenchmark.load(); }
@@ -211,7 +211,6 @@ protected:
     std::atomic<bool> _horizontallyMirrorRearFacingCamera{false};
     std::atomic<int> _outputImageOrientation{0};
     std::atomic<int> frameRate_{0};
-    std::weak_ptr<RastelInput> audioEncodingTarget_;
 
 private:
     // The program of the current frame's range, its locations looked up.

@@ -137,6 +137,9 @@ void clearOutput(const fs::path& output, const std::vector<std::string>& folders
     fs::create_directories(output, ec);
 }
 
+// Rows named "lookup_..." are the GPU pipeline's lookup images, not the filter engine's.
+bool isPipelineLookup(const LookupRecipe& recipe) { return recipe.name.rfind("lookup_", 0) == 0; }
+
 bool finishManifest(const fs::path& output, const std::vector<std::string>& files, std::string* error) {
     const fs::path pending = output / "manifest.tsv.part";
     {
@@ -242,8 +245,14 @@ bool writeFilterBundles(const fs::path& dataDir, const fs::path& output, std::st
     };
     for (const auto& [path, bytes] : tableFiles(tables.channels))
         if (!write("FilterFioro.bundle/" + path, bytes)) return false;
-    for (const auto& recipe : tables.lookups)
+    for (const auto& recipe : tables.lookups) {
+        // The GPU pipeline's own looks ("lookup_...") are plain PNGs at the bundle's root.
+        if (isPipelineLookup(recipe)) {
+            if (!write(recipe.name + ".png", encodePng(lookupImage(recipe)))) return false;
+            continue;
+        }
         if (!write("ObfuscateImages.bundle/lut/" + recipe.name + ".dat", reversed(encodePng(lookupImage(recipe))))) return false;
+    }
     for (const auto& recipe : tables.images) {
         Raster raster = drawImage(recipe, error);
         if (raster.pixels.empty()) {
@@ -290,7 +299,8 @@ bool writeFilterTestBundle(const fs::path& dataDir, const fs::path& output, std:
         for (const auto& path : curvePaths)
             if (!write(std::string(root) + "/FilterFioro.bundle/" + path, identityCurve)) return false;
         for (const auto& recipe : tables.lookups)
-            if (!write(std::string(root) + "/ObfuscateImages.bundle/lut/" + recipe.name + ".dat", identityLookup)) return false;
+            if (!isPipelineLookup(recipe) &&
+                !write(std::string(root) + "/ObfuscateImages.bundle/lut/" + recipe.name + ".dat", identityLookup)) return false;
     }
     for (const auto& recipe : tables.images)
         if (!write("broken/FilterFioro.bundle/" + recipe.path, undecodable)) return false;
@@ -299,7 +309,7 @@ bool writeFilterTestBundle(const fs::path& dataDir, const fs::path& output, std:
     for (const auto& path : curvePaths)
         if (!write("broken/FilterFioro.bundle/" + path, {})) return false;
     for (const auto& recipe : tables.lookups)
-        if (!write("broken/ObfuscateImages.bundle/lut/" + recipe.name + ".dat", corruptLookup)) return false;
+        if (!isPipelineLookup(recipe) && !write("broken/ObfuscateImages.bundle/lut/" + recipe.name + ".dat", corruptLookup)) return false;
 
     const std::pair<const char*, std::vector<std::uint8_t>> parts[] = {
         {"identity.tbl", identityTable},

@@ -92,6 +92,20 @@ bool assembleResources(const fs::path& sourceFolder, const std::vector<fs::path>
     }
     for (const auto& generated : generatedRoots)
         for (const auto& bundle : merged) collectFiles(generated / bundle, generated, wanted, true, &report.shadowed);
+    // Images generated for the main bundle's root (the GPU pipeline's lookup images); the source
+    // folder's own files come first.
+    for (const auto& generated : generatedRoots) {
+        for (const auto& entry : fs::directory_iterator(generated, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file(ec) || !name.ends_with(".png")) continue;
+            if (wanted.count(name)) {
+                report.shadowed.push_back(name);
+                continue;
+            }
+            wanted[name] = fs::absolute(entry.path());
+        }
+        ec.clear();
+    }
 
     fs::create_directories(out.parent_path(), ec);
     if (!makeRealFolders(out.parent_path(), out.filename(), error)) return false;

@@ -21,6 +21,7 @@ std::vector<Stage> allStages() {
         {"layers", stageLayers},
         {"content", stageContent},
         {"gpu", stageGpu},
+        {"gpu-periphery", stageGpuPeriphery},
         {"stats", stageStats},
         {"views", stageViews},
         {"skin-kit", stageSkinKit},

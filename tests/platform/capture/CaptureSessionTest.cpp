@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "CaptureTestSupport.h"
+#include "platform/capture/CaptureAudioDataOutput.h"
 #include "platform/capture/CaptureError.h"
+#include "platform/capture/SampleBuffer.h"
 #include "platform/capture/CaptureStillImageOutput.h"
 #include "platform/capture/PhotoFrameSource.h"
 #include "platform/capture/StepFrameSource.h"
@@ -292,4 +298,55 @@ TEST(CaptureSessionTest, SessionTakesOneCameraAndOneOutputOfEachKind) {
     rig.session->addInput(front);
     rig.session->commitConfiguration();
     EXPECT_EQ(rig.output->connectionWithMediaType(kAVMediaTypeVideo)->device(), front->device());
+}
+
+namespace {
+struct ToneRecorder : platform::capture::CaptureAudioDataOutputSampleBufferDelegate {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<platform::capture::SampleBuffer>> buffers;
+    void captureOutput_didOutputSampleBuffer_fromConnection(const std::shared_ptr<platform::capture::CaptureOutput>&,
+                                                            const std::shared_ptr<platform::capture::SampleBuffer>& buffer,
+                                                            const std::shared_ptr<platform::capture::CaptureConnection>&) override {
+        std::lock_guard lock(mutex);
+        buffers.push_back(buffer);
+    }
+};
+}  // namespace
+
+// With the microphone's input the audio output hears a continuous 440 Hz tone in buffers of 1024
+// samples; without it, nothing.
+TEST(CaptureSessionTest, TheMicrophonePlaysASyntheticTone) {
+    platform::dispatch::Clock::resetForTesting();
+    CameraRig rig;
+    auto microphone = CaptureDevice::defaultDeviceWithMediaType(kAVMediaTypeAudio);
+    ASSERT_TRUE(microphone);
+    auto audioOutput = std::make_shared<platform::capture::CaptureAudioDataOutput>();
+    auto recorder = std::make_shared<ToneRecorder>();
+    audioOutput->setSampleBufferDelegate_queue(recorder, platform::dispatch::DispatchQueue::createSerial("tone"));
+    rig.session->beginConfiguration();
+    rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice_error(microphone));
+    rig.session->addOutput(audioOutput);
+    rig.session->commitConfiguration();
+    rig.session->startRunning();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(recorder->mutex);
+            if (recorder->buffers.size() >= 4) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    rig.session->stopRunning();
+    std::lock_guard lock(recorder->mutex);
+    ASSERT_GE(recorder->buffers.size(), 4u);
+    const auto& first = recorder->buffers[0];
+    EXPECT_EQ(first->numSamples(), 1024);
+    EXPECT_EQ(first->formatDescription().channelsPerFrame, 1);
+    const auto list = first->audioBufferList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(list[0].mData) % 16, 0u);
+    // The tone runs on across buffers: sample 1024 is the second buffer's first.
+    const auto* second = static_cast<const std::int16_t*>(recorder->buffers[1]->audioBufferList()[0].mData);
+    EXPECT_NEAR(second[0], 8192 * std::sin(2 * M_PI * 440 * 1024 / 44100.0), 1);
+    EXPECT_GT(MediaTime::compare(recorder->buffers[1]->outputPresentationTimeStamp(), first->outputPresentationTimeStamp()), 0);
 }

@@ -1,0 +1,339 @@
+// The GPU pipeline's filter families and movies beside references doing the same work in the same
+// run, ratios printed:
+// - on a 1280 x 720 frame already on the GPU: Sobel (cv::Sobel twice and cv::magnitude), median
+//   3 x 3 (cv::medianBlur), dilation radius 2 (cv::dilate 5 x 5), box blur radius 8 (cv::blur
+//   17 x 17), Lanczos to 640 x 360 (cv::resize), the RGB histogram (cv::calcHist) and the average
+//   colour (cv::mean); each GPU frame is waited for until the GPU has finished it;
+// - writing 150 frames offline through RastelMovieWriter beside the asset writer (libavcodec's
+//   libx264, the same settings) fed the same frames from memory;
+// - reading the fixture clip through RastelMovie beside the asset reader (libavcodec and
+//   libswscale) with the frames turned to BGRA by OpenCV.
+// Goals: each filter under 33 ms a frame on 2 cores; writing within 1.3x; reading within 1.5x.
+// Threads: bench/BenchThreads.h.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <GLES2/gl2.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <random>
+#include <string>
+
+#include "BenchThreads.h"
+#include "gpu/RastelContext.h"
+#include "gpu/RastelMovie.h"
+#include "gpu/RastelMovieWriter.h"
+#include "gpu/RastelRawDataInput.h"
+#include "gpu/filters/RastelAverageColor.h"
+#include "gpu/filters/RastelBoxBlurFilter.h"
+#include "gpu/filters/RastelDilationFilter.h"
+#include "gpu/filters/RastelHistogramFilter.h"
+#include "gpu/filters/RastelLanczosResamplingFilter.h"
+#include "gpu/filters/RastelMedianFilter.h"
+#include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
+#include "platform/capture/SampleBuffer.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/PixelBuffer.h"
+#include "platform/media/AssetReader.h"
+#include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/AssetWriter.h"
+#include "platform/media/AssetWriterInput.h"
+#include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
+#include "platform/media/URLAsset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::gl::MediaTime;
+
+constexpr int kWidth = 1280, kHeight = 720;
+std::map<std::string, double> gMilliseconds;
+
+std::vector<std::uint8_t>& frameBytes() {
+    static std::vector<std::uint8_t> bytes = [] {
+        std::mt19937 random(7);
+        std::vector<std::uint8_t> made(static_cast<std::size_t>(kWidth) * kHeight * 4);
+        for (std::size_t i = 0; i < made.size(); ++i) made[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i / 4 % kWidth) / 5 + random() % 64);
+        return made;
+    }();
+    return bytes;
+}
+
+cv::Mat frameMat() { return cv::Mat(kHeight, kWidth, CV_8UC4, frameBytes().data()); }
+
+// One filter of a family over the frame on the GPU, each frame finished before the next.
+void runFilter(benchmark::State& state, const std::string& name, const std::function<std::shared_ptr<RastelOutput>()>& make) {
+    if (platform::gl::GLContext::unavailableReason()) {
+        state.SkipWithError("no OpenGL ES");
+        return;
+    }
+    auto input = RastelMake<RastelRawDataInput>(frameBytes().data(), platform::graphics::Size(kWidth, kHeight));
+    auto filter = make();
+    input->addTarget(std::dynamic_pointer_cast<RastelInput>(filter));
+    std::int64_t frame = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        input->processDataForTimestamp(MediaTime::make(++frame, 30));
+        RastelRunOnProcessingQueueSync([] { glFinish(); });
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / std::max<std::int64_t>(1, frame);
+    state.counters["ms"] = ms;
+    gMilliseconds[name + " GPU"] = ms;
+}
+
+void runReference(benchmark::State& state, const std::string& name, const std::function<void(const cv::Mat&)>& work) {
+    const cv::Mat frame = frameMat();
+    std::int64_t runs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        work(frame);
+        ++runs;
+    }
+    gMilliseconds[name + " CPU"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / std::max<std::int64_t>(1, runs);
+}
+
+void BM_Sobel_GPU(benchmark::State& s) { runFilter(s, "Sobel", [] { return RastelMake<RastelSobelEdgeDetectionFilter>(); }); }
+void BM_Sobel_OpenCV(benchmark::State& s) {
+    runReference(s, "Sobel", [](const cv::Mat& frame) {
+        cv::Mat grey, dx, dy, magnitude;
+        cv::cvtColor(frame, grey, cv::COLOR_BGRA2GRAY);
+        cv::Sobel(grey, dx, CV_32F, 1, 0);
+        cv::Sobel(grey, dy, CV_32F, 0, 1);
+        cv::magnitude(dx, dy, magnitude);
+        benchmark::DoNotOptimize(magnitude.data);
+    });
+}
+void BM_Median_GPU(benchmark::State& s) { runFilter(s, "median 3x3", [] { return RastelMake<RastelMedianFilter>(); }); }
+void BM_Median_OpenCV(benchmark::State& s) {
+    runReference(s, "median 3x3", [](const cv::Mat& frame) {
+        cv::Mat bgr, out;
+        cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
+        cv::medianBlur(bgr, out, 3);
+        benchmark::DoNotOptimize(out.data);
+    });
+}
+void BM_Dilation_GPU(benchmark::State& s) { runFilter(s, "dilation 2", [] { return RastelMake<RastelDilationFilter>(2u); }); }
+void BM_Dilation_OpenCV(benchmark::State& s) {
+    runReference(s, "dilation 2", [](const cv::Mat& frame) {
+        cv::Mat red, out;
+        cv::extractChannel(frame, red, 2);
+        cv::dilate(red, out, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+        benchmark::DoNotOptimize(out.data);
+    });
+}
+void BM_BoxBlur_GPU(benchmark::State& s) {
+    runFilter(s, "box 8", [] {
+        auto box = RastelMake<RastelBoxBlurFilter>();
+        box->setBlurRadiusInPixels(8);
+        return box;
+    });
+}
+void BM_BoxBlur_OpenCV(benchmark::State& s) {
+    runReference(s, "box 8", [](const cv::Mat& frame) {
+        cv::Mat out;
+        cv::blur(frame, out, {17, 17});
+        benchmark::DoNotOptimize(out.data);
+    });
+}
+void BM_Lanczos_GPU(benchmark::State& s) {
+    runFilter(s, "Lanczos 640x360", [] {
+        auto lanczos = RastelMake<RastelLanczosResamplingFilter>();
+        lanczos->forceProcessingAtSize({640, 360});
+        return lanczos;
+    });
+}
+void BM_Lanczos_OpenCV(benchmark::State& s) {
+    runReference(s, "Lanczos 640x360", [](const cv::Mat& frame) {
+        cv::Mat out;
+        cv::resize(frame, out, {640, 360}, 0, 0, cv::INTER_LANCZOS4);
+        benchmark::DoNotOptimize(out.data);
+    });
+}
+void BM_Histogram_GPU(benchmark::State& s) {
+    runFilter(s, "RGB histogram", [] { return std::static_pointer_cast<RastelOutput>(RastelHistogramFilter::initWithHistogramType(RastelHistogramTypeRGB)); });
+}
+void BM_Histogram_OpenCV(benchmark::State& s) {
+    runReference(s, "RGB histogram", [](const cv::Mat& frame) {
+        const int channels[] = {0, 1, 2};
+        const int size[] = {256};
+        const float range[] = {0, 256};
+        const float* ranges[] = {range};
+        for (int c : channels) {
+            cv::Mat histogram;
+            cv::calcHist(&frame, 1, &c, cv::Mat(), histogram, 1, size, ranges);
+            benchmark::DoNotOptimize(histogram.data);
+        }
+    });
+}
+void BM_AverageColor_GPU(benchmark::State& s) { runFilter(s, "average colour", [] { return RastelMake<RastelAverageColor>(); }); }
+void BM_AverageColor_OpenCV(benchmark::State& s) {
+    runReference(s, "average colour", [](const cv::Mat& frame) { benchmark::DoNotOptimize(cv::mean(frame)); });
+}
+
+BENCHMARK(BM_Sobel_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sobel_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilation_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilation_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlur_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxBlur_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lanczos_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lanczos_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Histogram_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Histogram_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AverageColor_GPU)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AverageColor_OpenCV)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- Movies ----
+
+fs::path scratch(const std::string& name) {
+    auto path = fs::temp_directory_path() / ("snapora-bench-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove(path);
+    return path;
+}
+
+void BM_Write150Frames_RastelMovieWriter(benchmark::State& state) {
+    if (platform::gl::GLContext::unavailableReason()) {
+        state.SkipWithError("no OpenGL ES");
+        return;
+    }
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto path = scratch("writer.mov");
+        platform::foundation::Dictionary settings;
+        settings["EncodingLiveVideo"] = platform::foundation::Value(false);
+        auto writer = std::make_shared<RastelMovieWriter>(path.string(), platform::graphics::Size(kWidth, kHeight), "com.apple.quicktime-movie", settings);
+        auto input = RastelMake<RastelRawDataInput>(frameBytes().data(), platform::graphics::Size(kWidth, kHeight));
+        input->addTarget(writer);
+        const auto start = std::chrono::steady_clock::now();
+        writer->startRecording();
+        for (int n = 0; n < 150; ++n) {
+            while (!input->processDataForTimestamp(MediaTime::make(n, 30))) RastelRunOnProcessingQueueSync([] {});
+        }
+        RastelRunOnProcessingQueueSync([] {});
+        std::promise<void> done;
+        writer->finishRecordingWithCompletionHandler([&] { done.set_value(); });
+        done.get_future().wait();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+        fs::remove(path);
+    }
+    gMilliseconds["write GPU"] = total / std::max(1, runs);
+}
+
+void BM_Write150Frames_libavcodec(benchmark::State& state) {
+    double total = 0;
+    int runs = 0;
+    auto buffer = platform::gl::PixelBuffer::create(kWidth, kHeight, platform::gl::PixelFormat::BGRA32);
+    for (int y = 0; y < kHeight; ++y) std::memcpy(buffer->baseAddress() + y * buffer->bytesPerRow(), frameBytes().data() + y * kWidth * 4, kWidth * 4);
+    for (auto _ : state) {
+        const auto path = scratch("reference.mov");
+        const auto start = std::chrono::steady_clock::now();
+        auto writer = platform::media::AssetWriter::create(path.string(), platform::media::kAVFileTypeQuickTimeMovie, nullptr);
+        platform::media::VideoSettings settings;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        auto input = platform::media::AssetWriterInput::videoInput(settings);
+        writer->addInput(input);
+        writer->startWriting();
+        writer->startSessionAtSourceTime(MediaTime::make(0, 30));
+        for (int n = 0; n < 150; ++n) input->appendPixelBuffer(buffer, MediaTime::make(n, 30));
+        std::promise<void> done;
+        writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+        done.get_future().wait();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+        fs::remove(path);
+    }
+    gMilliseconds["write CPU"] = total / std::max(1, runs);
+}
+
+std::string clipPath() { return std::string(SNAPORA_BENCH_SOURCE_DIR) + "/tests/fixtures/gpu/clip-bt709-full.mov"; }
+
+void BM_ReadClip_RastelMovie(benchmark::State& state) {
+    if (platform::gl::GLContext::unavailableReason()) {
+        state.SkipWithError("no OpenGL ES");
+        return;
+    }
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto movie = RastelMake<RastelMovie>(platform::media::URLAsset::assetWithURL(clipPath()));
+        auto sink = RastelMake<RastelFilter>();
+        movie->addTarget(sink);
+        movie->startProcessing();
+        RastelRunOnProcessingQueueSync([] { glFinish(); });
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    gMilliseconds["read GPU"] = total / std::max(1, runs);
+}
+
+void BM_ReadClip_libavcodec(benchmark::State& state) {
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto asset = platform::media::URLAsset::assetWithURL(clipPath());
+        auto reader = std::make_shared<platform::media::AssetReader>(asset);
+        auto output = std::make_shared<platform::media::AssetReaderTrackOutput>(asset->tracksWithMediaType("vide")[0], 875704422);
+        reader->addOutput(output);
+        reader->startReading();
+        while (auto sample = output->copyNextSampleBuffer()) {
+            const auto& frame = *sample->imageBuffer();
+            cv::Mat y(frame.height(), frame.width(), CV_8UC1, frame.baseAddressOfPlane(0), frame.bytesPerRowOfPlane(0));
+            cv::Mat uv(frame.height() / 2, frame.width() / 2, CV_8UC2, frame.baseAddressOfPlane(1), frame.bytesPerRowOfPlane(1));
+            cv::Mat bgra;
+            cv::cvtColorTwoPlane(y, uv, bgra, cv::COLOR_YUV2BGRA_NV12);
+            benchmark::DoNotOptimize(bgra.data);
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    gMilliseconds["read CPU"] = total / std::max(1, runs);
+}
+
+BENCHMARK(BM_Write150Frames_RastelMovieWriter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Write150Frames_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadClip_RastelMovie)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadClip_libavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    snapora::bench::applyBenchThreadCount();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    for (const char* name : {"Sobel", "median 3x3", "dilation 2", "box 8", "Lanczos 640x360", "RGB histogram", "average colour"}) {
+        const double gpu = gMilliseconds[std::string(name) + " GPU"], cpu = gMilliseconds[std::string(name) + " CPU"];
+        if (gpu <= 0 || cpu <= 0) continue;
+        std::printf("GpuPeriphery %s: GPU %.2f ms, OpenCV %.2f ms, ratio %.2f; goal under 33 ms a frame: %s\n", name, gpu, cpu,
+                    gpu / cpu, verdict(gpu < 33));
+    }
+    const auto ratio = [](const char* what, const char* gpuKey, const char* cpuKey, double goal) {
+        const double gpu = gMilliseconds[gpuKey], cpu = gMilliseconds[cpuKey];
+        if (gpu > 0 && cpu > 0) {
+            std::printf("GpuPeriphery %s: %.1f ms beside %.1f ms, ratio %.2f; goal within %.1fx: %s\n", what, gpu, cpu, gpu / cpu,
+                        goal, verdict(gpu / cpu <= goal));
+        }
+    };
+    ratio("writing 150 frames", "write GPU", "write CPU", 1.3);
+    ratio("reading the clip", "read GPU", "read CPU", 1.5);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+// RastelChromaKeyFilter: makes pixels whose chroma lies near the key colour (green) transparent,
+// smoothly between thresholdSensitivity (0.4) and that plus smoothing (0.1).
+#pragma once
+
+#include "gpu/RastelFilter.h"
+
+class RastelChromaKeyFilter : public RastelFilter {
+public:
+    RastelChromaKeyFilter();
+    void init() override;
+
+    float thresholdSensitivity() const { return thresholdSensitivity_; }
+    void setThresholdSensitivity(float newValue);
+    float smoothing() const { return smoothing_; }
+    void setSmoothing(float newValue);
+    // The key colour reaches the shader only (no property keeps it).
+    void setColorToReplaceRed_green_blue(GLfloat redComponent, GLfloat greenComponent, GLfloat blueComponent);
+
+private:
+    GLint thresholdSensitivityUniform = -1;
+    float thresholdSensitivity_ = 0.4f;
+    GLint smoothingUniform = -1;
+    float smoothing_ = 0.1f;
+    GLint colorToReplaceUniform = -1;
+};

@@ -1,0 +1,66 @@
+#include "gpu/filters/RastelDilationFilter.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kStepNames[] = {"one", "two", "three", "four"};
+
+}  // namespace
+
+unsigned RastelDilationFilter::stepsForRadius(unsigned radius) { return std::clamp(radius, 1u, 4u); }
+
+std::string RastelDilationFilter::vertexShaderForSteps(unsigned steps) {
+    std::string shader =
+        "attribute vec4 position;\n"
+        "attribute vec2 inputTextureCoordinate;\n"
+        "uniform float texelWidthOffset;\n"
+        "uniform float texelHeightOffset;\n"
+        "varying vec2 centerTextureCoordinate;\n";
+    for (unsigned i = 0; i < steps; ++i) {
+        shader += std::string("varying vec2 ") + kStepNames[i] + "StepPositiveTextureCoordinate;\n";
+        shader += std::string("varying vec2 ") + kStepNames[i] + "StepNegativeTextureCoordinate;\n";
+    }
+    shader +=
+        "void main()\n{\n"
+        "    gl_Position = position;\n"
+        "    vec2 offset = vec2(texelWidthOffset, texelHeightOffset);\n"
+        "    centerTextureCoordinate = inputTextureCoordinate;\n";
+    for (unsigned i = 0; i < steps; ++i) {
+        const std::string factor = std::to_string(i + 1) + ".0";
+        shader += std::string("    ") + kStepNames[i] + "StepNegativeTextureCoordinate = inputTextureCoordinate - (offset * " +
+                  factor + ");\n";
+        shader += std::string("    ") + kStepNames[i] + "StepPositiveTextureCoordinate = inputTextureCoordinate + (offset * " +
+                  factor + ");\n";
+    }
+    shader += "}\n";
+    return shader;
+}
+
+std::string RastelDilationFilter::fragmentShaderForSteps(unsigned steps, const char* reduction, bool allChannels) {
+    std::string shader = allChannels ? "precision highp float;\n" : "precision lowp float;\n";
+    shader += "varying vec2 centerTextureCoordinate;\n";
+    for (unsigned i = 0; i < steps; ++i) {
+        shader += std::string("varying vec2 ") + kStepNames[i] + "StepPositiveTextureCoordinate;\n";
+        shader += std::string("varying vec2 ") + kStepNames[i] + "StepNegativeTextureCoordinate;\n";
+    }
+    shader += "uniform sampler2D inputImageTexture;\nvoid main()\n{\n";
+    const std::string pick = allChannels ? "" : ".r";
+    const std::string type = allChannels ? "vec4" : "float";
+    shader += "    " + type + " result = texture2D(inputImageTexture, centerTextureCoordinate)" + pick + ";\n";
+    for (unsigned i = 0; i < steps; ++i) {
+        for (const char* side : {"Positive", "Negative"}) {
+            shader += "    result = " + std::string(reduction) + "(result, texture2D(inputImageTexture, " + kStepNames[i] +
+                      "Step" + side + "TextureCoordinate)" + pick + ");\n";
+        }
+    }
+    shader += allChannels ? "    gl_FragColor = result;\n" : "    gl_FragColor = vec4(vec3(result), 1.0);\n";
+    shader += "}\n";
+    return shader;
+}
+
+RastelDilationFilter::RastelDilationFilter(unsigned dilationRadius)
+    : RastelTwoPassTextureSamplingFilter(vertexShaderForSteps(stepsForRadius(dilationRadius)),
+                                         fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false),
+                                         vertexShaderForSteps(stepsForRadius(dilationRadius)),
+                                         fragmentShaderForSteps(stepsForRadius(dilationRadius), "max", false)) {}

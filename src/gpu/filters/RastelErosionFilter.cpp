@@ -1,0 +1,10 @@
+#include "gpu/filters/RastelErosionFilter.h"
+
+#include "gpu/filters/RastelDilationFilter.h"
+
+RastelErosionFilter::RastelErosionFilter(unsigned radius)
+    : RastelTwoPassTextureSamplingFilter(
+          RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", false),
+          RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", false)) {}

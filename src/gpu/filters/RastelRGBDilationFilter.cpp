@@ -1,0 +1,10 @@
+#include "gpu/filters/RastelRGBDilationFilter.h"
+
+#include "gpu/filters/RastelDilationFilter.h"
+
+RastelRGBDilationFilter::RastelRGBDilationFilter(unsigned radius)
+    : RastelTwoPassTextureSamplingFilter(
+          RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "max", true),
+          RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "max", true)) {}

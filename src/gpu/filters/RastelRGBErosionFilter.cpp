@@ -1,0 +1,10 @@
+#include "gpu/filters/RastelRGBErosionFilter.h"
+
+#include "gpu/filters/RastelDilationFilter.h"
+
+RastelRGBErosionFilter::RastelRGBErosionFilter(unsigned radius)
+    : RastelTwoPassTextureSamplingFilter(
+          RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", true),
+          RastelDilationFilter::vertexShaderForSteps(RastelDilationFilter::stepsForRadius(radius)),
+          RastelDilationFilter::fragmentShaderForSteps(RastelDilationFilter::stepsForRadius(radius), "min", true)) {}

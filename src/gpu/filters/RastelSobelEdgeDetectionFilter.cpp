@@ -1,0 +1,116 @@
+#include "gpu/filters/RastelSobelEdgeDetectionFilter.h"
+
+#include <GLES2/gl2.h>
+
+#include "gpu/GLProgram.h"
+#include "gpu/Rastel3x3TextureSamplingFilter.h"
+#include "gpu/RastelContext.h"
+
+namespace {
+
+const char* const kLuminanceFragmentShaderString = R"(
+precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+const highp vec3 W = vec3(0.2125, 0.7154, 0.0721);
+
+void main()
+{
+    lowp vec4 textureColor = texture2D(inputImageTexture, textureCoordinate);
+    float luminance = dot(textureColor.rgb, W);
+    gl_FragColor = vec4(vec3(luminance), textureColor.a);
+}
+)";
+
+const char* const kSobelEdgeDetectionFragmentShaderString = R"(
+precision mediump float;
+varying highp vec2 textureCoordinate;
+varying highp vec2 leftTextureCoordinate;
+varying highp vec2 rightTextureCoordinate;
+varying highp vec2 topTextureCoordinate;
+varying highp vec2 topLeftTextureCoordinate;
+varying highp vec2 topRightTextureCoordinate;
+varying highp vec2 bottomTextureCoordinate;
+varying highp vec2 bottomLeftTextureCoordinate;
+varying highp vec2 bottomRightTextureCoordinate;
+uniform sampler2D inputImageTexture;
+uniform float edgeStrength;
+
+void main()
+{
+    float bottomLeftIntensity = texture2D(inputImageTexture, bottomLeftTextureCoordinate).r;
+    float topRightIntensity = texture2D(inputImageTexture, topRightTextureCoordinate).r;
+    float topLeftIntensity = texture2D(inputImageTexture, topLeftTextureCoordinate).r;
+    float bottomRightIntensity = texture2D(inputImageTexture, bottomRightTextureCoordinate).r;
+    float leftIntensity = texture2D(inputImageTexture, leftTextureCoordinate).r;
+    float rightIntensity = texture2D(inputImageTexture, rightTextureCoordinate).r;
+    float bottomIntensity = texture2D(inputImageTexture, bottomTextureCoordinate).r;
+    float topIntensity = texture2D(inputImageTexture, topTextureCoordinate).r;
+    float h = -topLeftIntensity - 2.0 * topIntensity - topRightIntensity + bottomLeftIntensity + 2.0 * bottomIntensity + bottomRightIntensity;
+    float v = -bottomLeftIntensity - 2.0 * leftIntensity - topLeftIntensity + bottomRightIntensity + 2.0 * rightIntensity + topRightIntensity;
+    float mag = length(vec2(h, v)) * edgeStrength;
+    gl_FragColor = vec4(vec3(mag), 1.0);
+}
+)";
+
+}  // namespace
+
+const char* RastelSobelEdgeDetectionFilter::luminanceFragmentShaderString() { return kLuminanceFragmentShaderString; }
+
+RastelSobelEdgeDetectionFilter::RastelSobelEdgeDetectionFilter()
+    : RastelSobelEdgeDetectionFilter(kSobelEdgeDetectionFragmentShaderString) {}
+
+RastelSobelEdgeDetectionFilter::RastelSobelEdgeDetectionFilter(std::string secondStageFragmentShaderString)
+    : RastelTwoPassFilter(kRastelVertexShaderString, kLuminanceFragmentShaderString,
+                          kRastelNearbyTexelSamplingVertexShaderString, std::move(secondStageFragmentShaderString)) {}
+
+void RastelSobelEdgeDetectionFilter::init() {
+    RastelTwoPassFilter::init();
+    hasOverriddenImageSizeFactor = false;
+    RastelRunOnProcessingQueueSync([this] {
+        if (!secondFilterProgram) return;
+        texelWidthUniform = static_cast<GLint>(secondFilterProgram->uniformIndex("texelWidth"));
+        texelHeightUniform = static_cast<GLint>(secondFilterProgram->uniformIndex("texelHeight"));
+        edgeStrengthUniform = static_cast<GLint>(secondFilterProgram->uniformIndex("edgeStrength"));
+    });
+    setEdgeStrength(1.0f);
+}
+
+void RastelSobelEdgeDetectionFilter::setupFilterForSize(CGSize filterFrameSize) {
+    if (hasOverriddenImageSizeFactor || filterFrameSize.width <= 0 || filterFrameSize.height <= 0) return;
+    texelWidth_ = 1.0f / filterFrameSize.width;
+    texelHeight_ = 1.0f / filterFrameSize.height;
+    RastelRunOnProcessingQueueSync([this] {
+        if (!secondFilterProgram) return;
+        auto previous = RastelContext::sharedImageProcessingContext()->currentShaderProgram();
+        RastelContext::setActiveShaderProgram(secondFilterProgram);
+        glUniform1f(texelWidthUniform, texelWidth_);
+        glUniform1f(texelHeightUniform, texelHeight_);
+        if (previous) RastelContext::setActiveShaderProgram(previous);
+    });
+}
+
+void RastelSobelEdgeDetectionFilter::setUniformsForProgramAtIndex(GLuint programIndex) {
+    RastelTwoPassFilter::setUniformsForProgramAtIndex(programIndex);
+    if (programIndex == 1) {
+        glUniform1f(texelWidthUniform, texelWidth_);
+        glUniform1f(texelHeightUniform, texelHeight_);
+    }
+}
+
+void RastelSobelEdgeDetectionFilter::setTexelWidth(float newValue) {
+    hasOverriddenImageSizeFactor = true;
+    texelWidth_ = newValue;
+    setFloat_forUniform_program(newValue, texelWidthUniform, secondFilterProgram);
+}
+
+void RastelSobelEdgeDetectionFilter::setTexelHeight(float newValue) {
+    hasOverriddenImageSizeFactor = true;
+    texelHeight_ = newValue;
+    setFloat_forUniform_program(newValue, texelHeightUniform, secondFilterProgram);
+}
+
+void RastelSobelEdgeDetectionFilter::setEdgeStrength(float newValue) {
+    edgeStrength_ = newValue;
+    setFloat_forUniform_program(newValue, edgeStrengthUniform, secondFilterProgram);
+}

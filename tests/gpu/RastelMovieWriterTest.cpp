@@ -1,0 +1,308 @@
+// The movie writer through the real context and FFmpeg: frames pushed from raw bytes are read
+// back from the file (pixels within 30 dB PSNR, times with the paused spans cut out), and the
+// completion, failure and duration rules.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "GpuTestSupport.h"
+#include "gpu/RastelContext.h"
+#include "gpu/RastelMovieWriter.h"
+#include "gpu/RastelRawDataInput.h"
+#include "gpu/RastelVideoCamera.h"
+#include "platform/capture/CaptureDevice.h"
+#include "support/TestSupport.h"
+#include "platform/capture/SampleBuffer.h"
+#include "platform/gl/PixelBuffer.h"
+#include "platform/media/AssetReader.h"
+#include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/URLAsset.h"
+
+using namespace gputest;
+using platform::graphics::Size;
+using platform::media::AssetReader;
+using platform::media::AssetReaderTrackOutput;
+using platform::media::URLAsset;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+// RGBA bytes of frame n: soft gradients that shift with n.
+std::vector<std::uint8_t> frameBytes(int n) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            bytes.insert(bytes.end(), {static_cast<std::uint8_t>((x + 3 * n) % 256), static_cast<std::uint8_t>(2 * y),
+                                       static_cast<std::uint8_t>(x < kWidth / 2 ? 180 : 60), 255});
+    return bytes;
+}
+
+struct ReadFrame {
+    double seconds;
+    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel
+};
+
+// Every video frame of a movie, turned to RGB with the full-range BT.601 formula.
+std::vector<ReadFrame> readMovie(const std::string& path) {
+    auto asset = URLAsset::assetWithURL(path);
+    auto tracks = asset->tracksWithMediaType("vide");
+    if (tracks.empty()) return {};
+    auto reader = std::make_shared<AssetReader>(asset);
+    auto output = std::make_shared<AssetReaderTrackOutput>(tracks[0], 875704422);
+    reader->addOutput(output);
+    if (!reader->startReading()) return {};
+    std::vector<ReadFrame> frames;
+    while (auto sample = output->copyNextSampleBuffer()) {
+        const auto& buffer = *sample->imageBuffer();
+        ReadFrame frame{sample->outputPresentationTimeStamp().seconds(), {}};
+        for (int y = 0; y < buffer.height(); ++y) {
+            for (int x = 0; x < buffer.width(); ++x) {
+                const double Y = buffer.baseAddressOfPlane(0)[y * buffer.bytesPerRowOfPlane(0) + x];
+                const std::uint8_t* c = buffer.baseAddressOfPlane(1) + (y / 2) * buffer.bytesPerRowOfPlane(1) + (x / 2) * 2;
+                const double cb = c[0] - 128.0, cr = c[1] - 128.0;
+                for (double v : {Y + 1.402 * cr, Y - 0.344 * cb - 0.714 * cr, Y + 1.772 * cb}) {
+                    frame.rgb.push_back(static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+                }
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+double psnr(const std::vector<std::uint8_t>& rgba, const std::vector<std::uint8_t>& rgb) {
+    double squared = 0;
+    const std::size_t pixels = rgb.size() / 3;
+    for (std::size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const double d = double(rgba[i * 4 + c]) - rgb[i * 3 + c];
+            squared += d * d;
+        }
+    const double mse = squared / (pixels * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class RastelMovieWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_GL();
+        folder = std::filesystem::temp_directory_path() /
+                 ("snapora-writer-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::shared_ptr<RastelMovieWriter> offlineWriter(const std::string& name) {
+        platform::foundation::Dictionary settings;
+        settings["EncodingLiveVideo"] = platform::foundation::Value(false);
+        return std::make_shared<RastelMovieWriter>((folder / name).string(), Size(kWidth, kHeight),
+                                                   "com.apple.quicktime-movie", settings);
+    }
+
+    // Pushes frame n at time (value / 600 s) through a raw input into the writer.
+    void push(RastelRawDataInput& input, int n, std::int64_t value) {
+        auto bytes = frameBytes(n);
+        input.updateDataFromBytes_size(bytes.data(), Size(kWidth, kHeight));
+        ASSERT_TRUE(input.processDataForTimestamp(MediaTime::make(value, 600)));
+        drainProcessingQueue();
+    }
+
+    static void finish(RastelMovieWriter& writer) {
+        std::promise<void> done;
+        writer.finishRecordingWithCompletionHandler([&] { done.set_value(); });
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+
+    std::filesystem::path folder;
+};
+
+}  // namespace
+
+TEST_F(RastelMovieWriterTest, AWrittenMovieReadsBackAsItsFrames) {
+    auto writer = offlineWriter("frames.mov");
+    auto first = frameBytes(0);
+    auto input = RastelMake<RastelRawDataInput>(first.data(), Size(kWidth, kHeight), platform::gl::kGL_RGBA);
+    input->addTarget(writer);
+    EXPECT_EQ(writer->duration(), MediaTime::zero()) << "no frame yet";
+    writer->startRecording();
+    for (int n = 0; n < 20; ++n) push(*input, n, 1000 + 20 * n);  // 30 frames/s from 1000/600 s
+    // Repeated and indefinite times are not written.
+    input->processDataForTimestamp(MediaTime::make(1000 + 20 * 19, 600));
+    drainProcessingQueue();
+    input->processDataForTimestamp(MediaTime::indefinite());
+    drainProcessingQueue();
+    finish(*writer);
+    EXPECT_NEAR(writer->duration().seconds(), 19 * 20 / 600.0, 1e-9);
+    EXPECT_NEAR(writer->recordedSeconds(), 19 * 20 / 600.0, 1e-4);
+    EXPECT_EQ(writer->droppedFrames(), 0);
+
+    const auto frames = readMovie((folder / "frames.mov").string());
+    ASSERT_EQ(frames.size(), 20u);
+    for (int n = 0; n < 20; ++n) {
+        EXPECT_NEAR(frames[n].seconds, n / 30.0, 0.002) << n;
+        EXPECT_GT(psnr(frameBytes(n), frames[n].rgb), 30.0) << "frame " << n;
+    }
+}
+
+TEST_F(RastelMovieWriterTest, PausedSpansAreCutOutOfTheTimeline) {
+    auto writer = offlineWriter("paused.mov");
+    auto first = frameBytes(0);
+    auto input = RastelMake<RastelRawDataInput>(first.data(), Size(kWidth, kHeight), platform::gl::kGL_RGBA);
+    input->addTarget(writer);
+    writer->startRecording();
+    // Written at 0, 20; paused frames at 100 (a) .. 160 (b); resumed at 200 (c): written at
+    // 200 - 60 = 140. A second pause with one frame (300) shifts nothing more; 400 -> 340.
+    push(*input, 0, 0);
+    push(*input, 1, 20);
+    writer->pauseRecording();
+    for (std::int64_t t : {100, 130, 160}) push(*input, 2, t);
+    writer->resumeRecording();
+    push(*input, 3, 200);
+    writer->pauseRecording();
+    push(*input, 4, 300);
+    writer->resumeRecording();
+    push(*input, 5, 400);
+    finish(*writer);
+
+    const auto frames = readMovie((folder / "paused.mov").string());
+    std::vector<double> times;
+    for (const auto& frame : frames) times.push_back(std::round(frame.seconds * 600));
+    EXPECT_EQ(times, (std::vector<double>{0, 20, 140, 340}));
+}
+
+namespace {
+struct RecordingDelegate : RastelMovieWriterDelegate {
+    std::atomic<int> completed{0}, failed{0};
+    std::optional<platform::foundation::Error> lastError;
+    void movieRecordingCompleted() override { ++completed; }
+    void movieRecordingFailedWithError(const std::optional<platform::foundation::Error>& error) override {
+        ++failed;
+        lastError = error;
+    }
+};
+}  // namespace
+
+TEST_F(RastelMovieWriterTest, CompletionRunsOnceAndNeverAfterCancel) {
+    {
+        auto writer = offlineWriter("once.mov");
+        int completions = 0;
+        writer->setCompletionBlock([&] { ++completions; });
+        writer->startRecording();
+        writer->endProcessing();
+        writer->endProcessing();
+        EXPECT_EQ(completions, 1);
+    }
+    {
+        auto writer = offlineWriter("cancelled.mov");
+        int completions = 0;
+        writer->setCompletionBlock([&] { ++completions; });
+        writer->startRecording();
+        writer->cancelRecording();
+        writer->endProcessing();
+        EXPECT_EQ(completions, 0);
+        EXPECT_FALSE(std::filesystem::exists(folder / "cancelled.mov"));
+    }
+    {
+        // Without a block the delegate hears of every end.
+        auto writer = offlineWriter("delegate.mov");
+        auto delegate = std::make_shared<RecordingDelegate>();
+        writer->setDelegate(delegate);
+        writer->endProcessing();
+        EXPECT_EQ(delegate->completed.load(), 1);
+    }
+    {
+        // A writer that never started writing only runs the handler.
+        auto writer = offlineWriter("never.mov");
+        finish(*writer);
+        EXPECT_FALSE(std::filesystem::exists(folder / "never.mov"));
+    }
+}
+
+TEST_F(RastelMovieWriterTest, AnOutputThatExistsIsReportedWhenRecordingStarts) {
+    std::ofstream(folder / "taken.mov") << "already here";
+    auto writer = offlineWriter("taken.mov");
+    std::optional<platform::foundation::Error> reported;
+    writer->setFailureBlock([&](const platform::foundation::Error& error) { reported = error; });
+    writer->startRecording();
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->code, -11823);
+    // Frames reaching it are released, not written.
+    auto first = frameBytes(0);
+    auto input = RastelMake<RastelRawDataInput>(first.data(), Size(kWidth, kHeight), platform::gl::kGL_RGBA);
+    input->addTarget(writer);
+    push(*input, 0, 0);
+
+    // Without a failure block the delegate hears of it.
+    auto second = offlineWriter("taken.mov");
+    auto delegate = std::make_shared<RecordingDelegate>();
+    second->setDelegate(delegate);
+    second->startRecording();
+    EXPECT_EQ(delegate->failed.load(), 1);
+    ASSERT_TRUE(delegate->lastError.has_value());
+}
+
+TEST_F(RastelMovieWriterTest, AudioIsEncodedUnshiftedAndIgnoredWhilePausing) {
+    auto writer = offlineWriter("sound.mov");
+    writer->setHasAudioTrack(true);
+    std::atomic<long> processed{0};
+    writer->setAudioProcessingCallback([&](void* data, long samples) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
+        processed += samples;
+    });
+    writer->startRecording();
+    std::vector<std::int16_t> tone(4410);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(6000 * std::sin(i * 0.06));
+    for (int i = 0; i < 10; ++i) {
+        if (i == 5) writer->pauseRecording();
+        if (i == 7) writer->resumeRecording();
+        writer->processAudioBuffer(platform::capture::SampleBuffer::createForAudio(
+            tone.data(), 4410, 1, 44100, MediaTime::make(4410 * i, 44100)));
+    }
+    EXPECT_EQ(processed.load(), 8 * 4410) << "two buffers arrived while pausing";
+    EXPECT_NEAR(writer->duration().seconds(), 0.9, 1e-9) << "the last audio time, unshifted";
+    finish(*writer);
+    auto asset = URLAsset::assetWithURL((folder / "sound.mov").string());
+    ASSERT_EQ(asset->tracksWithMediaType("soun").size(), 1u);
+    EXPECT_EQ(asset->tracksWithMediaType("soun")[0].channels, 1);
+}
+
+// The camera with its microphone (the synthetic tone) records a movie with sound: setting the
+// writer as its audio encoding target adds the microphone and hands the writer every buffer.
+TEST_F(RastelMovieWriterTest, TheCameraWithItsMicrophoneRecordsSound) {
+    platform::capture::CaptureDevice::resetForTesting();
+    auto camera = RastelMake<RastelVideoCamera>("AVCaptureSessionPreset160x120", platform::capture::CaptureDevicePosition::Back);
+    ASSERT_TRUE(camera->captureSession());
+    const auto path = folder / "camera.mov";
+    auto writer = std::make_shared<RastelMovieWriter>(path.string(), Size(160, 120));
+    camera->setAudioEncodingTarget(writer);
+    EXPECT_TRUE(writer->hasAudioTrack());
+    camera->addTarget(writer);
+    writer->startRecording();
+    camera->startCameraCapture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    camera->stopCameraCapture();
+    finish(*writer);
+    camera->setAudioEncodingTarget(nullptr);
+    auto asset = URLAsset::assetWithURL(path.string());
+    ASSERT_EQ(asset->tracksWithMediaType("soun").size(), 1u);
+    ASSERT_EQ(asset->tracksWithMediaType("vide").size(), 1u);
+    const auto probe = snapora::testing::runCommand("ffprobe -v error -select_streams a -show_entries stream=codec_name,channels,duration "
+                                                    "-of default=nw=1 '" + path.string() + "'");
+    EXPECT_NE(probe.output.find("codec_name=aac"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("channels=1"), std::string::npos) << probe.output;
+    const auto at = probe.output.find("duration=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stod(probe.output.substr(at + 9)), 0.8) << "about 1.5 s of tone";
+    platform::capture::CaptureDevice::resetForTesting();
+}
