@@ -204,10 +204,39 @@ std::vector<URL> supportingURLs(const SPXCamFrameV4& frame, bool thumbnail) {
     return urls;
 }
 
+// The parts one photo of (width x height) needs at one ratio.
+std::vector<URL> supportingURLsForPhoto(const SPXCamFrameV4& frame, int ratio, float width, float height, bool thumbnail) {
+    std::vector<URL> urls;
+    auto add = [&](const std::optional<URL>& url) {
+        if (url) urls.push_back(*url);
+    };
+    if (frame.stickerList)
+        for (const auto& sticker : *frame.stickerList) add(frame.stickerURL(sticker->name.value_or(""), thumbnail));
+    if (frame.renderingType == kRenderingAttach) {
+        const bool sides = ratio == SPXFrameImageRatioHorizontal ||
+                           (ratio != SPXFrameImageRatioVertical && width > height);
+        const bool ends = ratio == SPXFrameImageRatioVertical ||
+                          (ratio != SPXFrameImageRatioHorizontal && height > width);
+        if (sides)
+            for (const char* side : {"left", "right"}) add(frame.attachURL(side, ratio, thumbnail));
+        else if (ends)
+            for (const char* side : {"bottom", "top"}) add(frame.attachURL(side, ratio, thumbnail));
+    }
+    if (frame.renderingType == kRenderingNinePatchAndPattern)
+        for (const char* side : {"left", "right", "top", "bottom"}) add(frame.patternURL(side, thumbnail));
+    return urls;
+}
+
 }  // namespace
 
 std::vector<URL> SPXCamFrameV4::frameSupportingOriginalImageUrls() const { return supportingURLs(*this, false); }
 std::vector<URL> SPXCamFrameV4::frameSupportingThumbImageUrls() const { return supportingURLs(*this, true); }
+std::vector<URL> SPXCamFrameV4::frameSupportingOriginalImageUrls_size(int ratio, float width, float height) const {
+    return supportingURLsForPhoto(*this, ratio, width, height, false);
+}
+std::vector<URL> SPXCamFrameV4::frameSupportingThumbImageUrls_size(int ratio, float width, float height) const {
+    return supportingURLsForPhoto(*this, ratio, width, height, true);
+}
 
 std::vector<URL> SPXCamFrameV4::cachedImageURLs() const {
     std::vector<URL> urls;

@@ -102,6 +102,12 @@ public:
     // NINE_PATCH_AND_PATTERN the four pattern parts; and the same as thumbnails.
     std::vector<platform::foundation::URL> frameSupportingOriginalImageUrls() const;
     std::vector<platform::foundation::URL> frameSupportingThumbImageUrls() const;
+    // The parts one photo of width x height needs at a ratio: the stickers; for ATTACH left and
+    // right (ratio 2, or a wide photo at another ratio but 1) or bottom and top (ratio 1, or a
+    // tall photo), at the ratio given, none for a square photo; for NINE_PATCH_AND_PATTERN the
+    // four pattern parts.
+    std::vector<platform::foundation::URL> frameSupportingOriginalImageUrls_size(int ratio, float width, float height) const;
+    std::vector<platform::foundation::URL> frameSupportingThumbImageUrls_size(int ratio, float width, float height) const;
     std::optional<platform::foundation::URL> stickerURL(const std::string& sticker, bool thumbnail) const;
     // side: "left", "right", "top" or "bottom".
     std::optional<platform::foundation::URL> attachURL(std::string_view side, int ratio, bool thumbnail) const;
