@@ -389,8 +389,12 @@ SPXImageFrameHelper::ImagePtr SPXImageFrameHelper::requestFrameImageForURL(const
         auto data = platform::net::URLConnection::sendSynchronousRequest(request, &response, &error);
         if (!data || response.statusCode() >= 400) continue;
         if (static_cast<std::int64_t>(data->size()) != response.expectedContentLength()) continue;
+        // Bytes that are no image (a body cut at a wrong announced length) are refused like a
+        // short answer rather than cached, so the cache never holds a broken part.
+        auto image = Image::imageWithData(*data);
+        if (!image) continue;
         TQDiskCache::sharedDiskCache()->setData_forRemoteURL_scope(*data, url, std::string(kDiskCacheScope));
-        return Image::imageWithData(*data);
+        return image;
     }
     return nullptr;
 }

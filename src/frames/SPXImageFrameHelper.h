@@ -11,8 +11,9 @@
 // nil; a missing part leaves its piece undrawn; an unknown rendering type answers the bare base.
 //
 // Loader: every part is read from TQDiskCache scope "TQURLImage/Frame" or fetched with two
-// synchronous tries (status below 400, body exactly as long as the announced length, no error;
-// the identity encoding is asked for so the two match), twice over: four requests at most. A
+// synchronous tries (status below 400, body exactly as long as the announced length, no error,
+// and bytes that decode as an image; the identity encoding is asked for so body and length
+// match), twice over: four requests at most; only accepted bytes are cached. A
 // full-size part counts only when it encodes as JPEG; one missing part fails the whole overlay.
 // Thumbnails: composed once per frame name, kept in frameThumbsCache; the asynchronous road
 // admits at most four loads past the disk at a time, in request order.
