@@ -8,6 +8,8 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "frames/SPXFrameSectionStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
@@ -642,4 +644,36 @@ void SPXCamFrameModels::registerClasses() {
             return detail;
         });
     });
+}
+
+// ---- Catalogue queries ----
+
+int SPXCamFrameListV4::getFrameCategoryIndex(std::string_view categoryId) {
+    const int index = categoryIndexFromId(categoryId);
+    return index < 0 ? 0 : index;
+}
+
+std::shared_ptr<SPXCamFrameV4> SPXCamFrameListV4::getFrameWithName(const std::string& name) {
+    auto store = SPXPostDecoList::sharedObject();
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    for (const auto& category : store->frameCategoryArray()) {
+        if (!category) continue;
+        for (const auto& section : category->sectionList) {
+            if (!section) continue;
+            const SPXCamFrameSection::FrameList* frames = nullptr;
+            std::shared_ptr<SPXCamFrameSectionDetail> detail;
+            if (section->downloadType == 1) {
+                auto state = states->sectionStateInfo(section->sectionId);
+                if (!state || state->downloadStatus != SPXSectionDownloadStatusDownloaded || state->isWaitingForConfirmation()) continue;
+                detail = store->frameSectionDetailInfo(section->sectionId);
+                if (detail) frames = &detail->frameList;
+            } else if (section->frameList) {
+                frames = &*section->frameList;
+            }
+            if (!frames) continue;
+            for (const auto& frame : *frames)
+                if (frame && frame->name && *frame->name == name) return frame;
+        }
+    }
+    return nullptr;
 }

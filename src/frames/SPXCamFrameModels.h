@@ -208,6 +208,12 @@ public:
 
     // The slot of an id, -1 when none.
     static int categoryIndexFromId(std::string_view categoryId);
+    // The slot of an id, 0 ("SHOP") when none.
+    static int getFrameCategoryIndex(std::string_view categoryId);
+    // The first usable frame of that name in the catalogue store's catalogue: automatic packs'
+    // frames, and downloaded manual packs' detail frames unless the pack awaits expiry
+    // confirmation; representative frames are not searched. Walks a copy of the category list.
+    static std::shared_ptr<SPXCamFrameV4> getFrameWithName(const std::string& name);
     // Replaces every held category whose id equals a new category with packs; YES when any was.
     bool updateCategory(const SPXCamFrameListV4& other);
     const std::vector<std::shared_ptr<SPXCamFrameCategory>>& categoryList() const { return categoryList_; }
