@@ -1,0 +1,56 @@
+#include "frames/SPXSkinManager+Frames.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+
+using platform::graphics::EdgeInsets;
+
+namespace SPXSkinManager {
+
+namespace {
+
+constexpr unsigned kNormal = platform::ui::kControlStateNormal;
+constexpr unsigned kBackground = SPXSkinImageDestinationBackground;
+
+SPXSkinModelPtr tinted(const std::string& name, std::uint32_t colorKey) {
+    return SPXSkinModel::skinModelWithImageName(name)->color(colorKey);
+}
+SPXSkinModelPtr colour(std::uint32_t key) { return SPXSkinModel::skinModelWithColorKey(key); }
+SPXSkinModelPtr font(std::uint32_t fontKey, std::uint32_t colorKey) {
+    return SPXSkinModel::skinModelWithFontKey(fontKey)->color(colorKey);
+}
+void applyLook(const std::shared_ptr<platform::ui::View>& view, const SPXSkinModelPtr& model) {
+    if (view) UIViewSkin::applySkin(view, model);
+}
+
+}  // namespace
+
+void setEditFrameFrameListScrollViewSelectedMark(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("effect_icon_select", 10));
+}
+void setEditFrameFrameListScrollButtonHistory(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("category_icon_history", 32)->state(kNormal));
+}
+void setEditFrameButtonDetail(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, SPXSkinModel::skinModelWithImageName("filter_manual_btn")
+                          ->layerModels(std::vector<SPXSkinModelPtr>{colour(30)->alpha(0.9f), colour(40)})
+                          ->capInsets(EdgeInsets{3, 12, 3, 12})
+                          ->destination(kBackground)
+                          ->state(kNormal));
+}
+void setEditFrameButtonDetailIcon(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("edit_icon_manual", 57));
+}
+void setEditFrameButtonDetailIconSelected(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("edit_icon_manual", 10));
+}
+void setEditFrameButtonDetailLabel(const std::shared_ptr<platform::ui::View>& label) { applyLook(label, font(11, 57)); }
+void setEditFrameButtonDetailLabelSelected(const std::shared_ptr<platform::ui::View>& label) { applyLook(label, font(11, 10)); }
+
+}  // namespace SPXSkinManager
