@@ -618,7 +618,7 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
     auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         const Size size = kind == kExplain ? Size(213, 107) : frameThumbSize_;
-        cell = std::make_shared<SPXPostFrameCell>(identifier, size, frameEffectManager_.lock());
+        cell = SPXPostFrameCell::create(identifier, size, frameEffectManager_.lock());
     }
     cell->setTag(0);
     for (const auto& hidden : {std::static_pointer_cast<platform::ui::View>(cell->clickableButton()),

@@ -29,9 +29,17 @@ bool& SPXLiveFrameModeFlag() {
     return flag;
 }
 
-SPXPostFrameCell::SPXPostFrameCell(const std::string& reuseIdentifier, Size size,
-                                   const std::shared_ptr<SPXFrameEffectManager>& effects)
-    : TableViewCell(platform::ui::TableViewCellStyle::Default, reuseIdentifier), frameEffectManager_(effects) {
+std::shared_ptr<SPXPostFrameCell> SPXPostFrameCell::create(const std::string& reuseIdentifier, Size size,
+                                                           const std::shared_ptr<SPXFrameEffectManager>& effects) {
+    auto cell = std::make_shared<SPXPostFrameCell>(reuseIdentifier, effects);
+    cell->buildViews(size);
+    return cell;
+}
+
+SPXPostFrameCell::SPXPostFrameCell(const std::string& reuseIdentifier, const std::shared_ptr<SPXFrameEffectManager>& effects)
+    : TableViewCell(platform::ui::TableViewCellStyle::Default, reuseIdentifier), frameEffectManager_(effects) {}
+
+void SPXPostFrameCell::buildViews(Size size) {
     const CGFloat w = size.width, h = size.height;
     setSelectionStyle(platform::ui::TableViewCellSelectionStyle::None);
     setBackgroundColor(platform::graphics::Color::clear());

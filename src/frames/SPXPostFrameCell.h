@@ -45,7 +45,11 @@ public:
     using CGFloat = platform::graphics::CGFloat;
     using ImageViewPtr = std::shared_ptr<platform::ui::ImageView>;
 
-    SPXPostFrameCell(const std::string& reuseIdentifier, Size size, const std::shared_ptr<SPXFrameEffectManager>& effects);
+    // initWithStyle:reuseIdentifier:size:frameEffectManager: (the subviews are built after the
+    // cell is owned).
+    static std::shared_ptr<SPXPostFrameCell> create(const std::string& reuseIdentifier, Size size,
+                                                    const std::shared_ptr<SPXFrameEffectManager>& effects);
+    SPXPostFrameCell(const std::string& reuseIdentifier, const std::shared_ptr<SPXFrameEffectManager>& effects);
     ~SPXPostFrameCell() override;
     std::string className() const override { return "SPXPostFrameCell"; }
 
@@ -76,6 +80,7 @@ public:
     const ImageViewPtr& frameDividerImageView() const { return frameDividerImageView_; }
 
 private:
+    void buildViews(Size size);
     void showThumbnail(const std::shared_ptr<platform::graphics::Image>& thumbnail, const std::string& name, int index);
 
     std::weak_ptr<SPXFrameEffectManager> frameEffectManager_;

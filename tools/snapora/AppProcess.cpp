@@ -31,6 +31,7 @@
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -390,6 +391,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
+    SPXStaticFrameController::fillStartupSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();
