@@ -202,6 +202,9 @@ void SPXStaticFrameController::handleEditMenuChanged() {
         imageFrameHelper_->cachePreLoadWithRatio_size(SPXStateManager::sharedInstance()->imageEditMode(), frameTableView_->frameThumbSize());
         frameTableView_->reloadData();
         isFirstLaunch_ = false;
+        // No stored catalogue yet (a first launch): ask for one now rather than leaving the strip
+        // empty until the next return to the foreground.
+        if (!SPXPostDecoList::sharedObject()->isFrameDataLoaded()) requestFrameData();
     }
     // Missing frame images need the network, and room on the disk.
     auto weakEditor = std::weak_ptr<SPXImageEditViewDelegate>(edit);

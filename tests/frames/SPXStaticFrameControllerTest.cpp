@@ -29,6 +29,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/ContentServer.h"
+#include "support/TestSupport.h"
 #include "ui/SPXActivityHUD.h"
 
 using namespace frametest;
@@ -267,4 +268,17 @@ TEST_F(SPXStaticFrameControllerTest, AnExpiredHistoryPackIsConfirmedNotApplied) 
     EXPECT_FALSE(tool->isFrameEdited());
     EXPECT_FALSE(stage()->image());
     EXPECT_TRUE(state->isExpiredConfirmed);
+}
+
+TEST_F(SPXStaticFrameControllerTest, TheOverviewRequestFillsTheStrip) {
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    SPXPostDecoList::resetSharedObjectForTesting();
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    tool->requestFrameData();
+    ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+    EXPECT_EQ(strip->frameNameFromIndexPathRow(strip->getIndexPathWithCategory_section_row(
+                  strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0)).value_or(""),
+              "fr3004_1");
 }
