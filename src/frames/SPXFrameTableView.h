@@ -114,6 +114,7 @@ public:
     void setFrameThumbSize(Size size) { frameThumbSize_ = size; }
     bool isLiveFrameTableView() const { return isLiveFrameTableView_; }
     void setIsLiveFrameTableView(bool live) { isLiveFrameTableView_ = live; }
+    void setFirstInitDataLoad(bool first) { firstInitDataLoad_ = first; }
     void setOriginalThumbnail(const std::shared_ptr<platform::graphics::Image>& image);
     void setOriginalThumbnailSelectMarkHidden(bool hidden);
     const std::shared_ptr<platform::ui::View>& originalThumbnailView() const { return originalThumbnailView_; }

@@ -31,6 +31,7 @@
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXLiveFrameController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
@@ -392,6 +393,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();
+    SPXLiveFrameController::fillStartupSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -107,7 +107,7 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXLiveFrameController", "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
+    "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
     "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
     "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
