@@ -92,3 +92,52 @@ TEST(FrameRoads, AFrameChosenInTheEditorIsInTheSavedPhoto) {
     EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the frame history was not written";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+constexpr steps::Place kCameraMoreButton{288, 497};
+constexpr steps::Place kCameraFrameButton{96, 448};
+// In the frame menu (3:4 thumbnails): after the no-frame picture and the shop and sponsor heads.
+constexpr steps::Place kCameraStripFirstSponsorFrame{298, 476};
+constexpr steps::Place kCameraToastClose{160, 548};
+
+}  // namespace
+
+TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    steps::tap(road, kCameraMoreButton);
+    road.waitForIdle();
+    road.step("camera-more");
+    steps::tap(road, kCameraFrameButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("camera-frames");
+    const Picture bare = road.picture(steps::kCameraPreview);
+    steps::tap(road, kCameraStripFirstSponsorFrame);
+    EXPECT_TRUE(road.waitForChange(steps::kCameraPreview, bare, 3)) << "no frame came over the preview";
+    road.waitForIdle();
+    road.step("camera-framed");
+    // The frame's green border covers the preview's left edge.
+    const auto edge = road.picture({2, 200, 8, 150}).meanColour();
+    EXPECT_GT(edge[1], edge[0] + 20) << "the preview's edge does not show the frame";
+
+    steps::tap(road, kCameraToastClose);
+    road.waitForIdle();
+    steps::tap(road, steps::kCameraShutter);
+    const auto start = std::chrono::steady_clock::now();
+    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 10)
+        road.waitForIdle(1);
+    road.step("camera-shot");
+    ASSERT_EQ(road.libraryPhotos().size(), 1u) << "the shot did not reach the library";
+    const auto shot = Picture::loadImageFile(road.libraryPhotos().front());
+    ASSERT_TRUE(shot);
+    const int w = shot->width, h = shot->height;
+    const auto shotEdge = crop(*shot, 1, h / 3, w / 60, h / 3).meanColour();
+    EXPECT_GT(shotEdge[1], shotEdge[0] + 20) << "the shot's edge does not show the frame";
+    const auto validate = snapora::testing::runCommand("exiftool -validate -warning -a '" + road.libraryPhotos().front().string() + "'");
+    EXPECT_EQ(validate.output.find("Error"), std::string::npos) << validate.output;
+    EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the shot's frame did not reach the history";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
