@@ -31,6 +31,7 @@
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXCamFrameModels.h"
 #include "frames/SPXLiveFrameController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
@@ -394,6 +395,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();
     SPXLiveFrameController::fillStartupSlot();
+    SPXCamFrameListV4::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -108,7 +108,7 @@ namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
     "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
-    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
+    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXExpiredItemCell", "SPXStampShopController",
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
     "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
