@@ -651,7 +651,16 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
         case kHead:
             cell->setFrameCellType(SPXFrameCellTypeShop);
             cell->setTag(kUnselectableTag);
-            if (tab == SPXFrameTabIndexHistory) SPXSkinManager::setEditFrameFrameListScrollButtonHistory(cell->shopButton());
+            switch (tab) {
+                case SPXFrameTabIndexHistory: SPXSkinManager::setEditFrameFrameListScrollButtonHistory(cell->shopButton()); break;
+                case SPXFrameTabIndexShop: SPXSkinManager::setEditFrameFrameListScrollButtonShop(cell->shopButton()); break;
+                case SPXFrameTabIndexSponsor: SPXSkinManager::setEditFrameFrameListScrollButtonSponsor(cell->shopButton()); break;
+                case SPXFrameTabIndexSimple: SPXSkinManager::setEditFrameFrameListScrollButtonSimple(cell->shopButton()); break;
+                case SPXFrameTabIndexPattern: SPXSkinManager::setEditFrameFrameListScrollButtonNormal(cell->shopButton()); break;
+                default: SPXSkinManager::setEditFrameFrameListScrollButtonShape(cell->shopButton()); break;
+            }
+            SPXSkinManager::setEditFrameFrameListScrollButtonShopBackground_withColor(cell->shopButton(),
+                                                                                      tab == SPXFrameTabIndexShop ? 10 : 59);
             cell->shopButton()->setHidden(false);
             button->setHidden(false);
             cell->targetImageView()->setImage(nullptr);

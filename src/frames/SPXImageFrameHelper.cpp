@@ -366,7 +366,10 @@ SPXImageFrameHelper::ImagePtr SPXImageFrameHelper::getFrameImageWithCamFrame_siz
 
 SPXImageFrameHelper::SPXImageFrameHelper()
     : dQueue_(platform::dispatch::DispatchQueue::createSerial("frame_queue")),
-      exeSignal_(std::make_shared<platform::dispatch::DispatchSemaphore>(kThumbnailLoadSlots)) {}
+      exeSignal_(std::make_shared<platform::dispatch::DispatchSemaphore>(kThumbnailLoadSlots)) {
+    // The parts' cache folder must exist before the first download is written into it.
+    TQDiskCache::sharedDiskCache()->addScope(std::string(kDiskCacheScope));
+}
 
 SPXImageFrameHelper::~SPXImageFrameHelper() = default;
 

@@ -50,6 +50,7 @@ void SPXPostFrameCell::buildViews(Size size) {
 
     shopButton_ = std::make_shared<platform::ui::Button>(Rect(0, 0, w, h));
     shopButton_->setHidden(true);
+    SPXSkinManager::setEditFrameFrameListScrollButtonShopBackground(shopButton_);
     targetImageView_ = std::make_shared<ImageView>(Rect(0, 0, w, h));
     frameImageView_ = std::make_shared<ImageView>(Rect(0, 0, w, h));
     targetImageView_->setContentMode(platform::ui::ContentMode::ScaleToFill);

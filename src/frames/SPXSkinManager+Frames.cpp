@@ -37,6 +37,40 @@ void setEditFrameFrameListScrollViewSelectedMark(const std::shared_ptr<platform:
 void setEditFrameFrameListScrollButtonHistory(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, tinted("category_icon_history", 32)->state(kNormal));
 }
+void setEditFrameFrameListScrollButtonShop(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_gotoshop_icon", 32)->state(kNormal));
+}
+void setEditFrameFrameListScrollButtonSponsor(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_gotosponsor_icon", 32)->state(kNormal));
+}
+void setEditFrameFrameListScrollButtonSimple(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_gotosimple_icon", 32)->state(kNormal));
+}
+void setEditFrameFrameListScrollButtonNormal(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_gotonormal_icon", 32)->state(kNormal));
+}
+void setEditFrameFrameListScrollButtonShape(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_gotoshape_icon", 32)->state(kNormal));
+}
+void setEditFrameFrameListScrollButtonDownload(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_icon_download", 59)->state(kNormal));
+}
+void setEditFrameFrameListScrollButtonShopBackground_withColor(const std::shared_ptr<platform::ui::Button>& button,
+                                                               std::uint32_t colorKey) {
+    const EdgeInsets insets{27, 27, 27, 27};
+    applyLook(button, tinted("frame_gotoshop_btn", colorKey)->capInsets(insets)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted("frame_gotoshop_btn", colorKey)
+                          ->alpha(0.5f)
+                          ->capInsets(insets)
+                          ->destination(kBackground)
+                          ->state(platform::ui::kControlStateHighlighted));
+}
+void setEditFrameFrameListScrollButtonShopBackground(const std::shared_ptr<platform::ui::Button>& button) {
+    setEditFrameFrameListScrollButtonShopBackground_withColor(button, 32);
+}
+void setEditFrameFrameListScrollViewGotoshopArrow(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("frame_gotoshop_arrow", 32));
+}
 void setEditFrameButtonDetail(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, SPXSkinModel::skinModelWithImageName("filter_manual_btn")
                           ->layerModels(std::vector<SPXSkinModelPtr>{colour(30)->alpha(0.9f), colour(40)})

@@ -2,6 +2,7 @@
 // and the editor's Detail button with its icon and label.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "skin/SPXSkinManager.h"
@@ -18,8 +19,24 @@ namespace SPXSkinManager {
 
 // "effect_icon_select" in key 10: the no-frame header's and the cells' select mark.
 void setEditFrameFrameListScrollViewSelectedMark(const std::shared_ptr<platform::ui::ImageView>& imageView);
-// "category_icon_history" in key 32, normal state: the history head's icon.
+// The heads' icons in key 32, normal state: history "category_icon_history", shop
+// "frame_gotoshop_icon", sponsor "frame_gotosponsor_icon", simple "frame_gotosimple_icon",
+// pattern "frame_gotonormal_icon", shape "frame_gotoshape_icon"; a pack to download
+// "frame_icon_download" in key 59.
 void setEditFrameFrameListScrollButtonHistory(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollButtonShop(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollButtonSponsor(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollButtonSimple(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollButtonNormal(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollButtonShape(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollButtonDownload(const std::shared_ptr<platform::ui::Button>& button);
+// The heads' go-to background "frame_gotoshop_btn" (insets 27 all round) in the given key, half
+// alpha highlighted; a new cell's button takes key 32.
+void setEditFrameFrameListScrollButtonShopBackground_withColor(const std::shared_ptr<platform::ui::Button>& button,
+                                                               std::uint32_t colorKey);
+void setEditFrameFrameListScrollButtonShopBackground(const std::shared_ptr<platform::ui::Button>& button);
+// The heads' arrow "frame_gotoshop_arrow" in key 32.
+void setEditFrameFrameListScrollViewGotoshopArrow(const std::shared_ptr<platform::ui::ImageView>& imageView);
 // The Detail button: "filter_manual_btn" over colour 30 at 0.9 and colour 40, insets 3, 12, 3, 12,
 // as background; its icon "edit_icon_manual" and label (font key 11) in key 57, or key 10 once
 // the frame is adjusted.

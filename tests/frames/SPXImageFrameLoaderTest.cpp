@@ -192,3 +192,16 @@ TEST_F(SPXImageFrameLoaderTest, ThumbnailsAreKeptByNameAndLoadFourAtATime) {
     EXPECT_GE(finished[4], 2 * kDelay) << "the fifth waited for a free slot";
     EXPECT_EQ(helper_->frameThumbsCount(), 6u);
 }
+
+TEST_F(SPXImageFrameLoaderTest, AFreshCacheGetsItsFramePartsFolder) {
+    // A cache that never saw the frame scope (a first launch): the helper makes it, so the first
+    // download is kept and the next read comes from disk.
+    TQDiskCache::resetForTesting();
+    auto helper = std::make_shared<SPXImageFrameHelper>();
+    auto frame = makeFrame("fresh", SPXFrameRenderingTypeStretch);
+    serve(frame->originalURL(0), flat(64, 64, kRed));
+    ASSERT_TRUE(helper->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, {1000, 1000}));
+    EXPECT_TRUE(cached(frame->originalURL(0)));
+    EXPECT_TRUE(helper->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, {1000, 1000}));
+    EXPECT_EQ(requests(frame->originalURL(0)), 1u);
+}
