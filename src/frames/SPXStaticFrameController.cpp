@@ -27,7 +27,9 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -152,9 +154,16 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
     frameTableView_->setImageFrameHelper(imageFrameHelper_);
     menuView_->addSubview(frameTableView_);
 
-    // The Detail button, right edge 7 points from the screen's.
+    // The Detail panel, closed at the bottom of its area, and the Detail button, its right edge 7
+    // points from the screen's.
     const auto view = editorView();
     const float A = (view ? view->bounds().size.height : SPXUtility::screenBoundsFixedToPortraitOrientation().size.height) - 160;
+    frameDetailMenuView_ = SPXFrameDetailMenuView::create(Rect(0, A, W, 0), std::weak_ptr<SPXFrameDetailMenuViewDelegate>(self),
+                                                          frameEffectManager_, false);
+    frameDetailMenuView_->setManualHelper(frameManualHelper_);
+    frameDetailMenuView_->setClipsToBounds(true);
+    frameDetailMenuView_->setHidden(true);
+    if (view) view->addSubview(frameDetailMenuView_);
     const std::string text = SPXLocalizedString("Detail");
     const float w = detailTextWidth(text);
     frameManualButton_ = std::make_shared<platform::ui::Button>(Rect(W - 44 - w - 6, A - 39, w + 43, 32));
@@ -171,6 +180,14 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
     SPXSkinManager::setEditFrameButtonDetailIcon(frameManualIcon_);
     frameManualButton_->addSubview(frameManualIcon_);
     frameManualButton_->setHidden(true);
+    {
+        auto weakTool = std::weak_ptr<SPXStaticFrameController>(self);
+        frameManualButton_->addTarget_action_forControlEvents(
+            self, "tapFrameManualButton", [weakTool](platform::ui::Control&, platform::ui::Event*) {
+                if (auto tool = weakTool.lock()) tool->tapFrameManualButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+    }
     if (view) view->addSubview(frameManualButton_);
     isDetailControlEnabled_ = false;
 
@@ -184,17 +201,23 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
 }
 
 void SPXStaticFrameController::handleEditMenuPreprocessing() {
-    wasManualViewShowed_ = false;
+    wasManualViewShowed_ = frameDetailMenuView_ && !frameDetailMenuView_->isHidden();
+    if (wasManualViewShowed_) showFrameManualMenu_animated(false, false);
     if (frameManualButton_) frameManualButton_->setHidden(true);
 }
 
 void SPXStaticFrameController::handleEditMenuChanged() {
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "framebutton");
     auto edit = editor();
-    if (edit) edit->setEditMode(5);
-    if (frameTableView_ && frameTableView_->selectedIndexPathOnScreen() && frameTableView_->selectedIndexPathOnScreen()->row() != -1 &&
-        isFrameEdited_)
-        showFrameManualButton();
+    if (wasManualViewShowed_) {
+        showFrameManualMenu_animated(true, false);
+        if (edit) edit->setEditMode(6);
+    } else {
+        if (edit) edit->setEditMode(5);
+        if (frameTableView_ && frameTableView_->selectedIndexPathOnScreen() && frameTableView_->selectedIndexPathOnScreen()->row() != -1 &&
+            isFrameEdited_)
+            showFrameManualButton();
+    }
     if (isFirstLaunch_ && frameTableView_) {
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
         frameTableView_->setTableUpdate(7);
@@ -235,10 +258,12 @@ void SPXStaticFrameController::updateMenuText() {
     Rect label = frameManualLabel_->frame();
     frameManualLabel_->setFrame(Rect(label.origin.x, label.origin.y, w, label.size.height));
     frameManualLabel_->setText(text);
+    if (frameDetailMenuView_) frameDetailMenuView_->updateMenuText();
 }
 
 void SPXStaticFrameController::updateEditMode() {
-    if (frameTableView_ && frameTableView_->selectedFrameIndex() != -1) showFrameManualButton();
+    if (wasManualViewShowed_) showFrameManualMenu_animated(true, false);
+    else if (frameTableView_ && frameTableView_->selectedFrameIndex() != -1) showFrameManualButton();
 }
 
 void SPXStaticFrameController::showFrameManualButton() {
@@ -247,8 +272,90 @@ void SPXStaticFrameController::showFrameManualButton() {
     if (!isDetailControlEnabled_) frameManualButton_->setHidden(true);
 }
 
-void SPXStaticFrameController::showFrameManualMenu_animated(bool, bool) {
-    // The Detail panel is not part of this tool yet; closing it leaves nothing to do.
+void SPXStaticFrameController::tapFrameManualButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_mnu", "manualmodeon");
+    if (frameDetailMenuView_) showFrameManualMenu_animated(frameDetailMenuView_->isHidden(), true);
+}
+
+void SPXStaticFrameController::showFrameManualMenu_animated(bool show, bool animated) {
+    auto panel = frameDetailMenuView_;
+    if (!panel || !frameTableView_) return;
+    const auto name = frameTableView_->frameNameFromIndexPathRow(frameTableView_->selectedIndexPathOnScreen());
+    const auto view = editorView();
+    const float A = (view ? view->bounds().size.height : SPXUtility::screenBoundsFixedToPortraitOrientation().size.height) - 160;
+    panel->setHidden(false);
+    if (frameManualButton_) frameManualButton_->setHidden(true);
+    const Rect current = panel->frame();
+    const Rect target = show ? Rect(current.origin.x, A - 140, current.size.width, 140) : Rect(current.origin.x, A, current.size.width, 0);
+    auto weak = std::weak_ptr<SPXStaticFrameController>(std::static_pointer_cast<SPXStaticFrameController>(shared_from_this()));
+    auto finish = [weak, show, name] {
+        auto tool = weak.lock();
+        if (!tool || !tool->frameDetailMenuView_) return;
+        auto& p = *tool->frameDetailMenuView_;
+        auto edit = tool->editor();
+        if (show) {
+            p.setClipsToBounds(false);
+            p.addManualHelper(tool->frameOriginalImage_);
+            if (edit) edit->setEditMode(6);
+            p.setSelectedFrameNameForManual(tool->frameTableView_ ? tool->frameTableView_->selectedFrameName() : std::nullopt);
+        } else {
+            p.setHidden(true);
+            p.setClipsToBounds(true);
+            if (tool->isFrameEdited_) tool->showFrameManualButton();
+            p.clearHelper();
+            if (edit) edit->setEditMode(5);
+            tool->handleFrameManualButton(p.isFrameManualChanged(name));
+        }
+    };
+    if (!animated) {
+        panel->setFrame(target);
+        finish();
+        return;
+    }
+    auto& application = platform::ui::Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.4, 0, platform::ui::kViewAnimationOptionShowHideTransitionViews, [panel, target] { panel->setFrame(target); },
+        [finish](bool) {
+            finish();
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        });
+}
+
+void SPXStaticFrameController::handleFrameManualButton(bool changed) {
+    if (!frameManualButton_) return;
+    auto label = std::dynamic_pointer_cast<platform::ui::Label>(frameManualButton_->viewWithTag(69));
+    auto icon = std::dynamic_pointer_cast<platform::ui::ImageView>(frameManualButton_->viewWithTag(79));
+    if (changed) {
+        SPXSkinManager::setEditFrameButtonDetailLabelSelected(label);
+        SPXSkinManager::setEditFrameButtonDetailIconSelected(icon);
+    } else {
+        SPXSkinManager::setEditFrameButtonDetailLabel(label);
+        SPXSkinManager::setEditFrameButtonDetailIcon(icon);
+    }
+}
+
+void SPXStaticFrameController::handleFrameFilteredImage_transparency(const ImagePtr& image, std::int32_t transparency) {
+    auto context = editContext();
+    auto stage = context ? context->stageFrameView : nullptr;
+    const auto name = frameTableView_ ? frameTableView_->frameNameFromIndexPathRow(frameTableView_->selectedIndexPathOnScreen()) : std::nullopt;
+    if (stage) {
+        if (frameDetailMenuView_ && name == frameDetailMenuView_->selectedFrameNameForManual())
+            stage->setAlpha(SPXFrameEffectManager::alphaForTransparency(static_cast<float>(transparency)));
+        stage->setImage(image);
+    }
+    if (auto edit = editor()) edit->checkSaveImageChanged();
+    platform::foundation::NotificationCenter::defaultCenter().post(SPXImageManualView::kResetButtonEnabledNotification);
+}
+
+void SPXStaticFrameController::handleFrameManualResetButton(float transparency) {
+    auto context = editContext();
+    if (auto stage = context ? context->stageFrameView : nullptr) {
+        stage->setAlpha(SPXFrameEffectManager::alphaForTransparency(transparency));
+        stage->setImage(frameOriginalImage_);
+    }
+    if (frameDetailMenuView_) frameDetailMenuView_->addManualHelper(frameOriginalImage_);
+    if (auto edit = editor()) edit->checkSaveImageChanged();
 }
 
 void SPXStaticFrameController::updateFrameTableSize(std::int32_t imageMode) {
@@ -370,10 +477,14 @@ void SPXStaticFrameController::tableView_didSelectRowAtIndexPath(SPXFrameTableVi
 void SPXStaticFrameController::applyFrame(const FramePtr& frame) {
     if (!frame || !frameTableView_) return;
     isDetailControlEnabled_ = frame->isDetailControlEnabled;
-    showFrameManualButton();
+    if (!frameDetailMenuView_ || frameDetailMenuView_->isHidden()) showFrameManualButton();
     isFrameEdited_ = true;
     if (auto edit = editor()) edit->showCoverImageView(true);
     frameTableView_->setSelectedFrameName(frame->name);
+    if (frameDetailMenuView_) {
+        frameDetailMenuView_->setSelectedFrameNameForManual(frameTableView_->selectedFrameName());
+        frameDetailMenuView_->updateFrameManualUI(frame->name);
+    }
     tapFrame(std::nullopt);
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "select",
                                                         std::to_string(frame->sectionId) + "_" + frame->name.value_or(""));
@@ -461,6 +572,7 @@ void SPXStaticFrameController::changeFrameEffect_withFrameName_animated(const Im
         t = v[SPXFrameEffectManager::kTransparency];
     }
     frameOriginalImage_ = image;
+    if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) frameDetailMenuView_->addManualHelper(image);
     if (auto context = editContext(); context && context->stageFrameView) {
         context->stageFrameView->setAlpha(SPXFrameEffectManager::alphaForTransparency(t));
         context->stageFrameView->setImage(filtered);
@@ -495,6 +607,7 @@ void SPXStaticFrameController::resetFrameImage() {
 
 void SPXStaticFrameController::resetSelection() {
     if (frameManualButton_) frameManualButton_->setHidden(true);
+    if (frameDetailMenuView_) frameDetailMenuView_->setHidden(true);
     isFrameEdited_ = false;
     if (frameTableView_) {
         frameTableView_->setSelectedFrameIndex(-1);
@@ -516,6 +629,7 @@ void SPXStaticFrameController::tapFrameOriginalImageButton(bool fromUser) {
     isProgressing_ = false;
     isDetailControlEnabled_ = false;
     if (frameManualButton_) frameManualButton_->setHidden(true);
+    if (frameDetailMenuView_) frameDetailMenuView_->setHidden(true);
     if (frameTableView_) {
         frameTableView_->setSelectedFrameName(std::nullopt);
         frameTableView_->setSelectedFrameCategory(-1);

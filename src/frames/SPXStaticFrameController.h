@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXStaticFrameControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,7 +42,9 @@ class SPXImageManualHelper;
 class SPXStaticFrameTableView;
 class SPXImageEditViewDelegate;
 
-class SPXStaticFrameController : public SPXStaticFrameControllerContract, public SPXFrameTableViewDelegate {
+class SPXStaticFrameController : public SPXStaticFrameControllerContract,
+                                 public SPXFrameTableViewDelegate,
+                                 public SPXFrameDetailMenuViewDelegate {
 public:
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
@@ -97,6 +100,13 @@ public:
     void downloadCompleteNotification(const platform::foundation::Dictionary& userInfo);
     void SPXReachabilityChanged();
 
+    // ---- The Detail panel ----
+    void tapFrameManualButton();
+    void handleFrameManualButton(bool changed) override;
+    void handleFrameFilteredImage_transparency(const ImagePtr& image, std::int32_t transparency) override;
+    void handleFrameManualResetButton(float transparency) override;
+    const std::shared_ptr<SPXFrameDetailMenuView>& frameDetailMenuView() const { return frameDetailMenuView_; }
+
     // ---- SPXFrameTableViewDelegate ----
     void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) override;
     void tableView_didSelectRowAtIndexPath(SPXFrameTableView& tableView, const IndexPath& indexPath) override;
@@ -137,6 +147,7 @@ private:
     std::shared_ptr<platform::ui::Label> frameManualLabel_;
     std::shared_ptr<platform::ui::ImageView> frameManualIcon_;
     std::shared_ptr<platform::ui::View> menuView_;
+    std::shared_ptr<SPXFrameDetailMenuView> frameDetailMenuView_;
     std::shared_ptr<SPXStaticFrameTableView> frameTableView_;
     std::shared_ptr<SPXFrameEffectManager> frameEffectManager_;
     std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;

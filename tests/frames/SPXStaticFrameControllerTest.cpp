@@ -5,6 +5,7 @@
 
 #include "FrameTestImages.h"
 #include "decorations/SPXPostDecoList.h"
+#include "editor/SPXImageEditChangeManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
@@ -24,6 +25,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
@@ -31,6 +33,7 @@
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXPinSlider.h"
 
 using namespace frametest;
 using platform::graphics::Bitmap;
@@ -281,4 +284,50 @@ TEST_F(SPXStaticFrameControllerTest, TheOverviewRequestFillsTheStrip) {
     EXPECT_EQ(strip->frameNameFromIndexPathRow(strip->getIndexPathWithCategory_section_row(
                   strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0)).value_or(""),
               "fr3004_1");
+}
+
+TEST_F(SPXStaticFrameControllerTest, TheDetailPanelAdjustsTheFrameAndItsChangesAreTracked) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    ASSERT_FALSE(tool->frameManualButton()->isHidden());
+    SPXImageEditChangeManager snapshot;
+    tool->saveChangeManagerStatus(snapshot);
+    EXPECT_EQ(snapshot.frameName.value_or(""), "red");
+    EXPECT_FLOAT_EQ(snapshot.frameTransparency, 30);
+    EXPECT_FALSE(tool->isImageChanged(snapshot));
+
+    // The Detail button opens the panel over the strip: 140 points high, the button hidden.
+    tool->tapFrameManualButton();
+    run(0.5);
+    auto panel = tool->frameDetailMenuView();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_FLOAT_EQ(panel->frame().size.height, 140);
+    EXPECT_TRUE(tool->frameManualButton()->isHidden());
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 30);
+
+    // Transparency 50: stored at once, the overlay at alpha 0.5; the photo counts as changed.
+    panel->transparencySlider()->setValue(50);
+    panel->changeBHST();
+    ASSERT_TRUE(waitFor([&] { return std::fabs(stage()->alpha() - 0.5f) < 0.001f; }));
+    EXPECT_EQ(tool->frameEffectManager()->effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 50, 0}));
+    EXPECT_TRUE(tool->isImageChanged(snapshot));
+    EXPECT_TRUE(panel->isFrameManualChanged("red"));
+
+    // Close saves the values and closes the panel; the button comes back.
+    panel->tapFrameManualCloseButton();
+    run(0.5);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(tool->frameManualButton()->isHidden());
+    EXPECT_EQ(SPXFrameEffectManager().effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 50, 0}));
+
+    // Reset: the frame's own transparency again.
+    tool->tapFrameManualButton();
+    run(0.5);
+    panel->tapFrameManualResetButton();
+    EXPECT_FLOAT_EQ(stage()->alpha(), 0.7f);
+    EXPECT_FALSE(panel->isFrameManualChanged("red"));
 }
