@@ -133,6 +133,12 @@ std::shared_ptr<platform::ui::View> SPXLiveFrameController::menuView() {
     frameMenuView_->lazyInit();
     setRatioMode(cameraState()->cameraRatio());
     if (auto strip = frameMenuView_->frameTableView()) strip->setImageFrameHelper(imageFrameHelper_);
+    frameSectionScrollMenuView_ = SPXFrameSectionScrollMenuView::create(Rect(0, 0, 58, frameMenuView_->bounds().size.height), 1);
+    frameSectionScrollMenuView_->setClipsToBounds(true);
+    frameSectionScrollMenuView_->setDelegate(std::weak_ptr<SPXFrameSectionScrollMenuViewDelegate>(self));
+    frameSectionScrollMenuView_->backgroundImageView()->setAlpha(1);
+    frameMenuView_->addSubview(frameSectionScrollMenuView_);
+    remakeFrameScrollMenu();
     networkErrorView_ = std::make_shared<SPXProgressView>(Rect());
     if (auto owner = viewController_.lock()) owner->view()->addSubview(networkErrorView_);
     requestFrameData();
@@ -189,6 +195,28 @@ void SPXLiveFrameController::menuWillDisAppear() {
 void SPXLiveFrameController::menuDidAppear() { SPXPostDecoList::sharedObject()->decoPreloadThreadFrame(); }
 
 void SPXLiveFrameController::menuDidDisAppear() { SPXPostDecoList::sharedObject()->suspendPreloadThreadFrame(); }
+
+void SPXLiveFrameController::remakeFrameScrollMenu() {
+    auto menu = frameSectionScrollMenuView_;
+    auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+    if (!menu || !strip) return;
+    menu->resetMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexHistory)) menu->addHistoryMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexShop)) menu->addShopMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexSponsor)) menu->addSponsorMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexSimple)) menu->addSimpleMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexPattern)) menu->addPatternMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexShape)) menu->addShapeMenu();
+    menu->setDirectSelectButton(std::max(0, strip->showingFrameCategory()));
+}
+
+void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
+    auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+    if (!strip) return;
+    strip->setShowingFrameCategory(index);
+    strip->scrollToRowAtIndexPath_atScrollPosition_animated(strip->getIndexPathWithCategory_section_row(index, 0, 0),
+                                                            platform::ui::TableViewScrollPosition::Top, true);
+}
 
 // ---- Ratio, orientation, saved choice ----
 
@@ -273,6 +301,7 @@ void SPXLiveFrameController::resetToBasic() {
 
 void SPXLiveFrameController::saveHistoryFrame() {
     if (auto strip = frameTableView()) strip->saveHistoryFrame();
+    remakeFrameScrollMenu();
 }
 
 void SPXLiveFrameController::removeFrameThumbCache() { imageFrameHelper_->removeAllFrameThumbs(); }
@@ -488,11 +517,16 @@ void SPXLiveFrameController::tableView_didSelectCategory_section_sectionId(SPXFr
 }
 
 void SPXLiveFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
+    if (frameSectionScrollMenuView_) {
+        frameSectionScrollMenuView_->setSelectedIndex(position);
+        frameSectionScrollMenuView_->setSelectButtonUI_withScroll(position, true);
+    }
     strip.setShowingFrameCategory(position);
 }
 
 void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t, bool) {
     strip.reloadData();
+    remakeFrameScrollMenu();
 }
 
 void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
@@ -532,6 +566,7 @@ void SPXLiveFrameController::requestFrameData() {
                 strip->remakeFrameCategoryArray();
                 strip->reloadData();
             }
+            controller->remakeFrameScrollMenu();
         },
         [](const std::optional<platform::foundation::Error>&) {});
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "camera/SPXCameraToastMenuAppliable.h"
+#include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXLiveFrameControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -40,7 +41,8 @@ class SPXProgressView;
 
 class SPXLiveFrameController : public SPXLiveFrameControllerContract,
                                public SPXFrameTableViewDelegate,
-                               public SPXCameraToastMenuAppliable {
+                               public SPXCameraToastMenuAppliable,
+                               public SPXFrameSectionScrollMenuViewDelegate {
 public:
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
@@ -93,6 +95,11 @@ public:
     void downloadCompleteNotification(const platform::foundation::Dictionary& userInfo);
     void SPXReachabilityChanged();
 
+    // ---- The category switcher ----
+    void remakeFrameScrollMenu();
+    void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView& view, std::int32_t index) override;
+    const std::shared_ptr<SPXFrameSectionScrollMenuView>& frameSectionScrollMenuView() const { return frameSectionScrollMenuView_; }
+
     // ---- SPXFrameTableViewDelegate ----
     void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) override { (void)recognizer; }
     void tableView_didSelectRowAtIndexPath(SPXFrameTableView& tableView, const IndexPath& indexPath) override;
@@ -133,6 +140,7 @@ private:
     std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;
     std::shared_ptr<SPXImageManualHelper> frameManualHelper_;
     std::shared_ptr<SPXLiveFrameMenuView> frameMenuView_;
+    std::shared_ptr<SPXFrameSectionScrollMenuView> frameSectionScrollMenuView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::ImageView> frameImageView_;
     std::shared_ptr<platform::ui::Button> detailButton_;

@@ -31,6 +31,12 @@ void applyLook(const std::shared_ptr<platform::ui::View>& view, const SPXSkinMod
 
 }  // namespace
 
+void setEditFrameFrameListScrollViewBackground(const std::shared_ptr<platform::ui::View>& view) { applyLook(view, colour(30)); }
+void setEditFrameCategoryLineView(const std::shared_ptr<platform::ui::View>& view) { applyLook(view, colour(40)); }
+void setEditFrameCategoryButton_imageName(const std::shared_ptr<platform::ui::Button>& button, const std::string& imageName) {
+    applyLook(button, tinted(imageName, 66)->state(kNormal));
+    applyLook(button, tinted(imageName, 57)->state(platform::ui::kControlStateSelected));
+}
 void setEditFrameFrameListScrollViewSelectedMark(const std::shared_ptr<platform::ui::ImageView>& imageView) {
     applyLook(imageView, tinted("effect_icon_select", 10));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "skin/SPXSkinManager.h"
 
@@ -17,6 +18,11 @@ class ImageView;
 // Main thread.
 namespace SPXSkinManager {
 
+// The category switcher: its background (colour 30), its separator line (colour 40) and its
+// buttons (the given image in key 66, selected in key 57).
+void setEditFrameFrameListScrollViewBackground(const std::shared_ptr<platform::ui::View>& view);
+void setEditFrameCategoryLineView(const std::shared_ptr<platform::ui::View>& view);
+void setEditFrameCategoryButton_imageName(const std::shared_ptr<platform::ui::Button>& button, const std::string& imageName);
 // "effect_icon_select" in key 10: the no-frame header's and the cells' select mark.
 void setEditFrameFrameListScrollViewSelectedMark(const std::shared_ptr<platform::ui::ImageView>& imageView);
 // The heads' icons in key 32, normal state: history "category_icon_history", shop

@@ -149,6 +149,10 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
         parent->addSubview(menuView_);
         parent->sendSubviewToBack(menuView_);
     }
+    frameSectionScrollMenuView_ = SPXFrameSectionScrollMenuView::create(Rect(0, 0, kSwitcherWidth, kMenuHeight), 2);
+    frameSectionScrollMenuView_->setClipsToBounds(true);
+    frameSectionScrollMenuView_->setDelegate(std::weak_ptr<SPXFrameSectionScrollMenuViewDelegate>(self));
+    menuView_->addSubview(frameSectionScrollMenuView_);
     frameTableView_ = SPXFrameTableView::create<SPXStaticFrameTableView>(
         Rect(kSwitcherWidth, 0, W - kSwitcherWidth, kMenuHeight), std::weak_ptr<SPXFrameTableViewDelegate>(self), frameEffectManager_);
     frameTableView_->setImageFrameHelper(imageFrameHelper_);
@@ -197,10 +201,33 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
         if (!tool) return;
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
         if (tool->frameTableView_) tool->frameTableView_->remakeFrameCategoryArray();
+        tool->remakeFrameScrollMenu();
     }, 0.666);
+    remakeFrameScrollMenu();
+}
+
+void SPXStaticFrameController::remakeFrameScrollMenu() {
+    auto menu = frameSectionScrollMenuView_;
+    if (!menu || !frameTableView_) return;
+    menu->resetMenu();
+    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexHistory)) menu->addHistoryMenu();
+    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexShop)) menu->addShopMenu();
+    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexSponsor)) menu->addSponsorMenu();
+    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexSimple)) menu->addSimpleMenu();
+    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexPattern)) menu->addPatternMenu();
+    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexShape)) menu->addShapeMenu();
+    menu->setDirectSelectButton(std::max(0, frameTableView_->showingFrameCategory()));
+}
+
+void SPXStaticFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
+    if (!frameTableView_) return;
+    frameTableView_->setShowingFrameCategory(index);
+    const auto path = frameTableView_->getIndexPathWithCategory_section_row(index, 0, 0);
+    frameTableView_->scrollToRowAtIndexPath_atScrollPosition_animated(path, platform::ui::TableViewScrollPosition::Top, true);
 }
 
 void SPXStaticFrameController::handleEditMenuPreprocessing() {
+    if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setHidden(true);
     wasManualViewShowed_ = frameDetailMenuView_ && !frameDetailMenuView_->isHidden();
     if (wasManualViewShowed_) showFrameManualMenu_animated(false, false);
     if (frameManualButton_) frameManualButton_->setHidden(true);
@@ -218,10 +245,12 @@ void SPXStaticFrameController::handleEditMenuChanged() {
             isFrameEdited_)
             showFrameManualButton();
     }
+    if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setHidden(false);
     if (isFirstLaunch_ && frameTableView_) {
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
         frameTableView_->setTableUpdate(7);
         frameTableView_->remakeFrameCategoryArray();
+        remakeFrameScrollMenu();
         imageFrameHelper_->cachePreLoadWithRatio_size(SPXStateManager::sharedInstance()->imageEditMode(), frameTableView_->frameThumbSize());
         frameTableView_->reloadData();
         isFirstLaunch_ = false;
@@ -656,6 +685,7 @@ void SPXStaticFrameController::confirmExpiredFrameSection(std::int64_t sectionId
         frameTableView_->setTableUpdate(frameTableView_->getFrameTabIndexWithCategoryIndex(frameTableView_->showingFrameCategory()));
         frameTableView_->reloadData();
     }
+    remakeFrameScrollMenu();
 }
 
 void SPXStaticFrameController::tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) {
@@ -721,6 +751,11 @@ void SPXStaticFrameController::tableView_didSelectCategory_section_sectionId(SPX
 }
 
 void SPXStaticFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
+    if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) showFrameManualMenu_animated(false, false);
+    if (frameSectionScrollMenuView_) {
+        frameSectionScrollMenuView_->setSelectedIndex(position);
+        frameSectionScrollMenuView_->setSelectButtonUI_withScroll(position, true);
+    }
     strip.setShowingFrameCategory(position);
 }
 
@@ -733,6 +768,7 @@ void SPXStaticFrameController::tableView_didChangeFrameCategory_withInit(SPXFram
             strip.getIndexPathWithCategory_section_row(strip.showingFrameCategory(), strip.selectedFrameSection(), strip.selectedFrameIndex()),
             false, platform::ui::TableViewScrollPosition::None);
     }
+    remakeFrameScrollMenu();
 }
 
 // ---- Catalogue ----
@@ -787,6 +823,7 @@ void SPXStaticFrameController::postFrameTableViewControllerDidChagneData() {
         frameTableView_->remakeFrameCategoryArray();
         frameTableView_->reloadData();
     }
+    remakeFrameScrollMenu();
     resetSelection();
 }
 
@@ -830,6 +867,7 @@ bool SPXStaticFrameController::isImageChanged(const SPXImageEditChangeManager& m
 
 void SPXStaticFrameController::saveHistoryFrame() {
     if (frameTableView_) frameTableView_->saveHistoryFrame();
+    remakeFrameScrollMenu();
 }
 
 void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state) {

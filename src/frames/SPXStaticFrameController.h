@@ -23,6 +23,7 @@
 #include <string>
 
 #include "frames/SPXFrameDetailMenuView.h"
+#include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXStaticFrameControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -44,7 +45,8 @@ class SPXImageEditViewDelegate;
 
 class SPXStaticFrameController : public SPXStaticFrameControllerContract,
                                  public SPXFrameTableViewDelegate,
-                                 public SPXFrameDetailMenuViewDelegate {
+                                 public SPXFrameDetailMenuViewDelegate,
+                                 public SPXFrameSectionScrollMenuViewDelegate {
 public:
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
@@ -107,6 +109,11 @@ public:
     void handleFrameManualResetButton(float transparency) override;
     const std::shared_ptr<SPXFrameDetailMenuView>& frameDetailMenuView() const { return frameDetailMenuView_; }
 
+    // ---- The category switcher ----
+    void remakeFrameScrollMenu();
+    void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView& view, std::int32_t index) override;
+    const std::shared_ptr<SPXFrameSectionScrollMenuView>& frameSectionScrollMenuView() const { return frameSectionScrollMenuView_; }
+
     // ---- SPXFrameTableViewDelegate ----
     void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) override;
     void tableView_didSelectRowAtIndexPath(SPXFrameTableView& tableView, const IndexPath& indexPath) override;
@@ -148,6 +155,7 @@ private:
     std::shared_ptr<platform::ui::ImageView> frameManualIcon_;
     std::shared_ptr<platform::ui::View> menuView_;
     std::shared_ptr<SPXFrameDetailMenuView> frameDetailMenuView_;
+    std::shared_ptr<SPXFrameSectionScrollMenuView> frameSectionScrollMenuView_;
     std::shared_ptr<SPXStaticFrameTableView> frameTableView_;
     std::shared_ptr<SPXFrameEffectManager> frameEffectManager_;
     std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;
