@@ -8,6 +8,7 @@
 #include "foundation/NSArraySPXAdditions.h"
 #include "foundation/SPXStateManager.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
 #include "foundation/UIColorSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameClickableButton.h"
@@ -719,4 +720,58 @@ void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell
     const CGFloat offset = indexPath.row() == 0 && inCategory == 2 ? 15 : 9;
     cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath.row()), frameThumbSize_,
                                                                   imageFrameHelper_, offset);
+}
+
+// ---- Scrolling ----
+
+SPXFrameTableView::CGFloat SPXFrameTableView::getOffsetForCategory(std::int32_t position) {
+    if (position <= 0) return 0;
+    const auto path = getIndexPathWithCategory_section_row(position, 0, 0);
+    if (path.section() >= numberOfSections()) return contentSize().height;
+    return rectForSection(path.section()).origin.y;
+}
+
+std::int32_t SPXFrameTableView::getCategoryForContentOffset(CGFloat offset) {
+    const auto count = static_cast<std::int32_t>(frameCategoryArray_.size());
+    if (offset <= 0 || count == 0) return 0;
+    if (offset >= contentSize().height) return count - 1;
+    std::int32_t found = 0;
+    for (std::int32_t p = 0; p < count; ++p)
+        if (getOffsetForCategory(p) < offset) found = p;
+    return found;
+}
+
+void SPXFrameTableView::moveToScrollForCategory_animated(std::int32_t position, bool animated) {
+    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const CGFloat L = contentSize().height - (S - 53);
+    CGFloat target = getOffsetForCategory(position);
+    if (target < frameThumbSize_.width + 10) target = 0;
+    if (target > L) target = L;
+    setContentOffset_animated({0, std::max<CGFloat>(0, target)}, animated);
+}
+
+void SPXFrameTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+    isTableScrollMoving_ = true;
+    scrollStartingPosition_ = contentOffset().y;
+}
+
+void SPXFrameTableView::scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView&, bool) { isTableScrollMoving_ = false; }
+
+void SPXFrameTableView::scrollViewWillBeginDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = true; }
+
+void SPXFrameTableView::scrollViewDidEndDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = false; }
+
+void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
+    if (!isTableScrollMoving_ || frameCategoryArray_.empty()) return;
+    const CGFloat offset = contentOffset().y;
+    const std::int32_t category = getCategoryForContentOffset(offset);
+    if (category == showingFrameCategory_) return;
+    // The last category cannot always reach its start: while the user keeps scrolling towards
+    // the end on it, it stays.
+    const auto last = static_cast<std::int32_t>(frameCategoryArray_.size()) - 1;
+    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    if (getOffsetForCategory(last) > contentSize().height - (S - 5) && showingFrameCategory_ == last &&
+        scrollStartingPosition_ < offset + 2)
+        return;
+    if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, std::clamp(category, 0, last));
 }

@@ -193,6 +193,20 @@ public:
                                                      const IndexPath& indexPath) override;
     bool touchesShouldCancelInContentView(platform::ui::View& view) override;
 
+    // ---- Scrolling ----
+    // Where a category starts along the strip (the content offset of its first section).
+    CGFloat getOffsetForCategory(std::int32_t position);
+    // The category at a content offset: 0 at or before the start, the last one at or past the end.
+    std::int32_t getCategoryForContentOffset(CGFloat offset);
+    // Scrolls a category's start into view (clamped to the content).
+    void moveToScrollForCategory_animated(std::int32_t position, bool animated);
+    // Only the user's drags and their deceleration report the category under the offset.
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewWillBeginDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+
 protected:
     void init(const Rect& frame);
     std::shared_ptr<platform::graphics::Image> originalThumbnail_;
@@ -212,6 +226,8 @@ private:
     Size frameThumbSize_{65, 65};
     bool isLiveFrameTableView_ = false;
     bool firstInitDataLoad_ = true;
+    bool isTableScrollMoving_ = false;
+    CGFloat scrollStartingPosition_ = 0;
 
     std::int32_t showingFrameCategory_ = -1;
     std::int32_t selectedFrameCategory_ = -1;

@@ -214,8 +214,7 @@ void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPX
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
     if (!strip) return;
     strip->setShowingFrameCategory(index);
-    strip->scrollToRowAtIndexPath_atScrollPosition_animated(strip->getIndexPathWithCategory_section_row(index, 0, 0),
-                                                            platform::ui::TableViewScrollPosition::Top, true);
+    strip->moveToScrollForCategory_animated(index, true);
 }
 
 // ---- Ratio, orientation, saved choice ----

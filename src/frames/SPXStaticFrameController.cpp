@@ -222,8 +222,7 @@ void SPXStaticFrameController::remakeFrameScrollMenu() {
 void SPXStaticFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
     if (!frameTableView_) return;
     frameTableView_->setShowingFrameCategory(index);
-    const auto path = frameTableView_->getIndexPathWithCategory_section_row(index, 0, 0);
-    frameTableView_->scrollToRowAtIndexPath_atScrollPosition_animated(path, platform::ui::TableViewScrollPosition::Top, true);
+    frameTableView_->moveToScrollForCategory_animated(index, true);
 }
 
 void SPXStaticFrameController::handleEditMenuPreprocessing() {

@@ -26,7 +26,9 @@ struct Recorder : SPXFrameTableViewDelegate {
                                                        std::int64_t id) override {
         calls.push_back("category " + std::to_string(tab) + " " + std::to_string(section) + " " + std::to_string(id));
     }
-    void tableView_didScrollCategory(SPXFrameTableView&, std::int32_t) override {}
+    void tableView_didScrollCategory(SPXFrameTableView&, std::int32_t position) override {
+        calls.push_back("scroll " + std::to_string(position));
+    }
     void tableView_didFinishReloadCheckMark(SPXFrameTableView&, bool) override {}
     void tableView_didChangeFrameCategory_withInit(SPXFrameTableView&, std::int32_t position, bool init) override {
         calls.push_back("change " + std::to_string(position) + (init ? " init" : ""));
@@ -188,4 +190,24 @@ TEST_F(SPXFrameTableViewTest, HeadButtonsReportTheirCategoryAndDownloadsRebuild)
     recorder->calls.clear();
     strip->remakeFrameCategoryArrayForDownloadComplete(999);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"change 0"}));
+}
+
+TEST_F(SPXFrameTableViewTest, OnlyTheUsersScrollingReportsTheCategoryUnderTheOffset) {
+    make();
+    strip->layoutIfNeeded();
+    recorder->calls.clear();  // the first displayed cell's report
+    const float simple = strip->getOffsetForCategory(1);
+    ASSERT_GT(simple, 0);
+    EXPECT_EQ(strip->getCategoryForContentOffset(-5), 0);
+    EXPECT_EQ(strip->getCategoryForContentOffset(simple + 1), 1);
+    // Programmatic scrolling (the offset set, which tells the strip it scrolled) reports nothing.
+    strip->setShowingFrameCategory(0);
+    strip->setContentOffset_animated({0, simple + 10}, false);
+    EXPECT_TRUE(recorder->calls.empty());
+    // A drag that crosses into SIMPLE reports it.
+    strip->setContentOffset_animated({0, 0}, false);
+    strip->scrollViewWillBeginDragging(*strip);
+    strip->setContentOffset_animated({0, simple + 10}, false);
+    strip->scrollViewDidEndDragging_willDecelerate(*strip, false);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll 1"}));
 }
