@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "FrameTestImages.h"
+#include "decorations/SPXPostDecoList.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "net/TQDiskCache.h"
@@ -204,4 +207,26 @@ TEST_F(SPXImageFrameLoaderTest, AFreshCacheGetsItsFramePartsFolder) {
     EXPECT_TRUE(cached(frame->originalURL(0)));
     EXPECT_TRUE(helper->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, {1000, 1000}));
     EXPECT_EQ(requests(frame->originalURL(0)), 1u);
+}
+
+TEST_F(SPXImageFrameLoaderTest, ThePreBuildComposesCachedNonStretchThumbnailsOnly) {
+    // A STRETCH frame and a NINE_PATCH frame, both with their thumbnails on disk.
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":7,"downloadType":"AUTO","frames":[{"name":"plain","renderingType":"STRETCH"},
+                                                       {"name":"patch","renderingType":"NINE_PATCH"}]}]}]})");
+    SPXPostDecoList::resetSharedObjectForTesting();
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    for (const char* name : {"plain", "patch"})
+        TQDiskCache::sharedDiskCache()->setImage_forRemoteURL_scope(flat(130, 130, kRed), makeFrame(name, 0)->thumbnailURL(0),
+                                                                    std::string(SPXImageFrameHelper::kDiskCacheScope));
+    helper_->cachePreLoadWithRatio_size(0, {65, 65});
+    const auto start = std::chrono::steady_clock::now();
+    while (helper_->frameThumbsCount() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(helper_->frameThumbsCount(), 1u);
+    EXPECT_TRUE(helper_->getFrameThumbImagesFromCache_ratio_size(*makeFrame("patch", 1), 0, {65, 65}));
+    EXPECT_FALSE(helper_->getFrameThumbImagesFromCache_ratio_size(*makeFrame("plain", 0), 0, {65, 65}));
+    EXPECT_EQ(server_->requests().size(), 0u) << "nothing is downloaded";
+    SPXPostDecoList::resetSharedObjectForTesting();
 }
