@@ -9,9 +9,16 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXImageFrameHelper.h"
+#include "net/TQDiskCache.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Control.h"
 
+using platform::graphics::Image;
 using platform::ui::IndexPath;
 
 namespace {
@@ -210,4 +217,42 @@ TEST_F(SPXFrameTableViewTest, OnlyTheUsersScrollingReportsTheCategoryUnderTheOff
     strip->setContentOffset_animated({0, simple + 10}, false);
     strip->scrollViewDidEndDragging_willDecelerate(*strip, false);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll 1"}));
+}
+
+TEST_F(SPXFrameTableViewTest, CellsLayTheirThumbnailOutByKindAndDropLateThumbnails) {
+    struct Case {
+        std::int32_t kind;
+        platform::graphics::Size size;
+        float x, side;
+    };
+    auto cell = SPXPostFrameCell::create("id", {65, 65}, effects);
+    for (const auto& c : {Case{SPXFrameCellTypeShop, {53, 53}, 25, 53}, Case{SPXFrameCellTypeFrame, {65, 65}, 21, 65},
+                          Case{SPXFrameCellTypeFrame, {49, 65}, 21, 65}, Case{SPXFrameCellTypeFrame, {65, 49}, 13, 65}}) {
+        cell->setFrameCellType(c.kind);
+        cell->adjustFrameCell_offset(c.size, 0);
+        EXPECT_FLOAT_EQ(cell->backgroundImageView()->frame().origin.x, c.x) << c.size.width << " x " << c.size.height;
+    }
+    EXPECT_FLOAT_EQ(SPXPostFrameCell::calcHeight({49, 65}), 49);
+
+    // A thumbnail composed for frame A that arrives after the cell shows frame B is dropped; B's
+    // own (cached) thumbnail shows at its Detail transparency.
+    auto helper = std::make_shared<SPXImageFrameHelper>();
+    auto a = SPXCamFrameV4::withFrameName("a11");
+    auto b = SPXCamFrameV4::withFrameName("b11");
+    const auto thumbB = Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(65, 65, 0xFF00FF00));
+    helper->setFrameThumb("b11", thumbB);
+    effects->updateEffectAtName_withValues("b11", {0, 0, 30.9f, 0});
+    // a's thumbnail is on disk: its composition comes back on the main queue, late.
+    TQDiskCache::sharedDiskCache()->setImage_forRemoteURL_scope(
+        Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(130, 130, 0xFFFF0000)), a->thumbnailURL(0),
+        std::string(SPXImageFrameHelper::kDiskCacheScope));
+    cell->setFrameCellType(SPXFrameCellTypeFrame);
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(a, 0, {65, 65}, helper, 9);  // not cached: asked for
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(b, 0, {65, 65}, helper, 9);
+    EXPECT_EQ(cell->frameImageView()->image(), thumbB);
+    EXPECT_FLOAT_EQ(cell->frameImageView()->alpha(), 0.7f);
+    platform::dispatch::RunLoop::main().runUntil([&] { return helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65}) != nullptr; }, 5);
+    platform::dispatch::RunLoop::main().runFor(0.2);
+    ASSERT_TRUE(helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65})) << "a's thumbnail was composed";
+    EXPECT_EQ(cell->frameImageView()->image(), thumbB) << "and dropped: the cell shows b";
 }
