@@ -501,16 +501,21 @@ void SPXImageFrameHelper::applyFrameThumbnailImage_ratio_size_completion(const s
 void SPXImageFrameHelper::cachePreLoadWithRatio_size(int ratio, Size size) {
     auto self = std::static_pointer_cast<SPXImageFrameHelper>(shared_from_this());
     platform::dispatch::DispatchQueue::global()->async([self, ratio, size] {
-        for (const auto& category : SPXPostDecoList::sharedObject()->frameCategoryArray()) {
-            if (!category) continue;
-            for (const auto& section : category->sectionList) {
-                if (!section || !section->frameList) continue;
-                for (const auto& frame : *section->frameList) {
-                    if (!frame || frame->renderingType == SPXFrameRenderingTypeStretch) continue;
-                    if (self->getFrameThumbImagesFromCache_ratio_size(*frame, ratio, size)) continue;
-                    self->getFrameThumbImagesFromDisk_ratio_size(*frame, ratio, size);
-                }
+        // The frames are copied under the catalogue's frame lock, then composed without it.
+        std::vector<std::shared_ptr<SPXCamFrameV4>> frames;
+        {
+            auto store = SPXPostDecoList::sharedObject();
+            std::lock_guard<std::recursive_mutex> guard(store->frameDataLock());
+            for (const auto& category : store->frameCategoryArray()) {
+                if (!category) continue;
+                for (const auto& section : category->sectionList)
+                    if (section && section->frameList) frames.insert(frames.end(), section->frameList->begin(), section->frameList->end());
             }
+        }
+        for (const auto& frame : frames) {
+            if (!frame || frame->renderingType == SPXFrameRenderingTypeStretch) continue;
+            if (self->getFrameThumbImagesFromCache_ratio_size(*frame, ratio, size)) continue;
+            self->getFrameThumbImagesFromDisk_ratio_size(*frame, ratio, size);
         }
     });
 }
