@@ -4,6 +4,7 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewLayout.h"
+#include "camera/SPXSkinManager+Camera.h"
 #include "decorations/SPXPostDecoList.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXLocalizedString.h"
@@ -155,6 +156,9 @@ const std::shared_ptr<platform::ui::Button>& SPXLiveFrameController::detailButto
         detailButton_ = std::make_shared<platform::ui::Button>(Rect(0, 0, 35, 35));
         detailButton_->setShowsTouchWhenHighlighted(true);
         detailButton_->setHidden(true);
+        SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
+        SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
+        SPXSkinManager::updateButtonShadow(detailButton_);
     }
     return detailButton_;
 }
@@ -165,8 +169,9 @@ std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> SPXLiveFrameCo
 
 void SPXLiveFrameController::showTopArea(bool show) {
     auto& button = detailButton();
-    button->setHidden(!show || !isDetailControlEnabled_);
-    if (!button->isHidden()) button->setAlpha(1);
+    // The camera's Detail toast is not part of this mode yet: its button is not offered.
+    (void)show;
+    button->setHidden(true);
 }
 
 void SPXLiveFrameController::menuWillAppear() {
