@@ -4,6 +4,8 @@
 // the overlay as composed and the frame history. Figures: the overlay's alpha, the saved photo's
 // largest channel difference from a CPU blend of the photo and the overlay, the history's first
 // frame, whether choosing the cached frame again showed the HUD, and the requests per part URL.
+// Then the camera's frame mode over a 3:4 preview: the same frame, and turned with the phone
+// (orientation 3, image mode 2).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "editor/SPXStaticController.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXLiveFrameController.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXStaticFrameController.h"
 #include "frames/SPXStaticFrameTableView.h"
@@ -28,6 +31,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tools/content-server/ContentServer.h"
 #include "ui/SPXActivityHUD.h"
@@ -157,7 +161,33 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     if (!shoot("frames-history.png")) return false;
     editor.reset();
     window.reset();
-    const bool ok = !history.empty() && history.front()->name == name && !hudShown && worst <= 12;
+
+    // ---- The camera's frame mode over a 3:4 preview: the same frame, then the phone turned ----
+    auto preview = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 50, 320, 427));
+    auto camera = SPXLiveFrameController::create(preview, std::make_shared<platform::ui::ViewController>());
+    auto liveStrip = camera->frameTableView();
+    loop.runUntil([&] { return liveStrip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
+    const auto livePath =
+        liveStrip->getIndexPathWithCategory_section_row(liveStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0);
+    liveStrip->selectRowAtIndexPath_animated_scrollPosition(livePath, false, platform::ui::TableViewScrollPosition::None);
+    liveStrip->tableView_didSelectRowAtIndexPath(*liveStrip, livePath);
+    auto overlayView = std::dynamic_pointer_cast<platform::ui::ImageView>(camera->frameImageView());
+    loop.runUntil([&] { return overlayView && overlayView->image() != nullptr; }, 20);
+    if (!overlayView || !overlayView->image()) {
+        report.message = "the camera's frame mode showed no frame";
+        return false;
+    }
+    if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera.png", "the camera's frame", report)) return false;
+    const auto upright = overlayView->image();
+    camera->handleOrientationChange_ratioMode(3, 1);
+    loop.runUntil([&] { return overlayView->image() != upright; }, 20);
+    report.figures["imageModeTurned"] = camera->imageMode();
+    if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera-turned.png", "the camera's frame turned", report)) return false;
+    camera->handleOriginalButton(false);
+    camera.reset();
+
+    const bool ok = !history.empty() && history.front()->name == name && !hudShown && worst <= 12 &&
+                    report.figures["imageModeTurned"].integerValue() == 2;
     if (!ok) report.message = "the saved photo, the history or the cache hit is not as chosen";
     return ok;
 }
