@@ -727,6 +727,12 @@ void SPXCameraViewController::willEnterForegroundNotification() {
     if (!SPXUtility::isCameraSupport()) enableButtons(true);
     showShutter_animated_isToForce(true, false, true);
     requestStampDataAfterDelay(0.3);
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) {
+        std::weak_ptr<SPXLiveFrameControllerContract> weakFrame = frame;
+        platform::dispatch::RunLoop::main().performAfterDelay(frame.get(), "handleNetworkActiveNotification", [weakFrame] {
+            if (auto alive = weakFrame.lock()) alive->handleNetworkActiveNotification();
+        }, 0.5);
+    }
     requestCheckNewMarkAfterDelay(2.0);
 }
 

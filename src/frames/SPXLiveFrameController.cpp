@@ -310,6 +310,15 @@ void SPXLiveFrameController::saveHistoryFrame() {
 
 void SPXLiveFrameController::removeFrameThumbCache() { imageFrameHelper_->removeAllFrameThumbs(); }
 
+void SPXLiveFrameController::handleNetworkActiveNotification() {
+    if (auto strip = frameTableView()) {
+        const auto selected = strip->indexPathForSelectedFrame();
+        strip->reloadData();
+        if (selected) strip->selectRowAtIndexPath_animated_scrollPosition(selected, false, platform::ui::TableViewScrollPosition::None);
+    }
+    requestFrameData();
+}
+
 // ---- Choosing and showing ----
 
 SPXLiveFrameController::FramePtr SPXLiveFrameController::getSelectedCategoryFrame(const IndexPath& indexPath) {

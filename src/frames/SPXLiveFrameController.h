@@ -72,6 +72,7 @@ public:
     void setRatioMode(std::uint32_t ratio) override;
     void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) override;
     void saveHistoryFrame() override;
+    void handleNetworkActiveNotification() override;
     void requestFrameData();
 
     // ---- SPXCameraToastMenuAppliable ----

@@ -49,6 +49,8 @@ public:
     virtual void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) { (void)orientation, (void)ratio; }
     // The shutter was pressed with a frame applied, outside split shooting.
     virtual void saveHistoryFrame() {}
+    // Back in the foreground: the strip reloaded and the catalogue asked for again.
+    virtual void handleNetworkActiveNotification() {}
     // Opens the full frame list where the state says (the camera's shop button and the router).
     virtual void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) { (void)animated, (void)state; }
 
