@@ -115,7 +115,11 @@ struct URLLoader::Transfer {
         curl_easy_setopt(handle, CURLOPT_URL, urlText.c_str());
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        // A request that asks for the identity encoding gets the body as the server sent it
+        // (its own header goes out and nothing is decoded); every other request offers gzip
+        // and deflate and receives the decoded body.
+        const auto encoding = request.valueForHTTPHeaderField("Accept-Encoding");
+        if (!(encoding && *encoding == "identity")) curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         // Certificate and host name checks are always on; a configured bundle may only replace
         // the authorities trusted (for local test servers).
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);

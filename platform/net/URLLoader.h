@@ -46,7 +46,7 @@ public:
 // each redirect asked of the client (at most 16 redirects, then kURLErrorHTTPTooManyRedirects),
 // stored cookies sent and answered ones stored, the request's time-out as the longest silence
 // allowed (connecting included; kURLErrorTimedOut), bodies from bytes or streams with the bytes
-// sent reported, gzip and deflate answers decoded, HTTPS with the certificate and host name
+// sent reported, gzip and deflate answers decoded (not for a request whose Accept-Encoding is "identity": its body comes as sent), HTTPS with the certificate and host name
 // always checked, transfer failures as the phone's URL-loading errors. A redirect answer
 // (301, 302, 303, 307, 308 with a Location) is not delivered unless the client refuses to follow
 // it; 301, 302 and 303 turn a POST (303: anything but HEAD) into a GET without body, 307 and 308

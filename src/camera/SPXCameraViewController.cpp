@@ -30,6 +30,7 @@
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/Transaction.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/foundation/Log.h"
@@ -737,6 +738,12 @@ void SPXCameraViewController::willEnterForegroundNotification() {
     if (!SPXUtility::isCameraSupport()) enableButtons(true);
     showShutter_animated_isToForce(true, false, true);
     requestStampDataAfterDelay(0.3);
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) {
+        std::weak_ptr<SPXLiveFrameControllerContract> weakFrame = frame;
+        platform::dispatch::RunLoop::main().performAfterDelay(frame.get(), "handleNetworkActiveNotification", [weakFrame] {
+            if (auto alive = weakFrame.lock()) alive->handleNetworkActiveNotification();
+        }, 0.5);
+    }
     requestCheckNewMarkAfterDelay(2.0);
 }
 
@@ -1239,6 +1246,7 @@ void SPXCameraViewController::setRatioModeToNext() {
     statusManager_->setPrevCameraRatio(r);
     statusManager_->setCameraRatio(next);
     SPXSettings::setRatioMode_isSync(next, true);
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr) frame->setRatioMode(next);
 }
 
 void SPXCameraViewController::processAfterChangeRatio() {
@@ -1574,6 +1582,8 @@ void SPXCameraViewController::handleReceiveAccelerationData(const platform::syst
 
 void SPXCameraViewController::didChangeOrientation(int orientation) {
     rotateAllMenuView(orientation);
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr)
+        frame->handleOrientationChange_ratioMode(orientation, statusManager_->cameraRatio());
     if (auto stamp = liveController_ ? liveController_->liveStampController() : nullptr) stamp->stickerCanvasSetOrientation(orientation);
 }
 
@@ -1627,6 +1637,8 @@ void SPXCameraViewController::takePictureAction() {
     updateUseLiveFilter();
     cameraCaptureOn_ = true;
     if (statusManager_->isFirstShoot()) statusManager_->setSplitshootStartOrientation(statusManager_->currentDeviceOrientation());
+    if (auto frame = liveController_ ? liveController_->liveFrameController() : nullptr; frame && frame->isFrameEdited() && !split)
+        frame->saveHistoryFrame();
 
     auto info = std::make_shared<SPXCameraShootInfo>();
     info->setShootIndex(i);
@@ -1923,6 +1935,24 @@ SPXCameraViewController::ImagePtr SPXCameraViewController::getDecoratedImage_vig
     const Rect preview = liveFilterView_ ? liveFilterView_->frame() : Rect();
     const Size fit = vr.size.height > 0 ? SPXMath::maxSizeInSize_innerRatio(preview.size, vr.size.width / vr.size.height * 0.75f)
                                         : Size();
+    // The frame over the photo, its view centred on the kept part (never in split shooting).
+    auto frame = liveController_ ? liveController_->liveFrameController() : nullptr;
+    if (frame && frame->isFrameEdited() && !statusManager_->isSplitShootMode() && fit.width > 0 && fit.height > 0) {
+        auto overlay = frame->frameImageView();
+        auto snapshot = overlay ? platform::ui::RenderSnapshot::capture(*overlay->layer()) : nullptr;
+        if (snapshot) {
+            const float fx = W / fit.width, fy = H / fit.height;
+            const Size size = overlay->frame().size;
+            context->saveGState();
+            context->setInterpolationQuality(platform::graphics::InterpolationQuality::High);
+            context->translateCTM(0, H);
+            context->scaleCTM(1, -1);
+            context->scaleCTM(fx, fy);
+            context->translateCTM((W / fx - size.width) / 2, (H / fy - size.height) / 2);
+            snapshot->render(*context);
+            context->restoreGState();
+        }
+    }
     auto stamp = liveController_ ? liveController_->liveStampController() : nullptr;
     if (stamp && stamp->stickerCanvasLayersCount() > 0 && fit.width > 0 && fit.height > 0) {
         if (auto canvas = stamp->stickerCanvas()) {

@@ -20,6 +20,7 @@
 #include "filters/SPXStaticFilterControllerContract.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
+#include "frames/SPXPostFrameCell.h"
 #include "frames/SPXStaticFrameControllerContract.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -75,6 +76,7 @@ SPXStaticController::~SPXStaticController() {
 
 void SPXStaticController::init(const std::shared_ptr<SPXImageEditContext>& context) {
     auto self = std::static_pointer_cast<SPXStaticController>(shared_from_this());
+    SPXLiveFrameModeFlag() = false;  // the frame strip's explain text takes the editor's colours
     editContext_ = context;
     if (isCollage()) {
         collageController_ = makeTool<SPXCollageControllerContract>(context, self);

@@ -4,16 +4,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-// Told on the main queue which picture and colours stand for the newest frame pack.
+class SPXCamFrameSection;
+
+// What the new-mark check tells its caller: the new packs by category index (on the checking
+// thread, check-all only), each category's new packs and the first new pack's picture and
+// colours (on the main queue).
 class SPXCamFrameListDelegate {
 public:
     virtual ~SPXCamFrameListDelegate() = default;
+    using SectionList = std::vector<std::shared_ptr<SPXCamFrameSection>>;
+    virtual void updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) { (void)newMarkList; }
+    virtual void updateNewmarkFrame_categoryIndex(const SectionList& sections, std::int32_t categoryIndex) {
+        (void)sections, (void)categoryIndex;
+    }
     virtual void updateNewmarkFrame_backgroundColor_endBackgroundColor(const std::optional<std::string>& url,
-                                                                       std::uint32_t color, std::uint32_t endColor) = 0;
+                                                                       std::uint32_t color, std::uint32_t endColor) {
+        (void)url, (void)color, (void)endColor;
+    }
 };
 
 // SPXCamFrameListV4: hasUpdatedFrameWithDelegate:checkAll: answers 1 (a new pack in the shop

@@ -8,6 +8,8 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXCatalogueCoding.h"
 #include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "frames/SPXFrameSectionStateManager.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXClient.h"
 #include "platform/foundation/CodableRegistry.h"
@@ -204,10 +206,39 @@ std::vector<URL> supportingURLs(const SPXCamFrameV4& frame, bool thumbnail) {
     return urls;
 }
 
+// The parts one photo of (width x height) needs at one ratio.
+std::vector<URL> supportingURLsForPhoto(const SPXCamFrameV4& frame, int ratio, float width, float height, bool thumbnail) {
+    std::vector<URL> urls;
+    auto add = [&](const std::optional<URL>& url) {
+        if (url) urls.push_back(*url);
+    };
+    if (frame.stickerList)
+        for (const auto& sticker : *frame.stickerList) add(frame.stickerURL(sticker->name.value_or(""), thumbnail));
+    if (frame.renderingType == kRenderingAttach) {
+        const bool sides = ratio == SPXFrameImageRatioHorizontal ||
+                           (ratio != SPXFrameImageRatioVertical && width > height);
+        const bool ends = ratio == SPXFrameImageRatioVertical ||
+                          (ratio != SPXFrameImageRatioHorizontal && height > width);
+        if (sides)
+            for (const char* side : {"left", "right"}) add(frame.attachURL(side, ratio, thumbnail));
+        else if (ends)
+            for (const char* side : {"bottom", "top"}) add(frame.attachURL(side, ratio, thumbnail));
+    }
+    if (frame.renderingType == kRenderingNinePatchAndPattern)
+        for (const char* side : {"left", "right", "top", "bottom"}) add(frame.patternURL(side, thumbnail));
+    return urls;
+}
+
 }  // namespace
 
 std::vector<URL> SPXCamFrameV4::frameSupportingOriginalImageUrls() const { return supportingURLs(*this, false); }
 std::vector<URL> SPXCamFrameV4::frameSupportingThumbImageUrls() const { return supportingURLs(*this, true); }
+std::vector<URL> SPXCamFrameV4::frameSupportingOriginalImageUrls_size(int ratio, float width, float height) const {
+    return supportingURLsForPhoto(*this, ratio, width, height, false);
+}
+std::vector<URL> SPXCamFrameV4::frameSupportingThumbImageUrls_size(int ratio, float width, float height) const {
+    return supportingURLsForPhoto(*this, ratio, width, height, true);
+}
 
 std::vector<URL> SPXCamFrameV4::cachedImageURLs() const {
     std::vector<URL> urls;
@@ -613,4 +644,36 @@ void SPXCamFrameModels::registerClasses() {
             return detail;
         });
     });
+}
+
+// ---- Catalogue queries ----
+
+int SPXCamFrameListV4::getFrameCategoryIndex(std::string_view categoryId) {
+    const int index = categoryIndexFromId(categoryId);
+    return index < 0 ? 0 : index;
+}
+
+std::shared_ptr<SPXCamFrameV4> SPXCamFrameListV4::getFrameWithName(const std::string& name) {
+    auto store = SPXPostDecoList::sharedObject();
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    for (const auto& category : store->frameCategoryArray()) {
+        if (!category) continue;
+        for (const auto& section : category->sectionList) {
+            if (!section) continue;
+            const SPXCamFrameSection::FrameList* frames = nullptr;
+            std::shared_ptr<SPXCamFrameSectionDetail> detail;
+            if (section->downloadType == 1) {
+                auto state = states->sectionStateInfo(section->sectionId);
+                if (!state || state->downloadStatus != SPXSectionDownloadStatusDownloaded || state->isWaitingForConfirmation()) continue;
+                detail = store->frameSectionDetailInfo(section->sectionId);
+                if (detail) frames = &detail->frameList;
+            } else if (section->frameList) {
+                frames = &*section->frameList;
+            }
+            if (!frames) continue;
+            for (const auto& frame : *frames)
+                if (frame && frame->name && *frame->name == name) return frame;
+        }
+    }
+    return nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,7 +19,10 @@
 
 namespace platform::foundation {
 class DateFormatter;
-}
+class Calendar;
+struct DateComponents;
+}  // namespace platform::foundation
+class SPXCamFrameListDelegate;
 
 // Rules shared by these models:
 // - URLs are "<resource base>/frame/<pack id>/<frame name>_<part>.png" (banners ".jpg").
@@ -102,6 +106,12 @@ public:
     // NINE_PATCH_AND_PATTERN the four pattern parts; and the same as thumbnails.
     std::vector<platform::foundation::URL> frameSupportingOriginalImageUrls() const;
     std::vector<platform::foundation::URL> frameSupportingThumbImageUrls() const;
+    // The parts one photo of width x height needs at a ratio: the stickers; for ATTACH left and
+    // right (ratio 2, or a wide photo at another ratio but 1) or bottom and top (ratio 1, or a
+    // tall photo), at the ratio given, none for a square photo; for NINE_PATCH_AND_PATTERN the
+    // four pattern parts.
+    std::vector<platform::foundation::URL> frameSupportingOriginalImageUrls_size(int ratio, float width, float height) const;
+    std::vector<platform::foundation::URL> frameSupportingThumbImageUrls_size(int ratio, float width, float height) const;
     std::optional<platform::foundation::URL> stickerURL(const std::string& sticker, bool thumbnail) const;
     // side: "left", "right", "top" or "bottom".
     std::optional<platform::foundation::URL> attachURL(std::string_view side, int ratio, bool thumbnail) const;
@@ -202,6 +212,25 @@ public:
 
     // The slot of an id, -1 when none.
     static int categoryIndexFromId(std::string_view categoryId);
+    // The slot of an id, 0 ("SHOP") when none.
+    static int getFrameCategoryIndex(std::string_view categoryId);
+    // The first usable frame of that name in the catalogue store's catalogue: automatic packs'
+    // frames, and downloaded manual packs' detail frames unless the pack awaits expiry
+    // confirmation; representative frames are not searched. Walks a copy of the category list.
+    static std::shared_ptr<SPXCamFrameV4> getFrameWithName(const std::string& name);
+    // New packs: a new-mark date that has come, at most the given components (14 days) past the
+    // end of its day, not seen since that date, neither downloaded nor hidden. The catalogue-wide
+    // check answers 1 (SHOP has one), 2 (another category has one) or 0; without checkAll it
+    // stops at the first category with news. Packs are listed for the delegate only.
+    static int hasUpdatedFrameWithDelegate_checkAll(std::weak_ptr<SPXCamFrameListDelegate> delegate, bool checkAll);
+    static int hasUpdatedFrame() { return hasUpdatedFrameWithDelegate_checkAll({}, false); }
+    static bool hasUpdatedFrameWithDelegate_frameCategory_newMarkFrameList_calendar_dateComponents(
+        std::weak_ptr<SPXCamFrameListDelegate> delegate, const SPXCamFrameCategory& category,
+        std::map<std::uint32_t, std::vector<std::shared_ptr<SPXCamFrameSection>>>* newMarkList,
+        const platform::foundation::Calendar& calendar, const platform::foundation::DateComponents& components);
+    static bool hasUpdatedFrame(const SPXCamFrameCategory& category);
+    // Fills the catalogue's new-mark slots (home's shop tile, the camera's mark).
+    static void fillSlot();
     // Replaces every held category whose id equals a new category with packs; YES when any was.
     bool updateCategory(const SPXCamFrameListV4& other);
     const std::vector<std::shared_ptr<SPXCamFrameCategory>>& categoryList() const { return categoryList_; }

@@ -18,10 +18,18 @@ class ViewController;
 class SPXCameraStatusManager;
 class SPXLiveStampControllerContract;
 
-// What the frame controller tells the camera screen (its methods come with the controller).
+// What the frame controller tells the camera screen (main thread).
 class SPXLiveFrameControllerDelegate {
 public:
     virtual ~SPXLiveFrameControllerDelegate() = default;
+    // A frame came back from the frame list while the frame menu was closed: open it.
+    virtual void handleLiveFrameButton() {}
+    virtual void liveFrameControllerWillAppearMenu() {}
+    virtual void liveFrameControllerWillDisAppearMenu() {}
+    virtual void liveFrameController_willShowDetailMenu(bool show) { (void)show; }
+    virtual void liveFrameController_didShowDetailMenu(bool show) { (void)show; }
+    // A frame was applied or removed.
+    virtual void liveFrameControllerDidChangeStatus() {}
 };
 
 class SPXLiveFrameControllerContract : public platform::foundation::Object {
@@ -36,6 +44,13 @@ public:
     virtual void removeFrameThumbCache() = 0;
     // The frame menu takes the stamp controller's menu as its stamp delegate.
     virtual void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>& stamp) = 0;
+    // The camera's ratio (0 1:1, 1 3:4, 2 9:16) and device orientation (1-4) changed.
+    virtual void setRatioMode(std::uint32_t ratio) { (void)ratio; }
+    virtual void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) { (void)orientation, (void)ratio; }
+    // The shutter was pressed with a frame applied, outside split shooting.
+    virtual void saveHistoryFrame() {}
+    // Back in the foreground: the strip reloaded and the catalogue asked for again.
+    virtual void handleNetworkActiveNotification() {}
     // Opens the full frame list where the state says (the camera's shop button and the router).
     virtual void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) { (void)animated, (void)state; }
 

@@ -173,6 +173,7 @@ std::optional<ResponseMode> responseModeNamed(std::string_view name) {
         {"gzip", ResponseMode::Gzip},             {"badGzip", ResponseMode::BadGzip},
         {"short", ResponseMode::ShortBody},       {"long", ResponseMode::LongBody},
         {"trickle", ResponseMode::Trickle},       {"status", ResponseMode::Status},
+        {"chunked", ResponseMode::Chunked},
     };
     const auto found = kNames.find(name);
     if (found == kNames.end()) return std::nullopt;
@@ -469,6 +470,16 @@ struct ContentServer::Impl {
                                                   sink.write(shared->data() + offset, std::min(piece, shared->size() - offset));
                                                   return true;
                                               });
+                return 200;
+            }
+            case ResponseMode::Chunked: {
+                auto shared = std::make_shared<std::string>(std::move(body));
+                response.status = 200;
+                response.set_chunked_content_provider(content->contentType, [shared](size_t offset, httplib::DataSink& sink) {
+                    if (offset < shared->size()) sink.write(shared->data() + offset, shared->size() - offset);
+                    else sink.done();
+                    return true;
+                });
                 return 200;
             }
             case ResponseMode::Status:

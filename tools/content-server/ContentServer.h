@@ -31,6 +31,7 @@ enum class ResponseMode {
     LongBody,      // ["long"] announces half the content's length, sends all of it, then closes
     Trickle,       // ["trickle"] the content in ten pieces, `delayMs` apart
     Status,        // ["status"] the content as usual, with `status` (200 unless set)
+    Chunked,       // ["chunked"] the content in chunked transfer encoding, no Content-Length
 };
 
 struct ModeSettings {

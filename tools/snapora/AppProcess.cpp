@@ -31,6 +31,9 @@
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXLiveFrameController.h"
+#include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
 #include "editor/SPXBoardSelectionViewController.h"
@@ -390,6 +393,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStore::fillSlot();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
+    SPXStaticFrameController::fillStartupSlot();
+    SPXLiveFrameController::fillStartupSlot();
+    SPXCamFrameListV4::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();
     observeApplication();

@@ -40,6 +40,7 @@ std::vector<Stage> allStages() {
         {"stickers", stageStickers},
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
+        {"frames", stageFrames},
         {"crop", stageCrop},
         {"text", stageText},
         {"beauty-engine", stageBeautyEngine},

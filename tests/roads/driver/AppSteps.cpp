@@ -107,13 +107,12 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXLiveFrameController", "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
-    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
-    "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
-    "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
-    "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
+    "SPXBrushDrawingCanvas", "SPXCollageGridCanvas", "SPXCollageFreeCanvas",
+    "SPXPostBrushStampViewController", "SPXExpiredItemCell", "SPXStampShopController",
+    "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostBrushHistory",
+    "SPXPostFrameTableViewController", "SPXFrameDownloadViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
-    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
+    "VomoAdapter", "SPXVomoClient", "SPXBrushSectionStateManager", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

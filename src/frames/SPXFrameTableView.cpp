@@ -1,0 +1,777 @@
+#include "frames/SPXFrameTableView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "decorations/SPXPostDecoList.h"
+#include "foundation/NSArraySPXAdditions.h"
+#include "foundation/SPXStateManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameClickableButton.h"
+#include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXImageFrameHelper.h"
+#include "frames/SPXPostFrameCell.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXSkinManager+Frames.h"
+#include "net/SPXReachability.h"
+#include "platform/graphics/Color.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Transform3D.h"
+
+using platform::graphics::AffineTransform;
+using platform::ui::GestureRecognizer;
+using platform::ui::ImageView;
+using platform::ui::IndexPath;
+using NSArraySPXAdditions::checkObjectAtIndex;
+
+namespace {
+
+constexpr float kQuarterTurn = static_cast<float>(M_PI / 2);
+constexpr const char* kCellIds[7][4] = {
+    {"__kCamFrameHistoryDividerCellID__", "__kCamFrameHistoryShopCellID__", "__kCamFrameHistoryEmptyExplainCellID__",
+     "__kCamFrameHistoryCellID__"},
+    {"__kCamFrameShopDividerCellID__", "__kCamFrameShopShopCellID__", "", ""},
+    {"", "", "", ""},
+    {"__kCamFrameSponsorDivderCellID__", "__kCamFrameSponsorShopCellID__", "__kCamFrameSponsorNetworkErrorExplainCellID__",
+     "__kCamFrameSponsorCellID__"},
+    {"__kCamFrameSimpleDivderCellID__", "__kCamFrameSimpleShopCellID__", "__kCamFrameSimpleNetworkErrorExplainCellID__",
+     "__kCamFrameSimpleCellID__"},
+    {"__kCamFramePatternDivderCellID__", "__kCamFramePatternShopCellID__", "__kCamFramePatternNetworkErrorExplainCellID__",
+     "__kCamFramePatternCellID__"},
+    {"__kCamFrameShapeDivderCellID__", "__kCamFrameShapeShopCellID__", "__kCamFrameShapeNetworkErrorExplainCellID__",
+     "__kCamFrameShapeCellID__"},
+};
+enum CellKind { kDivider = 0, kHead = 1, kExplain = 2, kFrame = 3 };
+
+std::shared_ptr<SPXFrameSectionStateManager> states() { return SPXFrameSectionStateManager::sharedObject(); }
+
+bool isDownloaded(const SPXFrameSectionState& state) { return state.downloadStatus == SPXSectionDownloadStatusDownloaded; }
+
+}  // namespace
+
+std::string SPXFrameTableViewIndexPath::description() const {
+    return "categoryIndex:" + std::to_string(categoryIndex) + ", sectionInCategory:" + std::to_string(sectionInCategory) +
+           ", frameTabIndex:" + std::to_string(frameTabIndex);
+}
+
+// ---- Construction ----
+
+SPXFrameTableView::SPXFrameTableView(const Rect& frame, std::weak_ptr<SPXFrameTableViewDelegate> delegate,
+                                     const std::shared_ptr<SPXFrameEffectManager>& effects)
+    : TableView(frame, platform::ui::TableViewStyle::Grouped), frameDelegate_(std::move(delegate)), frameEffectManager_(effects) {}
+
+SPXFrameTableView::~SPXFrameTableView() = default;
+
+void SPXFrameTableView::init(const Rect& frame) {
+    SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+    setBackgroundView(nullptr);
+    setSeparatorColor(platform::graphics::Color::clear());
+    setSeparatorStyle(platform::ui::TableViewCellSeparatorStyle::None);
+    states()->resetFrameSelectedRow();
+    setScrollIndicatorInsets({0, 0, 0, 90});
+    setFrame(frame);
+    auto self = std::static_pointer_cast<SPXFrameTableView>(shared_from_this());
+    setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
+    setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
+    setBackgroundColor(platform::graphics::Color::clear());
+    setShowsHorizontalScrollIndicator(false);
+    setShowsVerticalScrollIndicator(false);
+
+    for (std::int32_t tab : {1, 3, 4, 5, 6}) updateTableList(tab);
+    remakeFrameCategoryArray();
+    showingFrameCategory_ = getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    if (showingFrameCategory_ == 0) showingFrameCategory_ = getCategoryIndexForCategoryType(SPXFrameTabIndexShop);
+
+    // The no-frame header: the photo without frame, with the select mark while nothing is chosen.
+    const CGFloat stripHeight = frame.size.height;
+    originalThumbnailView_ = std::make_shared<platform::ui::View>(Rect(0, 0, 65, 77));
+    auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
+    auto weak = std::weak_ptr<SPXFrameTableView>(self);
+    tap->addTarget_action(self, "didTapOriginalThumbnail:", [weak](GestureRecognizer& recognizer) {
+        auto strip = weak.lock();
+        if (!strip) return;
+        if (auto delegate = strip->frameDelegate()) delegate->tableView_didTapOriginalThumbnailView(*strip, &recognizer);
+    });
+    originalThumbnailView_->addGestureRecognizer(tap);
+    originalThumbnailImageView_ = std::make_shared<ImageView>(Rect((stripHeight - 65) / 2, 12, 65, 65));
+    originalThumbnailImageView_->layer()->setTransform(platform::ui::Transform3D::makeRotation(kQuarterTurn));
+    originalThumbnailImageView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    originalThumbnailImageView_->setTag(100);
+    originalThumbnailView_->addSubview(originalThumbnailImageView_);
+    originalSelectMark_ = std::make_shared<ImageView>(Rect(23.5f, -12, 18, 11));
+    originalSelectMark_->setTag(101);
+    SPXSkinManager::setEditFrameFrameListScrollViewSelectedMark(originalSelectMark_);
+    originalThumbnailImageView_->addSubview(originalSelectMark_);
+    setTableHeaderView(originalThumbnailView_);
+}
+
+void SPXFrameTableView::setFrame(const Rect& frame) {
+    // The table's own box is the screen box turned: same centre, sides swapped.
+    const CGFloat x = frame.origin.x, y = frame.origin.y, w = frame.size.width, h = frame.size.height;
+    setTransform(AffineTransform::identity());
+    TableView::setFrame(Rect{x + (w - h) / 2, y + (h - w) / 2, h, w});
+    setTransform(AffineTransform::makeRotation(-kQuarterTurn));
+}
+
+bool SPXFrameTableView::touchesShouldCancelInContentView(platform::ui::View&) { return true; }
+
+// ---- No-frame thumbnail and selection ----
+
+void SPXFrameTableView::setOriginalThumbnail(const std::shared_ptr<platform::graphics::Image>& image) {
+    originalThumbnail_ = image;
+    if (originalThumbnailImageView_) originalThumbnailImageView_->setImage(image);
+    if (originalSelectMark_) originalSelectMark_->setFrame(Rect(23.5f, -12, 18, 11));
+}
+
+void SPXFrameTableView::setOriginalThumbnailSelectMarkHidden(bool hidden) {
+    if (originalSelectMark_) originalSelectMark_->setHidden(hidden);
+}
+
+void SPXFrameTableView::setSelectedFrameIndex(std::int32_t index) {
+    selectedFrameIndex_ = index;
+    setOriginalThumbnailSelectMarkHidden(index != -1);
+}
+
+std::optional<IndexPath> SPXFrameTableView::indexPathForSelectedFrame() {
+    if (selectedFrameIndex_ == -1) return std::nullopt;
+    return getIndexPathWithCategory_section_row(selectedFrameCategory_, selectedFrameSection_, selectedFrameIndex_);
+}
+
+IndexPath SPXFrameTableView::indexPathForFoldedSectionOfSelectedFrame() {
+    return getIndexPathWithCategory_section_row(selectedFrameCategory_, selectedFrameSection_, 0);
+}
+
+void SPXFrameTableView::selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
+                                                                     platform::ui::TableViewScrollPosition position) {
+    std::optional<IndexPath> path = indexPath;
+    if (path && path->row() >= tableView_numberOfRowsInSection(*this, path->section())) path = indexPathForFoldedSectionOfSelectedFrame();
+    selectedIndexPathOnScreen_ = path;
+    TableView::selectRowAtIndexPath_animated_scrollPosition(path, animated, position);
+}
+
+void SPXFrameTableView::saveHistoryFrame() {
+    if (selectedFrameCategory_ == -1 || !selectedIndexPathOnScreen_) return;
+    const std::int32_t position = categoryIndexAtTableSection(selectedIndexPathOnScreen_->section());
+    const std::int32_t section = getSectionOfCategoryAtTableSection(selectedIndexPathOnScreen_->section());
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(position);
+    bool usable = true;
+    if (tab != SPXFrameTabIndexHistory) {
+        const SectionList* list = listOfTab(tab);
+        auto pack = list && section >= 2 ? checkObjectAtIndex(*list, static_cast<std::size_t>(section - 2)) : nullptr;
+        if (!pack) return;
+        auto state = states()->sectionStateInfo(pack->sectionId);
+        usable = pack->downloadType == 0 || (state && isDownloaded(*state));
+    }
+    if (!usable) return;
+    if (auto item = getFrameItem_indexPath_foldCheck(tab, IndexPath(section, selectedFrameIndex_), false)) {
+        SPXPostFrameHistory::sharedHistory()->addFrame(item);
+        if (tab == SPXFrameTabIndexHistory) {
+            states()->sectionStateInfo(kHistorySectionId)->selectedRow = 0;
+            setSelectedFrameIndex(0);
+        }
+    }
+    remakeFrameCategoryArray();
+}
+
+// ---- Layout model ----
+
+SPXFrameTableView::SectionList* SPXFrameTableView::listOfTab(std::int32_t tab) {
+    return const_cast<SectionList*>(static_cast<const SPXFrameTableView*>(this)->listOfTab(tab));
+}
+
+const SPXFrameTableView::SectionList* SPXFrameTableView::listOfTab(std::int32_t tab) const {
+    switch (tab) {
+        case SPXFrameTabIndexShop: return &shopFrameSectionList_;
+        case SPXFrameTabIndexSponsor: return &sponsorFrameSectionList_;
+        case SPXFrameTabIndexSimple: return &simpleFrameSectionList_;
+        case SPXFrameTabIndexPattern: return &patternFrameSectionList_;
+        case SPXFrameTabIndexShape: return &shapeFrameSectionList_;
+        default: return nullptr;
+    }
+}
+
+bool& SPXFrameTableView::updateFlagOfTab(std::int32_t tab) {
+    switch (tab) {
+        case SPXFrameTabIndexShop: return isShopTableUpdate_;
+        case SPXFrameTabIndexSponsor: return isSponsorTableUpdate_;
+        case SPXFrameTabIndexSimple: return isSimpleTableUpdate_;
+        case SPXFrameTabIndexPattern: return isPatternTableUpdate_;
+        default: return isShapeTableUpdate_;
+    }
+}
+
+std::vector<SPXFrameTableView::FramePtr> SPXFrameTableView::historyList() const {
+    return SPXPostFrameHistory::sharedHistory()->frameHistoryList();
+}
+
+std::vector<SPXFrameTableView::FramePtr> SPXFrameTableView::framesOfSection(const SPXCamFrameSection& section,
+                                                                            const SPXFrameSectionState& state) {
+    if (section.downloadType == 1 && isDownloaded(state)) {
+        auto detail = SPXPostDecoList::sharedObject()->frameSectionDetailInfo(section.sectionId);
+        return detail ? detail->frameList : std::vector<FramePtr>{};
+    }
+    return section.frameList.value_or(std::vector<FramePtr>{});
+}
+
+std::int32_t SPXFrameTableView::getFrameTabIndexWithCategoryIndex(std::int32_t position) const {
+    if (position < 0 || position >= static_cast<std::int32_t>(frameCategoryArray_.size())) return 0;
+    return frameCategoryArray_[static_cast<std::size_t>(position)];
+}
+
+std::int32_t SPXFrameTableView::getCategoryIndexForCategoryType(std::int32_t tab) const {
+    const auto found = std::find(frameCategoryArray_.begin(), frameCategoryArray_.end(), tab);
+    return static_cast<std::int32_t>(found - frameCategoryArray_.begin());
+}
+
+bool SPXFrameTableView::isDisplayFrameCategory(std::int32_t tab) const {
+    return std::find(frameCategoryArray_.begin(), frameCategoryArray_.end(), tab) != frameCategoryArray_.end();
+}
+
+const SPXFrameTableView::SectionList* SPXFrameTableView::getFrameSectionListWithFrameTabIndex(std::int32_t tab) const {
+    return listOfTab(tab);
+}
+
+void SPXFrameTableView::updateTableList(std::int32_t tab) {
+    SectionList* list = listOfTab(tab);
+    if (!list) return;
+    list->clear();
+    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
+    if (!category || tab == SPXFrameTabIndexShop) return;
+    SectionList unplaced;
+    std::multimap<int, SectionPtr> placed;  // equal saved rows keep catalogue order
+    for (const auto& pack : category->sectionList) {
+        if (!pack || pack->hideOnList) continue;
+        auto state = states()->sectionStateInfo(pack->sectionId);
+        if (!state || state->sectionRow == -1) unplaced.push_back(pack);
+        else placed.emplace(state->sectionRow, pack);
+    }
+    *list = unplaced;
+    for (const auto& [row, pack] : placed) list->push_back(pack);
+}
+
+std::uint32_t SPXFrameTableView::getDisplayStatusOfFrameCategory(std::int32_t tab) const {
+    if (tab == SPXFrameTabIndexShop) return 0;
+    if (tab == SPXFrameTabIndexHistory) return historyList().empty() ? 1 : 0;
+    if (SPXPostDecoList::sharedObject()->isFrameDataLoaded()) {
+        if (const SectionList* list = listOfTab(tab))
+            for (const auto& pack : *list) {
+                auto state = states()->sectionStateInfo(pack->sectionId);
+                if (pack->downloadType == 0 && pack->frameList && !pack->frameList->empty()) return 0;
+                if (pack->downloadType == 1 && state && isDownloaded(*state)) return 0;
+            }
+        return 1;
+    }
+    return SPXReachability::sharedSPXReachability()->m_connect() ? 1 : 2;
+}
+
+bool SPXFrameTableView::showFrameSectionList(std::int32_t tab) const {
+    if (tab == SPXFrameTabIndexSimple) return true;
+    return getDisplayStatusOfFrameCategory(tab) == 0;
+}
+
+bool SPXFrameTableView::searchCategory_withSectionId(std::int32_t tab, std::int64_t sectionId) const {
+    const SectionList* list = listOfTab(tab);
+    if (!list) return false;
+    return std::any_of(list->begin(), list->end(), [&](const SectionPtr& pack) { return pack && pack->sectionId == sectionId; });
+}
+
+void SPXFrameTableView::remakeFrameCategoryArray() {
+    preFrameCategoryArray_ = frameCategoryArray_;
+    frameCategoryArray_.clear();
+    tableIndexPathMapping_.clear();
+    for (std::int32_t tab : {1, 3, 4, 5, 6}) {
+        bool& flag = updateFlagOfTab(tab);
+        if (flag) {
+            updateTableList(tab);
+            flag = false;
+        }
+    }
+    for (std::int32_t tab : {0, 1, 3, 4, 5, 6})
+        if (showFrameSectionList(tab)) frameCategoryArray_.push_back(tab);
+    remakeTableIndexPath();
+    arrangeFrameCategoryIndex();
+}
+
+void SPXFrameTableView::remakeTableIndexPath() {
+    tableIndexPathMapping_.clear();
+    for (std::size_t p = 0; p < frameCategoryArray_.size(); ++p) {
+        const std::int32_t tab = frameCategoryArray_[p];
+        const SectionList* list = listOfTab(tab);
+        const std::size_t count = tab == SPXFrameTabIndexHistory ? 3 : (list ? list->size() : 0) + 2;
+        for (std::size_t j = 0; j < count; ++j)
+            tableIndexPathMapping_.push_back({static_cast<std::int32_t>(p), static_cast<std::int32_t>(j), tab});
+    }
+}
+
+void SPXFrameTableView::arrangeFrameCategoryIndex() {
+    if (preFrameCategoryArray_.empty()) return;
+    auto repoint = [&](std::int32_t old, std::int32_t gone) {
+        if (old < 0 || old >= static_cast<std::int32_t>(preFrameCategoryArray_.size())) return gone;
+        const std::int32_t tab = preFrameCategoryArray_[static_cast<std::size_t>(old)];
+        const auto found = std::find(frameCategoryArray_.begin(), frameCategoryArray_.end(), tab);
+        if (found == frameCategoryArray_.end()) return gone;
+        return static_cast<std::int32_t>(found - frameCategoryArray_.begin());
+    };
+    showingFrameCategory_ = repoint(showingFrameCategory_, std::max(0, showingFrameCategory_ - 1));
+    if (selectedFrameCategory_ != -1) selectedFrameCategory_ = repoint(selectedFrameCategory_, 0);
+}
+
+std::optional<SPXFrameTableViewIndexPath> SPXFrameTableView::getFrameIndexPathFromTableSection(std::int64_t section) {
+    if (section < 0) return std::nullopt;
+    if (static_cast<std::size_t>(section) >= tableIndexPathMapping_.size()) remakeTableIndexPath();
+    if (static_cast<std::size_t>(section) >= tableIndexPathMapping_.size()) return std::nullopt;
+    return tableIndexPathMapping_[static_cast<std::size_t>(section)];
+}
+
+std::int32_t SPXFrameTableView::categoryIndexAtTableSection(std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    return path ? path->categoryIndex : 0;
+}
+
+std::int32_t SPXFrameTableView::getSectionOfCategoryAtTableSection(std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    return path ? path->sectionInCategory : 0;
+}
+
+IndexPath SPXFrameTableView::getIndexPathWithCategory_section_row(std::int32_t position, std::int32_t sectionInCategory,
+                                                                  std::int64_t row) const {
+    std::int64_t section = sectionInCategory;
+    for (std::int32_t p = 0; p < position && p < static_cast<std::int32_t>(frameCategoryArray_.size()); ++p) {
+        const std::int32_t tab = frameCategoryArray_[static_cast<std::size_t>(p)];
+        const SectionList* list = listOfTab(tab);
+        section += tab == SPXFrameTabIndexHistory ? 3 : static_cast<std::int64_t>(list ? list->size() : 0) + 2;
+    }
+    return IndexPath(section, row);
+}
+
+SPXFrameTableView::StatePtr SPXFrameTableView::getSectionStateWithCategoryIndex_categorySection(std::int32_t position,
+                                                                                              std::int32_t sectionInCategory) {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(position);
+    if (tab == SPXFrameTabIndexHistory) return states()->sectionStateInfo(kHistorySectionId);
+    if (tab == SPXFrameTabIndexShop) return nullptr;
+    const SectionList* list = listOfTab(tab);
+    if (!list || sectionInCategory < 2) return nullptr;
+    auto pack = checkObjectAtIndex(*list, static_cast<std::size_t>(sectionInCategory - 2));
+    return pack ? states()->sectionStateInfo(pack->sectionId) : nullptr;
+}
+
+bool SPXFrameTableView::isSectionFolded(std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    if (!path || path->frameTabIndex == SPXFrameTabIndexShop) return false;
+    auto state = getSectionStateWithCategoryIndex_categorySection(path->categoryIndex, path->sectionInCategory);
+    return state && state->fold;
+}
+
+SPXFrameTableView::FramePtr SPXFrameTableView::getFrameItem_indexPath_foldCheck(std::int32_t tab, const IndexPath& indexPath,
+                                                                                bool foldCheck) {
+    const std::int64_t row = indexPath.row();
+    const std::int64_t section = indexPath.section();
+    if (tab == SPXFrameTabIndexHistory) {
+        const auto history = historyList();
+        auto state = states()->sectionStateInfo(kHistorySectionId);
+        if (foldCheck && state && state->fold) {
+            if (!history.empty() && history.front()->name && history.front()->name == selectedFrameName_) return history.front();
+            if (selectedFrameIndex_ >= 0) return checkObjectAtIndex(history, static_cast<std::size_t>(selectedFrameIndex_));
+        }
+        return row < 0 ? nullptr : checkObjectAtIndex(history, static_cast<std::size_t>(row));
+    }
+    const SectionList* list = listOfTab(tab);
+    if (!list || section < 2) return nullptr;
+    auto pack = checkObjectAtIndex(*list, static_cast<std::size_t>(section - 2));
+    if (!pack) return nullptr;
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    if (!state) return nullptr;
+    if (pack->downloadType == 1 && !isDownloaded(*state)) return pack->representativeFrame;
+    const auto frames = framesOfSection(*pack, *state);
+    if (foldCheck && state->fold) {
+        if (getFrameTabIndexWithCategoryIndex(selectedFrameCategory_) == tab && selectedFrameSection_ == section)
+            state->selectedRow = selectedFrameIndex_;
+        if (state->selectedRow < 0 || state->selectedRow >= static_cast<int>(frames.size())) state->selectedRow = 0;
+        else return checkObjectAtIndex(frames, static_cast<std::size_t>(state->selectedRow));
+    }
+    return row < 0 ? nullptr : checkObjectAtIndex(frames, static_cast<std::size_t>(row));
+}
+
+std::optional<IndexPath> SPXFrameTableView::getIndexPathWithCategoryIndex_frameName(std::int32_t position,
+                                                                                    const std::optional<std::string>& name) {
+    if (position == -1 || !name) return std::nullopt;
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(position);
+    if (tab == SPXFrameTabIndexHistory) {
+        auto state = states()->sectionStateInfo(kHistorySectionId);
+        if (state && state->fold) return IndexPath(2, 0);
+        const auto history = historyList();
+        for (std::size_t i = 0; i < history.size(); ++i)
+            if (history[i] && history[i]->name == name) return IndexPath(2, static_cast<std::int64_t>(i));
+        return std::nullopt;
+    }
+    const SectionList* list = listOfTab(tab);
+    if (!list) return std::nullopt;
+    std::int64_t section = 2;
+    for (const auto& pack : *list) {
+        auto state = states()->sectionStateInfo(pack->sectionId);
+        if (pack->downloadType == 1 && !isDownloaded(*state)) {
+            if (pack->representativeFrame && pack->representativeFrame->name == name) return std::nullopt;
+        } else {
+            const auto frames = framesOfSection(*pack, *state);
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                if (frames[i] && frames[i]->name == name) return IndexPath(section, state->fold ? 0 : static_cast<std::int64_t>(i));
+        }
+        ++section;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SPXFrameTableView::frameNameFromIndexPathRow(const std::optional<IndexPath>& indexPath) {
+    if (!indexPath || indexPath->row() < 0) return std::nullopt;
+    auto path = getFrameIndexPathFromTableSection(indexPath->section());
+    if (!path) return std::nullopt;
+    if (path->frameTabIndex == SPXFrameTabIndexHistory) {
+        const auto history = historyList();
+        if (history.empty() || indexPath->row() >= static_cast<std::int64_t>(history.size())) return std::nullopt;
+    }
+    auto item = getFrameItem_indexPath_foldCheck(path->frameTabIndex, IndexPath(path->sectionInCategory, indexPath->row()), false);
+    return item ? item->name : std::nullopt;
+}
+
+void SPXFrameTableView::remakeFrameCategoryArrayForDownloadComplete(std::int64_t sectionId) {
+    std::int32_t found = 0;
+    for (std::int32_t tab : {3, 4, 5, 6})
+        if (searchCategory_withSectionId(tab, sectionId)) {
+            found = tab;
+            break;
+        }
+    if (found) updateTableList(found);
+    remakeFrameCategoryArray();
+    const std::int32_t position = isDisplayFrameCategory(found) ? getCategoryIndexForCategoryType(found) : found;
+    if (auto delegate = frameDelegate()) delegate->tableView_didChangeFrameCategory_withInit(*this, position, false);
+}
+
+void SPXFrameTableView::setTableUpdate(std::int32_t update) {
+    if (update == 1 || (update >= 3 && update <= 6)) updateFlagOfTab(update) = true;
+    else if (update == 7)
+        for (std::int32_t tab : {1, 3, 4, 5, 6}) updateFlagOfTab(tab) = true;
+}
+
+void SPXFrameTableView::updateSectionListToSetionState(const SectionList& sections) {
+    int row = 0;
+    for (const auto& pack : sections)
+        if (pack) states()->sectionStateInfo(pack->sectionId)->sectionRow = row++;
+    states()->saveFrameSectionState();
+}
+
+void SPXFrameTableView::foldSection(std::int64_t section) {
+    if (section < 0) return;
+    const std::int32_t position = categoryIndexAtTableSection(section);
+    const std::int32_t inCategory = getSectionOfCategoryAtTableSection(section);
+    auto state = getSectionStateWithCategoryIndex_categorySection(position, inCategory);
+    if (!state) return;
+    state->fold = !state->fold;
+    states()->saveFrameSectionState();
+    const bool holdsSelection = position == selectedFrameCategory_ && inCategory == selectedFrameSection_;
+    if (holdsSelection) state->selectedRow = selectedFrameIndex_;
+    const std::set<std::int64_t> only{section};
+    if (state->fold) {
+        reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);
+        if (holdsSelection && selectedFrameName_)
+            selectRowAtIndexPath_animated_scrollPosition(IndexPath(section, 0), false, platform::ui::TableViewScrollPosition::None);
+    } else if (holdsSelection && selectedFrameName_) {
+        reloadData();
+        selectRowAtIndexPath_animated_scrollPosition(getIndexPathWithCategory_section_row(position, inCategory, selectedFrameIndex_),
+                                                     false, platform::ui::TableViewScrollPosition::None);
+    } else {
+        reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);
+    }
+}
+
+void SPXFrameTableView::reloadData() {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
+    if (tab >= 1 && tab <= 6 && listOfTab(tab) && updateFlagOfTab(tab)) {
+        updateTableList(tab);
+        updateFlagOfTab(tab) = false;
+        remakeFrameCategoryArray();
+    }
+    TableView::reloadData();
+}
+
+// ---- Table data source and delegate ----
+
+std::optional<std::int64_t> SPXFrameTableView::numberOfSectionsInTableView(platform::ui::TableView&) {
+    if (tableIndexPathMapping_.empty()) remakeTableIndexPath();
+    return static_cast<std::int64_t>(tableIndexPathMapping_.size());
+}
+
+std::int64_t SPXFrameTableView::tableView_numberOfRowsInSection(platform::ui::TableView&, std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    if (!path) return 0;
+    if (path->sectionInCategory < 2) return 1;
+    if (path->frameTabIndex == SPXFrameTabIndexHistory) {
+        auto state = states()->sectionStateInfo(kHistorySectionId);
+        const auto count = static_cast<std::int64_t>(historyList().size());
+        if (count == 0) return 1;  // the explain cell
+        return state && state->fold ? 1 : count;
+    }
+    const SectionList* list = listOfTab(path->frameTabIndex);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(path->sectionInCategory - 2)) : nullptr;
+    if (!pack) return 0;
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    if (state->fold) return 1;
+    if (pack->downloadType == 0) return static_cast<std::int64_t>(pack->frameList ? pack->frameList->size() : 0);
+    if (isDownloaded(*state)) return state->numberOfItemsInSection();
+    return 0;
+}
+
+std::optional<platform::graphics::CGFloat> SPXFrameTableView::tableView_heightForRowAtIndexPath(platform::ui::TableView&,
+                                                                                            const IndexPath& indexPath) {
+    auto path = getFrameIndexPathFromTableSection(indexPath.section());
+    if (!path) return 0;
+    const CGFloat w = SPXPostFrameCell::calcHeight(frameThumbSize_);
+    if (path->sectionInCategory == 0) return path->categoryIndex == 0 ? 12.0f : 0.0f;
+    if (path->sectionInCategory == 1) return 65.0f;
+    if (path->frameTabIndex == SPXFrameTabIndexHistory) {
+        const auto count = static_cast<std::int64_t>(historyList().size());
+        if (count == 0) return 200.0f;
+        auto state = states()->sectionStateInfo(kHistorySectionId);
+        const bool last = (state && state->fold) || indexPath.row() == count - 1;
+        return last ? w + 4 : w + 9;
+    }
+    const SectionList* list = listOfTab(path->frameTabIndex);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(path->sectionInCategory - 2)) : nullptr;
+    if (!pack) return w + 9;
+    if (pack->downloadType == 1 && pack->representativeFrame) return w + 9;
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    std::int64_t rows = pack->downloadType == 1 && isDownloaded(*state) ? state->numberOfItemsInSection()
+                                                                        : static_cast<std::int64_t>(pack->frameList ? pack->frameList->size() : 0);
+    const std::int64_t lastRow = state->fold ? 0 : rows - 1;
+    return indexPath.row() == lastRow ? w + 4 : w + 9;
+}
+
+std::optional<platform::graphics::CGFloat> SPXFrameTableView::tableView_heightForHeaderInSection(platform::ui::TableView&,
+                                                                                             std::int64_t) {
+    return 0.01f;
+}
+
+std::optional<platform::graphics::CGFloat> SPXFrameTableView::tableView_heightForFooterInSection(platform::ui::TableView&,
+                                                                                             std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    if (!path || path->sectionInCategory < 2 || path->frameTabIndex == SPXFrameTabIndexShop) return 0.01f;
+    if (path->frameTabIndex == SPXFrameTabIndexHistory) return historyList().empty() ? 0.01f : 32.0f;
+    const SectionList* list = listOfTab(path->frameTabIndex);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(path->sectionInCategory - 2)) : nullptr;
+    if (!pack) return 0.01f;
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    return pack->downloadType == 0 || isDownloaded(*state) ? 32.0f : 0.01f;
+}
+
+std::optional<IndexPath> SPXFrameTableView::tableView_willSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& indexPath) {
+    auto cell = cellForRowAtIndexPath(indexPath);
+    if (cell && cell->tag() == kUnselectableTag) return std::nullopt;
+    return indexPath;
+}
+
+void SPXFrameTableView::tableView_didSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& indexPath) {
+    auto path = getFrameIndexPathFromTableSection(indexPath.section());
+    if (!path || path->sectionInCategory < 2) return;
+    selectedIndexPathOnScreen_ = indexPath;
+    selectedFrameCategory_ = path->categoryIndex;
+    selectedFrameSection_ = path->sectionInCategory;
+    setSelectedFrameIndex(static_cast<std::int32_t>(indexPath.row()));
+    if (auto delegate = frameDelegate()) delegate->tableView_didSelectRowAtIndexPath(*this, indexPath);
+}
+
+void SPXFrameTableView::tableView_willDisplayCell_forRowAtIndexPath(platform::ui::TableView&, platform::ui::TableViewCell&,
+                                                                   const IndexPath&) {
+    if (!firstInitDataLoad_) return;
+    firstInitDataLoad_ = false;
+    if (auto delegate = frameDelegate()) delegate->tableView_didChangeFrameCategory_withInit(*this, showingFrameCategory_, true);
+}
+
+void SPXFrameTableView::handleClickableButton(std::int64_t tag) {
+    if (tag > SPXFrameClickableButton::kUnfoldTagBase - 1) return;
+    auto path = getFrameIndexPathFromTableSection(tag);
+    if (!path || path->sectionInCategory == 0) return;
+    const std::int32_t tab = path->frameTabIndex;
+    std::int32_t code = path->sectionInCategory - 2;
+    if (tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop) code = path->sectionInCategory == 1 ? -3 : -2;
+    if (auto delegate = frameDelegate()) delegate->tableView_didSelectCategory_section_sectionId(*this, tab, code, 0);
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellForRowAtIndexPath(platform::ui::TableView&,
+                                                                                               const IndexPath& indexPath) {
+    auto path = getFrameIndexPathFromTableSection(indexPath.section());
+    const std::int32_t tab = path ? path->frameTabIndex : SPXFrameTabIndexSimple;
+    const std::int32_t inCategory = path ? path->sectionInCategory : 2;
+    CellKind kind = kFrame;
+    if (inCategory == 0) kind = kDivider;
+    else if (inCategory == 1) kind = kHead;
+    else if (tab == SPXFrameTabIndexHistory && historyList().empty()) kind = kExplain;
+    else if (tab != SPXFrameTabIndexHistory && getDisplayStatusOfFrameCategory(tab) != 0) kind = kExplain;
+    const std::string identifier = kCellIds[std::clamp(tab, 0, 6)][kind];
+    auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        const Size size = kind == kExplain ? Size(213, 107) : frameThumbSize_;
+        cell = SPXPostFrameCell::create(identifier, size, frameEffectManager_.lock());
+    }
+    cell->setTag(0);
+    for (const auto& hidden : {std::static_pointer_cast<platform::ui::View>(cell->clickableButton()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopButton()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopExplainLabel()),
+                               std::static_pointer_cast<platform::ui::View>(cell->mNewmarkView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->frameDividerImageView())})
+        hidden->setHidden(true);
+    auto button = cell->clickableButton();
+    button->setTag(indexPath.section());
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    button->removeTarget_action_forControlEvents(nullptr, "", platform::ui::kControlEventTouchUpInside);
+    button->addTarget_action_forControlEvents(
+        std::static_pointer_cast<platform::foundation::Object>(shared_from_this()), "handleClickableButton:",
+        [weak](platform::ui::Control& sender, platform::ui::Event*) {
+            auto strip = weak.lock();
+            if (!strip) return;
+            if (sender.tag() >= SPXFrameClickableButton::kUnfoldTagBase) strip->foldSection(sender.tag() - SPXFrameClickableButton::kUnfoldTagBase);
+            else strip->handleClickableButton(sender.tag());
+        },
+        platform::ui::kControlEventTouchUpInside);
+
+    switch (kind) {
+        case kDivider:
+            cell->setFrameCellType(SPXFrameCellTypeDivider);
+            cell->setTag(kUnselectableTag);
+            cell->frameDividerImageView()->setHidden(path && path->categoryIndex == 0);
+            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(nullptr, -1, Size(0, 107), imageFrameHelper_, 12);
+            break;
+        case kHead:
+            cell->setFrameCellType(SPXFrameCellTypeShop);
+            cell->setTag(kUnselectableTag);
+            switch (tab) {
+                case SPXFrameTabIndexHistory: SPXSkinManager::setEditFrameFrameListScrollButtonHistory(cell->shopButton()); break;
+                case SPXFrameTabIndexShop: SPXSkinManager::setEditFrameFrameListScrollButtonShop(cell->shopButton()); break;
+                case SPXFrameTabIndexSponsor: SPXSkinManager::setEditFrameFrameListScrollButtonSponsor(cell->shopButton()); break;
+                case SPXFrameTabIndexSimple: SPXSkinManager::setEditFrameFrameListScrollButtonSimple(cell->shopButton()); break;
+                case SPXFrameTabIndexPattern: SPXSkinManager::setEditFrameFrameListScrollButtonNormal(cell->shopButton()); break;
+                default: SPXSkinManager::setEditFrameFrameListScrollButtonShape(cell->shopButton()); break;
+            }
+            SPXSkinManager::setEditFrameFrameListScrollButtonShopBackground_withColor(cell->shopButton(),
+                                                                                      tab == SPXFrameTabIndexShop ? 10 : 59);
+            cell->shopButton()->setHidden(false);
+            button->setHidden(false);
+            cell->targetImageView()->setImage(nullptr);
+            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(nullptr, -1, Size(53, 53), imageFrameHelper_, 10);
+            break;
+        case kExplain: {
+            cell->setFrameCellType(SPXFrameCellTypeExplain);
+            const char* key = tab == SPXFrameTabIndexHistory            ? "no_use_frame_item"
+                              : getDisplayStatusOfFrameCategory(tab) == 2 ? "Network Error"
+                                                                          : "no_useful_frame_item";
+            cell->shopExplainLabel()->setText(SPXLocalizedString(key));
+            cell->shopExplainLabel()->setHidden(false);
+            button->setHidden(false);
+            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(nullptr, -1, Size(213, 107), imageFrameHelper_, 20);
+            break;
+        }
+        case kFrame: configureFrameRow(cell, tab, indexPath, inCategory); break;
+    }
+    return cell;
+}
+
+void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell>& cell, std::int32_t tab, const IndexPath& indexPath,
+                                          std::int32_t inCategory) {
+    cell->setFrameCellType(SPXFrameCellTypeFrame);
+    bool hasPress = false;
+    for (const auto& recognizer : cell->gestureRecognizers())
+        if (std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(recognizer)) hasPress = true;
+    if (!hasPress) {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+        press->setMinimumPressDuration(0.3);
+        auto weakDelegate = frameDelegate_;
+        press->addTarget_action(std::static_pointer_cast<platform::foundation::Object>(shared_from_this()), "tapFrameThumbLongPress:",
+                                [weakDelegate](GestureRecognizer& recognizer) {
+                                    if (auto delegate = weakDelegate.lock()) delegate->tapFrameThumbLongPress(recognizer);
+                                });
+        cell->addGestureRecognizer(press);
+    }
+    auto item = getFrameItem_indexPath_foldCheck(tab, IndexPath(inCategory, indexPath.row()), true);
+    // What lies behind the frame: the photo in the editor, the frame's colour in the camera.
+    if (isLiveFrameTableView_) {
+        cell->targetImageView()->setImage(nullptr);
+        cell->targetImageView()->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(item ? item->backgroundColor : 0xF1F2F2));
+    } else {
+        cell->targetImageView()->setImage(originalThumbnail_);
+    }
+    if (!item) {
+        cell->updateView_withIndex_imageSize_imageFrameHelper_offset(nullptr, -1, frameThumbSize_, imageFrameHelper_, 9);
+        return;
+    }
+    auto state = getSectionStateWithCategoryIndex_categorySection(categoryIndexAtTableSection(indexPath.section()), inCategory);
+    if (state && state->fold) {
+        auto button = cell->clickableButton();
+        button->setHidden(false);
+        button->setTag(indexPath.section() + SPXFrameClickableButton::kUnfoldTagBase);
+    }
+    const CGFloat offset = indexPath.row() == 0 && inCategory == 2 ? 15 : 9;
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath.row()), frameThumbSize_,
+                                                                  imageFrameHelper_, offset);
+}
+
+// ---- Scrolling ----
+
+SPXFrameTableView::CGFloat SPXFrameTableView::getOffsetForCategory(std::int32_t position) {
+    if (position <= 0) return 0;
+    const auto path = getIndexPathWithCategory_section_row(position, 0, 0);
+    if (path.section() >= numberOfSections()) return contentSize().height;
+    return rectForSection(path.section()).origin.y;
+}
+
+std::int32_t SPXFrameTableView::getCategoryForContentOffset(CGFloat offset) {
+    const auto count = static_cast<std::int32_t>(frameCategoryArray_.size());
+    if (offset <= 0 || count == 0) return 0;
+    if (offset >= contentSize().height) return count - 1;
+    std::int32_t found = 0;
+    for (std::int32_t p = 0; p < count; ++p)
+        if (getOffsetForCategory(p) < offset) found = p;
+    return found;
+}
+
+void SPXFrameTableView::moveToScrollForCategory_animated(std::int32_t position, bool animated) {
+    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const CGFloat L = contentSize().height - (S - 53);
+    CGFloat target = getOffsetForCategory(position);
+    if (target < frameThumbSize_.width + 10) target = 0;
+    if (target > L) target = L;
+    setContentOffset_animated({0, std::max<CGFloat>(0, target)}, animated);
+}
+
+void SPXFrameTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+    isTableScrollMoving_ = true;
+    scrollStartingPosition_ = contentOffset().y;
+}
+
+void SPXFrameTableView::scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView&, bool) { isTableScrollMoving_ = false; }
+
+void SPXFrameTableView::scrollViewWillBeginDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = true; }
+
+void SPXFrameTableView::scrollViewDidEndDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = false; }
+
+void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
+    if (!isTableScrollMoving_ || frameCategoryArray_.empty()) return;
+    const CGFloat offset = contentOffset().y;
+    const std::int32_t category = getCategoryForContentOffset(offset);
+    if (category == showingFrameCategory_) return;
+    // The last category cannot always reach its start: while the user keeps scrolling towards
+    // the end on it, it stays.
+    const auto last = static_cast<std::int32_t>(frameCategoryArray_.size()) - 1;
+    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    if (getOffsetForCategory(last) > contentSize().height - (S - 5) && showingFrameCategory_ == last &&
+        scrollStartingPosition_ < offset + 2)
+        return;
+    if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, std::clamp(category, 0, last));
+}

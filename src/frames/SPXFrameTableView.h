@@ -1,0 +1,250 @@
+// SPXFrameTableView: the frame picker strip that the editor's frame tool and the camera's frame
+// mode show: every displayed frame category one after another in one table turned a quarter to
+// the left, so sections and rows run left to right.
+//
+// Layout model: categories are named by their tab (0 HISTORY, 1 SHOP, 3 SPONSOR, 4 SIMPLE,
+// 5 PATTERN, 6 SHAPE; catalogue slot = tab - 1); a category's position is its index among the
+// displayed ones. Each category takes table sections: 0 divider, 1 head, then HISTORY's frames
+// (one section) or one section per pack of the tab's list. SHOP's list is always empty. Pack
+// lists follow the catalogue order, packs without a saved place first, then by saved place;
+// hidden packs are left out. HISTORY is shown while the history holds frames, SIMPLE always,
+// SPONSOR, PATTERN and SHAPE while they hold a usable pack. A folded pack (or HISTORY) shows one
+// row: the frame last chosen in it.
+// Selection: position, section in category and row of the chosen frame (-1 none), and its name;
+// it follows rebuilds (a category that went moves it to position 0) and folding.
+// Main thread only. Tests: tests/frames/SPXFrameTableViewTest.cpp
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+namespace platform::ui {
+class GestureRecognizer;
+class ImageView;
+class Control;
+}  // namespace platform::ui
+
+class SPXCamFrameV4;
+class SPXCamFrameSection;
+class SPXFrameSectionState;
+class SPXFrameEffectManager;
+class SPXImageFrameHelper;
+class SPXFrameTableView;
+
+// Tab indexes of the frame categories.
+enum SPXFrameTabIndex : std::int32_t {
+    SPXFrameTabIndexHistory = 0,
+    SPXFrameTabIndexShop = 1,
+    SPXFrameTabIndexSponsor = 3,
+    SPXFrameTabIndexSimple = 4,
+    SPXFrameTabIndexPattern = 5,
+    SPXFrameTabIndexShape = 6,
+};
+
+// Where a table section lies: the category's position, the section within the category and the
+// category's tab.
+struct SPXFrameTableViewIndexPath {
+    std::int32_t categoryIndex = 0;
+    std::int32_t sectionInCategory = 0;
+    std::int32_t frameTabIndex = 0;
+    std::string description() const;
+};
+
+// What the strip tells its owner (main thread).
+class SPXFrameTableViewDelegate {
+public:
+    virtual ~SPXFrameTableViewDelegate() = default;
+    virtual void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) = 0;
+    // A frame row was selected; the strip has stored the selection.
+    virtual void tableView_didSelectRowAtIndexPath(SPXFrameTableView& tableView, const platform::ui::IndexPath& indexPath) = 0;
+    // A head (-3 HISTORY and SHOP, -1 the others) or explain button (-2 HISTORY, 0 the others).
+    virtual void tableView_didSelectCategory_section_sectionId(SPXFrameTableView& tableView, std::int32_t tab,
+                                                               std::int32_t section, std::int64_t sectionId) = 0;
+    virtual void tableView_didScrollCategory(SPXFrameTableView& tableView, std::int32_t position) = 0;
+    virtual void tableView_didFinishReloadCheckMark(SPXFrameTableView& tableView, bool hasNew) = 0;
+    virtual void tableView_didChangeFrameCategory_withInit(SPXFrameTableView& tableView, std::int32_t position, bool init) = 0;
+    virtual void tableView_didTapOriginalThumbnailView(SPXFrameTableView& tableView, platform::ui::GestureRecognizer* recognizer) = 0;
+};
+
+class SPXFrameTableView : public platform::ui::TableView,
+                          public platform::ui::TableViewDataSource,
+                          public platform::ui::TableViewDelegate {
+public:
+    using Rect = platform::graphics::Rect;
+    using Size = platform::graphics::Size;
+    using CGFloat = platform::graphics::CGFloat;
+    using IndexPath = platform::ui::IndexPath;
+    using SectionPtr = std::shared_ptr<SPXCamFrameSection>;
+    using SectionList = std::vector<SectionPtr>;
+    using FramePtr = std::shared_ptr<SPXCamFrameV4>;
+    using StatePtr = std::shared_ptr<SPXFrameSectionState>;
+
+    static constexpr std::int64_t kUnselectableTag = 26214;
+    static constexpr std::int64_t kHistorySectionId = -1;
+
+    // initWithFrame:frameDelegate:frameEffectManager: then init() (it needs shared_from_this).
+    SPXFrameTableView(const Rect& frame, std::weak_ptr<SPXFrameTableViewDelegate> delegate,
+                      const std::shared_ptr<SPXFrameEffectManager>& effects);
+    ~SPXFrameTableView() override;
+    template <class Strip = SPXFrameTableView>
+    static std::shared_ptr<Strip> create(const Rect& frame, std::weak_ptr<SPXFrameTableViewDelegate> delegate,
+                                         const std::shared_ptr<SPXFrameEffectManager>& effects) {
+        auto strip = std::make_shared<Strip>(frame, std::move(delegate), effects);
+        strip->init(frame);
+        return strip;
+    }
+    std::string className() const override { return "SPXFrameTableView"; }
+
+    // Screen frame; the table turns itself inside it.
+    void setFrame(const Rect& frame) override;
+
+    // ---- Owner settings ----
+    void setFrameDelegate(std::weak_ptr<SPXFrameTableViewDelegate> delegate) { frameDelegate_ = std::move(delegate); }
+    std::shared_ptr<SPXFrameTableViewDelegate> frameDelegate() const { return frameDelegate_.lock(); }
+    void setImageFrameHelper(const std::shared_ptr<SPXImageFrameHelper>& helper) { imageFrameHelper_ = helper; }
+    Size frameThumbSize() const { return frameThumbSize_; }
+    void setFrameThumbSize(Size size) { frameThumbSize_ = size; }
+    bool isLiveFrameTableView() const { return isLiveFrameTableView_; }
+    void setIsLiveFrameTableView(bool live) { isLiveFrameTableView_ = live; }
+    void setFirstInitDataLoad(bool first) { firstInitDataLoad_ = first; }
+    void setOriginalThumbnail(const std::shared_ptr<platform::graphics::Image>& image);
+    void setOriginalThumbnailSelectMarkHidden(bool hidden);
+    const std::shared_ptr<platform::ui::View>& originalThumbnailView() const { return originalThumbnailView_; }
+
+    // ---- Selection ----
+    std::int32_t showingFrameCategory() const { return showingFrameCategory_; }
+    void setShowingFrameCategory(std::int32_t position) { showingFrameCategory_ = position; }
+    std::int32_t selectedFrameCategory() const { return selectedFrameCategory_; }
+    void setSelectedFrameCategory(std::int32_t position) { selectedFrameCategory_ = position; }
+    std::int32_t selectedFrameSection() const { return selectedFrameSection_; }
+    void setSelectedFrameSection(std::int32_t section) { selectedFrameSection_ = section; }
+    std::int32_t selectedFrameIndex() const { return selectedFrameIndex_; }
+    // -1 shows the no-frame select mark, any other index hides it.
+    void setSelectedFrameIndex(std::int32_t index);
+    const std::optional<std::string>& selectedFrameName() const { return selectedFrameName_; }
+    void setSelectedFrameName(std::optional<std::string> name) { selectedFrameName_ = std::move(name); }
+    const std::optional<IndexPath>& selectedIndexPathOnScreen() const { return selectedIndexPathOnScreen_; }
+    void setSelectedIndexPathOnScreen(std::optional<IndexPath> path) { selectedIndexPathOnScreen_ = std::move(path); }
+    std::int32_t longPressFrameCategory() const { return longPressFrameCategory_; }
+    void setLongPressFrameCategory(std::int32_t position) { longPressFrameCategory_ = position; }
+    std::optional<IndexPath> indexPathForSelectedFrame();
+    IndexPath indexPathForFoldedSectionOfSelectedFrame();
+    // A row a folded pack does not have selects its row 0.
+    void selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
+                                                      platform::ui::TableViewScrollPosition position) override;
+    // Adds the selected frame to the frame history (usable packs only), then rebuilds.
+    void saveHistoryFrame();
+
+    // ---- Layout model ----
+    const std::vector<std::int32_t>& frameCategoryArray() const { return frameCategoryArray_; }
+    std::int32_t getFrameTabIndexWithCategoryIndex(std::int32_t position) const;
+    std::int32_t getCategoryIndexForCategoryType(std::int32_t tab) const;
+    bool isDisplayFrameCategory(std::int32_t tab) const;
+    // HISTORY gives nothing here (see historyList()); tabs 1, 3-6 their pack list.
+    const SectionList* getFrameSectionListWithFrameTabIndex(std::int32_t tab) const;
+    std::vector<FramePtr> historyList() const;
+    std::optional<SPXFrameTableViewIndexPath> getFrameIndexPathFromTableSection(std::int64_t section);
+    std::int32_t categoryIndexAtTableSection(std::int64_t section);
+    std::int32_t getSectionOfCategoryAtTableSection(std::int64_t section);
+    IndexPath getIndexPathWithCategory_section_row(std::int32_t position, std::int32_t sectionInCategory, std::int64_t row) const;
+    // (row, section in category) of a frame, or nothing.
+    std::optional<IndexPath> getIndexPathWithCategoryIndex_frameName(std::int32_t position, const std::optional<std::string>& name);
+    std::optional<std::string> frameNameFromIndexPathRow(const std::optional<IndexPath>& indexPath);
+    static std::int64_t frameIndexFromIndexPathRow(std::int64_t row) { return row; }
+    // The item at (row, section in category) of a tab.
+    FramePtr getFrameItem_indexPath_foldCheck(std::int32_t tab, const IndexPath& indexPath, bool foldCheck);
+    StatePtr getSectionStateWithCategoryIndex_categorySection(std::int32_t position, std::int32_t sectionInCategory);
+    bool isSectionFolded(std::int64_t section);
+    // 0 shown, 1 nothing usable (or loading while online), 2 not loaded while offline.
+    std::uint32_t getDisplayStatusOfFrameCategory(std::int32_t tab) const;
+    bool showFrameSectionList(std::int32_t tab) const;
+    bool searchCategory_withSectionId(std::int32_t tab, std::int64_t sectionId) const;
+    void updateTableList(std::int32_t tab);
+    void remakeFrameCategoryArray();
+    void remakeTableIndexPath();
+    void remakeFrameCategoryArrayForDownloadComplete(std::int64_t sectionId);
+    // 1 SHOP, 3-6 that tab, 7 all: the lists are rebuilt at the next rebuild or reload.
+    void setTableUpdate(std::int32_t update);
+    void updateSectionListToSetionState(const SectionList& sections);
+    void foldSection(std::int64_t section);
+    void reloadData() override;
+    // The frames a pack shows: a downloaded manual pack's detail frames, else its own.
+    static std::vector<FramePtr> framesOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
+
+    // ---- Table data source and delegate ----
+    std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
+    std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(platform::ui::TableView& tableView,
+                                                                                const IndexPath& indexPath) override;
+    std::optional<CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
+    std::optional<CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::optional<IndexPath> tableView_willSelectRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
+    void tableView_didSelectRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
+    void tableView_willDisplayCell_forRowAtIndexPath(platform::ui::TableView& tableView, platform::ui::TableViewCell& cell,
+                                                     const IndexPath& indexPath) override;
+    bool touchesShouldCancelInContentView(platform::ui::View& view) override;
+
+    // ---- Scrolling ----
+    // Where a category starts along the strip (the content offset of its first section).
+    CGFloat getOffsetForCategory(std::int32_t position);
+    // The category at a content offset: 0 at or before the start, the last one at or past the end.
+    std::int32_t getCategoryForContentOffset(CGFloat offset);
+    // Scrolls a category's start into view (clamped to the content).
+    void moveToScrollForCategory_animated(std::int32_t position, bool animated);
+    // Only the user's drags and their deceleration report the category under the offset.
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewWillBeginDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+
+protected:
+    void init(const Rect& frame);
+    std::shared_ptr<platform::graphics::Image> originalThumbnail_;
+
+private:
+    SectionList* listOfTab(std::int32_t tab);
+    const SectionList* listOfTab(std::int32_t tab) const;
+    bool& updateFlagOfTab(std::int32_t tab);
+    void arrangeFrameCategoryIndex();
+    void handleClickableButton(std::int64_t tag);
+    void configureFrameRow(const std::shared_ptr<class SPXPostFrameCell>& cell, std::int32_t tab, const IndexPath& path,
+                           std::int32_t sectionInCategory);
+
+    std::weak_ptr<SPXFrameTableViewDelegate> frameDelegate_;
+    std::weak_ptr<SPXFrameEffectManager> frameEffectManager_;
+    std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;
+    Size frameThumbSize_{65, 65};
+    bool isLiveFrameTableView_ = false;
+    bool firstInitDataLoad_ = true;
+    bool isTableScrollMoving_ = false;
+    CGFloat scrollStartingPosition_ = 0;
+
+    std::int32_t showingFrameCategory_ = -1;
+    std::int32_t selectedFrameCategory_ = -1;
+    std::int32_t selectedFrameSection_ = 0;
+    std::int32_t selectedFrameIndex_ = -1;
+    std::int32_t longPressFrameCategory_ = -1;
+    std::optional<std::string> selectedFrameName_;
+    std::optional<IndexPath> selectedIndexPathOnScreen_;
+
+    std::vector<std::int32_t> frameCategoryArray_, preFrameCategoryArray_;
+    SectionList shopFrameSectionList_, sponsorFrameSectionList_, simpleFrameSectionList_, patternFrameSectionList_,
+        shapeFrameSectionList_;
+    bool isShopTableUpdate_ = true, isSponsorTableUpdate_ = true, isSimpleTableUpdate_ = true, isPatternTableUpdate_ = true,
+         isShapeTableUpdate_ = true;
+    std::vector<SPXFrameTableViewIndexPath> tableIndexPathMapping_;
+
+    std::shared_ptr<platform::ui::View> originalThumbnailView_;
+    std::shared_ptr<platform::ui::ImageView> originalThumbnailImageView_;
+    std::shared_ptr<platform::ui::ImageView> originalSelectMark_;
+};

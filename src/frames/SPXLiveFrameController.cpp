@@ -1,0 +1,601 @@
+#include "frames/SPXLiveFrameController.h"
+
+#include <cmath>
+
+#include "camera/SPXCameraStatusManager.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "camera/SPXSkinManager+Camera.h"
+#include "decorations/SPXPostDecoList.h"
+#include "filters/SPXImageManualHelper.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXImageFrameHelper.h"
+#include "frames/SPXLiveFrameMenuView.h"
+#include "frames/SPXPostFrameCell.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "net/SPXClient.h"
+#include "net/SPXReachability.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXProgressView.h"
+
+using platform::dispatch::DispatchQueue;
+using platform::dispatch::RunLoop;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::IndexPath;
+
+namespace {
+
+constexpr const char* kShowProgress = "showProgressView";
+
+bool& requestedOnReachability() {
+    static bool flag = false;
+    return flag;
+}
+
+std::shared_ptr<SPXCameraStatusManager> cameraState() { return SPXCameraStatusManager::sharedInstance(); }
+
+float turnFor(std::int32_t orientation) {
+    switch (orientation) {
+        case 2: return static_cast<float>(M_PI);
+        case 3: return static_cast<float>(M_PI / 2);
+        case 4: return static_cast<float>(3 * M_PI / 2);
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// ---- Creation ----
+
+std::shared_ptr<SPXLiveFrameController> SPXLiveFrameController::create(const std::shared_ptr<platform::ui::View>& parentView,
+                                                                       const std::shared_ptr<platform::ui::ViewController>& viewController) {
+    auto controller = std::make_shared<SPXLiveFrameController>(parentView, viewController);
+    controller->init();
+    return controller;
+}
+
+void SPXLiveFrameController::fillStartupSlot() {
+    SPXLiveFrameControllerContract::maker() = [](const std::shared_ptr<platform::ui::View>& parentView,
+                                                 const std::shared_ptr<platform::ui::ViewController>& viewController) {
+        return std::static_pointer_cast<SPXLiveFrameControllerContract>(create(parentView, viewController));
+    };
+}
+
+void SPXLiveFrameController::resetProcessFlagsForTesting() { requestedOnReachability() = false; }
+
+SPXLiveFrameController::SPXLiveFrameController(const std::shared_ptr<platform::ui::View>& parentView,
+                                               const std::shared_ptr<platform::ui::ViewController>& viewController)
+    : viewController_(viewController) {
+    frameImageView_ = std::make_shared<platform::ui::ImageView>(parentView ? parentView->frame() : Rect());
+    frameImageView_->setContentMode(platform::ui::ContentMode::ScaleToFill);
+    frameImageView_->setUserInteractionEnabled(false);
+}
+
+void SPXLiveFrameController::init() {
+    operationQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
+    operationQueue_->setMaxConcurrentOperationCount(1);
+    frameEffectManager_ = std::make_shared<SPXFrameEffectManager>();
+    imageFrameHelper_ = std::make_shared<SPXImageFrameHelper>();
+    frameManualHelper_ = std::make_shared<SPXImageManualHelper>();
+    SPXLiveFrameModeFlag() = true;
+    imageMode_ = 1;
+    currentOrientation_ = 1;
+    isFrameMode_ = false;
+    isFrameEdited_ = cameraState()->selectedFrameName().has_value();
+    auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    // Download notifications may be posted from the download's own thread: handled on main.
+    downloadObserver_ = center.addObserver("ZipChangeDownloadStatusNotification", nullptr,
+                                           [weak](const platform::foundation::Notification& note) {
+                                               auto userInfo = note.userInfo;
+                                               DispatchQueue::main()->async([weak, userInfo] {
+                                                   if (auto controller = weak.lock()) controller->downloadCompleteNotification(userInfo);
+                                               });
+                                           });
+    reachabilityObserver_ = center.addObserver(kSPXReachabilityChangedNotification, nullptr,
+                                               [weak](const platform::foundation::Notification&) {
+                                                   if (auto controller = weak.lock()) controller->SPXReachabilityChanged();
+                                               });
+}
+
+SPXLiveFrameController::~SPXLiveFrameController() {
+    // The choice survives in the camera state for the next camera screen.
+    auto state = cameraState();
+    if (isFrameEdited_ && frameMenuView_) frameMenuView_->saveFrameStatus(*state);
+    else if (!isFrameEdited_) state->resetFrameStatus();
+    RunLoop::main().cancelPreviousPerformRequests(this);
+    if (frameMenuView_ && frameMenuView_->frameTableView()) frameMenuView_->frameTableView()->setFrameDelegate({});
+    if (operationQueue_) operationQueue_->cancelAllOperations();
+}
+
+std::shared_ptr<platform::ui::View> SPXLiveFrameController::frameImageView() const { return frameImageView_; }
+
+std::shared_ptr<platform::ui::View> SPXLiveFrameController::menuView() {
+    if (frameMenuView_) return frameMenuView_;
+    auto self = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    frameMenuView_ = std::make_shared<SPXLiveFrameMenuView>(Rect(0, 0, W, SPXCameraViewLayout::toastMenuHeight()),
+                                                            std::weak_ptr<SPXFrameTableViewDelegate>(self), frameEffectManager_);
+    frameMenuView_->lazyInit();
+    setRatioMode(cameraState()->cameraRatio());
+    if (auto strip = frameMenuView_->frameTableView()) strip->setImageFrameHelper(imageFrameHelper_);
+    frameSectionScrollMenuView_ = SPXFrameSectionScrollMenuView::create(Rect(0, 0, 58, frameMenuView_->bounds().size.height), 1);
+    frameSectionScrollMenuView_->setClipsToBounds(true);
+    frameSectionScrollMenuView_->setDelegate(std::weak_ptr<SPXFrameSectionScrollMenuViewDelegate>(self));
+    frameSectionScrollMenuView_->backgroundImageView()->setAlpha(1);
+    frameMenuView_->addSubview(frameSectionScrollMenuView_);
+    remakeFrameScrollMenu();
+    networkErrorView_ = std::make_shared<SPXProgressView>(Rect());
+    if (auto owner = viewController_.lock()) owner->view()->addSubview(networkErrorView_);
+    requestFrameData();
+    return frameMenuView_;
+}
+
+std::shared_ptr<SPXFrameTableView> SPXLiveFrameController::frameTableView() {
+    menuView();
+    return frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+}
+
+const std::shared_ptr<platform::ui::Button>& SPXLiveFrameController::detailButton() {
+    if (!detailButton_) {
+        detailButton_ = std::make_shared<platform::ui::Button>(Rect(0, 0, 35, 35));
+        detailButton_->setShowsTouchWhenHighlighted(true);
+        detailButton_->setHidden(true);
+        SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
+        SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
+        SPXSkinManager::updateButtonShadow(detailButton_);
+    }
+    return detailButton_;
+}
+
+std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> SPXLiveFrameController::menuExraButtonArray() {
+    return std::vector<std::shared_ptr<platform::ui::Button>>{detailButton()};
+}
+
+void SPXLiveFrameController::showTopArea(bool show) {
+    auto& button = detailButton();
+    // The camera's Detail toast is not part of this mode yet: its button is not offered.
+    (void)show;
+    button->setHidden(true);
+}
+
+void SPXLiveFrameController::menuWillAppear() {
+    isFrameMode_ = true;
+    auto strip = frameTableView();
+    if (!strip) return;
+    strip->reloadData();
+    imageFrameHelper_->cachePreLoadWithRatio_size(imageMode_ != 0 ? 1 : 0, frameImageSize_);
+    frameMenuView_->selectCurrentFrame();
+    if (auto delegate = delegate_.lock()) delegate->liveFrameControllerWillAppearMenu();
+    if (strip->selectedFrameCategory() == -1 && strip->selectedFrameSection() == 0 && strip->selectedFrameIndex() == -1) {
+        detailButton()->setHidden(true);
+        return;
+    }
+    if (auto onScreen = strip->selectedIndexPathOnScreen())
+        if (auto frame = getSelectedCategoryFrame(*onScreen)) isDetailControlEnabled_ = frame->isDetailControlEnabled;
+    showTopArea(true);
+}
+
+void SPXLiveFrameController::menuWillDisAppear() {
+    isFrameMode_ = false;
+    showTopArea(false);
+    if (auto delegate = delegate_.lock()) delegate->liveFrameControllerWillDisAppearMenu();
+}
+
+void SPXLiveFrameController::menuDidAppear() { SPXPostDecoList::sharedObject()->decoPreloadThreadFrame(); }
+
+void SPXLiveFrameController::menuDidDisAppear() { SPXPostDecoList::sharedObject()->suspendPreloadThreadFrame(); }
+
+void SPXLiveFrameController::remakeFrameScrollMenu() {
+    auto menu = frameSectionScrollMenuView_;
+    auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+    if (!menu || !strip) return;
+    menu->resetMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexHistory)) menu->addHistoryMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexShop)) menu->addShopMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexSponsor)) menu->addSponsorMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexSimple)) menu->addSimpleMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexPattern)) menu->addPatternMenu();
+    if (strip->showFrameSectionList(SPXFrameTabIndexShape)) menu->addShapeMenu();
+    menu->setDirectSelectButton(std::max(0, strip->showingFrameCategory()));
+}
+
+void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
+    auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+    if (!strip) return;
+    strip->setShowingFrameCategory(index);
+    strip->moveToScrollForCategory_animated(index, true);
+}
+
+// ---- Ratio, orientation, saved choice ----
+
+std::optional<std::int32_t> SPXLiveFrameController::imageModeFor(std::uint32_t ratio, std::int32_t orientation) {
+    const bool sideways = orientation == 3 || orientation == 4;
+    switch (ratio) {
+        case 0: return 0;
+        case 1: return sideways ? 2 : 1;
+        case 2: return 5;
+        default: return std::nullopt;
+    }
+}
+
+Size SPXLiveFrameController::composingSize(std::int32_t orientation) const {
+    const Size size = frameImageView_->frame().size;
+    const bool sideways = orientation == 3 || orientation == 4;
+    if (imageMode_ == 2 || (imageMode_ == 5 && sideways)) return Size(size.height, size.width);
+    return size;
+}
+
+void SPXLiveFrameController::setRatioMode(std::uint32_t ratio) {
+    if (!frameMenuView_) {
+        menuView();  // building the menu sets the camera state's ratio first
+        if (ratio == cameraState()->cameraRatio()) return;
+    }
+    imageFrameHelper_->removeAllFrameThumbs();
+    frameMenuView_->setRatioMode(ratio);
+    const auto mode = imageModeFor(ratio, currentOrientation_);
+    if (!mode) return;  // an unknown ratio keeps the mode and the overlay
+    imageMode_ = *mode;
+    const Rect preview = SPXCameraViewLayout::previewFrameWithCameraPreviewRatio(ratio);
+    frameImageSize_ = preview.size;
+    auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
+    auto overlay = frameImageView_;
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.25, [overlay] { overlay->setAlpha(0); },
+        [weak, overlay, preview](bool) {
+            overlay->setFrame(preview);
+            auto controller = weak.lock();
+            if (controller && controller->isFrameEdited_)
+                controller->tapFrame_animated_orientation(std::nullopt, true, controller->currentOrientation_);
+        });
+}
+
+void SPXLiveFrameController::handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) {
+    if (orientation < 1 || orientation > 4 || orientation == currentOrientation_) return;
+    currentOrientation_ = orientation;
+    if (ratio == 1) imageMode_ = (orientation == 3 || orientation == 4) ? 2 : 1;
+    if (isFrameEdited_) tapFrame_animated_orientation(std::nullopt, true, orientation);
+}
+
+void SPXLiveFrameController::restoreFrameStatus(const SPXCameraStatusManager& state) {
+    if (!state.selectedFrameName()) return;
+    isFrameEdited_ = true;
+    auto strip = frameTableView();
+    if (strip) strip->reloadData();
+    auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
+    auto copy = std::make_shared<SPXCameraStatusManager>();
+    copy->setSelectedFrameName(state.selectedFrameName());
+    copy->setSelectedFrameCategory(state.selectedFrameCategory());
+    copy->setSelectedFrameSection(state.selectedFrameSection());
+    copy->setSelectedFrameIndex(state.selectedFrameIndex());
+    DispatchQueue::main()->async([weak, copy] {
+        auto controller = weak.lock();
+        if (controller && controller->frameMenuView_) controller->frameMenuView_->restoreFrameStatus(*copy);
+    });
+}
+
+void SPXLiveFrameController::resetToBasic() {
+    if (auto strip = frameTableView()) {
+        strip->setContentOffset_animated({0, 0}, true);
+        strip->setSelectedFrameName(std::nullopt);
+        strip->setSelectedFrameCategory(-1);
+        strip->setSelectedFrameSection(0);
+        strip->setSelectedFrameIndex(-1);
+        strip->setSelectedIndexPathOnScreen(std::nullopt);
+        strip->remakeFrameCategoryArray();
+        strip->reloadData();
+    }
+    handleOriginalButton(false);
+}
+
+void SPXLiveFrameController::saveHistoryFrame() {
+    if (auto strip = frameTableView()) strip->saveHistoryFrame();
+    remakeFrameScrollMenu();
+}
+
+void SPXLiveFrameController::removeFrameThumbCache() { imageFrameHelper_->removeAllFrameThumbs(); }
+
+void SPXLiveFrameController::handleNetworkActiveNotification() {
+    if (auto strip = frameTableView()) {
+        const auto selected = strip->indexPathForSelectedFrame();
+        strip->reloadData();
+        if (selected) strip->selectRowAtIndexPath_animated_scrollPosition(selected, false, platform::ui::TableViewScrollPosition::None);
+    }
+    requestFrameData();
+}
+
+// ---- Choosing and showing ----
+
+SPXLiveFrameController::FramePtr SPXLiveFrameController::getSelectedCategoryFrame(const IndexPath& indexPath) {
+    auto strip = frameTableView();
+    if (!strip) return nullptr;
+    const std::int32_t tab = strip->getFrameTabIndexWithCategoryIndex(strip->categoryIndexAtTableSection(indexPath.section()));
+    const std::int32_t section = strip->getSectionOfCategoryAtTableSection(indexPath.section());
+    const std::int64_t row = indexPath.row();
+    if (section < 2 || row < 0 || tab == SPXFrameTabIndexShop) return nullptr;
+    if (tab == SPXFrameTabIndexHistory) {
+        const auto history = strip->historyList();
+        return row < static_cast<std::int64_t>(history.size()) ? history[static_cast<std::size_t>(row)] : nullptr;
+    }
+    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
+    if (!category || category->sectionList.empty()) return nullptr;
+    const auto* list = strip->getFrameSectionListWithFrameTabIndex(tab);
+    if (!list || section - 2 >= static_cast<std::int32_t>(list->size())) return nullptr;
+    const auto& pack = (*list)[static_cast<std::size_t>(section - 2)];
+    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
+    if (pack->downloadType == 1 && state->downloadStatus != SPXSectionDownloadStatusDownloaded) return nullptr;
+    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
+    return row < static_cast<std::int64_t>(frames.size()) ? frames[static_cast<std::size_t>(row)] : nullptr;
+}
+
+void SPXLiveFrameController::tableView_didSelectRowAtIndexPath(SPXFrameTableView& strip, const IndexPath& indexPath) {
+    RunLoop::main().cancelPreviousPerformRequests(this, kShowProgress);
+    const std::int32_t tab = strip.getFrameTabIndexWithCategoryIndex(strip.categoryIndexAtTableSection(indexPath.section()));
+    const std::int64_t i = SPXFrameTableView::frameIndexFromIndexPathRow(indexPath.row());
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    const auto history = strip.historyList();
+    if (tab == SPXFrameTabIndexShop || (tab == SPXFrameTabIndexHistory && i >= static_cast<std::int64_t>(history.size()))) {
+        hideProgressView();
+        handleOriginalButton(false);
+        return;
+    }
+    if (tab == SPXFrameTabIndexHistory) {
+        if (i < 0) return;
+        const auto& entry = history[static_cast<std::size_t>(i)];
+        auto state = states->sectionStateInfo(entry->sectionId);
+        if (state->downloadStatus == SPXSectionDownloadStatusDownloaded && state->isWaitingForConfirmation()) {
+            confirmExpiredFrameSection(entry->sectionId);
+            return;
+        }
+        applyFrame(entry);
+        return;
+    }
+    const auto* list = strip.getFrameSectionListWithFrameTabIndex(tab);
+    const std::int32_t packIndex = strip.selectedFrameSection() - 2;
+    if (!list || packIndex < 0 || packIndex >= static_cast<std::int32_t>(list->size())) return;
+    const auto& pack = (*list)[static_cast<std::size_t>(packIndex)];
+    auto state = states->sectionStateInfo(pack->sectionId);
+    const bool downloaded = state->downloadStatus == SPXSectionDownloadStatusDownloaded;
+    if (pack->downloadType == 1 && !downloaded) {
+        applyFrame(pack->representativeFrame);
+        return;
+    }
+    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
+    if (frames.empty()) {
+        hideProgressView();
+        showProgressView();
+        return;
+    }
+    if (i < 0 || i >= static_cast<std::int64_t>(frames.size())) return;
+    if (pack->downloadType == 1 && state->isWaitingForConfirmation()) {
+        confirmExpiredFrameSection(frames[static_cast<std::size_t>(i)]->sectionId);
+        return;
+    }
+    applyFrame(frames[static_cast<std::size_t>(i)]);
+}
+
+void SPXLiveFrameController::applyFrame(const FramePtr& frame) {
+    auto strip = frameTableView();
+    if (!frame || !strip) return;
+    isDetailControlEnabled_ = frame->isDetailControlEnabled;
+    showTopArea(true);
+    isFrameEdited_ = true;
+    cameraState()->setIsFrameApplied(true);
+    if (auto delegate = delegate_.lock()) delegate->liveFrameControllerDidChangeStatus();
+    strip->setSelectedFrameName(frame->name);
+    tapFrame_animated_orientation(std::nullopt, true, currentOrientation_);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "select",
+                                                        std::to_string(frame->sectionId) + "_" + frame->name.value_or(""));
+}
+
+void SPXLiveFrameController::tapFrame_animated_orientation(const std::optional<IndexPath>& indexPath, bool animated,
+                                                           std::int32_t orientation) {
+    auto strip = frameTableView();
+    if (!strip) return;
+    const std::optional<IndexPath> p = indexPath ? indexPath : strip->indexPathForSelectedFrame();
+    if (!p || p->row() == -1) return;
+    const std::int64_t row = p->row();
+    auto frame = getSelectedCategoryFrame(*p);
+    const Size size = composingSize(orientation);
+    const std::int32_t mode = imageMode_;
+    hideProgressView();
+    auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
+    RunLoop::main().performAfterDelay(this, kShowProgress, [weak] {
+        if (auto controller = weak.lock()) controller->showProgressView();
+    }, 0.5);
+    operationQueue_->cancelAllOperations();
+    auto weakHelper = std::weak_ptr<SPXImageFrameHelper>(imageFrameHelper_);
+    const bool startedWithPath = indexPath.has_value();
+    operationQueue_->addOperationWithBlock([weak, weakHelper, frame, size, mode, orientation, row, animated, startedWithPath] {
+        auto helper = weakHelper.lock();
+        if (!helper || weak.expired()) return;
+        auto image = frame ? helper->getFrameOriginalImagesFromCache_ratio_size(*frame, mode, size) : nullptr;
+        const bool hit = SPXImageFrameHelper::isValidImage(image);
+        if (!hit) image = frame ? helper->getFrameOriginalImagesFromRemote_ratio_size(*frame, mode, size) : nullptr;
+        const std::optional<std::string> name = frame ? frame->name : std::nullopt;
+        DispatchQueue::main()->async([weak, image, hit, name, orientation, row, animated, startedWithPath] {
+            auto controller = weak.lock();
+            if (!controller) {
+                SPXActivityHUD::dismiss();
+                return;
+            }
+            RunLoop::main().cancelPreviousPerformRequests(controller.get(), kShowProgress);
+            if (hit) {
+                controller->hideProgressView();
+                if (controller->currentOrientation_ == orientation)
+                    controller->changeFrameEffect_withFrameName_animated_orienation(image, name, animated, orientation);
+                return;
+            }
+            if (!image) {
+                controller->hideProgressView();
+                if (!SPXReachability::sharedSPXReachability()->m_connect()) controller->showNetworkErrorView();
+                return;
+            }
+            auto strip = controller->frameMenuView_ ? controller->frameMenuView_->frameTableView() : nullptr;
+            const auto selected = strip ? strip->indexPathForSelectedFrame() : std::nullopt;
+            const bool current = !strip || (selected && selected->row() == row);
+            const bool pressEnded = startedWithPath ? controller->isFrameLongPressEnded_ : true;
+            if (current || !pressEnded) {
+                if (controller->currentOrientation_ != orientation) return;  // the turn's own load shows the frame
+                controller->changeFrameEffect_withFrameName_animated_orienation(image, name, animated, orientation);
+            }
+            controller->hideProgressView();
+        });
+    });
+}
+
+void SPXLiveFrameController::changeFrameEffect_withFrameName_animated_orienation(const ImagePtr& image,
+                                                                                const std::optional<std::string>& name, bool,
+                                                                                std::int32_t orientation) {
+    if (orientation != currentOrientation_) return;
+    auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+    const std::optional<std::string> n = name ? name : (strip ? strip->selectedFrameName() : std::nullopt);
+    ImagePtr adjusted, original = image;
+    float t = 0;
+    if (n) {
+        const auto v = frameEffectManager_->effectAtName(n);
+        adjusted = frameManualHelper_->applyBrightness_hue_saturation_image(
+            static_cast<std::int32_t>(v[SPXFrameEffectManager::kBrightness]), static_cast<std::int32_t>(v[SPXFrameEffectManager::kHue]),
+            static_cast<std::int32_t>(v[SPXFrameEffectManager::kSaturation]), image);
+        t = v[SPXFrameEffectManager::kTransparency];
+    }
+    if (const float angle = turnFor(currentOrientation_); angle != 0 && orientation != 1) {
+        if (adjusted) adjusted = UIImageSPXAdditions::rotate(adjusted, angle);
+        if (original) original = UIImageSPXAdditions::rotate(original, angle);
+    }
+    frameOriginalImage_ = original;
+    frameImageView_->setAlpha(cameraState()->isSplitShootMode() ? 0.0f : SPXFrameEffectManager::alphaForTransparency(t));
+    frameImageView_->setImage(adjusted);
+}
+
+void SPXLiveFrameController::handleOriginalButton(bool fromUser) {
+    auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
+    if (fromUser && strip) {
+        TapsyTracker::didClickWithAreaId_action("cmr_frm", "original");
+        if (auto selected = strip->indexPathForSelectedFrame()) strip->deselectRowAtIndexPath_animated(*selected, true);
+        strip->setContentOffset_animated({0, 0}, true);
+    }
+    isFrameEdited_ = false;
+    if (strip) {
+        strip->setSelectedFrameName(std::nullopt);
+        strip->setSelectedFrameCategory(-1);
+        strip->setSelectedFrameSection(0);
+        strip->setSelectedFrameIndex(-1);
+        strip->setSelectedIndexPathOnScreen(std::nullopt);
+    }
+    cameraState()->setIsFrameApplied(false);
+    if (auto delegate = delegate_.lock()) delegate->liveFrameControllerDidChangeStatus();
+    showTopArea(false);
+    changeFrameEffect_withFrameName_animated_orienation(nullptr, std::nullopt, true, currentOrientation_);
+}
+
+void SPXLiveFrameController::confirmExpiredFrameSection(std::int64_t sectionId) {
+    SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("Frame section is expired"), true);
+    SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isExpiredConfirmed = true;
+    SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
+    handleOriginalButton(false);
+    if (auto strip = frameTableView()) {
+        strip->setTableUpdate(7);
+        strip->remakeFrameCategoryArray();
+        strip->reloadData();
+    }
+}
+
+void SPXLiveFrameController::tableView_didTapOriginalThumbnailView(SPXFrameTableView&, platform::ui::GestureRecognizer*) {
+    handleOriginalButton(true);
+}
+
+void SPXLiveFrameController::tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t,
+                                                                          std::int64_t sectionId) {
+    SPXFrameTableState state = tableState_;
+    state.isMaintainPosition = true;
+    state.selectedTabIndex = tab;
+    state.selectedSectionId = sectionId;
+    presentFrameList_tableState(true, state);
+}
+
+void SPXLiveFrameController::tableView_didScrollCategory(SPXFrameTableView& strip, std::int32_t position) {
+    if (frameSectionScrollMenuView_) {
+        frameSectionScrollMenuView_->setSelectedIndex(position);
+        frameSectionScrollMenuView_->setSelectButtonUI_withScroll(position, true);
+    }
+    strip.setShowingFrameCategory(position);
+}
+
+void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameTableView& strip, std::int32_t, bool) {
+    strip.reloadData();
+    remakeFrameScrollMenu();
+}
+
+void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
+    tableState_ = state;
+    auto& maker = SPXPostFrameTableViewControllerContract::maker();
+    auto owner = viewController_.lock();
+    if (!maker || !owner) {
+        platform::foundation::log("SPXPostFrameTableViewController is not available yet");
+        return;
+    }
+    if (auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>()))
+        owner->presentViewController_animated_completion(list, animated, nullptr);
+}
+
+// ---- HUD and toast ----
+
+void SPXLiveFrameController::showProgressView() { SPXActivityHUD::showInView_status(nullptr, std::string("Loading...")); }
+
+void SPXLiveFrameController::hideProgressView() { SPXActivityHUD::dismiss(); }
+
+void SPXLiveFrameController::showNetworkErrorView() {
+    if (!networkErrorView_) return;
+    networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error", ""), std::nullopt);
+    networkErrorView_->showWithDuration(3.0f);
+}
+
+// ---- Catalogue ----
+
+void SPXLiveFrameController::requestFrameData() {
+    auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
+    SPXClient::sharedClient()->requestFrameOverviewWithSuccess_failure(
+        [weak](const std::shared_ptr<SPXCamFrameListV4>& list) {
+            auto controller = weak.lock();
+            if (!controller || !list) return;
+            if (auto strip = controller->frameTableView()) {
+                strip->setTableUpdate(7);
+                strip->remakeFrameCategoryArray();
+                strip->reloadData();
+            }
+            controller->remakeFrameScrollMenu();
+        },
+        [](const std::optional<platform::foundation::Error>&) {});
+}
+
+void SPXLiveFrameController::SPXReachabilityChanged() {
+    if (!SPXReachability::sharedSPXReachability()->m_connect() || requestedOnReachability()) return;
+    requestedOnReachability() = true;
+    requestFrameData();
+}
+
+void SPXLiveFrameController::downloadCompleteNotification(const platform::foundation::Dictionary& userInfo) {
+    const auto type = userInfo.find("ProductType");
+    const auto status = userInfo.find("status");
+    const auto section = userInfo.find("sectionId");
+    if (type == userInfo.end() || !type->second.asString() || *type->second.asString() != "Frame") return;
+    if (status == userInfo.end() || !status->second.isNumber() || status->second.integerValue() != 2) return;
+    if (section == userInfo.end() || !section->second.isNumber()) return;
+    if (auto strip = frameTableView()) strip->remakeFrameCategoryArrayForDownloadComplete(section->second.integerValue());
+}

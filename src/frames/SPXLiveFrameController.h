@@ -1,0 +1,159 @@
+// SPXLiveFrameController: the camera's frame mode. It shows the chosen frame as an overlay
+// (frameImageView) over the live preview; the camera places that view above the preview and draws
+// it into each shot taken outside split shooting. Its menu (the frame strip) is shown by the
+// camera's pop-up container under menu name 3.
+//
+// Image mode (the composer's ratio): 0 for 1:1, 1 for 3:4 upright, 2 for 3:4 sideways, 5 for
+// 9:16; ratios outside 0-2 keep the mode. The overlay is composed at the view's size (swapped in
+// mode 2, and in mode 5 while sideways) from cached parts, else from the server ("Loading..."
+// after 0.5 s), and turned by pi, pi/2 or 3pi/2 for orientations 2, 3 and 4 (others turn
+// nothing); results for an orientation or a row no longer current are dropped. Split shooting
+// shows the overlay at alpha 0. The choice is kept in the camera state when the controller goes
+// and restored from it. Packs whose validity ended and were not confirmed are never applied.
+// Main thread, except the overlay loads. Tests: tests/frames/SPXLiveFrameControllerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "camera/SPXCameraToastMenuAppliable.h"
+#include "frames/SPXFrameSectionScrollMenuView.h"
+#include "frames/SPXFrameTableView.h"
+#include "frames/SPXLiveFrameControllerContract.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace platform::dispatch {
+class OperationQueue;
+}
+namespace platform::ui {
+class ImageView;
+class Button;
+}  // namespace platform::ui
+
+class SPXCamFrameV4;
+class SPXFrameEffectManager;
+class SPXImageFrameHelper;
+class SPXImageManualHelper;
+class SPXLiveFrameMenuView;
+class SPXProgressView;
+
+class SPXLiveFrameController : public SPXLiveFrameControllerContract,
+                               public SPXFrameTableViewDelegate,
+                               public SPXCameraToastMenuAppliable,
+                               public SPXFrameSectionScrollMenuViewDelegate {
+public:
+    using IndexPath = platform::ui::IndexPath;
+    using FramePtr = std::shared_ptr<SPXCamFrameV4>;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+
+    static std::shared_ptr<SPXLiveFrameController> create(const std::shared_ptr<platform::ui::View>& parentView,
+                                                          const std::shared_ptr<platform::ui::ViewController>& viewController);
+    // Fills the live hub's maker slot.
+    static void fillStartupSlot();
+    static void resetProcessFlagsForTesting();
+
+    SPXLiveFrameController(const std::shared_ptr<platform::ui::View>& parentView,
+                           const std::shared_ptr<platform::ui::ViewController>& viewController);
+    ~SPXLiveFrameController() override;
+    std::string className() const override { return "SPXLiveFrameController"; }
+
+    // ---- The camera's calls ----
+    void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<platform::ui::View> frameImageView() const override;
+    bool isFrameEdited() const override { return isFrameEdited_; }
+    void resetToBasic() override;
+    void restoreFrameStatus(const SPXCameraStatusManager& state) override;
+    void updateMenuText() override {}
+    void removeFrameThumbCache() override;
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>& stamp) override { (void)stamp; }
+    void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) override;
+    void setRatioMode(std::uint32_t ratio) override;
+    void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) override;
+    void saveHistoryFrame() override;
+    void handleNetworkActiveNotification() override;
+    void requestFrameData();
+
+    // ---- SPXCameraToastMenuAppliable ----
+    std::shared_ptr<platform::ui::View> menuView() override;
+    std::uint32_t toastMenuName() const override { return toastMenuName_; }
+    void setToastMenuName(std::uint32_t name) override { toastMenuName_ = name; }
+    std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> menuExraButtonArray() override;
+    std::optional<bool> shouldHideMenu() override { return true; }
+    void menuWillAppear() override;
+    void menuWillDisAppear() override;
+    void menuDidAppear() override;
+    void menuDidDisAppear() override;
+
+    // ---- Choosing and showing ----
+    FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
+    void tapFrame_animated_orientation(const std::optional<IndexPath>& indexPath, bool animated, std::int32_t orientation);
+    void changeFrameEffect_withFrameName_animated_orienation(const ImagePtr& image, const std::optional<std::string>& name,
+                                                             bool animated, std::int32_t orientation);
+    void handleOriginalButton(bool fromUser);
+    void confirmExpiredFrameSection(std::int64_t sectionId);
+    void downloadCompleteNotification(const platform::foundation::Dictionary& userInfo);
+    void SPXReachabilityChanged();
+
+    // ---- The category switcher ----
+    void remakeFrameScrollMenu();
+    void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView& view, std::int32_t index) override;
+    const std::shared_ptr<SPXFrameSectionScrollMenuView>& frameSectionScrollMenuView() const { return frameSectionScrollMenuView_; }
+
+    // ---- SPXFrameTableViewDelegate ----
+    void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) override { (void)recognizer; }
+    void tableView_didSelectRowAtIndexPath(SPXFrameTableView& tableView, const IndexPath& indexPath) override;
+    void tableView_didSelectCategory_section_sectionId(SPXFrameTableView& tableView, std::int32_t tab, std::int32_t section,
+                                                       std::int64_t sectionId) override;
+    void tableView_didScrollCategory(SPXFrameTableView& tableView, std::int32_t position) override;
+    void tableView_didFinishReloadCheckMark(SPXFrameTableView&, bool) override {}
+    void tableView_didChangeFrameCategory_withInit(SPXFrameTableView& tableView, std::int32_t position, bool init) override;
+    void tableView_didTapOriginalThumbnailView(SPXFrameTableView& tableView, platform::ui::GestureRecognizer* recognizer) override;
+
+    // ---- State ----
+    std::shared_ptr<SPXFrameTableView> frameTableView();
+    const std::shared_ptr<SPXImageFrameHelper>& imageFrameHelper() const { return imageFrameHelper_; }
+    const std::shared_ptr<SPXFrameEffectManager>& frameEffectManager() const { return frameEffectManager_; }
+    std::int32_t imageMode() const { return imageMode_; }
+    std::int32_t currentOrientation() const { return currentOrientation_; }
+    bool isFrameMode() const { return isFrameMode_; }
+    const ImagePtr& frameOriginalImage() const { return frameOriginalImage_; }
+    const std::shared_ptr<platform::ui::Button>& detailButton();
+    // The composing size for an orientation: the view's size, swapped in mode 2 and in mode 5
+    // while sideways.
+    platform::graphics::Size composingSize(std::int32_t orientation) const;
+    // The image mode of a ratio and orientation; nothing for a ratio outside 0-2.
+    static std::optional<std::int32_t> imageModeFor(std::uint32_t ratio, std::int32_t orientation);
+
+private:
+    void init();
+    void showTopArea(bool show);
+    void showProgressView();
+    void hideProgressView();
+    void showNetworkErrorView();
+    void applyFrame(const FramePtr& frame);
+
+    std::weak_ptr<SPXLiveFrameControllerDelegate> delegate_;
+    std::weak_ptr<platform::ui::ViewController> viewController_;
+    std::shared_ptr<platform::dispatch::OperationQueue> operationQueue_;
+    std::shared_ptr<SPXFrameEffectManager> frameEffectManager_;
+    std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;
+    std::shared_ptr<SPXImageManualHelper> frameManualHelper_;
+    std::shared_ptr<SPXLiveFrameMenuView> frameMenuView_;
+    std::shared_ptr<SPXFrameSectionScrollMenuView> frameSectionScrollMenuView_;
+    std::shared_ptr<SPXProgressView> networkErrorView_;
+    std::shared_ptr<platform::ui::ImageView> frameImageView_;
+    std::shared_ptr<platform::ui::Button> detailButton_;
+    ImagePtr frameOriginalImage_;
+    platform::graphics::Size frameImageSize_{0, 0};
+    bool isFrameMode_ = false;
+    bool isFrameEdited_ = false;
+    bool isFrameLongPressEnded_ = true;
+    bool isDetailControlEnabled_ = false;
+    std::int32_t currentOrientation_ = 1;
+    std::int32_t imageMode_ = 1;
+    std::uint32_t toastMenuName_ = 0;
+    SPXFrameTableState tableState_{};
+    platform::foundation::ObserverToken downloadObserver_, reachabilityObserver_;
+};

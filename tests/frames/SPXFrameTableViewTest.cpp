@@ -1,0 +1,258 @@
+#include "frames/SPXFrameTableView.h"
+
+#include <gtest/gtest.h>
+
+#include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameClickableButton.h"
+#include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXPostFrameCell.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXImageFrameHelper.h"
+#include "net/TQDiskCache.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Control.h"
+
+using platform::graphics::Image;
+using platform::ui::IndexPath;
+
+namespace {
+
+struct Recorder : SPXFrameTableViewDelegate {
+    std::vector<std::string> calls;
+    void tapFrameThumbLongPress(platform::ui::GestureRecognizer&) override { calls.push_back("press"); }
+    void tableView_didSelectRowAtIndexPath(SPXFrameTableView&, const IndexPath& path) override {
+        calls.push_back("select " + std::to_string(path.section()) + "," + std::to_string(path.row()));
+    }
+    void tableView_didSelectCategory_section_sectionId(SPXFrameTableView&, std::int32_t tab, std::int32_t section,
+                                                       std::int64_t id) override {
+        calls.push_back("category " + std::to_string(tab) + " " + std::to_string(section) + " " + std::to_string(id));
+    }
+    void tableView_didScrollCategory(SPXFrameTableView&, std::int32_t position) override {
+        calls.push_back("scroll " + std::to_string(position));
+    }
+    void tableView_didFinishReloadCheckMark(SPXFrameTableView&, bool) override {}
+    void tableView_didChangeFrameCategory_withInit(SPXFrameTableView&, std::int32_t position, bool init) override {
+        calls.push_back("change " + std::to_string(position) + (init ? " init" : ""));
+    }
+    void tableView_didTapOriginalThumbnailView(SPXFrameTableView&, platform::ui::GestureRecognizer*) override {}
+};
+
+// SHOP with one pack, SIMPLE with five automatic packs (ids 11-15, three frames each), PATTERN
+// with one manual pack that is not downloaded (not usable, so PATTERN is not shown).
+std::string catalogue() {
+    std::string simple;
+    for (int id = 11; id <= 15; ++id) {
+        if (!simple.empty()) simple += ",";
+        const std::string n = std::to_string(id);
+        simple += R"({"sectionId":)" + n + R"(,"downloadType":"AUTO","frames":[{"name":"a)" + n + R"("},{"name":"b)" + n +
+                  R"("},{"name":"c)" + n + R"("}]})";
+    }
+    return R"({"categories":[{"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"s"}]}]},
+        {"id":"SIMPLE","sectionSummaries":[)" +
+           simple + R"(]},
+        {"id":"PATTERN","sectionSummaries":[{"sectionId":21,"representativeFrameNames":["rep"],"downloadableDate":"2060-01-01T00:00:00+0000"}]}]})";
+}
+
+class SPXFrameTableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        SPXPostFrameHistory::resetSharedHistoryForTesting();
+        SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
+        auto value = platform::foundation::JSONSerialization::JSONObjectWithData(catalogue());
+        ASSERT_TRUE(value);
+        SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    }
+    void TearDown() override {
+        strip.reset();
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        SPXPostFrameHistory::resetSharedHistoryForTesting();
+    }
+    void make() {
+        strip = SPXFrameTableView::create({0, 0, 262, 107}, std::weak_ptr<SPXFrameTableViewDelegate>(recorder), effects);
+    }
+    static void addHistory(const std::string& name) {
+        auto frame = SPXCamFrameV4::withFrameName(name);
+        frame->sectionId = 11;
+        SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+    }
+    std::shared_ptr<SPXFrameSectionState> state(std::int64_t id) { return SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(id); }
+    std::vector<std::int64_t> simpleIds() const {
+        std::vector<std::int64_t> ids;
+        for (const auto& pack : *strip->getFrameSectionListWithFrameTabIndex(SPXFrameTabIndexSimple)) ids.push_back(pack->sectionId);
+        return ids;
+    }
+
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<SPXFrameEffectManager> effects = std::make_shared<SPXFrameEffectManager>();
+    std::shared_ptr<SPXFrameTableView> strip;
+};
+
+}  // namespace
+
+TEST_F(SPXFrameTableViewTest, CategoriesAndTheirTableSections) {
+    // History empty: SHOP first (sections 0 and 1), SIMPLE's first pack at table section 4; the
+    // pattern pack is not usable, so PATTERN is not listed.
+    make();
+    EXPECT_EQ(strip->frameCategoryArray(), (std::vector<std::int32_t>{SPXFrameTabIndexShop, SPXFrameTabIndexSimple}));
+    EXPECT_EQ(strip->numberOfSections(), 2 + 7);
+    auto first = strip->getFrameIndexPathFromTableSection(4);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->description(), "categoryIndex:1, sectionInCategory:2, frameTabIndex:4");
+    EXPECT_EQ(strip->numberOfRowsInSection(4), 3);
+    EXPECT_EQ(strip->frameNameFromIndexPathRow(IndexPath(4, 1)).value_or(""), "b11");
+    EXPECT_FALSE(strip->frameNameFromIndexPathRow(IndexPath(1, 0))) << "a head row names no frame";
+
+    // With a history frame: HISTORY takes 3 sections, SHOP 2, so SIMPLE starts at 5 and its third
+    // pack is section 9.
+    addHistory("a12");
+    strip->remakeFrameCategoryArray();
+    EXPECT_EQ(strip->frameCategoryArray().front(), SPXFrameTabIndexHistory);
+    EXPECT_EQ(strip->getIndexPathWithCategory_section_row(2, 0, 0).section(), 5);
+    EXPECT_EQ(strip->getIndexPathWithCategory_section_row(2, 4, 0).section(), 9);
+    EXPECT_EQ(strip->frameNameFromIndexPathRow(IndexPath(9, 2)).value_or(""), "c13");
+    EXPECT_EQ(strip->frameNameFromIndexPathRow(IndexPath(2, 0)).value_or(""), "a12");
+    EXPECT_FALSE(strip->frameNameFromIndexPathRow(IndexPath(2, 1))) << "past the history's end";
+}
+
+TEST_F(SPXFrameTableViewTest, PacksWithoutAPlaceComeFirstThenBySavedPlace) {
+    state(13)->sectionRow = 0;
+    state(11)->sectionRow = 2;
+    state(15)->sectionRow = 1;
+    make();
+    EXPECT_EQ(simpleIds(), (std::vector<std::int64_t>{12, 14, 13, 15, 11}));
+}
+
+TEST_F(SPXFrameTableViewTest, AFoldedPackShowsOneRowWithTheFrameLastChosenInIt) {
+    make();
+    const std::int64_t section = 4;  // pack 11
+    state(11)->selectedRow = 2;
+    strip->foldSection(section);
+    EXPECT_TRUE(state(11)->fold);
+    EXPECT_EQ(strip->numberOfRowsInSection(section), 1);
+    EXPECT_EQ(strip->getFrameItem_indexPath_foldCheck(SPXFrameTabIndexSimple, IndexPath(2, 0), true)->name.value_or(""), "c11");
+    state(11)->selectedRow = 7;
+    EXPECT_EQ(strip->getFrameItem_indexPath_foldCheck(SPXFrameTabIndexSimple, IndexPath(2, 0), true)->name.value_or(""), "a11");
+    EXPECT_EQ(state(11)->selectedRow, 0) << "an out-of-range row is reset";
+
+    // A selection of row 2 in the folded pack falls back to its row 0.
+    strip->setSelectedFrameCategory(1);
+    strip->setSelectedFrameSection(2);
+    strip->selectRowAtIndexPath_animated_scrollPosition(IndexPath(section, 2), false, platform::ui::TableViewScrollPosition::None);
+    ASSERT_TRUE(strip->selectedIndexPathOnScreen());
+    EXPECT_EQ(*strip->selectedIndexPathOnScreen(), IndexPath(section, 0));
+    // A folded HISTORY finds any name at its single row.
+    addHistory("a11");
+    strip->remakeFrameCategoryArray();
+    state(SPXFrameTableView::kHistorySectionId)->fold = true;
+    EXPECT_EQ(strip->getIndexPathWithCategoryIndex_frameName(0, "nowhere"), IndexPath(2, 0));
+    EXPECT_FALSE(strip->getIndexPathWithCategoryIndex_frameName(-1, "a11"));
+}
+
+TEST_F(SPXFrameTableViewTest, SelectionFollowsRebuildsAndOnlyFrameRowsSelect) {
+    addHistory("a11");
+    make();
+    ASSERT_EQ(strip->frameCategoryArray().size(), 3u);  // HISTORY, SHOP, SIMPLE
+    // A head row reports nothing; a frame row records the selection and reports it.
+    strip->tableView_didSelectRowAtIndexPath(*strip, IndexPath(1, 0));
+    EXPECT_TRUE(recorder->calls.empty());
+    strip->tableView_didSelectRowAtIndexPath(*strip, IndexPath(8, 1));  // pack 12
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"select 8,1"}));
+    EXPECT_EQ(strip->selectedFrameCategory(), 2);
+    EXPECT_EQ(strip->selectedFrameSection(), 3);
+    EXPECT_EQ(strip->selectedFrameIndex(), 1);
+    EXPECT_TRUE(strip->originalThumbnailView()->viewWithTag(101)->isHidden()) << "a frame is chosen";
+
+    // HISTORY goes: SIMPLE's position moves from 2 to 1 and the selection with it; a showing
+    // category that went moves one back.
+    SPXPostFrameHistory::sharedHistory()->removeFrameHistory();
+    strip->setShowingFrameCategory(0);
+    strip->remakeFrameCategoryArray();
+    EXPECT_EQ(strip->selectedFrameCategory(), 1);
+    EXPECT_EQ(strip->showingFrameCategory(), 0);
+    strip->setSelectedFrameIndex(-1);
+    EXPECT_FALSE(strip->originalThumbnailView()->viewWithTag(101)->isHidden());
+}
+
+TEST_F(SPXFrameTableViewTest, HeadButtonsReportTheirCategoryAndDownloadsRebuild) {
+    make();
+    auto press = [&](std::int64_t section) {
+        auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(strip->tableView_cellForRowAtIndexPath(*strip, IndexPath(section, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->tag(), SPXFrameTableView::kUnselectableTag);
+        cell->clickableButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    press(1);  // SHOP's head
+    press(3);  // SIMPLE's head
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"category 1 -3 0", "category 4 -1 0"}));
+
+    recorder->calls.clear();
+    strip->remakeFrameCategoryArrayForDownloadComplete(999);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"change 0"}));
+}
+
+TEST_F(SPXFrameTableViewTest, OnlyTheUsersScrollingReportsTheCategoryUnderTheOffset) {
+    make();
+    strip->layoutIfNeeded();
+    recorder->calls.clear();  // the first displayed cell's report
+    const float simple = strip->getOffsetForCategory(1);
+    ASSERT_GT(simple, 0);
+    EXPECT_EQ(strip->getCategoryForContentOffset(-5), 0);
+    EXPECT_EQ(strip->getCategoryForContentOffset(simple + 1), 1);
+    // Programmatic scrolling (the offset set, which tells the strip it scrolled) reports nothing.
+    strip->setShowingFrameCategory(0);
+    strip->setContentOffset_animated({0, simple + 10}, false);
+    EXPECT_TRUE(recorder->calls.empty());
+    // A drag that crosses into SIMPLE reports it.
+    strip->setContentOffset_animated({0, 0}, false);
+    strip->scrollViewWillBeginDragging(*strip);
+    strip->setContentOffset_animated({0, simple + 10}, false);
+    strip->scrollViewDidEndDragging_willDecelerate(*strip, false);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll 1"}));
+}
+
+TEST_F(SPXFrameTableViewTest, CellsLayTheirThumbnailOutByKindAndDropLateThumbnails) {
+    struct Case {
+        std::int32_t kind;
+        platform::graphics::Size size;
+        float x, side;
+    };
+    auto cell = SPXPostFrameCell::create("id", {65, 65}, effects);
+    for (const auto& c : {Case{SPXFrameCellTypeShop, {53, 53}, 25, 53}, Case{SPXFrameCellTypeFrame, {65, 65}, 21, 65},
+                          Case{SPXFrameCellTypeFrame, {49, 65}, 21, 65}, Case{SPXFrameCellTypeFrame, {65, 49}, 13, 65}}) {
+        cell->setFrameCellType(c.kind);
+        cell->adjustFrameCell_offset(c.size, 0);
+        EXPECT_FLOAT_EQ(cell->backgroundImageView()->frame().origin.x, c.x) << c.size.width << " x " << c.size.height;
+    }
+    EXPECT_FLOAT_EQ(SPXPostFrameCell::calcHeight({49, 65}), 49);
+
+    // A thumbnail composed for frame A that arrives after the cell shows frame B is dropped; B's
+    // own (cached) thumbnail shows at its Detail transparency.
+    auto helper = std::make_shared<SPXImageFrameHelper>();
+    auto a = SPXCamFrameV4::withFrameName("a11");
+    auto b = SPXCamFrameV4::withFrameName("b11");
+    const auto thumbB = Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(65, 65, 0xFF00FF00));
+    helper->setFrameThumb("b11", thumbB);
+    effects->updateEffectAtName_withValues("b11", {0, 0, 30.9f, 0});
+    // a's thumbnail is on disk: its composition comes back on the main queue, late.
+    TQDiskCache::sharedDiskCache()->setImage_forRemoteURL_scope(
+        Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(130, 130, 0xFFFF0000)), a->thumbnailURL(0),
+        std::string(SPXImageFrameHelper::kDiskCacheScope));
+    cell->setFrameCellType(SPXFrameCellTypeFrame);
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(a, 0, {65, 65}, helper, 9);  // not cached: asked for
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(b, 0, {65, 65}, helper, 9);
+    EXPECT_EQ(cell->frameImageView()->image(), thumbB);
+    EXPECT_FLOAT_EQ(cell->frameImageView()->alpha(), 0.7f);
+    platform::dispatch::RunLoop::main().runUntil([&] { return helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65}) != nullptr; }, 5);
+    platform::dispatch::RunLoop::main().runFor(0.2);
+    ASSERT_TRUE(helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65})) << "a's thumbnail was composed";
+    EXPECT_EQ(cell->frameImageView()->image(), thumbB) << "and dropped: the cell shows b";
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "FrameTestImages.h"
+#include "decorations/SPXPostDecoList.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXImageFrameHelper.h"
+#include "net/TQDiskCache.h"
+#include "platform/dispatch/RunLoop.h"
+#include "support/ContentServer.h"
+
+using namespace frametest;
+using platform::foundation::URL;
+using platform::graphics::Size;
+using snapora::testing::TestContentServer;
+using snapora::tools::ModeSettings;
+using snapora::tools::ResponseMode;
+
+namespace {
+
+class SPXImageFrameLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TQDiskCache::resetForTesting();
+        TQDiskCache::sharedDiskCache()->addScope(std::string(SPXImageFrameHelper::kDiskCacheScope));
+        helper_ = std::make_shared<SPXImageFrameHelper>();
+    }
+    void TearDown() override { TQDiskCache::resetForTesting(); }
+
+    std::shared_ptr<SPXCamFrameV4> makeFrame(const std::string& name, int renderingType, int type = SPXFrameTypeSingle) {
+        auto frame = SPXCamFrameV4::withFrameName(name);
+        frame->sectionId = 7;
+        frame->renderingType = renderingType;
+        frame->type = type;
+        return frame;
+    }
+    // The server path of a frame URL.
+    std::string pathOf(const std::optional<URL>& url) {
+        const std::string base = server_.url();
+        EXPECT_TRUE(url && url->absoluteString().rfind(base, 0) == 0) << (url ? url->absoluteString() : "nil");
+        return url ? url->absoluteString().substr(base.size()) : "";
+    }
+    void serve(const std::optional<URL>& url, const ImagePtr& image) {
+        const auto png = *platform::graphics::imagePNGRepresentation(*image);
+        server_->setContent(pathOf(url), std::string(png.begin(), png.end()), "image/png");
+    }
+    std::size_t requests(const std::optional<URL>& url) { return server_->requestsForPath(pathOf(url)).size(); }
+    bool cached(const std::optional<URL>& url) {
+        return TQDiskCache::sharedDiskCache()->dataForRemoteURL_scope(url, std::string(SPXImageFrameHelper::kDiskCacheScope)).has_value();
+    }
+
+    TestContentServer server_;
+    std::shared_ptr<SPXImageFrameHelper> helper_;
+};
+
+}  // namespace
+
+TEST_F(SPXImageFrameLoaderTest, RefusedAnswersAreRetriedFourTimesAndNeverCached) {
+    // Short, unannounced, long, dropped, gzip, 404 and 500 answers all fail: two calls of two
+    // tries each, and the disk cache stays empty.
+    struct Case {
+        const char* what;
+        ResponseMode mode;
+        int status;
+    };
+    int index = 0;
+    for (const auto& c : {Case{"short", ResponseMode::ShortBody, 0}, Case{"chunked", ResponseMode::Chunked, 0},
+                          Case{"long", ResponseMode::LongBody, 0}, Case{"drop", ResponseMode::Drop, 0},
+                          Case{"gzip", ResponseMode::Gzip, 0}, Case{"404", ResponseMode::Status, 404},
+                          Case{"500", ResponseMode::ServerError, 0}}) {
+        auto frame = makeFrame("bad" + std::to_string(index++), SPXFrameRenderingTypeStretch);
+        const auto url = frame->originalURL(0);
+        serve(url, flat(64, 64, kRed));
+        ModeSettings settings;
+        settings.mode = c.mode;
+        settings.status = c.status;
+        server_->setMode(pathOf(url), settings);
+        EXPECT_FALSE(helper_->imageFromRemote2RetryWithImageURL(*url)) << c.what;
+        EXPECT_EQ(requests(url), 4u) << c.what;
+        EXPECT_FALSE(cached(url)) << c.what;
+        EXPECT_FALSE(helper_->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, {1000, 1000})) << c.what;
+    }
+
+    // A short answer once, then a good one: the second try takes it and caches it.
+    auto frame = makeFrame("once", SPXFrameRenderingTypeStretch);
+    const auto url = frame->originalURL(0);
+    serve(url, flat(64, 64, kRed));
+    ModeSettings once;
+    once.mode = ResponseMode::ShortBody;
+    once.times = 1;
+    server_->setMode(pathOf(url), once);
+    EXPECT_TRUE(helper_->requestFrameImageForURL(*url));
+    EXPECT_EQ(requests(url), 2u);
+    EXPECT_TRUE(cached(url));
+    // The request asked for the body as it is.
+    const auto logged = server_->requestsForPath(pathOf(url));
+    EXPECT_EQ(logged.back().header("Accept-Encoding").value_or(""), "identity");
+}
+
+TEST_F(SPXImageFrameLoaderTest, FullSizeOverlayNeedsEveryPartAndThenComesFromTheCache) {
+    auto frame = makeFrame("attach", SPXFrameRenderingTypeAttach);
+    auto sticker = std::make_shared<SPXCamFrameSticker>();
+    sticker->name = "heart";
+    sticker->positions = std::vector<std::int32_t>{0};
+    frame->stickerList = std::vector<std::shared_ptr<SPXCamFrameSticker>>{sticker};
+    const Size photo{4000, 3000};
+    serve(frame->originalURL(2), flat(640, 640, kGrey));
+    serve(frame->stickerURL("heart", false), flat(100, 100, kBlue));
+    serve(frame->attachURL("left", 2, false), flat(640, 640, kRed));
+    // The right part is missing: no overlay, and the cache-only read has nothing either.
+    EXPECT_FALSE(helper_->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, photo));
+    EXPECT_EQ(requests(frame->attachURL("right", 2, false)), 4u);
+    EXPECT_FALSE(helper_->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, photo));
+    // Parts of the other shapes were never asked for.
+    EXPECT_EQ(requests(frame->attachURL("top", 1, false)), 0u);
+
+    serve(frame->attachURL("right", 2, false), flat(640, 640, kGreen));
+    auto remote = helper_->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, photo);
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->CGImage()->width(), 853);
+    EXPECT_TRUE(near(pixel(remote, 50, 320), kRed));
+    EXPECT_TRUE(near(pixel(remote, 800, 320), kGreen));
+    EXPECT_TRUE(near(pixel(remote, 30, 30), kBlue));
+    EXPECT_EQ(requests(frame->originalURL(2)), 1u) << "the base was read from the cache the second time";
+
+    auto cachedOverlay = helper_->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, photo);
+    ASSERT_TRUE(cachedOverlay);
+    EXPECT_TRUE(near(pixel(cachedOverlay, 430, 320), kGrey));
+}
+
+TEST_F(SPXImageFrameLoaderTest, UndecodableCachedBaseSendsTheLoadToTheServer) {
+    auto frame = makeFrame("broken", SPXFrameRenderingTypeStretch);
+    const auto url = frame->originalURL(0);
+    serve(url, flat(64, 64, kRed));
+    ASSERT_TRUE(TQDiskCache::sharedDiskCache()->setData_forRemoteURL_scope(
+        platform::foundation::Data{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, url,
+        std::string(SPXImageFrameHelper::kDiskCacheScope)));
+    EXPECT_FALSE(helper_->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, {1000, 1000}));
+    EXPECT_EQ(requests(url), 0u);
+    auto image = helper_->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, {1000, 1000});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(requests(url), 1u);
+    EXPECT_TRUE(helper_->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, {1000, 1000})) << "the download replaced the file";
+}
+
+TEST_F(SPXImageFrameLoaderTest, BothFrameOnATallPhotoTurnsItsHorizontalBase) {
+    auto frame = makeFrame("both", SPXFrameRenderingTypeStretch, SPXFrameTypeBoth);
+    // Left half red, right half blue; a quarter turn clockwise puts red on top.
+    serve(frame->originalURL(2), paint(640, 480, {{0, 0, 320, 480, kRed}, {320, 0, 320, 480, kBlue}}));
+    auto image = helper_->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, {3000, 4000});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(requests(frame->originalURL(0)), 0u) << "the original image is not the one for a tall photo";
+    EXPECT_EQ(image->CGImage()->width(), 480);
+    EXPECT_EQ(image->CGImage()->height(), 640);
+    EXPECT_TRUE(near(pixel(image, 240, 100), kRed));
+    EXPECT_TRUE(near(pixel(image, 240, 540), kBlue));
+}
+
+TEST_F(SPXImageFrameLoaderTest, ThumbnailsAreKeptByNameAndLoadFourAtATime) {
+    // Disk-only thumbnails are composed and cached by name; a second size gets the first one.
+    auto first = makeFrame("t0", SPXFrameRenderingTypeStretch);
+    ASSERT_TRUE(TQDiskCache::sharedDiskCache()->setImage_forRemoteURL_scope(flat(130, 130, kRed), first->thumbnailURL(0),
+                                                                           std::string(SPXImageFrameHelper::kDiskCacheScope)));
+    auto small = helper_->getFrameThumbImagesFromDisk_ratio_size(*first, 0, {65, 65});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(helper_->getFrameThumbImagesFromCache_ratio_size(*first, 0, {65, 87}), small);
+
+    // Five thumbnails that are not on disk, each answered after 400 ms: four load together, the
+    // fifth only after the first completion has run.
+    constexpr int kDelay = 400;
+    std::vector<std::shared_ptr<SPXCamFrameV4>> frames;
+    for (int i = 1; i <= 5; ++i) {
+        frames.push_back(makeFrame("t" + std::to_string(i), SPXFrameRenderingTypeStretch));
+        serve(frames.back()->thumbnailURL(0), flat(130, 130, kGreen));
+        ModeSettings slow;
+        slow.mode = ResponseMode::Delay;
+        slow.delayMs = kDelay;
+        server_->setMode(pathOf(frames.back()->thumbnailURL(0)), slow);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> finished;
+    int good = 0;
+    for (const auto& frame : frames)
+        helper_->applyFrameThumbnailImage_ratio_size_completion(frame, 0, {65, 65}, [&](const ImagePtr& image) {
+            finished.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (image) ++good;
+        });
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return finished.size() == 5; }, 20));
+    EXPECT_EQ(good, 5);
+    std::sort(finished.begin(), finished.end());
+    EXPECT_LT(finished[3], 2 * kDelay - 50) << "four loads ran together";
+    EXPECT_GE(finished[4], 2 * kDelay) << "the fifth waited for a free slot";
+    EXPECT_EQ(helper_->frameThumbsCount(), 6u);
+}
+
+TEST_F(SPXImageFrameLoaderTest, AFreshCacheGetsItsFramePartsFolder) {
+    // A cache that never saw the frame scope (a first launch): the helper makes it, so the first
+    // download is kept and the next read comes from disk.
+    TQDiskCache::resetForTesting();
+    auto helper = std::make_shared<SPXImageFrameHelper>();
+    auto frame = makeFrame("fresh", SPXFrameRenderingTypeStretch);
+    serve(frame->originalURL(0), flat(64, 64, kRed));
+    ASSERT_TRUE(helper->getFrameOriginalImagesFromRemote_ratio_size(*frame, 0, {1000, 1000}));
+    EXPECT_TRUE(cached(frame->originalURL(0)));
+    EXPECT_TRUE(helper->getFrameOriginalImagesFromCache_ratio_size(*frame, 0, {1000, 1000}));
+    EXPECT_EQ(requests(frame->originalURL(0)), 1u);
+}
+
+TEST_F(SPXImageFrameLoaderTest, ThePreBuildComposesCachedNonStretchThumbnailsOnly) {
+    // A STRETCH frame and a NINE_PATCH frame, both with their thumbnails on disk.
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":7,"downloadType":"AUTO","frames":[{"name":"plain","renderingType":"STRETCH"},
+                                                       {"name":"patch","renderingType":"NINE_PATCH"}]}]}]})");
+    SPXPostDecoList::resetSharedObjectForTesting();
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    for (const char* name : {"plain", "patch"})
+        TQDiskCache::sharedDiskCache()->setImage_forRemoteURL_scope(flat(130, 130, kRed), makeFrame(name, 0)->thumbnailURL(0),
+                                                                    std::string(SPXImageFrameHelper::kDiskCacheScope));
+    helper_->cachePreLoadWithRatio_size(0, {65, 65});
+    const auto start = std::chrono::steady_clock::now();
+    while (helper_->frameThumbsCount() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(helper_->frameThumbsCount(), 1u);
+    EXPECT_TRUE(helper_->getFrameThumbImagesFromCache_ratio_size(*makeFrame("patch", 1), 0, {65, 65}));
+    EXPECT_FALSE(helper_->getFrameThumbImagesFromCache_ratio_size(*makeFrame("plain", 0), 0, {65, 65}));
+    EXPECT_EQ(server_->requests().size(), 0u) << "nothing is downloaded";
+    SPXPostDecoList::resetSharedObjectForTesting();
+}

@@ -1,0 +1,333 @@
+// The editor with the real frame tool: a frame chosen on the strip is composed from the content
+// server's parts, shown over the photo at its Detail transparency, saved into the photo by Next
+// and put first in the history; removing it and an expired pack leave no frame.
+#include <gtest/gtest.h>
+
+#include "FrameTestImages.h"
+#include "decorations/SPXPostDecoList.h"
+#include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXUtility.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXImageFrameHelper.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXStaticFrameController.h"
+#include "frames/SPXStaticFrameTableView.h"
+#include "net/TQDiskCache.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
+#include "ui/SPXActivityHUD.h"
+#include "ui/SPXPinSlider.h"
+
+using namespace frametest;
+using platform::graphics::Bitmap;
+using platform::ui::Application;
+using platform::ui::IndexPath;
+using snapora::testing::TestContentServer;
+
+namespace {
+
+struct Owner : SPXImageEditViewControllerDelegate {
+    std::vector<std::shared_ptr<Image>> results;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const std::shared_ptr<Image>&,
+                                                                               const std::shared_ptr<Image>& result, bool) override {
+        results.push_back(result);
+    }
+};
+
+bool hudShown() { return SPXActivityHUD::sharedView()->superview() != nullptr; }
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+class SPXStaticFrameControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        SPXPostFrameHistory::resetSharedHistoryForTesting();
+        SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
+        SPXStaticFrameController::resetProcessFlagsForTesting();
+        TQDiskCache::resetForTesting();
+        TQDiskCache::sharedDiskCache()->addScope(std::string(SPXImageFrameHelper::kDiskCacheScope));
+        SPXStaticFrameController::fillStartupSlot();
+        // SHOP and SIMPLE packs; "red" (transparency 30) is a red band of 64 on a 640 base.
+        auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
+            {"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
+            {"id":"SIMPLE","sectionSummaries":[
+              {"sectionId":5,"downloadType":"AUTO","frames":[{"name":"red","transparency":30},{"name":"blue"}]},
+              {"sectionId":6,"downloadType":"AUTO","frames":[{"name":"late"}]}]}]})");
+        SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+        red = SPXCamFrameListV4::getFrameWithName("red");
+        ASSERT_TRUE(red);
+        serve(red->originalURL(0), paint(640, 640, {{0, 0, 640, 64, kRed}, {0, 576, 640, 64, kRed}, {0, 64, 64, 512, kRed},
+                                                    {576, 64, 64, 512, kRed}}));
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        SPXStaticFrameControllerContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        SPXPostFrameHistory::resetSharedHistoryForTesting();
+        TQDiskCache::resetForTesting();
+    }
+    void serve(const std::optional<platform::foundation::URL>& url, const ImagePtr& image) {
+        const auto png = *platform::graphics::imagePNGRepresentation(*image);
+        server_->setContent(url->absoluteString().substr(server_.url().size()), std::string(png.begin(), png.end()), "image/png");
+    }
+    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    void settle() {
+        run(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
+        run(0.5);
+    }
+    // Turns the main loop (real time for the loads, manual time for the delays) until done.
+    bool waitFor(const std::function<bool()>& done, int turns = 100) {
+        for (int i = 0; i < turns && !done(); ++i) {
+            platform::dispatch::RunLoop::main().runUntil(done, 0.05);
+            if (!done()) run(0.05);
+        }
+        return done();
+    }
+
+    std::shared_ptr<SPXStaticFrameController> openFrameTool() {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+        editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFrame);
+        settle();
+        return std::dynamic_pointer_cast<SPXStaticFrameController>(editor->staticController()->staticFrameController());
+    }
+    // Selects a frame row as a tap does: the strip records it and tells the tool.
+    static void tapRow(SPXFrameTableView& strip, std::int32_t tab, std::int32_t section, std::int64_t row) {
+        const auto path = strip.getIndexPathWithCategory_section_row(strip.getCategoryIndexForCategoryType(tab), section, row);
+        strip.selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
+        strip.tableView_didSelectRowAtIndexPath(strip, path);
+    }
+    std::shared_ptr<platform::ui::ImageView> stage() const { return editor->editContext()->stageFrameView; }
+
+    TestContentServer server_;
+    std::shared_ptr<SPXCamFrameV4> red;
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+
+}  // namespace
+
+TEST_F(SPXStaticFrameControllerTest, AChosenFrameIsShownSavedIntoThePhotoAndHeadsTheHistory) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(tool->menuView()->isHidden());
+    EXPECT_EQ(strip->frameCategoryArray(), (std::vector<std::int32_t>{SPXFrameTabIndexShop, SPXFrameTabIndexSimple}));
+    EXPECT_FALSE(tool->isFrameEdited());
+
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    EXPECT_TRUE(tool->isFrameEdited());
+    EXPECT_FALSE(tool->isProgressing());
+    EXPECT_FLOAT_EQ(stage()->alpha(), 0.7f) << "transparency 30";
+    EXPECT_EQ(strip->selectedFrameName().value_or(""), "red");
+    EXPECT_EQ(server_->requestsForPath(red->originalURL(0)->absoluteString().substr(server_.url().size())).size(), 1u);
+
+    editor->handleNext();
+    ASSERT_TRUE(waitFor([&] { return !owner->results.empty(); }, 400));
+    auto saved = owner->results[0]->CGImage();
+    ASSERT_TRUE(saved);
+    const int w = saved->width(), h = saved->height();
+    // The band: red at 0.7 over grey; the middle: the photo.
+    const std::uint32_t band = saved->pixelAt(w / 40, h / 2), middle = saved->pixelAt(w / 2, h / 2);
+    EXPECT_NEAR(channel(band, 16), 0.7 * 255 + 0.3 * 128, 8) << hex(band);
+    EXPECT_NEAR(channel(band, 8), 0.3 * 128, 8) << hex(band);
+    EXPECT_NEAR(channel(middle, 16), 128, 4) << hex(middle);
+    const auto history = SPXPostFrameHistory::sharedHistory()->frameHistoryList();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front()->name.value_or(""), "red");
+}
+
+TEST_F(SPXStaticFrameControllerTest, LoadingShowsAfterHalfASecondAndACachedFrameShowsNone) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    snapora::tools::ModeSettings slow;
+    slow.mode = snapora::tools::ResponseMode::Delay;
+    slow.delayMs = 600;
+    server_->setMode(red->originalURL(0)->absoluteString().substr(server_.url().size()), slow);
+
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    run(0.4);
+    EXPECT_FALSE(hudShown()) << "not before 0.5 s";
+    run(0.2);
+    EXPECT_TRUE(hudShown());
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    EXPECT_FALSE(tool->isProgressing());
+
+    // Removed, then chosen again: the parts are cached now, so no HUD at all.
+    tool->tapFrameOriginalImageButton(true);
+    EXPECT_FALSE(tool->isFrameEdited());
+    EXPECT_FALSE(stage()->image());
+    EXPECT_FLOAT_EQ(stage()->alpha(), 1.0f);
+    run(1);
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    run(0.6);
+    EXPECT_FALSE(hudShown());
+}
+
+TEST_F(SPXStaticFrameControllerTest, AStaleServerResultIsDroppedAndAMissingFrameKeepsTheOldOverlay) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    // "late" (the next pack, row 0) is slow; "blue" (row 1 of the first pack) has no parts at all.
+    auto late = SPXCamFrameListV4::getFrameWithName("late");
+    serve(late->originalURL(0), flat(640, 640, kGreen));
+    snapora::tools::ModeSettings slow;
+    slow.mode = snapora::tools::ResponseMode::Delay;
+    slow.delayMs = 500;
+    server_->setMode(late->originalURL(0)->absoluteString().substr(server_.url().size()), slow);
+
+    tapRow(*strip, SPXFrameTabIndexSimple, 3, 0);  // late
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 1);  // blue: row 1, so late's row 0 is stale
+    ASSERT_TRUE(waitFor([&] { return !tool->isProgressing(); }, 300));
+    EXPECT_FALSE(stage()->image()) << "late's overlay arrived for another row and was dropped; blue has none";
+
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);  // red
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    auto shown = stage()->image();
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 1);  // blue again: fails, red stays
+    ASSERT_TRUE(waitFor([&] { return !tool->isProgressing(); }, 300));
+    EXPECT_EQ(stage()->image(), shown);
+}
+
+TEST_F(SPXStaticFrameControllerTest, ThumbnailSizesFollowThePhotoShape) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    struct Case {
+        int w, h;
+        float ratio;
+        platform::graphics::Size size;
+    };
+    for (const auto& c : {Case{1000, 500, 2.0f, {65, 33.75f}}, Case{500, 1000, 0.5f, {33.75f, 65}}, Case{700, 700, 1.0f, {65, 65}},
+                          Case{700, 700, NAN, {65, 65}}}) {
+        editor->editContext()->stagePhotoView->setImage(Image::imageWithCGImage(Bitmap::createFilled(c.w, c.h, kGrey)));
+        tool->updateThumbnailSizeWithImageRatio(c.ratio);
+        EXPECT_EQ(tool->frameTableView()->frameThumbSize(), c.size) << c.w << " x " << c.h;
+    }
+}
+
+TEST_F(SPXStaticFrameControllerTest, AnExpiredHistoryPackIsConfirmedNotApplied) {
+    // A downloaded manual pack whose validity ended, with a frame in the history.
+    auto frame = SPXCamFrameV4::withFrameName("old");
+    frame->sectionId = 77;
+    SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(77);
+    state->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state->useValidDate = platform::foundation::Date::distantPast();
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    strip->remakeFrameCategoryArray();
+    ASSERT_TRUE(strip->isDisplayFrameCategory(SPXFrameTabIndexHistory));
+    tapRow(*strip, SPXFrameTabIndexHistory, 2, 0);
+    waitFor([] { return false; }, 10);
+    EXPECT_FALSE(tool->isFrameEdited());
+    EXPECT_FALSE(stage()->image());
+    EXPECT_TRUE(state->isExpiredConfirmed);
+}
+
+TEST_F(SPXStaticFrameControllerTest, TheOverviewRequestFillsTheStrip) {
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    SPXPostDecoList::resetSharedObjectForTesting();
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    tool->requestFrameData();
+    ASSERT_TRUE(waitFor([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 200));
+    EXPECT_EQ(strip->frameNameFromIndexPathRow(strip->getIndexPathWithCategory_section_row(
+                  strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0)).value_or(""),
+              "fr3004_1");
+}
+
+TEST_F(SPXStaticFrameControllerTest, TheDetailPanelAdjustsTheFrameAndItsChangesAreTracked) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    auto strip = tool->frameTableView();
+    tapRow(*strip, SPXFrameTabIndexSimple, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    ASSERT_FALSE(tool->frameManualButton()->isHidden());
+    SPXImageEditChangeManager snapshot;
+    tool->saveChangeManagerStatus(snapshot);
+    EXPECT_EQ(snapshot.frameName.value_or(""), "red");
+    EXPECT_FLOAT_EQ(snapshot.frameTransparency, 30);
+    EXPECT_FALSE(tool->isImageChanged(snapshot));
+
+    // The Detail button opens the panel over the strip: 140 points high, the button hidden.
+    tool->tapFrameManualButton();
+    run(0.5);
+    auto panel = tool->frameDetailMenuView();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_FLOAT_EQ(panel->frame().size.height, 140);
+    EXPECT_TRUE(tool->frameManualButton()->isHidden());
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 30);
+
+    // Transparency 50: stored at once, the overlay at alpha 0.5; the photo counts as changed.
+    panel->transparencySlider()->setValue(50);
+    panel->changeBHST();
+    ASSERT_TRUE(waitFor([&] { return std::fabs(stage()->alpha() - 0.5f) < 0.001f; }));
+    EXPECT_EQ(tool->frameEffectManager()->effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 50, 0}));
+    EXPECT_TRUE(tool->isImageChanged(snapshot));
+    EXPECT_TRUE(panel->isFrameManualChanged("red"));
+
+    // Close saves the values and closes the panel; the button comes back.
+    panel->tapFrameManualCloseButton();
+    run(0.5);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(tool->frameManualButton()->isHidden());
+    EXPECT_EQ(SPXFrameEffectManager().effectAtName("red"), (SPXFrameEffectManager::Values{0, 0, 50, 0}));
+
+    // Reset: the frame's own transparency again.
+    tool->tapFrameManualButton();
+    run(0.5);
+    panel->tapFrameManualResetButton();
+    EXPECT_FLOAT_EQ(stage()->alpha(), 0.7f);
+    EXPECT_FALSE(panel->isFrameManualChanged("red"));
+}

@@ -1,0 +1,143 @@
+// The editor's frame tool as a person uses it: a library photo opened in the editor, the frame
+// segment, a frame of the catalogue tapped on the strip (composed from the content server's
+// parts), Next: the saved photo carries the frame's border, and exiftool finds the file valid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr steps::Place kEditorFrameSegment{225, 541};
+// The strip's first frame: after the no-frame thumbnail and the shop and sponsor heads.
+constexpr steps::Place kStripFirstSponsorFrame{300, 464};
+// The left edge of the editor's picture, where a frame's border lies.
+constexpr Region kEditorPhotoLeftEdge{0, 97, 16, 213};
+
+Picture crop(const Picture& picture, int x, int y, int w, int h) {
+    Picture part;
+    part.width = w;
+    part.height = h;
+    for (int row = y; row < y + h; ++row)
+        for (int column = x; column < x + w; ++column) part.pixels.push_back(picture.at(column, row));
+    return part;
+}
+
+bool hasFile(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; it != end; it.increment(error))
+        if (it->path().filename() == name) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(FrameRoads, AFrameChosenInTheEditorIsInTheSavedPhoto) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+
+    steps::tap(road, kEditorFrameSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("frame-strip");
+    const Picture plain = road.picture(kEditorPhotoLeftEdge);
+    steps::tap(road, kStripFirstSponsorFrame);
+    EXPECT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, plain, 5)) << "no frame came over the photo";
+    road.waitForIdle();
+    road.step("frame-applied");
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 20) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels);
+    // The border (a twelfth of the frame's side) covers the photo's edges; the middle is the photo.
+    const auto photo = steps::roadPhoto().scaled(pixels->width, pixels->height);
+    const int band = pixels->width / 40;
+    const int w = pixels->width, h = pixels->height;
+    EXPECT_GT(crop(*pixels, 0, h / 3, band, h / 3).difference(crop(photo, 0, h / 3, band, h / 3)), 20)
+        << "the saved photo's edge shows no frame";
+    EXPECT_LT(crop(*pixels, w / 3, h / 3, w / 3, h / 3).difference(crop(photo, w / 3, h / 3, w / 3, h / 3)), 30)
+        << "the frame's clear middle hides the photo";
+    const auto validate = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(validate.status, 0) << validate.output;
+    EXPECT_NE(validate.output.find("Validate"), std::string::npos) << validate.output;
+    EXPECT_EQ(validate.output.find("Error"), std::string::npos) << validate.output;
+    EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the frame history was not written";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+constexpr steps::Place kCameraMoreButton{288, 497};
+constexpr steps::Place kCameraFrameButton{96, 448};
+// In the frame menu (3:4 thumbnails): after the no-frame picture and the shop and sponsor heads.
+constexpr steps::Place kCameraStripFirstSponsorFrame{298, 476};
+constexpr steps::Place kCameraToastClose{160, 548};
+
+}  // namespace
+
+TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    steps::tap(road, kCameraMoreButton);
+    road.waitForIdle();
+    road.step("camera-more");
+    steps::tap(road, kCameraFrameButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("camera-frames");
+    const Picture bare = road.picture(steps::kCameraPreview);
+    steps::tap(road, kCameraStripFirstSponsorFrame);
+    EXPECT_TRUE(road.waitForChange(steps::kCameraPreview, bare, 3)) << "no frame came over the preview";
+    road.waitForIdle();
+    road.step("camera-framed");
+    // The frame's green border covers the preview's left edge.
+    const auto edge = road.picture({2, 200, 8, 150}).meanColour();
+    EXPECT_GT(edge[1], edge[0] + 20) << "the preview's edge does not show the frame";
+
+    steps::tap(road, kCameraToastClose);
+    road.waitForIdle();
+    steps::tap(road, steps::kCameraShutter);
+    const auto start = std::chrono::steady_clock::now();
+    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 10)
+        road.waitForIdle(1);
+    road.step("camera-shot");
+    ASSERT_EQ(road.libraryPhotos().size(), 1u) << "the shot did not reach the library";
+    const auto shot = Picture::loadImageFile(road.libraryPhotos().front());
+    ASSERT_TRUE(shot);
+    const int w = shot->width, h = shot->height;
+    const auto shotEdge = crop(*shot, 1, h / 3, w / 60, h / 3).meanColour();
+    EXPECT_GT(shotEdge[1], shotEdge[0] + 20) << "the shot's edge does not show the frame";
+    const auto validate = snapora::testing::runCommand("exiftool -validate -warning -a '" + road.libraryPhotos().front().string() + "'");
+    EXPECT_EQ(validate.output.find("Error"), std::string::npos) << validate.output;
+    EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the shot's frame did not reach the history";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

@@ -1,0 +1,195 @@
+// Tour stage "frames": the content server on the catalogue fixture (tools/deco-catalogue), the
+// tour photo in the editor on the frame segment: the strip, a frame chosen (its parts fetched
+// from the server), its transparency set to 30 through its Detail values, Next: the saved JPEG,
+// the overlay as composed and the frame history. Figures: the overlay's alpha, the saved photo's
+// largest channel difference from a CPU blend of the photo and the overlay, the history's first
+// frame, whether choosing the cached frame again showed the HUD, and the requests per part URL.
+// Then the camera's frame mode over a 3:4 preview: the same frame, and turned with the phone
+// (orientation 3, image mode 2).
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Tour.h"
+#include "TourSupport.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameEffectManager.h"
+#include "frames/SPXLiveFrameController.h"
+#include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXStaticFrameController.h"
+#include "frames/SPXStaticFrameTableView.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tools/content-server/ContentServer.h"
+#include "ui/SPXActivityHUD.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::graphics::Image;
+
+namespace {
+
+std::optional<platform::foundation::Value> readManifest(const fs::path& root) {
+    std::ifstream file(root / "manifest.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return platform::foundation::JSONSerialization::JSONObjectWithData(text);
+}
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+}  // namespace
+
+bool stageFrames(const fs::path& outDir, StageReport& report) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    const fs::path root = fs::path(platform::foundation::Bundle::mainBundle()->resourcePath()).parent_path() / "deco-catalogue";
+    const auto manifest = readManifest(root);
+    if (!manifest) {
+        report.message = "no catalogue fixture at " + root.string();
+        return false;
+    }
+    snapora::tools::ContentServer server(root.string());
+    if (!server.start("127.0.0.1", 0)) {
+        report.message = "the content server could not listen on 127.0.0.1";
+        return false;
+    }
+    EndpointScope endpoints(server);
+    SPXDecoClock::setNowForTesting(platform::foundation::Date::withTimeIntervalSince1970(
+        static_cast<double>((*manifest)["now"].integerValue())));
+    struct ClockReset {
+        ~ClockReset() { SPXDecoClock::setNowForTesting(std::nullopt); }
+    } clockReset;
+    SPXStaticFrameController::fillStartupSlot();
+    SPXPostFrameHistory::registerInstance();
+    SPXPostFrameHistory::sharedHistory()->setUserHash("snapora");
+
+    auto coffee = loadTourPhoto(report);
+    if (!coffee) return false;
+    auto owner = std::make_shared<EditorOwner>();
+    auto [window, editor] = showPhotoInEditor(coffee, owner);
+    settleEditor();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentFrame);
+    settleEditor();
+    auto tool = std::dynamic_pointer_cast<SPXStaticFrameController>(editor->staticController()->staticFrameController());
+    if (!tool || !tool->frameTableView()) {
+        report.message = "the editor has no frame tool";
+        return false;
+    }
+    auto strip = tool->frameTableView();
+    loop.runUntil([&] { return strip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
+    strip->reloadData();
+    settleEditor();
+    const ScreenShooter shoot(outDir, report);
+    if (!shoot("frames-strip.png")) return false;
+
+    // The sponsor pack's first frame, its transparency set to 30.
+    const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0);
+    const auto name = strip->frameNameFromIndexPathRow(path);
+    if (!name) {
+        report.message = "the strip lists no sponsor frame";
+        return false;
+    }
+    tool->frameEffectManager()->updateEffectAtName_withValues(*name, {0, 0, 30, 0});
+    auto stage = editor->editContext()->stageFrameView;
+    auto choose = [&] {
+        strip->selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
+        strip->tableView_didSelectRowAtIndexPath(*strip, path);
+    };
+    choose();
+    loop.runUntil([&] { return stage->image() != nullptr && !tool->isProgressing(); }, 20);
+    settleEditor();
+    if (!stage->image()) {
+        report.message = "the chosen frame did not come over the photo";
+        return false;
+    }
+    report.figures["overlayAlpha"] = stage->alpha();
+    if (!shoot("frames-editor.png")) return false;
+    if (!writeLayerScreenshot(*stage->layer(), outDir, "frames-overlay.png", "the frame overlay", report)) return false;
+
+    // Chosen again: the parts are cached, so no "Loading..." at all.
+    tool->tapFrameOriginalImageButton(true);
+    settleEditor();
+    bool hudShown = false;
+    choose();
+    for (int i = 0; i < 20 && (tool->isProgressing() || !stage->image()); ++i) {
+        loop.runFor(0.05);
+        hudShown = hudShown || SPXActivityHUD::sharedView()->superview() != nullptr;
+    }
+    settleEditor();
+    report.figures["cacheHitShowedHUD"] = hudShown;
+    for (const auto& request : server.requests())
+        if (request.path.find("/res/frame/") != std::string::npos) {
+            auto& slot = report.figures["partRequests " + request.path];
+            slot = platform::foundation::Value(slot.integerValue() + 1);
+        }
+
+    // Next: the saved photo against the photo with the overlay laid over at 0.7.
+    const auto overlay = stage->image();
+    const auto before = libraryPhotoFiles();
+    if (!tapNextAndWaitForPhoto(*editor, *owner, report)) return false;
+    if (!copySavedPhoto(before, outDir, "frames-saved.jpg", report)) return false;
+    auto saved = owner->result->CGImage();
+    const int W = saved->width(), H = saved->height();
+    auto reference = platform::graphics::BitmapContext::create(W, H);
+    reference->drawImage({0, 0, static_cast<float>(W), static_cast<float>(H)}, *coffee->uprightBitmap());
+    reference->setAlpha(0.7f);
+    reference->drawImage({0, 0, static_cast<float>(W), static_cast<float>(H)}, *overlay->uprightBitmap());
+    auto expected = reference->makeImage();
+    int worst = 0;
+    for (int y = 4; y < H / 6; y += 3)  // the band along the top, away from its inner edge
+        for (int x = W / 4; x < 3 * W / 4; x += 7)
+            for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(channel(saved->pixelAt(x, y), shift) - channel(expected->pixelAt(x, y), shift)));
+    report.figures["savedBandError"] = worst;
+    const auto history = SPXPostFrameHistory::sharedHistory()->frameHistoryList();
+    report.figures["historyFirst"] = history.empty() ? std::string() : history.front()->name.value_or("");
+    strip->remakeFrameCategoryArray();
+    strip->reloadData();
+    settleEditor();
+    if (!shoot("frames-history.png")) return false;
+    editor.reset();
+    window.reset();
+
+    // ---- The camera's frame mode over a 3:4 preview: the same frame, then the phone turned ----
+    auto preview = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 50, 320, 427));
+    auto camera = SPXLiveFrameController::create(preview, std::make_shared<platform::ui::ViewController>());
+    auto liveStrip = camera->frameTableView();
+    loop.runUntil([&] { return liveStrip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
+    const auto livePath =
+        liveStrip->getIndexPathWithCategory_section_row(liveStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0);
+    liveStrip->selectRowAtIndexPath_animated_scrollPosition(livePath, false, platform::ui::TableViewScrollPosition::None);
+    liveStrip->tableView_didSelectRowAtIndexPath(*liveStrip, livePath);
+    auto overlayView = std::dynamic_pointer_cast<platform::ui::ImageView>(camera->frameImageView());
+    loop.runUntil([&] { return overlayView && overlayView->image() != nullptr; }, 20);
+    if (!overlayView || !overlayView->image()) {
+        report.message = "the camera's frame mode showed no frame";
+        return false;
+    }
+    if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera.png", "the camera's frame", report)) return false;
+    const auto upright = overlayView->image();
+    camera->handleOrientationChange_ratioMode(3, 1);
+    loop.runUntil([&] { return overlayView->image() != upright; }, 20);
+    report.figures["imageModeTurned"] = camera->imageMode();
+    if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera-turned.png", "the camera's frame turned", report)) return false;
+    camera->handleOriginalButton(false);
+    camera.reset();
+
+    const bool ok = !history.empty() && history.front()->name == name && !hudShown && worst <= 12 &&
+                    report.figures["imageModeTurned"].integerValue() == 2;
+    if (!ok) report.message = "the saved photo, the history or the cache hit is not as chosen";
+    return ok;
+}
+
+}  // namespace snapora::tour
