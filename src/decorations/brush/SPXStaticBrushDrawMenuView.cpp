@@ -1,0 +1,459 @@
+#include "decorations/brush/SPXStaticBrushDrawMenuView.h"
+
+#include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXBrushSizeMenuView.h"
+#include "decorations/brush/SPXBrushStyleTextButton.h"
+#include "decorations/brush/SPXEraserSizeMenuView.h"
+#include "decorations/brush/SPXSkinManager+Brush.h"
+#include "decorations/brush/SPXTextButton.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewDelegate.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIViewTTCategory.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
+
+using namespace platform::ui;
+using platform::graphics::Point;
+using platform::graphics::Rect;
+
+namespace {
+
+constexpr int kSizeMenuTag = 40;
+constexpr int kEraserBrushId = 6000;
+
+const char* const kBrushSizeActions[7] = {"brush8", "brush10", "brush14", "brush20", "brush30", "brush42", "brush54"};
+const char* const kEraserSizeActions[7] = {"eraser10", "eraser14", "eraser20", "eraser30",
+                                           "eraser42", "eraser54", "eraser100"};
+
+float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
+float screenHeight() { return SPXUtility::screenHeight(); }
+
+}  // namespace
+
+SPXStaticBrushDrawMenuView::SPXStaticBrushDrawMenuView(const Rect& frame,
+                                                       const std::shared_ptr<SPXImageEditContext>& context,
+                                                       const std::shared_ptr<SPXStaticBrushDrawMenuViewDelegate>& delegate)
+    : SPXBrushDrawMenuView(frame), editContext_(context), brushDelegate_(delegate) {}
+
+std::shared_ptr<SPXStaticBrushDrawMenuView> SPXStaticBrushDrawMenuView::create(
+    const Rect& frame, const std::shared_ptr<SPXImageEditContext>& context,
+    const std::shared_ptr<SPXStaticBrushDrawMenuViewDelegate>& delegate) {
+    auto bar = std::make_shared<SPXStaticBrushDrawMenuView>(frame, context, delegate);
+    bar->init();
+    return bar;
+}
+
+SPXStaticBrushDrawMenuView::~SPXStaticBrushDrawMenuView() {
+    if (styleButton_) UIViewTTCategory::removeBlinkAnimation(styleButton_.get());
+    if (brushSizeMenuView_) brushSizeMenuView_->removeFromSuperview();
+    if (eraserSizeMenuView_) eraserSizeMenuView_->removeFromSuperview();
+}
+
+void SPXStaticBrushDrawMenuView::init() {
+    updateMenuText();
+    if (auto context = editContext_.lock()) {
+        brushDrawingCanvas_ = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(context->brushDrawingCanvas);
+    }
+    setExclusiveTouch(true);
+    std::weak_ptr<SPXStaticBrushDrawMenuView> weak =
+        std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    auto bind = [&](const std::shared_ptr<Button>& button, const char* selector,
+                    std::function<void(SPXStaticBrushDrawMenuView&, Button*)> action) {
+        button->setExclusiveTouch(true);
+        button->addTarget_action_forControlEvents(
+            weak, selector,
+            [weak, action](Control& control, Event*) {
+                if (auto bar = weak.lock()) action(*bar, dynamic_cast<Button*>(&control));
+            },
+            kControlEventTouchUpInside);
+    };
+    bind(styleButton_, "brushDrawMenuViewDidTapStyle:", &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapStyle);
+    bind(manualButton_, "brushMenuViewDidTapManual:", &SPXStaticBrushDrawMenuView::brushMenuViewDidTapManual);
+    bind(eraserButton_, "brushDrawMenuViewDidTapErase:", &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapErase);
+    bind(undoButton_, "brushDrawMenuViewDidTapUndo:", &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapUndo);
+    bind(allClearButton_, "brushDrawMenuViewDidTapAllClear:",
+         &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapAllClear);
+
+    const float W = portraitWidth();
+    const float H = screenHeight();
+    auto host = hostView();
+    brushSizeMenuView_ = std::make_shared<SPXBrushSizeMenuView>(Rect{0, H - 113, W, 0});
+    brushSizeMenuView_->setTag(kSizeMenuTag);
+    brushSizeMenuView_->setClipsToBounds(true);
+    brushSizeMenuView_->setHidden(true);
+    if (host) {
+        host->addSubview(brushSizeMenuView_);
+        host->sendSubviewToBack(brushSizeMenuView_);
+    }
+    wasBrushSizeMenuShown_ = true;
+    bind(brushSizeMenuView_->menuCloseButton(), "brushDrawMenuViewDidTapSizeMenuCloseButton:",
+         &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapSizeMenuCloseButton);
+    bind(brushSizeMenuView_->brushFillButton(), "brushDrawMenuViewDidTapBrushFill:",
+         &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapBrushFill);
+    for (int i = 0; i < 7; ++i) {
+        const std::string selector = "brushDrawMenuViewDidTapBrushSize" + std::to_string(i) + ":";
+        bind(brushSizeMenuView_->brushSizeButton(i), selector.c_str(),
+             [i](SPXStaticBrushDrawMenuView& bar, Button*) { bar.brushDrawMenuViewDidTapBrushSize(i); });
+    }
+
+    eraserSizeMenuView_ = std::make_shared<SPXEraserSizeMenuView>(Rect{0, H - 113, W, 0});
+    eraserSizeMenuView_->setAlpha(0);
+    eraserSizeMenuView_->setClipsToBounds(true);
+    eraserSizeMenuView_->setHidden(true);
+    if (host) {
+        host->addSubview(eraserSizeMenuView_);
+        host->sendSubviewToBack(eraserSizeMenuView_);
+    }
+    bind(eraserSizeMenuView_->menuCloseButton(), "brushDrawMenuViewDidTapCloseButton:",
+         &SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapCloseButton);
+    for (int i = 0; i < 7; ++i) {
+        const std::string selector = "brushDrawMenuViewDidTapEraserSize" + std::to_string(i) + ":";
+        bind(eraserSizeMenuView_->eraserSizeButton(i), selector.c_str(),
+             [i](SPXStaticBrushDrawMenuView& bar, Button*) { bar.brushDrawMenuViewDidTapEraserSize(i); });
+    }
+    selectBrushSize(selectedBrushSize_);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->selectCurrentBrush(selectedBrushIndex_);
+}
+
+std::shared_ptr<View> SPXStaticBrushDrawMenuView::hostView() const {
+    auto context = editContext_.lock();
+    auto controller = context ? context->viewController() : nullptr;
+    return controller ? controller->view() : nullptr;
+}
+
+void SPXStaticBrushDrawMenuView::setEditMode(std::int32_t mode) {
+    auto context = editContext_.lock();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(mode);
+}
+
+void SPXStaticBrushDrawMenuView::updateMenuText() {
+    SPXBrushDrawMenuView::updateMenuText();
+    if (brushSizeMenuView_) brushSizeMenuView_->updateMenuText();
+}
+
+// ---- Current brush and sizes ----
+
+void SPXStaticBrushDrawMenuView::applyFillToCanvas() {
+    if (!brushDrawingCanvas_) return;
+    brushDrawingCanvas_->setIsFillStroke(brushSizeMenuView_->isDisableFill() ? false : brushSizeMenuView_->isBrushFill());
+}
+
+void SPXStaticBrushDrawMenuView::handleDidTapBrush() {
+    brushSizeMenuView_->setSelectedBrushSize(selectedBrushSize_);
+    if (brushDrawingCanvas_) {
+        brushDrawingCanvas_->selectCurrentBrush(selectedBrushIndex_);
+        brushDrawingCanvas_->setBrushWidth(selectedBrushSize_);
+    }
+    applyFillToCanvas();
+    setEditMode(SPXEditToolModeBrush);
+}
+
+void SPXStaticBrushDrawMenuView::selectBrushSize(int index) {
+    selectedBrushSize_ = index;
+    brushSizeMenuView_->setSelectedBrushSize(index);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->setBrushWidth(index);
+    applyFillToCanvas();
+}
+
+void SPXStaticBrushDrawMenuView::selectEraserSize(int index) {
+    selectedEraserSize_ = index;
+    eraserSizeMenuView_->setSelectedEraserSize(index);
+    if (brushDrawingCanvas_) {
+        brushDrawingCanvas_->setBrushWidth(index);
+        brushDrawingCanvas_->setIsFillStroke(false);
+    }
+    if (auto delegate = brushDelegate_.lock()) delegate->handleDidTapEraseSize(index);
+}
+
+void SPXStaticBrushDrawMenuView::initBlackColorBrush() {
+    selectedBrushIndex_ = 1011;
+    handleDidTapBrush();
+    showBrushSizeMenuView_animated_keepEraserMode(true, false, true);
+}
+
+void SPXStaticBrushDrawMenuView::setBrushColorStyle(bool black) {
+    selectedBrushIndex_ = black ? 1011 : 1000;
+    handleDidTapBrush();
+}
+
+// ---- Menus ----
+
+void SPXStaticBrushDrawMenuView::placeMenu(View& menu, bool show, bool keep) {
+    const float W = portraitWidth();
+    const float H = screenHeight();
+    if (show) {
+        menu.setFrame({0, H - 243, W, 83});
+        menu.setAlpha(1);
+    } else if (keep) {
+        menu.setFrame({0, H - 194, W, 34});
+    } else {
+        menu.setFrame({0, H - 113, W, 0});
+        menu.setAlpha(0);
+    }
+}
+
+void SPXStaticBrushDrawMenuView::showBrushSizeMenuView_animated_keepEraserMode(bool show, bool animated, bool keep) {
+    auto menu = brushSizeMenuView_;
+    menu->setHidden(false);
+    if (auto host = menu->superview()) host->bringSubviewToFront(menu);
+    auto delegate = brushDelegate_.lock();
+    if (show && delegate) delegate->handleWillMenuViewOpen(SPXBrushSubmenuSize);
+    if (!show && !keep && delegate) delegate->handleDidMenuViewClose(SPXBrushSubmenuSize);
+    if (show) {
+        SPXSkinManager::setEditBrushSizeMenuButtonCloseFold(menu->menuCloseButton());
+    } else {
+        SPXSkinManager::setEditBrushSizeMenuButtonCloseUnFold(menu->menuCloseButton());
+    }
+    isBrushSizeMenuFolded_ = !show;
+    std::weak_ptr<SPXStaticBrushDrawMenuView> weakBar =
+        std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    auto change = [weakBar, show, keep] {
+        if (auto bar = weakBar.lock()) bar->placeMenu(*bar->brushSizeMenuView_, show, keep);
+    };
+    auto done = [weakBar, show, keep](bool) {
+        if (auto bar = weakBar.lock(); bar && !show && !keep) bar->brushSizeMenuView_->setHidden(true);
+    };
+    if (animated) {
+        View::animateWithDuration_delay_options_animations_completion(0.3, 0, kViewAnimationOptionShowHideTransitionViews,
+                                                                      change, done);
+    } else {
+        change();
+        done(true);
+    }
+}
+
+void SPXStaticBrushDrawMenuView::showBrushEraserMenuView_animated_keepEraserMode(bool show, bool animated, bool keep) {
+    auto menu = eraserSizeMenuView_;
+    menu->setHidden(false);
+    if (auto host = menu->superview()) host->bringSubviewToFront(menu);
+    auto delegate = brushDelegate_.lock();
+    const bool closing = !show && !keep;
+    if (show) {
+        // Erase mode starts.
+        updateManualButtonStatus(false);
+        if (brushDrawingCanvas_) brushDrawingCanvas_->selectCurrentBrush(kEraserBrushId);
+        menu->setSelectedEraserSize(selectedEraserSize_);
+        if (brushDrawingCanvas_) brushDrawingCanvas_->setBrushWidth(selectedEraserSize_);
+        manualButton_->setEnabled(false);
+        if (delegate) delegate->handleWillMenuViewOpen(SPXBrushSubmenuEraser);
+        selectEraserSize(selectedEraserSize_);
+        updateEraserButtonStatus(true);
+        SPXSkinManager::setEditBrushSizeMenuButtonCloseFold(menu->menuCloseButton());
+    } else {
+        SPXSkinManager::setEditBrushSizeMenuButtonCloseUnFold(menu->menuCloseButton());
+    }
+    if (closing) {
+        // Erase mode ends: the selected brush is current again.
+        handleDidTapBrush();
+        if (delegate) delegate->handleDidMenuViewClose(SPXBrushSubmenuEraser);
+    }
+    isEraserSizeMenuFolded_ = !show;
+    std::weak_ptr<SPXStaticBrushDrawMenuView> weakBar =
+        std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    auto change = [weakBar, show, keep, closing] {
+        auto bar = weakBar.lock();
+        if (!bar) return;
+        bar->placeMenu(*bar->eraserSizeMenuView_, show, keep);
+        if (closing) bar->updateEraserButtonStatus(false);
+    };
+    auto done = [weakBar, closing](bool) {
+        auto bar = weakBar.lock();
+        if (!bar || !closing) return;
+        bar->eraserSizeMenuView_->setHidden(true);
+        bar->manualButton_->setEnabled(true);
+    };
+    if (animated) {
+        View::animateWithDuration_delay_options_animations_completion(0.3, 0, kViewAnimationOptionShowHideTransitionViews,
+                                                                      change, done);
+    } else {
+        change();
+        done(true);
+    }
+}
+
+bool SPXStaticBrushDrawMenuView::isEraserSizeMenuViewHidden() const { return eraserSizeMenuView_->isHidden(); }
+
+void SPXStaticBrushDrawMenuView::handleEditMenuChagned() {
+    const float W = portraitWidth();
+    auto tab = brushSizeMenuView_->menuCloseButton()->frame();
+    tab.origin.x = W - 63;
+    brushSizeMenuView_->menuCloseButton()->setFrame(tab);
+    eraserSizeMenuView_->menuCloseButton()->setFrame(tab);
+    brushSizeMenuView_->setMenuBarImage(false);
+    eraserSizeMenuView_->setMenuBarImage(false);
+}
+
+void SPXStaticBrushDrawMenuView::animateButtonForNewMark(bool show) {
+    UIViewTTCategory::removeBlinkAnimation(styleButton_.get());
+    UIViewTTCategory::blinkAnimation(styleButton_.get(), show);
+}
+
+bool SPXStaticBrushDrawMenuView::isAnimatingForNewMark() const {
+    return UIViewTTCategory::hasBlinkAnimation(styleButton_.get());
+}
+
+void SPXStaticBrushDrawMenuView::checkMenuAtPoint(Point point) {
+    auto host = hostView();
+    if (!host || !brushDrawingCanvas_) return;
+    const Point p = brushDrawingCanvas_->convertPoint_toView(point, host.get());
+    View* menu = nullptr;
+    bool folded = false;
+    bool isSizeMenu = false;
+    if (!brushSizeMenuView_->isHidden()) {
+        menu = brushSizeMenuView_.get();
+        folded = isBrushSizeMenuFolded_;
+        isSizeMenu = true;
+    } else if (!eraserSizeMenuView_->isHidden()) {
+        menu = eraserSizeMenuView_.get();
+        folded = isEraserSizeMenuFolded_;
+    }
+    if (!menu) return;
+    auto grown = [](Rect r) { return Rect{r.origin.x - 5, r.origin.y - 20, r.size.width + 10, r.size.height + 40}; };
+    if (!folded) {
+        if (!grown(menu->frame()).contains(p)) return;
+        if (isSizeMenu) {
+            showBrushSizeMenuView_animated_keepEraserMode(false, true, true);
+        } else {
+            showBrushEraserMenuView_animated_keepEraserMode(false, true, true);
+        }
+        return;
+    }
+    const Point inMenu = brushDrawingCanvas_->convertPoint_toView(point, menu);
+    const Button& tabButton = isSizeMenu ? *brushSizeMenuView_->menuCloseButton() : *eraserSizeMenuView_->menuCloseButton();
+    Rect tab = tabButton.frame();
+    if (!grown(tab).contains(inMenu)) return;
+    const bool toLeft = tab.origin.x != 0;
+    tab.origin.x = toLeft ? 0 : portraitWidth() - 63;
+    std::weak_ptr<SPXStaticBrushDrawMenuView> weakBar =
+        std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    brushSizeMenuView_->setMenuBarImage(toLeft);
+    eraserSizeMenuView_->setMenuBarImage(toLeft);
+    View::animateWithDuration_animations(0.3, [weakBar, tab] {
+        if (auto bar = weakBar.lock()) {
+            bar->brushSizeMenuView_->menuCloseButton()->setFrame(tab);
+            bar->eraserSizeMenuView_->menuCloseButton()->setFrame(tab);
+        }
+    });
+}
+
+bool SPXStaticBrushDrawMenuView::isSubmenuShown() {
+    if (!isDetailMenuViewShow_ && brushSizeMenuView_->isHidden() && eraserSizeMenuView_->isHidden()) {
+        wasBrushSizeMenuShown_ = wasBrushDetailMenuShown_ = wasEraserSizeMenuShown_ = false;
+        return false;
+    }
+    wasEraserSizeMenuShown_ = !eraserSizeMenuView_->isHidden();
+    wasBrushDetailMenuShown_ = !wasEraserSizeMenuShown_ && isDetailMenuViewShow_;
+    wasBrushSizeMenuShown_ = !wasEraserSizeMenuShown_ && !wasBrushDetailMenuShown_;
+    return true;
+}
+
+void SPXStaticBrushDrawMenuView::hideSubmenu() {
+    if (wasBrushSizeMenuShown_) showBrushSizeMenuView_animated_keepEraserMode(false, false, false);
+    if (wasEraserSizeMenuShown_) showBrushEraserMenuView_animated_keepEraserMode(false, false, false);
+}
+
+void SPXStaticBrushDrawMenuView::showSubmenu() {
+    if (wasBrushSizeMenuShown_) showBrushSizeMenuView_animated_keepEraserMode(true, false, true);
+    if (wasEraserSizeMenuShown_) {
+        setEditMode(SPXEditToolModeBrushClosed);
+        showBrushEraserMenuView_animated_keepEraserMode(true, false, true);
+    }
+}
+
+std::shared_ptr<View> SPXStaticBrushDrawMenuView::hitTest_withEvent(Point point, Event* event) {
+    auto hit = View::hitTest_withEvent(point, event);
+    return hit.get() == this ? nullptr : hit;
+}
+
+// ---- Buttons ----
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapStyle(Button* sender) {
+    if (sender) TapsyTracker::didClickWithAreaId_action("cmr_drm", "stylebutton");
+    if (isDetailMenuViewShow_) {
+        isDetailMenuViewShow_ = false;
+        showBrushSizeMenuView_animated_keepEraserMode(true, true, true);
+        return;
+    }
+    if (!eraserSizeMenuView_->isHidden()) {
+        showBrushEraserMenuView_animated_keepEraserMode(false, true, false);
+        showBrushSizeMenuView_animated_keepEraserMode(true, true, true);
+        return;
+    }
+    platform::foundation::log("SPXPostBrushTableViewController is not available yet");
+}
+
+void SPXStaticBrushDrawMenuView::brushMenuViewDidTapManual(Button*) {
+    if (isDetailMenuViewShow_) return;
+    platform::foundation::log("SPXBrushDetailMenuView is not available yet");
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapErase(Button*) {
+    if (!eraserSizeMenuView_->isHidden()) {
+        brushDrawMenuViewDidTapStyle(nullptr);
+        return;
+    }
+    TapsyTracker::didClickWithAreaId_action("cmr_drm", "eraserbutton");
+    setEditMode(SPXEditToolModeBrushClosed);
+    updateManualButtonStatus(false);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->selectCurrentBrush(kEraserBrushId);
+    eraserSizeMenuView_->setSelectedEraserSize(selectedEraserSize_);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->setBrushWidth(selectedEraserSize_);
+    showBrushSizeMenuView_animated_keepEraserMode(false, false, false);
+    showBrushEraserMenuView_animated_keepEraserMode(true, true, true);
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapUndo(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_drm", "undobutton");
+    if (auto delegate = brushDelegate_.lock()) delegate->handleDidTapUndo();
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapAllClear(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_drm", "clearallbutton");
+    std::weak_ptr<SPXStaticBrushDrawMenuView> weak =
+        std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Would you like to clear all?"), SPXLocalizedString("Cancel"),
+        [] { TapsyTracker::didClickWithAreaId_action("cmr_dmc", "cancel"); }, SPXLocalizedString("alert_clear_all"),
+        [weak] {
+            TapsyTracker::didClickWithAreaId_action("cmr_dmc", "clearall");
+            auto bar = weak.lock();
+            if (auto delegate = bar ? bar->brushDelegate_.lock() : nullptr) delegate->handleDidTapClearAll();
+        },
+        true);
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapCloseButton(Button*) {
+    setEditMode(SPXEditToolModeBrushClosed);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->selectCurrentBrush(kEraserBrushId);
+    eraserSizeMenuView_->setSelectedEraserSize(selectedEraserSize_);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->setBrushWidth(selectedEraserSize_);
+    showBrushEraserMenuView_animated_keepEraserMode(isEraserSizeMenuFolded_, true, true);
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapSizeMenuCloseButton(Button*) {
+    showBrushSizeMenuView_animated_keepEraserMode(isBrushSizeMenuFolded_, true, true);
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapBrushFill(Button*) {
+    TapsyTracker::didClickWithAreaId_action("cmr_drm", "brushfill");
+    brushSizeMenuView_->setIsBrushFill(!brushSizeMenuView_->isBrushFill());
+    if (brushDrawingCanvas_) brushDrawingCanvas_->setIsFillStroke(brushSizeMenuView_->isBrushFill());
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapBrushSize(int index) {
+    if (index < 0 || index > 6) return;
+    TapsyTracker::didClickWithAreaId_action("cmr_drm", kBrushSizeActions[index]);
+    selectBrushSize(index);
+}
+
+void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapEraserSize(int index) {
+    if (index < 0 || index > 6) return;
+    TapsyTracker::didClickWithAreaId_action("cmr_drm", kEraserSizeActions[index]);
+    selectEraserSize(index);
+}
