@@ -14,11 +14,13 @@
 using platform::graphics::Rect;
 using platform::ui::kControlStateNormal;
 
-SPXBrushDrawMenuView::SPXBrushDrawMenuView(const Rect& frame) : View(frame) {
+SPXBrushDrawMenuView::SPXBrushDrawMenuView(const Rect& frame) : View(frame) {}
+
+void SPXBrushDrawMenuView::init() {
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     const float gap = std::trunc((width - 242) / 6);
     auto frameOf = [&](int index) { return Rect{gap + 3 + index * (gap + 47), 24, 47, 59}; };
-    styleButton_ = std::make_shared<SPXBrushStyleTextButton>(frameOf(0));
+    styleButton_ = SPXBrushStyleTextButton::create(frameOf(0));
     addSubview(styleButton_);
     auto make = [&](int index) {
         auto button = UIButtonSPXAdditions::createTextButton();

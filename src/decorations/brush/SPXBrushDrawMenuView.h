@@ -19,6 +19,8 @@ class SPXBrushStyleTextButton;
 class SPXBrushDrawMenuView : public platform::ui::View {
 public:
     explicit SPXBrushDrawMenuView(const platform::graphics::Rect& frame);
+    // initWithFrame: lays out and skins the buttons (after construction).
+    virtual void init();
     std::string className() const override { return "SPXBrushDrawMenuView"; }
 
     const std::shared_ptr<SPXBrushStyleTextButton>& styleButton() const { return styleButton_; }

@@ -18,7 +18,16 @@ const float kWidths[7] = {28, 30, 32, 32, 34, 32, 32};
 
 }  // namespace
 
-SPXBrushSizeMenuView::SPXBrushSizeMenuView(const Rect& frame) : View(frame) {
+SPXBrushSizeMenuView::SPXBrushSizeMenuView(const Rect& frame) : View(frame) {}
+
+std::shared_ptr<SPXBrushSizeMenuView> SPXBrushSizeMenuView::create(const Rect& frame) {
+    auto menu = std::make_shared<SPXBrushSizeMenuView>(frame);
+    menu->init();
+    return menu;
+}
+
+void SPXBrushSizeMenuView::init() {
+    const Rect frame = this->frame();
     const float W = SPXUtility::screenWidth();
     const float P = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     auto top = std::make_shared<platform::ui::ImageView>(Rect{0, 34, W, 2});

@@ -18,6 +18,8 @@ class SPXTextButton;
 class SPXBrushSizeMenuView : public platform::ui::View {
 public:
     explicit SPXBrushSizeMenuView(const platform::graphics::Rect& frame);
+    // initWithFrame: (construct, then lay out).
+    static std::shared_ptr<SPXBrushSizeMenuView> create(const platform::graphics::Rect& frame);
     std::string className() const override { return "SPXBrushSizeMenuView"; }
 
     const std::shared_ptr<platform::ui::Button>& menuCloseButton() const { return menuCloseButton_; }
@@ -38,6 +40,8 @@ public:
     std::shared_ptr<platform::ui::View> hitTest_withEvent(platform::graphics::Point point, platform::ui::Event* event) override;
 
 private:
+    void init();
+
     std::shared_ptr<platform::ui::Button> menuCloseButton_;
     std::shared_ptr<SPXTextButton> brushFillButton_;
     std::array<std::shared_ptr<platform::ui::Button>, 7> sizeButtons_;

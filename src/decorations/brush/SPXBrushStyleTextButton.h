@@ -14,6 +14,8 @@ class ImageView;
 class SPXBrushStyleTextButton : public SPXTextButton {
 public:
     explicit SPXBrushStyleTextButton(const platform::graphics::Rect& frame);
+    // initWithFrame: (construct, then add the image view).
+    static std::shared_ptr<SPXBrushStyleTextButton> create(const platform::graphics::Rect& frame);
     std::string className() const override { return "SPXBrushStyleTextButton"; }
 
     // Image alpha 1 enabled, 0.25 disabled.

@@ -16,7 +16,16 @@ const float kWidths[7] = {32, 32, 32, 32, 32, 32, 35};
 
 }  // namespace
 
-SPXEraserSizeMenuView::SPXEraserSizeMenuView(const Rect& frame) : View(frame) {
+SPXEraserSizeMenuView::SPXEraserSizeMenuView(const Rect& frame) : View(frame) {}
+
+std::shared_ptr<SPXEraserSizeMenuView> SPXEraserSizeMenuView::create(const Rect& frame) {
+    auto menu = std::make_shared<SPXEraserSizeMenuView>(frame);
+    menu->init();
+    return menu;
+}
+
+void SPXEraserSizeMenuView::init() {
+    const Rect frame = this->frame();
     const float P = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     menuCloseButton_ = std::make_shared<platform::ui::Button>(Rect{P - 63, 0, 63, 34});
     menuCloseButton_->setShowsTouchWhenHighlighted(true);

@@ -16,6 +16,8 @@ class Button;
 class SPXEraserSizeMenuView : public platform::ui::View {
 public:
     explicit SPXEraserSizeMenuView(const platform::graphics::Rect& frame);
+    // initWithFrame: (construct, then lay out).
+    static std::shared_ptr<SPXEraserSizeMenuView> create(const platform::graphics::Rect& frame);
     std::string className() const override { return "SPXEraserSizeMenuView"; }
 
     const std::shared_ptr<platform::ui::Button>& menuCloseButton() const { return menuCloseButton_; }
@@ -27,6 +29,8 @@ public:
     std::shared_ptr<platform::ui::View> hitTest_withEvent(platform::graphics::Point point, platform::ui::Event* event) override;
 
 private:
+    void init();
+
     std::shared_ptr<platform::ui::Button> menuCloseButton_;
     std::array<std::shared_ptr<platform::ui::Button>, 7> sizeButtons_;
     int selectedEraserSize_ = 0;

@@ -55,6 +55,7 @@ SPXStaticBrushDrawMenuView::~SPXStaticBrushDrawMenuView() {
 }
 
 void SPXStaticBrushDrawMenuView::init() {
+    SPXBrushDrawMenuView::init();
     updateMenuText();
     if (auto context = editContext_.lock()) {
         brushDrawingCanvas_ = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(context->brushDrawingCanvas);
@@ -82,7 +83,7 @@ void SPXStaticBrushDrawMenuView::init() {
     const float W = portraitWidth();
     const float H = screenHeight();
     auto host = hostView();
-    brushSizeMenuView_ = std::make_shared<SPXBrushSizeMenuView>(Rect{0, H - 113, W, 0});
+    brushSizeMenuView_ = SPXBrushSizeMenuView::create(Rect{0, H - 113, W, 0});
     brushSizeMenuView_->setTag(kSizeMenuTag);
     brushSizeMenuView_->setClipsToBounds(true);
     brushSizeMenuView_->setHidden(true);
@@ -101,7 +102,7 @@ void SPXStaticBrushDrawMenuView::init() {
              [i](SPXStaticBrushDrawMenuView& bar, Button*) { bar.brushDrawMenuViewDidTapBrushSize(i); });
     }
 
-    eraserSizeMenuView_ = std::make_shared<SPXEraserSizeMenuView>(Rect{0, H - 113, W, 0});
+    eraserSizeMenuView_ = SPXEraserSizeMenuView::create(Rect{0, H - 113, W, 0});
     eraserSizeMenuView_->setAlpha(0);
     eraserSizeMenuView_->setClipsToBounds(true);
     eraserSizeMenuView_->setHidden(true);

@@ -98,7 +98,7 @@ public:
     bool isDetailMenuViewShow() const { return isDetailMenuViewShow_; }
 
 private:
-    void init();
+    void init() override;
     std::shared_ptr<platform::ui::View> hostView() const;
     void applyFillToCanvas();
     void setEditMode(std::int32_t mode);

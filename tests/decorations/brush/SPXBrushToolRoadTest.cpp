@@ -1,0 +1,279 @@
+// The editor with the real brush tool, live canvas and brush layers: strokes drawn with injected
+// touches in segment 8, erased, undone and cleared through the bar, then Next: the saved photo
+// holds the kept strokes at full size and the photo where they were erased or undone.
+#include <gtest/gtest.h>
+
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXBrushLayer.h"
+#include "decorations/brush/SPXBrushManager.h"
+#include "decorations/brush/SPXBrushSizeMenuView.h"
+#include "decorations/brush/SPXEraserSizeMenuView.h"
+#include "decorations/brush/SPXSplinePath.h"
+#include "decorations/brush/SPXStaticBrushController.h"
+#include "decorations/brush/SPXStaticBrushDrawMenuView.h"
+#include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::ui::Application;
+using platform::ui::EventInjector;
+
+namespace {
+
+struct Owner : SPXImageEditViewControllerDelegate {
+    std::vector<std::shared_ptr<Image>> results;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const std::shared_ptr<Image>&,
+                                                                               const std::shared_ptr<Image>& result,
+                                                                               bool) override {
+        results.push_back(result);
+    }
+};
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+class SPXBrushToolRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        SPXStaticStampController::fillStartupSlot();
+        SPXStaticBrushController::fillStartupSlot();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        SPXStaticStampControllerContract::maker() = nullptr;
+        SPXStaticBrushControllerContract::maker() = nullptr;
+        SPXBrushDrawingCanvasContract::maker() = nullptr;
+        SPXStickerCanvasContract::maker() = nullptr;
+        SPXStickerManagerContract::maker() = nullptr;
+        SPXStickerLayerHistoryContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    void settle() {
+        run(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
+        run(0.5);
+    }
+
+    // The editor on a grey photo, in brush mode.
+    std::shared_ptr<SPXStaticBrushController> openBrushTool() {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+        editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+        settle();
+        return std::dynamic_pointer_cast<SPXStaticBrushController>(editor->staticController()->staticBrushController());
+    }
+    std::shared_ptr<SPXBrushDrawingCanvas> liveCanvas() const {
+        return std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(editor->editContext()->brushDrawingCanvas);
+    }
+    std::shared_ptr<SPXStickerCanvas> stickerCanvas() const {
+        return std::dynamic_pointer_cast<SPXStickerCanvas>(editor->editContext()->stickerCanvas);
+    }
+    // A point of the sticker canvas, in the window.
+    Point onScreen(float fx, float fy) const {
+        auto canvas = stickerCanvas();
+        const auto bounds = canvas->bounds();
+        return canvas->convertPoint_toView({bounds.size.width * fx, bounds.size.height * fy}, nullptr);
+    }
+    // A finger drawn across the canvas from one fraction of it to another.
+    void stroke(Point from, Point to) {
+        auto touches = EventInjector::touchDown({from});
+        for (int i = 1; i <= 20; ++i) {
+            const float t = i / 20.0f;
+            EventInjector::touchMove(touches, {{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+        }
+        EventInjector::touchUp(touches);
+        settle();
+    }
+    std::shared_ptr<Image> next() {
+        editor->handleNext();
+        for (int i = 0; i < 60 && owner->results.empty(); ++i) {
+            run(0.25);
+            platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.1);
+        }
+        return owner->results.empty() ? nullptr : owner->results[0];
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+
+}  // namespace
+
+TEST_F(SPXBrushToolRoadTest, StrokesAreDrawnUndoneAndSavedIntoThePhoto) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(liveCanvas());
+    // Entering brush mode makes one brush layer on top, opens the size menu and keeps undo off.
+    ASSERT_EQ(tool->brushManager()->brushLayerList().size(), 1u);
+    EXPECT_EQ(stickerCanvas()->layer()->sublayers().back(), tool->brushManager()->brushLayerList()[0]);
+    EXPECT_FALSE(bar->brushSizeMenuView()->isHidden());
+    EXPECT_FALSE(bar->isBrushSizeMenuFolded());
+    EXPECT_FALSE(bar->undoButton()->isEnabled());
+    EXPECT_FALSE(editor->isSaveImageChanged());
+
+    // A white stroke (brush 1000, size 3: 9 points) across the middle.
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    auto layer = tool->brushManager()->brushLayerList()[0];
+    ASSERT_EQ(layer->drawingPathList().size(), 1u);
+    EXPECT_EQ(layer->drawingPathList()[0]->className(), "SPXDefaultBrush");
+    EXPECT_FLOAT_EQ(layer->drawingPathList()[0]->strokeWidth(), 9);
+    EXPECT_TRUE(bar->undoButton()->isEnabled());
+    EXPECT_TRUE(bar->allClearButton()->isEnabled());
+    EXPECT_TRUE(editor->isSaveImageChanged());
+
+    // A second stroke with the black brush near the top, then undone.
+    bar->setSelectedBrushIndex(1011);
+    bar->handleDidTapBrush();
+    stroke(onScreen(0.1f, 0.2f), onScreen(0.9f, 0.2f));
+    ASSERT_EQ(layer->drawingPathList().size(), 2u);
+    bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
+    EXPECT_EQ(layer->drawingPathList().size(), 1u);
+
+    // Erase a band across the white stroke at a quarter of the width.
+    bar->brushDrawMenuViewDidTapErase(bar->eraserButton().get());
+    settle();
+    EXPECT_FALSE(bar->isEraserSizeMenuViewHidden());
+    EXPECT_EQ(liveCanvas()->currentBrushDrawTypeIndex(), 16);
+    stroke(onScreen(0.25f, 0.3f), onScreen(0.25f, 0.7f));
+    EXPECT_EQ(layer->drawingPathList().size(), 2u);
+    EXPECT_EQ(layer->drawingPathList()[1]->className(), "SPXEraserBrush");
+    // The eraser button again: back to the white brush with the size menu.
+    bar->brushDrawMenuViewDidTapErase(bar->eraserButton().get());
+    settle();
+    EXPECT_TRUE(bar->isEraserSizeMenuViewHidden());
+    EXPECT_EQ(liveCanvas()->currentBrushDrawTypeIndex(), 0);
+    EXPECT_EQ(liveCanvas()->currentBrushIndex(), 11);
+
+    auto saved = next();
+    ASSERT_TRUE(saved);
+    auto bitmap = saved->CGImage();
+    ASSERT_TRUE(bitmap);
+    const int w = bitmap->width(), h = bitmap->height();
+    ASSERT_EQ(w, 800);
+    // The kept white stroke at full size: 9 points on a 320-point canvas are about 22 pixels on
+    // 800, so the line's centre and 8 pixels off it are white, 20 pixels off it is the photo.
+    const std::uint32_t centre = bitmap->pixelAt(w / 2, h / 2);
+    EXPECT_GT(channel(centre, 16), 240) << std::hex << centre;
+    EXPECT_GT(channel(bitmap->pixelAt(w / 2, h / 2 + 8), 16), 240);
+    EXPECT_NEAR(channel(bitmap->pixelAt(w / 2, h / 2 + 20), 16), 0x80, 12);
+    // Erased where the eraser crossed; the undone black stroke left nothing.
+    EXPECT_NEAR(channel(bitmap->pixelAt(w / 4, h / 2), 16), 0x80, 12) << std::hex << bitmap->pixelAt(w / 4, h / 2);
+    EXPECT_NEAR(channel(bitmap->pixelAt(w / 2, h / 5), 16), 0x80, 12) << std::hex << bitmap->pixelAt(w / 2, h / 5);
+}
+
+TEST_F(SPXBrushToolRoadTest, ClearAllIsUndoneAndLayersFollowStampsAndTheChangeRecord) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    stroke(onScreen(0.1f, 0.3f), onScreen(0.9f, 0.3f));
+    auto layer = tool->brushManager()->brushLayerList()[0];
+    ASSERT_EQ(layer->drawingPathList().size(), 2u);
+
+    // The change record keeps the strokes' geometry.
+    SPXImageEditChangeManager record;
+    tool->saveChangeManagerStatus(record);
+    ASSERT_EQ(record.brushLayerList.size(), 1u);
+    EXPECT_EQ(record.brushLayerList[0].size(), 2u);
+    EXPECT_FALSE(tool->isImageChanged(record));
+
+    tool->handleDidTapClearAll();
+    EXPECT_TRUE(layer->drawingPathList().empty());
+    EXPECT_FALSE(bar->allClearButton()->isEnabled());
+    EXPECT_TRUE(tool->isImageChanged(record));
+    bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
+    EXPECT_EQ(layer->drawingPathList().size(), 2u);
+    EXPECT_TRUE(bar->allClearButton()->isEnabled());
+    EXPECT_FALSE(tool->isImageChanged(record));
+    bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
+    EXPECT_EQ(layer->drawingPathList().size(), 1u);
+
+    // Two fingers draw nothing.
+    auto touches = EventInjector::touchDown({onScreen(0.4f, 0.6f), onScreen(0.6f, 0.6f)});
+    EventInjector::touchMove(touches, {onScreen(0.4f, 0.8f), onScreen(0.6f, 0.8f)});
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_EQ(layer->drawingPathList().size(), 1u);
+
+    // Leaving and re-entering with nothing placed reuses the layer; after a stamp a new layer
+    // lies above it.
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+    settle();
+    EXPECT_EQ(tool->brushManager()->brushLayerList().size(), 1u);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto canvas = stickerCanvas();
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xffff0000)));
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(100, 100), true);
+    settle();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+    settle();
+    ASSERT_EQ(tool->brushManager()->brushLayerList().size(), 2u);
+    EXPECT_EQ(canvas->layer()->sublayers().back(), tool->brushManager()->brushLayerList()[1]);
+    EXPECT_TRUE(tool->isImageChanged(record));  // the layer counts differ
+}
+
+TEST_F(SPXBrushToolRoadTest, AStrokeUnderTheOpenSizeMenuFoldsItAndCancelledTouchesKeepTheStroke) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    ASSERT_FALSE(bar->isBrushSizeMenuFolded());
+    const auto menuFrame = bar->brushSizeMenuView()->frame();
+    const Point underMenu = bar->brushSizeMenuView()->superview()->convertPoint_toView(
+        {menuFrame.origin.x + menuFrame.size.width / 2, menuFrame.origin.y + menuFrame.size.height / 2}, nullptr);
+    auto touches = EventInjector::touchDown({onScreen(0.5f, 0.3f)});
+    EventInjector::touchMove(touches, {{underMenu.x, underMenu.y - 120}});
+    EventInjector::touchMove(touches, {underMenu});
+    EventInjector::touchMove(touches, {{underMenu.x + 10, underMenu.y}});
+    EventInjector::touchCancel(touches);
+    settle();
+    EXPECT_TRUE(bar->isBrushSizeMenuFolded());
+    EXPECT_FALSE(bar->brushSizeMenuView()->isHidden());
+    ASSERT_EQ(tool->brushManager()->brushLayerList()[0]->drawingPathList().size(), 1u);  // kept
+    EXPECT_FALSE(tool->brushManager()->brushLayerList()[0]->drawingPathList()[0]->isEmpty());
+}
