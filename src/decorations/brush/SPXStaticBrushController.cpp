@@ -3,6 +3,7 @@
 #include "decorations/SPXStickerCanvasContract.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
 #include "decorations/brush/SPXPostBrushList.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "editor/SPXCanvasScrollView.h"
@@ -40,6 +41,7 @@ std::shared_ptr<SPXStaticBrushController> SPXStaticBrushController::create(
 void SPXStaticBrushController::fillStartupSlot() {
     SPXBrushDrawingCanvas::fillStartupSlot();
     SPXBrushSectionStateManager::registerInstance();
+    SPXPostBrushHistory::registerInstance();
     SPXStaticBrushControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
                                                    const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
         return std::static_pointer_cast<SPXStaticBrushControllerContract>(create(context, hub));
