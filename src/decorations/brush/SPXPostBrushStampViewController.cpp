@@ -484,27 +484,29 @@ void SPXPostBrushStampViewController::handleBrushDetailMenuViewInitialize() {
 }
 
 void SPXPostBrushStampViewController::handleWillMenuViewOpen(std::int32_t submenu) {
-    if (!backgroundMenuView_->isHidden()) showBackgroundMenuView_animated(false, false);
+    // The bar opens its size menu while the screen is still being built: the zoom control may
+    // not exist yet.
+    if (backgroundMenuView_ && !backgroundMenuView_->isHidden()) showBackgroundMenuView_animated(false, false);
     if (submenu == SPXBrushSubmenuDetail) {
-        backgroundButton_->setHidden(true);
-        zoomWrapperView_->setHidden(true);
+        if (backgroundButton_) backgroundButton_->setHidden(true);
+        if (zoomWrapperView_) zoomWrapperView_->setHidden(true);
         brushCanvas_->setUserInteractionEnabled(false);
         if (auto scroll = canvasScrollView()) {
             scroll->setGesturesEnabled(false);
             scroll->setScrollEnabled(false);
         }
-    } else {
+    } else if (zoomWrapperView_) {
         zoomWrapperView_->setHidden(false);
     }
 }
 
 void SPXPostBrushStampViewController::handleDidMenuViewClose(std::int32_t submenu) {
-    backgroundButton_->setHidden(false);
+    if (backgroundButton_) backgroundButton_->setHidden(false);
     if (editContext_->brushDrawingCanvas) stageView_->bringSubviewToFront(editContext_->brushDrawingCanvas);
     if (submenu == SPXBrushSubmenuDetail) {
         isAutoChangeBrushColor_ = false;
         brushCanvas_->setUserInteractionEnabled(true);
-        zoomWrapperView_->setHidden(false);
+        if (zoomWrapperView_) zoomWrapperView_->setHidden(false);
         if (auto scroll = canvasScrollView()) {
             scroll->setGesturesEnabled(true);
             scroll->setScrollEnabled(true);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
@@ -23,6 +26,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -276,4 +280,58 @@ TEST_F(SPXBrushToolRoadTest, AStrokeUnderTheOpenSizeMenuFoldsItAndCancelledTouch
     EXPECT_FALSE(bar->brushSizeMenuView()->isHidden());
     ASSERT_EQ(tool->brushManager()->brushLayerList()[0]->drawingPathList().size(), 1u);  // kept
     EXPECT_FALSE(tool->brushManager()->brushLayerList()[0]->drawingPathList()[0]->isEmpty());
+}
+
+TEST_F(SPXBrushToolRoadTest, TheStampMenusDrawButtonOpensTheMakerWhoseDoneMakesAStampOnTheCanvas) {
+    SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto stamps = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(stamps);
+    stamps->staticStampMenuView()->stickerMenuViewDidTapDraw(stamps->staticStampMenuView()->drawButton().get());
+    settle();
+    auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(editor->presentedViewController());
+    ASSERT_TRUE(maker);
+    EXPECT_FALSE(maker->doneButton()->isEnabled());
+    EXPECT_EQ(maker->backgroundMenuView()->subviews().size(), 4u);  // white, grey, black and the photo
+    auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->currentBrushIndex(), 11);  // the black default brush
+    // The black background gives the white brush until a brush is picked.
+    maker->handleBackgroundButton(dynamic_cast<platform::ui::Button*>(maker->backgroundMenuView()->subviews()[2].get()));
+    EXPECT_EQ(maker->backgroundType(), 2);
+    EXPECT_EQ(live->currentBrushIndex(), 0);
+
+    const auto bounds = live->bounds();
+    auto from = live->convertPoint_toView({bounds.size.width * 0.3f, bounds.size.height * 0.5f}, nullptr);
+    auto to = live->convertPoint_toView({bounds.size.width * 0.7f, bounds.size.height * 0.5f}, nullptr);
+    stroke(from, to);
+    EXPECT_EQ(maker->brushCanvas()->drawingCount(), 1);
+    EXPECT_TRUE(maker->doneButton()->isEnabled());
+    EXPECT_TRUE(maker->brushDrawMenuView()->undoButton()->isEnabled());
+
+    const auto before = stickerCanvas()->stickerLayers().size();
+    maker->didTapDoneButton(maker->doneButton().get());
+    settle();
+    EXPECT_FALSE(editor->presentedViewController());
+    auto history = SPXPostBrushHistory::sharedHistory();
+    ASSERT_EQ(history->stampListCount(), 1u);
+    const auto id = history->stampList().front();
+    EXPECT_GE(id, 400001);
+    auto original = history->stampOriginal(id);
+    ASSERT_TRUE(original);
+    // The stamp is cropped to the stroke with a point of margin (the file holds screen pixels):
+    // the drawn length (0.4 of the width less the last step, as strokes end one point behind the
+    // finger) plus the 9-point line, and the line's own height.
+    const float step = bounds.size.width * 0.4f / 20;
+    const float scale = platform::graphics::mainScreenScale();
+    EXPECT_NEAR(original->size().width / scale, bounds.size.width * 0.4f - step + 9 + 2, 2);
+    EXPECT_NEAR(original->size().height / scale, 9 + 2, 2);
+    ASSERT_EQ(stickerCanvas()->stickerLayers().size(), before + 1);
+    auto layer = stickerCanvas()->stickerLayers().back();
+    EXPECT_NEAR(layer->position().x, bounds.size.width * 0.5f - step / 2, 2);
+    EXPECT_NEAR(layer->position().y, bounds.size.height * 0.5f, 3);
+    EXPECT_TRUE(editor->isSaveImageChanged());
 }
