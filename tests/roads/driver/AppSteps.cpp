@@ -107,13 +107,14 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXLiveFrameController", "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
-    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
+    "SPXLiveFrameController", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
+    "SPXCollageFreeCanvas", "SPXCamFrameListV4", "SPXExpiredItemCell", "SPXStampShopController",
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
-    "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
+    "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
-    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
+    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXPostBrushTableViewController",
+    "SPXBrushDetailMenuView", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;
