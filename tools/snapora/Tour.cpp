@@ -41,6 +41,7 @@ std::vector<Stage> allStages() {
         {"decorations", stageDecorations},
         {"crop", stageCrop},
         {"text", stageText},
+        {"brushes", stageBrushes},
         {"beauty-engine", stageBeautyEngine},
         {"beauty", stageBeauty},
     };
