@@ -1,6 +1,13 @@
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
 
+#include "decorations/brush/SPXBrushClass.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXBrushLayer.h"
+#include "decorations/brush/SPXCamBrush.h"
+#include "decorations/brush/SPXDoubleBrush.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXSplinePath.h"
+#include "editor/crop/SPXShapeManager.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
@@ -10,7 +17,15 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/TQJSON.h"
+#include "foundation/UIImageSPXAdditions+Layer.h"
+#include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIViewTTCategory.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/Layer.h"
+#include "skin/SPXSkinManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
@@ -119,6 +134,7 @@ void SPXStaticBrushDrawMenuView::init() {
     }
     selectBrushSize(selectedBrushSize_);
     if (brushDrawingCanvas_) brushDrawingCanvas_->selectCurrentBrush(selectedBrushIndex_);
+    setBrushIconImage(createBrushIconImage());
 }
 
 std::shared_ptr<View> SPXStaticBrushDrawMenuView::hostView() const {
@@ -135,6 +151,98 @@ void SPXStaticBrushDrawMenuView::setEditMode(std::int32_t mode) {
 void SPXStaticBrushDrawMenuView::updateMenuText() {
     SPXBrushDrawMenuView::updateMenuText();
     if (brushSizeMenuView_) brushSizeMenuView_->updateMenuText();
+}
+
+// ---- The brush icon ----
+
+platform::graphics::Path SPXStaticBrushDrawMenuView::createBrushPath() const {
+    platform::graphics::Path path;
+    const int type = brushDrawingCanvas_ ? brushDrawingCanvas_->currentBrushDrawTypeIndex() : 0;
+    const char* name = (type >= 11 && type <= 14) ? "snaporacore.bundle/jsons/brush_path_type2" : "snaporacore.bundle/jsons/brush_path_type1";
+    auto bundle = platform::foundation::Bundle::mainBundle();
+    const auto file = bundle ? bundle->pathForResource(name, "json") : std::nullopt;
+    const auto data = file ? platform::foundation::FileManager::defaultManager().contentsAtPath(*file) : std::nullopt;
+    if (!data) return path;
+    const auto root = TQJSONObjectFromData(std::span<const std::uint8_t>(*data));
+    if (!root) return path;
+    const auto* shapes = (*root)["shapeList"].asArray();
+    if (!shapes) return path;
+    auto manager = SPXShapeManager::sharedInstance();
+    for (const auto& shape : *shapes) {
+        if (const auto* elements = shape["pathList"].asArray()) {
+            for (const auto& element : *elements) manager->addPath_fromDic(path, element);
+        }
+    }
+    return path;
+}
+
+std::shared_ptr<platform::graphics::Image> SPXStaticBrushDrawMenuView::createBrushIconImage() {
+    if (!brushDrawingCanvas_) return nullptr;
+    const auto name = brushDrawingCanvas_->getBrushClass();
+    if (!name) return nullptr;
+    if (*name == "SPXRollerStampBrush") {
+        const auto styles = SPXPostBrushHistory::sharedHistory()->styleList();
+        if (styles.empty()) return nullptr;
+        auto brush = styles.front();
+        std::string icon = brush->iconImageName();
+        if (SPXSkinManager::skinType() == 0 && icon.find("roll_02_02_h.png") != std::string::npos)
+            return SPXSkinManager::classicImageWithName(std::string("brush/list/roll_02/roll_02_02_h_white"));
+        if (SPXSkinManager::skinType() == 3 && icon.find("roll_04_10_h.png") != std::string::npos)
+            return SPXSkinManager::classicImageWithName(std::string("brush/list/roll_04/roll_04_10_h_black"));
+        const std::string legacy = "snaporacore.bundle/images/";
+        if (icon.rfind(legacy, 0) == 0) {
+            icon = "classic.bundle/" + icon.substr(legacy.size());
+            brush->setIconImageName(icon);
+        }
+        return UIImageSPXAdditions::imageWithRetinaNamedForCamera(icon);
+    }
+    const auto sample = createBrushPath();
+    auto stroke = SPXBrushClass::make(*name);
+    if (!stroke) return nullptr;
+    stroke->setIsFillStroke(false);
+    stroke->setBrushTypeIndex(brushDrawingCanvas_->currentBrushIndex());
+    stroke->setBrushDrawingTypeIndex(brushDrawingCanvas_->currentBrushDrawTypeIndex());
+    stroke->setBrushIndex(brushDrawingCanvas_->currentBrushIndex());
+    stroke->setSizeTypeIndex(4);
+    stroke->setWidth(4);
+    stroke->setLineCapStyle(platform::graphics::LineCap::Round);
+    stroke->setLineJoinStyle(platform::graphics::LineJoin::Round);
+    stroke->appendPath(sample);
+    const Rect square{0, 0, 147, 147};
+    auto container = platform::ui::Layer::layer();
+    container->setFrame(square);
+    auto sampleLayer = [&](const SPXSplinePath& path) {
+        auto layer = SPXBrushLayer::layer();
+        layer->initializeVariables();
+        layer->setFrame(square);
+        layer->setContentsScale(platform::graphics::mainScreenScale());
+        layer->drawNewPath(path);
+        return layer;
+    };
+    bgBrushLayer_.reset();
+    const auto background = SPXSkinManager::colorFromColorKey(30);
+    if (background && stroke->isSimilarColor(*background)) {
+        // An outline under a brush that would vanish on the bar.
+        SPXDoubleBrush outline;
+        outline.setIsFillStroke(false);
+        outline.setSizeTypeIndex(4);
+        outline.setWidth(4);
+        outline.setInnerColor(platform::graphics::Color::clear());
+        outline.setOuterColor(SPXSkinManager::colorFromColorKey(57).value_or(platform::graphics::Color::black()));
+        outline.setLineCapStyle(platform::graphics::LineCap::Round);
+        outline.setLineJoinStyle(platform::graphics::LineJoin::Round);
+        outline.appendPath(sample);
+        // The layer copies the outline with its colours (its source colours).
+        auto layer = SPXBrushLayer::layer();
+        layer->initializeVariables();
+        layer->setFrame(square);
+        layer->setContentsScale(platform::graphics::mainScreenScale());
+        layer->drawNewPath(outline);
+        bgBrushLayer_ = layer;
+        container->addSublayer(layer);
+    }
+    container->addSublayer(sampleLayer(*stroke));
+    return UIImageSPXAdditions::thumbnailImageFromLayer(container);
 }
 
 // ---- Current brush and sizes ----
@@ -174,12 +282,14 @@ void SPXStaticBrushDrawMenuView::selectEraserSize(int index) {
 void SPXStaticBrushDrawMenuView::initBlackColorBrush() {
     selectedBrushIndex_ = 1011;
     handleDidTapBrush();
+    setBrushIconImage(createBrushIconImage());
     showBrushSizeMenuView_animated_keepEraserMode(true, false, true);
 }
 
 void SPXStaticBrushDrawMenuView::setBrushColorStyle(bool black) {
     selectedBrushIndex_ = black ? 1011 : 1000;
     handleDidTapBrush();
+    setBrushIconImage(createBrushIconImage());
 }
 
 // ---- Menus ----

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "decorations/brush/SPXBrushDrawMenuView.h"
+#include "platform/graphics/Path.h"
 
 class SPXBrushDrawingCanvas;
+class SPXBrushLayer;
 class SPXBrushSizeMenuView;
 class SPXEraserSizeMenuView;
 class SPXImageEditContext;
@@ -67,6 +69,14 @@ public:
     void initBlackColorBrush();
     void setBrushColorStyle(bool black);
 
+    // The sample stroke's path for the current draw type (a closed blob for the pattern styles,
+    // else a wave), from the 147-point sample files; empty when a file is missing or unreadable.
+    platform::graphics::Path createBrushPath() const;
+    // The current brush drawn on the sample path, as a 65-point icon (over an outline when its
+    // colour is close to the bar's), or the list icon of the newest roller style; nullptr when
+    // there is none.
+    std::shared_ptr<platform::graphics::Image> createBrushIconImage();
+
     // Makes the selected brush current on the canvas (edit mode 9).
     void handleDidTapBrush();
     void selectBrushSize(int index);
@@ -108,6 +118,7 @@ private:
     std::weak_ptr<SPXImageEditContext> editContext_;
     std::weak_ptr<SPXStaticBrushDrawMenuViewDelegate> brushDelegate_;
     std::shared_ptr<SPXBrushDrawingCanvas> brushDrawingCanvas_;
+    std::shared_ptr<SPXBrushLayer> bgBrushLayer_;
     std::shared_ptr<SPXBrushSizeMenuView> brushSizeMenuView_;
     std::shared_ptr<SPXEraserSizeMenuView> eraserSizeMenuView_;
     std::int32_t selectedBrushSize_ = 3;
