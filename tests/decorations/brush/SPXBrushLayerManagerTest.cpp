@@ -2,6 +2,7 @@
 // erase, the brush-id bands, the undo journal across layers and the change test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -249,4 +250,33 @@ TEST_F(ManagerTest, ClearAllIsUndoneWholeAndTheChangeTestComparesSavedPaths) {
     // A nil stroke is ignored; with no layer a stroke goes nowhere.
     manager->addDrawingPath(nullptr);
     EXPECT_EQ(layer(1)->drawingPathList().size(), 2u);
+}
+
+TEST(SPXBrushLayerTest, SnapshotsShareStoredStrokesSoLongHistoriesStaySmall) {
+    auto layer = SPXBrushLayer::layer();
+    layer->initializeVariables();
+    for (int i = 0; i < 500; ++i) layer->addDrawingPath(*line("SPXDefaultBrush", i % 12, 3, {1, float(i % 90)}, {90, float(i % 90)}));
+    ASSERT_EQ(layer->drawingPathHistory().size(), 500u);
+    // Every snapshot holds the very stroke objects of the list, not copies of them.
+    const auto& list = layer->drawingPathList();
+    for (std::size_t s : {0u, 250u, 499u})
+        for (std::size_t j = 0; j < layer->drawingPathHistory()[s].size(); ++j)
+            EXPECT_EQ(layer->drawingPathHistory()[s][j].get(), list[j].get());
+    EXPECT_EQ(list.front().use_count(), 501);  // the list and its 500 snapshots
+    // A 10,000-point stroke is stored and drawn like any other.
+    auto longStroke = SPXBrushClass::make("SPXDefaultBrush");
+    longStroke->setSizeTypeIndex(3);
+    longStroke->setBrushTypeIndex(4);
+    longStroke->setWidth(3);
+    longStroke->setBrushIndex(4);
+    longStroke->setLineCapStyle(LineCap::Round);
+    longStroke->setLineJoinStyle(LineJoin::Round);
+    longStroke->moveToPoint({5, 95});
+    // A finger scribbling back and forth across the bottom, a point each point.
+    for (int i = 1; i < 10000; ++i)
+        longStroke->addPoint({5.0f + static_cast<float>(std::abs(i % 180 - 90)), (i / 90) % 2 ? 93.0f : 97.0f});
+    layer->emptyBrushLayer();
+    layer->addDrawingPath(*longStroke);
+    EXPECT_EQ(layer->drawingPathList().front()->path().elements().size(), 10000u);
+    EXPECT_EQ(alphaOf(renderLayer(*layer)->pixelAt(50, 95)), 255u);
 }
