@@ -90,6 +90,8 @@ public:
     void handleDidTapEraseSize(std::int32_t size) override;
     void handleDidTapUndo() override;
     void handleDidTapClearAll() override;
+    // A brush picked in the picker: the background no longer chooses the brush.
+    void handleDidTapBrush(const std::shared_ptr<SPXCamBrush>&) override { isAutoChangeBrushColor_ = false; }
 
     // ---- Live stroke canvas ----
     void brushDrawingCanvas_didBeginDrawingAtRect(SPXBrushDrawingCanvas& canvas, const platform::graphics::Rect& rect) override;

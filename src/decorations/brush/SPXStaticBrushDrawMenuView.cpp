@@ -13,7 +13,9 @@
 #include "decorations/brush/SPXEraserSizeMenuView.h"
 #include "decorations/brush/SPXSkinManager+Brush.h"
 #include "decorations/brush/SPXTextButton.h"
+#include "app/SPXBaseNavigationController.h"
 #include "editor/SPXImageEditContext.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -156,8 +158,11 @@ void SPXStaticBrushDrawMenuView::updateMenuText() {
 // ---- The brush icon ----
 
 platform::graphics::Path SPXStaticBrushDrawMenuView::createBrushPath() const {
+    return samplePathForDrawType(brushDrawingCanvas_ ? brushDrawingCanvas_->currentBrushDrawTypeIndex() : 0);
+}
+
+platform::graphics::Path SPXStaticBrushDrawMenuView::samplePathForDrawType(int type) {
     platform::graphics::Path path;
-    const int type = brushDrawingCanvas_ ? brushDrawingCanvas_->currentBrushDrawTypeIndex() : 0;
     const char* name = (type >= 11 && type <= 14) ? "snaporacore.bundle/jsons/brush_path_type2" : "snaporacore.bundle/jsons/brush_path_type1";
     auto bundle = platform::foundation::Bundle::mainBundle();
     const auto file = bundle ? bundle->pathForResource(name, "json") : std::nullopt;
@@ -495,7 +500,42 @@ void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapStyle(Button* sender) {
         showBrushSizeMenuView_animated_keepEraserMode(true, true, true);
         return;
     }
-    platform::foundation::log("SPXPostBrushTableViewController is not available yet");
+    // The picker, reopened where the last visit ended.
+    auto picker = std::make_shared<SPXPostBrushTableViewController>(tableState_);
+    picker->setDelegate(std::static_pointer_cast<SPXPostBrushTableViewControllerDelegate>(
+        std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this())));
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(picker);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    auto context = editContext_.lock();
+    if (auto controller = context ? context->viewController() : nullptr)
+        controller->presentViewController_animated_completion(navigation, true);
+}
+
+void SPXStaticBrushDrawMenuView::postBrushTableViewController_didFinishWithTableState(SPXPostBrushTableViewController&,
+                                                                                      const SPXBrushTableState& state) {
+    tableState_ = state;
+}
+
+void SPXStaticBrushDrawMenuView::postBrushTableViewController_didFinishWithBrush(SPXPostBrushTableViewController&,
+                                                                                 const std::shared_ptr<SPXCamBrush>& brush) {
+    auto delegate = brushDelegate_.lock();
+    if (delegate) delegate->handleDidUpdateNewMark();
+    auto context = editContext_.lock();
+    if (auto controller = context ? context->viewController() : nullptr) controller->dismissViewControllerAnimated_completion(true);
+    if (!brush) return;
+    SPXPostBrushHistory::sharedHistory()->addBrush(brush);
+    selectedBrushIndex_ = brush->brushID();
+    // A newly picked brush starts with its own colours.
+    if (brushDrawingCanvas_) {
+        brushDrawingCanvas_->setBrushStrokeColors({});
+        brushDrawingCanvas_->setBrushStrokeImages({});
+    }
+    handleDidTapBrush();
+    setBrushIconImage(createBrushIconImage());
+    const bool roller = brushDrawingCanvas_ && brushDrawingCanvas_->currentBrushDrawTypeIndex() == 15;
+    brushSizeMenuView_->setIsDisableFill(roller);
+    applyFillToCanvas();
+    if (delegate) delegate->handleDidTapBrush(brush);
 }
 
 void SPXStaticBrushDrawMenuView::brushMenuViewDidTapManual(Button*) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "decorations/brush/SPXBrushDrawMenuView.h"
+#include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "platform/graphics/Path.h"
 
 class SPXBrushDrawingCanvas;
@@ -32,6 +33,8 @@ public:
     virtual ~SPXStaticBrushDrawMenuViewDelegate() = default;
     virtual void handleBrushDetailMenuViewInitialize() {}
     virtual void handleDidUpdateNewMark() {}
+    // A brush picked in the picker is now current.
+    virtual void handleDidTapBrush(const std::shared_ptr<SPXCamBrush>& brush) { (void)brush; }
     virtual void handleWillMenuViewOpen(std::int32_t submenu) { (void)submenu; }
     virtual void handleDidMenuViewClose(std::int32_t submenu) { (void)submenu; }
     virtual void handleDidTapEraseSize(std::int32_t size) { (void)size; }
@@ -39,7 +42,7 @@ public:
     virtual void handleDidTapClearAll() {}
 };
 
-class SPXStaticBrushDrawMenuView : public SPXBrushDrawMenuView {
+class SPXStaticBrushDrawMenuView : public SPXBrushDrawMenuView, public SPXPostBrushTableViewControllerDelegate {
 public:
     SPXStaticBrushDrawMenuView(const platform::graphics::Rect& frame, const std::shared_ptr<SPXImageEditContext>& context,
                                const std::shared_ptr<SPXStaticBrushDrawMenuViewDelegate>& delegate);
@@ -72,6 +75,7 @@ public:
     // The sample stroke's path for the current draw type (a closed blob for the pattern styles,
     // else a wave), from the 147-point sample files; empty when a file is missing or unreadable.
     platform::graphics::Path createBrushPath() const;
+    static platform::graphics::Path samplePathForDrawType(int drawType);
     // The current brush drawn on the sample path, as a 65-point icon (over an outline when its
     // colour is close to the bar's), or the list icon of the newest roller style; nullptr when
     // there is none.
@@ -95,6 +99,13 @@ public:
     void brushDrawMenuViewDidTapBrushFill(platform::ui::Button* sender);
     void brushDrawMenuViewDidTapBrushSize(int index);
     void brushDrawMenuViewDidTapEraserSize(int index);
+
+    // ---- Picker ----
+    void postBrushTableViewController_didFinishWithTableState(SPXPostBrushTableViewController& picker,
+                                                             const SPXBrushTableState& state) override;
+    void postBrushTableViewController_didFinishWithBrush(SPXPostBrushTableViewController& picker,
+                                                        const std::shared_ptr<SPXCamBrush>& brush) override;
+    const SPXBrushTableState& tableState() const { return tableState_; }
 
     const std::shared_ptr<SPXBrushSizeMenuView>& brushSizeMenuView() const { return brushSizeMenuView_; }
     const std::shared_ptr<SPXEraserSizeMenuView>& eraserSizeMenuView() const { return eraserSizeMenuView_; }
@@ -128,6 +139,7 @@ private:
     bool isBrushSizeMenuFolded_ = true;
     bool isEraserSizeMenuFolded_ = true;
     bool wasBrushSizeMenuShown_ = false;
+    SPXBrushTableState tableState_;
     bool wasBrushDetailMenuShown_ = false;
     bool wasEraserSizeMenuShown_ = false;
 };

@@ -11,7 +11,11 @@
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
+#include "decorations/brush/SPXBrushStyleTextButton.h"
+#include "decorations/brush/SPXCamBrush.h"
+#include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXStaticBrushController.h"
@@ -30,6 +34,9 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXSegmentedControl.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
@@ -334,4 +341,87 @@ TEST_F(SPXBrushToolRoadTest, TheStampMenusDrawButtonOpensTheMakerWhoseDoneMakesA
     EXPECT_NEAR(layer->position().x, bounds.size.width * 0.5f - step / 2, 2);
     EXPECT_NEAR(layer->position().y, bounds.size.height * 0.5f, 3);
     EXPECT_TRUE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXBrushToolRoadTest, ThePickerOpensFromTheBrushButtonAndItsChoiceBecomesTheBrush) {
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+    SPXPostBrushHistory::sharedHistory()->setUserHash("picker");
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    // No history yet: the first catalogue tab, its four sections, twelve brushes in rows.
+    EXPECT_EQ(picker->tabIndex(), 1);
+    auto& table = *picker->tableView();
+    ASSERT_EQ(picker->numberOfSectionsInTableView(table), 4);
+    EXPECT_EQ(picker->sectionTitleWithSectionId(1), "White Border");
+    const auto rows = picker->tableView_numberOfRowsInSection(table, 0);
+    EXPECT_GE(rows, 2);
+    // Folding a section leaves it one row; unfolding gives the rows back.
+    picker->tapSection(0);
+    EXPECT_EQ(picker->tableView_numberOfRowsInSection(table, 0), 1);
+    picker->tapSection(0);
+    EXPECT_EQ(picker->tableView_numberOfRowsInSection(table, 0), rows);
+
+    // The Neon tab, its second section, its fourth brush (2015).
+    picker->tabMenu()->setSelectedSegmentIndex(2);
+    EXPECT_EQ(picker->tabIndex(), 2);
+    EXPECT_EQ(picker->sectionTitleWithSectionId(1), "Neon");
+    auto row = std::dynamic_pointer_cast<SPXPostBrushCell>(picker->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
+    ASSERT_TRUE(row);
+    ASSERT_GE(row->buttonArray().size(), 4u);
+    EXPECT_TRUE(row->buttonArray()[3]->currentImage()) << "the brush picture is shown";
+    picker->primeTableViewCell_didTapButton(*row, *row->buttonArray()[3]);
+    settle();
+    EXPECT_FALSE(editor->presentedViewController());
+    auto live = liveCanvas();
+    EXPECT_EQ(live->currentBrushDrawTypeIndex(), 5);
+    EXPECT_EQ(live->currentBrushIndex(), 3);
+    EXPECT_EQ(bar->selectedBrushIndex(), 2015);
+    EXPECT_EQ(bar->tableState().selectedTabIndex, 2);
+    EXPECT_TRUE(bar->tableState().isMaintainPosition);
+    ASSERT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().size(), 1u);
+    EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().front()->brushID(), 2015);
+
+    // A roller from the last tab: the fill box is disabled; closing the picker changes nothing.
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+    EXPECT_EQ(picker->tabIndex(), 2);  // reopened where it was left
+    picker->tabMenu()->setSelectedSegmentIndex(5);
+    auto rollers = std::dynamic_pointer_cast<SPXPostBrushCell>(picker->tableView_cellForRowAtIndexPath(*picker->tableView(), platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
+    ASSERT_TRUE(rollers);
+    picker->primeTableViewCell_didTapButton(*rollers, *rollers->buttonArray()[0]);
+    settle();
+    EXPECT_EQ(live->currentBrushDrawTypeIndex(), 15);
+    EXPECT_TRUE(bar->brushSizeMenuView()->isDisableFill());
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController())->cancelButtonAction();
+    settle();
+    EXPECT_FALSE(editor->presentedViewController());
+    EXPECT_EQ(live->currentBrushDrawTypeIndex(), 15);
+    EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().size(), 2u);
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+}
+
+TEST(SPXPostBrushTableViewControllerTest, StatisticsNamesFollowTheSections) {
+    struct Case {
+        int id;
+        const char* name;
+    };
+    for (const Case c : {Case{1002, "normal3"}, Case{2015, "neon4"}, Case{4048, "giraffe1"}, Case{4071, "zebra12"},
+                         Case{5047, "animalfootprints12"}, Case{3035, "dashed212"}}) {
+        EXPECT_EQ(SPXPostBrushTableViewController::statisticsName(c.id), c.name) << c.id;
+    }
+    EXPECT_FALSE(SPXPostBrushTableViewController::statisticsName(5048)) << "the characters are not counted";
 }

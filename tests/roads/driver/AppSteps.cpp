@@ -113,8 +113,7 @@ const char* const kNotYetBuilt[] = {
     "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
-    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXPostBrushTableViewController",
-    "SPXBrushDetailMenuView", nullptr};
+    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushDetailMenuView", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;
