@@ -1,5 +1,5 @@
 // Tour stage "brushes": the tour photo in the editor on the brush segment with its size menu
-// open; a white wave (the default brush at size 3); a neon loop; a row of hearts; the eraser
+// open; a white wave (the default brush at size 3); the picker and a neon loop; a row of hearts; the eraser
 // across the loop, undone and erased again; clear all and undo; then Draw from the stamp segment:
 // a white stroke on the black background, Done, and the new stamp on the photo; Next saves it.
 // Screenshots of each step, the saved JPEG, and the figures: the brush layers and their strokes,
@@ -18,7 +18,10 @@
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
+#include "decorations/brush/SPXBrushStyleTextButton.h"
+#include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/brush/SPXRollerStampBrush.h"
 #include "decorations/brush/SPXStaticBrushController.h"
@@ -32,6 +35,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXSegmentedControl.h"
 #include "platform/ui/Window.h"
 
 namespace snapora::tour {
@@ -120,9 +126,26 @@ bool stageBrushes(const fs::path& outDir, StageReport& report) {
     }
     drawThrough(*live, wave);
 
-    // Neon 2015, a loop.
-    bar->setSelectedBrushIndex(2015);
-    bar->handleDidTapBrush();
+    // The picker: Neon 2015 from its second tab, then a loop.
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settleEditor();
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    auto picker = navigation ? std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController()) : nullptr;
+    if (!picker) {
+        report.message = "the Brush button did not open the picker";
+        return false;
+    }
+    picker->tabMenu()->setSelectedSegmentIndex(2);
+    settleEditor();
+    if (!shoot("brushes-picker.png")) return false;
+    auto neonRow = std::dynamic_pointer_cast<SPXPostBrushCell>(
+        picker->tableView_cellForRowAtIndexPath(*picker->tableView(), platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
+    if (!neonRow || neonRow->buttonArray().size() < 4) {
+        report.message = "the picker shows no Neon row";
+        return false;
+    }
+    picker->primeTableViewCell_didTapButton(*neonRow, *neonRow->buttonArray()[3]);
+    settleEditor();
     std::vector<Point> loop;
     for (int i = 0; i <= 48; ++i) {
         const float a = i / 48.0f * 6.283f;
