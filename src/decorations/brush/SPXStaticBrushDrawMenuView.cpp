@@ -1,5 +1,7 @@
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
 
+#include <cmath>
+
 #include "decorations/brush/SPXBrushClass.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
@@ -30,6 +32,7 @@
 #include "skin/SPXSkinManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
@@ -491,7 +494,7 @@ std::shared_ptr<View> SPXStaticBrushDrawMenuView::hitTest_withEvent(Point point,
 void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapStyle(Button* sender) {
     if (sender) TapsyTracker::didClickWithAreaId_action("cmr_drm", "stylebutton");
     if (isDetailMenuViewShow_) {
-        isDetailMenuViewShow_ = false;
+        showBrushDetailMenuView_animated(false, true);
         showBrushSizeMenuView_animated_keepEraserMode(true, true, true);
         return;
     }
@@ -530,6 +533,11 @@ void SPXStaticBrushDrawMenuView::postBrushTableViewController_didFinishWithBrush
         brushDrawingCanvas_->setBrushStrokeColors({});
         brushDrawingCanvas_->setBrushStrokeImages({});
     }
+    // ... and no adjustment.
+    if (previousBHST_) {
+        previousBHST_.reset();
+        if (brushDrawingCanvas_) brushDrawingCanvas_->setPathBlendBHST(platform::foundation::Value());
+    }
     handleDidTapBrush();
     setBrushIconImage(createBrushIconImage());
     const bool roller = brushDrawingCanvas_ && brushDrawingCanvas_->currentBrushDrawTypeIndex() == 15;
@@ -540,7 +548,212 @@ void SPXStaticBrushDrawMenuView::postBrushTableViewController_didFinishWithBrush
 
 void SPXStaticBrushDrawMenuView::brushMenuViewDidTapManual(Button*) {
     if (isDetailMenuViewShow_) return;
-    platform::foundation::log("SPXBrushDetailMenuView is not available yet");
+    updateEraserButtonStatus(false);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->selectCurrentBrush(selectedBrushIndex_);
+    brushSizeMenuView_->setSelectedBrushSize(selectedBrushSize_);
+    if (brushDrawingCanvas_) brushDrawingCanvas_->setBrushWidth(selectedBrushSize_);
+    if (!brushSizeMenuView_->isHidden()) showBrushSizeMenuView_animated_keepEraserMode(false, false, false);
+    if (!eraserSizeMenuView_->isHidden()) showBrushEraserMenuView_animated_keepEraserMode(false, false, false);
+    showBrushDetailMenuView_animated(true, true);
+    // The Detail button takes no touches until the panel has closed.
+    manualButton_->setUserInteractionEnabled(false);
+}
+
+// ---- Colour panel ----
+
+void SPXStaticBrushDrawMenuView::redrawSample() {
+    if (!brushSampleLayer_ || !previewStroke_) return;
+    brushSampleLayer_->initializeVariables();
+    if (!isRollerStampBrush_) brushSampleLayer_->drawNewPath(*previewStroke_);
+    brushSampleLayer_->setNeedsDisplay();
+}
+
+void SPXStaticBrushDrawMenuView::initBrushDetailMenuView() {
+    auto host = hostView();
+    const float W = portraitWidth();
+    const float H = screenHeight();
+    auto self = std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    brushDetailMenuView_ = SPXBrushDetailMenuView::create({0, H - 20, W, 140});
+    brushDetailMenuView_->setAlpha(0);
+    brushDetailMenuView_->setTag(50);
+    brushDetailMenuView_->setDelegate(std::static_pointer_cast<SPXBrushDetailMenuViewDelegate>(self));
+    if (host) host->addSubview(brushDetailMenuView_);
+    if (auto delegate = brushDelegate_.lock()) delegate->handleBrushDetailMenuViewInitialize();
+    brushSampleImageView_ = std::make_shared<platform::ui::ImageView>(Rect{(W - 147) / 2, (H - 120) / 2, 147, 147});
+    if (auto plate = SPXSkinManager::classicImageWithName(std::string("stamp_bg_brush_preview.png")))
+        brushSampleImageView_->setImage(plate->resizableImageWithCapInsets({11, 11, 11, 11}));
+    brushSampleImageView_->setAlpha(0);
+    if (host) host->addSubview(brushSampleImageView_);
+    brushSampleLayer_ = SPXBrushLayer::layer();
+    brushSampleLayer_->initializeVariables();
+    brushSampleLayer_->setFrame({0, 0, 147, 147});
+    brushSampleLayer_->setContentsScale(platform::graphics::mainScreenScale());
+    // The preview starts from the brush's own colours; the kept adjustment is applied on top.
+    previewStroke_ = brushDrawingCanvas_ ? brushDrawingCanvas_->getNewBrushPath() : nullptr;
+    isRollerStampBrush_ = false;
+    if (previewStroke_) {
+        previewStroke_->setIsFillStroke(false);
+        previewStroke_->setSizeTypeIndex(4);
+        previewStroke_->setWidth(4);
+        if (previewStroke_->className() == "SPXRollerStampBrush") {
+            isRollerStampBrush_ = true;
+            rollerStampBrushImageView_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, 147, 147});
+            const auto styles = SPXPostBrushHistory::sharedHistory()->styleList();
+            if (!styles.empty())
+                rollerStampBrushImageView_->setImage(UIImageSPXAdditions::imageWithRetinaNamedForCamera(styles.front()->iconImageName()));
+            rollerStampBrushImageView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+            brushSampleImageView_->addSubview(rollerStampBrushImageView_);
+        } else {
+            previewStroke_->appendPath(createBrushPath());
+            previewStroke_->setLineCapStyle(platform::graphics::LineCap::Round);
+            previewStroke_->setLineJoinStyle(platform::graphics::LineJoin::Round);
+        }
+    }
+    redrawSample();
+    brushSampleImageView_->layer()->addSublayer(brushSampleLayer_);
+}
+
+void SPXStaticBrushDrawMenuView::showBrushDetailMenuView_animated(bool show, bool animated) {
+    const float W = portraitWidth();
+    const float H = screenHeight();
+    std::weak_ptr<SPXStaticBrushDrawMenuView> weak = std::static_pointer_cast<SPXStaticBrushDrawMenuView>(shared_from_this());
+    if (show) {
+        initBrushDetailMenuView();
+        isDetailMenuViewShow_ = true;
+        wasUndoButtonEnabled_ = undoButton_->isEnabled();
+        wasAllClearButtonEnabled_ = allClearButton_->isEnabled();
+        setEditMode(8);  // the colour panel: no drawing
+        if (brushDrawingCanvas_) brushDrawingCanvas_->setUserInteractionEnabled(false);
+        eraserButton_->setEnabled(false);
+        undoButton_->setEnabled(false);
+        allClearButton_->setEnabled(false);
+        if (auto delegate = brushDelegate_.lock()) delegate->handleWillMenuViewOpen(SPXBrushSubmenuDetail);
+        updateManualButtonStatus(true);
+        const auto colours = previewStroke_ ? previewStroke_->getBrushSourceColors() : std::vector<platform::graphics::Color>{};
+        if (!previousBHST_) {
+            previousBHST_ = brushDetailMenuView_->getCurrentBHST();
+            if (!colours.empty() && colours.front().alpha() != 1)
+                // Rounded: an alpha of 0.6 stored as a float must give 40, not 39.
+                (*previousBHST_)["T"] = platform::foundation::Value(static_cast<int>(std::lround(100 - 100 * colours.front().alpha())));
+        }
+        brushDetailMenuView_->setPreviousBHST(*previousBHST_);
+        const auto images = previewStroke_ ? previewStroke_->getBrushSourceImages() : std::vector<std::shared_ptr<const platform::graphics::Image>>{};
+        std::vector<std::shared_ptr<platform::graphics::Image>> sourceImages;
+        for (const auto& image : images) sourceImages.push_back(std::const_pointer_cast<platform::graphics::Image>(image));
+        if (!colours.empty()) brushDetailMenuView_->setBrushSourceColors(colours);
+        if (!sourceImages.empty()) {
+            if (isRollerStampBrush_ && rollerStampBrushImageView_)
+                brushDetailMenuView_->setRollerStampBrushImage(rollerStampBrushImageView_->image());
+            brushDetailMenuView_->setBrushSourceImages(sourceImages);
+        }
+        if (!colours.empty() || !sourceImages.empty()) brushDetailMenuView_->applyBHST();
+        redrawSample();
+        auto change = [weak, W, H] {
+            auto bar = weak.lock();
+            if (!bar || !bar->brushDetailMenuView_) return;
+            bar->brushDetailMenuView_->setFrame({0, H - 300, W, 140});
+            bar->brushDetailMenuView_->setAlpha(1);
+            bar->brushSampleImageView_->setFrame({(W - 147) / 2, (H - 447) / 2, 147, 147});
+            bar->brushSampleImageView_->setAlpha(1);
+        };
+        auto done = [weak](bool) {
+            if (auto bar = weak.lock(); bar && bar->brushSampleImageView_) bar->brushSampleImageView_->setHidden(false);
+        };
+        if (animated) {
+            View::animateWithDuration_delay_options_animations_completion(0.4, 0, kViewAnimationOptionShowHideTransitionViews, change, done);
+        } else {
+            change();
+            done(true);
+        }
+        return;
+    }
+    setEditMode(SPXEditToolModeBrush);
+    auto change = [weak, W, H] {
+        auto bar = weak.lock();
+        if (!bar || !bar->brushDetailMenuView_) return;
+        bar->brushDetailMenuView_->setFrame({0, H - 20, W, 0});
+        bar->brushDetailMenuView_->setAlpha(0);
+        auto frame = bar->brushSampleImageView_->frame();
+        frame.origin.y = (H - 167) / 2;
+        bar->brushSampleImageView_->setFrame(frame);
+        bar->brushSampleImageView_->setAlpha(0);
+    };
+    auto done = [weak](bool) {
+        auto bar = weak.lock();
+        if (!bar || !bar->brushDetailMenuView_) return;
+        bar->isDetailMenuViewShow_ = false;
+        if (bar->brushDrawingCanvas_) bar->brushDrawingCanvas_->setUserInteractionEnabled(true);
+        // The icon from the adjusted preview.
+        if (bar->isRollerStampBrush_ && bar->rollerStampBrushImageView_) {
+            bar->setBrushIconImage(UIImageSPXAdditions::thumbnailImageFromLayer_withBackgroundLayer(
+                bar->rollerStampBrushImageView_->layer(), bar->bgBrushLayer_));
+        } else if (bar->brushSampleLayer_) {
+            if (bar->brushDrawingCanvas_ && bar->brushDrawingCanvas_->currentBrushDrawTypeIndex() == 14) bar->bgBrushLayer_.reset();
+            bar->setBrushIconImage(UIImageSPXAdditions::thumbnailImageFromLayer_withBackgroundLayer(bar->brushSampleLayer_, bar->bgBrushLayer_));
+        }
+        bar->eraserButton_->setEnabled(true);
+        bar->undoButton_->setEnabled(bar->wasUndoButtonEnabled_);
+        bar->allClearButton_->setEnabled(bar->wasAllClearButtonEnabled_);
+        if (auto delegate = bar->brushDelegate_.lock()) delegate->handleDidMenuViewClose(SPXBrushSubmenuDetail);
+        if (bar->previousBHST_) bar->previousBHST_ = bar->brushDetailMenuView_->getCurrentBHST();
+        // Strokes drawn from now on look like the preview.
+        if (bar->brushDrawingCanvas_ && bar->previewStroke_) {
+            bar->brushDrawingCanvas_->setBrushStrokeColors(bar->previewStroke_->getBrushSourceColors());
+            bar->brushDrawingCanvas_->setBrushStrokeImages(bar->previewStroke_->getBrushSourceImages());
+            bar->brushDrawingCanvas_->setPathBlendBHST(bar->previousBHST_ ? platform::foundation::Value(*bar->previousBHST_)
+                                                                           : platform::foundation::Value());
+        }
+        bar->brushDetailMenuView_->removeFromSuperview();
+        bar->brushSampleImageView_->removeFromSuperview();
+        bar->brushDetailMenuView_.reset();
+        bar->brushSampleImageView_.reset();
+        bar->rollerStampBrushImageView_.reset();
+        bar->brushSampleLayer_.reset();
+        bar->updateManualButtonStatus(false);
+        bar->manualButton_->setUserInteractionEnabled(true);
+    };
+    if (animated) {
+        View::animateWithDuration_delay_options_animations_completion(0.4, 0, kViewAnimationOptionShowHideTransitionViews, change, done);
+    } else {
+        change();
+        done(true);
+    }
+}
+
+void SPXStaticBrushDrawMenuView::closeBrushDetailMenuView() {
+    showBrushDetailMenuView_animated(false, true);
+    showBrushSizeMenuView_animated_keepEraserMode(true, true, true);
+}
+
+void SPXStaticBrushDrawMenuView::didUpdateBrushSourceColors(const std::vector<platform::graphics::Color>& colors) {
+    if (previewStroke_) previewStroke_->setBrushSourceColors(colors);
+    redrawSample();
+}
+
+void SPXStaticBrushDrawMenuView::didUpdateBrushSourceImages_withAlpha(
+    const std::vector<std::shared_ptr<platform::graphics::Image>>& images, float alpha) {
+    if (!previewStroke_) return;
+    previewStroke_->setAlpha(alpha);
+    previewStroke_->setBrushSourceImages({images.begin(), images.end()});
+    redrawSample();
+    if (brushDrawingCanvas_) brushDrawingCanvas_->setBrushStrokeImages(previewStroke_->getBrushSourceImages());
+}
+
+void SPXStaticBrushDrawMenuView::didUpdateBrushSourceColors_withImages_withAlpha(
+    const std::vector<platform::graphics::Color>& colors, const std::vector<std::shared_ptr<platform::graphics::Image>>& images,
+    float alpha) {
+    if (!previewStroke_) return;
+    previewStroke_->setAlpha(alpha);
+    previewStroke_->setBrushSourceColors(colors);
+    previewStroke_->setBrushSourceImages({images.begin(), images.end()});
+    redrawSample();
+}
+
+void SPXStaticBrushDrawMenuView::didUpdateRollerStampBrushImage_withAlpha(const std::shared_ptr<platform::graphics::Image>& image,
+                                                                          float alpha) {
+    if (!rollerStampBrushImageView_) return;
+    rollerStampBrushImageView_->setImage(image);
+    rollerStampBrushImageView_->setAlpha(std::fabs(alpha - 100) / 100);
 }
 
 void SPXStaticBrushDrawMenuView::brushDrawMenuViewDidTapErase(Button*) {

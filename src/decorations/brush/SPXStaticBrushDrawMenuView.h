@@ -8,14 +8,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "decorations/brush/SPXBrushDetailMenuView.h"
 #include "decorations/brush/SPXBrushDrawMenuView.h"
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "platform/graphics/Path.h"
 
 class SPXBrushDrawingCanvas;
 class SPXBrushLayer;
+class SPXSplinePath;
+namespace platform::ui {
+class ImageView;
+}
 class SPXBrushSizeMenuView;
 class SPXEraserSizeMenuView;
 class SPXImageEditContext;
@@ -42,7 +48,9 @@ public:
     virtual void handleDidTapClearAll() {}
 };
 
-class SPXStaticBrushDrawMenuView : public SPXBrushDrawMenuView, public SPXPostBrushTableViewControllerDelegate {
+class SPXStaticBrushDrawMenuView : public SPXBrushDrawMenuView,
+                                   public SPXPostBrushTableViewControllerDelegate,
+                                   public SPXBrushDetailMenuViewDelegate {
 public:
     SPXStaticBrushDrawMenuView(const platform::graphics::Rect& frame, const std::shared_ptr<SPXImageEditContext>& context,
                                const std::shared_ptr<SPXStaticBrushDrawMenuViewDelegate>& delegate);
@@ -100,6 +108,23 @@ public:
     void brushDrawMenuViewDidTapBrushSize(int index);
     void brushDrawMenuViewDidTapEraserSize(int index);
 
+    // ---- Colour panel and its enlarged sample ----
+    // Opens (building the panel and the preview) or closes the colour panel; closing hands the
+    // adjusted colours, images and values to the live canvas and makes the new icon.
+    void showBrushDetailMenuView_animated(bool show, bool animated);
+    void closeBrushDetailMenuView() override;
+    void didUpdateBrushSourceColors(const std::vector<platform::graphics::Color>& colors) override;
+    void didUpdateBrushSourceImages_withAlpha(const std::vector<std::shared_ptr<platform::graphics::Image>>& images,
+                                              float alpha) override;
+    void didUpdateBrushSourceColors_withImages_withAlpha(const std::vector<platform::graphics::Color>& colors,
+                                                         const std::vector<std::shared_ptr<platform::graphics::Image>>& images,
+                                                         float alpha) override;
+    void didUpdateRollerStampBrushImage_withAlpha(const std::shared_ptr<platform::graphics::Image>& image,
+                                                  float alpha) override;
+    const std::shared_ptr<SPXBrushDetailMenuView>& brushDetailMenuView() const { return brushDetailMenuView_; }
+    const std::optional<SPXBHSTValues>& previousBHST() const { return previousBHST_; }
+    const std::shared_ptr<SPXSplinePath>& previewStroke() const { return previewStroke_; }
+
     // ---- Picker ----
     void postBrushTableViewController_didFinishWithTableState(SPXPostBrushTableViewController& picker,
                                                              const SPXBrushTableState& state) override;
@@ -120,6 +145,8 @@ public:
 
 private:
     void init() override;
+    void initBrushDetailMenuView();
+    void redrawSample();
     std::shared_ptr<platform::ui::View> hostView() const;
     void applyFillToCanvas();
     void setEditMode(std::int32_t mode);
@@ -130,6 +157,15 @@ private:
     std::weak_ptr<SPXStaticBrushDrawMenuViewDelegate> brushDelegate_;
     std::shared_ptr<SPXBrushDrawingCanvas> brushDrawingCanvas_;
     std::shared_ptr<SPXBrushLayer> bgBrushLayer_;
+    std::shared_ptr<SPXBrushDetailMenuView> brushDetailMenuView_;
+    std::shared_ptr<platform::ui::ImageView> brushSampleImageView_;
+    std::shared_ptr<platform::ui::ImageView> rollerStampBrushImageView_;
+    std::shared_ptr<SPXBrushLayer> brushSampleLayer_;
+    std::shared_ptr<SPXSplinePath> previewStroke_;
+    std::optional<SPXBHSTValues> previousBHST_;
+    bool isRollerStampBrush_ = false;
+    bool wasUndoButtonEnabled_ = false;
+    bool wasAllClearButtonEnabled_ = false;
     std::shared_ptr<SPXBrushSizeMenuView> brushSizeMenuView_;
     std::shared_ptr<SPXEraserSizeMenuView> eraserSizeMenuView_;
     std::int32_t selectedBrushSize_ = 3;

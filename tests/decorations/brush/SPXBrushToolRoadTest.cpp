@@ -11,6 +11,7 @@
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXBrushSizeMenuView.h"
 #include "decorations/brush/SPXEraserSizeMenuView.h"
+#include "decorations/brush/SPXBrushDetailMenuView.h"
 #include "decorations/brush/SPXBrushStyleTextButton.h"
 #include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXPostBrushCell.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/SPXPinSlider.h"
 #include "ui/SPXSegmentedControl.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/LayerAnimationEngine.h"
@@ -424,4 +426,80 @@ TEST(SPXPostBrushTableViewControllerTest, StatisticsNamesFollowTheSections) {
         EXPECT_EQ(SPXPostBrushTableViewController::statisticsName(c.id), c.name) << c.id;
     }
     EXPECT_FALSE(SPXPostBrushTableViewController::statisticsName(5048)) << "the characters are not counted";
+}
+
+TEST_F(SPXBrushToolRoadTest, TheColourPanelAdjustsThePreviewAndHandsItToTheCanvasOnClose) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    auto live = liveCanvas();
+    // The see-through brush (alpha 0.6): the transparency slider starts at 40.
+    bar->setSelectedBrushIndex(1040);  // see-through, red F93333 at 0.6
+    bar->handleDidTapBrush();
+    bar->brushMenuViewDidTapManual(bar->manualButton().get());
+    settle();
+    auto panel = bar->brushDetailMenuView();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(bar->isDetailMenuViewShow());
+    EXPECT_FALSE(bar->eraserButton()->isEnabled());
+    EXPECT_FALSE(live->isUserInteractionEnabled());
+    ASSERT_TRUE(bar->previousBHST());
+    EXPECT_EQ(bar->previousBHST()->at("T").integerValue(), 40);
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 40);
+    // Colours only: the preview follows a slider at once.
+    const auto before = bar->previewStroke()->getBrushSourceColors().front();
+    panel->hueSlider()->setValue(60);
+    panel->changeBHST();
+    const auto adjusted = bar->previewStroke()->getBrushSourceColors().front();
+    EXPECT_NE(adjusted, before);
+    EXPECT_TRUE(panel->manualCloseButton()->isSelected());
+    panel->handleCloseButton();
+    settle();
+    EXPECT_FALSE(bar->brushDetailMenuView());
+    EXPECT_FALSE(bar->isDetailMenuViewShow());
+    EXPECT_TRUE(live->isUserInteractionEnabled());
+    ASSERT_EQ(live->brushStrokeColors().size(), 1u);
+    EXPECT_EQ(live->brushStrokeColors().front(), adjusted);
+    EXPECT_FLOAT_EQ(live->hueValue(), 60);
+    EXPECT_FLOAT_EQ(live->alphaValue(), 40);
+    EXPECT_FALSE(bar->brushSizeMenuView()->isHidden()) << "closing the panel opens the size menu";
+    // The next stroke is drawn in the adjusted colour; reopening keeps the slider values.
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    auto layer = tool->brushManager()->brushLayerList()[0];
+    ASSERT_EQ(layer->drawingPathList().size(), 1u);
+    EXPECT_EQ(layer->drawingPathList()[0]->getBrushSourceColors().front(), adjusted);
+    bar->brushMenuViewDidTapManual(bar->manualButton().get());
+    settle();
+    ASSERT_TRUE(bar->brushDetailMenuView());
+    EXPECT_FLOAT_EQ(bar->brushDetailMenuView()->hueSlider()->value(), 60);
+    bar->brushDetailMenuView()->handleCloseButton();
+    settle();
+}
+
+TEST(SPXBrushDetailMenuViewTest, ResetGivesBackTheColoursAndTheirOwnTransparency) {
+    struct Recorder : SPXBrushDetailMenuViewDelegate {
+        std::vector<Color> colours;
+        int closes = 0;
+        void closeBrushDetailMenuView() override { ++closes; }
+        void didUpdateBrushSourceColors(const std::vector<Color>& c) override { colours = c; }
+        void didUpdateBrushSourceImages_withAlpha(const std::vector<ImagePtr>&, float) override {}
+        void didUpdateBrushSourceColors_withImages_withAlpha(const std::vector<Color>&, const std::vector<ImagePtr>&, float) override {}
+        void didUpdateRollerStampBrushImage_withAlpha(const ImagePtr&, float) override {}
+    };
+    auto panel = SPXBrushDetailMenuView::create({0, 0, 320, 140});
+    auto recorder = std::make_shared<Recorder>();
+    panel->setDelegate(recorder);
+    const auto original = platform::graphics::Color::rgb(0.2f, 0.4f, 0.8f, 0.7f);
+    panel->setBrushSourceColors({original});
+    panel->brightnessSlider()->setValue(50);
+    panel->applyBHST();
+    ASSERT_EQ(recorder->colours.size(), 1u);
+    EXPECT_NE(recorder->colours.front(), original);
+    EXPECT_TRUE(panel->isSliderChanged());
+    panel->handleResetButton();
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 30);
+    EXPECT_FLOAT_EQ(panel->brightnessSlider()->value(), 0);
+    ASSERT_EQ(recorder->colours.size(), 1u);
+    EXPECT_EQ(recorder->colours.front(), original);
+    EXPECT_EQ(panel->getCurrentBHST().at("T").floatValue(), 30);
 }

@@ -113,7 +113,7 @@ const char* const kNotYetBuilt[] = {
     "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
-    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushDetailMenuView", nullptr};
+    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;
