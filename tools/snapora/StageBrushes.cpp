@@ -1,6 +1,7 @@
 // Tour stage "brushes": the tour photo in the editor on the brush segment with its size menu
 // open; a white wave (the default brush at size 3); the picker and a neon loop; a row of hearts; the eraser
-// across the loop, undone and erased again; clear all and undo; then Draw from the stamp segment:
+// across the loop, undone and erased again; the colour panel with the hue turned and a stroke in
+// it; clear all and undo; then Draw from the stamp segment:
 // a white stroke on the black background, Done, and the new stamp on the photo; Next saves it.
 // Screenshots of each step, the saved JPEG, and the figures: the brush layers and their strokes,
 // the undo counts, the hearts placed, the drawn stamp's id, and saved-photo samples on the loop
@@ -15,6 +16,7 @@
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/brush/SPXBrushDetailMenuView.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
@@ -37,6 +39,7 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/SPXPinSlider.h"
 #include "ui/SPXSegmentedControl.h"
 #include "platform/ui/Window.h"
 
@@ -180,6 +183,24 @@ bool stageBrushes(const fs::path& outDir, StageReport& report) {
     undoCounts.emplace_back(static_cast<long long>(tool->brushManager()->undoCount()));
     bar->brushDrawMenuViewDidTapErase(bar->eraserButton().get());
     settleEditor();
+
+    // Detail on Neon again: the hue turned by 60, a stroke in the adjusted colour.
+    bar->setSelectedBrushIndex(2015);
+    bar->handleDidTapBrush();
+    bar->brushMenuViewDidTapManual(bar->manualButton().get());
+    settleEditor();
+    if (auto panel = bar->brushDetailMenuView()) {
+        panel->hueSlider()->setValue(60);
+        panel->changeBHST();
+        settleEditor();
+        if (!shoot("brushes-detail.png")) return false;
+        panel->handleCloseButton();
+        settleEditor();
+    } else {
+        report.message = "Detail did not open the colour panel";
+        return false;
+    }
+    drawThrough(*live, line(at(0.15f, 0.15f), at(0.45f, 0.15f), 20));
 
     // Clear all, then undo brings everything back.
     tool->handleDidTapClearAll();
