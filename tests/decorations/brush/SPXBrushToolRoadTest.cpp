@@ -22,6 +22,8 @@
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
 #include "editor/SPXImageEditChangeManager.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/ui/ImageView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
@@ -404,6 +406,13 @@ TEST_F(SPXBrushToolRoadTest, ThePickerOpensFromTheBrushButtonAndItsChoiceBecomes
     settle();
     EXPECT_EQ(live->currentBrushDrawTypeIndex(), 15);
     EXPECT_TRUE(bar->brushSizeMenuView()->isDisableFill());
+    // A roller shows the list icon of the brush just picked on the style button.
+    const auto icon = bar->styleButton()->styleImageView()->image();
+    ASSERT_TRUE(icon);
+    const auto expected = UIImageSPXAdditions::imageWithRetinaNamedForCamera(
+        SPXPostBrushHistory::sharedHistory()->styleList().front()->iconImageName());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(icon->CGImage()->pixelAt(30, 30), expected->CGImage()->pixelAt(30, 30));
     bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
     settle();
     navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
