@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "decorations/SPXPostStampCell.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/brush/SPXBrushSectionStateManager.h"
 #include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXCamBrushSection.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/TableView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSegmentedControl.h"
@@ -133,6 +135,15 @@ void SPXPostBrushTableViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<TableViewDelegate>(self));
     view()->addSubview(tableView_);
 
+    // The history section's menu.
+    auto icon = SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("list_layer_icon_del"))->color(71));
+    auto menu = SPXSectionMenuView::initWithTitle_icon({SPXLocalizedString("Delete Section")}, {icon});
+    menu->setTag(3);
+    menu->setDelegate(std::weak_ptr<SPXSectionMenuViewDelegate>(self));
+    menu->setHidden(true);
+    view()->addSubview(menu);
+    deleteMenu_ = menu;
+
     // The first tab: where the last visit ended, else the history when it holds brushes.
     if (tableState_.isMaintainPosition && tableState_.selectedTabIndex >= 0 && tableState_.selectedTabIndex < kTabCount) {
         tabIndex_ = tableState_.selectedTabIndex;
@@ -159,7 +170,42 @@ void SPXPostBrushTableViewController::reloadTable() {
 
 // ---- Tabs and new marks ----
 
+void SPXPostBrushTableViewController::tapSectionMenu(const std::shared_ptr<Button>& button, std::int64_t section) {
+    if (!deleteMenu_ || !button) return;
+    // A second tap on the same header closes the menu.
+    if (!deleteMenu_->isHidden()) {
+        const auto key = deleteMenu_->key();
+        deleteMenu_->hideSectionMenuView();
+        if (key == static_cast<std::uint32_t>(section)) return;
+    }
+    auto header = button->superview();
+    const Rect anchor = header ? header->convertRect_toView(header->bounds(), view().get()) : Rect{};
+    deleteMenu_->showSectionMenuView_key_button(anchor, static_cast<std::uint32_t>(section), button);
+}
+
+void SPXPostBrushTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t, std::uint32_t key) {
+    deleteMenu_->hideSectionMenuView();
+    std::weak_ptr<SPXPostBrushTableViewController> weak =
+        std::static_pointer_cast<SPXPostBrushTableViewController>(shared_from_this());
+    lastAlert_ = SPXCustomAlertView::initWithStyle(2);
+    lastAlert_->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Would you like to clear all?"), SPXLocalizedString("alert_cancel"), [] {},
+        SPXLocalizedString("alert_clear_all"),
+        [weak, key] {
+            auto picker = weak.lock();
+            if (!picker) return;
+            // The history section ends unfolded.
+            auto state = SPXBrushSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey(picker->sectionTitleWithSectionId(key));
+            TapsyTracker::didClickWithAreaId_action_documentId("cmr_sms", "openselect", state->sectionKey());
+            state->setIsFolded(false);
+            SPXPostBrushHistory::sharedHistory()->removeStyleHistory();
+            picker->reloadTable();
+        },
+        true);
+}
+
 void SPXPostBrushTableViewController::tabChanged() {
+    if (deleteMenu_) deleteMenu_->hideSectionMenuView();
     hideCheckedSectionNewMark();
     updateAllCategoryNewMark();
     tabIndex_ = tabMenu_->selectedSegmentIndex();
@@ -194,6 +240,7 @@ bool SPXPostBrushTableViewController::checkSectionFoldStatus(std::int64_t sectio
 }
 
 void SPXPostBrushTableViewController::tapSection(std::int64_t section) {
+    if (deleteMenu_) deleteMenu_->hideSectionMenuView();
     const std::string key = sectionTitleWithSectionId(section);
     auto state = SPXBrushSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey(key);
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_sms", state->isFolded() ? "openselect" : "closeselect", key);
@@ -285,6 +332,18 @@ std::shared_ptr<View> SPXPostBrushTableViewController::tableView_viewForHeaderIn
     fold->setTag(99);
     SPXSkinManager::setCommonSectionFoldIcon_isFolded(fold, checkSectionFoldStatus(section));
     header->addSubview(fold);
+    if (tabIndex_ == 0) {
+        auto more = std::make_shared<Button>(Rect{W - 43, 4, 42, 29});
+        SPXSkinManager::setCommonButtonSectionMenu(more);
+        std::weak_ptr<Button> weakMore = more;
+        more->addTarget_action_forControlEvents(
+            weak, "tapSectionMenu:",
+            [weak, weakMore, section](Control&, Event*) {
+                if (auto picker = weak.lock()) picker->tapSectionMenu(weakMore.lock(), section);
+            },
+            kControlEventTouchDown);
+        header->addSubview(more);
+    }
     // A section shipped since the previous version, not yet seen in this one.
     if (tabIndex_ != 0 && previousAppVersion_) {
         const auto* sections = SPXPostBrushList::sharedInstance()->arrayWithTab(tabIndex_ - 1);
@@ -324,8 +383,8 @@ void SPXPostBrushTableViewController::primeTableViewCell_didLongPressButton_gest
     auto brush = row->brushFromButton(button);
     std::weak_ptr<SPXPostBrushTableViewController> weak =
         std::static_pointer_cast<SPXPostBrushTableViewController>(shared_from_this());
-    auto alert = SPXCustomAlertView::initWithStyle(2);
-    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+    lastAlert_ = SPXCustomAlertView::initWithStyle(2);
+    lastAlert_->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
         SPXLocalizedString("Delete this History?"), SPXLocalizedString("alert_cancel"), [] {},
         SPXLocalizedString("alert_delete"),
         [weak, brush] {

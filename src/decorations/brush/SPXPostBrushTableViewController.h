@@ -13,6 +13,7 @@
 
 #include "app/SPXBaseViewController.h"
 #include "decorations/SPXPrimeTableViewCell.h"
+#include "decorations/SPXSectionMenuViewContract.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -22,6 +23,7 @@ class TableView;
 }
 class SPXCamBrush;
 class SPXPostBrushTableViewController;
+class SPXCustomAlertView;
 class SPXSegmentedControl;
 
 // Where the picker was left: restored once at the next opening. All zero: no saved place.
@@ -47,7 +49,8 @@ public:
 class SPXPostBrushTableViewController : public SPXBaseViewController,
                                         public platform::ui::TableViewDataSource,
                                         public platform::ui::TableViewDelegate,
-                                        public SPXPrimeTableViewCellDelegate {
+                                        public SPXPrimeTableViewCellDelegate,
+                                        public SPXSectionMenuViewDelegate {
 public:
     explicit SPXPostBrushTableViewController(const SPXBrushTableState& state = {});
     std::string className() const override { return "SPXPostBrushTableViewController"; }
@@ -88,6 +91,13 @@ public:
     std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& tableView,
                                                                           std::int64_t section) override;
 
+    // ---- The history section's menu: clear the history ----
+    void tapSectionMenu(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section);
+    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    const std::shared_ptr<SPXSectionMenuViewContract>& deleteMenu() const { return deleteMenu_; }
+    // The last question shown (clear the history, remove one brush).
+    const std::shared_ptr<SPXCustomAlertView>& lastAlert() const { return lastAlert_; }
+
     // ---- Rows ----
     void primeTableViewCell_didTapButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
     void primeTableViewCell_didTapCoverButton(SPXPrimeTableViewCell& cell, platform::ui::Button& button) override;
@@ -107,4 +117,6 @@ private:
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::int32_t tabIndex_ = 0;
     std::vector<std::int64_t> shownNewMarks_;
+    std::shared_ptr<SPXSectionMenuViewContract> deleteMenu_;
+    std::shared_ptr<SPXCustomAlertView> lastAlert_;
 };

@@ -16,6 +16,7 @@
 #include "decorations/brush/SPXCamBrush.h"
 #include "decorations/brush/SPXPostBrushCell.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXPostBrushHistoryCell.h"
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/brush/SPXSplinePath.h"
@@ -38,6 +39,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "ui/SPXCustomAlertView.h"
+#include "decorations/SPXSectionMenuViewContract.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/SPXPinSlider.h"
 #include "ui/SPXSegmentedControl.h"
@@ -511,4 +515,50 @@ TEST(SPXBrushDetailMenuViewTest, ResetGivesBackTheColoursAndTheirOwnTransparency
     ASSERT_EQ(recorder->colours.size(), 1u);
     EXPECT_EQ(recorder->colours.front(), original);
     EXPECT_EQ(panel->getCurrentBHST().at("T").floatValue(), 30);
+}
+
+TEST_F(SPXBrushToolRoadTest, ThePickersHistoryLosesOneBrushByLongPressAndAllByItsMenu) {
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+    auto history = SPXPostBrushHistory::sharedHistory();
+    history->setUserHash("picker-history");
+    for (int id : {1000, 2015, 3012}) history->addBrush(std::make_shared<SPXCamBrush>(id, "none.png"));
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->tabIndex(), 0) << "a history opens first";
+    auto& table = *picker->tableView();
+    ASSERT_EQ(picker->numberOfSectionsInTableView(table), 1);
+    EXPECT_EQ(picker->sectionTitleWithSectionId(0), "History");
+    auto row = std::dynamic_pointer_cast<SPXPostBrushHistoryCell>(
+        picker->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath::indexPathForRow_inSection(0, 0)));
+    ASSERT_TRUE(row);
+    // A long press on the first brush (the newest, 3012) and Delete: it leaves the history.
+    auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+    press->setState(platform::ui::GestureRecognizerState::Began);
+    picker->primeTableViewCell_didLongPressButton_gesture(*row, *row->buttonArray()[0], *press);
+    ASSERT_TRUE(picker->lastAlert());
+    picker->lastAlert()->tapRightButton();
+    ASSERT_EQ(history->styleList().size(), 2u);
+    EXPECT_EQ(history->styleList().front()->brushID(), 2015);
+    // The section menu's row, then Clear all: the history is empty and the section unfolded.
+    auto header = picker->tableView_viewForHeaderInSection(table, 0);
+    std::shared_ptr<platform::ui::Button> more;
+    for (const auto& sub : header->subviews())
+        if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(sub)) more = button;
+    ASSERT_TRUE(more);
+    picker->tapSectionMenu(more, 0);
+    EXPECT_FALSE(picker->deleteMenu()->isHidden());
+    picker->didSelectRow_atIndex_withKey(picker->deleteMenu().get(), 0, 0);
+    picker->lastAlert()->tapRightButton();
+    EXPECT_TRUE(history->styleList().empty());
+    EXPECT_EQ(picker->numberOfSectionsInTableView(table), 0);
+    picker->cancelButtonAction();
+    settle();
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
 }
