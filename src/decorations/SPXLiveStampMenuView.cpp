@@ -9,6 +9,8 @@
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXStickerManager.h"
+#include "decorations/brush/SPXPostBrushStampViewController.h"
+#include "editor/SPXImageEditContext.h"
 #include "foundation/SPXLocalizedString.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
@@ -337,7 +339,13 @@ void SPXLiveStampMenuView::stickerMenuViewDidTapPhoto(Button*) {
 
 void SPXLiveStampMenuView::stickerMenuViewDidTapDraw(Button*) {
     if (auto d = delegate()) d->willAppearModalView(2);
-    platform::foundation::log("SPXPostBrushStampViewController is not available yet");
+    // The maker works on a context of this menu's canvas alone: no editor, no photo background.
+    auto context = std::make_shared<SPXImageEditContext>();
+    context->stickerManager = manager_;
+    context->stickerCanvas = canvas_;
+    auto screen = SPXPostBrushStampViewController::create(context);
+    if (auto controller = viewController_.lock()) controller->presentViewController_animated_completion(screen, true);
+    if (canvas_) canvas_->deselectLayer();
 }
 
 void SPXLiveStampMenuView::galleryController_didFinishPickingMediaWithInfos(

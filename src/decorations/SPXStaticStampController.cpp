@@ -7,6 +7,7 @@
 #include "decorations/SPXStickerLayer.h"
 #include "decorations/SPXSkinManager+Decorations.h"
 #include "decorations/SPXStickerLayerHistory.h"
+#include "decorations/brush/SPXPostBrushList.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "editor/SPXCanvasScrollView.h"
@@ -418,7 +419,33 @@ void SPXStaticStampController::handleStickerButton() {
 }
 
 void SPXStaticStampController::handleDrawButton() {
-    platform::foundation::log("SPXPostBrushStampViewController is not available yet");
+    auto context = editContext();
+    if (!context) return;
+    auto screen = SPXPostBrushStampViewController::create(context);
+    screen->setDelegate(std::static_pointer_cast<SPXPostBrushStampViewControllerDelegate>(
+        std::static_pointer_cast<SPXStaticStampController>(shared_from_this())));
+    if (auto c = canvas()) c->deselectLayer();
+    auto editor = context->editViewDelegate();
+    if (editor) screen->setBgThumbnailImage(editor->getDisplayImage(true));
+    if (auto controller = context->viewController()) controller->presentViewController_animated_completion(screen, true);
+    // The full photo for the photo background is made off the main queue.
+    std::weak_ptr<SPXPostBrushStampViewController> weakScreen = screen;
+    std::weak_ptr<SPXImageEditViewDelegate> weakEditor = editor;
+    platform::dispatch::DispatchQueue::global()->async([weakScreen, weakEditor] {
+        auto e = weakEditor.lock();
+        auto s = weakScreen.lock();
+        if (e && s) s->setBackgroundImage(e->getDisplayImage(false));
+    });
+}
+
+void SPXStaticStampController::postBrushStampViewControllerDidFinish(SPXPostBrushStampViewController&) {
+    std::weak_ptr<SPXStaticCommonControlDelegate> weakHub = controlDelegate();
+    platform::dispatch::DispatchQueue::global()->async([weakHub] {
+        const bool updated = SPXPostBrushList::hasUpdatedBrush();
+        platform::dispatch::DispatchQueue::main()->async([weakHub, updated] {
+            if (auto hub = weakHub.lock()) hub->setNewMark_isShow(SPXEditMenuSegmentBrush, updated);
+        });
+    });
 }
 
 void SPXStaticStampController::handleDidUpdateNewMark() { checkNewMark(); }

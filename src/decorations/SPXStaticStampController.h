@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decorations/SPXStaticStampControllerContract.h"
+#include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/SPXStaticStampMenuView.h"
 #include "decorations/SPXStaticStickerDetailMenuView.h"
 #include "decorations/SPXStickerCanvas.h"
@@ -26,7 +27,8 @@ class SPXStaticStampController : public SPXStaticStampControllerContract,
                                  public SPXStickerCanvasDelegate,
                                  public SPXStickerManagerDelegate,
                                  public SPXStaticStampMenuViewDelegate,
-                                 public SPXStaticStickerDetailMenuViewDelegate {
+                                 public SPXStaticStickerDetailMenuViewDelegate,
+                                 public SPXPostBrushStampViewControllerDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
     SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -61,6 +63,8 @@ public:
     void handleTrashButton() override;
     void checkCurrentMenu() override;
     void handleDrawButton() override;
+    // The stamp maker closed: the brush segment's new mark follows the catalogue.
+    void postBrushStampViewControllerDidFinish(SPXPostBrushStampViewController& screen) override;
     void handleDidUpdateNewMark() override;
     void staticStampMenuView_willSaveImageShapeCropFrameAtIndex_width(SPXStaticStampMenuView* menu, std::int32_t index,
                                                                      float width) override;

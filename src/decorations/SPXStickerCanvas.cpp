@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/text/SPXTextStampMaker.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "foundation/SPXSettings.h"
@@ -216,11 +217,10 @@ SPXStickerCanvas::Layers SPXStickerCanvas::stickerLayersIncludeBrushDraw() const
     for (const auto& sub : layer()->sublayers()) {
         if (!isLayerOfHandling(*sub)) items.push_back(sub);
     }
-    // A lone free drawing without strokes is no decoration. The drawing's strokes belong to the
-    // brush area; until it lands, a drawing layer with no sublayers and no contents is empty.
-    if (items.size() == 1 && A::type(*items[0]) == A::kTypeBrushLayer && !items[0]->contents() &&
-        items[0]->sublayers().empty()) {
-        items.clear();
+    // A lone free drawing without strokes is no decoration.
+    if (items.size() == 1 && A::type(*items[0]) == A::kTypeBrushLayer) {
+        auto drawing = std::dynamic_pointer_cast<SPXBrushLayer>(items[0]);
+        if (!drawing || drawing->drawingPathList().empty()) items.clear();
     }
     return items;
 }
@@ -998,12 +998,14 @@ void SPXStickerCanvas::adjustScaleForHorizontalOrVerticalTick() {
 // ---- Z-order and handling ----
 
 SPXStickerCanvas::Layers SPXStickerCanvas::eligibleZOrderLayers() const {
-    // Free drawings without strokes take no part; the brush area draws its strokes as sublayers
-    // or contents of the drawing layer.
+    // Free drawings that show nothing (no strokes, or erasers only) take no part.
     Layers eligible;
     for (const auto& sub : layer()->sublayers()) {
         if (isLayerOfHandling(*sub)) continue;
-        if (A::type(*sub) == A::kTypeBrushLayer && !sub->contents() && sub->sublayers().empty()) continue;
+        if (A::type(*sub) == A::kTypeBrushLayer) {
+            auto drawing = std::dynamic_pointer_cast<SPXBrushLayer>(sub);
+            if (!drawing || drawing->isDrawPahtEmptyExceptErasePath()) continue;
+        }
         eligible.push_back(sub);
     }
     return eligible;

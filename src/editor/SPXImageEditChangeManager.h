@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Path.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Transform3D.h"
 
@@ -54,8 +55,9 @@ public:
     float frameTransparency = 0;
     float frameBrightness = 0;
     std::shared_ptr<SPXStickerLayerHistoryContract> stickerLayer;
-    // Copies of the drawn brush paths, as the brush tool keeps them.
-    std::vector<ObjectPtr> brushLayerList;
+    // The geometry of the drawn brush strokes, one list of paths per brush layer, as the brush
+    // tool saved them.
+    std::vector<std::vector<platform::graphics::Path>> brushLayerList;
     // The beauty controller's operation record, fresh and empty in a new change manager; the
     // photo editor never writes it.
     std::shared_ptr<SPXOperationModel> operationModel;

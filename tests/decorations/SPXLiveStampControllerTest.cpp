@@ -16,10 +16,14 @@
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXImageManualHelper.h"
 #include "platform/dispatch/RunLoop.h"
+#include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/SPXActivityHUD.h"
@@ -608,3 +612,32 @@ TEST_F(SPXLiveStampControllerTest, PhotoRoadWithoutTheShapeCropEndsWithTheSpinne
 }
 
 }  // namespace
+
+TEST_F(SPXLiveStampControllerTest, DrawOpensTheStampMakerWhoseDoneLeavesTheStampOnTheLiveCanvas) {
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+    SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
+    controller = make();
+    showMenu(*controller);
+    ASSERT_TRUE(controller->stampMenuView());
+    controller->stampMenuView()->stickerMenuViewDidTapDraw(nullptr);
+    run(0.6);
+    auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(screen->presentedViewController());
+    ASSERT_TRUE(maker);
+    // From the camera there is no photo to draw on: white, grey and black only.
+    EXPECT_EQ(maker->backgroundMenuView()->subviews().size(), 3u);
+    auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
+    ASSERT_TRUE(live);
+    auto touches = platform::ui::EventInjector::touchDown({live->convertPoint_toView({60, 100}, nullptr)});
+    for (float x = 70; x <= 200; x += 10)
+        platform::ui::EventInjector::touchMove(touches, {live->convertPoint_toView({x, 100}, nullptr)});
+    platform::ui::EventInjector::touchUp(touches);
+    run(0.2);
+    ASSERT_EQ(maker->brushCanvas()->drawingCount(), 1);
+    maker->didTapDoneButton(maker->doneButton().get());
+    run(0.6);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    ASSERT_EQ(controller->canvas()->layersCount(), 1u);
+    EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->stampListCount(), 1u);
+    EXPECT_EQ(camera->count("count"), 1);  // the camera hears of its first stamp
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+}

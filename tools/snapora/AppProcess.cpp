@@ -28,6 +28,7 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
+#include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/text/SPXStaticTextController.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXPostFrameHistory.h"
@@ -378,6 +379,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPhotoAlbumAlertView::registerMaker();
     SPXStaticStampController::fillStartupSlot();
     SPXStaticTextController::fillStartupSlot();
+    SPXStaticBrushController::fillStartupSlot();
     SPXLiveStampController::fillStartupSlot();
     SPXPostStampTableViewController::fillStartupSlot();
     SPXOutFocusView::registerMaker();

@@ -43,6 +43,7 @@ std::vector<Stage> allStages() {
         {"frames", stageFrames},
         {"crop", stageCrop},
         {"text", stageText},
+        {"brushes", stageBrushes},
         {"beauty-engine", stageBeautyEngine},
         {"beauty", stageBeauty},
     };

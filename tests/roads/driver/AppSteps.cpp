@@ -107,12 +107,10 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXBrushDrawingCanvas", "SPXCollageGridCanvas", "SPXCollageFreeCanvas",
-    "SPXPostBrushStampViewController", "SPXExpiredItemCell", "SPXStampShopController",
-    "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostBrushHistory",
-    "SPXPostFrameTableViewController", "SPXFrameDownloadViewController", "SPXCollageImageEditViewController",
-    "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
-    "VomoAdapter", "SPXVomoClient", "SPXBrushSectionStateManager", nullptr};
+    "SPXCollageGridCanvas", "SPXCollageFreeCanvas", "SPXExpiredItemCell", "SPXStampShopController",
+    "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostFrameTableViewController",
+    "SPXFrameDownloadViewController", "SPXCollageImageEditViewController", "SPXStampStoreTableViewController",
+    "SPXStampDownloadViewController", "SPXSharePageViewController", "VomoAdapter", "SPXVomoClient", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

@@ -1,0 +1,28 @@
+// SPXDashlineBrush: the brush style (draw type 10) that paints a solid line with a thin dashed line along its middle. Twelve colour presets by brush index,
+// seven widths by size index; see SPXSplinePath for how strokes are made and kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "decorations/brush/SPXSplinePath.h"
+
+class SPXDashlineBrush : public SPXSplinePath {
+public:
+    std::string className() const override { return "SPXDashlineBrush"; }
+
+    // Loads the colour preset of the index (outside 0-11: preset 0).
+    void setBrushIndex(int index) override;
+    // Loads the widths of the size index (outside 0-6: size 3).
+    void setWidth(int sizeIndex) override;
+    void draw() const override;
+    void drawFill() const override;
+    std::vector<Color> getBrushSourceColors() const override;
+    void setBrushSourceColors(const std::vector<Color>& colors) override;
+
+private:
+    Color outerColor_;
+    Color dashColor_;
+    float dashWidth_ = 0;
+    float dashPattern_[2] = {0, 0};
+};

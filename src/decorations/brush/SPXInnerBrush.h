@@ -1,0 +1,29 @@
+// SPXInnerBrush: the brush style (draw type 6) that paints a pale line with a glowing coloured core. Twelve colour presets by brush index,
+// seven widths by size index; see SPXSplinePath for how strokes are made and kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "decorations/brush/SPXSplinePath.h"
+
+class SPXInnerBrush : public SPXSplinePath {
+public:
+    std::string className() const override { return "SPXInnerBrush"; }
+
+    // Loads the colour preset of the index (outside 0-11: preset 0).
+    void setBrushIndex(int index) override;
+    // Loads the widths of the size index (outside 0-6: size 3).
+    void setWidth(int sizeIndex) override;
+    void draw() const override;
+    void drawFill() const override;
+    std::vector<Color> getBrushSourceColors() const override;
+    void setBrushSourceColors(const std::vector<Color>& colors) override;
+
+private:
+    Color OuterColor_;
+    Color InnerColor_;
+    Color InnerGlowColor_;
+    float InnerWidth_ = 0;
+    float InnerGlowWidth_ = 0;
+};

@@ -1,0 +1,39 @@
+// SPXPostBrushCell: a row of the brush picker's catalogue tabs: square buttons, each showing one
+// brush's picture, with a light backing plate under a brush whose colour is close to the table's;
+// the fade image and cover button show over a folded section. A missing picture is drawn by the
+// stroke engine on the sample stroke. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXPrimeTableViewCell.h"
+
+namespace platform::graphics {
+class Image;
+}
+class SPXCamBrush;
+
+class SPXPostBrushCell : public SPXPrimeTableViewCell {
+public:
+    using BrushList = std::vector<std::shared_ptr<SPXCamBrush>>;
+
+    SPXPostBrushCell(platform::ui::TableViewCellStyle style, std::string reuseIdentifier);
+    static std::shared_ptr<SPXPostBrushCell> create(platform::ui::TableViewCellStyle style, std::string reuseIdentifier);
+    std::string className() const override { return "SPXPostBrushCell"; }
+
+    static float calcHeight() { return 70; }
+    // Shows the brushes (at most one per button); answers the row height.
+    float updateCellWithBrushArray(const BrushList& brushes);
+    // The brush shown on a button of this row; nullptr for another button.
+    std::shared_ptr<SPXCamBrush> brushFromButton(const platform::ui::Button& button) const;
+    // Whether the brush's colour is close to the table background.
+    static bool isBackgroundColorIsSimilar(const SPXCamBrush& brush);
+    // The brush's picture: its display image, or the engine's drawing of it on the sample
+    // stroke (rollers: their frames side by side) at the size given in points.
+    static std::shared_ptr<platform::graphics::Image> pictureOfBrush(SPXCamBrush& brush, platform::graphics::Size size);
+
+protected:
+    BrushList dataArray_;
+};

@@ -1,0 +1,102 @@
+#include "decorations/brush/SPXSkinManager+Brush.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+
+namespace SPXSkinManager {
+
+namespace {
+
+constexpr unsigned kNormal = platform::ui::kControlStateNormal;
+constexpr unsigned kHighlighted = platform::ui::kControlStateHighlighted;
+constexpr unsigned kDisabled = platform::ui::kControlStateDisabled;
+constexpr unsigned kSelected = platform::ui::kControlStateSelected;
+constexpr unsigned kBackground = SPXSkinImageDestinationBackground;
+
+SPXSkinModelPtr tinted(const std::string& name, std::uint32_t colorKey) {
+    return SPXSkinModel::skinModelWithImageName(name)->color(colorKey);
+}
+
+SPXSkinModelPtr font(std::uint32_t fontKey, std::uint32_t colorKey) {
+    return SPXSkinModel::skinModelWithFontKey(fontKey)->color(colorKey);
+}
+
+void applyLook(const std::shared_ptr<platform::ui::View>& view, const SPXSkinModelPtr& model) {
+    if (view) UIViewSkin::applySkin(view, model);
+}
+
+// A bar button: the icon as background in the key, half alpha highlighted, optionally 0.2
+// disabled; the title in font 5 the same way.
+void barButton(const std::shared_ptr<platform::ui::Button>& button, const std::string& image, std::uint32_t key,
+               bool disabledLook) {
+    applyLook(button, tinted(image, key)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(image, key)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
+    if (disabledLook) applyLook(button, tinted(image, key)->alpha(0.2f)->destination(kBackground)->state(kDisabled));
+    applyLook(button, font(5, key)->state(kNormal));
+    applyLook(button, font(5, key)->alpha(0.5f)->state(kHighlighted));
+    if (disabledLook) applyLook(button, font(5, key)->alpha(0.2f)->state(kDisabled));
+}
+
+}  // namespace
+
+void setEditBrushMenuButtonStyle(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, font(5, 57)->state(kNormal));
+    applyLook(button, font(5, 57)->alpha(0.5f)->state(kHighlighted));
+    applyLook(button, font(5, 66)->state(kDisabled));
+}
+void setEditBrushMenuButtonManual(const std::shared_ptr<platform::ui::Button>& button) {
+    barButton(button, "brush_btn_06manual", 57, true);
+}
+void setEditBrushMenuButtonManualActive(const std::shared_ptr<platform::ui::Button>& button) {
+    barButton(button, "brush_btn_06manual", 10, false);
+}
+void setEditBrushMenuButtonEraser(const std::shared_ptr<platform::ui::Button>& button) {
+    barButton(button, "brush_btn_04eraser", 57, true);
+}
+void setEditBrushMenuButtonEraserActive(const std::shared_ptr<platform::ui::Button>& button) {
+    barButton(button, "brush_btn_04eraser", 10, false);
+}
+
+void setEditBrushSizeMenuButtonClose(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, SPXSkinModel::skinModelWithImageName("filter_manual_bg00")
+                      ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(40),
+                                                                 SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f)})
+                      ->destination(kBackground)
+                      ->state(kNormal));
+    applyLook(button, tinted("filter_manual_icon_close", 57)->state(kNormal));
+}
+void setEditBrushSizeMenuButtonCloseFold(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("stamp_live_fold", 57)->state(kNormal));
+    applyLook(button, tinted("stamp_live_fold", 66)->state(kHighlighted));
+}
+void setEditBrushSizeMenuButtonCloseUnFold(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("stamp_live_unfold", 57)->state(kNormal));
+    applyLook(button, tinted("stamp_live_unfold", 66)->state(kHighlighted));
+}
+void setEditBrushSizeMenuButtonBrushFill(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("brush_size_br_checkbox_off", 57)->state(kNormal));
+    applyLook(button, tinted("brush_size_br_checkbox_on", 57)->state(kSelected));
+}
+void setEditBrushSizeMenuBrush_size(const std::shared_ptr<platform::ui::Button>& button, int size) {
+    char name[32];
+    std::snprintf(name, sizeof name, "brush_size_br_%02d", size);
+    applyLook(button, tinted(name, 66)->state(kNormal));
+    applyLook(button, tinted(name, 57)->state(kSelected));
+}
+void setEditBrushSizeMenuEraser_size(const std::shared_ptr<platform::ui::Button>& button, int size) {
+    char name[32];
+    std::snprintf(name, sizeof name, "brush_size_er_%02d", size);
+    applyLook(button, tinted(name, 66)->state(kNormal));
+    applyLook(button, tinted(name, 57)->state(kSelected));
+}
+void setEditBrushSizeMenuDivider(const std::shared_ptr<platform::ui::View>& view) {
+    applyLook(view, SPXSkinModel::skinModelWithColorKey(40));
+}
+
+}  // namespace SPXSkinManager

@@ -1,0 +1,30 @@
+// SPXSkinManager+Brush: the skin bindings of the brush bar, its size and eraser menus and the
+// text buttons they use. The undo and clear-all looks are the decoration area's
+// (SPXSkinManager+Decorations.h), shared with the crop editor.
+#pragma once
+
+#include <memory>
+
+namespace platform::ui {
+class Button;
+class View;
+}  // namespace platform::ui
+
+namespace SPXSkinManager {
+
+void setEditBrushMenuButtonStyle(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushMenuButtonManual(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushMenuButtonManualActive(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushMenuButtonEraser(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushMenuButtonEraserActive(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushSizeMenuButtonClose(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushSizeMenuButtonCloseFold(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushSizeMenuButtonCloseUnFold(const std::shared_ptr<platform::ui::Button>& button);
+void setEditBrushSizeMenuButtonBrushFill(const std::shared_ptr<platform::ui::Button>& button);
+// Size index 0-6 ("brush_size_br_00" ..).
+void setEditBrushSizeMenuBrush_size(const std::shared_ptr<platform::ui::Button>& button, int size);
+// Size number 1-7 ("brush_size_er_01" ..).
+void setEditBrushSizeMenuEraser_size(const std::shared_ptr<platform::ui::Button>& button, int size);
+void setEditBrushSizeMenuDivider(const std::shared_ptr<platform::ui::View>& view);
+
+}  // namespace SPXSkinManager

@@ -1,0 +1,564 @@
+// The editor with the real brush tool, live canvas and brush layers: strokes drawn with injected
+// touches in segment 8, erased, undone and cleared through the bar, then Next: the saved photo
+// holds the kept strokes at full size and the photo where they were erased or undone.
+#include <gtest/gtest.h>
+
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStaticStampMenuView.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/brush/SPXBrushDrawingCanvas.h"
+#include "decorations/brush/SPXBrushLayer.h"
+#include "decorations/brush/SPXBrushManager.h"
+#include "decorations/brush/SPXBrushSizeMenuView.h"
+#include "decorations/brush/SPXEraserSizeMenuView.h"
+#include "decorations/brush/SPXBrushDetailMenuView.h"
+#include "decorations/brush/SPXBrushStyleTextButton.h"
+#include "decorations/brush/SPXCamBrush.h"
+#include "decorations/brush/SPXPostBrushCell.h"
+#include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXPostBrushHistoryCell.h"
+#include "decorations/brush/SPXPostBrushTableViewController.h"
+#include "decorations/brush/SPXPostBrushStampViewController.h"
+#include "decorations/brush/SPXSplinePath.h"
+#include "decorations/brush/SPXStaticBrushController.h"
+#include "decorations/brush/SPXStaticBrushDrawMenuView.h"
+#include "editor/SPXImageEditChangeManager.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "platform/ui/ImageView.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "ui/SPXCustomAlertView.h"
+#include "decorations/SPXSectionMenuViewContract.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXPinSlider.h"
+#include "ui/SPXSegmentedControl.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::ui::Application;
+using platform::ui::EventInjector;
+
+namespace {
+
+struct Owner : SPXImageEditViewControllerDelegate {
+    std::vector<std::shared_ptr<Image>> results;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const std::shared_ptr<Image>&,
+                                                                               const std::shared_ptr<Image>& result,
+                                                                               bool) override {
+        results.push_back(result);
+    }
+};
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+class SPXBrushToolRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        SPXStaticStampController::fillStartupSlot();
+        SPXStaticBrushController::fillStartupSlot();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        SPXStaticStampControllerContract::maker() = nullptr;
+        SPXStaticBrushControllerContract::maker() = nullptr;
+        SPXBrushDrawingCanvasContract::maker() = nullptr;
+        SPXStickerCanvasContract::maker() = nullptr;
+        SPXStickerManagerContract::maker() = nullptr;
+        SPXStickerLayerHistoryContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void run(double seconds) { platform::dispatch::RunLoop::main().runFor(seconds); }
+    void settle() {
+        run(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
+        run(0.5);
+    }
+
+    // The editor on a grey photo, in brush mode.
+    std::shared_ptr<SPXStaticBrushController> openBrushTool() {
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setDelegate(owner);
+        editor->setIsAlbumImage(true);
+        editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+        editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+        settle();
+        return std::dynamic_pointer_cast<SPXStaticBrushController>(editor->staticController()->staticBrushController());
+    }
+    std::shared_ptr<SPXBrushDrawingCanvas> liveCanvas() const {
+        return std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(editor->editContext()->brushDrawingCanvas);
+    }
+    std::shared_ptr<SPXStickerCanvas> stickerCanvas() const {
+        return std::dynamic_pointer_cast<SPXStickerCanvas>(editor->editContext()->stickerCanvas);
+    }
+    // A point of the sticker canvas, in the window.
+    Point onScreen(float fx, float fy) const {
+        auto canvas = stickerCanvas();
+        const auto bounds = canvas->bounds();
+        return canvas->convertPoint_toView({bounds.size.width * fx, bounds.size.height * fy}, nullptr);
+    }
+    // A finger drawn across the canvas from one fraction of it to another.
+    void stroke(Point from, Point to) {
+        auto touches = EventInjector::touchDown({from});
+        for (int i = 1; i <= 20; ++i) {
+            const float t = i / 20.0f;
+            EventInjector::touchMove(touches, {{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+        }
+        EventInjector::touchUp(touches);
+        settle();
+    }
+    std::shared_ptr<Image> next() {
+        editor->handleNext();
+        for (int i = 0; i < 60 && owner->results.empty(); ++i) {
+            run(0.25);
+            platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.1);
+        }
+        return owner->results.empty() ? nullptr : owner->results[0];
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXImageEditViewController> editor;
+};
+
+}  // namespace
+
+TEST_F(SPXBrushToolRoadTest, StrokesAreDrawnUndoneAndSavedIntoThePhoto) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(liveCanvas());
+    // Entering brush mode makes one brush layer on top, opens the size menu and keeps undo off.
+    ASSERT_EQ(tool->brushManager()->brushLayerList().size(), 1u);
+    EXPECT_EQ(stickerCanvas()->layer()->sublayers().back(), tool->brushManager()->brushLayerList()[0]);
+    EXPECT_FALSE(bar->brushSizeMenuView()->isHidden());
+    EXPECT_FALSE(bar->isBrushSizeMenuFolded());
+    EXPECT_FALSE(bar->undoButton()->isEnabled());
+    EXPECT_FALSE(editor->isSaveImageChanged());
+
+    // A white stroke (brush 1000, size 3: 9 points) across the middle.
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    auto layer = tool->brushManager()->brushLayerList()[0];
+    ASSERT_EQ(layer->drawingPathList().size(), 1u);
+    EXPECT_EQ(layer->drawingPathList()[0]->className(), "SPXDefaultBrush");
+    EXPECT_FLOAT_EQ(layer->drawingPathList()[0]->strokeWidth(), 9);
+    EXPECT_TRUE(bar->undoButton()->isEnabled());
+    EXPECT_TRUE(bar->allClearButton()->isEnabled());
+    EXPECT_TRUE(editor->isSaveImageChanged());
+
+    // A second stroke with the black brush near the top, then undone.
+    bar->setSelectedBrushIndex(1011);
+    bar->handleDidTapBrush();
+    stroke(onScreen(0.1f, 0.2f), onScreen(0.9f, 0.2f));
+    ASSERT_EQ(layer->drawingPathList().size(), 2u);
+    bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
+    EXPECT_EQ(layer->drawingPathList().size(), 1u);
+
+    // Erase a band across the white stroke at a quarter of the width.
+    bar->brushDrawMenuViewDidTapErase(bar->eraserButton().get());
+    settle();
+    EXPECT_FALSE(bar->isEraserSizeMenuViewHidden());
+    EXPECT_EQ(liveCanvas()->currentBrushDrawTypeIndex(), 16);
+    stroke(onScreen(0.25f, 0.3f), onScreen(0.25f, 0.7f));
+    EXPECT_EQ(layer->drawingPathList().size(), 2u);
+    EXPECT_EQ(layer->drawingPathList()[1]->className(), "SPXEraserBrush");
+    // The eraser button again: back to the white brush with the size menu.
+    bar->brushDrawMenuViewDidTapErase(bar->eraserButton().get());
+    settle();
+    EXPECT_TRUE(bar->isEraserSizeMenuViewHidden());
+    EXPECT_EQ(liveCanvas()->currentBrushDrawTypeIndex(), 0);
+    EXPECT_EQ(liveCanvas()->currentBrushIndex(), 11);
+
+    auto saved = next();
+    ASSERT_TRUE(saved);
+    auto bitmap = saved->CGImage();
+    ASSERT_TRUE(bitmap);
+    const int w = bitmap->width(), h = bitmap->height();
+    ASSERT_EQ(w, 800);
+    // The kept white stroke at full size: 9 points on a 320-point canvas are about 22 pixels on
+    // 800, so the line's centre and 8 pixels off it are white, 20 pixels off it is the photo.
+    const std::uint32_t centre = bitmap->pixelAt(w / 2, h / 2);
+    EXPECT_GT(channel(centre, 16), 240) << std::hex << centre;
+    EXPECT_GT(channel(bitmap->pixelAt(w / 2, h / 2 + 8), 16), 240);
+    EXPECT_NEAR(channel(bitmap->pixelAt(w / 2, h / 2 + 20), 16), 0x80, 12);
+    // Erased where the eraser crossed; the undone black stroke left nothing.
+    EXPECT_NEAR(channel(bitmap->pixelAt(w / 4, h / 2), 16), 0x80, 12) << std::hex << bitmap->pixelAt(w / 4, h / 2);
+    EXPECT_NEAR(channel(bitmap->pixelAt(w / 2, h / 5), 16), 0x80, 12) << std::hex << bitmap->pixelAt(w / 2, h / 5);
+}
+
+TEST_F(SPXBrushToolRoadTest, ClearAllIsUndoneAndLayersFollowStampsAndTheChangeRecord) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    stroke(onScreen(0.1f, 0.3f), onScreen(0.9f, 0.3f));
+    auto layer = tool->brushManager()->brushLayerList()[0];
+    ASSERT_EQ(layer->drawingPathList().size(), 2u);
+
+    // The change record keeps the strokes' geometry.
+    SPXImageEditChangeManager record;
+    tool->saveChangeManagerStatus(record);
+    ASSERT_EQ(record.brushLayerList.size(), 1u);
+    EXPECT_EQ(record.brushLayerList[0].size(), 2u);
+    EXPECT_FALSE(tool->isImageChanged(record));
+
+    tool->handleDidTapClearAll();
+    EXPECT_TRUE(layer->drawingPathList().empty());
+    EXPECT_FALSE(bar->allClearButton()->isEnabled());
+    EXPECT_TRUE(tool->isImageChanged(record));
+    bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
+    EXPECT_EQ(layer->drawingPathList().size(), 2u);
+    EXPECT_TRUE(bar->allClearButton()->isEnabled());
+    EXPECT_FALSE(tool->isImageChanged(record));
+    bar->brushDrawMenuViewDidTapUndo(bar->undoButton().get());
+    EXPECT_EQ(layer->drawingPathList().size(), 1u);
+
+    // Two fingers draw nothing.
+    auto touches = EventInjector::touchDown({onScreen(0.4f, 0.6f), onScreen(0.6f, 0.6f)});
+    EventInjector::touchMove(touches, {onScreen(0.4f, 0.8f), onScreen(0.6f, 0.8f)});
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_EQ(layer->drawingPathList().size(), 1u);
+
+    // Leaving and re-entering with nothing placed reuses the layer; after a stamp a new layer
+    // lies above it.
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+    settle();
+    EXPECT_EQ(tool->brushManager()->brushLayerList().size(), 1u);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto canvas = stickerCanvas();
+    canvas->setStickerImage(Image::imageWithCGImage(Bitmap::createFilled(60, 60, 0xffff0000)));
+    canvas->createNewLayerWithImage_atPoint_animation(canvas->stickerImage(), Point(100, 100), true);
+    settle();
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentBrush);
+    settle();
+    ASSERT_EQ(tool->brushManager()->brushLayerList().size(), 2u);
+    EXPECT_EQ(canvas->layer()->sublayers().back(), tool->brushManager()->brushLayerList()[1]);
+    EXPECT_TRUE(tool->isImageChanged(record));  // the layer counts differ
+}
+
+TEST_F(SPXBrushToolRoadTest, AStrokeUnderTheOpenSizeMenuFoldsItAndCancelledTouchesKeepTheStroke) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    ASSERT_FALSE(bar->isBrushSizeMenuFolded());
+    const auto menuFrame = bar->brushSizeMenuView()->frame();
+    const Point underMenu = bar->brushSizeMenuView()->superview()->convertPoint_toView(
+        {menuFrame.origin.x + menuFrame.size.width / 2, menuFrame.origin.y + menuFrame.size.height / 2}, nullptr);
+    auto touches = EventInjector::touchDown({onScreen(0.5f, 0.3f)});
+    EventInjector::touchMove(touches, {{underMenu.x, underMenu.y - 120}});
+    EventInjector::touchMove(touches, {underMenu});
+    EventInjector::touchMove(touches, {{underMenu.x + 10, underMenu.y}});
+    EventInjector::touchCancel(touches);
+    settle();
+    EXPECT_TRUE(bar->isBrushSizeMenuFolded());
+    EXPECT_FALSE(bar->brushSizeMenuView()->isHidden());
+    ASSERT_EQ(tool->brushManager()->brushLayerList()[0]->drawingPathList().size(), 1u);  // kept
+    EXPECT_FALSE(tool->brushManager()->brushLayerList()[0]->drawingPathList()[0]->isEmpty());
+}
+
+TEST_F(SPXBrushToolRoadTest, TheStampMenusDrawButtonOpensTheMakerWhoseDoneMakesAStampOnTheCanvas) {
+    SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto stamps = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(stamps);
+    stamps->staticStampMenuView()->stickerMenuViewDidTapDraw(stamps->staticStampMenuView()->drawButton().get());
+    settle();
+    auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(editor->presentedViewController());
+    ASSERT_TRUE(maker);
+    EXPECT_FALSE(maker->doneButton()->isEnabled());
+    EXPECT_EQ(maker->backgroundMenuView()->subviews().size(), 4u);  // white, grey, black and the photo
+    auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->currentBrushIndex(), 11);  // the black default brush
+    // The black background gives the white brush until a brush is picked.
+    maker->handleBackgroundButton(dynamic_cast<platform::ui::Button*>(maker->backgroundMenuView()->subviews()[2].get()));
+    EXPECT_EQ(maker->backgroundType(), 2);
+    EXPECT_EQ(live->currentBrushIndex(), 0);
+
+    const auto bounds = live->bounds();
+    auto from = live->convertPoint_toView({bounds.size.width * 0.3f, bounds.size.height * 0.5f}, nullptr);
+    auto to = live->convertPoint_toView({bounds.size.width * 0.7f, bounds.size.height * 0.5f}, nullptr);
+    stroke(from, to);
+    EXPECT_EQ(maker->brushCanvas()->drawingCount(), 1);
+    EXPECT_TRUE(maker->doneButton()->isEnabled());
+    EXPECT_TRUE(maker->brushDrawMenuView()->undoButton()->isEnabled());
+
+    const auto before = stickerCanvas()->stickerLayers().size();
+    maker->didTapDoneButton(maker->doneButton().get());
+    settle();
+    EXPECT_FALSE(editor->presentedViewController());
+    auto history = SPXPostBrushHistory::sharedHistory();
+    ASSERT_EQ(history->stampListCount(), 1u);
+    const auto id = history->stampList().front();
+    EXPECT_GE(id, 400001);
+    auto original = history->stampOriginal(id);
+    ASSERT_TRUE(original);
+    // The stamp is cropped to the stroke with a point of margin (the file holds screen pixels):
+    // the drawn length (0.4 of the width less the last step, as strokes end one point behind the
+    // finger) plus the 9-point line, and the line's own height.
+    const float step = bounds.size.width * 0.4f / 20;
+    const float scale = platform::graphics::mainScreenScale();
+    EXPECT_NEAR(original->size().width / scale, bounds.size.width * 0.4f - step + 9 + 2, 2);
+    EXPECT_NEAR(original->size().height / scale, 9 + 2, 2);
+    ASSERT_EQ(stickerCanvas()->stickerLayers().size(), before + 1);
+    auto layer = stickerCanvas()->stickerLayers().back();
+    EXPECT_NEAR(layer->position().x, bounds.size.width * 0.5f - step / 2, 2);
+    EXPECT_NEAR(layer->position().y, bounds.size.height * 0.5f, 3);
+    EXPECT_TRUE(editor->isSaveImageChanged());
+}
+
+TEST_F(SPXBrushToolRoadTest, ThePickerOpensFromTheBrushButtonAndItsChoiceBecomesTheBrush) {
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+    SPXPostBrushHistory::sharedHistory()->setUserHash("picker");
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    // No history yet: the first catalogue tab, its four sections, twelve brushes in rows.
+    EXPECT_EQ(picker->tabIndex(), 1);
+    auto& table = *picker->tableView();
+    ASSERT_EQ(picker->numberOfSectionsInTableView(table), 4);
+    EXPECT_EQ(picker->sectionTitleWithSectionId(1), "White Border");
+    const auto rows = picker->tableView_numberOfRowsInSection(table, 0);
+    EXPECT_GE(rows, 2);
+    // Folding a section leaves it one row; unfolding gives the rows back.
+    picker->tapSection(0);
+    EXPECT_EQ(picker->tableView_numberOfRowsInSection(table, 0), 1);
+    picker->tapSection(0);
+    EXPECT_EQ(picker->tableView_numberOfRowsInSection(table, 0), rows);
+
+    // The Neon tab, its second section, its fourth brush (2015).
+    picker->tabMenu()->setSelectedSegmentIndex(2);
+    EXPECT_EQ(picker->tabIndex(), 2);
+    EXPECT_EQ(picker->sectionTitleWithSectionId(1), "Neon");
+    auto row = std::dynamic_pointer_cast<SPXPostBrushCell>(picker->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
+    ASSERT_TRUE(row);
+    ASSERT_GE(row->buttonArray().size(), 4u);
+    EXPECT_TRUE(row->buttonArray()[3]->currentImage()) << "the brush picture is shown";
+    picker->primeTableViewCell_didTapButton(*row, *row->buttonArray()[3]);
+    settle();
+    EXPECT_FALSE(editor->presentedViewController());
+    auto live = liveCanvas();
+    EXPECT_EQ(live->currentBrushDrawTypeIndex(), 5);
+    EXPECT_EQ(live->currentBrushIndex(), 3);
+    EXPECT_EQ(bar->selectedBrushIndex(), 2015);
+    EXPECT_EQ(bar->tableState().selectedTabIndex, 2);
+    EXPECT_TRUE(bar->tableState().isMaintainPosition);
+    ASSERT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().size(), 1u);
+    EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().front()->brushID(), 2015);
+
+    // A roller from the last tab: the fill box is disabled; closing the picker changes nothing.
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+    EXPECT_EQ(picker->tabIndex(), 2);  // reopened where it was left
+    picker->tabMenu()->setSelectedSegmentIndex(5);
+    auto rollers = std::dynamic_pointer_cast<SPXPostBrushCell>(picker->tableView_cellForRowAtIndexPath(*picker->tableView(), platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
+    ASSERT_TRUE(rollers);
+    picker->primeTableViewCell_didTapButton(*rollers, *rollers->buttonArray()[0]);
+    settle();
+    EXPECT_EQ(live->currentBrushDrawTypeIndex(), 15);
+    EXPECT_TRUE(bar->brushSizeMenuView()->isDisableFill());
+    // A roller shows the list icon of the brush just picked on the style button.
+    const auto icon = bar->styleButton()->styleImageView()->image();
+    ASSERT_TRUE(icon);
+    const auto expected = UIImageSPXAdditions::imageWithRetinaNamedForCamera(
+        SPXPostBrushHistory::sharedHistory()->styleList().front()->iconImageName());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(icon->CGImage()->pixelAt(30, 30), expected->CGImage()->pixelAt(30, 30));
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController())->cancelButtonAction();
+    settle();
+    EXPECT_FALSE(editor->presentedViewController());
+    EXPECT_EQ(live->currentBrushDrawTypeIndex(), 15);
+    EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->styleList().size(), 2u);
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+}
+
+TEST(SPXPostBrushTableViewControllerTest, StatisticsNamesFollowTheSections) {
+    struct Case {
+        int id;
+        const char* name;
+    };
+    for (const Case c : {Case{1002, "normal3"}, Case{2015, "neon4"}, Case{4048, "giraffe1"}, Case{4071, "zebra12"},
+                         Case{5047, "animalfootprints12"}, Case{3035, "dashed212"}}) {
+        EXPECT_EQ(SPXPostBrushTableViewController::statisticsName(c.id), c.name) << c.id;
+    }
+    EXPECT_FALSE(SPXPostBrushTableViewController::statisticsName(5048)) << "the characters are not counted";
+}
+
+TEST_F(SPXBrushToolRoadTest, TheColourPanelAdjustsThePreviewAndHandsItToTheCanvasOnClose) {
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    auto live = liveCanvas();
+    // The see-through brush (alpha 0.6): the transparency slider starts at 40.
+    bar->setSelectedBrushIndex(1040);  // see-through, red F93333 at 0.6
+    bar->handleDidTapBrush();
+    bar->brushMenuViewDidTapManual(bar->manualButton().get());
+    settle();
+    auto panel = bar->brushDetailMenuView();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(bar->isDetailMenuViewShow());
+    EXPECT_FALSE(bar->eraserButton()->isEnabled());
+    EXPECT_FALSE(live->isUserInteractionEnabled());
+    ASSERT_TRUE(bar->previousBHST());
+    EXPECT_EQ(bar->previousBHST()->at("T").integerValue(), 40);
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 40);
+    // Colours only: the preview follows a slider at once.
+    const auto before = bar->previewStroke()->getBrushSourceColors().front();
+    panel->hueSlider()->setValue(60);
+    panel->changeBHST();
+    const auto adjusted = bar->previewStroke()->getBrushSourceColors().front();
+    EXPECT_NE(adjusted, before);
+    EXPECT_TRUE(panel->manualCloseButton()->isSelected());
+    panel->handleCloseButton();
+    settle();
+    EXPECT_FALSE(bar->brushDetailMenuView());
+    EXPECT_FALSE(bar->isDetailMenuViewShow());
+    EXPECT_TRUE(live->isUserInteractionEnabled());
+    ASSERT_EQ(live->brushStrokeColors().size(), 1u);
+    EXPECT_EQ(live->brushStrokeColors().front(), adjusted);
+    EXPECT_FLOAT_EQ(live->hueValue(), 60);
+    EXPECT_FLOAT_EQ(live->alphaValue(), 40);
+    EXPECT_FALSE(bar->brushSizeMenuView()->isHidden()) << "closing the panel opens the size menu";
+    // The next stroke is drawn in the adjusted colour; reopening keeps the slider values.
+    stroke(onScreen(0.1f, 0.5f), onScreen(0.9f, 0.5f));
+    auto layer = tool->brushManager()->brushLayerList()[0];
+    ASSERT_EQ(layer->drawingPathList().size(), 1u);
+    EXPECT_EQ(layer->drawingPathList()[0]->getBrushSourceColors().front(), adjusted);
+    bar->brushMenuViewDidTapManual(bar->manualButton().get());
+    settle();
+    ASSERT_TRUE(bar->brushDetailMenuView());
+    EXPECT_FLOAT_EQ(bar->brushDetailMenuView()->hueSlider()->value(), 60);
+    bar->brushDetailMenuView()->handleCloseButton();
+    settle();
+}
+
+TEST(SPXBrushDetailMenuViewTest, ResetGivesBackTheColoursAndTheirOwnTransparency) {
+    struct Recorder : SPXBrushDetailMenuViewDelegate {
+        std::vector<Color> colours;
+        int closes = 0;
+        void closeBrushDetailMenuView() override { ++closes; }
+        void didUpdateBrushSourceColors(const std::vector<Color>& c) override { colours = c; }
+        void didUpdateBrushSourceImages_withAlpha(const std::vector<ImagePtr>&, float) override {}
+        void didUpdateBrushSourceColors_withImages_withAlpha(const std::vector<Color>&, const std::vector<ImagePtr>&, float) override {}
+        void didUpdateRollerStampBrushImage_withAlpha(const ImagePtr&, float) override {}
+    };
+    auto panel = SPXBrushDetailMenuView::create({0, 0, 320, 140});
+    auto recorder = std::make_shared<Recorder>();
+    panel->setDelegate(recorder);
+    const auto original = platform::graphics::Color::rgb(0.2f, 0.4f, 0.8f, 0.7f);
+    panel->setBrushSourceColors({original});
+    panel->brightnessSlider()->setValue(50);
+    panel->applyBHST();
+    ASSERT_EQ(recorder->colours.size(), 1u);
+    EXPECT_NE(recorder->colours.front(), original);
+    EXPECT_TRUE(panel->isSliderChanged());
+    panel->handleResetButton();
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 30);
+    EXPECT_FLOAT_EQ(panel->brightnessSlider()->value(), 0);
+    ASSERT_EQ(recorder->colours.size(), 1u);
+    EXPECT_EQ(recorder->colours.front(), original);
+    EXPECT_EQ(panel->getCurrentBHST().at("T").floatValue(), 30);
+}
+
+TEST_F(SPXBrushToolRoadTest, ThePickersHistoryLosesOneBrushByLongPressAndAllByItsMenu) {
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+    auto history = SPXPostBrushHistory::sharedHistory();
+    history->setUserHash("picker-history");
+    for (int id : {1000, 2015, 3012}) history->addBrush(std::make_shared<SPXCamBrush>(id, "none.png"));
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    auto bar = tool->staticBrushDrawMenuView();
+    bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+    settle();
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->tabIndex(), 0) << "a history opens first";
+    auto& table = *picker->tableView();
+    ASSERT_EQ(picker->numberOfSectionsInTableView(table), 1);
+    EXPECT_EQ(picker->sectionTitleWithSectionId(0), "History");
+    auto row = std::dynamic_pointer_cast<SPXPostBrushHistoryCell>(
+        picker->tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath::indexPathForRow_inSection(0, 0)));
+    ASSERT_TRUE(row);
+    // A long press on the first brush (the newest, 3012) and Delete: it leaves the history.
+    auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>();
+    press->setState(platform::ui::GestureRecognizerState::Began);
+    picker->primeTableViewCell_didLongPressButton_gesture(*row, *row->buttonArray()[0], *press);
+    ASSERT_TRUE(picker->lastAlert());
+    picker->lastAlert()->tapRightButton();
+    ASSERT_EQ(history->styleList().size(), 2u);
+    EXPECT_EQ(history->styleList().front()->brushID(), 2015);
+    // The section menu's row, then Clear all: the history is empty and the section unfolded.
+    auto header = picker->tableView_viewForHeaderInSection(table, 0);
+    std::shared_ptr<platform::ui::Button> more;
+    for (const auto& sub : header->subviews())
+        if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(sub)) more = button;
+    ASSERT_TRUE(more);
+    picker->tapSectionMenu(more, 0);
+    EXPECT_FALSE(picker->deleteMenu()->isHidden());
+    picker->didSelectRow_atIndex_withKey(picker->deleteMenu().get(), 0, 0);
+    picker->lastAlert()->tapRightButton();
+    EXPECT_TRUE(history->styleList().empty());
+    EXPECT_EQ(picker->numberOfSectionsInTableView(table), 0);
+    picker->cancelButtonAction();
+    settle();
+    SPXPostBrushHistory::resetSharedHistoryForTesting();
+}
