@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "app/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXHistoryStampTableView.h"
@@ -23,7 +24,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/NavigationController.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
+#include "store/SPXStampDownloadViewControllerContract.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -263,7 +266,20 @@ void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section
     const auto found = std::find(list.begin(), list.end(), section);
     if (!isValidPageIndex_withListCount(found - list.begin(), static_cast<std::int64_t>(list.size()))) return;
     SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
+    // The pack's detail page, alone under its own bar (the pager that leafs through the list is
+    // not built yet).
     SPXLogNotAvailable("SPXStampDownloadPageViewController");
+    auto& maker = SPXStampDownloadViewControllerContract::maker();
+    auto page = maker ? maker(section->sectionId, section->saleType) : nullptr;
+    if (!page) {
+        SPXLogNotAvailable("SPXStampDownloadViewController");
+        return;
+    }
+    page->setBackgroundColor(section->backgroundColor);
+    page->setStampDownloadType(section->downloadType);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    presentViewController_animated_completion(navigation, true);
 }
 
 void SPXPostStampTableViewController::tapEditButton() {

@@ -33,6 +33,7 @@
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
+#include "store/SPXStampDownloadViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -388,6 +389,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
+    SPXStampDownloadViewController::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
