@@ -33,6 +33,7 @@
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
+#include "store/SPXDownloadPageViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
@@ -390,6 +391,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
+    SPXDownloadPageViewController::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
