@@ -266,9 +266,7 @@ void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section
     const auto found = std::find(list.begin(), list.end(), section);
     if (!isValidPageIndex_withListCount(found - list.begin(), static_cast<std::int64_t>(list.size()))) return;
     SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
-    // The pack's detail page, alone under its own bar (the pager that leafs through the list is
-    // not built yet).
-    SPXLogNotAvailable("SPXStampDownloadPageViewController");
+    // The pack's detail page, alone under its own bar.
     auto& maker = SPXStampDownloadViewControllerContract::maker();
     auto page = maker ? maker(section->sectionId, section->saleType) : nullptr;
     if (!page) {
