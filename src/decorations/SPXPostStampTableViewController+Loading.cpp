@@ -240,10 +240,14 @@ void SPXPostStampTableViewController::downloadCompleteNotification(const platfor
     auto section = info.find("SectionId");
     if (type == info.end() || type->second.stringValue() != "Stamp" || section == info.end()) return;
     moveToSection(section->second.integerValue());
-    if (presentedViewController()) {
-        std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
-        platform::dispatch::DispatchQueue::main()->async([weakSelf] {
-            if (auto picker = weakSelf.lock()) picker->dismissViewControllerAnimated_completion(true);
+    // A presentation asked of a child is made by its top ancestor: the detail page opened from
+    // this picker is presented by the screen that holds it.
+    std::shared_ptr<platform::ui::ViewController> host = self();
+    while (auto parent = host->parentViewController()) host = parent;
+    if (host->presentedViewController()) {
+        std::weak_ptr<platform::ui::ViewController> weakHost = host;
+        platform::dispatch::DispatchQueue::main()->async([weakHost] {
+            if (auto presenter = weakHost.lock()) presenter->dismissViewControllerAnimated_completion(true);
         });
     }
 }
