@@ -34,6 +34,7 @@
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
+#include "store/SPXExpiredItemCell.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
@@ -392,6 +393,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
+    SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
