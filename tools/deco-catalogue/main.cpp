@@ -23,6 +23,7 @@
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
 //   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/)
 //   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
+//   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
 //   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
 //   res/campaign/<id>/<image>.png       campaign pictures
@@ -408,6 +409,12 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                                    {"saleType", "FREE"}};
                     for (const char* prefix : {"section", "section/nofilter"})
                         ok = writeJSON(out / "frame" / "v4" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                    // Its package: every part image of the folder at the top level.
+                    std::vector<std::pair<std::string, fs::path>> entries;
+                    for (const auto& file : fs::directory_iterator(folder))
+                        if (file.path().extension() == ".png") entries.emplace_back(file.path().filename().string(), file.path());
+                    std::sort(entries.begin(), entries.end());
+                    ok = writeZip(folder / (std::to_string(id) + "_1.zip"), entries) && ok;
                     detailWritten = true;
                 }
             }
