@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "stats/TapsyTracker.h"
+#include "store/SPXStampShopController.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
@@ -136,6 +137,11 @@ void SPXPostStampTableViewController::requestStampData() {
                 picker->checkNullCategory();
                 for (auto& [key, table] : picker->stampTableViews_)
                     if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) general->setIsTableUpdate(true);
+                // The shop front takes the new shop category: its packs and banners.
+                if (auto& shop = picker->shopController_) {
+                    shop->tableView()->setIsTableUpdate(true);
+                    shop->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
+                }
             }
             if (auto table = picker->tableView()) {
                 table->setFrame(picker->tableFrame());
@@ -176,11 +182,13 @@ void SPXPostStampTableViewController::checkNullCategory() {
     ensureStatusViews();
     categoryEmptyView_->setHidden(true);
     if (tabIndex_ == SPXStampTabIndexHistory) return;
-    // The shop front is not built yet, so its tab shows the shop's empty view.
     std::size_t packs = 0;
     if (tabIndex_ != SPXStampTabIndexShop) {
         auto category = currentStampCategory();
         packs = category ? category->sectionList.size() : 0;
+    } else {
+        auto shop = SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0);
+        packs = shop ? shop->sectionList.size() : 0;
     }
     if (packs != 0) return;
     if (!isReachable() && !SPXPostDecoList::sharedObject()->isStampDataLoaded()) showListErrorView(true);

@@ -266,6 +266,11 @@ void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section
     const auto found = std::find(list.begin(), list.end(), section);
     if (!isValidPageIndex_withListCount(found - list.begin(), static_cast<std::int64_t>(list.size()))) return;
     SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
+    openSectionDetail(section);
+}
+
+void SPXPostStampTableViewController::openSectionDetail(const SectionPtr& section) {
+    if (!section) return;
     // The pack's detail page, alone under its own bar.
     auto& maker = SPXStampDownloadViewControllerContract::maker();
     auto page = maker ? maker(section->sectionId, section->saleType) : nullptr;

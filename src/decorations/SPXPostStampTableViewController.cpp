@@ -29,6 +29,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "store/SPXCamStoreList.h"
+#include "store/SPXStampShopController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXOverlyScrollView.h"
@@ -37,6 +39,29 @@
 using platform::graphics::Point;
 using platform::ui::Button;
 using platform::ui::Rect;
+
+namespace {
+
+// The shop front's taps, handed to the picker.
+class ShopDelegate : public SPXShopControllerDelegate {
+public:
+    explicit ShopDelegate(std::weak_ptr<SPXPostStampTableViewController> picker) : picker_(std::move(picker)) {}
+    void didSelectStampProduct_fromBanner(const std::shared_ptr<SPXCamStampSection>& section, bool fromBanner) override {
+        if (!section) return;
+        TapsyTracker::didClickWithAreaId_action_documentId("cmr_ssd", fromBanner ? "promotion" : "select",
+                                                           std::to_string(section->sectionId));
+        if (auto picker = picker_.lock()) picker->openSectionDetail(section);
+    }
+    void didSelectStampStore_fromButton(const std::shared_ptr<SPXCamStore>&, const std::shared_ptr<platform::ui::Button>&) override {
+        TapsyTracker::didClickWithAreaId_action("cmr_ssd", "store");
+        SPXLogNotAvailable("SPXStampStoreTableViewController");
+    }
+
+private:
+    std::weak_ptr<SPXPostStampTableViewController> picker_;
+};
+
+}  // namespace
 
 namespace {
 struct TabInfo {
@@ -158,9 +183,11 @@ std::shared_ptr<platform::ui::TableView> SPXPostStampTableViewController::getTab
     if (auto found = stampTableViews_.find(key); found != stampTableViews_.end()) return found->second;
     std::shared_ptr<platform::ui::TableView> table;
     if (tab == SPXStampTabIndexShop) {
-        // The shop front is not built yet: its tab holds an empty table under the empty view.
-        table = std::make_shared<platform::ui::TableView>(tableFrame(), platform::ui::TableViewStyle::Grouped);
-        table->setBackgroundColor(platform::graphics::Color::clear());
+        // The shop front: banners, store buttons and the shop category's packs.
+        shopDelegate_ = std::make_shared<ShopDelegate>(self());
+        shopController_ = SPXStampShopController::initWithDelegate_andViewController(shopDelegate_, self());
+        table = shopController_->tableView();
+        table->setFrame(tableFrame());
     } else {
         std::shared_ptr<SPXGeneralStampTableView> list =
             tab == SPXStampTabIndexHistory ? SPXHistoryStampTableView::create(tableFrame())
@@ -181,7 +208,6 @@ void SPXPostStampTableViewController::viewDidLoad() {
     SPXSkinManager::setCommonTableViewBackground(view());
     newmarkCheckedSections_.clear();
     stampTableViews_.clear();
-    SPXLogNotAvailable("SPXStampShopController");
     // Originals and glyph maps fetched for a pick are kept in this scope; without it they would be
     // fetched but not stored, and the stamp could not be placed.
     TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Stamp"));
@@ -477,6 +503,12 @@ void SPXPostStampTableViewController::switchToTable(const std::shared_ptr<platfo
     if (auto current = tableView(); current && current != table) current->setHidden(true);
     tableView_ = table;
     table->setFrame(tableFrame());
+    if (shopController_ && table == shopController_->tableView()) {
+        shopController_->tableView()->setIsTableUpdate(true);
+        shopController_->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
+        shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
+        shopController_->updateStoreNewmark();
+    }
     table->reloadData();
     table->setHidden(false);
     updateNavigationItem();

@@ -37,6 +37,8 @@ class SPXCategoryEmptyView;
 class SPXCustomAlertView;
 class SPXProgressView;
 class SPXSegmentedControl;
+class SPXShopControllerDelegate;
+class SPXStampShopController;
 namespace platform::ui {
 class ActivityIndicatorView;
 class ImageView;
@@ -170,6 +172,10 @@ public:
     void finishWithExternalStamp_withSectionId(std::int64_t stampId, std::int32_t sectionId);
     void tapCancelButton();
     void didSelectSection(const SectionPtr& section) override;
+    // Opens the pack's detail page (from a list row, a shop row or a promotion banner).
+    void openSectionDetail(const SectionPtr& section);
+    // The shop front of the shop tab; nullptr until that tab was first shown.
+    const std::shared_ptr<SPXStampShopController>& shopController() const { return shopController_; }
     void tapEditButton();
     void postStampEditVieControllerDidTapDoneButton_withEditList(SPXPostStampEditTableViewControllerContract* editor,
                                                                  const std::vector<SectionPtr>& editList) override;
@@ -240,6 +246,8 @@ private:
     std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::TableView> tableView_;
     std::map<std::string, std::shared_ptr<platform::ui::TableView>> stampTableViews_;
+    std::shared_ptr<SPXStampShopController> shopController_;
+    std::shared_ptr<SPXShopControllerDelegate> shopDelegate_;
     SPXStampTabIndex tabIndex_ = SPXStampTabIndexShop;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     std::shared_ptr<platform::ui::Button> frameTabButton_;

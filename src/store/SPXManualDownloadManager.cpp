@@ -64,7 +64,7 @@ void SPXManualDownloadManager::registerApplicationObservers() {
 
 // ---- Downloads ----
 
-std::shared_ptr<SPXZipDownloadOperation> SPXManualDownloadManager::queueOperation(const std::optional<URL>& url,
+std::shared_ptr<SPXZipDownloadOperation> SPXManualDownloadManager::makeOperation(const std::optional<URL>& url,
                                                                                   std::int64_t resId,
                                                                                   const Context& context) {
     auto operation = std::make_shared<SPXZipDownloadOperation>();
@@ -90,15 +90,15 @@ std::shared_ptr<SPXZipDownloadOperation> SPXManualDownloadManager::queueOperatio
     operation->setCompletionBlock([weakSelf] {
         if (auto self = weakSelf.lock()) self->queueMayHaveEmptied();
     });
-    downloadQueue_->addOperation(operation);
     return operation;
 }
 
 void SPXManualDownloadManager::startDownloading_resId_withContext(const std::optional<URL>& url, std::int64_t resId,
                                                                   const Context& context) {
-    queueOperation(url, resId, context);
+    auto operation = makeOperation(url, resId, context);
     willStartDownloading(resId);
     postDownloadStatusNotification_status_error(resId, SPXZipDownloadStatusDownloading, std::nullopt);
+    enqueue(operation);
 }
 
 void SPXManualDownloadManager::dropRetry(std::int64_t resId) {

@@ -105,10 +105,13 @@ protected:
     // Registers for the application's background and foreground notifications; run once after
     // construction (it hands out weak references to itself).
     void registerApplicationObservers();
-    // Algorithm of every start: the request (60 s, empty Accept-Encoding), the operation (no
-    // restarts, no suspension, 60 s of silence, temporary file), queued.
-    std::shared_ptr<SPXZipDownloadOperation> queueOperation(const std::optional<platform::foundation::URL>& url,
-                                                            std::int64_t resId, const Context& context);
+    // Algorithm of every start: the request (60 s, identity encoding), the operation (no
+    // restarts, no suspension, 60 s of silence, temporary file). makeOperation builds it;
+    // enqueue adds it to the queue, after the start's status 1 was posted, so that a download
+    // failing at once cannot report its 0 before the 1.
+    std::shared_ptr<SPXZipDownloadOperation> makeOperation(const std::optional<platform::foundation::URL>& url,
+                                                           std::int64_t resId, const Context& context);
+    void enqueue(const std::shared_ptr<SPXZipDownloadOperation>& operation) { downloadQueue_->addOperation(operation); }
     // Cancels the first queued or running operation of the set.
     void cancelFirstOperation(std::int64_t resId);
     // Drops a due retry and the retry mark.

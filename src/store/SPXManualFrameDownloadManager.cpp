@@ -69,9 +69,10 @@ void SPXManualFrameDownloadManager::addStatusUserInfo(platform::foundation::Dict
 }
 
 void SPXManualFrameDownloadManager::startDownload_resId(const std::optional<URL>& url, std::int64_t sectionId) {
-    queueOperation(url, sectionId, nullptr);
+    auto operation = makeOperation(url, sectionId, nullptr);
     stateOf(sectionId)->isDownloading = true;
     postDownloadStatusNotification_status_error(sectionId, SPXZipDownloadStatusDownloading, std::nullopt);
+    enqueue(operation);
 }
 
 void SPXManualFrameDownloadManager::cancelDownload(std::int64_t sectionId) {

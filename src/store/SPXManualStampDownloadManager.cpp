@@ -62,9 +62,10 @@ std::optional<std::string> SPXManualStampDownloadManager::tempFileName(std::int6
 // ---- Start, cancel, retry ----
 
 void SPXManualStampDownloadManager::startDownload_resId(const std::optional<URL>& url, std::int64_t sectionId) {
-    queueOperation(url, sectionId, nullptr);
+    auto operation = makeOperation(url, sectionId, nullptr);
     SPXSectionStateManager::sharedObject()->sectionStateInfo(sectionId)->isDownloading = true;
     postDownloadStatusNotification_status_error(sectionId, SPXZipDownloadStatusDownloading, std::nullopt);
+    enqueue(operation);
 }
 
 void SPXManualStampDownloadManager::cancelDownload(std::int64_t sectionId) {

@@ -39,6 +39,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "store/SPXStampShopController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXActivityHUD.h"
@@ -254,7 +255,10 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
         EXPECT_EQ(requestsFor("/v2/stamp/store/shop"), 1u);
         EXPECT_EQ(requestsFor("/v2/stamp/category"), 1u);
         ASSERT_TRUE(picker->categoryEmptyView());
-        EXPECT_FALSE(picker->categoryEmptyView()->isHidden()) << "the shop front is not there yet";
+        EXPECT_TRUE(picker->categoryEmptyView()->isHidden()) << "the shop front lists the shop's packs";
+        ASSERT_TRUE(picker->shopController());
+        EXPECT_EQ(picker->tableView(), picker->shopController()->tableView());
+        EXPECT_GT(picker->tableView()->numberOfRowsInSection(0), 0);
         EXPECT_TRUE(picker->listEditButton()->isHidden());
 
         tapTab(*picker, 3);  // KIRAKIRA

@@ -108,7 +108,7 @@ namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
     "SPXLiveFrameController", "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
-    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4", "SPXStampShopController",
+    "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXCamFrameListV4",
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
     "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
