@@ -137,11 +137,13 @@ void SPXPostStampTableViewController::requestStampData() {
                 picker->checkNullCategory();
                 for (auto& [key, table] : picker->stampTableViews_)
                     if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) general->setIsTableUpdate(true);
-                // The shop front takes the new shop category: its packs and banners.
-                if (auto& shop = picker->shopController_) {
-                    shop->tableView()->setIsTableUpdate(true);
+            }
+            // The shop front takes the shop category: its packs, and its banners when it has
+            // none yet (an unchanged overview answers without a list).
+            if (auto& shop = picker->shopController_) {
+                shop->tableView()->setIsTableUpdate(true);
+                if (list || !shop->tableView()->leftBannerButton())
                     shop->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
-                }
             }
             if (auto table = picker->tableView()) {
                 table->setFrame(picker->tableFrame());

@@ -14,6 +14,8 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
+#include "net/SPXClient.h"
+#include "net/SPXClientDelegate.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -42,9 +44,16 @@ using platform::ui::Rect;
 
 namespace {
 
-// The shop front's taps, handed to the picker.
-class ShopDelegate : public SPXShopControllerDelegate {
+// The shop front's taps, handed to the picker, and the store overview's answer (store buttons).
+class ShopDelegate : public platform::foundation::Object, public SPXShopControllerDelegate, public SPXClientDelegate {
 public:
+    void client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>&) override {
+        auto picker = picker_.lock();
+        if (!picker || !list || !picker->shopController()) return;
+        picker->shopController()->updateStoreButton(list);
+        picker->shopController()->updateStoreNewmark();
+    }
     explicit ShopDelegate(std::weak_ptr<SPXPostStampTableViewController> picker) : picker_(std::move(picker)) {}
     void didSelectStampProduct_fromBanner(const std::shared_ptr<SPXCamStampSection>& section, bool fromBanner) override {
         if (!section) return;
@@ -503,12 +512,7 @@ void SPXPostStampTableViewController::switchToTable(const std::shared_ptr<platfo
     if (auto current = tableView(); current && current != table) current->setHidden(true);
     tableView_ = table;
     table->setFrame(tableFrame());
-    if (shopController_ && table == shopController_->tableView()) {
-        shopController_->tableView()->setIsTableUpdate(true);
-        shopController_->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
-        shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
-        shopController_->updateStoreNewmark();
-    }
+    if (shopController_ && table == shopController_->tableView()) refreshShopFront();
     table->reloadData();
     table->setHidden(false);
     updateNavigationItem();
@@ -621,11 +625,27 @@ void SPXPostStampTableViewController::viewWillAppear(bool animated) {
                                                       }));
 }
 
+void SPXPostStampTableViewController::refreshShopFront() {
+    if (!shopController_) return;
+    shopController_->tableView()->setIsTableUpdate(true);
+    // The header keeps the banner row it was first built with: draw once the catalogue is there
+    // (its arrival draws them otherwise).
+    if (SPXPostDecoList::sharedObject()->isStampDataLoaded())
+        shopController_->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
+    shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
+    shopController_->updateStoreNewmark();
+    SPXClient::sharedClient()->getStoreOverviewWithDelegate(std::static_pointer_cast<ShopDelegate>(shopDelegate_));
+}
+
 void SPXPostStampTableViewController::viewDidAppear(bool animated) {
     auto navigation = navigationController();
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
     SPXPostStampTableViewControllerContract::viewDidAppear(animated);
     showLoadingCover(false);
+    if (tabIndex_ == SPXStampTabIndexShop && shopController_) {
+        refreshShopFront();
+        shopController_->tableView()->reloadData();
+    }
     if (isFirstLaunch_ && tabIndex_ != SPXStampTabIndexHistory) {
         requestStampData();
         updateNavigationItem();

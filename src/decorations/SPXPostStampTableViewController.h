@@ -236,6 +236,8 @@ private:
     void fetchAndPick(const StampPtr& stamp);
     void showListErrorView(bool show);
     void switchToTable(const std::shared_ptr<platform::ui::TableView>& table);
+    // The shop front's packs, banners, store buttons and marks, and a fresh store overview.
+    void refreshShopFront();
     platform::ui::Rect tableFrame();
     void showStampNewMarkOnContainer(bool show);
     // Fetches the missing glyph maps of the stamp, then runs compose on the main queue (or the

@@ -94,7 +94,10 @@ void SPXStampShopTableView::updateBanner_buttonCallback(const std::vector<std::s
         }
         return;
     }
-    if (!tableHeaderView()) setupHeaderViewContainBannerButton(true);
+    if (!tableHeaderView() || !leftBannerButton_) {
+        setupHeaderViewContainBannerButton(true);
+        if (storeList_) updateHeaderViewWithStoreList_buttonCallback(storeList_, storeCallback_);
+    }
     if (leftBannerButton_) leftBannerButton_->setStampBannerImage_callbackBlock(banners.front(), callback);
     if (rightBannerButton_) rightBannerButton_->setStampBannerImage_callbackBlock(banners.back(), callback);
 }
@@ -102,6 +105,8 @@ void SPXStampShopTableView::updateBanner_buttonCallback(const std::vector<std::s
 void SPXStampShopTableView::updateHeaderViewWithStoreList_buttonCallback(const std::shared_ptr<SPXCamStoreList>& list,
                                                                          const SPXStoreButton::Callback& callback) {
     if (!list) return;
+    storeList_ = list;
+    storeCallback_ = callback;
     if (!tableHeaderView()) {
         if (list->storeList.empty()) return;
         setupHeaderViewContainBannerButton(false);

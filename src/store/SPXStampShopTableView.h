@@ -1,6 +1,7 @@
 // SPXStampShopTableView: the stamp shop front's table: a header with two promotion banners and one
 // button per store, and one SPXStampProductCell row per stamp set of the shop category. It is its
-// own data source and delegate.
+// own data source and delegate. A header built without banners (store buttons that came before
+// the catalogue) is built again with them once two banners are there, keeping its store buttons.
 #pragma once
 
 #include <cstdint>
@@ -71,4 +72,6 @@ private:
     SPXStampProductCell::NewMarkListener newMarkListener_;
     std::shared_ptr<SPXBannerButton> leftBannerButton_, rightBannerButton_;
     std::shared_ptr<platform::ui::View> storeButtonAreaView_;
+    std::shared_ptr<SPXCamStoreList> storeList_;
+    SPXStoreButton::Callback storeCallback_;
 };

@@ -259,6 +259,12 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
         ASSERT_TRUE(picker->shopController());
         EXPECT_EQ(picker->tableView(), picker->shopController()->tableView());
         EXPECT_GT(picker->tableView()->numberOfRowsInSection(0), 0);
+        auto shopTable = picker->shopController()->tableView();
+        ASSERT_TRUE(shopTable->tableHeaderView()) << "the shop's header";
+        EXPECT_TRUE(shopTable->leftBannerButton()) << "two promotion banners of the shop's packs";
+        EXPECT_GE(shopTable->rectForRowAtIndexPath(platform::ui::IndexPath(0, 0)).origin.y,
+                  shopTable->tableHeaderView()->frame().size.height) << "the rows start below the header";
+        EXPECT_EQ(shopTable->tableHeaderView()->superview(), shopTable) << "the header is in the table";
         EXPECT_TRUE(picker->listEditButton()->isHidden());
 
         tapTab(*picker, 3);  // KIRAKIRA

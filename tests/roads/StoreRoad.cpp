@@ -8,6 +8,8 @@
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <string>
 
 using snapora::roads::Picture;
@@ -50,6 +52,10 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     road.waitForIdle();
     steps::tap(road, steps::kEditorStampButton);
     road.waitForIdle();
+    road.step("shop-tab");
+    road.drag(160, 200, 160, 520);
+    road.waitForIdle();
+    road.step("shop-tab-top");
     steps::tap(road, steps::kPickerFirstPackTab);
     road.waitForIdle();
     road.step("pack-tab");
@@ -93,4 +99,5 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, before, 0.3)) << "no stamp of the pack was placed";
     road.step("stamp-placed");
     steps::expectNoUnavailableBuiltScreens(road);
+    if (std::getenv("STORE_ROAD_DEBUG")) std::cerr << road.log();
 }

@@ -171,3 +171,25 @@ TEST(SPXStampShopTest, ProductRowThumbnailsAndNewMarkPeriod) {
     SPXSectionStateManager::resetSharedObjectForTesting();
     unsetenv("TZ");
 }
+
+TEST(SPXStampShopTest, BannersArrivingAfterTheStoreButtonsJoinTheHeader) {
+    auto owner = std::make_shared<platform::ui::ViewController>();
+    auto shop = SPXStampShopController::initWithDelegate_andViewController(nullptr, owner);
+    auto stores = std::make_shared<SPXCamStoreList>();
+    for (int i = 0; i < 2; ++i) stores->storeList.push_back(SPXCamStore::withStoreID(200 + i));
+    shop->updateStoreButton(stores);
+    auto table = shop->tableView();
+    ASSERT_TRUE(table->tableHeaderView());
+    EXPECT_FLOAT_EQ(table->storeButtonAreaView()->frame().origin.y, 10) << "no banner row yet";
+
+    auto category = std::make_shared<SPXCamStampCategory>();
+    auto section = std::make_shared<SPXCamStampSection>();
+    section->downloadType = 0;
+    section->bannerImages = {banner(1, section), banner(1, section)};
+    category->sectionList = {section};
+    shop->updatePromotionBanner(category);
+    ASSERT_TRUE(table->leftBannerButton());
+    EXPECT_EQ(table->leftBannerButton()->superview(), table->tableHeaderView());
+    EXPECT_FLOAT_EQ(table->storeButtonAreaView()->frame().origin.y, 133.8f);
+    EXPECT_EQ(table->storeButtonAreaView()->subviews().size(), 2u) << "the store buttons stay";
+}
