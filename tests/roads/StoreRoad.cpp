@@ -1,4 +1,4 @@
-// From the editor's stamp picker, a pack that is not downloaded yet: its detail page, Download,
+// From the editor's stamp picker (it opens on the shop front), a pack that is not downloaded yet: its detail page, Download,
 // the progress page, "Download Complete", and the pack's stamps in the picker, one placed on the
 // photo. The package comes from the content server on 127.0.0.1 as a zip and is unpacked and
 // installed by the app.
@@ -8,8 +8,6 @@
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <string>
 
 using snapora::roads::Picture;
@@ -53,9 +51,6 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     steps::tap(road, steps::kEditorStampButton);
     road.waitForIdle();
     road.step("shop-tab");
-    road.drag(160, 200, 160, 520);
-    road.waitForIdle();
-    road.step("shop-tab-top");
     steps::tap(road, steps::kPickerFirstPackTab);
     road.waitForIdle();
     road.step("pack-tab");
@@ -99,5 +94,4 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, before, 0.3)) << "no stamp of the pack was placed";
     road.step("stamp-placed");
     steps::expectNoUnavailableBuiltScreens(road);
-    if (std::getenv("STORE_ROAD_DEBUG")) std::cerr << road.log();
 }
