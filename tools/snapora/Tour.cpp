@@ -39,6 +39,7 @@ std::vector<Stage> allStages() {
         {"stickers", stageStickers},
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
+        {"store", stageStore},
         {"crop", stageCrop},
         {"text", stageText},
         {"beauty-engine", stageBeautyEngine},
