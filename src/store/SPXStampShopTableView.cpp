@@ -66,13 +66,17 @@ void SPXStampShopTableView::setupHeaderViewContainBannerButton(bool withBanners)
     const float b = bannerWidth();
     auto header = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0.8f * b + 21));
     float y = 0;
+    if (coverImageView_) {
+        header->addSubview(coverImageView_);
+        y = coverImageView_->frame().size.height;
+    }
     if (withBanners) {
         leftBannerButton_ = SPXBannerButton::initWithFrame(Rect(10, y + 10, b, 0.8f * b));
         leftBannerButton_->setTag(kLeftBannerTag);
         rightBannerButton_ = SPXBannerButton::initWithFrame(Rect(10 + b + 8, y + 10, b, 0.8f * b));
         header->addSubview(leftBannerButton_);
         header->addSubview(rightBannerButton_);
-        y = 10 + 0.8f * b + 7;
+        y += 10 + 0.8f * b + 7;
     }
     storeButtonAreaView_ = std::make_shared<platform::ui::View>(Rect(10, y, W - 20, 0));
     header->addSubview(storeButtonAreaView_);
@@ -82,6 +86,16 @@ void SPXStampShopTableView::setupHeaderViewContainBannerButton(bool withBanners)
     header->addSubview(separator);
     header->setFrame(Rect(0, 0, W, y + 1));
     setTableHeaderView(header);
+}
+
+void SPXStampShopTableView::setCoverImageView(const std::shared_ptr<platform::ui::View>& cover) {
+    if (coverImageView_) coverImageView_->removeFromSuperview();
+    coverImageView_ = cover;
+    // The header is built anew around the cover, keeping its banner row (drawn again at the next
+    // banner refresh) and its store buttons.
+    const bool withBanners = leftBannerButton_ != nullptr;
+    setupHeaderViewContainBannerButton(withBanners);
+    if (storeList_) updateHeaderViewWithStoreList_buttonCallback(storeList_, storeCallback_);
 }
 
 void SPXStampShopTableView::updateBanner_buttonCallback(const std::vector<std::shared_ptr<SPXCamStampBannerImage>>& banners,

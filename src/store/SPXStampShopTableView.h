@@ -47,6 +47,9 @@ public:
 
     void reloadData() override;
     void setupHeaderViewContainBannerButton(bool withBanners);
+    // A store page's cover at the top of the header (above the banners); nullptr removes it.
+    void setCoverImageView(const std::shared_ptr<platform::ui::View>& cover);
+    const std::shared_ptr<platform::ui::View>& coverImageView() const { return coverImageView_; }
     void updateBanner_buttonCallback(const std::vector<std::shared_ptr<SPXCamStampBannerImage>>& banners,
                                      const SPXBannerButton::Callback& callback);
     void updateHeaderViewWithStoreList_buttonCallback(const std::shared_ptr<SPXCamStoreList>& list,
@@ -72,6 +75,7 @@ private:
     SPXStampProductCell::NewMarkListener newMarkListener_;
     std::shared_ptr<SPXBannerButton> leftBannerButton_, rightBannerButton_;
     std::shared_ptr<platform::ui::View> storeButtonAreaView_;
+    std::shared_ptr<platform::ui::View> coverImageView_;
     std::shared_ptr<SPXCamStoreList> storeList_;
     SPXStoreButton::Callback storeCallback_;
 };

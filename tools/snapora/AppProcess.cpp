@@ -36,6 +36,7 @@
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXExpiredItemCell.h"
 #include "store/SPXStampDownloadViewController.h"
+#include "store/SPXStampStoreTableViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -393,6 +394,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
+    SPXStampStoreTableViewController::registerMaker();
     SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
