@@ -59,11 +59,11 @@ public:
         if (!section) return;
         TapsyTracker::didClickWithAreaId_action_documentId("cmr_ssd", fromBanner ? "promotion" : "select",
                                                            std::to_string(section->sectionId));
-        if (auto picker = picker_.lock()) picker->openSectionDetail(section);
+        if (auto picker = picker_.lock()) picker->didSelectSection(section);
     }
-    void didSelectStampStore_fromButton(const std::shared_ptr<SPXCamStore>&, const std::shared_ptr<platform::ui::Button>&) override {
-        TapsyTracker::didClickWithAreaId_action("cmr_ssd", "store");
-        SPXLogNotAvailable("SPXStampStoreTableViewController");
+    void didSelectStampStore_fromButton(const std::shared_ptr<SPXCamStore>& store, const std::shared_ptr<platform::ui::Button>&) override {
+        TapsyTracker::didClickWithAreaId_action_documentId("cmr_ssd", "store", std::to_string(store ? store->storeId() : 0));
+        if (auto picker = picker_.lock()) picker->presentStampStore_forStoreID(store, -1);
     }
 
 private:
@@ -154,8 +154,10 @@ SPXStampTabIndex SPXPostStampTableViewController::tabOfMenuPosition(int position
 // ---- Queries ----
 
 std::vector<SPXPostStampTableViewController::SectionPtr> SPXPostStampTableViewController::currentSectionList() const {
-    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(tableView());
-    return list ? list->stampSectionList() : std::vector<SectionPtr>{};
+    auto table = tableView();
+    if (auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) return list->stampSectionList();
+    if (auto shop = std::dynamic_pointer_cast<SPXStampShopTableView>(table)) return shop->stampSectionList();
+    return {};
 }
 
 std::shared_ptr<SPXCamStampCategory> SPXPostStampTableViewController::currentStampCategory() const {

@@ -98,6 +98,12 @@ void SPXStampDownloadViewController::registerMaker() {
     SPXStampDownloadViewControllerContract::maker() = [](std::int64_t sectionId, std::optional<std::string> saleType) {
         return std::make_shared<SPXStampDownloadViewController>(sectionId, std::move(saleType));
     };
+    SPXStampDownloadViewControllerContract::pageMaker() =
+        [](std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
+           const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate) {
+            return std::static_pointer_cast<SPXStampDownloadViewControllerContract>(
+                stampDownloadViewControllerForPageIndex_sectionList_delegate(pageIndex, sectionList, delegate));
+        };
 }
 
 std::int32_t SPXStampDownloadViewController::maxRepresentativeStamps() {

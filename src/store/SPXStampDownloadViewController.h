@@ -53,11 +53,11 @@ public:
     const std::optional<std::string>& stampSaleType() const { return stampSaleType_; }
     const std::shared_ptr<SPXCamStampSectionDetail>& stampDetailInfo() const { return stampDetailInfo_; }
     bool isLiveStampMode() const { return isLiveStampMode_; }
-    void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
+    void setIsLiveStampMode(bool flag) override { isLiveStampMode_ = flag; }
     bool isContinuousView() const { return isContinuousView_; }
     void setIsContinuousView(bool flag) { isContinuousView_ = flag; }
     bool isPageView() const { return isPageView_; }
-    std::int64_t pageIndex() const { return pageIndex_; }
+    std::int64_t pageIndex() const override { return pageIndex_; }
     std::uint32_t pageBackgroundColor() const { return backgroundColor().value_or(0xFFFFFF); }
 
     void viewDidLoad() override;

@@ -370,7 +370,7 @@ void SPXStampStoreTableViewController::hideCheckedSectionNewMark() {
 
 void SPXStampStoreTableViewController::requestStampData() {
     if (!camStampCategory_) {
-        if (auto cached = SPXPostDecoList::loadStoreDetailCache(storeID())) {
+        if (auto cached = SPXPostDecoList::loadStoreDetailCache(camStore() ? camStore()->storeId() : storeID())) {
             camStampCategory_ = cached;
             stampSectionList_ = validStampSectionList();
         }
@@ -463,7 +463,7 @@ void SPXStampStoreTableViewController::client_didGetStoreDetail_error(SPXClient&
 // ---- Actions ----
 
 void SPXStampStoreTableViewController::tapRefreshButton() {
-    if (SPXPostDecoList::loadStoreDetailCache(storeID())) {
+    if (SPXPostDecoList::loadStoreDetailCache(camStore() ? camStore()->storeId() : storeID())) {
         stampListErrorView_->setHidden(true);
         tableView()->reloadData();
         return;
