@@ -24,6 +24,12 @@ constexpr steps::Place kDetailDownloadButton{160, 249};
 constexpr steps::Place kCompleteOK{160, 350};
 // After the download the picker shows the pack's stamps at its top; its first stamp.
 constexpr steps::Place kDownloadedPackFirstStamp{52, 125};
+// The store page's second pack row, and the pager's next arrow.
+constexpr steps::Place kStorePageSecondPack{200, 345};
+constexpr Region kStorePageRows{0, 180, 320, 330};
+constexpr steps::Place kPagerNextArrow{297, 22};
+constexpr Region kPagerNextArrowRegion{282, 4, 30, 36};
+constexpr steps::Place kPagerClose{25, 22};
 // The pack's state as the app saved it.
 // The pack states as the app saved them, read by another program (plistutil), as XML.
 std::string savedStates(const Road& road) {
@@ -93,5 +99,45 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     steps::tap(road, kDownloadedPackFirstStamp);
     EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, before, 0.3)) << "no stamp of the pack was placed";
     road.step("stamp-placed");
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A store link given on the command line: the store's page opens at launch with the store's
+// packs; a pack opens in the pager, whose next arrow steps to the store's next pack; closing the
+// pager leads back to the store page.
+TEST(StoreRoad, AStoreLinkOpensTheStorePageAndItsPacksInThePager) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(road.quit());
+    road.setArguments({"--url", "snapora://stamp/store/501"});
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("store-page");
+    const Picture storePage = road.picture(steps::kWholeScreen);
+    const Picture storeRows = road.picture(kStorePageRows);
+
+    steps::tap(road, kStorePageSecondPack);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("pager");
+    const Picture second = road.picture(steps::kWholeScreen);
+    EXPECT_GT(second.difference(storePage), 10) << "the pack did not open in the pager";
+    const Picture arrow = road.picture(kPagerNextArrowRegion);
+
+    steps::tap(road, kPagerNextArrow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("pager-next");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(second), 3) << "the next arrow did not step";
+    EXPECT_GT(road.picture(kPagerNextArrowRegion).difference(arrow), 1) << "the last pack's next arrow is still enabled";
+
+    steps::tap(road, kPagerClose);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("store-page-again");
+    // The banners are drawn again at random; the rows stay.
+    EXPECT_LT(road.picture(kStorePageRows).difference(storeRows), 2) << "closing the pager did not lead back to the store";
     steps::expectNoUnavailableBuiltScreens(road);
 }
