@@ -2,8 +2,9 @@
 // on 127.0.0.1: downloaded, unpacked and installed into the disk cache by the stamp package
 // manager, beside the reference of the same run, libcurl's plain download of it into a file plus
 // minizip's extraction of every entry into a folder. The ratio is the manager's time over the
-// reference's; the goal is at most 1.5. The disk cache writes each installed file atomically and
-// durably (one fsync per file), which the reference does not: on a disk that dominates (a run with
+// reference's; the goal is at most 1.5. The manager writes each installed file atomically and
+// makes the package durable with one flush of the file system before it reports the set
+// installed, which the reference does not: on a busy shared disk that flush dominates (a run with
 // TMPDIR on tmpfs shows the rest).
 #include <benchmark/benchmark.h>
 

@@ -119,13 +119,16 @@ bool SPXManualFrameDownloadManager::cacheFiles_resId(const std::string& folder, 
         std::error_code ignored;
         if (!fs::is_directory(entry, ignored)) {
             const auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(entry.string());
-            if (bytes && !bytes->empty() && !cache->setData_forRemoteURL_scope(bytes, url, std::string(kScope))) {
+            if (bytes && !bytes->empty() && !cache->setDataDeferred_forRemoteURL_scope(bytes, url, std::string(kScope))) {
                 platform::foundation::log("-[SPXManualFrameDownloadManager cacheFiles:resId:] - not stored: " + entry.string());
                 stored = false;
             }
         }
         if (url) urls.push_back(*url);
     }
+    // The package's files were written without a flush each: one flush makes them all durable
+    // before the set is reported installed.
+    if (!cache->syncScope(std::string(kScope))) stored = false;
     SPXPostDecoList::sharedObject()->restoreFrameFromDelete(urls);
     return stored;
 }

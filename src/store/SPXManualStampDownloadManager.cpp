@@ -115,7 +115,7 @@ bool SPXManualStampDownloadManager::cacheFiles_sectionId(const std::string& fold
         std::error_code ignored;
         if (!fs::is_directory(entry, ignored)) {
             const auto bytes = platform::foundation::FileManager::defaultManager().contentsAtPath(entry.string());
-            if (bytes && !bytes->empty() && !cache->setData_forRemoteURL_scope(bytes, url, std::string(kScope))) {
+            if (bytes && !bytes->empty() && !cache->setDataDeferred_forRemoteURL_scope(bytes, url, std::string(kScope))) {
                 platform::foundation::log("-[SPXManualStampDownloadManager cacheFiles:sectionId:] - not stored: " +
                                           entry.string());
                 stored = false;
@@ -123,6 +123,9 @@ bool SPXManualStampDownloadManager::cacheFiles_sectionId(const std::string& fold
         }
         if (url) urls.push_back(*url);
     }
+    // The package's files were written without a flush each: one flush makes them all durable
+    // before the set is reported installed.
+    if (!cache->syncScope(std::string(kScope))) stored = false;
     SPXPostDecoList::sharedObject()->restoreStampFromDelete(urls);
     return stored;
 }
