@@ -3,7 +3,7 @@
 // download (the package trickled, so the progress page is caught mid-way), "Download Complete",
 // the picker back at the installed pack; then a second pack whose package is a zip-slip package:
 // refused, retried once, then the failure question.
-// Screenshots: store-shop.png, store-detail.png, store-progress.png, store-complete.png,
+// Screenshots: store-shop.png, store-page.png, store-detail.png, store-progress.png, store-complete.png,
 // store-downloaded.png, store-refused.png. File: the pack state property list. Figures: the
 // installed pack, the status trace and progress posts, the installed files, the valid-until date,
 // the files written outside the unpack folder by the hostile package, the banners and store
@@ -23,6 +23,8 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStaticStampController.h"
+#include "store/SPXCamStoreList.h"
+#include "store/SPXStampStoreTableViewController.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
 #include "net/TQDiskCache.h"
@@ -97,6 +99,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     SPXPostStampTableViewController::fillStartupSlot();
     SPXDecorationListSlots::fillStartupSlots();
     SPXStampDownloadViewController::registerMaker();
+    SPXStampStoreTableViewController::registerMaker();
     SPXExpiredItemCell::registerMaker();
 
     // Every status and progress post of the stamp manager.
@@ -149,6 +152,23 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     report.figures["storeButtons"] =
         static_cast<std::int64_t>(shop && shop->tableView()->storeButtonAreaView() ? shop->tableView()->storeButtonAreaView()->subviews().size() : 0);
     if (!shoot("store-shop.png")) return false;
+
+    // ---- The first store's page, opened from the shop as its store button does ----
+    if (const auto stores = SPXPostDecoList::loadStoreListCache(); stores && !stores->storeList.empty()) {
+        picker->presentStampStore_forStoreID(stores->storeList.front(), -1);
+        std::shared_ptr<SPXStampStoreTableViewController> storePage;
+        loop.runUntil([&] {
+            auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(container->presentedViewController());
+            storePage = navigation ? std::dynamic_pointer_cast<SPXStampStoreTableViewController>(navigation->topViewController()) : nullptr;
+            return storePage && !storePage->stampSectionList().empty();
+        }, 10);
+        settle();
+        report.figures["storePageRows"] = static_cast<std::int64_t>(storePage ? storePage->stampSectionList().size() : 0);
+        if (!shoot("store-page.png")) return false;
+        if (storePage) storePage->tapCloseButton();
+        loop.runUntil([&] { return container->presentedViewController() == nullptr; }, 5);
+        settle();
+    }
 
     // ---- A pack's detail page ----
     const auto packs = packagePacks(3);
