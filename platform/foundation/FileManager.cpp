@@ -292,7 +292,9 @@ bool FileManager::createFileAtPath(const std::string& path, const Data* contents
     return writeDataAtomically(path, contents ? *contents : empty, nullptr);
 }
 
-bool FileManager::writeDataAtomically(const std::string& path, const Data& data, Error* error) const {
+bool FileManager::writeDataAtomically(const std::string& path, const Data& data, Error* error,
+                                      Durability durability) const {
+    const bool synced = durability == Durability::Synced;
     if (path.empty() || lastPathComponent(path) == "/") return failErrno(error, EISDIR, path, Access::Write);
     bool isDirectory = false;
     if (fileExistsAtPath(path, &isDirectory) && isDirectory) return failErrno(error, EISDIR, path, Access::Write);
@@ -312,7 +314,7 @@ bool FileManager::writeDataAtomically(const std::string& path, const Data& data,
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (::fchmod(fd, mode) != 0) return abandon(errno);
     if (!writeAll(fd, data)) return abandon(errno);
-    if (::fsync(fd) != 0) return abandon(errno);
+    if (synced && ::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temporary.c_str());
@@ -323,7 +325,17 @@ bool FileManager::writeDataAtomically(const std::string& path, const Data& data,
         ::unlink(temporary.c_str());
         return failErrno(error, saved, path, Access::Write);
     }
-    syncFolder(folder);
+    if (synced) syncFolder(folder);
+    return true;
+}
+
+bool FileManager::syncFileSystemAtPath(const std::string& path, Error* error) const {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failErrno(error, errno, path, Access::Read);
+    const bool flushed = ::syncfs(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!flushed) return failErrno(error, saved, path, Access::Write);
     return true;
 }
 

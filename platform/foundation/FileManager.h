@@ -105,7 +105,15 @@ public:
     // Writes the data to a temporary file in the same folder, flushes it to the disk and
     // renames it over the path, so a reader sees either the old file or the new one. On
     // failure the temporary file is removed and the old file is untouched.
-    bool writeDataAtomically(const std::string& path, const Data& data, Error* error = nullptr) const;
+    // Deferred skips the flushes: the rename still makes the write atomic for readers and for a
+    // killed process, and a batch of deferred writes is made durable at once with
+    // syncFileSystemAtPath before it is relied on.
+    enum class Durability { Synced, Deferred };
+    bool writeDataAtomically(const std::string& path, const Data& data, Error* error = nullptr,
+                             Durability durability = Durability::Synced) const;
+    // Flushes everything written on the file system that holds the path to the disk (one
+    // syncfs). NO when the path cannot be opened or the flush fails.
+    bool syncFileSystemAtPath(const std::string& path, Error* error = nullptr) const;
 
     // Creates a new empty file "<prefix>XXXXXX<suffix>" in the folder with a unique name (made
     // and opened in one step, so two callers never get the same file); answers its path.

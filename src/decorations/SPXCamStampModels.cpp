@@ -1,4 +1,5 @@
 #include "decorations/SPXCamStampModels.h"
+#include "store/SPXAppADInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -464,11 +465,7 @@ SPXCamStampSectionDetail::SPXCamStampSectionDetail(const Value& dictionary) : SP
     fileSize = static_cast<int>(dictionary["packageSize"].integerValue());
     saleType = text(dictionary["saleType"]);
     if (saleType == "APP_ADVERTISEMENT") {
-        const Value& app = dictionary["advertisedApp"];
-        Dictionary info;
-        for (const char* key : {"appName", "appDescription", "appId", "appDownloadId"})
-            if (!app[key].isNull()) info[key] = app[key];
-        appAdvertisementInfo = std::move(info);
+        appAdvertisementInfo = std::make_shared<SPXAppADInfo>(dictionary["advertisedApp"]);
     } else if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
         appDescription = text(dictionary["appDescription"]);
         mustURL = text(dictionary["mustUrl"]);

@@ -21,6 +21,7 @@ class DateFormatter;
 class Calendar;
 struct DateComponents;
 }
+class SPXAppADInfo;
 class SPXCamStampListDelegate;
 
 // Rules shared by every model here:
@@ -295,9 +296,8 @@ public:
     std::vector<std::shared_ptr<SPXCamStampV2>> stampList;
     int fileSize = 0;
     std::optional<std::string> saleType;
-    // "advertisedApp" of an APP_ADVERTISEMENT pack: "appName", "appDescription", "appId",
-    // "appDownloadId" as they came.
-    std::optional<platform::foundation::Dictionary> appAdvertisementInfo;
+    // "advertisedApp" of an APP_ADVERTISEMENT pack; nullptr for other packs.
+    std::shared_ptr<SPXAppADInfo> appAdvertisementInfo;
     std::optional<std::string> appDescription;  // MUST_SEE / MUST_REVIEW
     std::optional<std::string> mustURL;         // MUST_SEE / MUST_REVIEW
     std::optional<std::string> sponsorLink;

@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "stats/TapsyTracker.h"
+#include "store/SPXStampShopController.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
@@ -137,6 +138,13 @@ void SPXPostStampTableViewController::requestStampData() {
                 for (auto& [key, table] : picker->stampTableViews_)
                     if (auto general = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) general->setIsTableUpdate(true);
             }
+            // The shop front takes the shop category: its packs, and its banners when it has
+            // none yet (an unchanged overview answers without a list).
+            if (auto& shop = picker->shopController_) {
+                shop->tableView()->setIsTableUpdate(true);
+                if (list || !shop->tableView()->leftBannerButton())
+                    shop->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
+            }
             if (auto table = picker->tableView()) {
                 table->setFrame(picker->tableFrame());
                 table->reloadData();
@@ -176,11 +184,13 @@ void SPXPostStampTableViewController::checkNullCategory() {
     ensureStatusViews();
     categoryEmptyView_->setHidden(true);
     if (tabIndex_ == SPXStampTabIndexHistory) return;
-    // The shop front is not built yet, so its tab shows the shop's empty view.
     std::size_t packs = 0;
     if (tabIndex_ != SPXStampTabIndexShop) {
         auto category = currentStampCategory();
         packs = category ? category->sectionList.size() : 0;
+    } else {
+        auto shop = SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0);
+        packs = shop ? shop->sectionList.size() : 0;
     }
     if (packs != 0) return;
     if (!isReachable() && !SPXPostDecoList::sharedObject()->isStampDataLoaded()) showListErrorView(true);
@@ -240,10 +250,14 @@ void SPXPostStampTableViewController::downloadCompleteNotification(const platfor
     auto section = info.find("SectionId");
     if (type == info.end() || type->second.stringValue() != "Stamp" || section == info.end()) return;
     moveToSection(section->second.integerValue());
-    if (presentedViewController()) {
-        std::weak_ptr<SPXPostStampTableViewController> weakSelf = self();
-        platform::dispatch::DispatchQueue::main()->async([weakSelf] {
-            if (auto picker = weakSelf.lock()) picker->dismissViewControllerAnimated_completion(true);
+    // A presentation asked of a child is made by its top ancestor: the detail page opened from
+    // this picker is presented by the screen that holds it.
+    std::shared_ptr<platform::ui::ViewController> host = self();
+    while (auto parent = host->parentViewController()) host = parent;
+    if (host->presentedViewController()) {
+        std::weak_ptr<platform::ui::ViewController> weakHost = host;
+        platform::dispatch::DispatchQueue::main()->async([weakHost] {
+            if (auto presenter = weakHost.lock()) presenter->dismissViewControllerAnimated_completion(true);
         });
     }
 }

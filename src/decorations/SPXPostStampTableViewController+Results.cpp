@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "app/SPXBaseNavigationController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXDateClockStampMaker.h"
 #include "decorations/SPXHistoryStampTableView.h"
@@ -15,7 +16,9 @@
 #include "decorations/SPXStampIdNumber.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions+Remote.h"
+#include "net/SPXClient.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -23,7 +26,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/NavigationController.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
+#include "decorations/SPXPostDecoList.h"
+#include "store/SPXStampDownloadViewControllerContract.h"
+#include "store/SPXStampShopController.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -261,9 +268,174 @@ void SPXPostStampTableViewController::didSelectSection(const SectionPtr& section
     if (!section) return;
     const auto list = currentSectionList();
     const auto found = std::find(list.begin(), list.end(), section);
-    if (!isValidPageIndex_withListCount(found - list.begin(), static_cast<std::int64_t>(list.size()))) return;
+    const std::int64_t index = found - list.begin();
+    const auto count = static_cast<std::int64_t>(list.size());
+    if (!isValidPageIndex_withListCount(index, count)) return;
+    previousPageIndex_ = static_cast<std::int32_t>(index);
     SPXSectionStateManager::sharedObject()->sectionStateInfo(section->sectionId)->sectionNewMarkDate = section->newmarkDate;
-    SPXLogNotAvailable("SPXStampDownloadPageViewController");
+    auto& maker = SPXDownloadPageViewControllerContract::maker();
+    auto pager = maker ? maker(SPXDownloadPageViewControllerContract::Kind::Stamp) : nullptr;
+    if (!pager) {
+        SPXLogNotAvailable("SPXStampDownloadPageViewController");
+        openSectionDetail(section);
+        return;
+    }
+    auto page = pageViewControllerForPageIndex(index);
+    if (!page) return;
+    pager->setPageDelegate(std::static_pointer_cast<SPXDownloadPageViewControllerDelegate>(self()));
+    pager->setPageSource(std::static_pointer_cast<SPXDownloadPageSource>(self()));
+    pager->setViewControllers_direction_animated_completion({page}, SPXDownloadPageViewControllerContract::Direction::Forward,
+                                                            false, nullptr);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(pager);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
+    presentViewController_animated_completion(navigation, true, [weakPager, index, count] {
+        if (auto shown = weakPager.lock()) shown->updateButtonForIndex_listCount(index, count);
+    });
+    SPXClient::sharedClient()->sendSectionDetailEvent_logType(section->sectionId, 0);
+}
+
+// ---- Detail pager ----
+
+namespace {
+std::int64_t detailPageIndex(const std::shared_ptr<platform::ui::ViewController>& page) {
+    auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page);
+    return detail && detail->pageIndex() >= 0 ? detail->pageIndex() : -2;
+}
+}  // namespace
+
+std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::pageViewControllerForPageIndex(std::int64_t index) {
+    const auto list = currentSectionList();
+    if (!isValidPageIndex_withListCount(index, static_cast<std::int64_t>(list.size()))) return nullptr;
+    auto& maker = SPXStampDownloadViewControllerContract::pageMaker();
+    auto page = maker ? maker(index, list, nullptr) : nullptr;
+    if (page) page->setIsLiveStampMode(isLiveStampMode_);
+    return page;
+}
+
+std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::pageViewController_viewControllerBeforeViewController(
+    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    return pageViewControllerForPageIndex(detailPageIndex(page) - 1);
+}
+
+std::shared_ptr<platform::ui::ViewController> SPXPostStampTableViewController::pageViewController_viewControllerAfterViewController(
+    SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
+    return pageViewControllerForPageIndex(detailPageIndex(page) + 1);
+}
+
+void SPXPostStampTableViewController::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
+    SPXDownloadPageViewControllerContract* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
+    const auto pages = pager->viewControllers();
+    if (pages.empty()) return;
+    const auto index = detailPageIndex(pages.front());
+    if (index < previousPageIndex_) TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("flickprev"));
+    if (index > previousPageIndex_) TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("flicknext"));
+    previousPageIndex_ = static_cast<std::int32_t>(index);
+    const auto list = currentSectionList();
+    if (index >= 0 && index < static_cast<std::int64_t>(list.size()) && list[index])
+        SPXSectionStateManager::sharedObject()->sectionStateInfo(list[index]->sectionId)->sectionNewMarkDate = list[index]->newmarkDate;
+    pager->updateButtonForIndex_listCount(index, static_cast<std::int64_t>(list.size()));
+}
+
+namespace {
+// Shows page index of the picker's list in the pager; the pack counts as seen once shown.
+void stepPager(const std::shared_ptr<SPXPostStampTableViewController>& picker, SPXDownloadPageViewControllerContract* pager,
+               std::int64_t index, bool forward) {
+    auto page = picker->pageViewControllerForPageIndex(index);
+    if (!page) return;
+    std::weak_ptr<SPXPostStampTableViewController> weakPicker = picker;
+    std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager =
+        std::static_pointer_cast<SPXDownloadPageViewControllerContract>(pager->shared_from_this());
+    pager->setViewControllers_direction_animated_completion(
+        {page}, forward ? SPXDownloadPageViewControllerContract::Direction::Forward : SPXDownloadPageViewControllerContract::Direction::Reverse,
+        true, [weakPicker, weakPager, index](bool) {
+            auto self = weakPicker.lock();
+            auto shown = weakPager.lock();
+            if (!self || !shown) return;
+            const auto list = self->currentSectionList();
+            if (index >= 0 && index < static_cast<std::int64_t>(list.size()) && list[index])
+                SPXSectionStateManager::sharedObject()->sectionStateInfo(list[index]->sectionId)->sectionNewMarkDate =
+                    list[index]->newmarkDate;
+            shown->updateButtonForIndex_listCount(index, static_cast<std::int64_t>(list.size()));
+        });
+}
+}  // namespace
+
+void SPXPostStampTableViewController::downloadPageViewController_didTapPrevButton(
+    SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
+    TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("prev"));
+    const auto index = detailPageIndex(page) - 1;
+    previousPageIndex_ = static_cast<std::int32_t>(index);
+    stepPager(self(), pager, index, false);
+}
+
+void SPXPostStampTableViewController::downloadPageViewController_didTapNextButton(
+    SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) {
+    TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("next"));
+    const auto index = detailPageIndex(page) + 1;
+    previousPageIndex_ = static_cast<std::int32_t>(index);
+    stepPager(self(), pager, index, true);
+}
+
+// ---- Store pages ----
+
+void SPXPostStampTableViewController::presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store,
+                                                                   std::int64_t storeID) {
+    if (auto navigation = navigationController())
+        if (std::dynamic_pointer_cast<SPXStampStoreTableViewControllerContract>(navigation->visibleViewController())) return;
+    SPXStampStoreTableState state;
+    state.isMaintainPosition = true;
+    state.selectedTabIndex = static_cast<std::int32_t>(tabIndex_);
+    if (store) {
+        const auto kept = stampStoreTableStates_.find(store->storeId());
+        if (kept != stampStoreTableStates_.end()) state = kept->second;
+    }
+    auto& maker = SPXStampStoreTableViewControllerContract::maker();
+    auto page = maker ? maker(state) : nullptr;
+    if (!page) {
+        SPXLogNotAvailable("SPXStampStoreTableViewController");
+        return;
+    }
+    page->setCamStore(store);
+    page->setStoreID(storeID);
+    page->setDelegate(std::static_pointer_cast<SPXStampStoreTableViewControllerDelegate>(self()));
+    page->setIsShopBase(true);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    if (store)
+        navigation->setNavigationBarColor_endColor(UIColorSPXAdditions::colorWithRGB_WithAlpha(store->startBGColor(), 1.0f),
+                                                   UIColorSPXAdditions::colorWithRGB_WithAlpha(store->endBGColor(), 1.0f));
+    presentViewController_animated_completion(navigation, false);
+}
+
+void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithTableState(
+    SPXStampStoreTableViewControllerContract* page, const SPXStampStoreTableState& state) {
+    if (page && page->camStore()) stampStoreTableStates_[page->camStore()->storeId()] = state;
+}
+
+void SPXPostStampTableViewController::stampStoreTableViewController_didFinishWithStamp(
+    SPXStampStoreTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& stamp) {
+    if (auto picked = std::dynamic_pointer_cast<SPXCamStampV2>(stamp)) {
+        finishWithStamp(picked);
+        return;
+    }
+    if (shopController_) shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
+    dismissViewControllerAnimated_completion(false);
+}
+
+void SPXPostStampTableViewController::openSectionDetail(const SectionPtr& section) {
+    if (!section) return;
+    // The pack's detail page, alone under its own bar.
+    auto& maker = SPXStampDownloadViewControllerContract::maker();
+    auto page = maker ? maker(section->sectionId, section->saleType) : nullptr;
+    if (!page) {
+        SPXLogNotAvailable("SPXStampDownloadViewController");
+        return;
+    }
+    page->setBackgroundColor(section->backgroundColor);
+    page->setStampDownloadType(section->downloadType);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    presentViewController_animated_completion(navigation, true);
 }
 
 void SPXPostStampTableViewController::tapEditButton() {

@@ -14,6 +14,8 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
+#include "net/SPXClient.h"
+#include "net/SPXClientDelegate.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -29,6 +31,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "store/SPXCamStoreList.h"
+#include "store/SPXStampShopController.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXOverlyScrollView.h"
@@ -37,6 +41,36 @@
 using platform::graphics::Point;
 using platform::ui::Button;
 using platform::ui::Rect;
+
+namespace {
+
+// The shop front's taps, handed to the picker, and the store overview's answer (store buttons).
+class ShopDelegate : public platform::foundation::Object, public SPXShopControllerDelegate, public SPXClientDelegate {
+public:
+    void client_didGetStoreOverview_error(SPXClient&, const std::shared_ptr<SPXCamStoreList>& list,
+                                          const std::optional<platform::foundation::Error>&) override {
+        auto picker = picker_.lock();
+        if (!picker || !list || !picker->shopController()) return;
+        picker->shopController()->updateStoreButton(list);
+        picker->shopController()->updateStoreNewmark();
+    }
+    explicit ShopDelegate(std::weak_ptr<SPXPostStampTableViewController> picker) : picker_(std::move(picker)) {}
+    void didSelectStampProduct_fromBanner(const std::shared_ptr<SPXCamStampSection>& section, bool fromBanner) override {
+        if (!section) return;
+        TapsyTracker::didClickWithAreaId_action_documentId("cmr_ssd", fromBanner ? "promotion" : "select",
+                                                           std::to_string(section->sectionId));
+        if (auto picker = picker_.lock()) picker->didSelectSection(section);
+    }
+    void didSelectStampStore_fromButton(const std::shared_ptr<SPXCamStore>& store, const std::shared_ptr<platform::ui::Button>&) override {
+        TapsyTracker::didClickWithAreaId_action_documentId("cmr_ssd", "store", std::to_string(store ? store->storeId() : 0));
+        if (auto picker = picker_.lock()) picker->presentStampStore_forStoreID(store, -1);
+    }
+
+private:
+    std::weak_ptr<SPXPostStampTableViewController> picker_;
+};
+
+}  // namespace
 
 namespace {
 struct TabInfo {
@@ -120,8 +154,10 @@ SPXStampTabIndex SPXPostStampTableViewController::tabOfMenuPosition(int position
 // ---- Queries ----
 
 std::vector<SPXPostStampTableViewController::SectionPtr> SPXPostStampTableViewController::currentSectionList() const {
-    auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(tableView());
-    return list ? list->stampSectionList() : std::vector<SectionPtr>{};
+    auto table = tableView();
+    if (auto list = std::dynamic_pointer_cast<SPXGeneralStampTableView>(table)) return list->stampSectionList();
+    if (auto shop = std::dynamic_pointer_cast<SPXStampShopTableView>(table)) return shop->stampSectionList();
+    return {};
 }
 
 std::shared_ptr<SPXCamStampCategory> SPXPostStampTableViewController::currentStampCategory() const {
@@ -158,9 +194,11 @@ std::shared_ptr<platform::ui::TableView> SPXPostStampTableViewController::getTab
     if (auto found = stampTableViews_.find(key); found != stampTableViews_.end()) return found->second;
     std::shared_ptr<platform::ui::TableView> table;
     if (tab == SPXStampTabIndexShop) {
-        // The shop front is not built yet: its tab holds an empty table under the empty view.
-        table = std::make_shared<platform::ui::TableView>(tableFrame(), platform::ui::TableViewStyle::Grouped);
-        table->setBackgroundColor(platform::graphics::Color::clear());
+        // The shop front: banners, store buttons and the shop category's packs.
+        shopDelegate_ = std::make_shared<ShopDelegate>(self());
+        shopController_ = SPXStampShopController::initWithDelegate_andViewController(shopDelegate_, self());
+        table = shopController_->tableView();
+        table->setFrame(tableFrame());
     } else {
         std::shared_ptr<SPXGeneralStampTableView> list =
             tab == SPXStampTabIndexHistory ? SPXHistoryStampTableView::create(tableFrame())
@@ -181,7 +219,6 @@ void SPXPostStampTableViewController::viewDidLoad() {
     SPXSkinManager::setCommonTableViewBackground(view());
     newmarkCheckedSections_.clear();
     stampTableViews_.clear();
-    SPXLogNotAvailable("SPXStampShopController");
     // Originals and glyph maps fetched for a pick are kept in this scope; without it they would be
     // fetched but not stored, and the stamp could not be placed.
     TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Stamp"));
@@ -477,6 +514,7 @@ void SPXPostStampTableViewController::switchToTable(const std::shared_ptr<platfo
     if (auto current = tableView(); current && current != table) current->setHidden(true);
     tableView_ = table;
     table->setFrame(tableFrame());
+    if (shopController_ && table == shopController_->tableView()) refreshShopFront();
     table->reloadData();
     table->setHidden(false);
     updateNavigationItem();
@@ -589,11 +627,27 @@ void SPXPostStampTableViewController::viewWillAppear(bool animated) {
                                                       }));
 }
 
+void SPXPostStampTableViewController::refreshShopFront() {
+    if (!shopController_) return;
+    shopController_->tableView()->setIsTableUpdate(true);
+    // The header keeps the banner row it was first built with: draw once the catalogue is there
+    // (its arrival draws them otherwise).
+    if (SPXPostDecoList::sharedObject()->isStampDataLoaded())
+        shopController_->updatePromotionBanner(SPXPostDecoList::sharedObject()->stampCategoryWithCategoryIndex(0));
+    shopController_->updateStoreButton(SPXPostDecoList::loadStoreListCache());
+    shopController_->updateStoreNewmark();
+    SPXClient::sharedClient()->getStoreOverviewWithDelegate(std::static_pointer_cast<ShopDelegate>(shopDelegate_));
+}
+
 void SPXPostStampTableViewController::viewDidAppear(bool animated) {
     auto navigation = navigationController();
     if (!isFirstLaunch_ && navigation && navigation->view()->isHidden()) return;
     SPXPostStampTableViewControllerContract::viewDidAppear(animated);
     showLoadingCover(false);
+    if (tabIndex_ == SPXStampTabIndexShop && shopController_) {
+        refreshShopFront();
+        shopController_->tableView()->reloadData();
+    }
     if (isFirstLaunch_ && tabIndex_ != SPXStampTabIndexHistory) {
         requestStampData();
         updateNavigationItem();

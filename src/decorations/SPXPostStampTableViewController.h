@@ -29,6 +29,8 @@
 #include "decorations/SPXStampListErrorViewContract.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollViewDelegate.h"
+#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXStampStoreTableViewControllerContract.h"
 
 class SPXCamStampCategory;
 class SPXCamStampSection;
@@ -37,6 +39,8 @@ class SPXCategoryEmptyView;
 class SPXCustomAlertView;
 class SPXProgressView;
 class SPXSegmentedControl;
+class SPXShopControllerDelegate;
+class SPXStampShopController;
 namespace platform::ui {
 class ActivityIndicatorView;
 class ImageView;
@@ -63,7 +67,10 @@ class SPXPostStampTableViewController : public SPXPostStampTableViewControllerCo
                                         public SPXPostStampEditTableViewControllerDelegate,
                                         public SPXDatePickerWrapperViewDelegate,
                                         public SPXClockPickerWrapperViewDelegate,
-                                        public platform::ui::ScrollViewDelegate {
+                                        public platform::ui::ScrollViewDelegate,
+                                        public SPXDownloadPageViewControllerDelegate,
+                                        public SPXDownloadPageSource,
+                                        public SPXStampStoreTableViewControllerDelegate {
 public:
     using StampPtr = std::shared_ptr<SPXCamStampV2>;
     using SectionPtr = std::shared_ptr<SPXCamStampSection>;
@@ -169,7 +176,36 @@ public:
     void finishWithBrushStamp(std::int64_t stampId);
     void finishWithExternalStamp_withSectionId(std::int64_t stampId, std::int32_t sectionId);
     void tapCancelButton();
+    // Opens the detail pager at the pack; nothing for a pack that is not in the current list.
     void didSelectSection(const SectionPtr& section) override;
+    // Opens the pack's detail page alone (a pack outside the current list).
+    void openSectionDetail(const SectionPtr& section);
+    std::int32_t previousPageIndex() const { return previousPageIndex_; }
+
+    // ---- Detail pager ----
+    std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
+        SPXDownloadPageViewControllerContract* pager, bool finished,
+        const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+
+    // ---- Store pages ----
+    // The position record kept per store id comes back in; the page gets a back button.
+    void presentStampStore_forStoreID(const std::shared_ptr<SPXCamStoreContract>& store, std::int64_t storeID) override;
+    void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
+                                                               const SPXStampStoreTableState& state) override;
+    void stampStoreTableViewController_didFinishWithStamp(SPXStampStoreTableViewControllerContract* page,
+                                                          const std::shared_ptr<platform::foundation::Object>& stamp) override;
+    const std::map<std::int64_t, SPXStampStoreTableState>& stampStoreTableStates() const { return stampStoreTableStates_; }
+    // The shop front of the shop tab; nullptr until that tab was first shown.
+    const std::shared_ptr<SPXStampShopController>& shopController() const { return shopController_; }
     void tapEditButton();
     void postStampEditVieControllerDidTapDoneButton_withEditList(SPXPostStampEditTableViewControllerContract* editor,
                                                                  const std::vector<SectionPtr>& editList) override;
@@ -230,6 +266,8 @@ private:
     void fetchAndPick(const StampPtr& stamp);
     void showListErrorView(bool show);
     void switchToTable(const std::shared_ptr<platform::ui::TableView>& table);
+    // The shop front's packs, banners, store buttons and marks, and a fresh store overview.
+    void refreshShopFront();
     platform::ui::Rect tableFrame();
     void showStampNewMarkOnContainer(bool show);
     // Fetches the missing glyph maps of the stamp, then runs compose on the main queue (or the
@@ -240,6 +278,8 @@ private:
     std::weak_ptr<SPXPostStampTableViewControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::TableView> tableView_;
     std::map<std::string, std::shared_ptr<platform::ui::TableView>> stampTableViews_;
+    std::shared_ptr<SPXStampShopController> shopController_;
+    std::shared_ptr<SPXShopControllerDelegate> shopDelegate_;
     SPXStampTabIndex tabIndex_ = SPXStampTabIndexShop;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
     std::shared_ptr<platform::ui::Button> frameTabButton_;
@@ -247,6 +287,8 @@ private:
     std::shared_ptr<platform::ui::Button> listEditButton_;
     std::shared_ptr<platform::ui::View> rightBarContainer_;
     std::vector<std::int64_t> newmarkCheckedSections_;
+    std::int32_t previousPageIndex_ = 0;
+    std::map<std::int64_t, SPXStampStoreTableState> stampStoreTableStates_;
     std::shared_ptr<platform::ui::ImageView> indicatorView_;
     std::shared_ptr<platform::ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;

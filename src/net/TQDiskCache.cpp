@@ -165,6 +165,28 @@ bool TQDiskCache::setData_forRemoteURL_scope(const std::optional<Data>& data, co
     return true;
 }
 
+bool TQDiskCache::setDataDeferred_forRemoteURL_scope(const std::optional<Data>& data, const std::optional<URL>& url,
+                                                     const Scope& scope) {
+    if (!data) return false;
+    const auto path = pathForRemoteURL_scope(url, scope);
+    if (!path) return false;
+    Error error;
+    if (!FileManager::defaultManager().writeDataAtomically(*path, *data, &error, FileManager::Durability::Deferred)) {
+        log(methodName("setData:forRemoteURL:scope:") + " write error: " + errorDescription(&error));
+        return false;
+    }
+    return true;
+}
+
+bool TQDiskCache::syncScope(const Scope& scope) {
+    Error error;
+    if (!FileManager::defaultManager().syncFileSystemAtPath(pathForScope(scope), &error)) {
+        log(methodName("syncScope:") + " error: " + errorDescription(&error));
+        return false;
+    }
+    return true;
+}
+
 bool TQDiskCache::setImage_forRemoteURL_scope(const ImagePtr& image, const std::optional<URL>& url,
                                               const Scope& scope) {
     if (!image) return false;

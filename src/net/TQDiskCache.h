@@ -96,6 +96,12 @@ public:
     // folder included).
     bool setData_forRemoteURL_scope(const std::optional<Data>& data, const std::optional<URL>& url,
                                     const Scope& scope);
+    // The same without flushing each file to the disk (still atomic for readers and a killed
+    // process): for a batch of files that ends with syncScope.
+    bool setDataDeferred_forRemoteURL_scope(const std::optional<Data>& data, const std::optional<URL>& url,
+                                            const Scope& scope);
+    // Makes every file written so far durable (one flush of the scope's file system).
+    bool syncScope(const Scope& scope);
     // The image's PNG encoding through setData_forRemoteURL_scope; NO for nil or an unusable
     // image.
     bool setImage_forRemoteURL_scope(const ImagePtr& image, const std::optional<URL>& url, const Scope& scope);

@@ -8,9 +8,18 @@ using platform::foundation::Calendar;
 using platform::foundation::CalendarUnit;
 using platform::foundation::Date;
 
+Date unlimitedDate() { return Date::withTimeIntervalSince1970(kUnlimitedDateSeconds); }
+
+bool isUnlimitedDate(const std::optional<Date>& date) {
+    return date && date->timeIntervalSince1970() >= kUnlimitedDateSeconds;
+}
+
 Date calculateTomorrowMidnight(std::optional<Date> date) {
+    return calculateTomorrowMidnight_date(Calendar("gregorian"), date);
+}
+
+Date calculateTomorrowMidnight_date(const Calendar& calendar, std::optional<Date> date) {
     if (!date) return Date::distantPast();
-    const Calendar calendar("gregorian");
     auto day = calendar.components(CalendarUnit::Year | CalendarUnit::Month | CalendarUnit::Day, *date);
     day.hour = 23;
     day.minute = 59;

@@ -14,7 +14,7 @@ class SPXExpiredItemCellContract : public platform::ui::TableViewCell {
 public:
     using platform::ui::TableViewCell::TableViewCell;
     std::string className() const override { return "SPXExpiredItemCell"; }
-    void setIndexPath(const platform::ui::IndexPath& indexPath) { indexPath_ = indexPath; }
+    virtual void setIndexPath(const platform::ui::IndexPath& indexPath) { indexPath_ = indexPath; }
     const platform::ui::IndexPath& indexPath() const { return indexPath_; }
 
     // initWithStyle:reuseIdentifier:type: (0 stamp) with the confirm button's action.

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/SPXBaseViewController.h"
 
+class SPXCamStampSection;
 class SPXStampDownloadViewControllerContract;
 
 class SPXStampDownloadViewControllerDelegate {
@@ -30,11 +32,25 @@ public:
     virtual void setStampDownloadType(std::int64_t type) { stampDownloadType_ = type; }
     std::int64_t stampDownloadType() const { return stampDownloadType_; }
 
+    // A pager page's index in its list; -1 for a page made alone.
+    virtual std::int64_t pageIndex() const { return -1; }
+    virtual void setIsLiveStampMode(bool flag) { (void)flag; }
+
     // initWithSectionId:saleType:
     using Maker = std::function<std::shared_ptr<SPXStampDownloadViewControllerContract>(
         std::int64_t sectionId, std::optional<std::string> saleType)>;
     static Maker& maker() {
         static Maker slot;
+        return slot;
+    }
+
+    // initWithPageIndex:sectionList:delegate: a pager page for the pack at the index of the list
+    // (nullptr for an index outside it).
+    using PageMaker = std::function<std::shared_ptr<SPXStampDownloadViewControllerContract>(
+        std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
+        const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate)>;
+    static PageMaker& pageMaker() {
+        static PageMaker slot;
         return slot;
     }
 

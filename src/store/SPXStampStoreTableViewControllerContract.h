@@ -20,6 +20,11 @@ public:
         SPXStampStoreTableViewControllerContract* page, const std::shared_ptr<platform::foundation::Object>& stamp) {
         (void)page, (void)stamp;
     }
+    // The page's position record, sent just before didFinishWithStamp.
+    virtual void stampStoreTableViewController_didFinishWithTableState(SPXStampStoreTableViewControllerContract* page,
+                                                                       const SPXStampStoreTableState& state) {
+        (void)page, (void)state;
+    }
 };
 
 class SPXStampStoreTableViewControllerContract : public SPXBaseViewController {

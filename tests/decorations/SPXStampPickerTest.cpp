@@ -39,6 +39,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "store/SPXCamStoreList.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXStampDownloadViewController.h"
+#include "store/SPXStampShopController.h"
+#include "store/SPXStampStoreTableViewController.h"
 #include "support/ContentServer.h"
 #include "support/TestSupport.h"
 #include "ui/SPXActivityHUD.h"
@@ -254,7 +259,16 @@ TEST_F(SPXStampPickerTest, TabsAndTheTableStateItHandsBackAndReopensFrom) {
         EXPECT_EQ(requestsFor("/v2/stamp/store/shop"), 1u);
         EXPECT_EQ(requestsFor("/v2/stamp/category"), 1u);
         ASSERT_TRUE(picker->categoryEmptyView());
-        EXPECT_FALSE(picker->categoryEmptyView()->isHidden()) << "the shop front is not there yet";
+        EXPECT_TRUE(picker->categoryEmptyView()->isHidden()) << "the shop front lists the shop's packs";
+        ASSERT_TRUE(picker->shopController());
+        EXPECT_EQ(picker->tableView(), picker->shopController()->tableView());
+        EXPECT_GT(picker->tableView()->numberOfRowsInSection(0), 0);
+        auto shopTable = picker->shopController()->tableView();
+        ASSERT_TRUE(shopTable->tableHeaderView()) << "the shop's header";
+        EXPECT_TRUE(shopTable->leftBannerButton()) << "two promotion banners of the shop's packs";
+        EXPECT_GE(shopTable->rectForRowAtIndexPath(platform::ui::IndexPath(0, 0)).origin.y,
+                  shopTable->tableHeaderView()->frame().size.height) << "the rows start below the header";
+        EXPECT_EQ(shopTable->tableHeaderView()->superview(), shopTable) << "the header is in the table";
         EXPECT_TRUE(picker->listEditButton()->isHidden());
 
         tapTab(*picker, 3);  // KIRAKIRA
@@ -637,4 +651,72 @@ TEST_F(SPXStampPickerTest, ExpiredPacksLeaveWhenConfirmedAndOnReturnWhichRequest
     RunLoop::main().runUntil([&] { return requestsFor("/v2/stamp/category") > asked; }, 5);
     RunLoop::main().runFor(2.5);
     EXPECT_EQ(requestsFor("/v2/stamp/category"), asked + 1);
+}
+
+TEST_F(SPXStampPickerTest, ShopPacksOpenInThePagerAndStorePagesKeepTheirPosition) {
+    SPXDownloadPageViewController::registerMaker();
+    SPXStampDownloadViewController::registerMaker();
+    SPXStampStoreTableViewController::registerMaker();
+    auto picker = open();
+    ASSERT_TRUE(picker->shopController());
+    const auto packs = picker->currentSectionList();
+    ASSERT_GE(packs.size(), 3u) << "the shop tab's list is the shop front's";
+    // The top of the screens presented over the container.
+    auto presented = [&]() -> std::shared_ptr<platform::ui::ViewController> {
+        std::shared_ptr<platform::ui::ViewController> top;
+        for (auto shown = container->presentedViewController(); shown; shown = shown->presentedViewController()) top = shown;
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(top);
+        return navigation ? navigation->topViewController() : top;
+    };
+
+    // A shop row opens the pager at the pack's index, with both arrows.
+    picker->shopController()->tableView()->tableView_didSelectRowAtIndexPath(*picker->shopController()->tableView(),
+                                                                              platform::ui::IndexPath(0, 1));
+    RunLoop::main().runFor(0.5);
+    auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(presented());
+    ASSERT_TRUE(pager);
+    auto first = std::dynamic_pointer_cast<SPXStampDownloadViewController>(pager->viewControllers().front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pageIndex(), 1);
+    EXPECT_EQ(first->sectionId(), packs[1]->sectionId);
+    EXPECT_EQ(picker->previousPageIndex(), 1);
+    EXPECT_TRUE(pager->prevButton()->isEnabled());
+    pager->tapPrevButton();
+    RunLoop::main().runFor(0.6);
+    auto stepped = std::dynamic_pointer_cast<SPXStampDownloadViewController>(pager->viewControllers().front());
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(stepped->sectionId(), packs[0]->sectionId);
+    EXPECT_FALSE(pager->prevButton()->isEnabled()) << "the first pack";
+    pager->tapCloseButton();
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(presented() != nullptr);
+
+    // A pack that is not in the list opens nothing.
+    picker->didSelectSection(std::make_shared<SPXCamStampSection>());
+    RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(presented() != nullptr);
+
+    // A store page opens with a back button; its close hands the position back, kept per store.
+    auto store = SPXCamStore::withStoreID(501);
+    picker->presentStampStore_forStoreID(store, -1);
+    RunLoop::main().runFor(0.5);
+    auto page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isShopBase());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->stampSectionList().empty(); }, 10));
+    page->tableView()->setContentOffset(Point(0, 9));
+    page->tapCloseButton();
+    RunLoop::main().runFor(0.3);
+    EXPECT_FALSE(presented() != nullptr) << "the picker dismisses the page";
+    ASSERT_EQ(picker->stampStoreTableStates().count(501), 1u);
+    EXPECT_FLOAT_EQ(picker->stampStoreTableStates().at(501).tableOffset.y, 9);
+    picker->presentStampStore_forStoreID(store, -1);
+    RunLoop::main().runFor(0.3);
+    page = std::dynamic_pointer_cast<SPXStampStoreTableViewController>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_FLOAT_EQ(page->tableView()->contentOffset().y, 9) << "reopened where it was left";
+    SPXDownloadPageViewControllerContract::maker() = nullptr;
+    SPXStampDownloadViewControllerContract::maker() = nullptr;
+    SPXStampDownloadViewControllerContract::pageMaker() = nullptr;
+    SPXStampStoreTableViewControllerContract::maker() = nullptr;
 }

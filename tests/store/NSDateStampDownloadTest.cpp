@@ -30,3 +30,11 @@ TEST(NSDateStampDownloadTest, AnswersTheLastSecondOfTheDatesDayInTheDevicesZone)
 TEST(NSDateStampDownloadTest, AMissingDateAnswersTheDistantPast) {
     EXPECT_EQ(NSDateStampDownload::calculateTomorrowMidnight(std::nullopt), Date::distantPast());
 }
+
+TEST(NSDateStampDownloadTest, TheUnlimitedDateStartsAtItsInstant) {
+    EXPECT_EQ(NSDateStampDownload::unlimitedDate().timeIntervalSince1970(), 4102412400.0);
+    EXPECT_TRUE(NSDateStampDownload::isUnlimitedDate(Date::withTimeIntervalSince1970(4102412400.0)));
+    EXPECT_TRUE(NSDateStampDownload::isUnlimitedDate(Date::distantFuture()));
+    EXPECT_FALSE(NSDateStampDownload::isUnlimitedDate(Date::withTimeIntervalSince1970(4102412399.0)));
+    EXPECT_FALSE(NSDateStampDownload::isUnlimitedDate(std::nullopt));
+}

@@ -1,4 +1,6 @@
 #include "store/SPXCamStoreList.h"
+#include "store/SPXAppADInfo.h"
+#include "decorations/SPXCamStampModels.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +69,33 @@ TEST(SPXCamStoreListTest, TheArchiveKeepsEveryFieldUnderItsOwnKeys) {
     copy->removeStoresOfCompletedEvents();
     ASSERT_EQ(copy->storeList.size(), 1u);
     EXPECT_EQ(copy->storeList[0]->storeId(), 2);
+}
+
+TEST(SPXCamStoreListTest, AdvertisedAppReadsItsMembersAndComesBackFromTheArchive) {
+    const auto detail = platform::foundation::JSONSerialization::JSONObjectWithData(std::string(R"({
+        "id": 7, "saleType": "APP_ADVERTISEMENT",
+        "advertisedApp": {"appName": "Cam", "appDescription": "Install Cam", "appId": "cam://", "appDownloadId": 12345}})"));
+    ASSERT_TRUE(detail);
+    const SPXCamStampSectionDetail pack(*detail);
+    ASSERT_TRUE(pack.appAdvertisementInfo);
+    const auto& info = *pack.appAdvertisementInfo;
+    EXPECT_EQ(info.appName, "Cam");
+    EXPECT_EQ(info.appDescription, "Install Cam");
+    EXPECT_EQ(info.appInstallationCheckId, "cam://") << "\"appId\" is the address to test";
+    EXPECT_FALSE(info.appDownloadId) << "a number where a text belongs reads nil";
+
+    const auto other = platform::foundation::JSONSerialization::JSONObjectWithData(
+        std::string(R"({"id": 8, "saleType": "FREE", "advertisedApp": {"appName": "Cam"}})"));
+    EXPECT_FALSE(SPXCamStampSectionDetail(*other).appAdvertisementInfo) << "only app advertisement packs have one";
+
+    SPXAppADInfo::registerClasses();
+    SPXAppADInfo original(*platform::foundation::JSONSerialization::JSONObjectWithData(
+        std::string(R"({"appName": "A", "appDescription": "B", "appId": "c://", "appDownloadId": "https://d.example/app"})")));
+    const auto data = platform::foundation::KeyedArchiver::archivedDataWithRootObject(original);
+    auto copy = std::dynamic_pointer_cast<SPXAppADInfo>(platform::foundation::KeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->appName, "A");
+    EXPECT_EQ(copy->appDescription, "B");
+    EXPECT_EQ(copy->appInstallationCheckId, "c://");
+    EXPECT_EQ(copy->appDownloadId, "https://d.example/app");
 }

@@ -23,12 +23,15 @@
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
 //   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/)
 //   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
+//   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
 //   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
 //   res/campaign/<id>/<image>.png       campaign pictures
 //   res/stamp/<id>/<name>_i.png, _o.png thumbnails and originals of every stamp
 //   res/stamp/<id>/<glyph map>.png      digit (13 cells), month (36), marker (4) maps and hands
 //   res/stamp/<id>/<banner>.jpg         banners
+//   res/stamp/<id>/iphone_<version>.zip the package of every package pack: its stamps' images at
+//                                       the top level and one sub-folder ("extra/")
 #include <cairo.h>
 
 #include <algorithm>
@@ -39,6 +42,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <iostream>
 #include <random>
 #include <string>
@@ -48,6 +53,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -55,6 +61,28 @@ using json = nlohmann::json;
 namespace {
 
 constexpr unsigned kSeed = 19;
+
+// A zip package of files: each (entry name, file) deflated; entries ending in "/" are folders.
+bool writeZip(const fs::path& path, const std::vector<std::pair<std::string, fs::path>>& entries) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return false;
+    bool ok = true;
+    for (const auto& [name, file] : entries) {
+        std::string bytes;
+        if (!file.empty()) {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        zip_fileinfo info{};
+        info.tmz_date.tm_year = 2015;
+        info.tmz_date.tm_mday = 1;
+        ok = zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_DEFAULT_COMPRESSION) == ZIP_OK && ok;
+        if (!bytes.empty()) ok = zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK && ok;
+        ok = zipCloseFileInZip(zip) == ZIP_OK && ok;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
 
 struct Rgb {
     double r, g, b;
@@ -381,6 +409,12 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                                    {"saleType", "FREE"}};
                     for (const char* prefix : {"section", "section/nofilter"})
                         ok = writeJSON(out / "frame" / "v4" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                    // Its package: every part image of the folder at the top level.
+                    std::vector<std::pair<std::string, fs::path>> entries;
+                    for (const auto& file : fs::directory_iterator(folder))
+                        if (file.path().extension() == ".png") entries.emplace_back(file.path().filename().string(), file.path());
+                    std::sort(entries.begin(), entries.end());
+                    ok = writeZip(folder / (std::to_string(id) + "_1.zip"), entries) && ok;
                     detailWritten = true;
                 }
             }
@@ -569,6 +603,13 @@ int main(int argc, char** argv) {
                 }
                 for (const char* prefix : {"section", "section/nofilter"})
                     ok = writeJSON(out / "v2" / "stamp" / prefix / (std::to_string(id) + ".json"), json{{"result", detail}}) && ok;
+                std::vector<std::pair<std::string, fs::path>> entries;
+                for (const json& name : names)
+                    for (const char* suffix : {"_i.png", "_o.png"})
+                        entries.emplace_back(name.get<std::string>() + suffix, folder / (name.get<std::string>() + suffix));
+                entries.emplace_back("extra/", fs::path());
+                entries.emplace_back("extra/" + names[0].get<std::string>() + "_i.png", folder / (names[0].get<std::string>() + "_i.png"));
+                ok = writeZip(folder / ("iphone_" + std::to_string(1 + p % 3) + ".zip"), entries) && ok;
                 if (category.overview == 0 && p < 3) {
                     if (!seriesPack) seriesPack = id;
                     seriesMembers.push_back(pack);

@@ -37,6 +37,10 @@
 #include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXExpiredItemCell.h"
+#include "store/SPXStampDownloadViewController.h"
+#include "store/SPXStampStoreTableViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -393,6 +397,10 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostStampHistory::registerInstance();
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
+    SPXStampDownloadViewController::registerMaker();
+    SPXDownloadPageViewController::registerMaker();
+    SPXStampStoreTableViewController::registerMaker();
+    SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
     SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();

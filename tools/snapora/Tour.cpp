@@ -41,6 +41,7 @@ std::vector<Stage> allStages() {
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
         {"frames", stageFrames},
+        {"store", stageStore},
         {"crop", stageCrop},
         {"text", stageText},
         {"brushes", stageBrushes},

@@ -61,6 +61,7 @@ bool stageFilters(const std::filesystem::path& outDir, StageReport& report);
 bool stageStills(const std::filesystem::path& outDir, StageReport& report);
 bool stageCamera(const std::filesystem::path& outDir, StageReport& report);
 bool stageSettings(const std::filesystem::path& outDir, StageReport& report);
+bool stageStore(const std::filesystem::path& outDir, StageReport& report);
 bool stageEditor(const std::filesystem::path& outDir, StageReport& report);
 bool stageHome(const std::filesystem::path& outDir, StageReport& report);
 bool stageGallery(const std::filesystem::path& outDir, StageReport& report);

@@ -238,6 +238,23 @@ TEST(FileManagerTest, AtomicWriteReplacesTheFileAndLeavesNothingBehind) {
     }
 }
 
+TEST(FileManagerTest, DeferredWritesReplaceAtomicallyAndOneFlushMakesThemDurable) {
+    const fs::path root = makeTempDir("deferred");
+    const std::string path = (root / "entry.png").string();
+    using Durability = FileManager::Durability;
+    ASSERT_TRUE(files().writeDataAtomically(path, bytes("first"), nullptr, Durability::Deferred));
+    ASSERT_TRUE(files().writeDataAtomically(path, bytes("second"), nullptr, Durability::Deferred));
+    EXPECT_EQ(readFile(path), "second");
+    EXPECT_EQ(sortedNames(root), std::vector<std::string>{"entry.png"}) << "no temporary left";
+    Error error;
+    EXPECT_FALSE(files().writeDataAtomically((root / "missing/entry.png").string(), bytes("x"), &error, Durability::Deferred));
+    EXPECT_EQ(error.code, kFileNoSuchFileError);
+
+    EXPECT_TRUE(files().syncFileSystemAtPath(root.string()));
+    EXPECT_FALSE(files().syncFileSystemAtPath((root / "missing").string(), &error));
+    EXPECT_EQ(error.code, kFileReadNoSuchFileError);
+}
+
 TEST(FileManagerTest, ReadersNeverSeeAPartlyWrittenFile) {
     const fs::path root = makeTempDir("readers");
     const std::string path = (root / "big.dat").string();

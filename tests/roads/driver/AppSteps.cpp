@@ -107,10 +107,9 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXCollageGridCanvas", "SPXCollageFreeCanvas", "SPXExpiredItemCell", "SPXStampShopController",
-    "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostFrameTableViewController",
-    "SPXFrameDownloadViewController", "SPXCollageImageEditViewController", "SPXStampStoreTableViewController",
-    "SPXStampDownloadViewController", "SPXSharePageViewController", "VomoAdapter", "SPXVomoClient", nullptr};
+    "SPXCollageGridCanvas", "SPXCollageFreeCanvas", "KXImagePickerController",
+    "SPXFontDownloadViewController", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
+    "SPXCollageImageEditViewController", "SPXSharePageViewController", "VomoAdapter", "SPXVomoClient", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

@@ -216,6 +216,7 @@ bool Road::launch() {
     snapora::tools::ChildProcess::Options child;
     child.executable = (snapora::testing::binaryDir() / "tools/snapora").string();
     child.arguments = {"--window", "--zoom", "1", "--trace", (directory_ / "trace.jsonl").string()};
+    child.arguments.insert(child.arguments.end(), options_.arguments.begin(), options_.arguments.end());
     auto& env = child.environment;
     env["DISPLAY"] = x_->display();
     env["WAYLAND_DISPLAY"] = "";

@@ -71,6 +71,7 @@ public:
         // Characters the road types beyond the keyboard's own (other scripts, emoji, capitals):
         // given keys of their own before the app starts, since it reads the keyboard once.
         std::string typedCharacters;
+        std::vector<std::string> arguments;               // more for the app's command line (--url URL)
     };
 
     Road();
@@ -85,6 +86,8 @@ public:
     // Starts the app (again, with the same home, after quit()) and waits for its window and its
     // first frame. False, with the reason in error(), when it does not show.
     bool launch();
+    // The extra command line of the next launch (a link for a relaunch, say).
+    void setArguments(std::vector<std::string> arguments) { options_.arguments = std::move(arguments); }
     // SIGTERM, as the desktop ends an app; answers whether it ended with status 0.
     bool quit();
     bool isRunning() const;

@@ -1,0 +1,62 @@
+// SPXManualStampDownloadManager: downloads and installs the package of one stamp set at a time:
+// its images land in the disk cache (scope "TQURLImage/Stamp") under the URLs by which the stamp
+// catalogue names them, and the set's stamp section state records the outcome.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/SPXManualDownloadManager.h"
+
+// The package "<base>/stamp/<id>/iphone_<version>.zip" is unpacked from "section_<id>.zip" in the
+// temporary folder; every entry, files and sub-folders alike, is addressed as
+// "<base>/stamp/<id>/<relative path>" and those URLs go to the catalogue's restore list.
+// A cancel resets a queued, running or retry-due set to not downloaded; an installed set keeps
+// status 2 (its files stay in the cache).
+// Tests: tests/store/SPXManualStampDownloadManagerTest.cpp
+class SPXManualStampDownloadManager : public SPXManualDownloadManager {
+public:
+    // The shared manager (made once, thread-safe).
+    static std::shared_ptr<SPXManualStampDownloadManager> defaultManager();
+    // Drops the shared manager (its queue finishes what it holds).
+    static void resetForTesting();
+    // A manager of its own (tests); the application uses defaultManager.
+    static std::shared_ptr<SPXManualStampDownloadManager> make();
+
+    std::string className() const override { return "SPXManualStampDownloadManager"; }
+
+    bool isLiveStampMode() const { return isLiveStampMode_; }
+    void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
+
+    void startDownload_resId(const std::optional<platform::foundation::URL>& url, std::int64_t sectionId);
+    void cancelDownload(std::int64_t sectionId);
+    // Starts the set again from its catalogue detail (the automatic retry).
+    void retry(std::int64_t sectionId);
+    void showDownloadFailureAlert(std::int64_t sectionId) { showDownloadFailureAlert_context(sectionId, nullptr); }
+    bool cacheFiles_sectionId(const std::string& folder, std::int64_t sectionId);
+
+    void operation_didFinishLoadingData_filePath_error(SPXZipDownloadOperation& operation,
+                                                       const std::optional<platform::foundation::Data>& data,
+                                                       const std::optional<std::string>& filePath,
+                                                       const std::optional<platform::foundation::Error>& error) override;
+    std::optional<std::string> tempFileName(std::int64_t sectionId) override;
+    bool cacheFiles_resId(const std::string& folder, std::int64_t resId) override { return cacheFiles_sectionId(folder, resId); }
+
+    // "<base>/stamp/<id>/<path>"
+    static std::optional<platform::foundation::URL> installURL(std::int64_t sectionId, const std::string& path);
+    static constexpr const char* kScope = "TQURLImage/Stamp";
+
+protected:
+    void markRecord_downloaded_downloading(std::int64_t resId, bool downloaded, bool downloading) override;
+    int reportedStatus(std::int64_t resId) override;
+    void saveStateStore() override;
+    bool didInstall_context(std::int64_t resId, const Context& context) override;
+    void retry_context(std::int64_t resId, const Context& context) override { (void)context; retry(resId); }
+    FailureQuestion failureQuestion_context(std::int64_t resId, const Context& context) override;
+    void postCancelNotification(std::int64_t resId) override;
+
+private:
+    bool isLiveStampMode_ = false;
+};

@@ -1,0 +1,85 @@
+// SPXStampDownloadProgressViewController: the modal page shown while one stamp set downloads: a
+// summary of the set, a progress bar with a cancel button, and the "Download Complete" alert whose
+// OK broadcasts ZipDownloadCompleteNotification. It follows the stamp package manager through its
+// notifications, filtered by the set's id; it never starts a download itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SPXBaseViewController.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NotificationCenter.h"
+
+class SPXCamStampSectionDetail;
+class TQURLImageButton;
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace platform::ui
+
+// The bar never runs back while the manager tracks the set (its progress table holds an entry);
+// after the entry went (cancel, completion) any value is drawn. The completion alert comes again
+// at every appearance once the set was installed. Notifications may arrive on any thread; view
+// work runs on the main queue. Tests: tests/store/SPXStampDownloadProgressViewControllerTest.cpp
+class SPXStampDownloadProgressViewController : public SPXBaseViewController {
+public:
+    // initWithStampInfo:
+    explicit SPXStampDownloadProgressViewController(std::shared_ptr<SPXCamStampSectionDetail> detail);
+    ~SPXStampDownloadProgressViewController() override;
+    std::string className() const override { return "SPXStampDownloadProgressViewController"; }
+
+    const std::shared_ptr<SPXCamStampSectionDetail>& stampDetailInfo() const { return stampDetailInfo_; }
+    bool isLiveStampMode() const { return isLiveStampMode_; }
+    void setIsLiveStampMode(bool flag) { isLiveStampMode_ = flag; }
+    // 0xRRGGBB; another value than 0xFFFFFF paints the image's background.
+    std::uint32_t backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::uint32_t color) { backgroundColor_ = color; }
+    float progressPercentage() const { return progressPercentage_.load(); }
+    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void updateProgress(float percentage);
+    void closeButtonAction();
+    void tapDownloadCancelButton();
+
+    // Texts of the information rows.
+    static std::string availableUntilText(const SPXCamStampSectionDetail& detail);
+    static std::string validForText(unsigned availableDays);
+    static std::string fileSizeText(std::int32_t fileSize);
+    static std::string validUntilText(const std::optional<platform::foundation::Date>& useValidDate);
+
+    const std::shared_ptr<platform::ui::ImageView>& progressTrackView() const { return progressTrackView_; }
+    const std::shared_ptr<platform::ui::ImageView>& progressBarView() const { return progressBarView_; }
+    const std::shared_ptr<platform::ui::Button>& downloadCancelButton() const { return downloadCancelButton_; }
+    const std::shared_ptr<platform::ui::ImageView>& downloadProgressView() const { return downloadProgressView_; }
+    const std::shared_ptr<platform::ui::Label>& validForLabel() const { return validForLabel_; }
+    const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
+
+private:
+    std::shared_ptr<SPXStampDownloadProgressViewController> self();
+    void showCompletionAlert();
+    void drawBar();
+    void dismissPage();
+    std::int64_t sectionId() const;
+
+    std::shared_ptr<SPXCamStampSectionDetail> stampDetailInfo_;
+    bool isLiveStampMode_ = false;
+    std::uint32_t backgroundColor_ = 0xFFFFFF;
+    std::atomic<float> progressPercentage_{0};
+    std::optional<std::string> alertMessage_;
+    std::shared_ptr<platform::ui::ImageView> downloadProgressView_;
+    std::shared_ptr<platform::ui::Label> supplierLabel_, stampNameLabel_, availableUntilLabel_, validForLabel_,
+        fileSizeLabel_, descriptionLabel_;
+    std::shared_ptr<TQURLImageButton> logoImageView_;
+    std::shared_ptr<platform::ui::ImageView> progressTrackView_, progressBarView_;
+    std::shared_ptr<platform::ui::Button> downloadCancelButton_;
+    std::vector<platform::foundation::ObserverToken> observers_;
+};

@@ -1,0 +1,667 @@
+#include "store/SPXStampDownloadViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/SPXBaseNavigationController.h"
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXStampListErrorView.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "net/NSErrorSPXAdditions.h"
+#include "net/SPXClient.h"
+#include "net/SPXReachability.h"
+#include "net/TQURLImage.h"
+#include "net/TQURLImageButton.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinManager.h"
+#include "stats/TapsyTracker.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXManualStampDownloadManager.h"
+#include "store/SPXSkinManager+Store.h"
+#include "store/SPXStampDownloadProgressViewController.h"
+#include "store/SPXStoreNotifications.h"
+#include "ui/SPXCustomAlertView.h"
+#include "ui/SPXProgressView.h"
+
+using platform::dispatch::RunLoop;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Label;
+
+namespace {
+
+constexpr const char* kEndOfSaleMessage = "These stamps cannot be downloaded as they are no longer available.";
+constexpr const char* kScope = "TQURLImage/Stamp";
+
+Size measure(const std::optional<std::string>& text, const std::shared_ptr<const platform::graphics::Font>& font,
+             Size within) {
+    if (!text || text->empty()) return Size(0, 0);
+    return NSStringSPXAdditions::compatibleSizeWithFont_constrainedToSize(*text, font, within);
+}
+
+std::shared_ptr<Label> clearLabel() {
+    auto label = std::make_shared<Label>(Rect());
+    label->setBackgroundColor(Color::clear());
+    return label;
+}
+
+std::shared_ptr<platform::graphics::Image> fillImage(std::uint32_t colour) {
+    auto image = UIImageSPXAdditions::colorImage(UIColorSPXAdditions::colorWithRGB(colour));
+    return image ? image->resizableImageWithCapInsets(platform::graphics::EdgeInsets{5, 5, 5, 5}) : nullptr;
+}
+
+}  // namespace
+
+SPXStampDownloadViewController::SPXStampDownloadViewController(std::int64_t sectionId,
+                                                               std::optional<std::string> saleType)
+    : sectionId_(sectionId), stampSaleType_(std::move(saleType)) {
+    setBackgroundColor(0xFFFFFF);
+}
+
+SPXStampDownloadViewController::~SPXStampDownloadViewController() = default;
+
+std::shared_ptr<SPXStampDownloadViewController> SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(
+    std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
+    const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate) {
+    if (pageIndex < 0 || pageIndex >= static_cast<std::int64_t>(sectionList.size()) || !sectionList[pageIndex])
+        return nullptr;
+    const auto& entry = *sectionList[pageIndex];
+    auto page = std::make_shared<SPXStampDownloadViewController>(entry.sectionId, entry.saleType);
+    page->setBackgroundColor(entry.backgroundColor);
+    page->setDelegate(delegate);
+    page->setStampDownloadType(entry.downloadType);
+    page->pageIndex_ = pageIndex;
+    page->isPageView_ = true;
+    return page;
+}
+
+void SPXStampDownloadViewController::registerMaker() {
+    SPXStampDownloadViewControllerContract::maker() = [](std::int64_t sectionId, std::optional<std::string> saleType) {
+        return std::make_shared<SPXStampDownloadViewController>(sectionId, std::move(saleType));
+    };
+    SPXStampDownloadViewControllerContract::pageMaker() =
+        [](std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
+           const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate) {
+            return std::static_pointer_cast<SPXStampDownloadViewControllerContract>(
+                stampDownloadViewControllerForPageIndex_sectionList_delegate(pageIndex, sectionList, delegate));
+        };
+}
+
+std::int32_t SPXStampDownloadViewController::maxRepresentativeStamps() {
+    static const std::int32_t count = static_cast<std::int32_t>((SPXUtility::screenWidth() - 20 - 12) / 72);
+    return count;
+}
+
+std::shared_ptr<SPXStampDownloadViewController> SPXStampDownloadViewController::self() {
+    return std::static_pointer_cast<SPXStampDownloadViewController>(shared_from_this());
+}
+
+// ---- Building ----
+
+void SPXStampDownloadViewController::viewDidLoad() {
+    SPXStampDownloadViewControllerContract::viewDidLoad();
+    auto root = view();
+    SPXSkinManager::setShopDetailBackgroundColor(root);
+    viewSize_ = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+    skipUpdateView_ = false;
+    if (!isPageView_) setupNavigationBar();
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+
+    indicatorView_ = std::make_shared<platform::ui::View>(Rect(0, 0, viewSize_.width, viewSize_.height - 44));
+    indicatorView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+    indicatorView_->setHidden(true);
+    auto spinner = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
+    spinner->setCenter(platform::graphics::Point(viewSize_.width / 2, (viewSize_.height - 44) / 2));
+    indicatorView_->addSubview(spinner);
+    root->addSubview(indicatorView_);
+
+    setupEndOfSaleView();
+    stampListErrorView_ = SPXStampListErrorView::initWithFrame_delegate(
+        Rect(0, 0, viewSize_.width, viewSize_.height - 44),
+        std::static_pointer_cast<SPXStampListErrorViewDelegate>(self()));
+    stampListErrorView_->setHidden(true);
+    root->addSubview(stampListErrorView_);
+
+    scrollView_ = std::make_shared<platform::ui::ScrollView>(Rect(0, 0, viewSize_.width, viewSize_.height - 44));
+    scrollView_->setContentSize(Size(viewSize_.width, 1000));
+    root->addSubview(scrollView_);
+    stampInfoView_ = std::make_shared<platform::ui::ImageView>(Rect(10, 10, viewSize_.width - 20, 202));
+    SPXSkinManager::setShopDetailContentBox(stampInfoView_);
+    stampInfoView_->setUserInteractionEnabled(true);
+    scrollView_->addSubview(stampInfoView_);
+
+    logoImageView_ = std::make_shared<TQURLImageButton>(Rect(18, 18, 120, 120));
+    logoImageView_->setBackgroundColor(Color::clear());
+    logoImageView_->setBackgroundImage_forState(fillImage(pageBackgroundColor()), platform::ui::kControlStateNormal);
+    logoImageView_->setAdjustsImageWhenHighlighted(false);
+    logoImageView_->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    logoImageView_->setShowIndicator_indicatorStyle(true, platform::ui::ActivityIndicatorViewStyle::Gray);
+    stampInfoView_->addSubview(logoImageView_);
+    sponsorLabel_ = clearLabel();
+    SPXSkinManager::setShopDetailSponsorNameLabel(sponsorLabel_);
+    sponsorLabel_->setNumberOfLines(0);
+    sponsorLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
+    stampNameLabel_ = clearLabel();
+    SPXSkinManager::setShopDetailStampNameLabel(stampNameLabel_);
+    stampNameLabel_->setNumberOfLines(4);
+    stampNameLabel_->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
+    lineView_ = std::make_shared<platform::ui::ImageView>(Rect());
+    SPXSkinManager::setShopDetailContentDivider(lineView_);
+    availableTillLabel_ = clearLabel();
+    SPXSkinManager::setShopDetailPeriodLabel(availableTillLabel_);
+    availableTillLabel_->setNumberOfLines(2);
+    validForLabel_ = clearLabel();
+    validForLabel_->setNumberOfLines(2);
+    fileSizeLabel_ = clearLabel();
+    SPXSkinManager::setShopDetailPeriodLabel(fileSizeLabel_);
+    fileSizeLabel_->setNumberOfLines(0);
+    for (const auto& label : {sponsorLabel_, stampNameLabel_, availableTillLabel_, validForLabel_, fileSizeLabel_})
+        label->setTextAlignment(platform::graphics::TextAlignment::Left);
+    stampInfoView_->addSubview(sponsorLabel_);
+    stampInfoView_->addSubview(stampNameLabel_);
+    stampInfoView_->addSubview(lineView_);
+    stampInfoView_->addSubview(availableTillLabel_);
+    stampInfoView_->addSubview(validForLabel_);
+    stampInfoView_->addSubview(fileSizeLabel_);
+
+    downloadButton_ = std::make_shared<platform::ui::Button>(Rect());
+    downloadButton_->setTag(1000);
+    SPXSkinManager::setShopDetailButtonDownload(downloadButton_);
+    downloadButton_->addTarget_action_forControlEvents(
+        weakSelf, "tapDownloadButton",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->tapDownloadButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    downloadLabel_ = clearLabel();
+    downloadLabel_->setTag(1001);
+    downloadLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    SPXSkinManager::setShopDetailButtonDownloadLabel(downloadLabel_);
+    downloadButton_->addSubview(downloadLabel_);
+    stampInfoView_->addSubview(downloadButton_);
+
+    descriptionLabel_ = clearLabel();
+    descriptionLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(13));
+    descriptionLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x7E848C));
+    descriptionLabel_->setNumberOfLines(0);
+    descriptionLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
+    scrollView_->addSubview(descriptionLabel_);
+    copyrightLabel_ = clearLabel();
+    copyrightLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(10));
+    copyrightLabel_->setTextColor(UIColorSPXAdditions::colorWithRGB(0x949699));
+    copyrightLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    copyrightLabel_->setNumberOfLines(0);
+    copyrightLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
+    scrollView_->addSubview(copyrightLabel_);
+
+    networkErrorView_ = SPXProgressView::initWithFrame(Rect());
+    root->addSubview(networkErrorView_);
+
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(
+        ZipChangeDownloadStatusNotification, nullptr, [weakSelf](const platform::foundation::Notification& note) {
+            auto page = weakSelf.lock();
+            if (!page || !page->stampDetailInfo_) return;
+            const auto id = note.userInfo.find(kSPXSectionIdKey);
+            const auto status = note.userInfo.find(kSPXStatusKey);
+            if (id == note.userInfo.end() || status == note.userInfo.end()) return;
+            if (id->second.integerValue() != page->stampDetailInfo_->sectionId) return;
+            page->updateDownloadButton(static_cast<int>(status->second.integerValue()));
+        }));
+    observers_.push_back(center.addObserver(ImageEndViewClosedNotification, nullptr,
+                                            [weakSelf](const platform::foundation::Notification&) {
+                                                if (auto page = weakSelf.lock()) page->skipUpdateView_ = true;
+                                            }));
+    observers_.push_back(center.addObserver(platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
+                                            [weakSelf](const platform::foundation::Notification&) {
+                                                if (auto page = weakSelf.lock()) page->scrollView_->setHidden(true);
+                                            }));
+    observers_.push_back(center.addObserver(platform::ui::kUIApplicationWillEnterForegroundNotification, nullptr,
+                                            [weakSelf](const platform::foundation::Notification&) {
+                                                auto page = weakSelf.lock();
+                                                if (!page) return;
+                                                if (page->stampDetailInfo_ && page->isDownloadableDateExpired())
+                                                    page->showEndOfSaleView();
+                                                else
+                                                    page->scrollView_->setHidden(false);
+                                            }));
+
+    if (auto cached = SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
+        stampDetailInfo_ = cached;
+        setStampDownloadType(cached->downloadType);
+        if (isDownloadableDateExpired())
+            showEndOfSaleView();
+        else
+            updateView();
+    } else {
+        root->bringSubviewToFront(indicatorView_);
+        indicatorView_->setHidden(false);
+        spinner->startAnimating();
+    }
+    requestStampDetailData();
+}
+
+void SPXStampDownloadViewController::setupNavigationBar() {
+    auto item = navigationItem();
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
+        *item, weakSelf, "tapCloseButton:",
+        [weakSelf](platform::ui::Control& control, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->tapCloseButton(dynamic_cast<platform::ui::Button*>(&control));
+        },
+        77);
+    auto titleButton = std::make_shared<platform::ui::Button>(Rect(0, 0, 160, 32));
+    titleButton->addTarget_action_forControlEvents(
+        weakSelf, "tapTitleButton",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->tapTitleButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
+    title->setText(SPXLocalizedString("Stamp Details"));
+    SPXSkinManager::setCommonNavigationTitleLabel(title);
+    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.5556f);
+    titleButton->addSubview(title);
+    item->setTitleView(titleButton);
+}
+
+void SPXStampDownloadViewController::setupEndOfSaleView() {
+    endOfSaleView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, viewSize_.width, viewSize_.height - 44));
+    endOfSaleView_->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+    endOfSaleView_->setUserInteractionEnabled(true);
+    endOfSaleView_->setHidden(true);
+    auto font = UIFontSPXAdditions::normalTextFontOfSize(14);
+    const Size message = measure(std::string(SPXLocalizedString(kEndOfSaleMessage)), font, Size(viewSize_.width - 30, 100));
+    const float messageHeight = std::min<float>(message.height, 100);
+    const float okWidth = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("OK"), font).width + 30;
+    float top = (viewSize_.height - 44 - (119 + 5 + messageHeight + 5 + 30)) / 2;
+    auto image = std::make_shared<platform::ui::ImageView>(SPXSkinManager::classicImageWithName("list_download_m.png"));
+    image->setFrame(Rect((viewSize_.width - 118) / 2, top, 118, 119));
+    endOfSaleView_->addSubview(image);
+    top += 119 + 5;
+    auto label = clearLabel();
+    label->setFrame(Rect(15, top, viewSize_.width - 30, messageHeight));
+    label->setFont(font);
+    label->setTextColor(UIColorSPXAdditions::colorWithRGB(0x666666));
+    label->setTextAlignment(platform::graphics::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    label->setText(SPXLocalizedString(kEndOfSaleMessage));
+    endOfSaleView_->addSubview(label);
+    top += messageHeight + 5;
+    auto ok = std::make_shared<platform::ui::Button>(Rect((viewSize_.width - okWidth) / 2, top, okWidth, 30));
+    const platform::graphics::EdgeInsets caps{0, 15, 0, 15};
+    if (auto normal = SPXSkinManager::classicImageWithName("list_error_btn01.png"))
+        ok->setBackgroundImage_forState(normal->resizableImageWithCapInsets(caps), platform::ui::kControlStateNormal);
+    if (auto pressed = SPXSkinManager::classicImageWithName("list_error_btn02.png"))
+        ok->setBackgroundImage_forState(pressed->resizableImageWithCapInsets(caps), platform::ui::kControlStateHighlighted);
+    auto okLabel = clearLabel();
+    okLabel->setFrame(Rect(15, 0, okWidth - 30, 30));
+    okLabel->setFont(font);
+    okLabel->setTextColor(UIColorSPXAdditions::colorWithRGB(0x373F49));
+    okLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
+    okLabel->setText(SPXLocalizedString("OK"));
+    ok->addSubview(okLabel);
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    ok->addTarget_action_forControlEvents(
+        weakSelf, "tapOkButton",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->tapOkButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    endOfSaleView_->addSubview(ok);
+    view()->addSubview(endOfSaleView_);
+}
+
+void SPXStampDownloadViewController::showEndOfSaleView() {
+    view()->bringSubviewToFront(endOfSaleView_);
+    endOfSaleView_->setHidden(false);
+}
+
+void SPXStampDownloadViewController::viewWillAppear(bool animated) {
+    SPXStampDownloadViewControllerContract::viewWillAppear(animated);
+    if (!skipUpdateView_ && stampDetailInfo_ && isDownloadableDateExpired()) showEndOfSaleView();
+}
+
+void SPXStampDownloadViewController::viewWillDisappear(bool animated) {
+    SPXStampDownloadViewControllerContract::viewWillDisappear(animated);
+    skipUpdateView_ = false;
+}
+
+// ---- Detail ----
+
+void SPXStampDownloadViewController::requestStampDetailData() {
+    SPXClient::sharedClient()->getStampSectionDetailWithDelegate_sectionId_apiType(self(), sectionId_, true);
+}
+
+void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
+    SPXClient&, const std::shared_ptr<SPXCamStampSectionDetail>& detail, const std::optional<platform::foundation::Error>& error) {
+    for (const auto& sub : indicatorView_->subviews())
+        if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->stopAnimating();
+    indicatorView_->setHidden(true);
+    auto& cache = SPXPostDecoList::sharedObject()->sectionDetailCache();
+    if (error) {
+        if (cache.sectionDetailInfo(sectionId_)) return;
+        int kind = 1;
+        if (NSErrorSPXAdditions::isNetworkError(*error)) {
+            kind = 0;
+        } else if (error->domain == SPXServerAPIDomain) {
+            switch (error->code) {
+                case 1000: kind = 2; break;
+                case 1001: kind = 4; break;
+                case 1002: kind = 5; break;
+                case 1003: kind = 2; break;
+                case 1004:
+                    kind = 6;
+                    showEndOfSaleView();
+                    break;
+                default: kind = 1;
+            }
+        }
+        stampListErrorView_->updateViewWithErrorType(kind);
+        view()->bringSubviewToFront(stampListErrorView_);
+        stampListErrorView_->setHidden(false);
+        return;
+    }
+    if (detail) {
+        stampDetailInfo_ = detail;
+        setStampDownloadType(detail->downloadType);
+        cache.setSectionDetailInfo(detail);
+        if (!detail->isExistSeries) SPXSectionDetailCache::removeSerieseStampList(sectionId_);
+        if (isDownloadableDateExpired()) {
+            showEndOfSaleView();
+            return;
+        }
+        updateView();
+    }
+    stampListErrorView_->setHidden(true);
+}
+
+bool SPXStampDownloadViewController::isDownloadableDateExpired() const {
+    if (stampDownloadType() == 0 || !stampDetailInfo_) return false;
+    return SPXDecoClock::now() > NSDateStampDownload::calculateTomorrowMidnight(stampDetailInfo_->downloadableDate);
+}
+
+// ---- Content ----
+
+void SPXStampDownloadViewController::updateStampInfoView() {
+    const auto& detail = stampDetailInfo_;
+    if (!detail || !stampInfoView_) return;
+    const float W = viewSize_.width;
+    const float T = SPXUtility::screenWidth() - 185;
+    const float boxWidth = stampInfoView_->frame().size.width;
+
+    std::optional<platform::foundation::URL> logo;
+    if (!detail->stampList.empty() && detail->stampList.front() && detail->stampList.front()->type != 0) {
+        std::shared_ptr<SPXCamStampV2> chosen = detail->stampList.front();
+        for (const auto& stamp : detail->stampList)
+            if (stamp && stamp->name && detail->representativeImageURL &&
+                detail->representativeImageURL->find(*stamp->name) != std::string::npos) {
+                chosen = stamp;
+                break;
+            }
+        logo = chosen->thumbnailURL();
+    } else if (detail->representativeImageURL) {
+        logo = platform::foundation::URL::URLWithString(*detail->representativeImageURL);
+    }
+    logoImageView_->setURLImage(TQURLImage::imageWithURL_scope(logo, std::string(kScope)));
+
+    positionY_ = 18;
+    Size supplier = measure(detail->author, UIFontSPXAdditions::boldTextFontOfSize(12), Size(T, 100));
+    sponsorLabel_->setText(detail->author.value_or(""));
+    sponsorLabel_->setFrame(Rect(153, positionY_, supplier.width, supplier.height));
+    positionY_ += supplier.height + 6;
+
+    Size name = measure(detail->name, UIFontSPXAdditions::boldTextFontOfSize(20), Size(T, 100));
+    stampNameLabel_->setText(detail->name.value_or(""));
+    stampNameLabel_->setFrame(Rect(153, positionY_, T, name.height));
+    positionY_ += name.height + 12;
+
+    lineView_->setFrame(Rect(153, positionY_, T, 0.5f));
+    positionY_ += 8.5f;
+
+    const auto period = [&](const std::shared_ptr<Label>& label, const std::string& text, float width) {
+        const Size size = measure(text, UIFontSPXAdditions::normalTextFontOfSize(11), Size(boxWidth - 165, 100));
+        label->setText(text);
+        label->setFrame(Rect(153, positionY_, width, size.height));
+        return size.height;
+    };
+    positionY_ += period(availableTillLabel_, SPXStampDownloadProgressViewController::availableUntilText(*detail), boxWidth - 163) + 3;
+    SPXSkinManager::setShopDetailPeriodLabel(validForLabel_);
+    positionY_ += period(validForLabel_, SPXStampDownloadProgressViewController::validForText(detail->availableDays), boxWidth - 163) + 3;
+    positionY_ += period(fileSizeLabel_, SPXStampDownloadProgressViewController::fileSizeText(detail->fileSize), T) + 15;
+
+    Rect button(12, std::max(positionY_, 153.0f), W - 44, 36);
+    if (stampDownloadType() != 0) {
+        downloadButton_->setHidden(false);
+        const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(detail->sectionId);
+        if (state->downloadStatus == SPXZipDownloadStatusDownloaded) {
+            downloadLabel_->setText(SPXLocalizedString("Downloaded"));
+            downloadButton_->setEnabled(false);
+        } else if (state->isDownloading) {
+            downloadLabel_->setText(SPXLocalizedString("Downloading..."));
+        } else {
+            downloadLabel_->setText(SPXLocalizedString("Free Download"));
+        }
+    } else {
+        button.origin.y -= 15;
+        button.size.height = 0;
+        downloadButton_->setHidden(true);
+    }
+    downloadButton_->setFrame(button);
+    Rect box = stampInfoView_->frame();
+    box.size.height = button.origin.y + button.size.height + 13;
+    stampInfoView_->setFrame(box);
+    downloadLabel_->setFrame(Rect(0, 0, button.size.width, button.size.height));
+    positionY_ = box.origin.y + box.size.height + 15;
+}
+
+void SPXStampDownloadViewController::updateView() {
+    if (!stampDetailInfo_) return;
+    const float W = viewSize_.width;
+    updateStampInfoView();
+    const Size description = measure(stampDetailInfo_->stampDescription, UIFontSPXAdditions::normalTextFontOfSize(13),
+                                     Size(W - 39, 100));
+    descriptionLabel_->setText(stampDetailInfo_->stampDescription.value_or(""));
+    descriptionLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(description.height, 100)));
+    positionY_ += descriptionLabel_->frame().size.height + 15;
+    setupSampleAndStampImages();
+    const Size copyright = measure(stampDetailInfo_->copyright, UIFontSPXAdditions::normalTextFontOfSize(10),
+                                   Size(W - 39, 100));
+    positionY_ += 5;
+    copyrightLabel_->setText(stampDetailInfo_->copyright.value_or(""));
+    copyrightLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(copyright.height, 100)));
+    positionY_ += copyrightLabel_->frame().size.height + 10;
+    scrollView_->setContentSize(Size(W, positionY_));
+}
+
+void SPXStampDownloadViewController::setupSampleAndStampImages() {
+    for (const auto& button : sampleButtons_) button->removeFromSuperview();
+    for (const auto& button : stampButtons_) button->removeFromSuperview();
+    sampleButtons_.clear();
+    stampButtons_.clear();
+    const auto& detail = *stampDetailInfo_;
+    const float screen = SPXUtility::screenWidth();
+    const int n = maxRepresentativeStamps();
+    const float gap = n > 1 ? (screen - 40 - 65.0f * n) / (n - 1) : 0;
+    const float sampleWidth = (screen - 40 - (gap + 1)) / 2;
+    const float sampleHeight = sampleWidth * 103 / 137;
+
+    std::string type = detail.sampleImageType.value_or("");
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto& samples = detail.sampleImageList;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::string name = samples[i].stringValue();
+        const auto url = platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/stamp/" +
+                                                                  std::to_string(sectionId_) + "/" + name + "_" + type + ".jpg");
+        const float x = 20 + static_cast<float>(i % 2) * (gap + 1 + sampleWidth);
+        sampleButtons_.push_back(setupUrlImageButton(Rect(x, positionY_, sampleWidth, sampleHeight), url, 0xFFFFFF, true,
+                                                     10 + static_cast<std::int64_t>(i)));
+        if (i % 2 == 1 || i + 1 == samples.size()) positionY_ += sampleHeight + 10;
+    }
+
+    const bool white = pageBackgroundColor() == 0xFFFFFF;
+    const float step = white ? 70 : 74;
+    int column = 0;
+    for (const auto& stamp : detail.stampList) {
+        if (!stamp) continue;
+        const float dx = white || column >= 2 ? 0 : -1;
+        stampButtons_.push_back(setupUrlImageButton(Rect(20 + column * (gap + 65) + dx, positionY_, 65, 65),
+                                                    stamp->thumbnailURL(), white ? 0xFFFFFF : stamp->backgroundColor,
+                                                    false, -1));
+        if (++column == n) {
+            positionY_ += step;
+            column = 0;
+        }
+    }
+    if (n > 0 && detail.stampList.size() % static_cast<std::size_t>(n) != 0) positionY_ += 80;
+}
+
+std::shared_ptr<TQURLImageButton> SPXStampDownloadViewController::setupUrlImageButton(
+    const Rect& frame, const std::optional<platform::foundation::URL>& url, std::uint32_t colour, bool clickable,
+    std::int64_t tag) {
+    auto button = std::make_shared<TQURLImageButton>(frame);
+    button->setAdjustsImageWhenHighlighted(false);
+    button->setUpdateCallback([](TQURLImageButton& target, const std::shared_ptr<platform::graphics::Image>& image) {
+        target.setAlpha(0);
+        target.setImage_forState(image, platform::ui::kControlStateNormal);
+        platform::ui::View::animateWithDuration_animations(0.5, [&target] { target.setAlpha(1); });
+        return false;
+    });
+    button->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    button->setTag(tag);
+    (void)clickable;  // the sample viewer is not built: a sample tap does nothing yet
+    scrollView_->addSubview(button);
+    auto urlImage = TQURLImage::imageWithURL_scope(url, std::string(kScope));
+    if (urlImage && urlImage->image()) {
+        button->setAlpha(1);
+        button->setImage_forState(urlImage->image(), platform::ui::kControlStateNormal);
+    } else {
+        button->setURLImage_placeholderImage(urlImage, nullptr);
+    }
+    if (colour != 0xFFFFFF)
+        button->setBackgroundImage_forState(fillImage(pageBackgroundColor()), platform::ui::kControlStateNormal);
+    return button;
+}
+
+// ---- Download ----
+
+void SPXStampDownloadViewController::tapDownloadButton() {
+    const std::string document = std::to_string(sectionId_);
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"), std::string("select"), document);
+    if (!SPXReachability::sharedSPXReachability()->m_connect()) {
+        networkErrorView_->hide();
+        networkErrorView_->setViewType_withText_withText2(2, SPXLocalizedString("Network Error"), std::nullopt);
+        networkErrorView_->showWithDuration(3.0f);
+        return;
+    }
+    if (isDownloadableDateExpired()) {
+        TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_ssd"), std::string("okselect"), document);
+        SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString(kEndOfSaleMessage), true);
+        return;
+    }
+    proceedStampDownload();
+}
+
+void SPXStampDownloadViewController::proceedStampDownload() {
+    if (!stampDetailInfo_) return;
+    auto progress = std::make_shared<SPXStampDownloadProgressViewController>(stampDetailInfo_);
+    progress->setBackgroundColor(pageBackgroundColor());
+    progress->setIsLiveStampMode(isLiveStampMode_);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(progress);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    presentViewController_animated_completion(navigation, true);
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(stampDetailInfo_->sectionId);
+    if (state->downloadStatus == SPXZipDownloadStatusNone && !state->isDownloading) {
+        auto manager = SPXManualStampDownloadManager::defaultManager();
+        manager->setIsLiveStampMode(isLiveStampMode_);
+        manager->startDownload_resId(stampDetailInfo_->stampZIPURL(), stampDetailInfo_->sectionId);
+        SPXClient::sharedClient()->sendSectionDownloadEvent_logType(stampDetailInfo_->sectionId, 0);
+    }
+}
+
+void SPXStampDownloadViewController::updateDownloadButton(int status) {
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    RunLoop::main().post([weakSelf, status] {
+        auto page = weakSelf.lock();
+        if (!page || !page->stampDetailInfo_ || !page->downloadButton_) return;
+        switch (status) {
+            case SPXZipDownloadStatusDownloaded:
+                page->downloadButton_->setEnabled(false);
+                page->downloadLabel_->setText(SPXLocalizedString("Downloaded"));
+                break;
+            case SPXZipDownloadStatusDownloading:
+                page->downloadButton_->setEnabled(true);
+                page->downloadLabel_->setText(SPXLocalizedString("Downloading..."));
+                break;
+            case SPXZipDownloadStatusNone:
+                page->downloadButton_->setEnabled(true);
+                page->downloadLabel_->setText(SPXLocalizedString("Free Download"));
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+// ---- Closing and other actions ----
+
+void SPXStampDownloadViewController::dismissPage() {
+    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
+    if (!presented) presented = self();
+    presented->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXStampDownloadViewController::tapCloseButton(platform::ui::Button* sender) {
+    SPXSectionStateManager::sharedObject()->saveStampSectionState();
+    if (auto target = delegate()) target->stampDownloadViewControllerTapClose(this);
+    if (sender) dismissPage();
+}
+
+void SPXStampDownloadViewController::tapTitleButton() {
+    if (scrollView_) scrollView_->setContentOffset_animated(platform::graphics::Point(0, 0), true);
+}
+
+void SPXStampDownloadViewController::updateSectionNewMark(const SPXCamStampSection& section) {
+    SPXSectionStateManager::sharedObject()->sectionStateInfo(section.sectionId)->sectionNewMarkDate = section.newmarkDate;
+}
+
+void SPXStampDownloadViewController::tapOkButton() {
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_ssd"), std::string("okselect"),
+                                                       std::to_string(sectionId_));
+    dismissPage();
+}
+
+void SPXStampDownloadViewController::tapRefreshButton() {
+    TapsyTracker::didClickWithAreaId_action(std::string("cmr_sss"), std::string("refreshbutton"));
+    if (SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
+        stampListErrorView_->setHidden(true);
+        updateView();
+        return;
+    }
+    view()->bringSubviewToFront(indicatorView_);
+    indicatorView_->setHidden(false);
+    for (const auto& sub : indicatorView_->subviews())
+        if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->startAnimating();
+    requestStampDetailData();
+}

@@ -1,0 +1,136 @@
+// SPXStampDownloadViewController: the page that presents one stamp set before the user takes it:
+// the info box (image, supplier, name, download period, validity, size, download button), the
+// description, the sample photos, the set's stamps and the copyright line. Its download button
+// opens the download progress page and starts the set's package download. It is opened alone
+// (under its own bar) or as a page of the detail pager.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXStampListErrorViewContract.h"
+#include "net/SPXClientDelegate.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "store/SPXStampDownloadViewControllerContract.h"
+
+class SPXCamStampSection;
+class SPXCamStampSectionDetail;
+class SPXStampListErrorView;
+class SPXProgressView;
+class TQURLImageButton;
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class View;
+}  // namespace platform::ui
+
+// Left out for now: the series rows, the sponsor missions and the sample viewer (a sample tap
+// does nothing). A set the server has ended shows the end-of-sale view.
+// Main thread; the status notifications it follows may come from any thread.
+// Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
+class SPXStampDownloadViewController : public SPXStampDownloadViewControllerContract,
+                                       public SPXClientDelegate,
+                                       public SPXStampListErrorViewDelegate {
+public:
+    // initWithSectionId:saleType:
+    SPXStampDownloadViewController(std::int64_t sectionId, std::optional<std::string> saleType);
+    ~SPXStampDownloadViewController() override;
+    // initWithPageIndex:sectionList:delegate: (a pager page).
+    static std::shared_ptr<SPXStampDownloadViewController> stampDownloadViewControllerForPageIndex_sectionList_delegate(
+        std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamStampSection>>& sectionList,
+        const std::shared_ptr<SPXStampDownloadViewControllerDelegate>& delegate);
+    // Fills the contract's slot.
+    static void registerMaker();
+    // Stamp thumbnails in a row: (int)((screen width - 32) / 72).
+    static std::int32_t maxRepresentativeStamps();
+
+    std::int64_t sectionId() const { return sectionId_; }
+    const std::optional<std::string>& stampSaleType() const { return stampSaleType_; }
+    const std::shared_ptr<SPXCamStampSectionDetail>& stampDetailInfo() const { return stampDetailInfo_; }
+    bool isLiveStampMode() const { return isLiveStampMode_; }
+    void setIsLiveStampMode(bool flag) override { isLiveStampMode_ = flag; }
+    bool isContinuousView() const { return isContinuousView_; }
+    void setIsContinuousView(bool flag) { isContinuousView_ = flag; }
+    bool isPageView() const { return isPageView_; }
+    std::int64_t pageIndex() const override { return pageIndex_; }
+    std::uint32_t pageBackgroundColor() const { return backgroundColor().value_or(0xFFFFFF); }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- Owners ----
+    // Saves the pack states, tells the delegate, and (own close button only) dismisses the page.
+    void tapCloseButton(platform::ui::Button* sender);
+    void tapTitleButton();
+    void updateSectionNewMark(const SPXCamStampSection& section);
+
+    // ---- Actions ----
+    void tapDownloadButton();
+    void proceedStampDownload();
+    void tapOkButton();
+    void tapRefreshButton() override;
+    void updateDownloadButton(int status);
+    bool isDownloadableDateExpired() const;
+
+    // ---- Content ----
+    void updateView();
+    void updateStampInfoView();
+    float positionY() const { return positionY_; }
+
+    void client_didGetStampSectionDetail_error(SPXClient& client, const std::shared_ptr<SPXCamStampSectionDetail>& detail,
+                                               const std::optional<platform::foundation::Error>& error) override;
+
+    const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<platform::ui::ImageView>& stampInfoView() const { return stampInfoView_; }
+    const std::shared_ptr<platform::ui::Button>& downloadButton() const { return downloadButton_; }
+    const std::shared_ptr<platform::ui::Label>& downloadLabel() const { return downloadLabel_; }
+    const std::shared_ptr<platform::ui::View>& endOfSaleView() const { return endOfSaleView_; }
+    const std::shared_ptr<SPXStampListErrorView>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<platform::ui::View>& indicatorView() const { return indicatorView_; }
+    // The sample and stamp buttons of the last layout, in order.
+    const std::vector<std::shared_ptr<TQURLImageButton>>& sampleButtons() const { return sampleButtons_; }
+    const std::vector<std::shared_ptr<TQURLImageButton>>& stampButtons() const { return stampButtons_; }
+
+private:
+    std::shared_ptr<SPXStampDownloadViewController> self();
+    void setupNavigationBar();
+    void setupEndOfSaleView();
+    void showEndOfSaleView();
+    void requestStampDetailData();
+    void setupSampleAndStampImages();
+    std::shared_ptr<TQURLImageButton> setupUrlImageButton(const platform::graphics::Rect& frame,
+                                                          const std::optional<platform::foundation::URL>& url,
+                                                          std::uint32_t colour, bool clickable, std::int64_t tag);
+    void dismissPage();
+
+    std::int64_t sectionId_ = 0;
+    std::optional<std::string> stampSaleType_;
+    std::shared_ptr<SPXCamStampSectionDetail> stampDetailInfo_;
+    bool isLiveStampMode_ = false;
+    bool isContinuousView_ = false;
+    bool isPageView_ = false;
+    bool skipUpdateView_ = false;
+    std::int64_t pageIndex_ = 0;
+    platform::graphics::Size viewSize_;
+    float positionY_ = 0;
+
+    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<platform::ui::ImageView> stampInfoView_;
+    std::shared_ptr<TQURLImageButton> logoImageView_;
+    std::shared_ptr<platform::ui::Label> sponsorLabel_, stampNameLabel_, availableTillLabel_, validForLabel_,
+        fileSizeLabel_, downloadLabel_, descriptionLabel_, copyrightLabel_;
+    std::shared_ptr<platform::ui::ImageView> lineView_;
+    std::shared_ptr<platform::ui::Button> downloadButton_;
+    std::shared_ptr<platform::ui::View> endOfSaleView_;
+    std::shared_ptr<SPXStampListErrorView> stampListErrorView_;
+    std::shared_ptr<SPXProgressView> networkErrorView_;
+    std::shared_ptr<platform::ui::View> indicatorView_;
+    std::vector<std::shared_ptr<TQURLImageButton>> sampleButtons_, stampButtons_;
+    std::vector<platform::foundation::ObserverToken> observers_;
+};

@@ -1,0 +1,143 @@
+// From the editor's stamp picker (it opens on the shop front), a pack that is not downloaded yet: its detail page, Download,
+// the progress page, "Download Complete", and the pack's stamps in the picker, one placed on the
+// photo. The package comes from the content server on 127.0.0.1 as a zip and is unpacked and
+// installed by the app.
+#include <gtest/gtest.h>
+
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+#include <string>
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+
+namespace {
+
+// The picker's first pack tab lists package packs with a download button on their row.
+// The second pack of the first pack tab is a package pack: its row's download button.
+constexpr steps::Place kPickerDownloadRow{267, 515};
+constexpr steps::Place kDetailDownloadButton{160, 249};
+constexpr steps::Place kCompleteOK{160, 350};
+// After the download the picker shows the pack's stamps at its top; its first stamp.
+constexpr steps::Place kDownloadedPackFirstStamp{52, 125};
+// The store page's second pack row, and the pager's next arrow.
+constexpr steps::Place kStorePageSecondPack{200, 345};
+constexpr Region kStorePageRows{0, 180, 320, 330};
+constexpr steps::Place kPagerNextArrow{297, 22};
+constexpr Region kPagerNextArrowRegion{282, 4, 30, 36};
+constexpr steps::Place kPagerClose{25, 22};
+// The pack's state as the app saved it.
+// The pack states as the app saved them, read by another program (plistutil), as XML.
+std::string savedStates(const Road& road) {
+    const auto file = road.home() / "Documents" / "stamp_section_info" / "section_state.plist";
+    return snapora::testing::runCommand("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null").output;
+}
+
+}  // namespace
+
+TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampSegmentAfterScroll);
+    road.waitForIdle();
+    steps::tap(road, steps::kEditorStampButton);
+    road.waitForIdle();
+    road.step("shop-tab");
+    steps::tap(road, steps::kPickerFirstPackTab);
+    road.waitForIdle();
+    road.step("pack-tab");
+
+    // The pack's row: its download button opens the pack's page.
+    const Picture tab = road.picture(steps::kWholeScreen);
+    steps::tap(road, kPickerDownloadRow);
+    road.waitForIdle();
+    road.step("detail");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(tab), 10) << "the pack's page did not open";
+
+    // Download: the progress page, then "Download Complete" once the zip is installed.
+    const Picture detail = road.picture(steps::kWholeScreen);
+    steps::tap(road, kDetailDownloadButton);
+    road.waitForIdle();
+    road.step("progress");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(detail), 10) << "Download opened no progress page";
+    bool installed = false;
+    for (int i = 0; i < 20 && !installed; ++i) {
+        road.waitForIdle(1);
+        installed = road.log().find("Download Complete") != std::string::npos ||
+                    savedStates(road).find("<integer>2</integer>") != std::string::npos;
+    }
+    road.waitForIdle();
+    road.step("complete");
+    EXPECT_NE(savedStates(road).find("<key>downloadStatus</key>\n\t\t\t<integer>2</integer>"), std::string::npos)
+        << "no pack saved as downloaded";
+    const auto log = road.log();
+    EXPECT_EQ(log.find("unzipArchive failure"), std::string::npos);
+    EXPECT_EQ(log.find("Downloaded invalid data"), std::string::npos);
+
+    // OK: back in the picker at the pack, whose stamps now show; one goes onto the photo.
+    const Picture complete = road.picture(steps::kWholeScreen);
+    steps::tap(road, kCompleteOK);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("picker-after");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(complete), 10) << "OK did not lead back to the picker";
+    const Picture before = road.picture(steps::kEditorLandscapePhoto);
+    steps::tap(road, kDownloadedPackFirstStamp);
+    EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, before, 0.3)) << "no stamp of the pack was placed";
+    road.step("stamp-placed");
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A store link given on the command line: the store's page opens at launch with the store's
+// packs; a pack opens in the pager, whose next arrow steps to the store's next pack; closing the
+// pager leads back to the store page.
+TEST(StoreRoad, AStoreLinkOpensTheStorePageAndItsPacksInThePager) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(road.quit());
+    road.setArguments({"--url", "snapora://stamp/store/501"});
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("store-page");
+    const Picture storePage = road.picture(steps::kWholeScreen);
+    const Picture storeRows = road.picture(kStorePageRows);
+
+    steps::tap(road, kStorePageSecondPack);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("pager");
+    const Picture second = road.picture(steps::kWholeScreen);
+    EXPECT_GT(second.difference(storePage), 10) << "the pack did not open in the pager";
+    const Picture arrow = road.picture(kPagerNextArrowRegion);
+
+    steps::tap(road, kPagerNextArrow);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("pager-next");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(second), 3) << "the next arrow did not step";
+    EXPECT_GT(road.picture(kPagerNextArrowRegion).difference(arrow), 1) << "the last pack's next arrow is still enabled";
+
+    steps::tap(road, kPagerClose);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("store-page-again");
+    // The banners are drawn again at random; the rows stay.
+    EXPECT_LT(road.picture(kStorePageRows).difference(storeRows), 2) << "closing the pager did not lead back to the store";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

@@ -1,0 +1,192 @@
+// The stamp set detail page against the content server on the fixture catalogue: the detail
+// arrives, the info box and grid are laid out, Download opens the progress page, the package is
+// fetched, unpacked and installed, "Download Complete" broadcasts the finished set.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/SPXBaseNavigationController.h"
+#include "decorations/SPXCamStampModels.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXSectionStateManager.h"
+#include "decorations/SPXStampListErrorView.h"
+#include "foundation/SPXLocalizedString.h"
+#include "platform/ui/ImageView.h"
+#include "net/SPXClient.h"
+#include "net/SPXReachability.h"
+#include "net/TQDiskCache.h"
+#include "net/TQURLImage.h"
+#include "net/TQURLImageButton.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "store/SPXManualStampDownloadManager.h"
+#include "store/SPXStampDownloadProgressViewController.h"
+#include "store/SPXStampDownloadViewController.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::RunLoop;
+using platform::foundation::Date;
+using snapora::testing::TestContentServer;
+using snapora::tools::ModeSettings;
+using snapora::tools::ResponseMode;
+
+namespace {
+
+std::filesystem::path catalogueRoot() { return snapora::testing::binaryDir() / "deco-catalogue"; }
+
+// The first package pack of the shop: ten stamps, version 1, 30 days of use.
+constexpr std::int64_t kPack = 1001;
+
+class SPXStampDownloadViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto manifest = platform::foundation::JSONSerialization::JSONObjectWithData(
+            snapora::testing::readFile(catalogueRoot() / "manifest.json"));
+        ASSERT_TRUE(manifest) << "the fixture is drawn at build time into " << catalogueRoot();
+        SPXDecoClock::setNowForTesting(Date::withTimeIntervalSince1970(static_cast<double>((*manifest)["now"].integerValue())));
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXSectionStateManager::resetSharedObjectForTesting();
+        SPXManualStampDownloadManager::resetForTesting();
+        TQURLImage::resetForTesting();
+        TQDiskCache::resetForTesting();
+        SPXClient::resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        SPXStampListErrorView::registerMaker();
+        platform::net::Reachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(platform::net::NetworkStatus::ReachableViaWiFi);
+        SPXReachability::sharedSPXReachability()->startReachability();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        root = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(root);
+    }
+    void TearDown() override {
+        SPXCustomAlertView::hideAllCustomAlertView();
+        page.reset();
+        root.reset();
+        window.reset();
+        RunLoop::main().runFor(0.3);
+        if (auto manager = SPXManualStampDownloadManager::defaultManager())
+            EXPECT_TRUE(manager->downloadQueue()->waitUntilAllOperationsAreFinished(10));
+        SPXManualStampDownloadManager::resetForTesting();
+        SPXClient::resetForTesting();
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXSectionStateManager::resetSharedObjectForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        SPXDecoClock::setNowForTesting(std::nullopt);
+        SPXReachability::resetForTesting();
+        platform::net::Reachability::resetForTesting();
+    }
+
+    // Opens the page alone, as the router does, and waits for the detail.
+    void open(std::int64_t id) {
+        page = std::make_shared<SPXStampDownloadViewController>(id, std::string("FREE"));
+        page->setStampDownloadType(1);
+        root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
+        RunLoop::main().runUntil([&] { return page->stampDetailInfo() || !page->stampListErrorView()->isHidden(); }, 10);
+        RunLoop::main().runFor(0.1);
+    }
+    SPXCustomAlertView* shownAlert() const {
+        for (const auto& view : window->subviews())
+            if (auto alert = std::dynamic_pointer_cast<SPXCustomAlertView>(view)) return alert.get();
+        return nullptr;
+    }
+
+    TestContentServer server{catalogueRoot()};
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<platform::ui::ViewController> root;
+    std::shared_ptr<SPXStampDownloadViewController> page;
+};
+
+}  // namespace
+
+TEST_F(SPXStampDownloadViewControllerTest, DownloadGoesFromTheDetailToTheCompletedSet) {
+    open(kPack);
+    ASSERT_TRUE(page->stampDetailInfo());
+    EXPECT_TRUE(page->indicatorView()->isHidden());
+    EXPECT_EQ(page->downloadLabel()->text(), "Free Download");
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    // Ten stamps, four to a row at 320 points: two full rows of 70 and a last one of 80.
+    EXPECT_EQ(SPXStampDownloadViewController::maxRepresentativeStamps(), 4);
+    ASSERT_EQ(page->stampButtons().size(), 10u);
+    EXPECT_FLOAT_EQ(page->stampButtons()[4]->frame().origin.y - page->stampButtons()[0]->frame().origin.y, 70);
+    EXPECT_FLOAT_EQ(page->stampButtons()[1]->frame().origin.x - page->stampButtons()[0]->frame().origin.x, 65 + 20.0f / 3);
+    EXPECT_FLOAT_EQ(page->scrollView()->contentSize().height, page->positionY());
+
+    std::optional<platform::foundation::Dictionary> completed;
+    auto token = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        ZipDownloadCompleteNotification, nullptr,
+        [&](const platform::foundation::Notification& note) { completed = note.userInfo; });
+    page->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    RunLoop::main().runFor(0.1);
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+        page->navigationController()->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto progress = std::dynamic_pointer_cast<SPXStampDownloadProgressViewController>(navigation->topViewController());
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return shownAlert() != nullptr; }, 10));
+    EXPECT_EQ(page->downloadLabel()->text(), "Downloaded");
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    EXPECT_FLOAT_EQ(progress->progressPercentage(), 1.0f);
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(kPack);
+    EXPECT_EQ(state->downloadStatus, 2);
+    EXPECT_EQ(state->numberOfItemsInSection(), 10);
+    EXPECT_TRUE(TQDiskCache::sharedDiskCache()->dataForRemoteURL_scope(
+        SPXManualStampDownloadManager::installURL(kPack, "st1001_1_o.png"), std::string("TQURLImage/Stamp")));
+    EXPECT_TRUE(TQDiskCache::sharedDiskCache()->dataForRemoteURL_scope(
+        SPXManualStampDownloadManager::installURL(kPack, "extra/st1001_1_i.png"), std::string("TQURLImage/Stamp")));
+
+    shownAlert()->tapSingleButton(nullptr);
+    ASSERT_TRUE(completed);
+    EXPECT_EQ((*completed)[kSPXCompleteSectionIdKey].integerValue(), kPack);
+
+    EXPECT_EQ(server->requestsForPath("/res/stamp/1001/iphone_1.zip").size(), 1u);
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, FailedDetailsShowTheirErrorKindAndAnEndedSetItsEndOfSale) {
+    struct Case {
+        ResponseMode mode;
+        std::string code;
+        int kind;
+    };
+    for (const Case& c : {Case{ResponseMode::ErrorBody, "SectionNotFound", 4}, Case{ResponseMode::ErrorBody, "InMaintenance", 2},
+                          Case{ResponseMode::ErrorBody, "SectionExpired", 6}, Case{ResponseMode::ArrayBody, "", 2}}) {
+        SCOPED_TRACE(c.code);
+        server->setMode("/v2/stamp/section/1002", ModeSettings{.mode = c.mode, .errorCode = c.code});
+        SPXPostDecoList::resetSharedObjectForTesting();
+        open(1002);
+        EXPECT_FALSE(page->stampDetailInfo());
+        EXPECT_FALSE(page->stampListErrorView()->isHidden());
+        EXPECT_EQ(page->stampListErrorView()->messageLabel()->text(),
+                  SPXLocalizedString(SPXStampListErrorView::messageKeyForErrorType(c.kind)));
+        EXPECT_TRUE(page->stampListErrorView()->refreshButton()->isHidden());
+        EXPECT_EQ(!page->endOfSaleView()->isHidden(), c.kind == 6);
+        root->dismissViewControllerAnimated_completion(false);
+        RunLoop::main().runFor(0.1);
+    }
+
+    // The set ended yesterday: the end-of-sale view, and Download only says so.
+    server->clearModes();
+    SPXDecoClock::setNowForTesting(SPXDecoClock::now().addingTimeInterval(40 * 86400.0));
+    SPXPostDecoList::resetSharedObjectForTesting();
+    open(kPack);
+    ASSERT_TRUE(page->stampDetailInfo());
+    EXPECT_TRUE(page->isDownloadableDateExpired());
+    EXPECT_FALSE(page->endOfSaleView()->isHidden());
+    page->tapDownloadButton();
+    EXPECT_TRUE(shownAlert());
+    EXPECT_FALSE(page->navigationController()->presentedViewController());
+}
