@@ -33,6 +33,7 @@
 #include "frames/SPXPostFrameHistory.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
+#include "collage/SPXCollageImageEditViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -364,6 +365,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
+    SPXCollageImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();
     SPXImageShapeCropViewController::registerMaker();

@@ -1,0 +1,138 @@
+// SPXCollageController: the collage tool of the editor's hub (edit mode 2). It owns the
+// collage's layout factory and property record, the plus and ratio buttons over the stage with
+// the plus menu, the photo picker's opener, and the collage's part of the editor's change
+// detection. It places picked photos on the grid canvas: when they outnumber the slots it
+// chooses a random layout for that many photos (the free canvas and its coordinator, the layout
+// and detail menus, grid modify and the trash are not part of this build).
+// Made by the hub through the contract's slot (registerMaker). Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "collage/SPXCollageControllerContract.h"
+#include "collage/SPXCollagePopupMenu.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "platform/ui/IndexPath.h"
+
+namespace platform::ui {
+class Button;
+}
+class SPXCollageController;
+class SPXCollageGridFactory;
+class SPXCollageImageModel;
+class SPXCollageImagePickerController;
+class SPXCollagePropertyManager;
+class SPXGalleryMediaInfoContract;
+
+// The collage edit screen, told of every ratio change with the layout's height for a width of 1.
+class SPXCollageControllerRatioDelegate {
+public:
+    virtual ~SPXCollageControllerRatioDelegate() = default;
+    virtual void collageController_didChangedRatio(SPXCollageController& controller, float ratio) = 0;
+};
+
+enum SPXCollageEditMode : std::int32_t {
+    SPXCollageEditModeFree = 12,
+    SPXCollageEditModeGrid = 13,
+    SPXCollageEditModeGridModify = 14,
+};
+
+class SPXCollageController : public SPXCollageControllerContract,
+                             public SPXCollagePopupMenuDelegate,
+                             public SPXCollageGridCanvasDelegate {
+public:
+    using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
+    using IndexPath = platform::ui::IndexPath;
+
+    static constexpr std::int64_t kPlusButtonTag = 635901;
+    static constexpr std::int64_t kRatioButtonTag = 635902;
+    static constexpr std::size_t kPhotoLimit = 9;
+
+    // initWithImageEditContext:controlDelegate:
+    SPXCollageController(const std::shared_ptr<SPXImageEditContext>& context,
+                         const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate);
+    static void registerMaker();
+
+    // ---- Set-up ----
+    void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
+    // Wires the canvases and applies the defaults (once, from the screen's start).
+    void setupCollageController();
+    // The default style, layout (row 0 of section 1) and ratio (3:4).
+    void resetCollageControllerProperty();
+    void setupPlusPopupMenu();
+
+    // ---- Tool interface ----
+    void handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) override;
+    void handleEditMenuChanged(std::int32_t segment) override;
+    void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
+    bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
+
+    // ---- Buttons ----
+    void resetButtonPosition(bool animated);
+    void handlePlusButton();
+    void handleRatioButton();
+    // 0 1:1, 1 3:4, 2 4:3 (3 reads as 1:1).
+    void changeRatio(std::int32_t ratio);
+    // Re-fits and redraws the grid, then runs the completion.
+    void redrawCanvas(std::function<void()> completion);
+    void showCollageButton(bool show);
+    void showRatioButton(bool show);
+
+    // ---- Photos ----
+    void openGallery();
+    void openSingleGallery();
+    // Takes the whole pick: photos missing from it leave, new ones join (library photos at 640
+    // on the long side).
+    void reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos);
+    void addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index);
+    void removeImageWithImageModels(const std::vector<ModelPtr>& models);
+    // Puts the grid on that layout and lays every photo out again.
+    void changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath);
+
+    // ---- Pop-up menu and grid canvas ----
+    void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
+    void collageGridCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
+    void collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
+                                                                   std::int64_t index) override;
+    void collageGridCanvas_didRemoveImageModel(SPXCollageGridCanvas& canvas, const ModelPtr& model) override;
+
+    // ---- State ----
+    void setRatioDelegate(const std::shared_ptr<SPXCollageControllerRatioDelegate>& delegate) { ratioDelegate_ = delegate; }
+    const std::shared_ptr<SPXCollagePropertyManager>& propertyManager() const { return propertyManager_; }
+    const std::shared_ptr<SPXCollageGridFactory>& gridFactory() const { return gridFactory_; }
+    std::shared_ptr<SPXCollageGridCanvas> gridCanvas() const;
+    std::int32_t imageEditMode() const { return imageEditMode_; }
+    void setImageEditMode(std::int32_t mode) { imageEditMode_ = mode; }
+    const IndexPath& lastIndexPath() const { return lastIndexPath_; }
+    // Every photo of the collage, in the order they joined.
+    const std::vector<ModelPtr>& allImageModelArray() const { return allImageModelArray_; }
+    const std::shared_ptr<platform::ui::Button>& plusButton() const { return plusButton_; }
+    const std::shared_ptr<platform::ui::Button>& ratioButton() const { return ratioButton_; }
+    const std::shared_ptr<SPXCollagePopupMenu>& plusPopupMenu() const { return plusPopupMenu_; }
+    const std::shared_ptr<SPXCollageImagePickerController>& imagePickerController() const {
+        return imagePickerController_;
+    }
+
+private:
+    std::shared_ptr<SPXCollageController> selfPtr();
+    std::shared_ptr<platform::ui::View> rootView() const;
+    // The stage photo view shows the grid's background colour.
+    void applyGridBackground();
+    void checkSaveImageChanged();
+
+    std::weak_ptr<SPXCollageControllerRatioDelegate> ratioDelegate_;
+    std::shared_ptr<SPXCollagePopupMenu> plusPopupMenu_;
+    std::shared_ptr<SPXCollageGridFactory> gridFactory_;
+    std::shared_ptr<SPXCollagePropertyManager> propertyManager_;
+    std::shared_ptr<SPXCollagePropertyManager> originalManager_;
+    std::shared_ptr<platform::ui::Button> ratioButton_;
+    std::shared_ptr<platform::ui::Button> plusButton_;
+    IndexPath lastIndexPath_{1, 0};
+    std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
+    std::int32_t imageEditMode_ = 0;
+    std::int64_t selectedLayerIndex_ = 0;
+    std::vector<ModelPtr> allImageModelArray_;
+};

@@ -1,0 +1,234 @@
+// The collage edit screen with its real collage tool: the stage fitted to each ratio, photos
+// picked from the library laid on a grid (a bigger layout chosen when they outnumber the slots),
+// the plus menu, change tracking, and Next saving the collage at 2560 pixels on its long side
+// into the library, with each photo's colour at its slot's centre.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "collage/SPXCollageController.h"
+#include "gallery/SPXGalleryControllerContract.h"
+#include "collage/SPXCollageImageEditViewController.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/model/SPXCollageImageModel.h"
+#include "collage/model/SPXCollagePropertyManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RandomSource.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::graphics::Color;
+using platform::graphics::Image;
+using platform::graphics::Rect;
+namespace fs = std::filesystem;
+
+struct Owner : SPXImageEditViewControllerDelegate {
+    std::vector<std::shared_ptr<Image>> results;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const std::shared_ptr<Image>&,
+                                                                               const std::shared_ptr<Image>& result,
+                                                                               bool) override {
+        results.push_back(result);
+    }
+};
+
+const std::uint32_t kColours[] = {0xffd02828u, 0xff28b040u, 0xff2840d0u, 0xffe0b020u, 0xff9030c0u};
+
+// A library photo: one flat colour with a dark band along its left edge.
+class PickedPhoto : public SPXGalleryMediaInfoContract {
+public:
+    explicit PickedPhoto(std::uint32_t colour) {
+        const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
+        context->setFillColor(Color::rgbHex(colour & 0xffffff));
+        context->fillRect({0, 0, 1200, 900});
+        context->setFillColor(Color::rgbHex(0x101010));
+        context->fillRect({0, 0, 150, 900});
+        image_ = Image::imageWithCGImage(context->makeImage());
+    }
+    bool hasAsset() const override { return true; }
+    ImagePtr fullScreenImage() const override { return image_; }
+
+private:
+    ImagePtr image_;
+};
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xff); }
+
+class SPXCollageImageEditViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        platform::ui::Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::foundation::seedRandomSourceForTesting(21);
+        SPXCollageImageEditViewController::registerMaker();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        screen = std::dynamic_pointer_cast<SPXCollageImageEditViewController>(
+            SPXCollageImageEditViewControllerContract::maker()());
+        ASSERT_TRUE(screen);
+        screen->setDelegate(owner);
+        window->setRootViewController(screen);
+        screen->loadViewIfNeeded();
+        settle();
+        controller = screen->collageController();
+        ASSERT_TRUE(controller);
+        grid = controller->gridCanvas();
+        ASSERT_TRUE(grid);
+    }
+    void TearDown() override {
+        screen.reset();
+        controller.reset();
+        grid.reset();
+        window.reset();
+        SPXCollageImageEditViewControllerContract::maker() = nullptr;
+        SPXCollageControllerContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void settle() {
+        platform::dispatch::RunLoop::main().runFor(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.2);
+        platform::dispatch::RunLoop::main().runFor(0.5);
+    }
+    Rect stageFrame() const { return screen->editContext()->stagePhotoView->frame(); }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXCollageImageEditViewController> screen;
+    std::shared_ptr<SPXCollageController> controller;
+    std::shared_ptr<SPXCollageGridCanvas> grid;
+};
+
+TEST_F(SPXCollageImageEditViewControllerTest, StartsAsAnEmptyThreeByFourGridAndCyclesItsRatio) {
+    EXPECT_EQ(screen->staticController()->editMode(), 2);
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(1, 0));
+    EXPECT_EQ(grid->numberOfSlots(), 2u);
+    EXPECT_EQ(screen->view()->viewWithTag(SPXCollageController::kPlusButtonTag), controller->plusButton());
+    EXPECT_EQ(screen->editContext()->stageEditPhotoView, nullptr);
+    // On a 320 x 568 screen the 3:4 stage is limited by height: 306 x 408 at x 7.
+    EXPECT_EQ(stageFrame(), (Rect{7, 0, 306, 408}));
+
+    const struct {
+        Rect stage;
+        float savedWidth, savedHeight;
+    } cycle[] = {{{0, 84, 320, 240}, 1280, 960}, {{0, 44, 320, 320}, 1280, 1280}, {{7, 0, 306, 408}, 960, 1280}};
+    for (const auto& step : cycle) {
+        controller->handleRatioButton();
+        settle();
+        EXPECT_EQ(stageFrame(), step.stage);
+        EXPECT_NEAR(screen->resolutionImageSize().width, step.savedWidth, 0.01);
+        EXPECT_NEAR(screen->resolutionImageSize().height, step.savedHeight, 0.01);
+        // The grid lies over the stage, inside its border.
+        const Rect gridFrame = grid->frame();
+        EXPECT_GE(gridFrame.origin.x, step.stage.origin.x);
+        EXPECT_LE(gridFrame.origin.x + gridFrame.size.width, step.stage.origin.x + step.stage.size.width + 0.01f);
+    }
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, PlusMenuOpensUnderTheButtonAndCloses) {
+    const auto menu = controller->plusPopupMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isShow());
+    controller->handlePlusButton();
+    settle();
+    EXPECT_TRUE(menu->isShow());
+    // The plus button sits right of x 160: the menu hangs at the right edge, its arrow at W - 31.
+    EXPECT_EQ(menu->bodyRect().origin.x, 320 - menu->bodyRect().size.width - 3);
+    EXPECT_EQ(menu->arrowImage()->frame().origin.x, menu->bodyRect().size.width - 31);
+    EXPECT_EQ(menu->rowButtons().size(), 3u);
+    menu->hide(false);
+    EXPECT_FALSE(menu->isShow());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, LibraryPhotosFillABiggerLayoutAndNextSavesTheCollage) {
+    // A new collage counts as changed before its first save.
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+
+    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    for (int i = 0; i < 4; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i]));
+    controller->reconcilePickedInfos(picked);
+    settle();
+    // Four photos on a two-slot layout: a random four-slot layout takes them all.
+    EXPECT_EQ(controller->propertyManager()->numberOfArea(), 4u);
+    EXPECT_EQ(controller->lastIndexPath().section(), 3);
+    ASSERT_EQ(grid->numberOfImage(), 4u);
+    for (const auto& model : controller->allImageModelArray())
+        EXPECT_EQ(std::max(model->imageForSave()->size().width, model->imageForSave()->size().height), 640);
+
+    const fs::path library = snapora::testing::testHome() / "Pictures";
+    std::set<fs::path> before;
+    if (fs::exists(library))
+        for (const auto& entry : fs::directory_iterator(library)) before.insert(entry.path());
+    screen->checkSaveImageChanged();
+    screen->handleNext();
+    for (int i = 0; i < 100 && owner->results.empty(); ++i)
+        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.2);
+    ASSERT_EQ(owner->results.size(), 1u);
+    const auto& result = *owner->results[0]->CGImage();
+    EXPECT_EQ(result.width(), 1920);
+    EXPECT_EQ(result.height(), 2560);
+
+    // Each slot's centre shows its photo's colour.
+    const auto manager = controller->propertyManager();
+    const float pixelsPerPoint = 2560 / manager->collageCanvasSize().height;
+    const float offset = (manager->gridBorderWidth() + manager->gridOutsideBorderWidth()) / 2;
+    for (std::size_t i = 0; i < grid->numberOfSlots(); ++i) {
+        const auto slot = grid->imageLayerAtIndex(i);
+        const auto centre = manager->centerPointOfFrame(slot->frameId());
+        const auto model = slot->imageModel();
+        ASSERT_TRUE(model);
+        const auto photoCentre = model->imageForSave()->CGImage()->pixelAt(model->imageForSave()->CGImage()->width() / 2,
+                                                                           model->imageForSave()->CGImage()->height() / 2);
+        const auto seen = result.pixelAt(static_cast<int>((centre.x + offset) * pixelsPerPoint),
+                                         static_cast<int>((centre.y + offset) * pixelsPerPoint));
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(channel(seen, shift), channel(photoCentre, shift), 6) << "slot " << i;
+    }
+
+    // The collage was written to the library, a JPEG that exiftool validates.
+    fs::path saved;
+    for (int i = 0; i < 50 && saved.empty(); ++i) {
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.1);
+        if (fs::exists(library))
+            for (const auto& entry : fs::directory_iterator(library))
+                if (!before.count(entry.path()) && entry.path().extension() == ".JPG") saved = entry.path();
+    }
+    ASSERT_FALSE(saved.empty()) << "nothing was written to the library";
+    const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("OK"), std::string::npos) << check.output;
+
+    // Saved: unchanged until the next edit.
+    EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
+    controller->handleRatioButton();
+    settle();
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+}
+
+}  // namespace
