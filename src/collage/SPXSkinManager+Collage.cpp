@@ -35,7 +35,10 @@ void applyRowLook(const std::shared_ptr<platform::ui::Button>& button, const std
 
 // The plate of the stage buttons, with an icon in key 57 (half alpha while pressed).
 void applyPlateLook(const std::shared_ptr<platform::ui::Button>& button, const std::string& icon) {
-    applyLook(button, tinted("edit_icon_btn", 30)->alpha(0.9f)->capInsets({12, 12, 12, 12})->destination(kBackground)->state(kNormal));
+    // The plate: layer 0 in key 30 at 0.9, layer 1 in key 40.
+    const auto plate = image("edit_icon_btn")->layerModels(std::vector<SPXSkinModelPtr>{
+        SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f), SPXSkinModel::skinModelWithColorKey(40)});
+    applyLook(button, plate->capInsets({12, 12, 12, 12})->destination(kBackground)->state(kNormal));
     applyLook(button, tinted(icon, 57)->state(kNormal));
     applyLook(button, tinted(icon, 57)->alpha(0.5f)->state(kHighlighted));
 }
