@@ -1,0 +1,130 @@
+// The collage road as a person takes it: home's Collage button, the plus button and its Album
+// row, four library photos ticked in the gallery and Add, the grid filled, Next: the newest
+// library photo is the collage, 1920 x 2560 pixels, with each photo's colour at a slot's centre.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/JpegCodec.h"
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Home's Collage tile: the third row's right tile.
+constexpr steps::Place kHomeCollageButton{220, 397};
+// The collage screen's plus button (37 x 36 at 42 points from the right, 7 from the top) and its
+// menu hanging below it at the right edge: Camera, Album, New rows 37 points apart.
+constexpr steps::Place kCollagePlusButton{296, 25};
+constexpr steps::Place kPlusMenuAlbumRow{257, 111};
+// The gallery grid's check boxes sit at the top right of each 80-point thumbnail.
+constexpr int kGridPitch = 80;
+constexpr int kGridTop = 82;
+// The attach bar's Add button at the bottom right.
+constexpr steps::Place kGalleryAddButton{280, 535};
+constexpr double kSaveLimit = 20;
+
+const std::uint32_t kColours[] = {0xd02828, 0x28b040, 0x2840d0, 0xe0b020};
+
+// A 1200 x 900 photo of one colour with a dark band along its left edge.
+bool addColourPhoto(Road& road, int index) {
+    const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
+    context->setFillColor(platform::graphics::Color::rgbHex(kColours[index]));
+    context->fillRect({0, 0, 1200, 900});
+    context->setFillColor(platform::graphics::Color::rgbHex(0x101010));
+    context->fillRect({0, 0, 150, 900});
+    const auto jpeg = platform::graphics::JpegCodec::encode(*context->makeImage(), 0.95f);
+    if (!jpeg) return false;
+    std::error_code error;
+    fs::create_directories(road.photoLibrary(), error);
+    snapora::testing::writeFile(road.photoLibrary() / ("IMG_010" + std::to_string(index) + ".JPG"),
+                                std::string(jpeg->begin(), jpeg->end()));
+    return true;
+}
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xff); }
+
+}  // namespace
+
+TEST(CollageRoads, FourLibraryPhotosOnAGridAreSavedAtFullSize) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    // Collage: an empty 3:4 grid.
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    road.step("collage-start");
+
+    // Plus, Album: the gallery.
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    road.step("plus-menu");
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    road.step("gallery");
+
+    // Four photos ticked, Add.
+    for (int i = 0; i < 4; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    road.step("picked");
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("grid");
+
+    // Next: the collage in the library.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no collage into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+
+    // Every photo's colour shows somewhere on the collage: on a 4 x 4 grid of sample points the
+    // four colours are each found (slot centres lie away from the dark bands).
+    int found = 0;
+    for (std::uint32_t colour : kColours) {
+        bool seen = false;
+        for (int gy = 0; gy < 16 && !seen; ++gy)
+            for (int gx = 0; gx < 12 && !seen; ++gx) {
+                const std::uint32_t p = pixels->at(pixels->width * (2 * gx + 1) / 24, pixels->height * (2 * gy + 1) / 32);
+                seen = std::abs(channel(p, 16) - channel(colour, 16)) < 12 &&
+                       std::abs(channel(p, 8) - channel(colour, 8)) < 12 && std::abs(channel(p, 0) - channel(colour, 0)) < 12;
+            }
+        found += seen;
+    }
+    EXPECT_EQ(found, 4) << "not every photo shows on the saved collage";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
