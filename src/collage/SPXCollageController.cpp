@@ -120,6 +120,8 @@ void SPXCollageController::setupCollageController() {
         grid->setEditContext(context);
         grid->setPropertyManager(propertyManager_);
         grid->setDelegate(std::static_pointer_cast<SPXCollageGridCanvasDelegate>(selfPtr()));
+        grid->registerGesturesToView(rootView());
+        grid->initPopupMenu();
     }
     resetCollageControllerProperty();
 }

@@ -106,7 +106,11 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
     const auto& context = editContext();
     auto controller = collageController();
     if (context->stageFrameView) context->stageFrameView->setHidden(false);
-    if (auto grid = context->collageGridCanvas) stageView()->sendSubviewToBack(grid);
+    const auto grid = std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas);
+    if (grid) {
+        stageView()->sendSubviewToBack(grid);
+        grid->enableGestureRecognizer(false);
+    }
     if (auto photo = context->stagePhotoView) stageView()->sendSubviewToBack(photo);
     if (controller) {
         controller->showCollageButton(false);
@@ -115,6 +119,7 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
     if (mode == SPXCollageEditModeGrid && controller) {
         controller->setImageEditMode(mode);
         if (backButton()) backButton()->setHidden(false);
+        if (grid) grid->enableGestureRecognizer(true);
         controller->showCollageButton(true);
         controller->showRatioButton(true);
     }

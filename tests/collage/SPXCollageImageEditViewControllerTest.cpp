@@ -27,6 +27,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
@@ -115,6 +116,19 @@ protected:
         platform::dispatch::RunLoop::main().runFor(0.5);
     }
     Rect stageFrame() const { return screen->editContext()->stagePhotoView->frame(); }
+    // Four library photos on the grid.
+    void pickFour() {
+        std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+        for (int i = 0; i < 4; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i]));
+        controller->reconcilePickedInfos(picked);
+        settle();
+    }
+    // The centre of a slot in the window.
+    platform::graphics::Point slotCentre(std::size_t index) const {
+        const auto slot = grid->imageLayerAtIndex(index);
+        const auto centre = controller->propertyManager()->centerPointOfFrame(slot->frameId());
+        return grid->convertPoint_toView(centre, nullptr);
+    }
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
     std::shared_ptr<platform::ui::Window> window;
@@ -229,6 +243,77 @@ TEST_F(SPXCollageImageEditViewControllerTest, LibraryPhotosFillABiggerLayoutAndN
     controller->handleRatioButton();
     settle();
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, SlotMenusFlipAndDeleteWithTheirTaps) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto slot = grid->imageLayerAtIndex(0);
+    const auto model = slot->imageModel();
+    // A tap on a photo opens the photo menu once the double-tap wait has passed.
+    EventInjector::tap(slotCentre(0));
+    platform::dispatch::RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(grid->existImagePopupMenu()->isShow()) << "the menu waits for a second tap";
+    settle();  // the wait, then the 0.3 s fade-in (touches during a fade do nothing)
+    ASSERT_TRUE(grid->existImagePopupMenu()->isShow());
+    EXPECT_FALSE(grid->emptyAreaPopupMenu()->isShow());
+    // Its third row: Flip.
+    const auto rows = grid->existImagePopupMenu()->rowButtons();
+    ASSERT_EQ(rows.size(), 5u);
+    EventInjector::tap(rows[2]->convertPoint_toView({20, 17}, nullptr));
+    settle();
+    EXPECT_FALSE(grid->existImagePopupMenu()->isShow());
+    EXPECT_TRUE(slot->isInnerImageFliped());
+    EXPECT_TRUE(model->isDisplayImageFliped());
+
+    // A tap on an empty slot opens the empty-slot menu at once.
+    const auto emptied = grid->imageLayerAtIndex(3);
+    controller->removeImageWithImageModels({emptied->imageModel()});
+    EventInjector::tap(slotCentre(3));
+    platform::dispatch::RunLoop::main().runFor(0.31);
+    EXPECT_TRUE(grid->emptyAreaPopupMenu()->isShow()) << "an empty slot's menu opens without the double-tap wait";
+    EXPECT_EQ(grid->emptyAreaPopupMenu()->rowButtons().size(), 2u);
+    grid->emptyAreaPopupMenu()->hide(false);
+    EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, PinchZoomsATurnedPhotoAndALongPressSwapsTwoPhotos) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto first = grid->imageLayerAtIndex(0);
+    const auto photo = first->imageHandlingLayer();
+    // Turned by a quarter, the photo still pinches (its scale's magnitude is bounded, not m22).
+    photo->setTransform(photo->transform().rotated(static_cast<float>(M_PI) / 2, 0, 0, 1));
+    const float before = std::hypot(photo->transform().m11, photo->transform().m12);
+    EventInjector::pinch(slotCentre(0), 20, 40);
+    settle();
+    const float after = std::hypot(photo->transform().m11, photo->transform().m12);
+    EXPECT_GT(after, before * 1.3f);
+    EXPECT_FALSE(grid->isPinchAndRotateMode());
+
+    // A long press lifts the first photo; dropped on the third slot, the two photos trade places,
+    // each keeping its angle.
+    const auto third = grid->imageLayerAtIndex(2);
+    const auto a = first->imageModel(), c = third->imageModel();
+    const float angle = photo->transform().rotationZ();
+    const auto touches = EventInjector::touchDown({slotCentre(0)});
+    EventInjector::wait(0.5);
+    ASSERT_TRUE(grid->selectedMovingLayer());
+    EXPECT_FALSE(grid->movingThumbnailLayer()->isHidden());
+    const auto from = slotCentre(0), to = slotCentre(2);
+    for (int i = 1; i <= 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        EventInjector::touchMove(touches, {{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+    }
+    EXPECT_TRUE(third->isTargeted());
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_EQ(first->imageModel(), c);
+    EXPECT_EQ(third->imageModel(), a);
+    EXPECT_NEAR(third->imageHandlingLayer()->transform().rotationZ(), angle, 1e-4);
+    EXPECT_TRUE(grid->movingThumbnailLayer()->isHidden());
+    EXPECT_FALSE(third->isTargeted());
+    EXPECT_TRUE(grid->isLayoutMoved());
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "collage/SPXCollageGridCanvasContract.h"
+#include "collage/SPXCollagePopupMenu.h"
 #include "collage/canvas/SPXCollageGridImageLayer.h"
 #include "collage/canvas/SPXCollageGridImageLayerColorFactory.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
 
 class SPXCollageGridCanvas;
 class SPXCollageImageModel;
@@ -56,7 +58,10 @@ public:
     }
 };
 
-class SPXCollageGridCanvas : public SPXCollageGridCanvasContract, public SPXCollageGridImageLayerDelegate {
+class SPXCollageGridCanvas : public SPXCollageGridCanvasContract,
+                             public SPXCollageGridImageLayerDelegate,
+                             public SPXCollagePopupMenuDelegate,
+                             public platform::ui::GestureRecognizerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
     using Point = platform::graphics::Point;
@@ -122,7 +127,55 @@ public:
 
     void collageGridImageLayer_didFinishZoomOut(SPXCollageGridImageLayer& layer, bool finished) override;
 
+    // ---- Touches ----
+    // Tap (slot menu), double tap (back to rest), pan (move; a fast exit lifts the photo), pinch
+    // and rotation (two fingers on one slot), long press (drag onto another slot to swap).
+    // Locations are taken in the canvas, so recognisers of any view may be handed in.
+    // The two slot menus, on the editor screen's root view; nothing without that view.
+    void initPopupMenu();
+    void registerGesturesToView(const std::shared_ptr<platform::ui::View>& view);
+    void enableGestureRecognizer(bool enabled);
+    void handleSingleTapGesture(platform::ui::GestureRecognizer& recognizer);
+    void handleDoubleTapGesture(platform::ui::GestureRecognizer& recognizer);
+    void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
+    void handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
+    void handleRotateGesture(platform::ui::GestureRecognizer& recognizer);
+    void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer);
+    // The slot under the point (canvas coordinates), nullptr outside every slot.
+    SlotPtr imageLayerAtPoint(Point point) const;
+    SlotPtr imageLayerFromGestureRecognizer(const platform::ui::GestureRecognizer& recognizer) const;
+    // Swaps the photos of two slots; each keeps its angle and shows at its fill size.
+    void changeAreaLayer_with(const SlotPtr& a, const SlotPtr& b);
+    const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& collageGestures() const {
+        return collageGestures_;
+    }
+    const std::shared_ptr<SPXCollagePopupMenu>& existImagePopupMenu() const { return existImagePopupMenu_; }
+    const std::shared_ptr<SPXCollagePopupMenu>& emptyAreaPopupMenu() const { return emptyAreaPopupMenu_; }
+    const std::shared_ptr<platform::ui::Layer>& movingThumbnailLayer() const { return movingThumbnailLayer_; }
+    SlotPtr selectedMovingLayer() const { return selectedMovingLayer_.lock(); }
+    SlotPtr lastSelectedMovingLayer() const { return lastSelectedMovingLayer_.lock(); }
+
+    bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                              platform::ui::Touch& touch) override;
+    bool gestureRecognizer_shouldRecognizeSimultaneouslyWithGestureRecognizer(
+        platform::ui::GestureRecognizer& recognizer, platform::ui::GestureRecognizer& other) override;
+
+    void collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) override;
+    void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
+    void collagePopupMenuDidTapFlip(SPXCollagePopupMenu& menu) override;
+    void collagePopupMenuDidTapDelete(SPXCollagePopupMenu& menu) override;
+    void collagePopupMenuDidTapRestore(SPXCollagePopupMenu& menu) override;
+
 private:
+    void openPopup(Point point);
+    void adjustAnchorPointForGestureRecognizer(platform::ui::GestureRecognizer& recognizer, const SlotPtr& slot);
+    // The slot every touch of the recogniser lies on; nullptr when they differ or none.
+    SlotPtr layerOnAllTouches(const platform::ui::GestureRecognizer& recognizer) const;
+    void checkPinchAndRotateMode(platform::ui::GestureRecognizer& recognizer);
+    void makeMovingThumbnailLayer_startPosition(const SlotPtr& slot, Point position);
+    void dragStep(platform::ui::GestureRecognizer& recognizer);
+    void scrollEnable(bool enabled);
+    void checkSaveImageChanged();
     std::vector<SlotPtr> slots() const;
     void performRedraw(bool animated, bool adjustFrame, bool resetImagePosition, bool resetImageRotate,
                        std::function<void()> completion);
@@ -131,7 +184,19 @@ private:
     std::shared_ptr<SPXCollageGridImageLayerColorFactory> colorFactorForImageLayer_;
     std::shared_ptr<platform::ui::Layer> collageLayoutImageLayer_;
     std::shared_ptr<platform::ui::Layer> movingThumbnailLayer_;
+    std::vector<std::shared_ptr<platform::ui::GestureRecognizer>> collageGestures_;
+    std::shared_ptr<platform::ui::GestureRecognizer> longPressGesture_;
+    std::shared_ptr<platform::ui::GestureRecognizer> doubleTapGesture_;
+    std::shared_ptr<SPXCollagePopupMenu> existImagePopupMenu_;
+    std::shared_ptr<SPXCollagePopupMenu> emptyAreaPopupMenu_;
     std::weak_ptr<SPXCollageGridImageLayer> tapSelectedLayer_;
+    std::weak_ptr<SPXCollageGridImageLayer> panSelectedLayer_;
+    std::weak_ptr<SPXCollageGridImageLayer> scaleSelectedLayer_;
+    std::weak_ptr<SPXCollageGridImageLayer> rotateSelectedLayer_;
+    std::weak_ptr<SPXCollageGridImageLayer> selectedMovingLayer_;
+    std::weak_ptr<SPXCollageGridImageLayer> lastSelectedMovingLayer_;
+    std::weak_ptr<SPXCollageGridImageLayer> prevLayerUnderLongpressTouch_;
+    bool isTouchInPanSelectedLayer_ = false;
     std::weak_ptr<SPXCollageGridCanvasDelegate> delegate_;
     std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
     std::weak_ptr<SPXImageEditContext> editContext_;
