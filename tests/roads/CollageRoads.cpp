@@ -57,8 +57,10 @@ int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> sh
 
 }  // namespace
 
-TEST(CollageRoads, FourLibraryPhotosOnAGridAreSavedAtFullSize) {
-    Road road;
+TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same random layout on every run
+    Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
     ASSERT_TRUE(steps::firstLaunchToHome(road));
@@ -92,6 +94,21 @@ TEST(CollageRoads, FourLibraryPhotosOnAGridAreSavedAtFullSize) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("grid");
+
+    // A quick drag out of one photo lifts it; dropped on another slot the two trade places. The
+    // two points lie in different slots of every four-photo layout.
+    const Region first{96, 56, 8, 8}, second{246, 346, 8, 8};
+    const auto colourOf = [&](const Region& region) { return road.picture(region).meanColour(); };
+    const auto firstBefore = colourOf(first), secondBefore = colourOf(second);
+    road.drag(100, 60, 250, 350, 5);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("swapped");
+    const auto firstAfter = colourOf(first), secondAfter = colourOf(second);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(firstAfter[c], secondBefore[c], 12) << "the dragged photo's slot does not show the other photo";
+        EXPECT_NEAR(secondAfter[c], firstBefore[c], 12) << "the drop slot does not show the dragged photo";
+    }
 
     // Next: the collage in the library.
     const auto before = road.libraryPhotos();
