@@ -40,6 +40,7 @@ std::vector<Stage> allStages() {
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
         {"crop", stageCrop},
+        {"collage", stageCollage},
         {"text", stageText},
         {"beauty-engine", stageBeautyEngine},
         {"beauty", stageBeauty},
