@@ -98,6 +98,18 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     SPXSkinManager::setCollageButtonRatio34(ratioButton_);
     if (root) root->addSubview(ratioButton_);
 
+    gridModifyButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    gridModifyButton_->setFrame(Rect{screen.width - 78, screen.height - 199, 32, 32});
+    gridModifyButton_->setTag(kGridModifyButtonTag);
+    gridModifyButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleGridModifyButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleGridModifyButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    SPXSkinManager::setCollageButtonGridModify(gridModifyButton_);
+    if (root) root->addSubview(gridModifyButton_);
+
     resetButtonPosition(false);
     setupPlusPopupMenu();
 }
@@ -213,6 +225,56 @@ void SPXCollageController::showRatioButton(bool show) {
     ratioButton_->setHidden(!show);
     if (show)
         if (auto parent = ratioButton_->superview()) parent->bringSubviewToFront(ratioButton_);
+}
+
+void SPXCollageController::showGridModifyButton(bool show) {
+    if (!gridModifyButton_) return;
+    gridModifyButton_->setHidden(!show);
+    if (show)
+        if (auto parent = gridModifyButton_->superview()) parent->bringSubviewToFront(gridModifyButton_);
+}
+
+void SPXCollageController::handleGridModifyButton() {
+    TapsyTracker::didClickWithAreaId_action("clg_cmn", "customlayouteditbutton");
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (!editor) return;
+    editor->setEditMode(imageEditMode_ == SPXCollageEditModeGridModify ? SPXCollageEditModeGrid
+                                                                       : SPXCollageEditModeGridModify);
+}
+
+void SPXCollageController::changeGridModifyMode(bool on) {
+    const auto grid = gridCanvas();
+    if (gridModifyButton_) gridModifyButton_->setSelected(on);
+    if (!on) {
+        if (!gridModifyView_) return;
+        gridModifyView_->unregisterGesturesFromView(rootView());
+        gridModifyView_->removeFromSuperview();
+        gridModifyView_ = nullptr;
+        // Leaving counts as a change, whether a point moved or not.
+        originalManager_->setIsGridModified(true);
+        checkSaveImageChanged();
+        return;
+    }
+    if (gridModifyView_ || !grid) return;
+    gridModifyView_ = SPXCollageGridModifyView::initWithFrame(grid->bounds());
+    gridModifyView_->setPropertyManager(propertyManager_);
+    gridModifyView_->setDelegate(std::static_pointer_cast<SPXCollageGridModifyViewDelegate>(selfPtr()));
+    gridModifyView_->registerGesturesToView(rootView());
+    grid->addSubview(gridModifyView_);
+    gridModifyView_->showDot();
+}
+
+void SPXCollageController::collageGridModifyView_didChangeControlPoint(SPXCollageGridModifyView& view,
+                                                                      const std::string& pointId) {
+    (void)view, (void)pointId;
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
+}
+
+void SPXCollageController::collageGridModifyViewDidFinishControlPointChange(SPXCollageGridModifyView& view) {
+    (void)view;
+    checkSaveImageChanged();
 }
 
 void SPXCollageController::handlePlusButton() {

@@ -15,6 +15,7 @@
 #include "collage/SPXCollageControllerContract.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/canvas/SPXCollageGridModifyView.h"
 #include "platform/ui/IndexPath.h"
 
 namespace platform::ui {
@@ -42,13 +43,15 @@ enum SPXCollageEditMode : std::int32_t {
 
 class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollagePopupMenuDelegate,
-                             public SPXCollageGridCanvasDelegate {
+                             public SPXCollageGridCanvasDelegate,
+                             public SPXCollageGridModifyViewDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
 
     static constexpr std::int64_t kPlusButtonTag = 635901;
     static constexpr std::int64_t kRatioButtonTag = 635902;
+    static constexpr std::int64_t kGridModifyButtonTag = 635903;
     static constexpr std::size_t kPhotoLimit = 9;
 
     // initWithImageEditContext:controlDelegate:
@@ -80,6 +83,14 @@ public:
     void redrawCanvas(std::function<void()> completion);
     void showCollageButton(bool show);
     void showRatioButton(bool show);
+    void showGridModifyButton(bool show);
+    // The grid-modify button: into grid modify mode (edit mode 14) or back to the grid (13).
+    void handleGridModifyButton();
+    // Shows or takes away the layout editor over the grid; leaving counts the grid as modified.
+    void changeGridModifyMode(bool on);
+    const std::shared_ptr<SPXCollageGridModifyView>& gridModifyView() const { return gridModifyView_; }
+    void collageGridModifyView_didChangeControlPoint(SPXCollageGridModifyView& view, const std::string& pointId) override;
+    void collageGridModifyViewDidFinishControlPointChange(SPXCollageGridModifyView& view) override;
 
     // ---- Photos ----
     void openGallery();
@@ -130,6 +141,8 @@ private:
     std::shared_ptr<SPXCollagePropertyManager> originalManager_;
     std::shared_ptr<platform::ui::Button> ratioButton_;
     std::shared_ptr<platform::ui::Button> plusButton_;
+    std::shared_ptr<platform::ui::Button> gridModifyButton_;
+    std::shared_ptr<SPXCollageGridModifyView> gridModifyView_;
     IndexPath lastIndexPath_{1, 0};
     std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
     std::int32_t imageEditMode_ = 0;

@@ -102,9 +102,11 @@ void SPXCollageImageEditViewController::selectInitialMainMenu() {
 }
 
 void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
+    auto controller = collageController();
+    if (controller && controller->imageEditMode() == SPXCollageEditModeGridModify && mode != SPXCollageEditModeGridModify)
+        controller->changeGridModifyMode(false);
     SPXImageEditViewController::processEditMode(mode);
     const auto& context = editContext();
-    auto controller = collageController();
     if (context->stageFrameView) context->stageFrameView->setHidden(false);
     const auto grid = std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas);
     if (grid) {
@@ -115,6 +117,14 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
     if (controller) {
         controller->showCollageButton(false);
         controller->showRatioButton(false);
+        controller->showGridModifyButton(false);
+    }
+    if (mode == SPXCollageEditModeGridModify && controller) {
+        controller->setImageEditMode(mode);
+        if (grid) stageView()->bringSubviewToFront(grid);
+        if (backButton()) backButton()->setHidden(true);
+        controller->showGridModifyButton(true);
+        controller->changeGridModifyMode(true);
     }
     if (mode == SPXCollageEditModeGrid && controller) {
         controller->setImageEditMode(mode);
@@ -122,6 +132,7 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         if (grid) grid->enableGestureRecognizer(true);
         controller->showCollageButton(true);
         controller->showRatioButton(true);
+        controller->showGridModifyButton(true);
     }
 }
 
@@ -133,7 +144,8 @@ void SPXCollageImageEditViewController::handleEditMenuChanged() {
 
 void SPXCollageImageEditViewController::bringCanvasViewToFront() {
     SPXImageEditViewController::bringCanvasViewToFront();
-    for (std::int64_t tag : {SPXCollageController::kRatioButtonTag, SPXCollageController::kPlusButtonTag})
+    for (std::int64_t tag : {SPXCollageController::kGridModifyButtonTag, SPXCollageController::kRatioButtonTag,
+                             SPXCollageController::kPlusButtonTag})
         if (auto button = view()->viewWithTag(tag)) view()->bringSubviewToFront(button);
 }
 

@@ -11,6 +11,8 @@
 #include "gallery/SPXGalleryControllerContract.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/model/SPXCollageGridFactory.h"
+#include "collage/model/SPXCollageGridModelLayout.h"
 #include "collage/model/SPXCollageImageModel.h"
 #include "collage/model/SPXCollagePropertyManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -314,6 +316,39 @@ TEST_F(SPXCollageImageEditViewControllerTest, PinchZoomsATurnedPhotoAndALongPres
     EXPECT_TRUE(grid->movingThumbnailLayer()->isHidden());
     EXPECT_FALSE(third->isTargeted());
     EXPECT_TRUE(grid->isLayoutMoved());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, GridModifyMovesTheDividerAndLeavingCountsAsAChange) {
+    // The default layout: two slots split by a divider whose ends slide on the top and bottom.
+    screen->saveChangeManagerStatus();
+    EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
+    controller->handleGridModifyButton();
+    settle();
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGridModify);
+    const auto modify = controller->gridModifyView();
+    ASSERT_TRUE(modify);
+    EXPECT_FALSE(modify->dots().empty());
+    const auto manager = controller->propertyManager();
+    // Drag the divider's move button 40 points to the left.
+    ASSERT_EQ(modify->moveButtons().size(), 1u);
+    const auto button = modify->moveButtons()[0];
+    const auto start = button->convertPoint_toView({12, 18}, nullptr);
+    const float before = manager->layoutModel()->point(manager->layoutModel()->moveButtonDic().begin()->second->displayPoints()[0])->scalar();
+    platform::ui::EventInjector::drag(start, {start.x - 40, start.y}, 0.3);
+    settle();
+    const float after = manager->layoutModel()->point(manager->layoutModel()->moveButtonDic().begin()->second->displayPoints()[0])->scalar();
+    EXPECT_LT(after, before - 0.05f);
+    EXPECT_FALSE(controller->gridFactory()->isEqualToOriginal(controller->lastIndexPath()));
+    // The slots follow the new divider.
+    float widest = 0;
+    for (std::size_t i = 0; i < grid->numberOfSlots(); ++i) widest = std::max(widest, grid->imageLayerAtIndex(i)->frame().size.width);
+    EXPECT_GT(widest, manager->gridCanvasSize().width / 2 + 30);
+
+    controller->handleGridModifyButton();
+    settle();
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_FALSE(controller->gridModifyView());
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
 }
 
 }  // namespace
