@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collage/SPXCollageImagePickerController.h"
+#include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXSkinManager+Collage.h"
 #include "collage/model/SPXCollageGridFactory.h"
 #include "collage/model/SPXCollageImageModel.h"
@@ -70,8 +71,11 @@ void SPXCollageController::checkSaveImageChanged() {
 // ---- Set-up ----
 
 void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& parent) {
-    (void)parent;  // the layout and detail menus that live in the hub's container are not part of this build
     const auto root = rootView();
+    // The customise menu lives in the hub's container (the layout list is not part of this build).
+    collageLayoutDetailController_ = std::make_shared<SPXCollageLayoutDetailController>(
+        editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
+    collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()));
     const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
     std::weak_ptr<SPXCollageController> weak = selfPtr();
 
@@ -146,6 +150,8 @@ void SPXCollageController::resetCollageControllerProperty() {
     propertyManager_->setGridImageBorderColor(std::nullopt);
     propertyManager_->setGridImageBorderColorIndex(0);
     propertyManager_->setGridImageBorderWidth(12.0f);
+    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView())
+        collageLayoutDetailController_->gridDetailMenuView()->resetSliders();
     applyGridBackground();
     if (auto grid = gridCanvas()) grid->adjustAreaCountSize();
     changeRatio(1);
@@ -161,13 +167,61 @@ void SPXCollageController::applyGridBackground() {
 // ---- Tool interface ----
 
 void SPXCollageController::handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) {
-    (void)segment, (void)nextSegment;
+    (void)nextSegment;
     showCollageButton(false);
+    if (segment == 1 && collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuPreprocessing();
+}
+
+std::shared_ptr<platform::ui::View> SPXCollageController::layoutDetailMenuView() const {
+    return collageLayoutDetailController_ ? collageLayoutDetailController_->currentMenuView() : nullptr;
+}
+
+platform::ui::IndexPath SPXCollageController::currLayoutIndex() { return propertyManager_->currLayoutIndex(); }
+
+void SPXCollageController::gridDetailMenuView_didChangedGridBorderWidth(SPXCollageGridDetailMenuView& menu, float width) {
+    (void)menu;
+    changeGridBorderWidth(width);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridOutsideBorderWidth(SPXCollageGridDetailMenuView& menu,
+                                                                              float width) {
+    (void)menu;
+    changeGridOutsideBorderWidth(width);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridRoundnessWidth(SPXCollageGridDetailMenuView& menu,
+                                                                          float roundness) {
+    (void)menu;
+    changeGridBorderRoundness(roundness);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+}
+
+void SPXCollageController::changeGridBorderWidth(float width) {
+    propertyManager_->setGridBorderWidth(width - 1.0f);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
+}
+
+void SPXCollageController::changeGridOutsideBorderWidth(float width) {
+    propertyManager_->setGridOutsideBorderWidth(width);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
+}
+
+void SPXCollageController::changeGridBorderRoundness(float roundness) {
+    propertyManager_->setGridRoundness(roundness);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, false, true, nullptr);
 }
 
 void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
     if (segment == 0) TapsyTracker::didClickWithAreaId_action("clg_mnu", "layoutbutton");
-    if (segment == 1) TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
+    if (segment == 1) {
+        TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
+        if (collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuChanged();
+    }
     showCollageButton(true);
     const auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->handleEditMenuChanged();

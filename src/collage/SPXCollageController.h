@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "collage/SPXCollageBaseController.h"
 #include "collage/SPXCollageControllerContract.h"
+#include "collage/SPXCollageGridDetailMenuView.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
@@ -25,6 +27,7 @@ class SPXCollageController;
 class SPXCollageGridFactory;
 class SPXCollageImageModel;
 class SPXCollageImagePickerController;
+class SPXCollageLayoutDetailController;
 class SPXCollagePropertyManager;
 class SPXGalleryMediaInfoContract;
 
@@ -44,7 +47,9 @@ enum SPXCollageEditMode : std::int32_t {
 class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollagePopupMenuDelegate,
                              public SPXCollageGridCanvasDelegate,
-                             public SPXCollageGridModifyViewDelegate {
+                             public SPXCollageGridModifyViewDelegate,
+                             public SPXCollageCommonControlDelegate,
+                             public SPXCollageGridDetailMenuViewDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
@@ -70,6 +75,7 @@ public:
     // ---- Tool interface ----
     void handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) override;
     void handleEditMenuChanged(std::int32_t segment) override;
+    std::shared_ptr<platform::ui::View> layoutDetailMenuView() const override;
     void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
 
@@ -81,9 +87,9 @@ public:
     void changeRatio(std::int32_t ratio);
     // Re-fits and redraws the grid, then runs the completion.
     void redrawCanvas(std::function<void()> completion);
-    void showCollageButton(bool show);
-    void showRatioButton(bool show);
-    void showGridModifyButton(bool show);
+    void showCollageButton(bool show) override;
+    void showRatioButton(bool show) override;
+    void showGridModifyButton(bool show) override;
     // The grid-modify button: into grid modify mode (edit mode 14) or back to the grid (13).
     void handleGridModifyButton();
     // Shows or takes away the layout editor over the grid; leaving counts the grid as modified.
@@ -109,6 +115,21 @@ public:
     void collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
                                                                    std::int64_t index) override;
     void collageGridCanvas_didRemoveImageModel(SPXCollageGridCanvas& canvas, const ModelPtr& model) override;
+
+    // ---- The customise menu and the grid style ----
+    std::int32_t collageImageEditMode() override { return imageEditMode_; }
+    IndexPath currLayoutIndex() override;
+    std::shared_ptr<SPXCollagePropertyManager> collagePropertyManager() override { return propertyManager_; }
+    void gridDetailMenuView_didChangedGridBorderWidth(SPXCollageGridDetailMenuView& menu, float width) override;
+    void gridDetailMenuView_didChangedGridOutsideBorderWidth(SPXCollageGridDetailMenuView& menu, float width) override;
+    void gridDetailMenuView_didChangedGridRoundnessWidth(SPXCollageGridDetailMenuView& menu, float roundness) override;
+    // The border between the photos is kept less one point (a width of 5.2 is kept as 4.2).
+    void changeGridBorderWidth(float width);
+    void changeGridOutsideBorderWidth(float width);
+    void changeGridBorderRoundness(float roundness);
+    const std::shared_ptr<SPXCollageLayoutDetailController>& collageLayoutDetailController() const {
+        return collageLayoutDetailController_;
+    }
 
     // ---- State ----
     void setRatioDelegate(const std::shared_ptr<SPXCollageControllerRatioDelegate>& delegate) { ratioDelegate_ = delegate; }
@@ -143,6 +164,7 @@ private:
     std::shared_ptr<platform::ui::Button> plusButton_;
     std::shared_ptr<platform::ui::Button> gridModifyButton_;
     std::shared_ptr<SPXCollageGridModifyView> gridModifyView_;
+    std::shared_ptr<SPXCollageLayoutDetailController> collageLayoutDetailController_;
     IndexPath lastIndexPath_{1, 0};
     std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
     std::int32_t imageEditMode_ = 0;

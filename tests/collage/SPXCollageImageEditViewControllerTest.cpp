@@ -8,6 +8,9 @@
 #include <set>
 
 #include "collage/SPXCollageController.h"
+#include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageLayoutDetailController.h"
+#include "ui/SPXPinSlider.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
@@ -349,6 +352,47 @@ TEST_F(SPXCollageImageEditViewControllerTest, GridModifyMovesTheDividerAndLeavin
     EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
     EXPECT_FALSE(controller->gridModifyView());
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, CustomiseSegmentSlidersSetTheGapsAndRoundness) {
+    const auto manager = controller->propertyManager();
+    // The defaults: the sliders' reset positions, a 5.2-point border kept as 4.2, roundness 7.2.
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 4.2f);
+    EXPECT_FLOAT_EQ(manager->gridRoundness(), 7.2f);
+    EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 0);
+
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settle();
+    const auto host = controller->collageLayoutDetailController();
+    const auto menu = host->gridDetailMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_FLOAT_EQ(menu->borderWidthSlider()->value(), 13);
+    EXPECT_FLOAT_EQ(menu->roundnessSlider()->value(), 12);
+    EXPECT_TRUE(host->gridResetButton()->isHidden()) << "the sliders stand at their reset positions";
+
+    // A border slider at 25 sends 10 points, kept as 9; the outer frame at 50 sends 20.
+    menu->borderWidthSlider()->setValue(25);
+    menu->handleTouchSlider_isCheckImageChanged(*menu->borderWidthSlider(), true);
+    menu->outsideBorderWidthSlider()->setValue(50);
+    menu->handleTouchSlider_isCheckImageChanged(*menu->outsideBorderWidthSlider(), true);
+    menu->roundnessSlider()->setValue(100);
+    menu->handleTouchSlider_isCheckImageChanged(*menu->roundnessSlider(), true);
+    settle();
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 9);
+    EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 20);
+    EXPECT_FLOAT_EQ(manager->gridRoundness(), 60);
+    EXPECT_FALSE(host->gridResetButton()->isHidden());
+    // The grid area shrinks by the border and the frame, and the canvas sits inside the stage.
+    EXPECT_FLOAT_EQ(grid->frame().size.width, manager->collageCanvasSize().width - 29);
+    EXPECT_EQ(menu->pinTextWithValueTrackingSlider(*menu->borderWidthSlider()), std::optional<std::string>("Border 25%"));
+
+    host->handleResetButton();
+    settle();
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 4.2f);
+    EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 0);
+    EXPECT_FLOAT_EQ(manager->gridRoundness(), 7.2f);
+    EXPECT_TRUE(host->gridResetButton()->isHidden());
 }
 
 }  // namespace

@@ -178,12 +178,17 @@ std::vector<SPXCollageGridCanvas::ModelPtr> SPXCollageGridCanvas::adjustAreaCoun
 void SPXCollageGridCanvas::redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(
     bool animated, bool adjustFrame, bool resetImagePosition, bool resetImageRotate, std::function<void()> completion) {
     const std::uint64_t generation = ++redrawGeneration_;
+    // A request that supersedes another keeps its frame adjustment: a border change followed at
+    // once by a roundness change still moves the canvas.
+    pendingAdjustFrame_ = pendingAdjustFrame_ || adjustFrame;
     std::weak_ptr<SPXCollageGridCanvas> weak = std::static_pointer_cast<SPXCollageGridCanvas>(shared_from_this());
     platform::dispatch::DispatchQueue::main()->async([weak, generation, animated, adjustFrame, resetImagePosition,
                                                       resetImageRotate, completion = std::move(completion)]() mutable {
         const auto self = weak.lock();
         if (!self || self->redrawGeneration_ != generation) return;  // superseded by a later request
-        self->performRedraw(animated, adjustFrame, resetImagePosition, resetImageRotate, std::move(completion));
+        const bool adjust = self->pendingAdjustFrame_ || adjustFrame;
+        self->pendingAdjustFrame_ = false;
+        self->performRedraw(animated, adjust, resetImagePosition, resetImageRotate, std::move(completion));
     });
 }
 

@@ -206,4 +206,5 @@ private:
     // The number of the latest redraw request; an older queued request finds it changed and
     // does nothing.
     std::uint64_t redrawGeneration_ = 0;
+    bool pendingAdjustFrame_ = false;
 };
