@@ -1,6 +1,7 @@
 // The collage stage: the collage screen opened as the router opens it (an empty 3:4 grid), the
 // plus menu, four drawn photos (each one flat colour with a dark band along its left edge) laid
-// on the random four-slot layout, one photo pinched and turned, a long-press swap, 4:3, and Next
+// on the random four-slot layout, one photo pinched and turned, a long-press swap, 4:3, the border
+// and roundness sliders, a divider moved in grid modify, and Next
 // saving the collage through the editor's save into the library (collage-grid.jpg, checked with
 // exiftool). Figures: the layout after the pick, the saved pixels, each slot's centre colour
 // beside its photo's colour.
@@ -12,6 +13,10 @@
 #include "Tour.h"
 #include "TourSupport.h"
 #include "collage/SPXCollageController.h"
+#include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageLayoutDetailController.h"
+#include "editor/SPXStaticController.h"
+#include "ui/SPXPinSlider.h"
 #include "collage/SPXCollageImageEditViewController.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/model/SPXCollageGridModelLayout.h"
@@ -131,6 +136,34 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     controller->handleRatioButton();  // 3:4 -> 4:3
     settleEditor();
     if (!shoot("collage-43.png")) return false;
+
+    // Segment 1: border 50, roundness 40.
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settleEditor();
+    if (const auto host = controller->collageLayoutDetailController(); host && host->gridDetailMenuView()) {
+        const auto menu = host->gridDetailMenuView();
+        menu->borderWidthSlider()->setValue(50);
+        menu->handleTouchSlider_isCheckImageChanged(*menu->borderWidthSlider(), true);
+        menu->roundnessSlider()->setValue(40);
+        menu->handleTouchSlider_isCheckImageChanged(*menu->roundnessSlider(), true);
+    }
+    settleEditor();
+    if (!shoot("collage-customise.png")) return false;
+
+    // Grid modify: a move button dragged 30 points, then back to the grid.
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(0);
+    settleEditor();
+    controller->handleGridModifyButton();
+    settleEditor();
+    if (const auto modify = controller->gridModifyView(); modify && !modify->moveButtons().empty()) {
+        const auto handle = modify->moveButtons()[0];
+        const Point start = handle->convertPoint_toView({handle->bounds().size.width / 2, handle->bounds().size.height / 2}, nullptr);
+        EventInjector::drag(start, {start.x + 30, start.y + 30}, 0.3, window);
+        settleEditor();
+    }
+    if (!shoot("collage-modify.png")) return false;
+    controller->handleGridModifyButton();
+    settleEditor();
 
     // Next: the collage through the editor's save.
     const auto before = libraryPhotoFiles();
