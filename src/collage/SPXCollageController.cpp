@@ -14,6 +14,7 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -76,6 +77,12 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     collageLayoutDetailController_ = std::make_shared<SPXCollageLayoutDetailController>(
         editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
     collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()));
+    collageLayoutController_ = std::make_shared<SPXCollageLayoutController>(
+        editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
+    collageLayoutController_->setupView(parent);
+    collageLayoutController_->setPropertyManager(propertyManager_);
+    collageLayoutController_->setThumbnailTableViewDelegate(
+        std::static_pointer_cast<SPXCollageLayoutThumbnailTableViewDelegate>(selfPtr()));
     const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
     std::weak_ptr<SPXCollageController> weak = selfPtr();
 
@@ -169,7 +176,33 @@ void SPXCollageController::applyGridBackground() {
 void SPXCollageController::handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) {
     (void)nextSegment;
     showCollageButton(false);
+    if (segment == 0 && collageLayoutController_) collageLayoutController_->handleEditMenuPreprocessing();
     if (segment == 1 && collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuPreprocessing();
+}
+
+std::shared_ptr<platform::ui::View> SPXCollageController::layoutMenuView() const {
+    return collageLayoutController_ ? collageLayoutController_->layoutMenuView() : nullptr;
+}
+
+void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
+                                                                  const platform::ui::IndexPath& indexPath) {
+    (void)tableView;
+    if (indexPath.section() == 0) {
+        platform::foundation::log("SPXCollageFreeCanvas is not available yet");
+        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(lastIndexPath_, false);
+        return;
+    }
+    if (auto grid = gridCanvas()) grid->setIsLayoutMoved(false);
+    if (imageEditMode_ == SPXCollageEditModeGridModify) {
+        const auto context = editContext();
+        if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
+    }
+    changeGridLayoutPreDefineSetAtIndex(indexPath);
+    resetButtonPosition(true);
+    if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
+    lastIndexPath_ = indexPath;
+    applyGridBackground();
+    checkSaveImageChanged();
 }
 
 std::shared_ptr<platform::ui::View> SPXCollageController::layoutDetailMenuView() const {
@@ -217,7 +250,10 @@ void SPXCollageController::changeGridBorderRoundness(float roundness) {
 }
 
 void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
-    if (segment == 0) TapsyTracker::didClickWithAreaId_action("clg_mnu", "layoutbutton");
+    if (segment == 0) {
+        TapsyTracker::didClickWithAreaId_action("clg_mnu", "layoutbutton");
+        if (collageLayoutController_) collageLayoutController_->handleEditMenuChanged();
+    }
     if (segment == 1) {
         TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
         if (collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuChanged();
@@ -345,6 +381,12 @@ void SPXCollageController::handleRatioButton() {
 }
 
 void SPXCollageController::changeRatio(std::int32_t ratio) {
+    struct ReloadList {
+        std::shared_ptr<SPXCollageLayoutController> list;
+        ~ReloadList() {
+            if (list) list->reloadAllRows();  // the thumbnails follow the new ratio
+        }
+    } reload{collageLayoutController_};
     if (ratio == 1) {
         TapsyTracker::didClickWithAreaId_action("clg_cmn", "ratio34button");
         SPXSkinManager::setCollageButtonRatio34(ratioButton_);
@@ -516,6 +558,7 @@ void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPt
             gridFactory_->randomPreDefinSetIndexWithCount(static_cast<std::uint32_t>(allImageModelArray_.size()));
         lastIndexPath_ = bigger;
         changeGridLayoutPreDefineSetAtIndex(bigger);
+        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(bigger, true);
         return;
     }
     if (!grid) return;

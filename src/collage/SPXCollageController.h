@@ -15,6 +15,7 @@
 #include "collage/SPXCollageBaseController.h"
 #include "collage/SPXCollageControllerContract.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
@@ -49,7 +50,8 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollageGridCanvasDelegate,
                              public SPXCollageGridModifyViewDelegate,
                              public SPXCollageCommonControlDelegate,
-                             public SPXCollageGridDetailMenuViewDelegate {
+                             public SPXCollageGridDetailMenuViewDelegate,
+                             public SPXCollageLayoutThumbnailTableViewDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
@@ -76,6 +78,11 @@ public:
     void handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) override;
     void handleEditMenuChanged(std::int32_t segment) override;
     std::shared_ptr<platform::ui::View> layoutDetailMenuView() const override;
+    std::shared_ptr<platform::ui::View> layoutMenuView() const override;
+    // A layout chosen in the list: the grid takes it (the free layout is not part of this build).
+    void layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
+                                                 const platform::ui::IndexPath& indexPath) override;
+    const std::shared_ptr<SPXCollageLayoutController>& collageLayoutController() const { return collageLayoutController_; }
     void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
 
@@ -165,6 +172,7 @@ private:
     std::shared_ptr<platform::ui::Button> gridModifyButton_;
     std::shared_ptr<SPXCollageGridModifyView> gridModifyView_;
     std::shared_ptr<SPXCollageLayoutDetailController> collageLayoutDetailController_;
+    std::shared_ptr<SPXCollageLayoutController> collageLayoutController_;
     IndexPath lastIndexPath_{1, 0};
     std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
     std::int32_t imageEditMode_ = 0;

@@ -98,6 +98,7 @@ void SPXCollageImageEditViewController::selectInitialMainMenu() {
     const auto& hub = staticController();
     if (!hub) return;
     if (const auto& menu = hub->mainMenu()) menu->setSelectedSegmentIndexWithNoEvent(0);
+    hub->changeSubMenu_animated(0, false);  // the layout list shows under the selected segment
     hub->addShadowBorder();
 }
 

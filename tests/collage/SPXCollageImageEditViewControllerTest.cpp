@@ -9,7 +9,10 @@
 
 #include "collage/SPXCollageController.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
+#include "collage/SPXCollageLayoutThumbnailCell.h"
+#include "ui/SPXHorizontalTableView.h"
 #include "ui/SPXPinSlider.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "collage/SPXCollageImageEditViewController.h"
@@ -393,6 +396,43 @@ TEST_F(SPXCollageImageEditViewControllerTest, CustomiseSegmentSlidersSetTheGapsA
     EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 0);
     EXPECT_FLOAT_EQ(manager->gridRoundness(), 7.2f);
     EXPECT_TRUE(host->gridResetButton()->isHidden());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapChoosesOne) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(controller->layoutMenuView(), list->layoutMenuView());
+    const auto table = list->tableView();
+    // The free layout alone, then one section for every photo count.
+    EXPECT_EQ(list->numberOfSectionsInTableView(*table), std::optional<std::int64_t>(9));
+    EXPECT_EQ(list->tableView_numberOfRowsInSection(*table, 0), 1);
+    // Lengths along the strip at 3:4 (thumbnails 45 wide).
+    EXPECT_EQ(list->rowLength({0, 0}), 62);
+    EXPECT_EQ(list->rowLength({2, 0}), 60);
+    EXPECT_EQ(list->rowLength({2, 1}), 54);
+    const auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(
+        list->tableView_cellForRowAtIndexPath(*table, {5, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->slotLayers().size(), 6u);
+
+    // A six-photo layout: four photos in it, two slots empty; the collage counts as changed.
+    screen->saveChangeManagerStatus();
+    list->tableView_didSelectRowAtIndexPath(*table, {5, 1});
+    settle();
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(5, 1));
+    EXPECT_EQ(grid->numberOfSlots(), 6u);
+    EXPECT_EQ(grid->numberOfImage(), 4u);
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+    // The free layout is not built: nothing changes.
+    list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
+    settle();
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(5, 1));
+    // Two photos' layout: the photos beyond its slots wait behind the grid.
+    list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
+    settle();
+    EXPECT_EQ(grid->numberOfImage(), 2u);
+    EXPECT_EQ(controller->allImageModelArray().size(), 4u);
 }
 
 }  // namespace
