@@ -14,7 +14,13 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "gallery/SPXGalleryMediaInfo.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXCustomAlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -414,6 +420,77 @@ void SPXCollageController::redrawCanvas(std::function<void()> completion) {
 }
 
 // ---- Photos ----
+
+void SPXCollageController::collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) {
+    (void)menu;
+    TapsyTracker::didClickWithAreaId_action("clg_pmu", "camera");
+    if (allImageModelArray_.size() >= kPhotoLimit) {
+        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
+            platform::foundation::stringWithFormat(SPXLocalizedString("gallery_max_attach_guide"),
+                                                   static_cast<int>(kPhotoLimit)),
+            SPXLocalizedString("OK"), nullptr, true);
+        return;
+    }
+    selectedLayerIndex_ = -1;
+    takeNewPicture();
+}
+
+void SPXCollageController::collageGridCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageGridCanvas& canvas,
+                                                                             std::int64_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    takeNewPicture();
+}
+
+void SPXCollageController::takeNewPicture() {
+    const auto context = editContext();
+    const auto screen = context ? context->viewController() : nullptr;
+    const auto navigation = screen ? screen->navigationController() : nullptr;
+    SPXSettings::setCameraStartType_isSync(8, true);
+    auto& maker = SPXCameraViewControllerContract::maker();
+    auto camera = maker ? maker() : nullptr;
+    if (!camera || !navigation) {
+        platform::foundation::log("SPXCameraViewController is not available yet");
+        return;
+    }
+    navigation->setNavigationBarHidden_animated(true, false);
+    camera->setDelegate(std::static_pointer_cast<SPXCameraViewControllerDelegate>(selfPtr()));
+    navigation->pushViewController_animated(camera, false);
+}
+
+void SPXCollageController::cameraViewController_didFinishResolutionCapturedImage(Camera* camera, const ImagePtr& image) {
+    if (!image) return;
+    const auto upright = UIImageSPXAdditions::fixOrientation(image);
+    auto model = std::make_shared<SPXCollageImageModel>();
+    model->setImageForSave(upright);
+    auto info = SPXGalleryMediaInfo::initWithEmptyAsset();
+    info->setFullScreenImage(upright);
+    const long side = static_cast<long>(156 / (upright->scale() > 0 ? upright->scale() : 1));
+    info->setThumbnail(UIImageSPXAdditions::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+        upright, side, 0, 0, platform::graphics::InterpolationQuality::Default));
+    model->setGalleryMediaInfo(info);
+    addImageModels_atLayerIndex({model}, selectedLayerIndex_);
+    checkSaveImageChanged();
+    SPXSettings::setCameraStartType_isSync(8, true);
+    if (camera)
+        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(false);
+}
+
+bool SPXCollageController::cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) {
+    (void)camera, (void)image;
+    return true;
+}
+
+void SPXCollageController::cameraViewControllerDidTapCameraClose(Camera* camera) {
+    SPXSettings::setCameraStartType_isSync(8, true);
+    if (camera)
+        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(false);
+}
+
+void SPXCollageController::cameraViewControllerDidPopView(Camera* camera) {
+    if (camera)
+        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(true);
+}
 
 void SPXCollageController::collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) {
     (void)menu;

@@ -17,6 +17,7 @@
 #include "collage/SPXCollageGridDetailMenuView.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
+#include "camera/SPXCameraViewControllerContract.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
 #include "platform/ui/IndexPath.h"
@@ -51,7 +52,8 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollageGridModifyViewDelegate,
                              public SPXCollageCommonControlDelegate,
                              public SPXCollageGridDetailMenuViewDelegate,
-                             public SPXCollageLayoutThumbnailTableViewDelegate {
+                             public SPXCollageLayoutThumbnailTableViewDelegate,
+                             public SPXCameraViewControllerDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
@@ -118,6 +120,16 @@ public:
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
+    // Camera: with 9 photos the limit alert, else the camera (start type 8) for the whole collage.
+    void collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) override;
+    void collageGridCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
+    // Pushes the camera with this controller as its delegate.
+    void takeNewPicture();
+    // A shot joins the collage at full size, with a square thumbnail of 156 / scale.
+    void cameraViewController_didFinishResolutionCapturedImage(Camera* camera, const ImagePtr& image) override;
+    bool cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) override;
+    void cameraViewControllerDidTapCameraClose(Camera* camera) override;
+    void cameraViewControllerDidPopView(Camera* camera) override;
     void collageGridCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
     void collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
                                                                    std::int64_t index) override;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "camera/SPXCameraViewControllerContract.h"
 #include "collage/SPXCollageController.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
 #include "collage/SPXCollageLayoutController.h"
@@ -23,6 +24,7 @@
 #include "collage/model/SPXCollagePropertyManager.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXStaticController.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -37,6 +39,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "gallery/SPXGalleryMediaInfo.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -433,6 +437,52 @@ TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapCh
     settle();
     EXPECT_EQ(grid->numberOfImage(), 2u);
     EXPECT_EQ(controller->allImageModelArray().size(), 4u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLimitIsNine) {
+    // The screen on a navigation stack, as the router shows it; a camera stand-in in its slot.
+    auto navigation = std::make_shared<platform::ui::NavigationController>();
+    window->setRootViewController(navigation);
+    navigation->pushViewController_animated(screen, false);
+    settle();
+    std::shared_ptr<SPXCameraViewControllerContract> camera;
+    SPXCameraViewControllerContract::maker() = [&] {
+        camera = std::make_shared<SPXCameraViewControllerContract>();
+        return camera;
+    };
+    controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
+    settle();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(navigation->topViewController(), camera);
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 8);
+
+    const auto shot = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(2000, 1500, 0xff3070a0u));
+    camera->delegate()->cameraViewController_didFinishResolutionCapturedImage(camera.get(), shot);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    ASSERT_EQ(controller->allImageModelArray().size(), 1u);
+    const auto model = controller->allImageModelArray()[0];
+    EXPECT_EQ(model->imageForSave()->size().width, 2000);
+    ASSERT_TRUE(model->galleryMediaInfo());
+    EXPECT_EQ(grid->numberOfImage(), 1u);
+
+    // Nine photos: the Camera row shows the limit and opens nothing.
+    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    for (int i = 0; i < 8; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i % 5]));
+    controller->addImageModels_atLayerIndex({}, -1);
+    for (const auto& item : picked) {
+        auto extra = std::make_shared<SPXCollageImageModel>();
+        extra->setImageForSave(item->fullScreenImage());
+        controller->addImageModels_atLayerIndex({extra}, -1);
+    }
+    settle();
+    ASSERT_EQ(controller->allImageModelArray().size(), 9u);
+    camera.reset();
+    controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
+    settle();
+    EXPECT_FALSE(camera);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    SPXCameraViewControllerContract::maker() = nullptr;
 }
 
 }  // namespace
