@@ -5,6 +5,7 @@
 #include "collage/SPXCollageImagePickerController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXSkinManager+Collage.h"
+#include "collage/canvas/SPXCollageFreeImageLayer.h"
 #include "collage/model/SPXCollageGridFactory.h"
 #include "collage/model/SPXCollageImageModel.h"
 #include "collage/model/SPXCollagePropertyManager.h"
@@ -63,6 +64,11 @@ std::shared_ptr<platform::ui::View> SPXCollageController::rootView() const {
     const auto context = editContext();
     const auto screen = context ? context->viewController() : nullptr;
     return screen ? screen->view() : nullptr;
+}
+
+std::shared_ptr<SPXCollageFreeCanvas> SPXCollageController::freeCanvas() const {
+    const auto context = editContext();
+    return context ? std::dynamic_pointer_cast<SPXCollageFreeCanvas>(context->stickerCanvas) : nullptr;
 }
 
 std::shared_ptr<SPXCollageGridCanvas> SPXCollageController::gridCanvas() const {
@@ -152,10 +158,28 @@ void SPXCollageController::setupCollageController() {
         grid->registerGesturesToView(rootView());
         grid->initPopupMenu();
     }
+    if (auto free = freeCanvas()) {
+        free->setEditContext(context);
+        free->setPropertyManager(propertyManager_);
+        free->setCollageDelegate(std::static_pointer_cast<SPXCollageFreeCanvasDelegate>(selfPtr()));
+        free->createExistImagePopupMenu();
+        free->createEmptyAreaPopupMenu();
+    }
     resetCollageControllerProperty();
 }
 
 void SPXCollageController::resetCollageControllerProperty() {
+    propertyManager_->setFreeBackgroundColor(Color::white(1));
+    propertyManager_->setFreeBackgroundColorIndex(2);
+    propertyManager_->setFreeBorderColor(Color::white(1));
+    propertyManager_->setFreeBorderColorIndex(2);
+    propertyManager_->setFreeRoundness(0);
+    propertyManager_->setFreeBorderWidth(4.0f);
+    propertyManager_->setFreeShadowRadius(3.0f);
+    propertyManager_->setFreeShadowColor(UIColorSPXAdditions::colorWithRGB_WithAlpha(0, 0.5f));
+    propertyManager_->setFreeShadowOpacity(1.0f);
+    propertyManager_->setFreeShadowOffset({1.0f, 1.0f});
+    if (auto free = freeCanvas()) free->applyFreeStyle();
     lastIndexPath_ = IndexPath{1, 0};
     changeGridLayoutPreDefineSetAtIndex(lastIndexPath_);
     propertyManager_->setGridBorderColor(Color::white(1));
@@ -173,6 +197,11 @@ void SPXCollageController::resetCollageControllerProperty() {
 void SPXCollageController::applyGridBackground() {
     const auto context = editContext();
     if (!context || !context->stagePhotoView) return;
+    if (isFreeMode()) {
+        context->stagePhotoView->setImage(propertyManager_->freeBackgroundImage());
+        context->stagePhotoView->setBackgroundColor(propertyManager_->freeBackgroundColor());
+        return;
+    }
     context->stagePhotoView->setImage(propertyManager_->gridBorderImage());
     context->stagePhotoView->setBackgroundColor(propertyManager_->gridBorderColor());
 }
@@ -193,9 +222,13 @@ std::shared_ptr<platform::ui::View> SPXCollageController::layoutMenuView() const
 void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
                                                                   const platform::ui::IndexPath& indexPath) {
     (void)tableView;
+    if (auto free = freeCanvas()) free->deselectImage();
     if (indexPath.section() == 0) {
-        platform::foundation::log("SPXCollageFreeCanvas is not available yet");
-        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(lastIndexPath_, false);
+        if (!isFreeMode()) changeToFreeMode();
+        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
+        lastIndexPath_ = indexPath;
+        applyGridBackground();
+        checkSaveImageChanged();
         return;
     }
     if (auto grid = gridCanvas()) grid->setIsLayoutMoved(false);
@@ -203,7 +236,10 @@ void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui:
         const auto context = editContext();
         if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
     }
-    changeGridLayoutPreDefineSetAtIndex(indexPath);
+    if (isFreeMode())
+        changeToGridMode(indexPath);
+    else
+        changeGridLayoutPreDefineSetAtIndex(indexPath);
     resetButtonPosition(true);
     if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
     lastIndexPath_ = indexPath;
@@ -604,7 +640,7 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
         models.push_back(model);
     }
     addImageModels_atLayerIndex(models, selectedLayerIndex_);
-    if (selectedLayerIndex_ == -1) {
+    if (selectedLayerIndex_ == -1 && !isFreeMode()) {
         lastIndexPath_ = propertyManager_->currLayoutIndex();
         changeGridLayoutPreDefineSetAtIndex(lastIndexPath_);
     }
@@ -612,6 +648,7 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
 
 void SPXCollageController::removeImageWithImageModels(const std::vector<ModelPtr>& models) {
     if (auto grid = gridCanvas()) grid->removeImageWithImageModels(models);
+    if (auto free = freeCanvas()) free->removeImageWithImageModels(models);
     for (const auto& model : models)
         allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
                                   allImageModelArray_.end());
@@ -619,6 +656,19 @@ void SPXCollageController::removeImageWithImageModels(const std::vector<ModelPtr
 
 void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index) {
     if (models.empty()) return;
+    if (isFreeMode()) {
+        auto free = freeCanvas();
+        // A replacement: the card's photo leaves the collage.
+        if (free && index >= 0 && static_cast<std::size_t>(index) < free->layer()->sublayers().size())
+            if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(
+                    free->layer()->sublayers()[static_cast<std::size_t>(index)]))
+                allImageModelArray_.erase(
+                    std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), card->imageModel()),
+                    allImageModelArray_.end());
+        allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
+        if (free) free->addImageModels_atLayerIndex(models, static_cast<std::int32_t>(index));
+        return;
+    }
     auto grid = gridCanvas();
     // A replacement: the slot's photo leaves the collage with its slot.
     if (grid && index >= 0) {
@@ -641,6 +691,52 @@ void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPt
     if (!grid) return;
     grid->addImageModels_atLayerIndex_animated(models, index, true);
     grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, false, false, true, nullptr);
+}
+
+void SPXCollageController::changeToFreeMode() {
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeFree);
+    imageEditMode_ = SPXCollageEditModeFree;
+    auto free = freeCanvas();
+    if (!free) return;
+    free->clearCollageCanvas();
+    for (const auto& model : allImageModelArray_)
+        free->addImageModel_layerIndex_animated(model, SPXCollageFreeCanvas::kAppendIndex, true);
+}
+
+void SPXCollageController::changeToGridMode(const IndexPath& indexPath) {
+    if (auto free = freeCanvas()) free->clearCollageCanvas();
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
+    imageEditMode_ = SPXCollageEditModeGrid;
+    changeGridLayoutPreDefineSetAtIndex(indexPath);
+}
+
+void SPXCollageController::collageFreeCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                             std::int32_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    takeNewPicture();
+}
+
+void SPXCollageController::collageFreeCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                                   std::int32_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    openGallery();
+}
+
+void SPXCollageController::collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                                     std::int32_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    openSingleGallery();
+}
+
+void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) {
+    (void)canvas;
+    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
+                              allImageModelArray_.end());
 }
 
 void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {

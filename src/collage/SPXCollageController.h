@@ -2,8 +2,8 @@
 // collage's layout factory and property record, the plus and ratio buttons over the stage with
 // the plus menu, the photo picker's opener, and the collage's part of the editor's change
 // detection. It places picked photos on the grid canvas: when they outnumber the slots it
-// chooses a random layout for that many photos (the free canvas and its coordinator, the layout
-// and detail menus, grid modify and the trash are not part of this build).
+// chooses a random layout for that many photos. The free layout (section 0 of the layout list)
+// lays every photo as a card on the free canvas; leaving it lays them on the grid again.
 // Made by the hub through the contract's slot (registerMaker). Main thread.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "camera/SPXCameraViewControllerContract.h"
+#include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
 #include "platform/ui/IndexPath.h"
@@ -49,6 +50,7 @@ enum SPXCollageEditMode : std::int32_t {
 class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollagePopupMenuDelegate,
                              public SPXCollageGridCanvasDelegate,
+                             public SPXCollageFreeCanvasDelegate,
                              public SPXCollageGridModifyViewDelegate,
                              public SPXCollageCommonControlDelegate,
                              public SPXCollageGridDetailMenuViewDelegate,
@@ -81,7 +83,7 @@ public:
     void handleEditMenuChanged(std::int32_t segment) override;
     std::shared_ptr<platform::ui::View> layoutDetailMenuView() const override;
     std::shared_ptr<platform::ui::View> layoutMenuView() const override;
-    // A layout chosen in the list: the grid takes it (the free layout is not part of this build).
+    // A layout chosen in the list: the free layout (section 0) or a grid layout.
     void layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
                                                  const platform::ui::IndexPath& indexPath) override;
     const std::shared_ptr<SPXCollageLayoutController>& collageLayoutController() const { return collageLayoutController_; }
@@ -117,6 +119,20 @@ public:
     void removeImageWithImageModels(const std::vector<ModelPtr>& models);
     // Puts the grid on that layout and lays every photo out again.
     void changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath);
+    // Into the free layout (edit mode 12): every photo becomes a card on the free canvas.
+    void changeToFreeMode();
+    // Back to the grid (edit mode 13) on that layout: the cards leave the free canvas.
+    void changeToGridMode(const IndexPath& indexPath);
+    std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
+    bool isFreeMode() const { return imageEditMode_ == SPXCollageEditModeFree; }
+
+    // ---- The free canvas ----
+    void collageFreeCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageFreeCanvas& canvas, std::int32_t index) override;
+    void collageFreeCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                  std::int32_t index) override;
+    void collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                    std::int32_t index) override;
+    void collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) override;
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;

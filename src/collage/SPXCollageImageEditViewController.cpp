@@ -1,6 +1,7 @@
 #include "collage/SPXCollageImageEditViewController.h"
 
 #include "collage/SPXCollageResolutionRenderer.h"
+#include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/model/SPXCollagePropertyManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -71,6 +72,22 @@ void SPXCollageImageEditViewController::setupStage() {
     auto grid = SPXCollageGridCanvas::canvas(Rect{});
     context->collageGridCanvas = grid;
     stageView()->addSubview(grid);
+    // The free canvas is the record's sticker canvas too: stamps, texts and drawings lie on it
+    // beside the free photos.
+    auto free = SPXCollageFreeCanvas::canvas(Rect{});
+    context->collageFreeCanvas = free;
+    context->stickerCanvas = free;
+    free->setGestureView(view());
+    stageView()->addSubview(free);
+}
+
+bool SPXCollageImageEditViewController::isCollageStickerEdited() const {
+    const auto free = freeCanvas();
+    return free && !free->stickerLayersIncludeBrushDraw().empty();
+}
+
+std::shared_ptr<SPXCollageFreeCanvas> SPXCollageImageEditViewController::freeCanvas() const {
+    return std::dynamic_pointer_cast<SPXCollageFreeCanvas>(editContext()->stickerCanvas);
 }
 
 void SPXCollageImageEditViewController::viewDidLoad() {
@@ -115,6 +132,13 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         grid->enableGestureRecognizer(false);
     }
     if (auto photo = context->stagePhotoView) stageView()->sendSubviewToBack(photo);
+    const auto free = freeCanvas();
+    if (free) {
+        free->setIsCollageMode(mode == SPXCollageEditModeFree);
+        // On the grid the grid canvas takes every touch.
+        if (mode != SPXCollageEditModeFree) free->enableGestureRecognizer(false);
+    }
+    if (grid) grid->setHidden(mode == SPXCollageEditModeFree);
     if (controller) {
         controller->showCollageButton(false);
         controller->showRatioButton(false);
@@ -126,6 +150,17 @@ void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
         if (backButton()) backButton()->setHidden(true);
         controller->showGridModifyButton(true);
         controller->changeGridModifyMode(true);
+    }
+    if (mode == SPXCollageEditModeFree && controller) {
+        controller->setImageEditMode(mode);
+        if (backButton()) backButton()->setHidden(false);
+        if (free) {
+            stageView()->bringSubviewToFront(free);
+            free->setGesturesEnabled(true);
+            free->enableGestureRecognizer(true);
+        }
+        controller->showCollageButton(true);
+        controller->showRatioButton(true);
     }
     if (mode == SPXCollageEditModeGrid && controller) {
         controller->setImageEditMode(mode);
@@ -174,6 +209,7 @@ void SPXCollageImageEditViewController::changeRatio_completion(float ratio, std:
     const auto& context = editContext();
     if (context->stagePhotoView)
         context->stagePhotoView->setFrame(Rect{(screen.width - width) * 0.5f, (available - height) * 0.5f, width, height});
+    if (auto free = freeCanvas(); free && context->stagePhotoView) free->setFrame(context->stagePhotoView->frame());
     auto controller = collageController();
     if (controller) {
         controller->propertyManager()->setCollageCanvasSize({width, height});
@@ -197,8 +233,9 @@ SPXCollageImageEditViewController::ImagePtr SPXCollageImageEditViewController::r
     const auto& context = editContext();
     if (!controller || !context->stagePhotoView) return nullptr;
     const auto renderer = SPXCollageResolutionRenderer::capture(
-        *context->stagePhotoView, std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
-        *controller->propertyManager(), nullptr, false, platform::ui::Screen::mainScreen()->scale());
+        *context->stagePhotoView, controller->isFreeMode() ? nullptr : std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
+        *controller->propertyManager(), freeCanvas().get(), isCollageStickerEdited(),
+        platform::ui::Screen::mainScreen()->scale());
     return renderer->render(resolutionImageSize());
 }
 
@@ -210,8 +247,9 @@ SPXImageEditComposeInput SPXCollageImageEditViewController::composeInput() {
     if (!controller || !context->stagePhotoView) return input;
     // Taken here, on the main thread; drawn on the save queue.
     const auto renderer = SPXCollageResolutionRenderer::capture(
-        *context->stagePhotoView, std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
-        *controller->propertyManager(), nullptr, false, platform::ui::Screen::mainScreen()->scale());
+        *context->stagePhotoView, controller->isFreeMode() ? nullptr : std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
+        *controller->propertyManager(), freeCanvas().get(), isCollageStickerEdited(),
+        platform::ui::Screen::mainScreen()->scale());
     const Size size = resolutionImageSize();
     input.stageRender = [renderer, size]() -> std::shared_ptr<platform::graphics::Bitmap> {
         const auto image = renderer->render(size);

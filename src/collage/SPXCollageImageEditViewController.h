@@ -14,6 +14,8 @@
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "editor/SPXImageEditViewController.h"
 
+class SPXCollageFreeCanvas;
+
 class SPXCollageImageEditViewController : public SPXImageEditViewController,
                                           public SPXCollageImageEditViewControllerContract,
                                           public SPXCollageControllerRatioDelegate {
@@ -41,6 +43,9 @@ public:
     SPXImageEditComposeInput composeInput() override;
 
     std::shared_ptr<SPXCollageController> collageController() const;
+    std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
+    // The free canvas holds a photo card, stamp, text or drawing.
+    bool isCollageStickerEdited() const;
 
 protected:
     void setupStage() override;

@@ -17,6 +17,7 @@
 #include "ui/SPXPinSlider.h"
 #include "gallery/SPXGalleryControllerContract.h"
 #include "collage/SPXCollageImageEditViewController.h"
+#include "collage/canvas/SPXCollageFreeImageLayer.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/model/SPXCollageGridFactory.h"
 #include "collage/model/SPXCollageGridModelLayout.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "gallery/SPXGalleryMediaInfo.h"
@@ -428,13 +430,21 @@ TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapCh
     EXPECT_EQ(grid->numberOfSlots(), 6u);
     EXPECT_EQ(grid->numberOfImage(), 4u);
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
-    // The free layout is not built: nothing changes.
+    // The free layout: every photo a card on the free canvas, the grid hidden.
     list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
     settle();
-    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(5, 1));
-    // Two photos' layout: the photos beyond its slots wait behind the grid.
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(0, 0));
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeFree);
+    const auto free = controller->freeCanvas();
+    ASSERT_TRUE(free);
+    EXPECT_EQ(free->allImageModels(), controller->allImageModelArray());
+    EXPECT_TRUE(grid->isHidden());
+    // Two photos' layout: the cards leave; the photos beyond its slots wait behind the grid.
     list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
     settle();
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_TRUE(free->collageLayers().empty());
+    EXPECT_FALSE(grid->isHidden());
     EXPECT_EQ(grid->numberOfImage(), 2u);
     EXPECT_EQ(controller->allImageModelArray().size(), 4u);
 }
@@ -486,3 +496,81 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLi
 }
 
 }  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSavedWithBorderAndShadow) {
+    using platform::ui::EventInjector;
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[1])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_TRUE(free);
+    ASSERT_EQ(free->collageLayers().size(), 1u);
+    EXPECT_TRUE(free->stickerLayers().empty()) << "cards are not stickers";
+    // The card lands within 50 points across and 80 up or down of the centre, 150 points long.
+    const auto size = free->bounds().size;
+    const auto card = free->collageLayers().front();
+    EXPECT_LE(std::fabs(card->position().x - size.width / 2), 50);
+    EXPECT_LE(std::fabs(card->position().y - size.height / 2), 80);
+    EXPECT_EQ(card->bounds().size.width, 150);
+    EXPECT_EQ(card->bounds().size.height, 113);  // 640 x 480 at 150 / 640, rounded out
+
+    // Dragged by a finger towards the stage's top left: it follows (the pan starts a few points
+    // into the drag).
+    const auto start = card->position();
+    const auto from = free->convertPoint_toView(start, nullptr);
+    const auto to = free->convertPoint_toView({start.x - 40, start.y - 100}, nullptr);
+    EventInjector::drag(from, to, 0.4);
+    settle();
+    const auto moved = card->position();
+    EXPECT_LT(moved.x, start.x - 30);
+    EXPECT_LT(moved.y, start.y - 80);
+    screen->checkSaveImageChanged();
+
+    // The drag selected the card: a tap on an empty place only deselects, the next opens the
+    // two-row menu; a tap on the card selects it, the next opens the card menu.
+    const auto empty = free->convertPoint_toView({15, size.height - 15}, nullptr);
+    EXPECT_TRUE(free->isSelected());
+    EventInjector::tap(empty);
+    settle();
+    EXPECT_FALSE(free->isSelected());
+    ASSERT_TRUE(free->emptyAreaPopupMenu());
+    EXPECT_FALSE(free->emptyAreaPopupMenu()->isShow());
+    EventInjector::tap(empty);
+    settle();
+    EXPECT_TRUE(free->emptyAreaPopupMenu()->isShow());
+    free->emptyAreaPopupMenu()->hide(false);
+    const auto onCard = free->convertPoint_toView(moved, nullptr);
+    EventInjector::tap(onCard);
+    settle();
+    EXPECT_EQ(free->selectingLayer().get(), card.get());
+    EventInjector::tap(onCard);
+    settle();
+    EXPECT_TRUE(free->existImagePopupMenu()->isShow());
+    free->existImagePopupMenu()->hide(false);
+    free->deselectImage();
+    settle();
+
+    // Next: the saved collage shows the card's colour at its centre, the white border band at its
+    // edge and its shadow below it, none above.
+    screen->handleNext();
+    for (int i = 0; i < 100 && owner->results.empty(); ++i)
+        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.2);
+    ASSERT_EQ(owner->results.size(), 1u);
+    const auto& result = *owner->results[0]->CGImage();
+    ASSERT_EQ(result.height(), 2560);
+    const float k = 2560 / size.height;
+    const auto at = [&](float x, float y) { return result.pixelAt(static_cast<int>(x * k), static_cast<int>(y * k)); };
+    const auto colour = card->imageModel()->imageForSave()->CGImage()->pixelAt(480, 240);
+    for (int shift : {16, 8, 0}) EXPECT_NEAR(channel(at(moved.x + 10, moved.y), shift), channel(colour, shift), 8);
+    // Border 4: the half outside the photo's edge shows white.
+    const auto border = at(moved.x + 75 + 1, moved.y);
+    for (int shift : {16, 8, 0}) EXPECT_GT(channel(border, shift), 235) << "border band";
+    // The shadow falls below the card (offset 1, 1 per 90 points), onto the white background.
+    const float half = 113 / 2.0f;
+    EXPECT_LT(channel(at(moved.x, moved.y + half + 3), 8), 235) << "no shadow below the card";
+    EXPECT_GT(channel(at(moved.x, moved.y - half - 4), 8), 250) << "shadow above the card";
+    EXPECT_GT(channel(at(10, 10), 8), 250) << "the grid shows through the free collage";
+}
