@@ -48,6 +48,7 @@ void SPXCollageFreeImageLayer::build() {
     borderLayer_->setAnchorPoint({0.5f, 0.5f});
     borderLayer_->setFillColor(Color::white(1));
     borderLayer_->setStrokeColor(std::nullopt);
+    borderLayer_->setLineWidth(0);  // no border until one is set
     borderLayer_->setShadowOpacity(1.0f);
     // The white fill stays just inside the photo's edge.
     borderLayer_->setTransform(Transform3D::makeScale(0.99f, 0.99f, 1));
