@@ -20,6 +20,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/LayerAnimationEngine.h"
 #include "platform/ui/ShapeLayer.h"
+#include "platform/ui/Transaction.h"
+#include "platform/ui/ViewAnimation.h"
 
 namespace {
 
@@ -180,7 +182,10 @@ protected:
     }
     void TearDown() override {
         canvas.reset();
+        platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        platform::ui::Transaction::resetForTesting();
         platform::dispatch::RunLoop::resetForTesting();
         platform::dispatch::Clock::resetForTesting();
     }
