@@ -145,3 +145,110 @@ TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
     EXPECT_EQ(found, 4) << "not every photo shows on the saved collage";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The layout strip under the stage: its first row is the free layout.
+constexpr steps::Place kFreeLayoutRow{30, 455};
+
+// Whether the pixel is within 14 levels of the colour on every channel.
+bool near(std::uint32_t pixel, std::uint32_t colour) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(channel(pixel, shift) - channel(colour, shift)) >= 14) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same drop-in places on every run
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    for (int i = 0; i < 3; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("grid");
+
+    // The strip scrolled back to its start, where the free layout lies; three cards drop near
+    // the stage's centre on a white background.
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("strip-start");
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+    const Picture free = road.screen();
+    EXPECT_TRUE(near(free.at(160, 380), 0xffffff)) << "the free collage's background is not white";
+    // The topmost card: the colour found nearest the stage's centre.
+    int cardX = -1, cardY = -1, cardColour = -1;
+    for (int r = 0; r < 60 && cardX < 0; r += 4)
+        for (int dy : {-r, r})
+            for (int dx : {-r, r})
+                for (int c = 0; c < 3 && cardX < 0; ++c)
+                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
+    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+
+    // Moved by a finger to the top left; the card follows.
+    road.drag(cardX, cardY, 80, 80, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("moved");
+    const Picture moved = road.screen();
+    EXPECT_TRUE(near(moved.at(90, 90), kColours[cardColour])) << "the card did not follow the finger";
+
+    // Next: the free collage in the library, 1920 x 2560, the moved card at its place.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no collage into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    // Stage points to saved pixels: the stage is 306 x 408 points at x 7.
+    const auto savedAt = [&](int x, int y) { return pixels->at((x - 7) * 1920 / 306, y * 2560 / 408); };
+    EXPECT_TRUE(near(savedAt(90, 90), kColours[cardColour])) << "the moved card is not where it was left";
+    EXPECT_TRUE(near(savedAt(20, 395), 0xffffff)) << "the background is not white";
+    int found = 0;
+    for (std::uint32_t colour : {kColours[0], kColours[1], kColours[2]}) {
+        bool seen = false;
+        for (int y = 0; y < 408 && !seen; y += 4)
+            for (int x = 7; x < 313 && !seen; x += 4) seen = near(savedAt(x, y), colour);
+        found += seen;
+    }
+    EXPECT_EQ(found, 3) << "not every card shows on the saved collage";
+    const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
