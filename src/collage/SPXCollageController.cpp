@@ -315,8 +315,19 @@ void SPXCollageController::saveChangeManagerStatus(SPXImageEditChangeManager& ch
                 changeManager.collageImageModelList[slot->frameId()] = slot->metaData();
             }
     }
+    savedFreeCards_ = freeCardStates();
     originalManager_ = propertyManager_->copyCommonProperty();
     changeManager.collageLayoutRatio = propertyManager_->layoutRatio();
+}
+
+std::vector<SPXCollageController::FreeCardState> SPXCollageController::freeCardStates() const {
+    std::vector<FreeCardState> states;
+    if (!isFreeMode()) return states;
+    if (const auto free = freeCanvas())
+        for (const auto& card : free->collageLayers())
+            states.push_back({card->imageModel() ? card->imageModel()->modelId() : std::string(), card->position(),
+                              card->transform(), card->isInnerImageFliped(), card->innerImage().get()});
+    return states;
 }
 
 bool SPXCollageController::isImageChanged(const SPXImageEditChangeManager& changeManager) {
@@ -325,6 +336,7 @@ bool SPXCollageController::isImageChanged(const SPXImageEditChangeManager& chang
         if (originalManager_->isGridModified()) return true;
         if (auto grid = gridCanvas(); grid && grid->isImageChanged(changeManager)) return true;
     }
+    if (isFreeMode() && freeCardStates() != savedFreeCards_) return true;
     if (!originalManager_->isEqualCommonProperty(*propertyManager_)) return true;
     return changeManager.collageLayoutRatio != propertyManager_->layoutRatio();
 }

@@ -206,4 +206,15 @@ private:
     std::int32_t imageEditMode_ = 0;
     std::int64_t selectedLayerIndex_ = 0;
     std::vector<ModelPtr> allImageModelArray_;
+    // The free cards as last saved: a move, turn, scale, mirror or new picture is a change.
+    struct FreeCardState {
+        std::string modelId;
+        platform::graphics::Point position;
+        platform::ui::Transform3D transform;
+        float flipped = 0;
+        const void* image = nullptr;
+        bool operator==(const FreeCardState&) const = default;
+    };
+    std::vector<FreeCardState> freeCardStates() const;
+    std::vector<FreeCardState> savedFreeCards_;
 };

@@ -573,4 +573,9 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     EXPECT_LT(channel(at(moved.x, moved.y + half + 3), 8), 235) << "no shadow below the card";
     EXPECT_GT(channel(at(moved.x, moved.y - half - 4), 8), 250) << "shadow above the card";
     EXPECT_GT(channel(at(10, 10), 8), 250) << "the grid shows through the free collage";
+
+    // Saved: unchanged until a card moves.
+    EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
+    card->setPosition({moved.x + 5, moved.y});
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
 }
