@@ -162,6 +162,7 @@ void SPXCollageController::setupCollageController() {
         free->setEditContext(context);
         free->setPropertyManager(propertyManager_);
         free->setCollageDelegate(std::static_pointer_cast<SPXCollageFreeCanvasDelegate>(selfPtr()));
+        free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(selfPtr()));
         free->createExistImagePopupMenu();
         free->createEmptyAreaPopupMenu();
     }
@@ -749,6 +750,12 @@ void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeC
     (void)canvas;
     allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
                               allImageModelArray_.end());
+}
+
+void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
+                                                                          const LayerPtr& layer, bool changed) {
+    (void)canvas, (void)layer, (void)changed;
+    checkSaveImageChanged();
 }
 
 void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {

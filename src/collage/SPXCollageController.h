@@ -51,6 +51,7 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollagePopupMenuDelegate,
                              public SPXCollageGridCanvasDelegate,
                              public SPXCollageFreeCanvasDelegate,
+                             public SPXStickerCanvasDelegate,
                              public SPXCollageGridModifyViewDelegate,
                              public SPXCollageCommonControlDelegate,
                              public SPXCollageGridDetailMenuViewDelegate,
@@ -133,6 +134,9 @@ public:
     void collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
                                                                     std::int32_t index) override;
     void collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) override;
+    // A card or decoration let go after a move, turn or scale: the editor re-checks for changes.
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                          bool changed) override;
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;

@@ -3,7 +3,8 @@
 // on the random four-slot layout, one photo pinched and turned, a long-press swap, 4:3, the border
 // and roundness sliders, a divider moved in grid modify, and Next
 // saving the collage through the editor's save into the library (collage-grid.jpg, checked with
-// exiftool). Figures: the layout after the pick, the saved pixels, each slot's centre colour
+// exiftool); the free layout with a card dragged (collage-free.png) and saved (collage-free.jpg).
+// Figures: the layout after the pick, the saved pixels, each slot's centre colour
 // beside its photo's colour.
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,10 @@
 #include "editor/SPXStaticController.h"
 #include "ui/SPXPinSlider.h"
 #include "collage/SPXCollageImageEditViewController.h"
+#include "collage/SPXCollageLayoutController.h"
+#include "collage/canvas/SPXCollageFreeImageLayer.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
+#include "ui/SPXHorizontalTableView.h"
 #include "collage/model/SPXCollageGridModelLayout.h"
 #include "collage/model/SPXCollageImageModel.h"
 #include "collage/model/SPXCollagePropertyManager.h"
@@ -192,6 +196,41 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     }
     while (!validation.empty() && validation.back() == '\n') validation.pop_back();
     report.figures["exiftoolValidate"] = validation;
+    if (validation != "OK") return false;
+
+    // Back on the screen as after the share screen (a saved collage is saved again only then).
+    screen->viewWillAppear(false);
+    // The free layout: every photo a card on the free canvas; the top card dragged up and left.
+    if (const auto list = controller->collageLayoutController())
+        list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settleEditor();
+    const auto free = controller->freeCanvas();
+    if (!free || free->collageLayers().empty()) {
+        report.message = "the free layout shows no cards";
+        return false;
+    }
+    const auto top = free->collageLayers().back();
+    const Point cardAt = free->convertPoint_toView(top->position(), nullptr);
+    EventInjector::drag(cardAt, {cardAt.x - 40, cardAt.y - 60}, 0.4, window);
+    settleEditor();
+    free->deselectImage();
+    settleEditor();
+    if (!shoot("collage-free.png")) return false;
+    const auto beforeFree = libraryPhotoFiles();
+    owner->result = nullptr;
+    if (!tapNextAndWaitForPhoto(*screen, *owner, report)) return false;
+    if (!copySavedPhoto(beforeFree, outDir, "collage-free.jpg", report)) return false;
+    const std::string freeCommand =
+        "exiftool -validate -warning -a -s -s -s '" + (outDir / "collage-free.jpg").string() + "' 2>&1";
+    validation.clear();
+    if (FILE* pipe = popen(freeCommand.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) validation += buffer;
+        pclose(pipe);
+    }
+    while (!validation.empty() && validation.back() == '\n') validation.pop_back();
+    report.figures["freeExiftoolValidate"] = validation;
+    report.figures["freeCards"] = std::to_string(free->collageLayers().size());
     navigation->popViewControllerAnimated(false);
     loop.runFor(0.5);
     return validation == "OK";
