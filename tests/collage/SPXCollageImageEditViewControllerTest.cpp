@@ -574,8 +574,14 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     EXPECT_GT(channel(at(moved.x, moved.y - half - 4), 8), 250) << "shadow above the card";
     EXPECT_GT(channel(at(10, 10), 8), 250) << "the grid shows through the free collage";
 
-    // Saved: unchanged until a card moves.
+    // Saved: unchanged until a card moves; letting go of a dragged card tells the editor.
     EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
-    card->setPosition({moved.x + 5, moved.y});
+    screen->viewWillAppear(false);  // back from the share screen
+    screen->checkSaveImageChanged();
+    EXPECT_FALSE(screen->isSaveImageChanged());
+    const auto here = free->convertPoint_toView(card->position(), nullptr);
+    EventInjector::drag(here, {here.x + 40, here.y + 60}, 0.4);
+    settle();
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+    EXPECT_TRUE(screen->isSaveImageChanged());
 }
