@@ -210,8 +210,11 @@ void SPXCollageController::applyGridBackground() {
 // ---- Tool interface ----
 
 void SPXCollageController::handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) {
-    (void)nextSegment;
     showCollageButton(false);
+    // Another tool takes the stage: a selected card lets go, so the tool starts on a clear canvas.
+    if (static_cast<std::uint32_t>(nextSegment) > 1)
+        if (auto free = freeCanvas(); free && free->selectingLayer() && SPXCollageFreeCanvas::isCollageLayer(*free->selectingLayer()))
+            free->deselectImage();
     if (segment == 0 && collageLayoutController_) collageLayoutController_->handleEditMenuPreprocessing();
     if (segment == 1 && collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuPreprocessing();
 }

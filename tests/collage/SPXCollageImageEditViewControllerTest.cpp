@@ -550,7 +550,11 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     settle();
     EXPECT_TRUE(free->existImagePopupMenu()->isShow());
     free->existImagePopupMenu()->hide(false);
-    free->deselectImage();
+    // Customise keeps the selection; another tool (segment 2) lets the card go.
+    controller->handleEditMenuPreprocessing_nextSegment(0, 1);
+    EXPECT_TRUE(free->isSelected());
+    controller->handleEditMenuPreprocessing_nextSegment(0, 2);
+    EXPECT_FALSE(free->isSelected());
     settle();
 
     // Next: the saved collage shows the card's colour at its centre, the white border band at its
