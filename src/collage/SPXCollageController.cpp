@@ -757,8 +757,15 @@ void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeC
 
 void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
                                                                           const LayerPtr& layer, bool changed) {
-    (void)canvas, (void)layer, (void)changed;
+    (void)canvas, (void)changed;
+    // The canvas scaled the card through its transform: the border keeps its width on screen.
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
     checkSaveImageChanged();
+}
+
+void SPXCollageController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    (void)canvas;
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
 }
 
 void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {

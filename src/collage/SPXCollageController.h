@@ -137,6 +137,7 @@ public:
     // A card or decoration let go after a move, turn or scale: the editor re-checks for changes.
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;

@@ -550,6 +550,12 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     settle();
     EXPECT_TRUE(free->existImagePopupMenu()->isShow());
     free->existImagePopupMenu()->hide(false);
+    // Pinched to twice its size the card keeps a 4-point border on screen.
+    EventInjector::pinch(onCard, 30, 60);
+    settle();
+    EXPECT_NEAR(std::hypot(card->transform().m11, card->transform().m12), 2, 0.3);
+    EXPECT_NEAR(card->borderLayer()->lineWidth() * std::hypot(card->transform().m11, card->transform().m12), 4, 0.05);
+    card->setCardTransform(platform::ui::Transform3D::identity());
     // Customise keeps the selection; another tool (segment 2) lets the card go.
     controller->handleEditMenuPreprocessing_nextSegment(0, 1);
     EXPECT_TRUE(free->isSelected());
