@@ -1,13 +1,14 @@
-// SPXCollageFreeCanvas: the free collage canvas; the collage editor also uses it as the edit
-// record's sticker canvas.
+// SPXCollageFreeCanvasContract: what the edit record knows of the free collage canvas. The canvas
+// itself is a sticker canvas (the collage editor installs the same object as the record's sticker
+// canvas), so this is an interface beside that view, not a second view class.
 #pragma once
 
-#include <string>
-
-#include "decorations/SPXStickerCanvasContract.h"
-
-class SPXCollageFreeCanvasContract : public SPXStickerCanvasContract {
+class SPXCollageFreeCanvasContract {
 public:
-    using SPXStickerCanvasContract::SPXStickerCanvasContract;
-    std::string className() const override { return "SPXCollageFreeCanvas"; }
+    virtual ~SPXCollageFreeCanvasContract() = default;
+    // Free-collage mode: taps select photos and open their menus; off, the sticker handling runs.
+    virtual void setIsCollageMode(bool collageMode) = 0;
+    virtual bool isCollageMode() const = 0;
+    // Takes every photo off the canvas; decorations stay.
+    virtual void clearCollageCanvas() = 0;
 };

@@ -1,4 +1,6 @@
 // SPXCollageGridCanvas: the grid collage canvas that the collage editor puts in the edit record.
+// The canvas itself is collage/canvas/SPXCollageGridCanvas.h; the editor's record and tests that
+// only hold the canvas use this base.
 #pragma once
 
 #include <string>

@@ -1,18 +1,19 @@
-// SPXCollageImageEditViewController: the collage edit screen, a kind of editor screen that
-// reports to the router as an editor does.
+// SPXCollageImageEditViewController as the router and the stamp menu know it: the collage edit
+// screen is an editor screen (SPXImageEditViewControllerContract) that also carries this mark,
+// so callers tell it from the photo editor with a dynamic cast. The router makes it through the
+// slot, which collage/SPXCollageImageEditViewController fills.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "editor/SPXImageEditViewControllerContract.h"
 
-class SPXCollageImageEditViewControllerContract : public SPXImageEditViewControllerContract {
+class SPXCollageImageEditViewControllerContract {
 public:
-    std::string className() const override { return "SPXCollageImageEditViewController"; }
+    virtual ~SPXCollageImageEditViewControllerContract() = default;
 
-    using Maker = std::function<std::shared_ptr<SPXCollageImageEditViewControllerContract>()>;
+    using Maker = std::function<std::shared_ptr<SPXImageEditViewControllerContract>()>;
     static Maker& maker() {
         static Maker slot;
         return slot;

@@ -55,7 +55,7 @@ public:
     const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& stickerGestures() const { return gestures_; }
 
     // ---- Layer set ----
-    Layers stickerLayers() const;
+    virtual Layers stickerLayers() const;
     virtual void setStickerLayers(const Layers& layers);
     Layers stickerLayersIncludeBrushDraw() const override;
     void clearCanvas() override;
@@ -233,7 +233,7 @@ public:
     bool checkHandleLayerAtPoint(Point point) override;
 
     // ---- Gestures (the recognizers' actions) ----
-    void handleTapGesture(platform::ui::GestureRecognizer& recognizer);
+    virtual void handleTapGesture(platform::ui::GestureRecognizer& recognizer);
     void handleLongPressGesture(platform::ui::GestureRecognizer& recognizer);
     void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
     bool handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
@@ -251,6 +251,10 @@ public:
     static CGFloat calcCreateLayerScale_zoomScale(const LayerPtr& layer, CGFloat zoomScale);
     CGFloat getCurrentRotationAngle() const;
     void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
+
+protected:
+    // For subclasses that restore or create layers of their own.
+    void setLayersCount(std::int32_t count) { layersCount_ = count; }
 
 private:
     std::shared_ptr<SPXStickerCanvasDelegate> owner() const { return delegate(); }

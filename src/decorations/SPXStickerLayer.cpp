@@ -86,7 +86,8 @@ void SPXStickerLayer::setValueIfExistFrom_to_forKey(const Layer& from, Layer& to
 
 std::shared_ptr<SPXStickerLayer> SPXStickerLayer::copylayer(const LayerPtr& source) {
     if (!source) return nullptr;
-    auto copy = layer();
+    const auto* sticker = dynamic_cast<const SPXStickerLayer*>(source.get());
+    auto copy = sticker ? sticker->makeCopyLayer() : layer();
     copy->setContents(source->contents());
     copy->setPosition(source->position());
     copy->setBounds(source->bounds());
@@ -104,6 +105,7 @@ std::shared_ptr<SPXStickerLayer> SPXStickerLayer::copylayer(const LayerPtr& sour
         setValueIfExistFrom_to_forKey(*source, *copy, key);
     }
     copy->setValue_forKey(source->valueForKey(A::kDetailControlDisabled), A::kDetailControlDisabled);
+    if (sticker) sticker->finishCopy(*copy);
     return copy;
 }
 

@@ -86,6 +86,10 @@ public:
     // Deep copy (contents shared by reference); nullptr gives nullptr. "LayerRotationAngle",
     // animations and sublayers are not copied.
     static std::shared_ptr<SPXStickerLayer> copylayer(const LayerPtr& layer);
+    // Extension points of copylayer for subclasses: the new layer of the copy, and what the
+    // subclass copies of its own after the shared attributes.
+    virtual std::shared_ptr<SPXStickerLayer> makeCopyLayer() const { return layer(); }
+    virtual void finishCopy(SPXStickerLayer& copy) const { (void)copy; }
     // Whether B is the same item as A (equal names) with another look or placement.
     static bool isStatusChanged_compareLayer(const LayerPtr& a, const LayerPtr& b);
     // Copies the attribute of key only when the source has one.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "collage/model/SPXCollageImageMetaData.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Path.h"
@@ -67,6 +68,6 @@ public:
     std::int32_t collageLayoutRatio = 0;
     std::optional<platform::ui::IndexPath> collageLayoutIndexPath;
     std::shared_ptr<platform::ui::Layer> collageGridLayer;
-    // Collage photo models by frame id.
-    std::map<std::int64_t, ObjectPtr> collageImageModelList;
+    // The grid collage's slot placements by frame id.
+    std::map<std::string, SPXCollageImageMetaData> collageImageModelList;
 };

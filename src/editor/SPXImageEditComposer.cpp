@@ -180,6 +180,7 @@ void SPXImageEditComposer::drawOverlays(BitmapContext& context, const SPXImageEd
 }
 
 SPXImageEditComposer::BitmapPtr SPXImageEditComposer::compose(const SPXImageEditComposeInput& input) {
+    if (input.stageRender) return input.stageRender();
     std::shared_ptr<const Bitmap> stageImage = input.stageImage;
     Size output{};
     std::shared_ptr<BitmapContext> context;

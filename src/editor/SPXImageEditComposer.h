@@ -59,6 +59,8 @@ struct SPXImageEditComposeInput {
     SnapshotPtr stickerLayer;
     platform::graphics::Size canvasSize{};
     platform::graphics::Size scrollViewSize{};
+    // A screen that draws its own stage (the collage) sets this; compose then answers its picture.
+    std::function<std::shared_ptr<platform::graphics::Bitmap>()> stageRender;
 };
 
 class SPXImageEditComposer {

@@ -159,7 +159,10 @@ void SPXImageEditViewController::viewDidLoad() {
     filterHelper_ = std::make_shared<SPXImageFilterHelper>(SPXImageFilterHelper::catalogueWithFilterManager(filterManager_, nullptr));
     setupStaticController();
     updateViewWithImageSize(cropImageSize_);
-    transitFromInitToNormal();
+    if (hubEditMode() == 2)
+        setInitialEditMode();
+    else
+        transitFromInitToNormal();
     userLanguage_ = SPXSettings::getQBLanguageCode();
 }
 
@@ -231,7 +234,8 @@ void SPXImageEditViewController::setupStage() {
     stageView_->addSubview(frameView);
     editContext_->stageFrameView = frameView;
 
-    if (auto& maker = SPXStickerCanvasContract::maker(); maker && (editContext_->stickerCanvas = maker(frame))) {
+    if (isSkipStickerCanvasInit_) {
+    } else if (auto& maker = SPXStickerCanvasContract::maker(); maker && (editContext_->stickerCanvas = maker(frame))) {
         editContext_->stickerCanvas->setGestureView(view());
         stageView_->addSubview(editContext_->stickerCanvas);
     } else {

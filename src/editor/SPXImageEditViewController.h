@@ -123,7 +123,7 @@ public:
     void handleNext() override;
     void showSaveProgress_isDisplaySaveText(bool show, bool displaySaveText);
     // The values the compose step works from, taken now (main thread).
-    SPXImageEditComposeInput composeInput();
+    virtual SPXImageEditComposeInput composeInput();
     void didFinishEditedImageSaved(const Dictionary& info) override;
     void didFailEditedImageSaved(const Dictionary& info) override;
     void actionAfterEditedImageSaved(const Dictionary& info);
@@ -155,7 +155,7 @@ public:
     void updateCropEditMode(bool flag);
     void updateStageResetButton();
     bool isFreeCropRatioChanged() const;
-    void processEditMode(std::int32_t mode);
+    virtual void processEditMode(std::int32_t mode);
     const std::shared_ptr<SPXStaticController>& staticController() const { return staticController_; }
 
     // ---- Stage and grid events ----
@@ -252,15 +252,21 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& leftTopCoverImageView() const { return leftTopCover_; }
     const std::shared_ptr<platform::ui::ImageView>& rightBottomCoverImageView() const { return rightBottomCover_; }
     void updateViewWithImageSize(Size size);
-    std::int32_t hubEditMode() const { return isBoardMode() ? 3 : 0; }
+    virtual std::int32_t hubEditMode() const { return isBoardMode() ? 3 : 0; }
+    // The sticker canvas is left out of the stage (a subclass brings its own).
+    void setIsSkipStickerCanvasInit(bool skip) { isSkipStickerCanvasInit_ = skip; }
+    // The save never waits for a source file.
+    void setIsUnCheckSourceImagePath(bool uncheck) { isUnCheckSourceImagePath_ = uncheck; }
 
     // The hub's filter and frame tools (nullptr when the hub's mode has none).
     std::shared_ptr<SPXStaticFilterControllerContract> staticFilterTool() const;
     std::shared_ptr<SPXStaticFrameControllerContract> staticFrameTool() const;
 
-private:
+protected:
     std::shared_ptr<SPXImageEditViewController> selfPtr();
-    void setupStage();
+    virtual void setupStage();
+    // Runs instead of the start transition when the hub works in edit mode 2.
+    virtual void setInitialEditMode() {}
     void setupViews();
     bool isCanvas(const platform::ui::ScrollView& scrollView) const;
     float roundedZoom() const;
@@ -273,6 +279,7 @@ private:
     void handOver(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
     void saveStep(const ImagePtr& editing, const ImagePtr& result, bool isEdited);
 
+private:
     std::shared_ptr<SPXImageEditStatusManager> editStatusManager_;
     platform::foundation::ObserverToken becomeActiveObserver_;
     std::shared_ptr<SPXImageEditContext> editContext_;
@@ -316,6 +323,7 @@ private:
     bool isImageSizeRatioOverLimit_ = false;
     bool isSkipForAnimation_ = false;
     bool isUnCheckSourceImagePath_ = false;
+    bool isSkipStickerCanvasInit_ = false;
     bool isComposing_ = false;
     bool isShowingProgress_ = false;
 };

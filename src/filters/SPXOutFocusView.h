@@ -148,7 +148,7 @@ public:
     void rotateOutFocusView();
     void flipOutFocusView();
     void setGestureView(const std::shared_ptr<platform::ui::View>& view) override;
-    void removeGestureView();
+    void removeGestureView() override;
     void setGesturesEnabled(bool enabled) override;
     void showOutFocusingLayer();
     void hideOutFocusingLayer();

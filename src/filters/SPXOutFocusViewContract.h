@@ -15,6 +15,8 @@ public:
     std::string className() const override { return "SPXOutFocusView"; }
 
     virtual void setGestureView(const std::shared_ptr<platform::ui::View>& view) { (void)view; }
+    // Takes the view's recognisers off its gesture view.
+    virtual void removeGestureView() {}
     // The editor's out-focus canvas mode: the types the overlay shows, and its gestures.
     virtual int vignettingType() const { return -1; }
     virtual void setVignettingType(int type) { (void)type; }

@@ -152,6 +152,12 @@ private:
     Journal journal_;
 };
 
+// The collage screen as the router sees it: an editor screen with the collage mark.
+class TestCollageEditor : public SPXImageEditViewControllerContract, public SPXCollageImageEditViewControllerContract {
+public:
+    std::string className() const override { return "SPXCollageImageEditViewController"; }
+};
+
 class TestMediaInfo : public SPXGalleryMediaInfoContract {
 public:
     TestMediaInfo(ImagePtr image, std::string uti) : image_(std::move(image)), uti_(std::move(uti)) {}
@@ -249,7 +255,7 @@ protected:
         };
         SPXCollageImageEditViewControllerContract::maker() = [this] {
             journal->push_back("make SPXCollageImageEditViewController");
-            return std::make_shared<SPXCollageImageEditViewControllerContract>();
+            return std::make_shared<TestCollageEditor>();
         };
         SettingsPageViewControllerContract::maker() = [this] {
             journal->push_back("make SettingsPageViewController");

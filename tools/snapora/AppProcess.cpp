@@ -41,6 +41,7 @@
 #include "store/SPXExpiredItemCell.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
+#include "collage/SPXCollageImageEditViewController.h"
 #include "editor/SPXBoardSelectionViewController.h"
 #include "decorations/SPXLiveStampController.h"
 #include "decorations/SPXStaticStampController.h"
@@ -372,6 +373,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SettingsPageViewController::installSlot();
     SPXWebViewController::installSlot();
     SPXImageEditViewController::registerMaker();
+    SPXCollageImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();
     SPXImageShapeCropViewController::registerMaker();

@@ -43,6 +43,7 @@ std::vector<Stage> allStages() {
         {"frames", stageFrames},
         {"store", stageStore},
         {"crop", stageCrop},
+        {"collage", stageCollage},
         {"text", stageText},
         {"brushes", stageBrushes},
         {"beauty-engine", stageBeautyEngine},

@@ -69,6 +69,7 @@ bool stageStickers(const std::filesystem::path& outDir, StageReport& report);
 bool stageFilterSelection(const std::filesystem::path& outDir, StageReport& report);
 bool stageDecorations(const std::filesystem::path& outDir, StageReport& report);
 bool stageCrop(const std::filesystem::path& outDir, StageReport& report);
+bool stageCollage(const std::filesystem::path& outDir, StageReport& report);
 bool stageText(const std::filesystem::path& outDir, StageReport& report);
 bool stageBrushes(const std::filesystem::path& outDir, StageReport& report);
 bool stageBeautyEngine(const std::filesystem::path& outDir, StageReport& report);

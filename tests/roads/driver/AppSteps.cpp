@@ -107,9 +107,8 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXCollageGridCanvas", "SPXCollageFreeCanvas", "KXImagePickerController",
-    "SPXFontDownloadViewController", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
-    "SPXCollageImageEditViewController", "SPXSharePageViewController", "VomoAdapter", "SPXVomoClient", nullptr};
+    "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostFrameTableViewController",
+    "SPXFrameDownloadViewController", "SPXSharePageViewController", "VomoAdapter", "SPXVomoClient", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

@@ -1,0 +1,780 @@
+#include "collage/SPXCollageController.h"
+
+#include <algorithm>
+
+#include "collage/SPXCollageImagePickerController.h"
+#include "collage/SPXCollageLayoutDetailController.h"
+#include "collage/SPXSkinManager+Collage.h"
+#include "collage/canvas/SPXCollageFreeImageLayer.h"
+#include "collage/model/SPXCollageGridFactory.h"
+#include "collage/model/SPXCollageImageModel.h"
+#include "collage/model/SPXCollagePropertyManager.h"
+#include "editor/SPXImageEditChangeManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewDelegate.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIImageSPXAdditions.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXSettings.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/SPXCustomAlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "stats/TapsyTracker.h"
+
+namespace {
+
+using platform::graphics::Color;
+using platform::graphics::Rect;
+
+constexpr float kLibraryPhotoLength = 640;
+
+}  // namespace
+
+SPXCollageController::SPXCollageController(const std::shared_ptr<SPXImageEditContext>& context,
+                                           const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate)
+    : SPXCollageControllerContract(context, controlDelegate) {
+    gridFactory_ = std::make_shared<SPXCollageGridFactory>();
+    propertyManager_ = std::make_shared<SPXCollagePropertyManager>();
+    propertyManager_->setGridFactory(gridFactory_);
+    originalManager_ = std::make_shared<SPXCollagePropertyManager>();
+    imagePickerController_ =
+        std::make_shared<SPXCollageImagePickerController>(context ? context->viewController() : nullptr);
+}
+
+void SPXCollageController::registerMaker() {
+    SPXCollageControllerContract::maker() = [](const std::shared_ptr<SPXImageEditContext>& context,
+                                               const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
+        return std::make_shared<SPXCollageController>(context, hub);
+    };
+}
+
+std::shared_ptr<SPXCollageController> SPXCollageController::selfPtr() {
+    return std::static_pointer_cast<SPXCollageController>(shared_from_this());
+}
+
+std::shared_ptr<platform::ui::View> SPXCollageController::rootView() const {
+    const auto context = editContext();
+    const auto screen = context ? context->viewController() : nullptr;
+    return screen ? screen->view() : nullptr;
+}
+
+std::shared_ptr<SPXCollageFreeCanvas> SPXCollageController::freeCanvas() const {
+    const auto context = editContext();
+    return context ? std::dynamic_pointer_cast<SPXCollageFreeCanvas>(context->stickerCanvas) : nullptr;
+}
+
+std::shared_ptr<SPXCollageGridCanvas> SPXCollageController::gridCanvas() const {
+    const auto context = editContext();
+    return context ? std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas) : nullptr;
+}
+
+void SPXCollageController::checkSaveImageChanged() {
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->checkSaveImageChanged();
+}
+
+// ---- Set-up ----
+
+void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& parent) {
+    const auto root = rootView();
+    // The customise menu lives in the hub's container (the layout list is not part of this build).
+    collageLayoutDetailController_ = std::make_shared<SPXCollageLayoutDetailController>(
+        editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
+    collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()));
+    collageLayoutController_ = std::make_shared<SPXCollageLayoutController>(
+        editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
+    collageLayoutController_->setupView(parent);
+    collageLayoutController_->setPropertyManager(propertyManager_);
+    collageLayoutController_->setThumbnailTableViewDelegate(
+        std::static_pointer_cast<SPXCollageLayoutThumbnailTableViewDelegate>(selfPtr()));
+    const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
+    std::weak_ptr<SPXCollageController> weak = selfPtr();
+
+    plusButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    plusButton_->setTag(kPlusButtonTag);
+    plusButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handlePlusButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handlePlusButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    SPXSkinManager::setCollageButtonPlus(plusButton_);
+    if (root) root->addSubview(plusButton_);
+
+    ratioButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    ratioButton_->setFrame(Rect{screen.width - 39, screen.height - 199, 32, 32});
+    ratioButton_->setTag(kRatioButtonTag);
+    ratioButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleRatioButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleRatioButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    SPXSkinManager::setCollageButtonRatio34(ratioButton_);
+    if (root) root->addSubview(ratioButton_);
+
+    gridModifyButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    gridModifyButton_->setFrame(Rect{screen.width - 78, screen.height - 199, 32, 32});
+    gridModifyButton_->setTag(kGridModifyButtonTag);
+    gridModifyButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleGridModifyButton",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->handleGridModifyButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    SPXSkinManager::setCollageButtonGridModify(gridModifyButton_);
+    if (root) root->addSubview(gridModifyButton_);
+
+    resetButtonPosition(false);
+    setupPlusPopupMenu();
+}
+
+void SPXCollageController::setupPlusPopupMenu() {
+    const auto root = rootView();
+    if (!root) return;
+    plusPopupMenu_ = SPXCollagePopupMenu::initWithType(SPXCollagePopupMenuTypePlus);
+    plusPopupMenu_->setDelegate(std::static_pointer_cast<SPXCollagePopupMenuDelegate>(selfPtr()));
+    root->addSubview(plusPopupMenu_);
+}
+
+void SPXCollageController::setupCollageController() {
+    const auto context = editContext();
+    if (context && context->stagePhotoView) {
+        context->stagePhotoView->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
+        context->stagePhotoView->setClipsToBounds(true);
+    }
+    if (auto grid = gridCanvas()) {
+        grid->setEditContext(context);
+        grid->setPropertyManager(propertyManager_);
+        grid->setDelegate(std::static_pointer_cast<SPXCollageGridCanvasDelegate>(selfPtr()));
+        grid->registerGesturesToView(rootView());
+        grid->initPopupMenu();
+    }
+    if (auto free = freeCanvas()) {
+        free->setEditContext(context);
+        free->setPropertyManager(propertyManager_);
+        free->setCollageDelegate(std::static_pointer_cast<SPXCollageFreeCanvasDelegate>(selfPtr()));
+        free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(selfPtr()));
+        free->createExistImagePopupMenu();
+        free->createEmptyAreaPopupMenu();
+    }
+    resetCollageControllerProperty();
+}
+
+void SPXCollageController::resetCollageControllerProperty() {
+    propertyManager_->setFreeBackgroundColor(Color::white(1));
+    propertyManager_->setFreeBackgroundColorIndex(2);
+    propertyManager_->setFreeBorderColor(Color::white(1));
+    propertyManager_->setFreeBorderColorIndex(2);
+    propertyManager_->setFreeRoundness(0);
+    propertyManager_->setFreeBorderWidth(4.0f);
+    propertyManager_->setFreeShadowRadius(3.0f);
+    propertyManager_->setFreeShadowColor(UIColorSPXAdditions::colorWithRGB_WithAlpha(0, 0.5f));
+    propertyManager_->setFreeShadowOpacity(1.0f);
+    propertyManager_->setFreeShadowOffset({1.0f, 1.0f});
+    if (auto free = freeCanvas()) free->applyFreeStyle();
+    lastIndexPath_ = IndexPath{1, 0};
+    changeGridLayoutPreDefineSetAtIndex(lastIndexPath_);
+    propertyManager_->setGridBorderColor(Color::white(1));
+    propertyManager_->setGridBorderColorIndex(2);
+    propertyManager_->setGridImageBorderColor(std::nullopt);
+    propertyManager_->setGridImageBorderColorIndex(0);
+    propertyManager_->setGridImageBorderWidth(12.0f);
+    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView())
+        collageLayoutDetailController_->gridDetailMenuView()->resetSliders();
+    applyGridBackground();
+    if (auto grid = gridCanvas()) grid->adjustAreaCountSize();
+    changeRatio(1);
+}
+
+void SPXCollageController::applyGridBackground() {
+    const auto context = editContext();
+    if (!context || !context->stagePhotoView) return;
+    if (isFreeMode()) {
+        context->stagePhotoView->setImage(propertyManager_->freeBackgroundImage());
+        context->stagePhotoView->setBackgroundColor(propertyManager_->freeBackgroundColor());
+        return;
+    }
+    context->stagePhotoView->setImage(propertyManager_->gridBorderImage());
+    context->stagePhotoView->setBackgroundColor(propertyManager_->gridBorderColor());
+}
+
+// ---- Tool interface ----
+
+void SPXCollageController::handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) {
+    showCollageButton(false);
+    // Another tool takes the stage: a selected card lets go, so the tool starts on a clear canvas.
+    if (static_cast<std::uint32_t>(nextSegment) > 1)
+        if (auto free = freeCanvas(); free && free->selectingLayer() && SPXCollageFreeCanvas::isCollageLayer(*free->selectingLayer()))
+            free->deselectImage();
+    if (segment == 0 && collageLayoutController_) collageLayoutController_->handleEditMenuPreprocessing();
+    if (segment == 1 && collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuPreprocessing();
+}
+
+std::shared_ptr<platform::ui::View> SPXCollageController::layoutMenuView() const {
+    return collageLayoutController_ ? collageLayoutController_->layoutMenuView() : nullptr;
+}
+
+void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
+                                                                  const platform::ui::IndexPath& indexPath) {
+    (void)tableView;
+    if (auto free = freeCanvas()) free->deselectImage();
+    if (indexPath.section() == 0) {
+        if (!isFreeMode()) changeToFreeMode();
+        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
+        lastIndexPath_ = indexPath;
+        applyGridBackground();
+        checkSaveImageChanged();
+        return;
+    }
+    if (auto grid = gridCanvas()) grid->setIsLayoutMoved(false);
+    if (imageEditMode_ == SPXCollageEditModeGridModify) {
+        const auto context = editContext();
+        if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
+    }
+    if (isFreeMode())
+        changeToGridMode(indexPath);
+    else
+        changeGridLayoutPreDefineSetAtIndex(indexPath);
+    resetButtonPosition(true);
+    if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
+    lastIndexPath_ = indexPath;
+    applyGridBackground();
+    checkSaveImageChanged();
+}
+
+std::shared_ptr<platform::ui::View> SPXCollageController::layoutDetailMenuView() const {
+    return collageLayoutDetailController_ ? collageLayoutDetailController_->currentMenuView() : nullptr;
+}
+
+platform::ui::IndexPath SPXCollageController::currLayoutIndex() { return propertyManager_->currLayoutIndex(); }
+
+void SPXCollageController::gridDetailMenuView_didChangedGridBorderWidth(SPXCollageGridDetailMenuView& menu, float width) {
+    (void)menu;
+    changeGridBorderWidth(width);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridOutsideBorderWidth(SPXCollageGridDetailMenuView& menu,
+                                                                              float width) {
+    (void)menu;
+    changeGridOutsideBorderWidth(width);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridRoundnessWidth(SPXCollageGridDetailMenuView& menu,
+                                                                          float roundness) {
+    (void)menu;
+    changeGridBorderRoundness(roundness);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+}
+
+void SPXCollageController::changeGridBorderWidth(float width) {
+    propertyManager_->setGridBorderWidth(width - 1.0f);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
+}
+
+void SPXCollageController::changeGridOutsideBorderWidth(float width) {
+    propertyManager_->setGridOutsideBorderWidth(width);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
+}
+
+void SPXCollageController::changeGridBorderRoundness(float roundness) {
+    propertyManager_->setGridRoundness(roundness);
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, false, true, nullptr);
+}
+
+void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
+    if (segment == 0) {
+        TapsyTracker::didClickWithAreaId_action("clg_mnu", "layoutbutton");
+        if (collageLayoutController_) collageLayoutController_->handleEditMenuChanged();
+    }
+    if (segment == 1) {
+        TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
+        if (collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuChanged();
+    }
+    showCollageButton(true);
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->handleEditMenuChanged();
+}
+
+void SPXCollageController::saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) {
+    changeManager.collageLayoutIndexPath = lastIndexPath_;
+    changeManager.collageImageModelList.clear();
+    if (imageEditMode_ == SPXCollageEditModeGrid) {
+        if (auto grid = gridCanvas())
+            for (std::size_t i = 0; i < grid->numberOfSlots(); ++i) {
+                const auto slot = grid->imageLayerAtIndex(i);
+                changeManager.collageImageModelList[slot->frameId()] = slot->metaData();
+            }
+    }
+    savedFreeCards_ = freeCardStates();
+    originalManager_ = propertyManager_->copyCommonProperty();
+    changeManager.collageLayoutRatio = propertyManager_->layoutRatio();
+}
+
+std::vector<SPXCollageController::FreeCardState> SPXCollageController::freeCardStates() const {
+    std::vector<FreeCardState> states;
+    if (!isFreeMode()) return states;
+    if (const auto free = freeCanvas())
+        for (const auto& card : free->collageLayers())
+            states.push_back({card->imageModel() ? card->imageModel()->modelId() : std::string(), card->position(),
+                              card->transform(), card->isInnerImageFliped(), card->innerImage().get()});
+    return states;
+}
+
+bool SPXCollageController::isImageChanged(const SPXImageEditChangeManager& changeManager) {
+    if (changeManager.collageLayoutIndexPath != std::optional<IndexPath>(lastIndexPath_)) return true;
+    if (imageEditMode_ == SPXCollageEditModeGrid) {
+        if (originalManager_->isGridModified()) return true;
+        if (auto grid = gridCanvas(); grid && grid->isImageChanged(changeManager)) return true;
+    }
+    if (isFreeMode() && freeCardStates() != savedFreeCards_) return true;
+    if (!originalManager_->isEqualCommonProperty(*propertyManager_)) return true;
+    return changeManager.collageLayoutRatio != propertyManager_->layoutRatio();
+}
+
+// ---- Buttons ----
+
+void SPXCollageController::resetButtonPosition(bool animated) {
+    if (!plusButton_) return;
+    const float width = platform::ui::Screen::mainScreen()->bounds().size.width;
+    const Rect frame{width - 42, 7, 37, 36};
+    if (!animated) {
+        plusButton_->setFrame(frame);
+        return;
+    }
+    std::weak_ptr<platform::ui::Button> weak = plusButton_;
+    platform::ui::View::animateWithDuration_animations(0.3, [weak, frame] {
+        if (auto button = weak.lock()) button->setFrame(frame);
+    });
+}
+
+void SPXCollageController::showCollageButton(bool show) {
+    if (!plusButton_) return;
+    plusButton_->setHidden(!show);
+    if (show)
+        if (auto parent = plusButton_->superview()) parent->bringSubviewToFront(plusButton_);
+}
+
+void SPXCollageController::showRatioButton(bool show) {
+    if (!ratioButton_) return;
+    ratioButton_->setHidden(!show);
+    if (show)
+        if (auto parent = ratioButton_->superview()) parent->bringSubviewToFront(ratioButton_);
+}
+
+void SPXCollageController::showGridModifyButton(bool show) {
+    if (!gridModifyButton_) return;
+    gridModifyButton_->setHidden(!show);
+    if (show)
+        if (auto parent = gridModifyButton_->superview()) parent->bringSubviewToFront(gridModifyButton_);
+}
+
+void SPXCollageController::handleGridModifyButton() {
+    TapsyTracker::didClickWithAreaId_action("clg_cmn", "customlayouteditbutton");
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (!editor) return;
+    editor->setEditMode(imageEditMode_ == SPXCollageEditModeGridModify ? SPXCollageEditModeGrid
+                                                                       : SPXCollageEditModeGridModify);
+}
+
+void SPXCollageController::changeGridModifyMode(bool on) {
+    const auto grid = gridCanvas();
+    if (gridModifyButton_) gridModifyButton_->setSelected(on);
+    if (!on) {
+        if (!gridModifyView_) return;
+        gridModifyView_->unregisterGesturesFromView(rootView());
+        gridModifyView_->removeFromSuperview();
+        gridModifyView_ = nullptr;
+        // Leaving counts as a change, whether a point moved or not.
+        originalManager_->setIsGridModified(true);
+        checkSaveImageChanged();
+        return;
+    }
+    if (gridModifyView_ || !grid) return;
+    gridModifyView_ = SPXCollageGridModifyView::initWithFrame(grid->bounds());
+    gridModifyView_->setPropertyManager(propertyManager_);
+    gridModifyView_->setDelegate(std::static_pointer_cast<SPXCollageGridModifyViewDelegate>(selfPtr()));
+    gridModifyView_->registerGesturesToView(rootView());
+    grid->addSubview(gridModifyView_);
+    gridModifyView_->showDot();
+}
+
+void SPXCollageController::collageGridModifyView_didChangeControlPoint(SPXCollageGridModifyView& view,
+                                                                      const std::string& pointId) {
+    (void)view, (void)pointId;
+    if (auto grid = gridCanvas())
+        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
+}
+
+void SPXCollageController::collageGridModifyViewDidFinishControlPointChange(SPXCollageGridModifyView& view) {
+    (void)view;
+    checkSaveImageChanged();
+}
+
+void SPXCollageController::handlePlusButton() {
+    TapsyTracker::didClickWithAreaId_action("clg_cmn", "plusbutton");
+    if (!plusPopupMenu_ || !plusButton_) return;
+    const Rect frame = plusButton_->frame();
+    plusPopupMenu_->show_parent_animated({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height},
+                                         rootView(), true);
+}
+
+void SPXCollageController::handleRatioButton() {
+    const std::int32_t current = propertyManager_->layoutRatio();
+    changeRatio(current == 0 ? 1 : current == 1 ? 2 : 0);
+}
+
+void SPXCollageController::changeRatio(std::int32_t ratio) {
+    struct ReloadList {
+        std::shared_ptr<SPXCollageLayoutController> list;
+        ~ReloadList() {
+            if (list) list->reloadAllRows();  // the thumbnails follow the new ratio
+        }
+    } reload{collageLayoutController_};
+    if (ratio == 1) {
+        TapsyTracker::didClickWithAreaId_action("clg_cmn", "ratio34button");
+        SPXSkinManager::setCollageButtonRatio34(ratioButton_);
+    } else if (ratio == 2) {
+        TapsyTracker::didClickWithAreaId_action("clg_cmn", "ratio43button");
+        SPXSkinManager::setCollageButtonRatio43(ratioButton_);
+    } else if (ratio == 0 || ratio == 3) {
+        TapsyTracker::didClickWithAreaId_action("clg_cmn", "ratio11button");
+        SPXSkinManager::setCollageButtonRatio11(ratioButton_);
+        ratio = 0;
+    }
+    propertyManager_->setLayoutRatio(ratio);
+    if (auto delegate = ratioDelegate_.lock())
+        delegate->collageController_didChangedRatio(*this, propertyManager_->heightOfLayoutFromWidth(1.0f));
+}
+
+void SPXCollageController::redrawCanvas(std::function<void()> completion) {
+    auto grid = gridCanvas();
+    if (!grid) {
+        if (completion) completion();
+        return;
+    }
+    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true,
+                                                                                 std::move(completion));
+}
+
+// ---- Photos ----
+
+void SPXCollageController::collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) {
+    (void)menu;
+    TapsyTracker::didClickWithAreaId_action("clg_pmu", "camera");
+    if (allImageModelArray_.size() >= kPhotoLimit) {
+        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
+            platform::foundation::stringWithFormat(SPXLocalizedString("gallery_max_attach_guide"),
+                                                   static_cast<int>(kPhotoLimit)),
+            SPXLocalizedString("OK"), nullptr, true);
+        return;
+    }
+    selectedLayerIndex_ = -1;
+    takeNewPicture();
+}
+
+void SPXCollageController::collageGridCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageGridCanvas& canvas,
+                                                                             std::int64_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    takeNewPicture();
+}
+
+void SPXCollageController::takeNewPicture() {
+    const auto context = editContext();
+    const auto screen = context ? context->viewController() : nullptr;
+    const auto navigation = screen ? screen->navigationController() : nullptr;
+    SPXSettings::setCameraStartType_isSync(8, true);
+    auto& maker = SPXCameraViewControllerContract::maker();
+    auto camera = maker ? maker() : nullptr;
+    if (!camera || !navigation) {
+        platform::foundation::log("SPXCameraViewController is not available yet");
+        return;
+    }
+    navigation->setNavigationBarHidden_animated(true, false);
+    camera->setDelegate(std::static_pointer_cast<SPXCameraViewControllerDelegate>(selfPtr()));
+    navigation->pushViewController_animated(camera, false);
+}
+
+void SPXCollageController::cameraViewController_didFinishResolutionCapturedImage(Camera* camera, const ImagePtr& image) {
+    if (!image) return;
+    const auto upright = UIImageSPXAdditions::fixOrientation(image);
+    auto model = std::make_shared<SPXCollageImageModel>();
+    model->setImageForSave(upright);
+    auto info = SPXGalleryMediaInfo::initWithEmptyAsset();
+    info->setFullScreenImage(upright);
+    const long side = static_cast<long>(156 / (upright->scale() > 0 ? upright->scale() : 1));
+    info->setThumbnail(UIImageSPXAdditions::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+        upright, side, 0, 0, platform::graphics::InterpolationQuality::Default));
+    model->setGalleryMediaInfo(info);
+    addImageModels_atLayerIndex({model}, selectedLayerIndex_);
+    checkSaveImageChanged();
+    SPXSettings::setCameraStartType_isSync(8, true);
+    if (camera)
+        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(false);
+}
+
+bool SPXCollageController::cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) {
+    (void)camera, (void)image;
+    return true;
+}
+
+void SPXCollageController::cameraViewControllerDidTapCameraClose(Camera* camera) {
+    SPXSettings::setCameraStartType_isSync(8, true);
+    if (camera)
+        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(false);
+}
+
+void SPXCollageController::cameraViewControllerDidPopView(Camera* camera) {
+    if (camera)
+        if (auto navigation = camera->navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void SPXCollageController::collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) {
+    (void)menu;
+    TapsyTracker::didClickWithAreaId_action("clg_pmu", "album");
+    selectedLayerIndex_ = -1;
+    openGallery();
+}
+
+void SPXCollageController::collageGridCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
+                                                                                    std::int64_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    openGallery();
+}
+
+void SPXCollageController::collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
+                                                                                     std::int64_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    openSingleGallery();
+}
+
+void SPXCollageController::collageGridCanvas_didRemoveImageModel(SPXCollageGridCanvas& canvas, const ModelPtr& model) {
+    (void)canvas;
+    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
+                              allImageModelArray_.end());
+}
+
+void SPXCollageController::openGallery() {
+    std::weak_ptr<SPXCollageController> weak = selfPtr();
+    imagePickerController_->openMultiImagePickerWithCallback_layoutCount_selectedModels(
+        [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->reconcilePickedInfos(infos);
+            self->checkSaveImageChanged();
+            if (picker) picker->dismissViewControllerAnimated_completion(true);
+        },
+        static_cast<std::uint32_t>(propertyManager_->numberOfArea()), allImageModelArray_);
+}
+
+void SPXCollageController::openSingleGallery() {
+    std::weak_ptr<SPXCollageController> weak = selfPtr();
+    imagePickerController_->openSingleImagePickerWithCallback(
+        [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::vector<ModelPtr> models;
+            for (const auto& item : infos) {
+                auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(item);
+                auto image = item ? item->fullScreenImage() : nullptr;
+                if (!image) continue;
+                image = UIImageSPXAdditions::resizeWithMaxLength(image, kLibraryPhotoLength);
+                auto model = std::make_shared<SPXCollageImageModel>();
+                model->setImageForSave(image);
+                if (info) {
+                    if (!info->thumbnail()) info->setThumbnail(UIImageSPXAdditions::thumbnailWithSize_backgroundColor(
+                                                image, {78, 78}, Color::clear()));
+                    info->setFullScreenImage(image);
+                    info->resetGroupInfo();
+                    model->setGalleryMediaInfo(info);
+                }
+                models.push_back(model);
+            }
+            self->addImageModels_atLayerIndex(models, self->selectedLayerIndex_);
+            self->checkSaveImageChanged();
+            if (picker) picker->dismissViewControllerAnimated_completion(true);
+        });
+}
+
+void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> added = infos;
+    std::vector<ModelPtr> gone = allImageModelArray_;
+    for (const auto& model : allImageModelArray_) {
+        const auto& info = model->galleryMediaInfo();
+        if (!info) continue;
+        const auto found = std::find_if(added.begin(), added.end(),
+                                        [&](const auto& item) { return item && info->isEqual(*item); });
+        if (found == added.end()) continue;
+        added.erase(found);
+        gone.erase(std::remove(gone.begin(), gone.end(), model), gone.end());
+    }
+    if (!gone.empty()) removeImageWithImageModels(gone);
+    if (added.empty()) return;
+
+    std::vector<ModelPtr> models;
+    for (const auto& item : added) {
+        if (!item) continue;
+        auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(item);
+        auto image = item->fullScreenImage();
+        // A photo from the library joins at 640 on its long side; one without asset as it is.
+        if (image && item->hasAsset()) {
+            image = UIImageSPXAdditions::resizeWithMaxLength(image, kLibraryPhotoLength);
+            if (info) {
+                info->setFullScreenImage(image);
+                // Items come with the gallery's thumbnail; one without gets that size too.
+                if (!info->thumbnail())
+                    info->setThumbnail(UIImageSPXAdditions::thumbnailWithSize_backgroundColor(image, {78, 78},
+                                                                                               Color::clear()));
+            }
+        }
+        if (!image) continue;
+        auto model = std::make_shared<SPXCollageImageModel>();
+        model->setImageForSave(image);
+        if (info) {
+            info->resetGroupInfo();
+            model->setGalleryMediaInfo(info);
+        }
+        models.push_back(model);
+    }
+    addImageModels_atLayerIndex(models, selectedLayerIndex_);
+    if (selectedLayerIndex_ == -1 && !isFreeMode()) {
+        lastIndexPath_ = propertyManager_->currLayoutIndex();
+        changeGridLayoutPreDefineSetAtIndex(lastIndexPath_);
+    }
+}
+
+void SPXCollageController::removeImageWithImageModels(const std::vector<ModelPtr>& models) {
+    if (auto grid = gridCanvas()) grid->removeImageWithImageModels(models);
+    if (auto free = freeCanvas()) free->removeImageWithImageModels(models);
+    for (const auto& model : models)
+        allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
+                                  allImageModelArray_.end());
+}
+
+void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index) {
+    if (models.empty()) return;
+    if (isFreeMode()) {
+        auto free = freeCanvas();
+        // A replacement: the card's photo leaves the collage.
+        if (free && index >= 0 && static_cast<std::size_t>(index) < free->layer()->sublayers().size())
+            if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(
+                    free->layer()->sublayers()[static_cast<std::size_t>(index)]))
+                allImageModelArray_.erase(
+                    std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), card->imageModel()),
+                    allImageModelArray_.end());
+        allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
+        if (free) free->addImageModels_atLayerIndex(models, static_cast<std::int32_t>(index));
+        return;
+    }
+    auto grid = gridCanvas();
+    // A replacement: the slot's photo leaves the collage with its slot.
+    if (grid && index >= 0) {
+        if (auto slot = grid->imageLayerAtIndex(static_cast<std::size_t>(index)); slot && slot->imageModel()) {
+            const auto replaced = slot->imageModel();
+            allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), replaced),
+                                      allImageModelArray_.end());
+        }
+    }
+    allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
+    if (allImageModelArray_.size() > propertyManager_->numberOfArea()) {
+        // More photos than slots: a random layout for that many photos.
+        const IndexPath bigger =
+            gridFactory_->randomPreDefinSetIndexWithCount(static_cast<std::uint32_t>(allImageModelArray_.size()));
+        lastIndexPath_ = bigger;
+        changeGridLayoutPreDefineSetAtIndex(bigger);
+        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(bigger, true);
+        return;
+    }
+    if (!grid) return;
+    grid->addImageModels_atLayerIndex_animated(models, index, true);
+    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, false, false, true, nullptr);
+}
+
+void SPXCollageController::changeToFreeMode() {
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeFree);
+    imageEditMode_ = SPXCollageEditModeFree;
+    auto free = freeCanvas();
+    if (!free) return;
+    free->clearCollageCanvas();
+    for (const auto& model : allImageModelArray_)
+        free->addImageModel_layerIndex_animated(model, SPXCollageFreeCanvas::kAppendIndex, true);
+}
+
+void SPXCollageController::changeToGridMode(const IndexPath& indexPath) {
+    if (auto free = freeCanvas()) free->clearCollageCanvas();
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
+    imageEditMode_ = SPXCollageEditModeGrid;
+    changeGridLayoutPreDefineSetAtIndex(indexPath);
+}
+
+void SPXCollageController::collageFreeCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                             std::int32_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    takeNewPicture();
+}
+
+void SPXCollageController::collageFreeCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                                   std::int32_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    openGallery();
+}
+
+void SPXCollageController::collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                                     std::int32_t index) {
+    (void)canvas;
+    selectedLayerIndex_ = index;
+    openSingleGallery();
+}
+
+void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) {
+    (void)canvas;
+    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
+                              allImageModelArray_.end());
+}
+
+void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
+                                                                          const LayerPtr& layer, bool changed) {
+    (void)canvas, (void)changed;
+    // The canvas scaled the card through its transform: the border keeps its width on screen.
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+    checkSaveImageChanged();
+}
+
+void SPXCollageController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    (void)canvas;
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+}
+
+void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {
+    propertyManager_->setLayoutPreDefineSetAtIndex(indexPath);
+    auto grid = gridCanvas();
+    if (!grid) return;
+    grid->adjustAreaCountSize();
+    grid->removeAllImages();
+    // Photos beyond the slots wait behind the grid (they stay in the collage's list).
+    grid->addImageModels_atLayerIndex_animated(allImageModelArray_, -1, false);
+    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, true, true, true, nullptr);
+}

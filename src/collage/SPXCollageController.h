@@ -1,0 +1,225 @@
+// SPXCollageController: the collage tool of the editor's hub (edit mode 2). It owns the
+// collage's layout factory and property record, the plus and ratio buttons over the stage with
+// the plus menu, the photo picker's opener, and the collage's part of the editor's change
+// detection. It places picked photos on the grid canvas: when they outnumber the slots it
+// chooses a random layout for that many photos. The free layout (section 0 of the layout list)
+// lays every photo as a card on the free canvas; leaving it lays them on the grid again.
+// Made by the hub through the contract's slot (registerMaker). Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "collage/SPXCollageBaseController.h"
+#include "collage/SPXCollageControllerContract.h"
+#include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageLayoutController.h"
+#include "collage/SPXCollagePopupMenu.h"
+#include "camera/SPXCameraViewControllerContract.h"
+#include "collage/canvas/SPXCollageFreeCanvas.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/canvas/SPXCollageGridModifyView.h"
+#include "platform/ui/IndexPath.h"
+
+namespace platform::ui {
+class Button;
+}
+class SPXCollageController;
+class SPXCollageGridFactory;
+class SPXCollageImageModel;
+class SPXCollageImagePickerController;
+class SPXCollageLayoutDetailController;
+class SPXCollagePropertyManager;
+class SPXGalleryMediaInfoContract;
+
+// The collage edit screen, told of every ratio change with the layout's height for a width of 1.
+class SPXCollageControllerRatioDelegate {
+public:
+    virtual ~SPXCollageControllerRatioDelegate() = default;
+    virtual void collageController_didChangedRatio(SPXCollageController& controller, float ratio) = 0;
+};
+
+enum SPXCollageEditMode : std::int32_t {
+    SPXCollageEditModeFree = 12,
+    SPXCollageEditModeGrid = 13,
+    SPXCollageEditModeGridModify = 14,
+};
+
+class SPXCollageController : public SPXCollageControllerContract,
+                             public SPXCollagePopupMenuDelegate,
+                             public SPXCollageGridCanvasDelegate,
+                             public SPXCollageFreeCanvasDelegate,
+                             public SPXStickerCanvasDelegate,
+                             public SPXCollageGridModifyViewDelegate,
+                             public SPXCollageCommonControlDelegate,
+                             public SPXCollageGridDetailMenuViewDelegate,
+                             public SPXCollageLayoutThumbnailTableViewDelegate,
+                             public SPXCameraViewControllerDelegate {
+public:
+    using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
+    using IndexPath = platform::ui::IndexPath;
+
+    static constexpr std::int64_t kPlusButtonTag = 635901;
+    static constexpr std::int64_t kRatioButtonTag = 635902;
+    static constexpr std::int64_t kGridModifyButtonTag = 635903;
+    static constexpr std::size_t kPhotoLimit = 9;
+
+    // initWithImageEditContext:controlDelegate:
+    SPXCollageController(const std::shared_ptr<SPXImageEditContext>& context,
+                         const std::shared_ptr<SPXStaticCommonControlDelegate>& controlDelegate);
+    static void registerMaker();
+
+    // ---- Set-up ----
+    void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
+    // Wires the canvases and applies the defaults (once, from the screen's start).
+    void setupCollageController();
+    // The default style, layout (row 0 of section 1) and ratio (3:4).
+    void resetCollageControllerProperty();
+    void setupPlusPopupMenu();
+
+    // ---- Tool interface ----
+    void handleEditMenuPreprocessing_nextSegment(std::int32_t segment, std::int32_t nextSegment) override;
+    void handleEditMenuChanged(std::int32_t segment) override;
+    std::shared_ptr<platform::ui::View> layoutDetailMenuView() const override;
+    std::shared_ptr<platform::ui::View> layoutMenuView() const override;
+    // A layout chosen in the list: the free layout (section 0) or a grid layout.
+    void layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
+                                                 const platform::ui::IndexPath& indexPath) override;
+    const std::shared_ptr<SPXCollageLayoutController>& collageLayoutController() const { return collageLayoutController_; }
+    void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
+    bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
+
+    // ---- Buttons ----
+    void resetButtonPosition(bool animated);
+    void handlePlusButton();
+    void handleRatioButton();
+    // 0 1:1, 1 3:4, 2 4:3 (3 reads as 1:1).
+    void changeRatio(std::int32_t ratio);
+    // Re-fits and redraws the grid, then runs the completion.
+    void redrawCanvas(std::function<void()> completion);
+    void showCollageButton(bool show) override;
+    void showRatioButton(bool show) override;
+    void showGridModifyButton(bool show) override;
+    // The grid-modify button: into grid modify mode (edit mode 14) or back to the grid (13).
+    void handleGridModifyButton();
+    // Shows or takes away the layout editor over the grid; leaving counts the grid as modified.
+    void changeGridModifyMode(bool on);
+    const std::shared_ptr<SPXCollageGridModifyView>& gridModifyView() const { return gridModifyView_; }
+    void collageGridModifyView_didChangeControlPoint(SPXCollageGridModifyView& view, const std::string& pointId) override;
+    void collageGridModifyViewDidFinishControlPointChange(SPXCollageGridModifyView& view) override;
+
+    // ---- Photos ----
+    void openGallery();
+    void openSingleGallery();
+    // Takes the whole pick: photos missing from it leave, new ones join (library photos at 640
+    // on the long side).
+    void reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos);
+    void addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index);
+    void removeImageWithImageModels(const std::vector<ModelPtr>& models);
+    // Puts the grid on that layout and lays every photo out again.
+    void changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath);
+    // Into the free layout (edit mode 12): every photo becomes a card on the free canvas.
+    void changeToFreeMode();
+    // Back to the grid (edit mode 13) on that layout: the cards leave the free canvas.
+    void changeToGridMode(const IndexPath& indexPath);
+    std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
+    bool isFreeMode() const { return imageEditMode_ == SPXCollageEditModeFree; }
+
+    // ---- The free canvas ----
+    void collageFreeCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageFreeCanvas& canvas, std::int32_t index) override;
+    void collageFreeCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                  std::int32_t index) override;
+    void collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
+                                                                    std::int32_t index) override;
+    void collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) override;
+    // A card or decoration let go after a move, turn or scale: the editor re-checks for changes.
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                          bool changed) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+
+    // ---- Pop-up menu and grid canvas ----
+    void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
+    // Camera: with 9 photos the limit alert, else the camera (start type 8) for the whole collage.
+    void collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) override;
+    void collageGridCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
+    // Pushes the camera with this controller as its delegate.
+    void takeNewPicture();
+    // A shot joins the collage at full size, with a square thumbnail of 156 / scale.
+    void cameraViewController_didFinishResolutionCapturedImage(Camera* camera, const ImagePtr& image) override;
+    bool cameraViewController_shouldCountinueAfterCapture(Camera* camera, const ImagePtr& image) override;
+    void cameraViewControllerDidTapCameraClose(Camera* camera) override;
+    void cameraViewControllerDidPopView(Camera* camera) override;
+    void collageGridCanvas_shouldAddImagesFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas, std::int64_t index) override;
+    void collageGridCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageGridCanvas& canvas,
+                                                                   std::int64_t index) override;
+    void collageGridCanvas_didRemoveImageModel(SPXCollageGridCanvas& canvas, const ModelPtr& model) override;
+
+    // ---- The customise menu and the grid style ----
+    std::int32_t collageImageEditMode() override { return imageEditMode_; }
+    IndexPath currLayoutIndex() override;
+    std::shared_ptr<SPXCollagePropertyManager> collagePropertyManager() override { return propertyManager_; }
+    void gridDetailMenuView_didChangedGridBorderWidth(SPXCollageGridDetailMenuView& menu, float width) override;
+    void gridDetailMenuView_didChangedGridOutsideBorderWidth(SPXCollageGridDetailMenuView& menu, float width) override;
+    void gridDetailMenuView_didChangedGridRoundnessWidth(SPXCollageGridDetailMenuView& menu, float roundness) override;
+    // The border between the photos is kept less one point (a width of 5.2 is kept as 4.2).
+    void changeGridBorderWidth(float width);
+    void changeGridOutsideBorderWidth(float width);
+    void changeGridBorderRoundness(float roundness);
+    const std::shared_ptr<SPXCollageLayoutDetailController>& collageLayoutDetailController() const {
+        return collageLayoutDetailController_;
+    }
+
+    // ---- State ----
+    void setRatioDelegate(const std::shared_ptr<SPXCollageControllerRatioDelegate>& delegate) { ratioDelegate_ = delegate; }
+    const std::shared_ptr<SPXCollagePropertyManager>& propertyManager() const { return propertyManager_; }
+    const std::shared_ptr<SPXCollageGridFactory>& gridFactory() const { return gridFactory_; }
+    std::shared_ptr<SPXCollageGridCanvas> gridCanvas() const;
+    std::int32_t imageEditMode() const { return imageEditMode_; }
+    void setImageEditMode(std::int32_t mode) { imageEditMode_ = mode; }
+    const IndexPath& lastIndexPath() const { return lastIndexPath_; }
+    // Every photo of the collage, in the order they joined.
+    const std::vector<ModelPtr>& allImageModelArray() const { return allImageModelArray_; }
+    const std::shared_ptr<platform::ui::Button>& plusButton() const { return plusButton_; }
+    const std::shared_ptr<platform::ui::Button>& ratioButton() const { return ratioButton_; }
+    const std::shared_ptr<SPXCollagePopupMenu>& plusPopupMenu() const { return plusPopupMenu_; }
+    const std::shared_ptr<SPXCollageImagePickerController>& imagePickerController() const {
+        return imagePickerController_;
+    }
+
+private:
+    std::shared_ptr<SPXCollageController> selfPtr();
+    std::shared_ptr<platform::ui::View> rootView() const;
+    // The stage photo view shows the grid's background colour.
+    void applyGridBackground();
+    void checkSaveImageChanged();
+
+    std::weak_ptr<SPXCollageControllerRatioDelegate> ratioDelegate_;
+    std::shared_ptr<SPXCollagePopupMenu> plusPopupMenu_;
+    std::shared_ptr<SPXCollageGridFactory> gridFactory_;
+    std::shared_ptr<SPXCollagePropertyManager> propertyManager_;
+    std::shared_ptr<SPXCollagePropertyManager> originalManager_;
+    std::shared_ptr<platform::ui::Button> ratioButton_;
+    std::shared_ptr<platform::ui::Button> plusButton_;
+    std::shared_ptr<platform::ui::Button> gridModifyButton_;
+    std::shared_ptr<SPXCollageGridModifyView> gridModifyView_;
+    std::shared_ptr<SPXCollageLayoutDetailController> collageLayoutDetailController_;
+    std::shared_ptr<SPXCollageLayoutController> collageLayoutController_;
+    IndexPath lastIndexPath_{1, 0};
+    std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
+    std::int32_t imageEditMode_ = 0;
+    std::int64_t selectedLayerIndex_ = 0;
+    std::vector<ModelPtr> allImageModelArray_;
+    // The free cards as last saved: a move, turn, scale, mirror or new picture is a change.
+    struct FreeCardState {
+        std::string modelId;
+        platform::graphics::Point position;
+        platform::ui::Transform3D transform;
+        float flipped = 0;
+        const void* image = nullptr;
+        bool operator==(const FreeCardState&) const = default;
+    };
+    std::vector<FreeCardState> freeCardStates() const;
+    std::vector<FreeCardState> savedFreeCards_;
+};

@@ -1,0 +1,259 @@
+#include "collage/SPXCollageImageEditViewController.h"
+
+#include "collage/SPXCollageResolutionRenderer.h"
+#include "collage/canvas/SPXCollageFreeCanvas.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/model/SPXCollagePropertyManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditUtils.h"
+#include "editor/SPXStageEditPhotoView.h"
+#include "editor/SPXStagePhotoGridView.h"
+#include "editor/SPXStaticController.h"
+#include "filters/SPXOutFocusViewContract.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXSegmentedControl.h"
+
+namespace {
+
+using platform::graphics::Rect;
+using platform::graphics::Size;
+
+// The editor's working image on this screen: white, the canvas's size.
+std::shared_ptr<platform::graphics::Image> whiteCanvasImage() {
+    const Size canvas = SPXImageEditUtils::canvasSize();
+    const float scale = platform::ui::Screen::mainScreen()->scale();
+    const auto context = platform::graphics::BitmapContext::createImageContext(canvas, true, scale);
+    if (!context) return nullptr;
+    context->setFillColor(platform::graphics::Color::white(1));
+    context->fillRect({0, 0, canvas.width, canvas.height});
+    return platform::graphics::Image::imageWithCGImage(context->makeImage(), scale);
+}
+
+}  // namespace
+
+void SPXCollageImageEditViewController::registerMaker() {
+    SPXCollageController::registerMaker();
+    SPXCollageImageEditViewControllerContract::maker() = [] {
+        auto screen = std::make_shared<SPXCollageImageEditViewController>();
+        screen->init();
+        return std::static_pointer_cast<SPXImageEditViewControllerContract>(screen);
+    };
+}
+
+std::shared_ptr<SPXCollageController> SPXCollageImageEditViewController::collageController() const {
+    const auto& hub = staticController();
+    return hub ? std::dynamic_pointer_cast<SPXCollageController>(hub->collageController()) : nullptr;
+}
+
+void SPXCollageImageEditViewController::setupStage() {
+    setIsSkipStickerCanvasInit(true);
+    SPXImageEditViewController::setupStage();
+    const auto& context = editContext();
+    if (auto stage = context->stageEditPhotoView) {
+        stage->removeGestureView();
+        stage->removeFromSuperview();
+        context->stageEditPhotoView = nullptr;
+    }
+    if (auto grid = context->stagePhotoGridView) {
+        grid->removeGestureView();
+        grid->removeFromSuperview();
+        context->stagePhotoGridView = nullptr;
+    }
+    if (auto outFocus = context->outFocusView) {
+        outFocus->removeGestureView();
+        outFocus->removeFromSuperview();
+        context->outFocusView = nullptr;
+    }
+    auto grid = SPXCollageGridCanvas::canvas(Rect{});
+    context->collageGridCanvas = grid;
+    stageView()->addSubview(grid);
+    // The free canvas is the record's sticker canvas too: stamps, texts and drawings lie on it
+    // beside the free photos.
+    auto free = SPXCollageFreeCanvas::canvas(Rect{});
+    context->collageFreeCanvas = free;
+    context->stickerCanvas = free;
+    free->setGestureView(view());
+    stageView()->addSubview(free);
+}
+
+bool SPXCollageImageEditViewController::isCollageStickerEdited() const {
+    const auto free = freeCanvas();
+    return free && !free->stickerLayersIncludeBrushDraw().empty();
+}
+
+std::shared_ptr<SPXCollageFreeCanvas> SPXCollageImageEditViewController::freeCanvas() const {
+    return std::dynamic_pointer_cast<SPXCollageFreeCanvas>(editContext()->stickerCanvas);
+}
+
+void SPXCollageImageEditViewController::viewDidLoad() {
+    SPXImageEditViewController::viewDidLoad();
+    setIsUnCheckSourceImagePath(true);
+}
+
+void SPXCollageImageEditViewController::viewWillAppear(bool animated) {
+    SPXImageEditViewController::viewWillAppear(animated);
+    TapsyTracker::updateEditMode(2);
+}
+
+void SPXCollageImageEditViewController::setInitialEditMode() {
+    if (auto controller = collageController()) {
+        controller->setRatioDelegate(
+            std::dynamic_pointer_cast<SPXCollageControllerRatioDelegate>(SPXImageEditViewController::shared_from_this()));
+    }
+    setEditMode(SPXCollageEditModeGrid);
+    if (auto controller = collageController()) controller->setupCollageController();
+    handleEditMenuChanged();
+    selectInitialMainMenu();
+}
+
+void SPXCollageImageEditViewController::selectInitialMainMenu() {
+    const auto& hub = staticController();
+    if (!hub) return;
+    if (const auto& menu = hub->mainMenu()) menu->setSelectedSegmentIndexWithNoEvent(0);
+    hub->changeSubMenu_animated(0, false);  // the layout list shows under the selected segment
+    hub->addShadowBorder();
+}
+
+void SPXCollageImageEditViewController::processEditMode(std::int32_t mode) {
+    auto controller = collageController();
+    if (controller && controller->imageEditMode() == SPXCollageEditModeGridModify && mode != SPXCollageEditModeGridModify)
+        controller->changeGridModifyMode(false);
+    SPXImageEditViewController::processEditMode(mode);
+    const auto& context = editContext();
+    if (context->stageFrameView) context->stageFrameView->setHidden(false);
+    const auto grid = std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas);
+    if (grid) {
+        stageView()->sendSubviewToBack(grid);
+        grid->enableGestureRecognizer(false);
+    }
+    if (auto photo = context->stagePhotoView) stageView()->sendSubviewToBack(photo);
+    const auto free = freeCanvas();
+    if (free) {
+        free->setIsCollageMode(mode == SPXCollageEditModeFree);
+        // On the grid the grid canvas takes every touch.
+        if (mode != SPXCollageEditModeFree) free->enableGestureRecognizer(false);
+    }
+    if (grid) grid->setHidden(mode == SPXCollageEditModeFree);
+    if (controller) {
+        controller->showCollageButton(false);
+        controller->showRatioButton(false);
+        controller->showGridModifyButton(false);
+    }
+    if (mode == SPXCollageEditModeGridModify && controller) {
+        controller->setImageEditMode(mode);
+        if (grid) stageView()->bringSubviewToFront(grid);
+        if (backButton()) backButton()->setHidden(true);
+        controller->showGridModifyButton(true);
+        controller->changeGridModifyMode(true);
+    }
+    if (mode == SPXCollageEditModeFree && controller) {
+        controller->setImageEditMode(mode);
+        if (backButton()) backButton()->setHidden(false);
+        if (free) {
+            stageView()->bringSubviewToFront(free);
+            free->setGesturesEnabled(true);
+            free->enableGestureRecognizer(true);
+        }
+        controller->showCollageButton(true);
+        controller->showRatioButton(true);
+    }
+    if (mode == SPXCollageEditModeGrid && controller) {
+        controller->setImageEditMode(mode);
+        if (backButton()) backButton()->setHidden(false);
+        if (grid) grid->enableGestureRecognizer(true);
+        controller->showCollageButton(true);
+        controller->showRatioButton(true);
+        controller->showGridModifyButton(true);
+    }
+}
+
+void SPXCollageImageEditViewController::handleEditMenuChanged() {
+    if (backButton()) backButton()->setFrame(Rect{7, 7, 32, 32});
+    if (auto controller = collageController()) controller->resetButtonPosition(true);
+    SPXImageEditViewController::handleEditMenuChanged();
+}
+
+void SPXCollageImageEditViewController::bringCanvasViewToFront() {
+    SPXImageEditViewController::bringCanvasViewToFront();
+    for (std::int64_t tag : {SPXCollageController::kGridModifyButtonTag, SPXCollageController::kRatioButtonTag,
+                             SPXCollageController::kPlusButtonTag})
+        if (auto button = view()->viewWithTag(tag)) view()->bringSubviewToFront(button);
+}
+
+void SPXCollageImageEditViewController::collageController_didChangedRatio(SPXCollageController& controller,
+                                                                           float ratio) {
+    (void)controller;
+    std::weak_ptr<SPXImageEditViewController> weak =
+        std::static_pointer_cast<SPXImageEditViewController>(SPXImageEditViewController::shared_from_this());
+    changeRatio_completion(ratio, [weak] {
+        if (auto self = weak.lock()) self->checkSaveImageChanged();
+    });
+}
+
+void SPXCollageImageEditViewController::changeRatio_completion(float ratio, std::function<void()> completion) {
+    const Size screen = platform::ui::Screen::mainScreen()->bounds().size;
+    const float available = screen.height - SPXImageEditUtils::kMenuHeight;
+    float width, height;
+    if (ratio > available / screen.width) {
+        height = available;
+        width = available / ratio;
+    } else {
+        width = screen.width;
+        height = screen.width * ratio;
+    }
+    const auto& context = editContext();
+    if (context->stagePhotoView)
+        context->stagePhotoView->setFrame(Rect{(screen.width - width) * 0.5f, (available - height) * 0.5f, width, height});
+    if (auto free = freeCanvas(); free && context->stagePhotoView) free->setFrame(context->stagePhotoView->frame());
+    auto controller = collageController();
+    if (controller) {
+        controller->propertyManager()->setCollageCanvasSize({width, height});
+        controller->redrawCanvas(std::move(completion));
+    } else if (completion) {
+        completion();
+    }
+    updateViewWithImageSize(ratio >= 1 ? Size{width, height} : Size{available, available * ratio});
+    setCropImage(whiteCanvasImage());
+}
+
+platform::graphics::Size SPXCollageImageEditViewController::resolutionImageSize() const {
+    const auto controller = collageController();
+    const float factor = controller ? controller->propertyManager()->heightOfLayoutFromWidth(1.0f) : 1.0f;
+    return SPXCollageResolutionRenderer::resolutionImageSize(factor, SPXImageEditUtils::editedResolutionSaveMaxLength(),
+                                                             platform::ui::Screen::mainScreen()->scale());
+}
+
+SPXCollageImageEditViewController::ImagePtr SPXCollageImageEditViewController::resolutionStageImage() {
+    const auto controller = collageController();
+    const auto& context = editContext();
+    if (!controller || !context->stagePhotoView) return nullptr;
+    const auto renderer = SPXCollageResolutionRenderer::capture(
+        *context->stagePhotoView, controller->isFreeMode() ? nullptr : std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
+        *controller->propertyManager(), freeCanvas().get(), isCollageStickerEdited(),
+        platform::ui::Screen::mainScreen()->scale());
+    return renderer->render(resolutionImageSize());
+}
+
+SPXImageEditComposeInput SPXCollageImageEditViewController::composeInput() {
+    SPXImageEditComposeInput input;
+    input.maxLength = SPXImageEditUtils::editedResolutionSaveMaxLength();
+    const auto controller = collageController();
+    const auto& context = editContext();
+    if (!controller || !context->stagePhotoView) return input;
+    // Taken here, on the main thread; drawn on the save queue.
+    const auto renderer = SPXCollageResolutionRenderer::capture(
+        *context->stagePhotoView, controller->isFreeMode() ? nullptr : std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas).get(),
+        *controller->propertyManager(), freeCanvas().get(), isCollageStickerEdited(),
+        platform::ui::Screen::mainScreen()->scale());
+    const Size size = resolutionImageSize();
+    input.stageRender = [renderer, size]() -> std::shared_ptr<platform::graphics::Bitmap> {
+        const auto image = renderer->render(size);
+        return image ? std::const_pointer_cast<platform::graphics::Bitmap>(image->CGImage()) : nullptr;
+    };
+    return input;
+}

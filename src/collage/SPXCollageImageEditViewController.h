@@ -1,0 +1,54 @@
+// SPXCollageImageEditViewController: the editor screen made for collages. There is no source
+// photo: the stage holds the collage background (the stage photo view) and the grid canvas, the
+// hub runs in edit mode 2 with the collage tool (SPXCollageController), the stage is fitted to
+// the layout's ratio, and Next saves the collage drawn at its save size (2560 pixels on the
+// long side unless the settings say less) through the editor's own save road.
+// The router makes it through the collage slot (registerMaker). Main thread; the save render
+// works from copies of the stage taken on the main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "collage/SPXCollageController.h"
+#include "collage/SPXCollageImageEditViewControllerContract.h"
+#include "editor/SPXImageEditViewController.h"
+
+class SPXCollageFreeCanvas;
+
+class SPXCollageImageEditViewController : public SPXImageEditViewController,
+                                          public SPXCollageImageEditViewControllerContract,
+                                          public SPXCollageControllerRatioDelegate {
+public:
+    SPXCollageImageEditViewController() = default;
+    std::string className() const override { return "SPXCollageImageEditViewController"; }
+    // Fills the router's collage slot and the hub's collage tool slot.
+    static void registerMaker();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    std::int32_t hubEditMode() const override { return 2; }
+    void processEditMode(std::int32_t mode) override;
+    void handleEditMenuChanged() override;
+    void bringCanvasViewToFront() override;
+
+    // Fits the stage to the layout's height factor (height for a width of 1) and redraws.
+    void changeRatio_completion(float ratio, std::function<void()> completion);
+    void collageController_didChangedRatio(SPXCollageController& controller, float ratio) override;
+
+    // The collage's save size in points at the screen scale.
+    platform::graphics::Size resolutionImageSize() const;
+    // The collage drawn now at its save size (main thread).
+    ImagePtr resolutionStageImage();
+    SPXImageEditComposeInput composeInput() override;
+
+    std::shared_ptr<SPXCollageController> collageController() const;
+    std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
+    // The free canvas holds a photo card, stamp, text or drawing.
+    bool isCollageStickerEdited() const;
+
+protected:
+    void setupStage() override;
+    void setInitialEditMode() override;
+    void selectInitialMainMenu();
+};

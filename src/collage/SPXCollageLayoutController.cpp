@@ -1,0 +1,148 @@
+#include "collage/SPXCollageLayoutController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "collage/SPXCollageLayoutThumbnailCell.h"
+#include "collage/model/SPXCollageGridFactory.h"
+#include "collage/model/SPXCollageGridModelLayout.h"
+#include "collage/model/SPXCollagePropertyManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewDelegate.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "skin/SPXSkinManager.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXHorizontalTableView.h"
+
+void SPXCollageLayoutController::setupView(const std::shared_ptr<platform::ui::View>& container) {
+    thumbnailPropertyManager_ = std::make_shared<SPXCollagePropertyManager>();
+    const float width = platform::ui::Screen::mainScreen()->bounds().size.width;
+    layoutMenuView_ = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, width, 107});
+    layoutMenuView_->setHidden(true);
+    if (container) {
+        container->addSubview(layoutMenuView_);
+        container->sendSubviewToBack(layoutMenuView_);
+    }
+    tableView_ = std::make_shared<SPXHorizontalTableView>(platform::graphics::Rect{});
+    tableView_->setFrame({0, 0, SPXUtility::screenBoundsFixedToPortraitOrientation().size.width, 107});
+    const auto self = std::static_pointer_cast<SPXCollageLayoutController>(shared_from_this());
+    tableView_->setDataSource(std::static_pointer_cast<platform::ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
+    tableView_->setBackgroundColor(platform::graphics::Color::clear());
+    layoutMenuView_->addSubview(tableView_);
+}
+
+void SPXCollageLayoutController::handleEditMenuChanged() {
+    const auto collage = collageDelegate();
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr; editor && collage)
+        editor->setEditMode(collage->collageImageEditMode());
+    reloadAllRows();
+    if (collage) scrollToCurrentDefineSet_isScroll(collage->currLayoutIndex(), false);
+}
+
+void SPXCollageLayoutController::handleEditMenuPreprocessing() {
+    const auto collage = collageDelegate();
+    const auto context = editContext();
+    if (collage && collage->collageImageEditMode() == 14)
+        if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(13);
+}
+
+void SPXCollageLayoutController::reloadAllRows() {
+    if (tableView_) tableView_->reloadData();
+}
+
+void SPXCollageLayoutController::scrollToCurrentDefineSet_isScroll(const platform::ui::IndexPath& indexPath,
+                                                                    bool isScroll) {
+    std::weak_ptr<SPXHorizontalTableView> weak = tableView_;
+    platform::dispatch::DispatchQueue::main()->async([weak, indexPath, isScroll] {
+        if (auto table = weak.lock())
+            table->selectRowAtIndexPath_animated_scrollPosition(
+                indexPath, false, isScroll ? platform::ui::TableViewScrollPosition::Middle : platform::ui::TableViewScrollPosition::None);
+    });
+}
+
+float SPXCollageLayoutController::rowLength(const platform::ui::IndexPath& indexPath) const {
+    const auto manager = propertyManager_.lock();
+    const float w = manager ? manager->sizeOfThumbnail().width : 60;
+    if (indexPath.section() == 0) return w + 17;
+    return indexPath.row() == 0 ? w + 15 : w + 9;
+}
+
+std::optional<std::int64_t> SPXCollageLayoutController::numberOfSectionsInTableView(platform::ui::TableView& tableView) {
+    (void)tableView;
+    const auto manager = propertyManager_.lock();
+    const auto factory = manager ? manager->gridFactory() : nullptr;
+    return factory ? factory->numberOfSections() : 0;
+}
+
+std::int64_t SPXCollageLayoutController::tableView_numberOfRowsInSection(platform::ui::TableView& tableView,
+                                                                         std::int64_t section) {
+    (void)tableView;
+    const auto manager = propertyManager_.lock();
+    const auto factory = manager ? manager->gridFactory() : nullptr;
+    return factory ? factory->numberOfLayoutInSection(section) : 0;
+}
+
+std::optional<platform::graphics::CGFloat> SPXCollageLayoutController::tableView_heightForRowAtIndexPath(
+    platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) {
+    (void)tableView;
+    return rowLength(indexPath);
+}
+
+std::optional<platform::graphics::CGFloat> SPXCollageLayoutController::tableView_heightForHeaderInSection(
+    platform::ui::TableView& tableView, std::int64_t section) {
+    (void)tableView;
+    return section == 0 ? 0.0f : 28.0f;
+}
+
+std::shared_ptr<platform::ui::View> SPXCollageLayoutController::tableView_viewForHeaderInSection(
+    platform::ui::TableView& tableView, std::int64_t section) {
+    (void)tableView;
+    if (section == 0) return nullptr;
+    // The header's count, upright on screen (the strip is turned a quarter).
+    auto header = std::make_shared<platform::ui::View>(platform::graphics::Rect{0, 0, 107, 28});
+    header->setTag(374746 + section);
+    auto label = std::make_shared<platform::ui::Label>(platform::graphics::Rect{39.5f, 0, 28, 28});
+    const auto manager = propertyManager_.lock();
+    const auto factory = manager ? manager->gridFactory() : nullptr;
+    const auto layout = factory ? factory->layoutModelAtIndexPath({section, 0}) : nullptr;
+    label->setText(std::to_string(layout ? layout->frameCount() : 0));
+    label->setTextAlignment(platform::ui::TextAlignment::Center);
+    label->setFont(SPXSkinManager::fontFromFontKey(11));
+    label->setTextColor(SPXSkinManager::colorFromColorKey(57));
+    label->setTransform(platform::graphics::AffineTransform::makeRotation(static_cast<float>(M_PI / 2)));
+    header->addSubview(label);
+    return header;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> SPXCollageLayoutController::tableView_cellForRowAtIndexPath(
+    platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(
+        tableView.dequeueReusableCellWithIdentifier(SPXCollageLayoutThumbnailCell::kIdentifier));
+    if (!cell) cell = std::make_shared<SPXCollageLayoutThumbnailCell>();
+    const auto manager = propertyManager_.lock();
+    if (manager) {
+        // Thumbnails are about a fifth of the canvas: borders of 2 to 7 points.
+        thumbnailPropertyManager_->setLayoutRatio(manager->layoutRatio());
+        thumbnailPropertyManager_->setGridFactory(manager->gridFactory());
+        thumbnailPropertyManager_->setGridBorderWidth(std::ceil(std::min(std::max(2.0f, manager->gridBorderWidth() / 5), 7.0f)));
+        thumbnailPropertyManager_->setGridOutsideBorderWidth(std::ceil(manager->gridOutsideBorderWidth() / 5));
+        thumbnailPropertyManager_->setGridRoundness(manager->gridRoundness() / 5);
+    }
+    cell->setPropertyManager(thumbnailPropertyManager_);
+    cell->changeLayoutPreDefineSetAtIndex(indexPath);
+    return cell;
+}
+
+void SPXCollageLayoutController::tableView_didSelectRowAtIndexPath(platform::ui::TableView& tableView,
+                                                                   const platform::ui::IndexPath& indexPath) {
+    const std::string document = indexPath.section() == 0
+                                     ? std::to_string(indexPath.section()) + "-" + std::to_string(indexPath.row())
+                                     : std::to_string(indexPath.section() + 1) + "-" + std::to_string(indexPath.row() + 1);
+    TapsyTracker::didClickWithAreaId_action_documentId("clg_lmu", "select", document);
+    if (auto delegate = thumbnailTableViewDelegate_.lock()) delegate->layoutThumbnailTableView_didSelectRowAt(tableView, indexPath);
+}

@@ -1,0 +1,67 @@
+// SPXCollageLayoutController: the collage's layout list (segment 0): a strip 107 points high of
+// layout thumbnails running left to right, the free layout first, then the grid layouts in
+// sections by photo count (a header with the count before each). Tapping a thumbnail hands the
+// layout to the collage mode controller. The sections' folding, the go-to-front button and the
+// free thumbnail's animation are not part of this build. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "collage/SPXCollageBaseController.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+
+class SPXCollagePropertyManager;
+class SPXHorizontalTableView;
+
+class SPXCollageLayoutThumbnailTableViewDelegate {
+public:
+    virtual ~SPXCollageLayoutThumbnailTableViewDelegate() = default;
+    virtual void layoutThumbnailTableView_didSelectRowAt(platform::ui::TableView& tableView,
+                                                         const platform::ui::IndexPath& indexPath) = 0;
+};
+
+class SPXCollageLayoutController : public SPXCollageBaseController,
+                                   public platform::ui::TableViewDataSource,
+                                   public platform::ui::TableViewDelegate {
+public:
+    using SPXCollageBaseController::SPXCollageBaseController;
+    std::string className() const override { return "SPXCollageLayoutController"; }
+
+    void setupView(const std::shared_ptr<platform::ui::View>& container);
+    void handleEditMenuChanged();
+    void handleEditMenuPreprocessing();
+    // Shows the layout as selected (scrolled to the middle with isScroll).
+    void scrollToCurrentDefineSet_isScroll(const platform::ui::IndexPath& indexPath, bool isScroll);
+    void reloadAllRows();
+
+    void setPropertyManager(const std::shared_ptr<SPXCollagePropertyManager>& manager) { propertyManager_ = manager; }
+    void setThumbnailTableViewDelegate(const std::shared_ptr<SPXCollageLayoutThumbnailTableViewDelegate>& delegate) {
+        thumbnailTableViewDelegate_ = delegate;
+    }
+    const std::shared_ptr<platform::ui::View>& layoutMenuView() const { return layoutMenuView_; }
+    const std::shared_ptr<SPXHorizontalTableView>& tableView() const { return tableView_; }
+    // Row lengths along the strip: w + 17 for the free layout, w + 15 for a section's first row,
+    // w + 9 for the others (w the thumbnail width); headers 28 (none before the free layout).
+    float rowLength(const platform::ui::IndexPath& indexPath) const;
+
+    // ---- Table ----
+    std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(platform::ui::TableView& tableView,
+                                                                                const platform::ui::IndexPath& indexPath) override;
+    std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
+    std::optional<platform::graphics::CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView,
+                                                                                 const platform::ui::IndexPath& indexPath) override;
+    std::optional<platform::graphics::CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView,
+                                                                                  std::int64_t section) override;
+    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& tableView,
+                                                                         std::int64_t section) override;
+    void tableView_didSelectRowAtIndexPath(platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+
+private:
+    std::shared_ptr<platform::ui::View> layoutMenuView_;
+    std::shared_ptr<SPXHorizontalTableView> tableView_;
+    std::shared_ptr<SPXCollagePropertyManager> thumbnailPropertyManager_;
+    std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
+    std::weak_ptr<SPXCollageLayoutThumbnailTableViewDelegate> thumbnailTableViewDelegate_;
+};

@@ -1,0 +1,92 @@
+#include "collage/SPXSkinManager+Collage.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+
+using platform::graphics::EdgeInsets;
+
+namespace SPXSkinManager {
+
+namespace {
+
+constexpr unsigned kNormal = platform::ui::kControlStateNormal;
+constexpr unsigned kHighlighted = platform::ui::kControlStateHighlighted;
+constexpr unsigned kSelected = platform::ui::kControlStateSelected;
+constexpr unsigned kBackground = SPXSkinImageDestinationBackground;
+
+SPXSkinModelPtr image(const std::string& name) { return SPXSkinModel::skinModelWithImageName(name); }
+SPXSkinModelPtr tinted(const std::string& name, std::uint32_t key) { return image(name)->color(key); }
+
+template <class ViewPtrT>
+void applyLook(const ViewPtrT& view, const SPXSkinModelPtr& model) {
+    if (view) UIViewSkin::applySkin(view, model);
+}
+
+// A menu row: the pressed plate behind, the icon in key 71, at half alpha while pressed.
+void applyRowLook(const std::shared_ptr<platform::ui::Button>& button, const std::string& icon) {
+    applyLook(button, image("collage_tapmenu_pressed")->capInsets({1, 1, 1, 1})->destination(kBackground)->state(kHighlighted));
+    applyLook(button, tinted(icon, 71)->state(kNormal));
+    applyLook(button, tinted(icon, 71)->alpha(0.5f)->state(kHighlighted));
+}
+
+// The plate of the stage buttons, with an icon in key 57 (half alpha while pressed).
+void applyPlateLook(const std::shared_ptr<platform::ui::Button>& button, const std::string& icon) {
+    // The plate: layer 0 in key 30 at 0.9, layer 1 in key 40.
+    const auto plate = image("edit_icon_btn")->layerModels(std::vector<SPXSkinModelPtr>{
+        SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f), SPXSkinModel::skinModelWithColorKey(40)});
+    applyLook(button, plate->capInsets({12, 12, 12, 12})->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(icon, 57)->state(kNormal));
+    applyLook(button, tinted(icon, 57)->alpha(0.5f)->state(kHighlighted));
+}
+
+}  // namespace
+
+void setCollageTapMenuBody(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("collage_tapmenu_body")->capInsets({10, 11, 10, 11}));
+}
+void setCollageTapMenuPickerTop(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("collage_tapmenu_picker_top"));
+}
+void setCollageTapMenuPickerBottom(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("collage_tapmenu_picker_bottom"));
+}
+void setCollageTapMenuPickerLeft(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("collage_tapmenu_picker_left"));
+}
+void setCollageTapMenuPickerRight(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("collage_tapmenu_picker_right"));
+}
+void setCollageTapMenuLine(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("collage_tapmenu_line")->capInsets({1, 1, 1, 1}));
+}
+void setCollageTapMenuButtonCamera(const std::shared_ptr<platform::ui::Button>& b) { applyRowLook(b, "collage_tapmenu_icon_camera"); }
+void setCollageTapMenuButtonAlbum(const std::shared_ptr<platform::ui::Button>& b) { applyRowLook(b, "collage_tapmenu_icon_album"); }
+void setCollageTapMenuButtonReset(const std::shared_ptr<platform::ui::Button>& b) { applyRowLook(b, "collage_tapmenu_icon_reset"); }
+void setCollageTapMenuButtonFlip(const std::shared_ptr<platform::ui::Button>& b) { applyRowLook(b, "collage_tapmenu_icon_flip"); }
+void setCollageTapMenuButtonRestore(const std::shared_ptr<platform::ui::Button>& b) {
+    applyRowLook(b, "collage_tapmenu_icon_photorefresh");
+}
+void setCollageTapMenuButtonDelete(const std::shared_ptr<platform::ui::Button>& b) { applyRowLook(b, "collage_tapmenu_icon_delete"); }
+void setCollageTapMenuButtonCrop(const std::shared_ptr<platform::ui::Button>& b) { applyRowLook(b, "collage_tapmenu_icon_cutting"); }
+void setCollageTapMenuText(const std::shared_ptr<platform::ui::Label>& label) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(10)->color(71));
+}
+
+void setCollageButtonPlus(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("collage_btn_add", 20)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted("collage_icon_add", 50)->state(kNormal));
+    applyLook(button, tinted("collage_icon_add", 50)->alpha(0.5f)->state(kHighlighted));
+}
+void setCollageButtonRatio11(const std::shared_ptr<platform::ui::Button>& b) { applyPlateLook(b, "collage_icon_ratio1"); }
+void setCollageButtonRatio34(const std::shared_ptr<platform::ui::Button>& b) { applyPlateLook(b, "collage_icon_ratio2"); }
+void setCollageButtonRatio43(const std::shared_ptr<platform::ui::Button>& b) { applyPlateLook(b, "collage_icon_ratio3"); }
+void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& button) {
+    applyPlateLook(button, "collage_icon_freetool");
+    applyLook(button, tinted("collage_icon_freetool", 10)->state(kSelected));
+}
+
+}  // namespace SPXSkinManager

@@ -1,0 +1,42 @@
+// SPXSkinManager+Collage: the skin bindings of the collage's pop-up menus and of the collage
+// controller's buttons over the stage (plus, ratio, grid modify, trash). Each takes the view it
+// styles. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "skin/SPXSkinManager.h"
+
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+class View;
+}  // namespace platform::ui
+
+namespace SPXSkinManager {
+
+// ---- Pop-up menu ----
+void setCollageTapMenuBody(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageTapMenuPickerTop(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageTapMenuPickerBottom(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageTapMenuPickerLeft(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageTapMenuPickerRight(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageTapMenuLine(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageTapMenuButtonCamera(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuButtonAlbum(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuButtonReset(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuButtonFlip(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuButtonRestore(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuButtonDelete(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuButtonCrop(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageTapMenuText(const std::shared_ptr<platform::ui::Label>& label);
+
+// ---- The controller's buttons ----
+void setCollageButtonPlus(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageButtonRatio11(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageButtonRatio34(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageButtonRatio43(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& button);
+
+}  // namespace SPXSkinManager

@@ -1,0 +1,597 @@
+// The collage edit screen with its real collage tool: the stage fitted to each ratio, photos
+// picked from the library laid on a grid (a bigger layout chosen when they outnumber the slots),
+// the plus menu, change tracking, and Next saving the collage at 2560 pixels on its long side
+// into the library, with each photo's colour at its slot's centre.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "camera/SPXCameraViewControllerContract.h"
+#include "collage/SPXCollageController.h"
+#include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageLayoutController.h"
+#include "collage/SPXCollageLayoutDetailController.h"
+#include "collage/SPXCollageLayoutThumbnailCell.h"
+#include "ui/SPXHorizontalTableView.h"
+#include "ui/SPXPinSlider.h"
+#include "gallery/SPXGalleryControllerContract.h"
+#include "collage/SPXCollageImageEditViewController.h"
+#include "collage/canvas/SPXCollageFreeImageLayer.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/model/SPXCollageGridFactory.h"
+#include "collage/model/SPXCollageGridModelLayout.h"
+#include "collage/model/SPXCollageImageModel.h"
+#include "collage/model/SPXCollagePropertyManager.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXSettings.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/RandomSource.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::graphics::Color;
+using platform::graphics::Image;
+using platform::graphics::Rect;
+namespace fs = std::filesystem;
+
+struct Owner : SPXImageEditViewControllerDelegate {
+    std::vector<std::shared_ptr<Image>> results;
+    void imageEditViewController_didFinishEditingImage_resolutionImage_isEdited(Editor*, const std::shared_ptr<Image>&,
+                                                                               const std::shared_ptr<Image>& result,
+                                                                               bool) override {
+        results.push_back(result);
+    }
+};
+
+const std::uint32_t kColours[] = {0xffd02828u, 0xff28b040u, 0xff2840d0u, 0xffe0b020u, 0xff9030c0u};
+
+// A library photo: one flat colour with a dark band along its left edge.
+class PickedPhoto : public SPXGalleryMediaInfoContract {
+public:
+    explicit PickedPhoto(std::uint32_t colour) {
+        const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
+        context->setFillColor(Color::rgbHex(colour & 0xffffff));
+        context->fillRect({0, 0, 1200, 900});
+        context->setFillColor(Color::rgbHex(0x101010));
+        context->fillRect({0, 0, 150, 900});
+        image_ = Image::imageWithCGImage(context->makeImage());
+    }
+    bool hasAsset() const override { return true; }
+    ImagePtr fullScreenImage() const override { return image_; }
+
+private:
+    ImagePtr image_;
+};
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xff); }
+
+class SPXCollageImageEditViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        platform::ui::Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::foundation::seedRandomSourceForTesting(21);
+        SPXCollageImageEditViewController::registerMaker();
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        screen = std::dynamic_pointer_cast<SPXCollageImageEditViewController>(
+            SPXCollageImageEditViewControllerContract::maker()());
+        ASSERT_TRUE(screen);
+        screen->setDelegate(owner);
+        window->setRootViewController(screen);
+        screen->loadViewIfNeeded();
+        settle();
+        controller = screen->collageController();
+        ASSERT_TRUE(controller);
+        grid = controller->gridCanvas();
+        ASSERT_TRUE(grid);
+    }
+    void TearDown() override {
+        screen.reset();
+        controller.reset();
+        grid.reset();
+        window.reset();
+        SPXCollageImageEditViewControllerContract::maker() = nullptr;
+        SPXCollageControllerContract::maker() = nullptr;
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        platform::ui::Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void settle() {
+        platform::dispatch::RunLoop::main().runFor(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.2);
+        platform::dispatch::RunLoop::main().runFor(0.5);
+    }
+    Rect stageFrame() const { return screen->editContext()->stagePhotoView->frame(); }
+    // Four library photos on the grid.
+    void pickFour() {
+        std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+        for (int i = 0; i < 4; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i]));
+        controller->reconcilePickedInfos(picked);
+        settle();
+    }
+    // The centre of a slot in the window.
+    platform::graphics::Point slotCentre(std::size_t index) const {
+        const auto slot = grid->imageLayerAtIndex(index);
+        const auto centre = controller->propertyManager()->centerPointOfFrame(slot->frameId());
+        return grid->convertPoint_toView(centre, nullptr);
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<SPXCollageImageEditViewController> screen;
+    std::shared_ptr<SPXCollageController> controller;
+    std::shared_ptr<SPXCollageGridCanvas> grid;
+};
+
+TEST_F(SPXCollageImageEditViewControllerTest, StartsAsAnEmptyThreeByFourGridAndCyclesItsRatio) {
+    EXPECT_EQ(screen->staticController()->editMode(), 2);
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(1, 0));
+    EXPECT_EQ(grid->numberOfSlots(), 2u);
+    EXPECT_EQ(screen->view()->viewWithTag(SPXCollageController::kPlusButtonTag), controller->plusButton());
+    EXPECT_EQ(screen->editContext()->stageEditPhotoView, nullptr);
+    // On a 320 x 568 screen the 3:4 stage is limited by height: 306 x 408 at x 7.
+    EXPECT_EQ(stageFrame(), (Rect{7, 0, 306, 408}));
+
+    const struct {
+        Rect stage;
+        float savedWidth, savedHeight;
+    } cycle[] = {{{0, 84, 320, 240}, 1280, 960}, {{0, 44, 320, 320}, 1280, 1280}, {{7, 0, 306, 408}, 960, 1280}};
+    for (const auto& step : cycle) {
+        controller->handleRatioButton();
+        settle();
+        EXPECT_EQ(stageFrame(), step.stage);
+        EXPECT_NEAR(screen->resolutionImageSize().width, step.savedWidth, 0.01);
+        EXPECT_NEAR(screen->resolutionImageSize().height, step.savedHeight, 0.01);
+        // The grid lies over the stage, inside its border.
+        const Rect gridFrame = grid->frame();
+        EXPECT_GE(gridFrame.origin.x, step.stage.origin.x);
+        EXPECT_LE(gridFrame.origin.x + gridFrame.size.width, step.stage.origin.x + step.stage.size.width + 0.01f);
+    }
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, PlusMenuOpensUnderTheButtonAndCloses) {
+    const auto menu = controller->plusPopupMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isShow());
+    controller->handlePlusButton();
+    settle();
+    EXPECT_TRUE(menu->isShow());
+    // The plus button sits right of x 160: the menu hangs at the right edge, its arrow at W - 31.
+    EXPECT_EQ(menu->bodyRect().origin.x, 320 - menu->bodyRect().size.width - 3);
+    EXPECT_EQ(menu->arrowImage()->frame().origin.x, menu->bodyRect().size.width - 31);
+    EXPECT_EQ(menu->rowButtons().size(), 3u);
+    menu->hide(false);
+    EXPECT_FALSE(menu->isShow());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, LibraryPhotosFillABiggerLayoutAndNextSavesTheCollage) {
+    // A new collage counts as changed before its first save.
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+
+    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    for (int i = 0; i < 4; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i]));
+    controller->reconcilePickedInfos(picked);
+    settle();
+    // Four photos on a two-slot layout: a random four-slot layout takes them all.
+    EXPECT_EQ(controller->propertyManager()->numberOfArea(), 4u);
+    EXPECT_EQ(controller->lastIndexPath().section(), 3);
+    ASSERT_EQ(grid->numberOfImage(), 4u);
+    for (const auto& model : controller->allImageModelArray())
+        EXPECT_EQ(std::max(model->imageForSave()->size().width, model->imageForSave()->size().height), 640);
+
+    const fs::path library = snapora::testing::testHome() / "Pictures";
+    std::set<fs::path> before;
+    if (fs::exists(library))
+        for (const auto& entry : fs::directory_iterator(library)) before.insert(entry.path());
+    screen->checkSaveImageChanged();
+    screen->handleNext();
+    for (int i = 0; i < 100 && owner->results.empty(); ++i)
+        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.2);
+    ASSERT_EQ(owner->results.size(), 1u);
+    const auto& result = *owner->results[0]->CGImage();
+    EXPECT_EQ(result.width(), 1920);
+    EXPECT_EQ(result.height(), 2560);
+
+    // Each slot's centre shows its photo's colour.
+    const auto manager = controller->propertyManager();
+    const float pixelsPerPoint = 2560 / manager->collageCanvasSize().height;
+    const float offset = (manager->gridBorderWidth() + manager->gridOutsideBorderWidth()) / 2;
+    for (std::size_t i = 0; i < grid->numberOfSlots(); ++i) {
+        const auto slot = grid->imageLayerAtIndex(i);
+        const auto centre = manager->centerPointOfFrame(slot->frameId());
+        const auto model = slot->imageModel();
+        ASSERT_TRUE(model);
+        const auto photoCentre = model->imageForSave()->CGImage()->pixelAt(model->imageForSave()->CGImage()->width() / 2,
+                                                                           model->imageForSave()->CGImage()->height() / 2);
+        const auto seen = result.pixelAt(static_cast<int>((centre.x + offset) * pixelsPerPoint),
+                                         static_cast<int>((centre.y + offset) * pixelsPerPoint));
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(channel(seen, shift), channel(photoCentre, shift), 6) << "slot " << i;
+    }
+
+    // The collage was written to the library, a JPEG that exiftool validates.
+    fs::path saved;
+    for (int i = 0; i < 50 && saved.empty(); ++i) {
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.1);
+        if (fs::exists(library))
+            for (const auto& entry : fs::directory_iterator(library))
+                if (!before.count(entry.path()) && entry.path().extension() == ".JPG") saved = entry.path();
+    }
+    ASSERT_FALSE(saved.empty()) << "nothing was written to the library";
+    const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("OK"), std::string::npos) << check.output;
+
+    // Saved: unchanged until the next edit.
+    EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
+    controller->handleRatioButton();
+    settle();
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, SlotMenusFlipAndDeleteWithTheirTaps) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto slot = grid->imageLayerAtIndex(0);
+    const auto model = slot->imageModel();
+    // A tap on a photo opens the photo menu once the double-tap wait has passed.
+    EventInjector::tap(slotCentre(0));
+    platform::dispatch::RunLoop::main().runFor(0.2);
+    EXPECT_FALSE(grid->existImagePopupMenu()->isShow()) << "the menu waits for a second tap";
+    settle();  // the wait, then the 0.3 s fade-in (touches during a fade do nothing)
+    ASSERT_TRUE(grid->existImagePopupMenu()->isShow());
+    EXPECT_FALSE(grid->emptyAreaPopupMenu()->isShow());
+    // Its third row: Flip.
+    const auto rows = grid->existImagePopupMenu()->rowButtons();
+    ASSERT_EQ(rows.size(), 5u);
+    EventInjector::tap(rows[2]->convertPoint_toView({20, 17}, nullptr));
+    settle();
+    EXPECT_FALSE(grid->existImagePopupMenu()->isShow());
+    EXPECT_TRUE(slot->isInnerImageFliped());
+    EXPECT_TRUE(model->isDisplayImageFliped());
+
+    // A tap on an empty slot opens the empty-slot menu at once.
+    const auto emptied = grid->imageLayerAtIndex(3);
+    controller->removeImageWithImageModels({emptied->imageModel()});
+    EventInjector::tap(slotCentre(3));
+    platform::dispatch::RunLoop::main().runFor(0.31);
+    EXPECT_TRUE(grid->emptyAreaPopupMenu()->isShow()) << "an empty slot's menu opens without the double-tap wait";
+    EXPECT_EQ(grid->emptyAreaPopupMenu()->rowButtons().size(), 2u);
+    grid->emptyAreaPopupMenu()->hide(false);
+    EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, PinchZoomsATurnedPhotoAndALongPressSwapsTwoPhotos) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto first = grid->imageLayerAtIndex(0);
+    const auto photo = first->imageHandlingLayer();
+    // Turned by a quarter, the photo still pinches (its scale's magnitude is bounded, not m22).
+    photo->setTransform(photo->transform().rotated(static_cast<float>(M_PI) / 2, 0, 0, 1));
+    const float before = std::hypot(photo->transform().m11, photo->transform().m12);
+    EventInjector::pinch(slotCentre(0), 20, 40);
+    settle();
+    const float after = std::hypot(photo->transform().m11, photo->transform().m12);
+    EXPECT_GT(after, before * 1.3f);
+    EXPECT_FALSE(grid->isPinchAndRotateMode());
+
+    // A long press lifts the first photo; dropped on the third slot, the two photos trade places,
+    // each keeping its angle.
+    const auto third = grid->imageLayerAtIndex(2);
+    const auto a = first->imageModel(), c = third->imageModel();
+    const float angle = photo->transform().rotationZ();
+    const auto touches = EventInjector::touchDown({slotCentre(0)});
+    EventInjector::wait(0.5);
+    ASSERT_TRUE(grid->selectedMovingLayer());
+    EXPECT_FALSE(grid->movingThumbnailLayer()->isHidden());
+    const auto from = slotCentre(0), to = slotCentre(2);
+    for (int i = 1; i <= 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        EventInjector::touchMove(touches, {{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}});
+    }
+    EXPECT_TRUE(third->isTargeted());
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_EQ(first->imageModel(), c);
+    EXPECT_EQ(third->imageModel(), a);
+    EXPECT_NEAR(third->imageHandlingLayer()->transform().rotationZ(), angle, 1e-4);
+    EXPECT_TRUE(grid->movingThumbnailLayer()->isHidden());
+    EXPECT_FALSE(third->isTargeted());
+    EXPECT_TRUE(grid->isLayoutMoved());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, GridModifyMovesTheDividerAndLeavingCountsAsAChange) {
+    // The default layout: two slots split by a divider whose ends slide on the top and bottom.
+    screen->saveChangeManagerStatus();
+    EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
+    controller->handleGridModifyButton();
+    settle();
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGridModify);
+    const auto modify = controller->gridModifyView();
+    ASSERT_TRUE(modify);
+    EXPECT_FALSE(modify->dots().empty());
+    const auto manager = controller->propertyManager();
+    // Drag the divider's move button 40 points to the left.
+    ASSERT_EQ(modify->moveButtons().size(), 1u);
+    const auto button = modify->moveButtons()[0];
+    const auto start = button->convertPoint_toView({12, 18}, nullptr);
+    const float before = manager->layoutModel()->point(manager->layoutModel()->moveButtonDic().begin()->second->displayPoints()[0])->scalar();
+    platform::ui::EventInjector::drag(start, {start.x - 40, start.y}, 0.3);
+    settle();
+    const float after = manager->layoutModel()->point(manager->layoutModel()->moveButtonDic().begin()->second->displayPoints()[0])->scalar();
+    EXPECT_LT(after, before - 0.05f);
+    EXPECT_FALSE(controller->gridFactory()->isEqualToOriginal(controller->lastIndexPath()));
+    // The slots follow the new divider.
+    float widest = 0;
+    for (std::size_t i = 0; i < grid->numberOfSlots(); ++i) widest = std::max(widest, grid->imageLayerAtIndex(i)->frame().size.width);
+    EXPECT_GT(widest, manager->gridCanvasSize().width / 2 + 30);
+
+    controller->handleGridModifyButton();
+    settle();
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_FALSE(controller->gridModifyView());
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, CustomiseSegmentSlidersSetTheGapsAndRoundness) {
+    const auto manager = controller->propertyManager();
+    // The defaults: the sliders' reset positions, a 5.2-point border kept as 4.2, roundness 7.2.
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 4.2f);
+    EXPECT_FLOAT_EQ(manager->gridRoundness(), 7.2f);
+    EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 0);
+
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settle();
+    const auto host = controller->collageLayoutDetailController();
+    const auto menu = host->gridDetailMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_FLOAT_EQ(menu->borderWidthSlider()->value(), 13);
+    EXPECT_FLOAT_EQ(menu->roundnessSlider()->value(), 12);
+    EXPECT_TRUE(host->gridResetButton()->isHidden()) << "the sliders stand at their reset positions";
+
+    // A border slider at 25 sends 10 points, kept as 9; the outer frame at 50 sends 20.
+    menu->borderWidthSlider()->setValue(25);
+    menu->handleTouchSlider_isCheckImageChanged(*menu->borderWidthSlider(), true);
+    menu->outsideBorderWidthSlider()->setValue(50);
+    menu->handleTouchSlider_isCheckImageChanged(*menu->outsideBorderWidthSlider(), true);
+    menu->roundnessSlider()->setValue(100);
+    menu->handleTouchSlider_isCheckImageChanged(*menu->roundnessSlider(), true);
+    settle();
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 9);
+    EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 20);
+    EXPECT_FLOAT_EQ(manager->gridRoundness(), 60);
+    EXPECT_FALSE(host->gridResetButton()->isHidden());
+    // The grid area shrinks by the border and the frame, and the canvas sits inside the stage.
+    EXPECT_FLOAT_EQ(grid->frame().size.width, manager->collageCanvasSize().width - 29);
+    EXPECT_EQ(menu->pinTextWithValueTrackingSlider(*menu->borderWidthSlider()), std::optional<std::string>("Border 25%"));
+
+    host->handleResetButton();
+    settle();
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 4.2f);
+    EXPECT_FLOAT_EQ(manager->gridOutsideBorderWidth(), 0);
+    EXPECT_FLOAT_EQ(manager->gridRoundness(), 7.2f);
+    EXPECT_TRUE(host->gridResetButton()->isHidden());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapChoosesOne) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(controller->layoutMenuView(), list->layoutMenuView());
+    const auto table = list->tableView();
+    // The free layout alone, then one section for every photo count.
+    EXPECT_EQ(list->numberOfSectionsInTableView(*table), std::optional<std::int64_t>(9));
+    EXPECT_EQ(list->tableView_numberOfRowsInSection(*table, 0), 1);
+    // Lengths along the strip at 3:4 (thumbnails 45 wide).
+    EXPECT_EQ(list->rowLength({0, 0}), 62);
+    EXPECT_EQ(list->rowLength({2, 0}), 60);
+    EXPECT_EQ(list->rowLength({2, 1}), 54);
+    const auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(
+        list->tableView_cellForRowAtIndexPath(*table, {5, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->slotLayers().size(), 6u);
+
+    // A six-photo layout: four photos in it, two slots empty; the collage counts as changed.
+    screen->saveChangeManagerStatus();
+    list->tableView_didSelectRowAtIndexPath(*table, {5, 1});
+    settle();
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(5, 1));
+    EXPECT_EQ(grid->numberOfSlots(), 6u);
+    EXPECT_EQ(grid->numberOfImage(), 4u);
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+    // The free layout: every photo a card on the free canvas, the grid hidden.
+    list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
+    settle();
+    EXPECT_EQ(controller->lastIndexPath(), platform::ui::IndexPath(0, 0));
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeFree);
+    const auto free = controller->freeCanvas();
+    ASSERT_TRUE(free);
+    EXPECT_EQ(free->allImageModels(), controller->allImageModelArray());
+    EXPECT_TRUE(grid->isHidden());
+    // Two photos' layout: the cards leave; the photos beyond its slots wait behind the grid.
+    list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
+    settle();
+    EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeGrid);
+    EXPECT_TRUE(free->collageLayers().empty());
+    EXPECT_FALSE(grid->isHidden());
+    EXPECT_EQ(grid->numberOfImage(), 2u);
+    EXPECT_EQ(controller->allImageModelArray().size(), 4u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, ACameraShotJoinsAtFullSizeAndTheLimitIsNine) {
+    // The screen on a navigation stack, as the router shows it; a camera stand-in in its slot.
+    auto navigation = std::make_shared<platform::ui::NavigationController>();
+    window->setRootViewController(navigation);
+    navigation->pushViewController_animated(screen, false);
+    settle();
+    std::shared_ptr<SPXCameraViewControllerContract> camera;
+    SPXCameraViewControllerContract::maker() = [&] {
+        camera = std::make_shared<SPXCameraViewControllerContract>();
+        return camera;
+    };
+    controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
+    settle();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(navigation->topViewController(), camera);
+    EXPECT_EQ(SPXSettings::getCameraStartType(), 8);
+
+    const auto shot = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(2000, 1500, 0xff3070a0u));
+    camera->delegate()->cameraViewController_didFinishResolutionCapturedImage(camera.get(), shot);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    ASSERT_EQ(controller->allImageModelArray().size(), 1u);
+    const auto model = controller->allImageModelArray()[0];
+    EXPECT_EQ(model->imageForSave()->size().width, 2000);
+    ASSERT_TRUE(model->galleryMediaInfo());
+    EXPECT_EQ(grid->numberOfImage(), 1u);
+
+    // Nine photos: the Camera row shows the limit and opens nothing.
+    std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> picked;
+    for (int i = 0; i < 8; ++i) picked.push_back(std::make_shared<PickedPhoto>(kColours[i % 5]));
+    controller->addImageModels_atLayerIndex({}, -1);
+    for (const auto& item : picked) {
+        auto extra = std::make_shared<SPXCollageImageModel>();
+        extra->setImageForSave(item->fullScreenImage());
+        controller->addImageModels_atLayerIndex({extra}, -1);
+    }
+    settle();
+    ASSERT_EQ(controller->allImageModelArray().size(), 9u);
+    camera.reset();
+    controller->collagePopupMenuDidTapCamera(*controller->plusPopupMenu());
+    settle();
+    EXPECT_FALSE(camera);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    SPXCameraViewControllerContract::maker() = nullptr;
+}
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSavedWithBorderAndShadow) {
+    using platform::ui::EventInjector;
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[1])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_TRUE(free);
+    ASSERT_EQ(free->collageLayers().size(), 1u);
+    EXPECT_TRUE(free->stickerLayers().empty()) << "cards are not stickers";
+    // The card lands within 50 points across and 80 up or down of the centre, 150 points long.
+    const auto size = free->bounds().size;
+    const auto card = free->collageLayers().front();
+    EXPECT_LE(std::fabs(card->position().x - size.width / 2), 50);
+    EXPECT_LE(std::fabs(card->position().y - size.height / 2), 80);
+    EXPECT_EQ(card->bounds().size.width, 150);
+    EXPECT_EQ(card->bounds().size.height, 113);  // 640 x 480 at 150 / 640, rounded out
+
+    // Dragged by a finger towards the stage's top left: it follows (the pan starts a few points
+    // into the drag).
+    const auto start = card->position();
+    const auto from = free->convertPoint_toView(start, nullptr);
+    const auto to = free->convertPoint_toView({start.x - 40, start.y - 100}, nullptr);
+    EventInjector::drag(from, to, 0.4);
+    settle();
+    const auto moved = card->position();
+    EXPECT_LT(moved.x, start.x - 30);
+    EXPECT_LT(moved.y, start.y - 80);
+    screen->checkSaveImageChanged();
+
+    // The drag selected the card: a tap on an empty place only deselects, the next opens the
+    // two-row menu; a tap on the card selects it, the next opens the card menu.
+    const auto empty = free->convertPoint_toView({15, size.height - 15}, nullptr);
+    EXPECT_TRUE(free->isSelected());
+    EventInjector::tap(empty);
+    settle();
+    EXPECT_FALSE(free->isSelected());
+    ASSERT_TRUE(free->emptyAreaPopupMenu());
+    EXPECT_FALSE(free->emptyAreaPopupMenu()->isShow());
+    EventInjector::tap(empty);
+    settle();
+    EXPECT_TRUE(free->emptyAreaPopupMenu()->isShow());
+    free->emptyAreaPopupMenu()->hide(false);
+    const auto onCard = free->convertPoint_toView(moved, nullptr);
+    EventInjector::tap(onCard);
+    settle();
+    EXPECT_EQ(free->selectingLayer().get(), card.get());
+    EventInjector::tap(onCard);
+    settle();
+    EXPECT_TRUE(free->existImagePopupMenu()->isShow());
+    free->existImagePopupMenu()->hide(false);
+    // Pinched to twice its size the card keeps a 4-point border on screen.
+    EventInjector::pinch(onCard, 30, 60);
+    settle();
+    EXPECT_NEAR(std::hypot(card->transform().m11, card->transform().m12), 2, 0.3);
+    EXPECT_NEAR(card->borderLayer()->lineWidth() * std::hypot(card->transform().m11, card->transform().m12), 4, 0.05);
+    card->setCardTransform(platform::ui::Transform3D::identity());
+    // Customise keeps the selection; another tool (segment 2) lets the card go.
+    controller->handleEditMenuPreprocessing_nextSegment(0, 1);
+    EXPECT_TRUE(free->isSelected());
+    controller->handleEditMenuPreprocessing_nextSegment(0, 2);
+    EXPECT_FALSE(free->isSelected());
+    settle();
+
+    // Next: the saved collage shows the card's colour at its centre, the white border band at its
+    // edge and its shadow below it, none above.
+    screen->handleNext();
+    for (int i = 0; i < 100 && owner->results.empty(); ++i)
+        platform::dispatch::RunLoop::main().runUntil([&] { return !owner->results.empty(); }, 0.2);
+    ASSERT_EQ(owner->results.size(), 1u);
+    const auto& result = *owner->results[0]->CGImage();
+    ASSERT_EQ(result.height(), 2560);
+    const float k = 2560 / size.height;
+    const auto at = [&](float x, float y) { return result.pixelAt(static_cast<int>(x * k), static_cast<int>(y * k)); };
+    const auto colour = card->imageModel()->imageForSave()->CGImage()->pixelAt(480, 240);
+    for (int shift : {16, 8, 0}) EXPECT_NEAR(channel(at(moved.x + 10, moved.y), shift), channel(colour, shift), 8);
+    // Border 4: the half outside the photo's edge shows white.
+    const auto border = at(moved.x + 75 + 1, moved.y);
+    for (int shift : {16, 8, 0}) EXPECT_GT(channel(border, shift), 235) << "border band";
+    // The shadow falls below the card (offset 1, 1 per 90 points), onto the white background.
+    const float half = 113 / 2.0f;
+    EXPECT_LT(channel(at(moved.x, moved.y + half + 3), 8), 235) << "no shadow below the card";
+    EXPECT_GT(channel(at(moved.x, moved.y - half - 4), 8), 250) << "shadow above the card";
+    EXPECT_GT(channel(at(10, 10), 8), 250) << "the grid shows through the free collage";
+
+    // Saved: unchanged until a card moves; letting go of a dragged card tells the editor.
+    EXPECT_FALSE(controller->isImageChanged(*screen->changeManager()));
+    screen->viewWillAppear(false);  // back from the share screen
+    screen->checkSaveImageChanged();
+    EXPECT_FALSE(screen->isSaveImageChanged());
+    const auto here = free->convertPoint_toView(card->position(), nullptr);
+    EventInjector::drag(here, {here.x + 40, here.y + 60}, 0.4);
+    settle();
+    EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
+    EXPECT_TRUE(screen->isSaveImageChanged());
+}

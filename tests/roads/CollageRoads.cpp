@@ -1,0 +1,254 @@
+// The collage road as a person takes it: home's Collage button, the plus button and its Album
+// row, four library photos ticked in the gallery and Add, the grid filled, Next: the newest
+// library photo is the collage, 1920 x 2560 pixels, with each photo's colour at a slot's centre.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/JpegCodec.h"
+#include "roads/driver/AppSteps.h"
+#include "roads/driver/Road.h"
+#include "support/TestSupport.h"
+
+using snapora::roads::Picture;
+using snapora::roads::Region;
+using snapora::roads::Road;
+namespace steps = snapora::roads::AppSteps;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Home's Collage tile: the third row's right tile.
+constexpr steps::Place kHomeCollageButton{220, 397};
+// The collage screen's plus button (37 x 36 at 42 points from the right, 7 from the top) and its
+// menu hanging below it at the right edge: Camera, Album, New rows 37 points apart.
+constexpr steps::Place kCollagePlusButton{296, 25};
+constexpr steps::Place kPlusMenuAlbumRow{257, 111};
+// The gallery grid's check boxes sit at the top right of each 80-point thumbnail.
+constexpr int kGridPitch = 80;
+constexpr int kGridTop = 82;
+// The attach bar's Add button at the bottom right.
+constexpr steps::Place kGalleryAddButton{280, 535};
+constexpr double kSaveLimit = 20;
+
+const std::uint32_t kColours[] = {0xd02828, 0x28b040, 0x2840d0, 0xe0b020};
+
+// A 1200 x 900 photo of one colour with a dark band along its left edge.
+bool addColourPhoto(Road& road, int index) {
+    const auto context = platform::graphics::BitmapContext::createImageContext({1200, 900}, true, 1);
+    context->setFillColor(platform::graphics::Color::rgbHex(kColours[index]));
+    context->fillRect({0, 0, 1200, 900});
+    context->setFillColor(platform::graphics::Color::rgbHex(0x101010));
+    context->fillRect({0, 0, 150, 900});
+    const auto jpeg = platform::graphics::JpegCodec::encode(*context->makeImage(), 0.95f);
+    if (!jpeg) return false;
+    std::error_code error;
+    fs::create_directories(road.photoLibrary(), error);
+    snapora::testing::writeFile(road.photoLibrary() / ("IMG_010" + std::to_string(index) + ".JPG"),
+                                std::string(jpeg->begin(), jpeg->end()));
+    return true;
+}
+
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xff); }
+
+}  // namespace
+
+TEST(CollageRoads, FourLibraryPhotosOnAGridAreSwappedAndSavedAtFullSize) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same random layout on every run
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    // Collage: an empty 3:4 grid.
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    road.step("collage-start");
+
+    // Plus, Album: the gallery.
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    road.step("plus-menu");
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    road.step("gallery");
+
+    // Four photos ticked, Add.
+    for (int i = 0; i < 4; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    road.step("picked");
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("grid");
+
+    // A quick drag out of one photo lifts it; dropped on another slot the two trade places. The
+    // two points lie in different slots of every four-photo layout.
+    const Region first{96, 56, 8, 8}, second{246, 346, 8, 8};
+    const auto colourOf = [&](const Region& region) { return road.picture(region).meanColour(); };
+    const auto firstBefore = colourOf(first), secondBefore = colourOf(second);
+    road.drag(100, 60, 250, 350, 5);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("swapped");
+    const auto firstAfter = colourOf(first), secondAfter = colourOf(second);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(firstAfter[c], secondBefore[c], 12) << "the dragged photo's slot does not show the other photo";
+        EXPECT_NEAR(secondAfter[c], firstBefore[c], 12) << "the drop slot does not show the dragged photo";
+    }
+
+    // Next: the collage in the library.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no collage into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+
+    // Every photo's colour shows somewhere on the collage: on a 4 x 4 grid of sample points the
+    // four colours are each found (slot centres lie away from the dark bands).
+    int found = 0;
+    for (std::uint32_t colour : kColours) {
+        bool seen = false;
+        for (int gy = 0; gy < 16 && !seen; ++gy)
+            for (int gx = 0; gx < 12 && !seen; ++gx) {
+                const std::uint32_t p = pixels->at(pixels->width * (2 * gx + 1) / 24, pixels->height * (2 * gy + 1) / 32);
+                seen = std::abs(channel(p, 16) - channel(colour, 16)) < 12 &&
+                       std::abs(channel(p, 8) - channel(colour, 8)) < 12 && std::abs(channel(p, 0) - channel(colour, 0)) < 12;
+            }
+        found += seen;
+    }
+    EXPECT_EQ(found, 4) << "not every photo shows on the saved collage";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
+
+namespace {
+
+// The layout strip under the stage: its first row is the free layout.
+constexpr steps::Place kFreeLayoutRow{30, 455};
+
+// Whether the pixel is within 14 levels of the colour on every channel.
+bool near(std::uint32_t pixel, std::uint32_t colour) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(channel(pixel, shift) - channel(colour, shift)) >= 14) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";  // the same drop-in places on every run
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    for (int i = 0; i < 3; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("grid");
+
+    // The strip scrolled back to its start, where the free layout lies; three cards drop near
+    // the stage's centre on a white background.
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("strip-start");
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+    const Picture free = road.screen();
+    EXPECT_TRUE(near(free.at(160, 380), 0xffffff)) << "the free collage's background is not white";
+    // The topmost card: the colour found nearest the stage's centre.
+    int cardX = -1, cardY = -1, cardColour = -1;
+    for (int r = 0; r < 60 && cardX < 0; r += 4)
+        for (int dy : {-r, r})
+            for (int dx : {-r, r})
+                for (int c = 0; c < 3 && cardX < 0; ++c)
+                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
+    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+
+    // Moved by a finger to the top left; the card follows.
+    road.drag(cardX, cardY, 80, 80, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("moved");
+    const Picture moved = road.screen();
+    EXPECT_TRUE(near(moved.at(90, 90), kColours[cardColour])) << "the card did not follow the finger";
+
+    // Next: the free collage in the library, 1920 x 2560, the moved card at its place.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no collage into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels) << saved << " cannot be read";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    // Stage points to saved pixels: the stage is 306 x 408 points at x 7.
+    const auto savedAt = [&](int x, int y) { return pixels->at((x - 7) * 1920 / 306, y * 2560 / 408); };
+    EXPECT_TRUE(near(savedAt(90, 90), kColours[cardColour])) << "the moved card is not where it was left";
+    EXPECT_TRUE(near(savedAt(20, 395), 0xffffff)) << "the background is not white";
+    int found = 0;
+    for (std::uint32_t colour : {kColours[0], kColours[1], kColours[2]}) {
+        bool seen = false;
+        for (int y = 0; y < 408 && !seen; y += 4)
+            for (int x = 7; x < 313 && !seen; x += 4) seen = near(savedAt(x, y), colour);
+        found += seen;
+    }
+    EXPECT_EQ(found, 3) << "not every card shows on the saved collage";
+    const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
