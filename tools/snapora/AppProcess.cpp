@@ -25,6 +25,7 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
+#include "share/SPXSharePageViewController.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -366,6 +367,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();
+    SPXSharePageViewController::registerMaker();
     SPXImageShapeCropViewController::registerMaker();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();
