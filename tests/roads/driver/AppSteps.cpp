@@ -112,7 +112,7 @@ const char* const kNotYetBuilt[] = {
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
     "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
-    "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
+    "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXVomoFriendsListViewController",
     "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
