@@ -50,6 +50,8 @@ const Entry kEntries[] = {
      [](ServerConfiguration& c, std::string v) { c.noticeTermsServer = std::move(v); }},
     {"legacyNoticeServer", "SNAPORA_LEGACY_NOTICE_SERVER", Kind::URL,
      [](ServerConfiguration& c, std::string v) { c.legacyNoticeServer = std::move(v); }},
+    {"vomoChannelServer", "SNAPORA_VOMO_CHANNEL_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.vomoChannelServer = std::move(v); }},
 };
 
 // A server address without its trailing slashes, or nullopt (logged) when it is no http or https

@@ -20,7 +20,7 @@ void storeEtag(const char* key, const std::optional<std::string>& etag) {
 }  // namespace
 
 std::shared_ptr<SPXVomoNetworkManager> SPXVomoNetworkManager::sharedManager() {
-    // The manager keeps no state of its own, so one object made once serves every caller.
+    // One object made once serves every caller.
     static const std::shared_ptr<SPXVomoNetworkManager> shared = std::make_shared<SPXVomoNetworkManager>();
     return shared;
 }
@@ -31,4 +31,14 @@ void SPXVomoNetworkManager::setProfileEtag(const std::optional<std::string>& eta
 
 void SPXVomoNetworkManager::setFriendsListEtag(const std::optional<std::string>& etag) {
     storeEtag(kFriendsListEtagKey, etag);
+}
+
+void SPXVomoNetworkManager::setAccessToken(const std::optional<std::string>& token) {
+    std::lock_guard lock(mutex_);
+    accessToken_ = token;
+}
+
+std::optional<std::string> SPXVomoNetworkManager::accessToken() const {
+    std::lock_guard lock(mutex_);
+    return accessToken_;
 }

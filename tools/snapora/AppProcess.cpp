@@ -26,6 +26,8 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
 #include "share/SPXSharePageViewController.h"
+#include "share/SPXVomoClient.h"
+#include "share/messenger/VomoAdapter.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -368,6 +370,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();
     SPXSharePageViewController::registerMaker();
+    SPXVomoClient::fillStartupSlot();
+    VomoAdapter::fillStartupSlot();
     SPXImageShapeCropViewController::registerMaker();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();

@@ -113,7 +113,7 @@ const char* const kNotYetBuilt[] = {
     "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXVomoFriendsListViewController",
-    "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
+    "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;
