@@ -8,6 +8,7 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
@@ -88,6 +89,13 @@ bool canOpen(const std::string& text) {
 void openIfPossible(const std::string& text) {
     auto url = URL::URLWithString(text);
     if (url && Application::sharedApplication().canOpenURL(*url)) Application::sharedApplication().openURL(*url);
+}
+
+// The application's bundle identifier, which names the messenger pasteboard.
+std::string bundleIdentifier() {
+    auto bundle = platform::foundation::Bundle::mainBundle();
+    std::string identifier = bundle ? bundle->objectForInfoDictionaryKey("CFBundleIdentifier").stringValue() : "";
+    return identifier.empty() ? std::string(SPXSharePageViewController::kApplicationBundleIdentifier) : identifier;
 }
 
 void track(const char* area, const char* action) { TapsyTracker::didClickWithAreaId_action(std::string(area), std::string(action)); }
@@ -216,14 +224,14 @@ void SPXSharePageViewController::setupSendButtonOfType_index(std::int32_t type, 
 // ---- Messenger and game applications ------------------------------------------------------------
 
 std::string SPXSharePageViewController::sendToVomoURL() const {
-    return std::string("vomo://msg/image/") + kApplicationBundleIdentifier + ".pasteboard";
+    return "vomo://msg/image/" + bundleIdentifier() + ".pasteboard";
 }
 
 bool SPXSharePageViewController::isVomoInstalled() const { return canOpen(sendToVomoURL()); }
 
 void SPXSharePageViewController::sendToVomo() {
     const auto jpeg = afterShareImage() ? platform::graphics::imageJPEGRepresentation(*afterShareImage(), 1.0f) : std::nullopt;
-    auto pasteboard = Pasteboard::pasteboardWithName_create(std::string(kApplicationBundleIdentifier) + ".pasteboard", true);
+    auto pasteboard = Pasteboard::pasteboardWithName_create(bundleIdentifier() + ".pasteboard", true);
     if (pasteboard && jpeg) {
         pasteboard->setPersistent(true);
         pasteboard->setData_forPasteboardType(*jpeg, platform::system::kUTTypeJPEG);

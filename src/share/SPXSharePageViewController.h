@@ -67,7 +67,7 @@ public:
     using Rect = platform::graphics::Rect;
     using ButtonPtr = std::shared_ptr<platform::ui::Button>;
 
-    // The application's bundle identifier: the messenger pasteboard is named after it.
+    // The bundle identifier the messenger pasteboard is named after when the bundle names none.
     static constexpr const char* kApplicationBundleIdentifier = "com.snapora.app";
     // The game application's bundle identifier, inside its hand-over URL.
     static constexpr const char* kTiramoBundleIdentifier = "com.snapora.tiramo";
