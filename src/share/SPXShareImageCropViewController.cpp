@@ -1,5 +1,7 @@
 #include "share/SPXShareImageCropViewController.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,8 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/URL.h"
-#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -24,7 +27,6 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXHueWheelView.h"
 
-using platform::graphics::BitmapContext;
 using platform::ui::Application;
 using platform::ui::Button;
 using platform::ui::ButtonType;
@@ -389,29 +391,81 @@ SPXShareImageCropViewController::Composition SPXShareImageCropViewController::co
     return made;
 }
 
+namespace {
+
+// Cairo's view of a bitmap's pixels (read only; the bitmap outlives the surface).
+cairo_surface_t* surfaceOf(const platform::graphics::Bitmap& bitmap) {
+    return cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap.data()), CAIRO_FORMAT_ARGB32, bitmap.width(),
+                                               bitmap.height(), static_cast<int>(bitmap.bytesPerRow()));
+}
+
+// Draws the bitmap scaled into the rectangle at the alpha.
+void paintBitmap(cairo_t* cr, const platform::graphics::Bitmap& bitmap, const SPXShareImageCropViewController::Rect& rect,
+                 double alpha) {
+    if (bitmap.width() <= 0 || bitmap.height() <= 0 || rect.size.width <= 0 || rect.size.height <= 0) return;
+    cairo_surface_t* surface = surfaceOf(bitmap);
+    cairo_save(cr);
+    cairo_translate(cr, rect.origin.x, rect.origin.y);
+    cairo_scale(cr, rect.size.width / bitmap.width(), rect.size.height / bitmap.height());
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, bitmap.width(), bitmap.height());
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
 SPXShareImageCropViewController::ImagePtr SPXShareImageCropViewController::compose(const Composition& composition) {
+    // Drawn with Cairo straight into the pixel memory the picture then adopts: the square of a
+    // large photo is tens of megabytes, and no copy of it is made.
     if (!composition.photo || composition.squareSide <= 0) return nullptr;
-    const Size photo = composition.photo->size();
-    const CGFloat side = std::max(photo.width, photo.height);
-    auto context = BitmapContext::createImageContext(Size(side, side), false, 1.0f);
-    if (!context) return nullptr;
+    const auto photo = composition.photo->uprightBitmap();
+    if (!photo) return nullptr;
+    const Size photoSize = composition.photo->size();
+    const int side = static_cast<int>(std::ceil(std::max(photoSize.width, photoSize.height)));
+    using platform::graphics::Bitmap;
+    auto memory = Bitmap::allocatePixels(side, side, Bitmap::Format::ARGB32);
+    if (!memory) return nullptr;
+    const int stride = static_cast<int>(Bitmap::strideForWidth(side, Bitmap::Format::ARGB32));
+    cairo_surface_t* target = cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_ARGB32, side, side, stride);
+    cairo_t* cr = cairo_create(target);
+    const double k = side / static_cast<double>(composition.squareSide);
+    cairo_scale(cr, k, k);
+    const Color& background = composition.background;
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, background.red(), background.green(), background.blue(), background.alpha());
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     const CGFloat w = composition.squareSide;
-    context->scaleCTM(side / w, side / w);
-    context->setFillColor(composition.background);
-    context->fillRect(Rect(0, 0, w, w));
-    context->saveGState();
-    context->clipToRect(Rect(0, 0, w, w));
+    cairo_rectangle(cr, 0, 0, w, w);
+    cairo_clip(cr);
     const CGFloat pw = composition.photoFitSize.width * composition.photoScale;
     const CGFloat ph = composition.photoFitSize.height * composition.photoScale;
-    composition.photo->drawInRect(*context, Rect(composition.photoCenter.x - pw / 2, composition.photoCenter.y - ph / 2, pw, ph));
+    paintBitmap(cr, *photo, Rect(composition.photoCenter.x - pw / 2, composition.photoCenter.y - ph / 2, pw, ph), 1.0);
     if (composition.logo) {
-        context->saveGState();
-        context->setShadowWithColor(Size(0, 0), 0.5f, Color::black().withAlpha(0.5f));
-        composition.logo->drawInRect(*context, composition.logoFrame, platform::graphics::BlendMode::Normal, kLogoAlpha);
-        context->restoreGState();
+        if (const auto mark = composition.logo->uprightBitmap()) {
+            // The watermark's shadow: black at half opacity in its shape, half a point around it.
+            cairo_surface_t* shape = surfaceOf(*mark);
+            for (const auto& offset : {Point(-0.5f, 0), Point(0.5f, 0), Point(0, -0.5f), Point(0, 0.5f)}) {
+                cairo_save(cr);
+                cairo_translate(cr, composition.logoFrame.origin.x + offset.x, composition.logoFrame.origin.y + offset.y);
+                cairo_scale(cr, composition.logoFrame.size.width / mark->width(), composition.logoFrame.size.height / mark->height());
+                cairo_set_source_rgba(cr, 0, 0, 0, 0.5 * 0.25 * kLogoAlpha);
+                cairo_mask_surface(cr, shape, 0, 0);
+                cairo_restore(cr);
+            }
+            cairo_surface_destroy(shape);
+            paintBitmap(cr, *mark, composition.logoFrame, kLogoAlpha);
+        }
     }
-    context->restoreGState();
-    auto bitmap = context->makeImage();
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    auto bitmap = Bitmap::createWithMemory(side, side, Bitmap::Format::ARGB32, std::move(memory));
     return bitmap ? platform::graphics::Image::imageWithCGImage(bitmap, 1.0f) : nullptr;
 }
 
