@@ -43,6 +43,7 @@ std::vector<Stage> allStages() {
         {"text", stageText},
         {"beauty-engine", stageBeautyEngine},
         {"beauty", stageBeauty},
+        {"share", stageShare},
     };
 }
 
