@@ -403,3 +403,37 @@ TEST_F(SharePageTest, InstagramGetsTheSquareWithItsTypeAndCaption) {
     EXPECT_FALSE(router->presentedViewController());
     EXPECT_FALSE(SPXSettings::shouldHideInstagramCropView());
 }
+
+TEST_F(SharePageTest, TheGallerysShareOpensThePageOnThePickerAndItsWaysBackLeaveIt) {
+    for (std::int64_t type : {10, 2}) {
+        SCOPED_TRACE(type);
+        SPXSettings::setCameraStartType_isSync(type, true);
+        auto gallery = std::make_shared<apptest::TestGallery>(journal);
+        gallery->picker = std::make_shared<platform::ui::NavigationController>();
+        gallery->picker->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+        router->presentViewController_animated_completion(gallery->picker, false);
+        run(0.5);
+        router->galleryController_shareImage(gallery.get(), apptest::solidImage(300, 200));
+        run(0.5);
+        auto page = std::dynamic_pointer_cast<SPXSharePageViewController>(gallery->picker->topViewController());
+        ASSERT_TRUE(page) << "the share page is not on the picker";
+        EXPECT_FALSE(page->beforeThumbnailButton());
+        EXPECT_EQ(page->navigationControllerDelegate().get(), static_cast<SPXSharePageViewNavigationDelegate*>(router.get()));
+
+        // Back: the page leaves the picker, whose bar goes (photo access is granted).
+        page->dismissCurrentPage();
+        run(0.5);
+        EXPECT_NE(gallery->picker->topViewController(), page);
+        EXPECT_TRUE(gallery->picker->isNavigationBarHidden());
+
+        // Shared again, the return button leaves the picker altogether.
+        router->galleryController_shareImage(gallery.get(), apptest::solidImage(300, 200));
+        run(0.5);
+        page = std::dynamic_pointer_cast<SPXSharePageViewController>(gallery->picker->topViewController());
+        ASSERT_TRUE(page);
+        tap(page->returnButton());
+        run(1.0);
+        EXPECT_FALSE(router->presentedViewController()) << "the picker is still shown";
+        EXPECT_EQ(stack().back(), type == 10 ? "SPXCameraViewController" : "SPXHomeViewController");
+    }
+}
