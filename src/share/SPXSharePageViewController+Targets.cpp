@@ -15,6 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/system/DocumentInteractionController.h"
 #include "platform/system/Pasteboard.h"
+#include "platform/system/SocialComposer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -298,10 +299,23 @@ void SPXSharePageViewController::handleSendToTwitter() {
 }
 
 void SPXSharePageViewController::presentComposerForService(bool facebook) {
-    // No account of the service is configured on this machine: the system gives no composer.
-    SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
-        SPXLocalizedString(facebook ? "no_facebook_system_account" : "no_twitter_system_account"),
-        SPXLocalizedString("Confirm"), nullptr, true);
+    using platform::system::SocialComposer;
+    auto composer = SocialComposer::composeViewControllerForServiceType(facebook ? platform::system::kSLServiceTypeFacebook
+                                                                                 : platform::system::kSLServiceTypeTwitter);
+    if (!composer) {
+        // No account of the service on this machine: the system gives no composer.
+        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
+            SPXLocalizedString(facebook ? "no_facebook_system_account" : "no_twitter_system_account"),
+            SPXLocalizedString("Confirm"), nullptr, true);
+        return;
+    }
+    composer->addImage(afterShareImage());
+    std::weak_ptr<SocialComposer> weakComposer = composer;
+    composer->setCompletionHandler([weakComposer, facebook](platform::system::SocialComposeResult result) {
+        if (auto shown = weakComposer.lock()) shown->dismissViewControllerAnimated_completion(true);
+        if (result == platform::system::SocialComposeResult::Done) track(facebook ? "shr_stf" : "shr_stt", "sharedone");
+    });
+    presentViewController_animated_completion(composer, true);
 }
 
 // ---- The photo-sharing application --------------------------------------------------------------

@@ -7,12 +7,17 @@
 #include <fstream>
 #include <thread>
 
+#include <httplib.h>
+
+#include <atomic>
+
 #include "ShareTestSupport.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/system/Pasteboard.h"
+#include "platform/system/SocialComposer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -436,4 +441,36 @@ TEST_F(SharePageTest, TheGallerysShareOpensThePageOnThePickerAndItsWaysBackLeave
         EXPECT_FALSE(router->presentedViewController()) << "the picker is still shown";
         EXPECT_EQ(stack().back(), type == 10 ? "SPXCameraViewController" : "SPXHomeViewController");
     }
+}
+
+TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
+    httplib::Server service;
+    std::atomic<int> posts{0};
+    std::atomic<std::size_t> photoBytes{0};
+    service.Post("/me/photos", [&](const httplib::Request& req, httplib::Response& res) {
+        photoBytes = req.has_file("source") ? req.get_file_value("source").content.size() : 0;
+        ++posts;
+        res.set_content("{}", "application/json");
+    });
+    const int port = service.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { service.listen_after_bind(); });
+    while (!service.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    setenv("SNAPORA_FACEBOOK_SERVER", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    setenv("SNAPORA_FACEBOOK_TOKEN", "fbtoken", 1);
+    auto page = openAfterEditor(apptest::solidImage(300, 200));
+    ASSERT_TRUE(page);
+    takeClicks();
+    tap(gridButton(*page, "Facebook"));
+    run(0.5);
+    auto composer = std::dynamic_pointer_cast<platform::system::SocialComposer>(router->presentedViewController());
+    ASSERT_TRUE(composer) << "no composer was presented";
+    composer->post();
+    platform::dispatch::RunLoop::main().runUntil([&] { return !router->presentedViewController(); }, 10);
+    run(0.5);
+    EXPECT_EQ(posts.load(), 1);
+    EXPECT_GT(photoBytes.load(), 0u);
+    EXPECT_FALSE(router->presentedViewController()) << "the composer stayed";
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"shr_stf.facebookbutton", "shr_stf.sharedone"}));
+    service.stop();
+    thread.join();
 }
