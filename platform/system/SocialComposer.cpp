@@ -121,7 +121,7 @@ bool SocialComposer::setInitialText(const std::string& text) {
 void SocialComposer::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     const auto bounds = view()->bounds();
-    view()->setBackgroundColor(graphics::Color::rgb(0, 0, 0, 0.4f));
+    view()->setBackgroundColor(graphics::Color::rgb(0.55f, 0.56f, 0.58f));
     auto sheet = std::make_shared<ui::View>(graphics::Rect(10, 60, bounds.size.width - 20, 230));
     sheet->setBackgroundColor(graphics::Color::rgb(0.97f, 0.97f, 0.97f));
     view()->addSubview(sheet);
@@ -131,6 +131,7 @@ void SocialComposer::viewDidLoad() {
         auto made = ui::Button::buttonWithType(ui::ButtonType::System);
         made->setFrame(frame);
         made->setTitle_forState(title, ui::kControlStateNormal);
+        made->setTitleColor_forState(graphics::Color::rgb(0, 0.48f, 1), ui::kControlStateNormal);
         made->addTarget_action_forControlEvents(
             weak, isPost ? "post" : "cancel",
             [weak, isPost](ui::Control&, ui::Event*) {

@@ -1,6 +1,6 @@
 // Tour stage "share": the share page after a save of the tour photo (its source beside it), the
 // before/after viewer, the square for the photo-sharing application (fitted, white, watermark 3)
-// and its ".igo" hand-over file, and Others: the open-in menu listing the tour's one desktop
+// and its ".igo" hand-over file, the Facebook composer of a tour account, and Others: the open-in menu listing the tour's one desktop
 // application (a viewer entry in a tour XDG folder that copies the file it gets into the output
 // folder as share-handed-over.jpg), chosen as a person would.
 // Figures: gridTargets (the grid's targets before Others), uploads of the square (its pixel
@@ -18,6 +18,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/system/DocumentInteractionController.h"
+#include "platform/system/SocialComposer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -136,6 +137,22 @@ bool stageShare(const fs::path& outDir, StageReport& report) {
     settle();
     navigation->dismissViewControllerAnimated_completion(false);
     settle(4.5);
+
+    // The composer of the tour's Facebook account (shown, then cancelled: nothing is posted).
+    setenv("SNAPORA_FACEBOOK_SERVER", "http://127.0.0.1:9", 1);
+    setenv("SNAPORA_FACEBOOK_TOKEN", "tour-account", 1);
+    page->handleSendToFacebook();
+    settle();
+    auto composer = std::dynamic_pointer_cast<platform::system::SocialComposer>(navigation->presentedViewController());
+    if (composer) {
+        composer->setInitialText("#velmo");
+        if (!writeScreenshot(screenImage(), outDir, "share-composer.png", report)) return false;
+        composer->cancel();
+        settle();
+    }
+    unsetenv("SNAPORA_FACEBOOK_SERVER");
+    unsetenv("SNAPORA_FACEBOOK_TOKEN");
+    report.figures["socialPosts"] = static_cast<std::int64_t>(0);
 
     // Others: the open-in menu, and the viewer chosen.
     page->handleSendToOthers();
