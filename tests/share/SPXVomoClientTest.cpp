@@ -9,6 +9,7 @@
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
 #include "share/SPXVomoClient.h"
+#include "share/SPXVomoError.h"
 #include "share/SPXVomoErrorHandler.h"
 #include "share/SPXVomoNetworkManager.h"
 #include "share/UserDefaults.h"
@@ -117,6 +118,70 @@ TEST_F(SPXVomoClientTest, LogoutWithAndWithoutATag) {
         EXPECT_FALSE(client->delegate());
         EXPECT_FALSE(UserDefaults::isVomoAuthorized());
     }
+}
+
+TEST(SPXVomoErrorHandlerTest, ServerErrorDictionariesBecomeErrors) {
+    const struct {
+        Value dictionary;
+        std::int64_t code;
+        std::optional<std::string> message;
+    } cases[] = {
+        {Value(Dictionary{{"code", Value(150420)}, {"message", Value("too big")}}), 150420, "too big"},
+        {Value(Dictionary{{"code", Value("12901")}}), 12901, std::nullopt},
+        {Value(Dictionary{{"code", Value("12a")}}), 0, std::nullopt},
+        {Value(Dictionary{{"message", Value("x")}}), 0, "x"},
+        {Value("not a dictionary"), 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const SPXVomoError error(c.dictionary);
+        EXPECT_EQ(error.domain, "errorDomainSnapora");
+        EXPECT_EQ(error.code, c.code) << c.dictionary.description();
+        if (c.message) EXPECT_EQ(error.localizedDescription(), *c.message);
+        else EXPECT_TRUE(error.userInfo.empty()) << c.dictionary.description();
+    }
+}
+
+// What the caller is told for each kind of error; a logout code also logs out through the
+// session with the handler's delegate.
+TEST(SPXVomoErrorHandlerTest, CompletionsByDomainAndCode) {
+    struct Case {
+        const char* domain;
+        std::int64_t code;
+        bool completed;
+        bool fromServer;
+        std::optional<std::string> key;
+    };
+    const Case cases[] = {
+        {"errorDomainOBS", 400, true, true, "Network_error"},
+        {"errorDomainOBS", 499, true, true, "Network_error"},
+        {"errorDomainOBS", 500, false, false, std::nullopt},
+        {"errorDomainSnapora", 12901, true, true, std::nullopt},
+        {"errorDomainSnapora", 150420, true, true, "alert_send_image_fail"},
+        {"errorDomainSnapora", 42, true, true, "alert_error_server_default"},
+        {kVomoAdapterErrorDomain, 5, true, false, std::nullopt},
+        {"NSURLErrorDomain", -1009, true, false, "alert_error_network_not_connected"},
+        {"NSURLErrorDomain", -1001, true, false, "alert_error_network_default"},
+    };
+    auto recorder = std::make_shared<Recorder>();
+    SPXVomoErrorHandler handler;
+    handler.delegate = recorder;
+    for (const Case& c : cases) {
+        int calls = 0;
+        bool fromServer = false;
+        std::optional<std::string> text;
+        handler.handleError(Error(c.domain, c.code), [&](bool server, std::optional<std::string> message) {
+            ++calls;
+            fromServer = server;
+            text = std::move(message);
+        });
+        EXPECT_EQ(calls, c.completed ? 1 : 0) << c.domain << " " << c.code;
+        if (!c.completed) continue;
+        EXPECT_EQ(fromServer, c.fromServer) << c.domain << " " << c.code;
+        EXPECT_EQ(text, c.key ? std::optional(SPXLocalizedString(*c.key)) : std::nullopt) << c.domain << " " << c.code;
+        if (c.key) EXPECT_NE(*text, *c.key) << "no English text for " << *c.key;
+    }
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"logout"}));
+    handler.handleError(Error("errorDomainOBS", 400));  // no completion: nothing to call
 }
 
 TEST(SPXVomoErrorHandlerTest, LostLogins) {
