@@ -136,8 +136,11 @@ TEST(SPXVomoErrorHandlerTest, ServerErrorDictionariesBecomeErrors) {
         const SPXVomoError error(c.dictionary);
         EXPECT_EQ(error.domain, "errorDomainSnapora");
         EXPECT_EQ(error.code, c.code) << c.dictionary.description();
-        if (c.message) EXPECT_EQ(error.localizedDescription(), *c.message);
-        else EXPECT_TRUE(error.userInfo.empty()) << c.dictionary.description();
+        if (c.message) {
+            EXPECT_EQ(error.localizedDescription(), *c.message);
+        } else {
+            EXPECT_TRUE(error.userInfo.empty()) << c.dictionary.description();
+        }
     }
 }
 
@@ -178,7 +181,9 @@ TEST(SPXVomoErrorHandlerTest, CompletionsByDomainAndCode) {
         if (!c.completed) continue;
         EXPECT_EQ(fromServer, c.fromServer) << c.domain << " " << c.code;
         EXPECT_EQ(text, c.key ? std::optional(SPXLocalizedString(*c.key)) : std::nullopt) << c.domain << " " << c.code;
-        if (c.key) EXPECT_NE(*text, *c.key) << "no English text for " << *c.key;
+        if (c.key) {
+            EXPECT_NE(*text, *c.key) << "no English text for " << *c.key;
+        }
     }
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"logout"}));
     handler.handleError(Error("errorDomainOBS", 400));  // no completion: nothing to call

@@ -1,9 +1,24 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/SPXDataManager.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/ServerConfiguration.h"
+#include "share/SPXVomoError.h"
+#include "share/SPXVomoFriendListContainer.h"
+#include "share/SPXVomoItem.h"
 #include "share/SPXVomoNetworkManager.h"
 
+using platform::foundation::Error;
 using platform::foundation::UserDefaults;
+using platform::foundation::Value;
 
 namespace {
 
@@ -28,6 +43,180 @@ TEST(SPXVomoNetworkManagerTest, EtagsAreStoredUnderTheirOwnKeysAndSynchronised) 
     manager->setFriendsListEtag(std::nullopt);
     UserDefaults::resetForTesting();
     EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey("vomo_frinds_list_etag"), std::nullopt);
+}
+
+// The content server's messenger API as far as these requests go, recording what it receives.
+class MessengerApi {
+public:
+    struct Received {
+        std::string method, path, token, ifNoneMatch, accept, body;
+    };
+
+    MessengerApi() {
+        server_.Get("/vomo/friends", [this](const httplib::Request& req, httplib::Response& res) {
+            log(req);
+            if (req.get_header_value("If-None-Match") == "\"f1\"") {
+                res.status = 304;
+                return;
+            }
+            res.set_header("ETag", "\"f1\"");
+            res.set_content(R"({"result":{"friends":{"items":[{"name":"Ann","mid":"u2","usedType":"U"}]},)"
+                            R"("groups":{"items":[{"name":"Team","mid":"g1"}]},"invitationInterval":7}})",
+                            "application/json");
+        });
+        server_.Get("/vomo/profile", [this](const httplib::Request& req, httplib::Response& res) {
+            log(req);
+            if (profileStatus != 200) {
+                res.status = profileStatus;
+                res.set_content("{}", "application/json");
+                return;
+            }
+            res.set_content(R"({"error":{"code":12901,"message":"login lost"}})", "application/json");
+        });
+        server_.Post(R"(/vomo/message/image/([FG]))", [this](const httplib::Request& req, httplib::Response& res) {
+            log(req);
+            res.set_content(req.matches[1] == "F" ? "{}" : R"({"invited":false})", "application/json");
+        });
+        server_.Post("/vomo/timeline", [this](const httplib::Request& req, httplib::Response& res) {
+            log(req);
+            res.set_content(R"({"result":"posted"})", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~MessengerApi() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<Received> received() {
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+    int profileStatus = 200;
+
+private:
+    void log(const httplib::Request& req) {
+        std::lock_guard lock(mutex_);
+        log_.push_back({req.method, req.path, req.get_header_value("x-ztk"), req.get_header_value("If-None-Match"),
+                        req.get_header_value("Accept"), req.body});
+    }
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Received> log_;
+};
+
+class SPXVomoMessengerApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto configuration = platform::net::ServerConfiguration::current();
+        configuration.secureContentServer = api.address();
+        platform::net::ServerConfiguration::overrideForTesting(configuration);
+        SPXVomoFriendListContainer::registerClass();
+        manager->setFriendsListEtag(std::nullopt);
+        manager->setAccessToken("T1");
+    }
+    void TearDown() override {
+        manager->setAccessToken(std::nullopt);
+        manager->setFriendsListEtag(std::nullopt);
+        platform::net::ServerConfiguration::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+    }
+    bool runUntil(const std::function<bool()>& done) { return platform::dispatch::RunLoop::main().runUntil(done, 10); }
+
+    MessengerApi api;
+    std::shared_ptr<SPXVomoNetworkManager> manager = SPXVomoNetworkManager::sharedManager();
+};
+
+// The first answer is archived and its ETag kept; the next request is conditional and its 304
+// answers nothing, leaving archive and ETag as they were.
+TEST_F(SPXVomoMessengerApiTest, FriendsListIsArchivedWithItsEtagAndA304AnswersNothing) {
+    int calls = 0;
+    std::shared_ptr<SPXVomoFriendListContainer> got;
+    manager->requestVomoFriendsListWithSuccess_failure([&](auto container) { got = container, ++calls; },
+                                                      [&](const Error& error) { ADD_FAILURE() << error.code, ++calls; });
+    ASSERT_TRUE(runUntil([&] { return calls == 1; }));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->friendList.size(), 1u);
+    EXPECT_EQ(got->friendList[0]->mid, "u2");
+    EXPECT_TRUE(got->friendList[0]->usedType);
+    EXPECT_EQ(got->groupList.at(0)->mid, "g1");
+    EXPECT_EQ(got->invitationInterval, 7);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("vomo_frinds_list_etag"), "\"f1\"");
+    auto archived = std::dynamic_pointer_cast<SPXVomoFriendListContainer>(SPXDataManager::sharedManager()->loadFriendsList());
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(archived->friendList.at(0)->name, "Ann");
+
+    got = std::make_shared<SPXVomoFriendListContainer>();
+    manager->requestVomoFriendsListWithSuccess_failure([&](auto container) { got = container, ++calls; },
+                                                      [&](const Error& error) { ADD_FAILURE() << error.code, ++calls; });
+    ASSERT_TRUE(runUntil([&] { return calls == 2; }));
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("vomo_frinds_list_etag"), "\"f1\"");
+
+    const auto received = api.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].ifNoneMatch, "");
+    EXPECT_EQ(received[1].ifNoneMatch, "\"f1\"");
+    EXPECT_EQ(received[0].token, "T1");
+    EXPECT_EQ(received[0].accept, "application/json");
+}
+
+TEST_F(SPXVomoMessengerApiTest, ErrorAnswersBecomeServerErrorsAndOtherStatusesPassThrough) {
+    std::vector<Error> errors;
+    const auto fail = [&](const Error& error) { errors.push_back(error); };
+    manager->requestProfileWithSuccess_failure([&](auto) { ADD_FAILURE() << "success"; }, fail);
+    ASSERT_TRUE(runUntil([&] { return errors.size() == 1; }));
+    EXPECT_EQ(errors[0].domain, "errorDomainSnapora");
+    EXPECT_EQ(errors[0].code, 12901);
+    EXPECT_EQ(errors[0].localizedDescription(), "login lost");
+
+    api.profileStatus = 500;
+    manager->requestProfileWithSuccess_failure([&](auto) { ADD_FAILURE() << "success"; }, fail);
+    ASSERT_TRUE(runUntil([&] { return errors.size() == 2; }));
+    EXPECT_NE(errors[1].domain, "errorDomainSnapora");
+}
+
+// Friends and groups are told apart by the path; every key of the body is sent, POSTs carry no
+// ETag, and a missing "invited" means an invitation went out.
+TEST_F(SPXVomoMessengerApiTest, SendsNameTheTargetKindAndReadTheInvitation) {
+    UserDefaults::standardUserDefaults().setObject(Value("\"p\""), "vomo_profile_etag");
+    std::vector<bool> invited;
+    for (std::int32_t type : {SPXVomoItem::kFriend, SPXVomoItem::kGroup}) {
+        manager->sendStickerToVomoWithOid_targetMid_vomoItemType_invitation(
+            "u1tffffffff", "m" + std::to_string(type), type, type == SPXVomoItem::kFriend,
+            [&](const Value&, bool flag) { invited.push_back(flag); }, [&](const Error& error) { ADD_FAILURE() << error.code; });
+        ASSERT_TRUE(runUntil([&] { return invited.size() == (type == SPXVomoItem::kFriend ? 1u : 2u); }));
+    }
+    EXPECT_EQ(invited, (std::vector<bool>{true, false}));
+    bool posted = false;
+    manager->sendStickerToTimeLineWithOid_message("u1tffffffff", "hello", [&](const Value& answer) {
+        posted = answer["result"].stringValue() == "posted";
+    }, [&](const Error& error) { ADD_FAILURE() << error.code; });
+    ASSERT_TRUE(runUntil([&] { return posted; }));
+
+    const auto received = api.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].path, "/vomo/message/image/F");
+    EXPECT_EQ(received[1].path, "/vomo/message/image/G");
+    EXPECT_EQ(received[2].path, "/vomo/timeline");
+    for (const auto& request : received) EXPECT_EQ(request.ifNoneMatch, "") << request.path;
+    const auto body = platform::foundation::JSONSerialization::JSONObjectWithData(received[0].body);
+    ASSERT_TRUE(body && body->isDictionary()) << received[0].body;
+    EXPECT_EQ((*body)["toMid"].stringValue(), "m3");
+    EXPECT_EQ((*body)["oid"].stringValue(), "u1tffffffff");
+    EXPECT_TRUE((*body)["invite"].isBoolean());
+    EXPECT_TRUE((*body)["invite"].boolValue());
+    EXPECT_FALSE((*body)["deviceId"].stringValue().empty());
+    EXPECT_EQ((*body)["sno"].stringValue(), (*body)["deviceId"].stringValue());
+    EXPECT_NE((*body)["locale"].stringValue().find('-'), std::string::npos);
+    const auto timeline = platform::foundation::JSONSerialization::JSONObjectWithData(received[2].body);
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ((*timeline)["message"].stringValue(), "hello");
+    UserDefaults::standardUserDefaults().removeObjectForKey("vomo_profile_etag");
 }
 
 }  // namespace
