@@ -4,7 +4,13 @@
 #include "foundation/SPXSettings.h"
 #include "foundation/UIDeviceIdentifierAddition.h"
 #include "net/SPXClientOperation.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Locale.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/URLError.h"
+#include "platform/net/URLRequest.h"
+#include "share/SPXVomoClient.h"
+#include "share/messenger/VomoAdapter.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HTTPClient.h"
@@ -194,4 +200,76 @@ void SPXVomoNetworkManager::sendStickerToTimeLineWithOid_message(const std::stri
         [failure](HTTPRequestOperation*, const Error& error) {
             if (failure) failure(error);
         });
+}
+
+namespace {
+
+constexpr const char* kUploadBoundary = "----SnaporaObjectStoreBoundary";
+
+void appendText(platform::foundation::Data& body, std::string_view text) { body.insert(body.end(), text.begin(), text.end()); }
+
+// The upload's form: the JSON parameters, then the photo as a plain field (no file name, no
+// part type), as the object store reads it.
+platform::foundation::Data uploadBody(const platform::foundation::Data& jpeg) {
+    const Value params(Dictionary{{"name", Value("snaporaImage.jpg")}, {"ver", Value("2.0")}, {"type", Value("image")},
+                                  {"quality", Value("80")}});
+    const auto paramsText = platform::foundation::JSONSerialization::stringWithValue(params);
+    platform::foundation::Data body;
+    appendText(body, std::string("--") + kUploadBoundary + "\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n");
+    if (paramsText) body.insert(body.end(), paramsText->begin(), paramsText->end());
+    appendText(body, std::string("\r\n--") + kUploadBoundary +
+                         "\r\nContent-Disposition: form-data; name=\"snaporaImage.jpg\"\r\n\r\n");
+    body.insert(body.end(), jpeg.begin(), jpeg.end());
+    appendText(body, std::string("\r\n--") + kUploadBoundary + "--\r\n");
+    return body;
+}
+
+}  // namespace
+
+std::string SPXVomoNetworkManager::createOID(const std::string& mid) { return mid + "t" + "ffffffff"; }
+
+void SPXVomoNetworkManager::sendToOBS(const platform::graphics::Image& image, std::function<void(const std::string&)> success,
+                                      Failure failure) {
+    auto client = SPXVomoClient::sharedVomoClient();
+    sendToOBS_mid_token(image, client->vomoAdapter()->MID(), client->accessToken(), std::move(success), std::move(failure));
+}
+
+void SPXVomoNetworkManager::sendToOBS_mid_token(const platform::graphics::Image& image, const std::optional<std::string>& mid,
+                                                const std::optional<std::string>& token,
+                                                std::function<void(const std::string&)> success, Failure failure) {
+    const auto fail = [failure](const Error& error) {
+        if (failure) failure(error);
+    };
+    if (!mid || mid->empty()) return fail(SPXVomoError(SPXVomoError::kObjectStoreDomain, 403));
+    const auto jpeg = platform::graphics::imageJPEGRepresentation(image, 0.8f);
+    if (!jpeg) return fail(Error(platform::foundation::kCocoaErrorDomain, 512));
+    const auto& configuration = platform::net::ServerConfiguration::current();
+    // Always the secure address: the upload carries the token and the photo.
+    const auto url = platform::foundation::URL::URLWithString(configuration.vomoObjectStoreServer + "/r/cp/" +
+                                                             configuration.vomoObjectStoreServiceId + "/" + createOID(*mid));
+    if (!url) return fail(Error(platform::foundation::kURLErrorDomain, platform::net::kURLErrorBadURL));
+    platform::net::URLRequest request(*url);
+    request.setHTTPMethod("POST");
+    request.setValue_forHTTPHeaderField(std::string("multipart/form-data; boundary=") + kUploadBoundary, "Content-Type");
+    request.setValue_forHTTPHeaderField(SPXClientOperation::userAgent(), "User-Agent");
+    if (token) request.setValue_forHTTPHeaderField(*token, "X-Vomo-ChannelToken");
+    request.setHTTPBody(uploadBody(*jpeg));
+
+    platform::net::HTTPClient http(*url);
+    auto operation = http.HTTPRequestOperationWithRequest_success_failure(
+        request,
+        [success, fail](HTTPRequestOperation& operation, const std::optional<Value>&) {
+            const auto response = operation.response();
+            const auto& headers = response ? response->allHeaderFields() : platform::net::HTTPHeaderFields{};
+            const auto found = headers.find("x-obs-oid");
+            if (found == headers.end()) return fail(SPXVomoError(SPXVomoError::kObjectStoreDomain, SPXVomoError::kMissingObjectIdCode));
+            if (success) success(found->second);
+        },
+        [fail](HTTPRequestOperation* operation, const Error& error) {
+            if (error.domain == platform::foundation::kURLErrorDomain && error.code == platform::net::kURLErrorCancelled) return;
+            const int status = statusOf(operation);
+            if (status == 400 || status == 403) return fail(SPXVomoError(SPXVomoError::kObjectStoreDomain, status));
+            fail(error);
+        });
+    http.enqueue(operation);
 }

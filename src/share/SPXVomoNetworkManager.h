@@ -11,6 +11,9 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
 
+namespace platform::graphics {
+class Image;
+}
 namespace platform::net {
 class HTTPRequestOperation;
 }
@@ -61,6 +64,20 @@ public:
     void sendStickerToVomoWithOid_targetMid_vomoItemType_invitation(
         const std::string& oid, const std::string& targetMid, std::int32_t itemType, bool invitation,
         std::function<void(const platform::foundation::Value&, bool)> success, Failure failure);
+    // Uploads the photo (JPEG at quality 0.8) to the object store as the logged-in user's one
+    // object "<mid>tffffffff", so each upload replaces the last: a multipart POST to
+    // "/r/cp/<service id>/<object id>" with the fields "params" (the upload's JSON parameters)
+    // and "snaporaImage.jpg", the session's token as "X-Vomo-ChannelToken". Success with the
+    // answer's "x-obs-oid"; its absence fails with errorDomainOBS 499, a 400 or 403 with that
+    // code (403 also without a login); a cancelled upload calls neither block.
+    void sendToOBS(const platform::graphics::Image& image, std::function<void(const std::string&)> success, Failure failure);
+    // The same for a given member id and token (the login session's, above).
+    void sendToOBS_mid_token(const platform::graphics::Image& image, const std::optional<std::string>& mid,
+                             const std::optional<std::string>& token, std::function<void(const std::string&)> success,
+                             Failure failure);
+    // The object id of the user's uploads.
+    static std::string createOID(const std::string& mid);
+
     // POST "/vomo/timeline" with the object id and message.
     void sendStickerToTimeLineWithOid_message(const std::string& oid, const std::string& message,
                                               std::function<void(const platform::foundation::Value&)> success,

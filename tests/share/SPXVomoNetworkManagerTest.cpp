@@ -10,6 +10,8 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/ServerConfiguration.h"
 #include "share/SPXVomoError.h"
 #include "share/SPXVomoFriendListContainer.h"
@@ -81,6 +83,14 @@ public:
             log(req);
             res.set_content(R"({"result":"posted"})", "application/json");
         });
+        server_.Post(R"(/r/cp/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            log(req, req.get_header_value("X-Vomo-ChannelToken"));
+            std::lock_guard lock(mutex_);
+            uploads_.push_back({req.matches[1], req.matches[2], req.get_file_value("params").content,
+                                req.get_file_value("snaporaImage.jpg").content, req.get_file_value("snaporaImage.jpg").filename});
+            res.status = uploadStatus;
+            if (uploadStatus == 201 && uploadGivesOid) res.set_header("x-obs-oid", "obj-" + std::string(req.matches[2]));
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -94,14 +104,24 @@ public:
         std::lock_guard lock(mutex_);
         return log_;
     }
+    struct Upload {
+        std::string serviceId, objectId, params, image, imageFileName;
+    };
+    std::vector<Upload> uploads() {
+        std::lock_guard lock(mutex_);
+        return uploads_;
+    }
     int profileStatus = 200;
+    int uploadStatus = 201;
+    bool uploadGivesOid = true;
 
 private:
-    void log(const httplib::Request& req) {
+    void log(const httplib::Request& req, std::string token = "") {
         std::lock_guard lock(mutex_);
-        log_.push_back({req.method, req.path, req.get_header_value("x-ztk"), req.get_header_value("If-None-Match"),
-                        req.get_header_value("Accept"), req.body});
+        log_.push_back({req.method, req.path, token.empty() ? req.get_header_value("x-ztk") : token,
+                        req.get_header_value("If-None-Match"), req.get_header_value("Accept"), req.body});
     }
+    std::vector<Upload> uploads_;
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -114,6 +134,8 @@ protected:
     void SetUp() override {
         auto configuration = platform::net::ServerConfiguration::current();
         configuration.secureContentServer = api.address();
+        configuration.vomoObjectStoreServer = api.address();
+        configuration.vomoObjectStoreServiceId = "svc9";
         platform::net::ServerConfiguration::overrideForTesting(configuration);
         SPXVomoFriendListContainer::registerClass();
         manager->setFriendsListEtag(std::nullopt);
@@ -217,6 +239,64 @@ TEST_F(SPXVomoMessengerApiTest, SendsNameTheTargetKindAndReadTheInvitation) {
     ASSERT_TRUE(timeline);
     EXPECT_EQ((*timeline)["message"].stringValue(), "hello");
     UserDefaults::standardUserDefaults().removeObjectForKey("vomo_profile_etag");
+}
+
+// One object per user: every upload goes to "<mid>tffffffff" with the JSON parameters and the
+// JPEG as plain form fields; the answer's header is the object id, and its absence or a
+// refusal fails in the object store's domain.
+TEST_F(SPXVomoMessengerApiTest, UploadsReplaceTheUsersOneObjectAndReadTheObjectIdHeader) {
+    const auto photo = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(8, 6, 0xFF3366CC));
+    struct Case {
+        int status;
+        bool oid;
+        std::optional<std::string> mid;
+        std::string expectedOid;  // empty: a failure
+        std::int64_t code;
+    };
+    const Case cases[] = {
+        {201, true, "u1", "obj-u1tffffffff", 0},
+        {201, false, "u1", "", 499},
+        {400, false, "u1", "", 400},
+        {403, false, "u1", "", 403},
+        {201, true, std::nullopt, "", 403},  // no login: nothing is sent
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        api.uploadStatus = c.status;
+        api.uploadGivesOid = c.oid;
+        std::optional<std::string> oid;
+        std::optional<Error> error;
+        manager->sendToOBS_mid_token(*photo, c.mid, "T9", [&](const std::string& id) { oid = id; },
+                                     [&](const Error& e) { error = e; });
+        ASSERT_TRUE(runUntil([&] { return oid || error; })) << c.status;
+        if (c.expectedOid.empty()) {
+            ASSERT_TRUE(error) << c.status;
+            EXPECT_EQ(error->domain, "errorDomainOBS") << c.status;
+            EXPECT_EQ(error->code, c.code) << c.status;
+        } else {
+            EXPECT_EQ(oid, c.expectedOid);
+        }
+        if (c.mid) ++sent;
+    }
+    const auto uploads = api.uploads();
+    ASSERT_EQ(uploads.size(), sent);
+    for (const auto& upload : uploads) {
+        EXPECT_EQ(upload.serviceId, "svc9");
+        EXPECT_EQ(upload.objectId, "u1tffffffff");
+    }
+    const auto params = platform::foundation::JSONSerialization::JSONObjectWithData(uploads[0].params);
+    ASSERT_TRUE(params) << uploads[0].params;
+    EXPECT_EQ((*params)["name"].stringValue(), "snaporaImage.jpg");
+    EXPECT_EQ((*params)["ver"].stringValue(), "2.0");
+    EXPECT_EQ((*params)["quality"].stringValue(), "80");
+    EXPECT_TRUE((*params)["quality"].isString());
+    ASSERT_GT(uploads[0].image.size(), 4u);
+    EXPECT_EQ(uploads[0].image.substr(0, 2), "\xFF\xD8");  // a JPEG
+    EXPECT_EQ(uploads[0].imageFileName, "");
+    const auto received = api.received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].token, "T9");
+    EXPECT_NE(received[0].accept, "application/json") << "the API's headers are not the object store's";
 }
 
 }  // namespace
