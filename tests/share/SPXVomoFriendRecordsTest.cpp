@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SPXDataManager.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -188,6 +189,22 @@ TEST_F(SPXVomoFriendRecordsTest, RecentListPrefersFriendsKeepsTwentyAndMovesRepe
                             [](const auto& item) { return item->mid == "f5"; }),
               1);
     EXPECT_EQ(fresh.recentList->back()->mid, "f1");
+}
+
+// The data manager reads the archives back without anyone registering the record classes first
+// (a new process answering a 304 reads them before anything else touched the records).
+TEST_F(SPXVomoFriendRecordsTest, DataManagerReadsBothArchivesInAFreshProcess) {
+    auto profile = std::make_shared<SPXVomoItem>(record("Me", "u1", Value("U")), SPXVomoItem::kProfile);
+    auto friends = std::make_shared<SPXVomoFriendListContainer>(friendsResult({record("Ann", "f1")}, {}));
+    auto manager = SPXDataManager::sharedManager();
+    ASSERT_TRUE(manager->saveProfile(profile));
+    ASSERT_TRUE(manager->saveFriendsList(friends));
+    auto readProfile = std::dynamic_pointer_cast<SPXVomoItem>(manager->loadProfile());
+    ASSERT_TRUE(readProfile);
+    EXPECT_EQ(readProfile->mid, "u1");
+    auto readFriends = std::dynamic_pointer_cast<SPXVomoFriendListContainer>(manager->loadFriendsList());
+    ASSERT_TRUE(readFriends);
+    EXPECT_EQ(midsOf(readFriends->friendList), (std::vector<std::string>{"f1"}));
 }
 
 }  // namespace
