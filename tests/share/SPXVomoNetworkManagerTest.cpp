@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "foundation/SPXDataManager.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -185,6 +187,23 @@ TEST_F(SPXVomoMessengerApiTest, FriendsListIsArchivedWithItsEtagAndA304AnswersNo
     EXPECT_EQ(received[1].ifNoneMatch, "\"f1\"");
     EXPECT_EQ(received[0].token, "T1");
     EXPECT_EQ(received[0].accept, "application/json");
+}
+
+// An answer whose archive cannot be written still reaches the caller, but its ETag is not kept:
+// a later 304 would otherwise point at an archive that does not hold it.
+TEST_F(SPXVomoMessengerApiTest, AnswerThatCannotBeArchivedKeepsNoEtag) {
+    namespace fs = std::filesystem;
+    const fs::path archive = fs::path(platform::foundation::Sandbox::current().documents()) / "vomo_friends_list.ser";
+    fs::remove_all(archive);
+    fs::create_directories(archive / "blocker");  // a folder where the file should go
+    std::shared_ptr<SPXVomoFriendListContainer> got;
+    manager->requestVomoFriendsListWithSuccess_failure([&](auto container) { got = container; },
+                                                      [&](const Error& error) { ADD_FAILURE() << error.code; });
+    const bool answered = runUntil([&] { return got != nullptr; });
+    fs::remove_all(archive);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(got->friendList.size(), 1u);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey("vomo_frinds_list_etag"), std::nullopt);
 }
 
 TEST_F(SPXVomoMessengerApiTest, ErrorAnswersBecomeServerErrorsAndOtherStatusesPassThrough) {
