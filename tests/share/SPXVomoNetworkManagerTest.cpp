@@ -19,6 +19,8 @@
 #include "share/SPXVomoFriendListContainer.h"
 #include "share/SPXVomoItem.h"
 #include "share/SPXVomoNetworkManager.h"
+#include "support/ContentServer.h"
+#include "support/TestSupport.h"
 
 using platform::foundation::Error;
 using platform::foundation::UserDefaults;
@@ -316,6 +318,61 @@ TEST_F(SPXVomoMessengerApiTest, UploadsReplaceTheUsersOneObjectAndReadTheObjectI
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received[0].token, "T9");
     EXPECT_NE(received[0].accept, "application/json") << "the API's headers are not the object store's";
+}
+
+// The content server's fixture tree: the whole list, its ETag answered with 304 and the archive
+// read instead, and an error answer of a send.
+TEST_F(SPXVomoMessengerApiTest, ContentServerFixtureServesTheListsAndTheirErrors) {
+    snapora::testing::TestContentServer content(snapora::testing::fixturePath("share/content"),
+                                                snapora::testing::TestContentServer::Endpoints::Leave);
+    auto configuration = platform::net::ServerConfiguration::current();
+    configuration.secureContentServer = content.url();
+    platform::net::ServerConfiguration::overrideForTesting(configuration);
+
+    int answers = 0;
+    std::shared_ptr<SPXVomoFriendListContainer> list;
+    const auto fetch = [&] {
+        manager->requestVomoFriendsListWithSuccess_failure([&](auto container) { list = container, ++answers; },
+                                                          [&](const Error& error) { ADD_FAILURE() << error.code, ++answers; });
+    };
+    fetch();
+    ASSERT_TRUE(runUntil([&] { return answers == 1; }));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->friendList.size(), 30u);
+    EXPECT_EQ(list->groupList.size(), 4u);
+    EXPECT_EQ(list->invitationInterval, 7);
+    list->generateSearchedGroupListWithKeywork("ab");
+    ASSERT_EQ(list->searchedGroupList->size(), 1u);
+    EXPECT_EQ(list->searchedGroupList->front()->name, "Abc Club");
+    list->generateSearchedFriendsListWithKeywork("LE");
+    std::vector<std::string> found;
+    for (const auto& item : *list->searchedFriendsList) found.push_back(item->name.value_or(""));
+    EXPECT_EQ(found, (std::vector<std::string>{"H\xC3\xA9l\xC3\xA8ne", "L\xC3\xA9" "a", "Ma\xC3\xABlle"}));
+
+    fetch();
+    ASSERT_TRUE(runUntil([&] { return answers == 2; }));
+    EXPECT_EQ(list, nullptr) << "the stored ETag makes the second fetch a 304";
+    auto archived = std::dynamic_pointer_cast<SPXVomoFriendListContainer>(SPXDataManager::sharedManager()->loadFriendsList());
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(archived->friendList.size(), 30u);
+
+    snapora::tools::ModeSettings failing;
+    failing.mode = snapora::tools::ResponseMode::ErrorBody;
+    failing.errorCode = "220411";
+    content->setMode("/vomo/message/image/F", failing);
+    std::optional<Error> error;
+    manager->sendStickerToVomoWithOid_targetMid_vomoItemType_invitation(
+        "u1tffffffff", "uf01", SPXVomoItem::kFriend, false, [&](const Value&, bool) { ADD_FAILURE() << "sent"; },
+        [&](const Error& e) { error = e; });
+    ASSERT_TRUE(runUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->domain, "errorDomainSnapora");
+    EXPECT_EQ(error->code, 220411);
+
+    bool invited = false;
+    manager->sendStickerToVomoWithOid_targetMid_vomoItemType_invitation(
+        "u1tffffffff", "ug01", SPXVomoItem::kGroup, false, [&](const Value&, bool flag) { invited = !flag; },
+        [&](const Error& e) { ADD_FAILURE() << e.code; });
+    ASSERT_TRUE(runUntil([&] { return invited; }));
 }
 
 }  // namespace
