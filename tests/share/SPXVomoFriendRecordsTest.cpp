@@ -193,7 +193,8 @@ TEST_F(SPXVomoFriendRecordsTest, RecentListPrefersFriendsKeepsTwentyAndMovesRepe
 
 // The data manager reads the archives back without anyone registering the record classes first
 // (a new process answering a 304 reads them before anything else touched the records).
-TEST_F(SPXVomoFriendRecordsTest, DataManagerReadsBothArchivesInAFreshProcess) {
+// Its own suite, so that the test runner starts a process for it alone.
+TEST(SPXVomoArchiveReadingTest, DataManagerReadsBothArchivesInAFreshProcess) {
     auto profile = std::make_shared<SPXVomoItem>(record("Me", "u1", Value("U")), SPXVomoItem::kProfile);
     auto friends = std::make_shared<SPXVomoFriendListContainer>(friendsResult({record("Ann", "f1")}, {}));
     auto manager = SPXDataManager::sharedManager();
