@@ -1,7 +1,9 @@
 // The square for the photo-sharing application: a 4000 x 3000 photo fitted into its 4000 x
 // 4000 square on a coloured background with a watermark in the corner, as Send composes it,
 // beside Cairo alone drawing the same square (background fill, the photo scaled into its place,
-// the watermark at 0.85 over a soft shadow) in the same run. The ratio is printed at the end.
+// the watermark at 0.85 over a soft shadow) in the same run. Also one keystroke of the messenger
+// friends search over 5,000 names beside ICU alone folding case and accents of every name and
+// searching the folded text. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -10,10 +12,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageContext.h"
 #include "share/SPXShareImageCropViewController.h"
+#include "share/SPXVomoFriendListContainer.h"
 
 using namespace platform::graphics;
 namespace fs = std::filesystem;
@@ -115,8 +124,63 @@ void BM_SquareCompose(benchmark::State& state) {
     record("square", state, total);
 }
 
+// 5,000 names, a third of them with accents.
+std::vector<std::string> friendNames() {
+    const char* stems[] = {"Ana", "\xC3\x81ngel", "Beatriz", "C\xC3\xA9sar", "Chlo\xC3\xA9", "H\xC3\xA9l\xC3\xA8ne",
+                           "J\xC3\xB6rg", "Lukas", "Ma\xC3\xAblle", "Noah", "Ren\xC3\xA9" "e", "Zo\xC3\xAB"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) names.push_back(std::string(stems[i % 12]) + " Family" + std::to_string(i));
+    return names;
+}
+
+constexpr const char* kKeystroke = "an";
+
+void BM_FriendsSearchReference(benchmark::State& state) {
+    const auto names = friendNames();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const auto fold = [&](const std::string& text) {
+        icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString::fromUTF8(text), status);
+        icu::UnicodeString bare;
+        for (int32_t i = 0; i < decomposed.length(); ++i) {
+            if (u_charType(decomposed.charAt(i)) != U_NON_SPACING_MARK) bare.append(decomposed.charAt(i));
+        }
+        return bare.foldCase();
+    };
+    double total = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        const icu::UnicodeString key = fold(kKeystroke);
+        std::size_t found = 0;
+        for (const auto& name : names) found += fold(name).indexOf(key) >= 0;
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        benchmark::DoNotOptimize(found);
+    }
+    record("search reference", state, total);
+}
+
+void BM_FriendsSearch(benchmark::State& state) {
+    platform::foundation::Array items;
+    for (const auto& name : friendNames()) {
+        items.push_back(platform::foundation::Value(platform::foundation::Dictionary{
+            {"name", platform::foundation::Value(name)}, {"mid", platform::foundation::Value(name)}}));
+    }
+    SPXVomoFriendListContainer container(platform::foundation::Value(platform::foundation::Dictionary{
+        {"friends", platform::foundation::Value(platform::foundation::Dictionary{{"items", platform::foundation::Value(items)}})}}));
+    double total = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        container.generateSearchedFriendsListWithKeywork(kKeystroke);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        if (!container.searchedFriendsList || container.searchedFriendsList->empty()) state.SkipWithError("nothing found");
+    }
+    record("search", state, total);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FriendsSearchReference)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FriendsSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SquareCairoReference)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SquareCompose)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -134,6 +198,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gSeconds["square reference"] > 0)
         std::printf("share square / reference: %.3f\n", gSeconds["square"] / gSeconds["square reference"]);
+    if (gSeconds["search reference"] > 0)
+        std::printf("friends search / reference: %.3f (%.2f ms a keystroke)\n",
+                    gSeconds["search"] / gSeconds["search reference"], gSeconds["search"] * 1000);
     if (!home.empty()) {
         std::error_code ignored;
         fs::remove_all(home, ignored);

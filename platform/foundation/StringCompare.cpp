@@ -85,20 +85,27 @@ icu::UnicodeString withoutMarks(const icu::UnicodeString& text) {
 }  // namespace
 
 std::string foldCaseAndDiacritics(std::string_view text) {
+    // Plain ASCII has no marks and folds to its lower case: the common case of a search, kept
+    // off ICU.
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        std::string lower(text);
+        for (auto& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return lower;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     if (U_FAILURE(status)) return std::string(text);
-    icu::UnicodeString decomposed = nfd->normalize(source, status);
-    icu::UnicodeString bare = withoutMarks(decomposed);
+    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString bare = withoutMarks(nfd->normalize(source, status));
     bare.foldCase();
-    // Folding can bring back decomposable forms; decompose and strip once more, then compose.
-    icu::UnicodeString again = nfd->normalize(bare, status);
-    icu::UnicodeString composed = nfc->normalize(withoutMarks(again), status);
+    // Folding can bring back decomposable forms; strip their marks too. With every mark gone
+    // the text needs no composing: both sides of a search are folded alike.
+    if (!nfd->isNormalized(bare, status)) bare = withoutMarks(nfd->normalize(bare, status));
     if (U_FAILURE(status)) return std::string(text);
     std::string out;
-    composed.toUTF8String(out);
+    bare.toUTF8String(out);
     return out;
 }
 

@@ -14,9 +14,9 @@ namespace platform::foundation {
 int compareNumeric(std::string_view a, std::string_view b);
 
 
-// A text folded for searching: canonically decomposed, combining marks dropped, case folded
-// (full folding, so "ß" becomes "ss") and composed again. Two texts that differ only in case
-// and accents fold to the same text. Texts are UTF-8; invalid bytes become U+FFFD.
+// A text folded for searching: canonically decomposed, combining marks dropped and case folded
+// (full folding, so "ß" becomes "ss"). Two texts that differ only in case and accents fold to
+// the same text. Texts are UTF-8; invalid bytes become U+FFFD.
 std::string foldCaseAndDiacritics(std::string_view text);
 
 // Whether `text` contains `search` when case and accents are ignored, as the phone's
