@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 namespace platform::foundation {
 namespace {
 
@@ -63,6 +67,53 @@ int compareNumeric(std::string_view a, std::string_view b) {
     const bool bLeft = j < b.size();
     if (aLeft == bLeft) return 0;
     return aLeft ? 1 : -1;
+}
+
+namespace {
+
+// The text less its non-spacing (combining) marks.
+icu::UnicodeString withoutMarks(const icu::UnicodeString& text) {
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    return bare;
+}
+
+}  // namespace
+
+std::string foldCaseAndDiacritics(std::string_view text) {
+    // Plain ASCII has no marks and folds to its lower case: the common case of a search, kept
+    // off ICU.
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        std::string lower(text);
+        for (auto& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return lower;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString bare = withoutMarks(nfd->normalize(source, status));
+    bare.foldCase();
+    // Folding can bring back decomposable forms; strip their marks too. With every mark gone
+    // the text needs no composing: both sides of a search are folded alike.
+    if (!nfd->isNormalized(bare, status)) bare = withoutMarks(nfd->normalize(bare, status));
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    bare.toUTF8String(out);
+    return out;
+}
+
+bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view search) {
+    if (search.empty()) return false;
+    const std::string folded = foldCaseAndDiacritics(search);
+    if (folded.empty()) return false;
+    return foldCaseAndDiacritics(text).find(folded) != std::string::npos;
 }
 
 }  // namespace platform::foundation

@@ -50,6 +50,12 @@ const Entry kEntries[] = {
      [](ServerConfiguration& c, std::string v) { c.noticeTermsServer = std::move(v); }},
     {"legacyNoticeServer", "SNAPORA_LEGACY_NOTICE_SERVER", Kind::URL,
      [](ServerConfiguration& c, std::string v) { c.legacyNoticeServer = std::move(v); }},
+    {"vomoChannelServer", "SNAPORA_VOMO_CHANNEL_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.vomoChannelServer = std::move(v); }},
+    {"vomoObjectStoreServer", "SNAPORA_VOMO_OBJECT_STORE_SERVER", Kind::URL,
+     [](ServerConfiguration& c, std::string v) { c.vomoObjectStoreServer = std::move(v); }},
+    {"vomoObjectStoreServiceId", "SNAPORA_VOMO_OBJECT_STORE_SERVICE_ID", Kind::Text,
+     [](ServerConfiguration& c, std::string v) { c.vomoObjectStoreServiceId = std::move(v); }},
 };
 
 // A server address without its trailing slashes, or nullopt (logged) when it is no http or https

@@ -8,7 +8,8 @@
 //      "contentServer", "logServer", "resourceBase", "previousResourceBase",
 //      "secureContentServer", "helpSite", "cookieDomain", "caBundle" (texts),
 //      "noticeServer", "noticePageServer", "noticeHelpServer", "noticeTermsServer",
-//      "legacyNoticeServer" (texts), "noticeSlots" (an object of slot name to text, below).
+//      "legacyNoticeServer", "vomoChannelServer", "vomoObjectStoreServer",
+//      "vomoObjectStoreServiceId" (texts), "noticeSlots" (an object of slot name to text, below).
 // 2. Environment variables:
 //      SNAPORA_CONTENT_SERVER          API server, plain HTTP, scheme and host[:port], no path
 //      SNAPORA_LOG_SERVER              log server, the same form
@@ -25,6 +26,10 @@
 //      SNAPORA_NOTICE_HELP_SERVER      its help pages
 //      SNAPORA_NOTICE_TERMS_SERVER     its terms pages
 //      SNAPORA_LEGACY_NOTICE_SERVER    the older notice service (one base URL for every phase)
+//      SNAPORA_VOMO_CHANNEL_SERVER     the messenger's channel API host (scheme, host[:port]); its
+//                                      environments live below it at "/v1/", "/beta/v1/", "/rc/v1/"
+//      SNAPORA_VOMO_OBJECT_STORE_SERVER  the messenger's object store (scheme, host[:port])
+//      SNAPORA_VOMO_OBJECT_STORE_SERVICE_ID  the service id of its upload paths
 // 3. overrideForTesting().
 // A URL value that is not an http or https URL is ignored with one log line. Trailing "/" are
 // dropped. Thread-safe; current() answers a copy read once and kept until resetForTesting().
@@ -58,6 +63,12 @@ struct ServerConfiguration {
     std::optional<std::string> noticeTermsServer;
     std::map<std::string, std::string> noticeSlots;
     std::optional<std::string> legacyNoticeServer;
+    // The messenger's channel API (nothing answers there unless a test or the tour starts it).
+    std::string vomoChannelServer = "https://127.0.0.1:8443";
+    // The messenger's object store, where photos sent to friends are uploaded, and the service
+    // id its upload paths carry.
+    std::string vomoObjectStoreServer = "https://127.0.0.1:8444";
+    std::string vomoObjectStoreServiceId = "snapora";
 
     // The value of one notice host slot (see above); nullopt when unset.
     std::optional<std::string> noticeHost(const std::string& kind, const std::string& family,

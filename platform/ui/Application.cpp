@@ -17,6 +17,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Event.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
@@ -273,7 +274,26 @@ void Application::cancelBackgroundExpiry() {
 
 bool Application::canOpenURL(const foundation::URL& url) const {
     const auto& scheme = url.scheme();
-    return scheme && schemes_.count(lowercase(*scheme)) > 0;
+    if (!scheme) return false;
+    const std::string name = lowercase(*scheme);
+    return schemes_.count(name) > 0 || declaredSchemes().count(name) > 0;
+}
+
+std::set<std::string> Application::declaredSchemes() {
+    std::set<std::string> schemes;
+    auto bundle = foundation::Bundle::mainBundle();
+    if (!bundle) return schemes;
+    const auto types = bundle->objectForInfoDictionaryKey("CFBundleURLTypes");
+    const auto* list = types.asArray();
+    if (!list) return schemes;
+    for (const auto& type : *list) {
+        const auto* entry = type.asDictionary();
+        const auto found = entry ? entry->find("CFBundleURLSchemes") : foundation::Dictionary::const_iterator{};
+        if (!entry || found == entry->end() || !found->second.asArray()) continue;
+        for (const auto& scheme : *found->second.asArray())
+            if (const auto* text = scheme.asString()) schemes.insert(lowercase(*text));
+    }
+    return schemes;
 }
 
 bool Application::openURL(const foundation::URL& url) {

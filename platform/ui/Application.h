@@ -166,8 +166,10 @@ public:
     static bool isMultitaskingSupported() { return true; }
 
     // ---- URLs ----
-    // Whether an installed app takes the URL's scheme (case-insensitive).
+    // Whether an installed app takes the URL's scheme (case-insensitive); the schemes this
+    // application declares in its bundle (CFBundleURLTypes) count as installed.
     bool canOpenURL(const foundation::URL& url) const;
+    static std::set<std::string> declaredSchemes();
     // Hands the URL over (recorded in openedURLs) when it can be opened; answers whether it was.
     bool openURL(const foundation::URL& url);
     const std::vector<std::string>& openedURLs() const { return opened_; }

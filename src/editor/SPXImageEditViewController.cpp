@@ -64,6 +64,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/View.h"
@@ -533,6 +534,10 @@ std::optional<bool> SPXImageEditViewController::gestureRecognizer_shouldReceiveT
 
 void SPXImageEditViewController::viewWillAppear(bool animated) {
     SPXImageEditViewControllerContract::viewWillAppear(animated);
+    // Back from a screen that showed the bars (the share page): the editor has none.
+    Application::sharedApplication().setStatusBarHidden(true);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(true, false);
+    navigationItem()->setHidesBackButton(true);
     isAleadyShared_ = false;
     std::weak_ptr<SPXImageEditViewController> weak = selfPtr();
     becomeActiveObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(

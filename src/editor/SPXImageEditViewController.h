@@ -22,6 +22,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/ScrollViewDelegate.h"
+#include "share/SPXSharePageViewControllerContract.h"
 
 namespace platform::dispatch {
 class DispatchSemaphore;
@@ -56,7 +57,8 @@ class SPXImageEditViewController : public SPXImageEditViewControllerContract,
                                    public SPXStageEditPhotoViewDelegate,
                                    public SPXStagePhotoGridLayerDelegate,
                                    public SPXBeautyImageEditViewControllerDelegate,
-                                   public SPXBeautyImageEditViewControllerDataSource {
+                                   public SPXBeautyImageEditViewControllerDataSource,
+                                   public SPXSharePageViewControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using Rect = platform::graphics::Rect;
@@ -109,7 +111,7 @@ public:
     // A beautified image becomes the new source; nil (cancelled) changes nothing of the edit.
     void beautyImageEditViewController_didFinishBeautifyingImage(platform::ui::ViewController* beauty,
                                                                 const ImagePtr& image) override;
-    void dismissSharePageViewController(platform::ui::ViewController* page);
+    void dismissSharePageViewController(platform::ui::ViewController* page) override;
 
     // ---- Change tracking ----
     void saveChangeManagerStatus();

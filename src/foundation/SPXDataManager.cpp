@@ -15,6 +15,7 @@
 #include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "share/SPXVomoFriendListContainer.h"
 #include "share/SPXVomoNetworkManager.h"
 
 using platform::foundation::Bundle;
@@ -159,10 +160,13 @@ bool SPXDataManager::saveFriendsList(const std::shared_ptr<Codable>& friendsList
 }
 
 std::shared_ptr<Codable> SPXDataManager::loadProfile() {
+    // The record classes must be known to the reader before the first archive is read.
+    SPXVomoFriendListContainer::registerClass();
     return loadArchive(kProfileArchive, [] { SPXVomoNetworkManager::sharedManager()->setProfileEtag(std::nullopt); });
 }
 
 std::shared_ptr<Codable> SPXDataManager::loadFriendsList() {
+    SPXVomoFriendListContainer::registerClass();
     return loadArchive(kFriendsListArchive,
                        [] { SPXVomoNetworkManager::sharedManager()->setFriendsListEtag(std::nullopt); });
 }

@@ -10,6 +10,14 @@
 
 class SPXSharePageViewControllerContract;
 
+// What the screen that made the picture (the editor) hears when the user leaves the share page
+// with its back button.
+class SPXSharePageViewControllerDelegate {
+public:
+    virtual ~SPXSharePageViewControllerDelegate() = default;
+    virtual void dismissSharePageViewController(platform::ui::ViewController* page) { (void)page; }
+};
+
 // How a share page that lives on another navigation stack (the gallery's picker) asks the router
 // to take the user back.
 class SPXSharePageViewNavigationDelegate {

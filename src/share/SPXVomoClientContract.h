@@ -27,6 +27,10 @@ public:
     virtual ~SPXVomoClientContract() = default;
     virtual void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) = 0;
     virtual void unAuthorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate> delegate) = 0;
+    // YES while a login is kept.
+    virtual bool isAuthorized() const { return false; }
+    // Forgets the delegate of a login or logout under way.
+    virtual void clearDelegate() {}
 
     // sharedVomoClient
     static std::shared_ptr<SPXVomoClientContract>& instance() {

@@ -119,8 +119,12 @@ TEST_P(EditorRoad, APickedPhotoIsEditedAndSavedUpright) {
     // The original is still in the library.
     EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1);
 
+    // The share page follows the save (on by default); its back button returns to the editor.
     // Closed, the editor leads back through the gallery to home, whose gallery shows the saved
     // photo, upright, as the newest: after the original in the camera roll's oldest-first grid.
+    road.waitForIdle();
+    road.step("share-page");
+    steps::tap(road, steps::kShareBackButton);
     road.waitForIdle();
     steps::tap(road, steps::kEditorCloseButton);
     road.waitForIdle();

@@ -244,10 +244,13 @@ void drawShape(Pen& pen, Box canvas) {
     } else if (pen.role == "whole" || pen.role == "outline") {
         cairo_fill(cr);
     } else if (pen.role == "fill") {
-        // The shape less its border: fill, then clear a band along the inside of the edge.
+        // The shape less its border: fill, then cut a band along the inside of the edge away.
+        // The band is cut with DEST_OUT, not CLEAR: Cairo drops a clearing stroke along a
+        // pixel-aligned rectangle that covers the whole canvas, and the fill would hide its outline.
         cairo_fill_preserve(cr);
         cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
         cairo_set_line_width(cr, 2 * border);
         cairo_stroke(cr);
         cairo_restore(cr);

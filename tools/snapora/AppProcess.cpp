@@ -25,6 +25,9 @@
 #include "notice/QBNoticeManager.h"
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
+#include "share/SPXSharePageViewController.h"
+#include "share/SPXVomoClient.h"
+#include "share/messenger/VomoAdapter.h"
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXPostStampHistory.h"
@@ -376,6 +379,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCollageImageEditViewController::registerMaker();
     SPXBoardSelectionViewController::registerMaker();
     SPXImageCropViewController::registerMaker();
+    SPXSharePageViewController::registerMaker();
+    SPXVomoClient::fillStartupSlot();
+    VomoAdapter::fillStartupSlot();
     SPXImageShapeCropViewController::registerMaker();
     SPXHomeViewController::fillSlot();
     SPXWelcomeSkinViewController::fillSlot();

@@ -48,6 +48,7 @@ std::vector<Stage> allStages() {
         {"brushes", stageBrushes},
         {"beauty-engine", stageBeautyEngine},
         {"beauty", stageBeauty},
+        {"share", stageShare},
     };
 }
 

@@ -73,6 +73,7 @@ bool stageCollage(const std::filesystem::path& outDir, StageReport& report);
 bool stageText(const std::filesystem::path& outDir, StageReport& report);
 bool stageBrushes(const std::filesystem::path& outDir, StageReport& report);
 bool stageBeautyEngine(const std::filesystem::path& outDir, StageReport& report);
+bool stageShare(const std::filesystem::path& outDir, StageReport& report);
 bool stageBeauty(const std::filesystem::path& outDir, StageReport& report);
 
 // The first screen of stage "views" (a list of styles under a bar with an "About" button), shown

@@ -31,3 +31,28 @@ TEST(StringCompareTest, OrdersDigitRunsByValueAndOtherCharactersLiterally) {
         EXPECT_EQ(compareNumeric(row.b, row.a), -row.expected);
     }
 }
+
+TEST(StringCompareTest, SearchIgnoresCaseAndAccentsButTakesTheTextLiterally) {
+    using platform::foundation::containsIgnoringCaseAndDiacritics;
+    struct Row {
+        const char* text;
+        const char* search;
+        bool found;
+    } rows[] = {
+        {"Abc", "ab", true},
+        {"\xC3\x81" "Bdef", "ab", true},           // precomposed A with acute
+        {"A\xCC\x81" "Bdef", "ab", true},          // A followed by a combining acute
+        {"Ren\xC3\xA9" "e", "RENEE", true},
+        {"Stra\xC3\x9F" "e", "STRASSE", true},    // full case folding
+        {"ab", "\xC3\xA1" "B", true},             // the accent may sit in the search text
+        {"Abc", "abd", false},
+        {"a.c", "a.c", true},
+        {"abc", "a.c", false},                     // no pattern characters
+        {"abc", "a*", false},
+        {"Abc", "", false},                        // an empty search finds nothing
+        {"", "a", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(containsIgnoringCaseAndDiacritics(row.text, row.search), row.found) << row.text << " / " << row.search;
+    }
+}

@@ -108,7 +108,7 @@ namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
     "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostFrameTableViewController",
-    "SPXFrameDownloadViewController", "SPXSharePageViewController", "VomoAdapter", "SPXVomoClient", nullptr};
+    "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

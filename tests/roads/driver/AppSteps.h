@@ -47,6 +47,8 @@ inline constexpr Place kEditorStampButton{39, 458};
 inline constexpr Place kPickerFirstPackTab{172, 66};
 inline constexpr Place kPickerSecondStamp{125, 162};
 inline constexpr Place kGalleryCloseButton{297, 22};
+// The share page's back button (the navigation bar's left button).
+inline constexpr Place kShareBackButton{27, 42};
 
 // The camera's bottom bar, the preview above it, and home's whole screen.
 inline constexpr Region kCameraBottomBar{0, 430, 320, 138};

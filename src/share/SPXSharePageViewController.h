@@ -1,0 +1,237 @@
+// SPXSharePageViewController: the screen after a save. It shows the saved result (and the
+// unedited source beside it when there is one, opening the before/after viewer on a tap), a
+// button back to the camera or home, the send-to-friends button, and a grid of other
+// applications to hand the photo to: the messenger and game applications through pasteboards and
+// URLs, Facebook and Twitter through the post composer, the photo-sharing application as a
+// square through the crop screen and the open-in menu, any other application through the open-in
+// menu. A settings button in its bar opens the settings pages.
+//
+// The button lock: a target button, the settings button or a thumbnail locks the back button for
+// 4 seconds (or until the page appears again, the application becomes active, an alert button or
+// the open-in menu ends); Facebook, Twitter and send-to-friends do not lock.
+//
+// The layout and the ways back live in SPXSharePageViewController.cpp; the grid and the
+// hand-overs in SPXSharePageViewController+Targets.cpp.
+// Main thread only (the square arrives on a background queue and is handed to the main queue).
+// Tests: tests/share/SPXSharePageViewControllerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/system/DocumentInteractionControllerDelegate.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/ScrollViewDelegate.h"
+#include "settings/SettingsPageViewControllerContract.h"
+#include "share/SPXSharePageViewControllerContract.h"
+#include "share/SPXShareImageCropViewControllerDelegate.h"
+#include "share/SPXVomoClientContract.h"
+
+namespace platform::system {
+class DocumentInteractionController;
+}
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class View;
+}  // namespace platform::ui
+
+class SPXShareImageCropViewController;
+
+// The targets of the send grid (there is no code 1).
+enum SPXShareTargetType : std::int32_t {
+    SPXShareTargetTypeVomo = 0,
+    SPXShareTargetTypeFacebook = 2,
+    SPXShareTargetTypeTwitter = 3,
+    SPXShareTargetTypeInstagram = 4,
+    SPXShareTargetTypeTiramo = 5,
+    SPXShareTargetTypeOthers = 6,
+};
+
+class SPXSharePageViewController : public SPXSharePageViewControllerContract,
+                                   public platform::ui::ScrollViewDelegate,
+                                   public platform::ui::GestureRecognizerDelegate,
+                                   public platform::system::DocumentInteractionControllerDelegate,
+                                   public SPXSettingsPageViewControllerDelegate,
+                                   public SPXVomoClientDelegate,
+                                   public SPXShareImageCropViewControllerDelegate {
+public:
+    using CGFloat = platform::graphics::CGFloat;
+    using Rect = platform::graphics::Rect;
+    using ButtonPtr = std::shared_ptr<platform::ui::Button>;
+
+    // The bundle identifier the messenger pasteboard is named after when the bundle names none.
+    static constexpr const char* kApplicationBundleIdentifier = "com.snapora.app";
+    // The game application's bundle identifier, inside its hand-over URL.
+    static constexpr const char* kTiramoBundleIdentifier = "com.snapora.tiramo";
+    // The brand words of the messenger and the photo-sharing caption.
+    static constexpr const char* kVomoBrand = "VOMO";
+    static constexpr const char* kInstagramBrand = "velmo";
+    static constexpr const char* kInstagramUTI = "com.instagram.exclusivegram";
+    static constexpr const char* kInstagramCaptionKey = "InstagramCaption";
+    // The store page of the messenger application.
+    static constexpr const char* kVomoStoreURL =
+        "itms-apps://itunes.apple.com/app/id443904275?pt=1000000&ct=velmo_share_screen&mt=8";
+    static constexpr double kButtonLockSeconds = 4.0;
+    static constexpr CGFloat kGridRowHeight = 48;
+
+    // Fills the router's slot with this class.
+    static void registerMaker();
+
+    SPXSharePageViewController();
+    ~SPXSharePageViewController() override;
+    std::string className() const override { return "SPXSharePageViewController"; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- Layout ----
+    void setupNavigationBar();
+    void setupViews();
+    void setupBeforeAfterView();
+    void setupReturnButton();
+    void setupSendToVomoMessage();
+    void setupSendToView();
+    void updateSendToView();
+    void setupSendButtonOfType_index(std::int32_t type, std::int32_t index);
+    void updateScrollViewContentSize();
+    void updateSettingsNewMark();
+
+    // ---- Ways back and the lock ----
+    void dismissCurrentPage();
+    void handleReturnTo();
+    void moveToCamera();
+    void moveToCamera(std::int64_t startType);
+    void handleSettingButton();
+    void prepareButtonAction();
+    void disableButtonStart();
+    void setDisableButtonToFree();
+    void cancelAllOperation();
+    // sender: the tapped thumbnail.
+    void tapResultImageButton(platform::ui::Button* sender);
+
+    // ---- Targets ----
+    void handleSendToVomoMessage();
+    void handleSendToVomo();
+    void handleSendToFacebook();
+    void handleSendToTwitter();
+    void handleSendToInstagram();
+    void handleSendToTiramo();
+    void handleSendToOthers();
+    bool isVomoInstalled() const;
+    std::string sendToVomoURL() const;
+    void sendToVomo();
+    bool isInstagramInstalled() const;
+    bool isTiramoInstalled() const;
+    std::string sendToTiramoURL() const;
+    void sendToTiramo();
+    // Writes the JPEG of image (afterShareImage when nil) to Caches as
+    // "snapora_shareimage.<extension>" and points the hand-over controller at it.
+    bool prepareDocumentControllerWithFileExtension_image(const std::string& extension, const ImagePtr& image);
+    void showVomoFriendsListView(bool animated);
+
+    // ---- Delegates ----
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
+                                              platform::ui::Touch& touch) override;
+    std::shared_ptr<platform::ui::ViewController> documentInteractionControllerViewControllerForPreview(
+        platform::system::DocumentInteractionController& controller) override;
+    void documentInteractionController_didEndSendingToApplication(platform::system::DocumentInteractionController& controller,
+                                                                 const std::string& application) override;
+    void documentInteractionControllerDidDismissOpenInMenu(platform::system::DocumentInteractionController& controller) override;
+    void settingsPageViewController_willCloseWithSkinChange(SettingsPageViewControllerContract* page, bool changed) override;
+    void didTapBack(SettingsPageViewControllerContract* page) override;
+    void vomoClientDidLogin() override;
+    void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
+    void vomoClientDidTokenRefreshFail() override;
+    // Called on the crop screen's background queue.
+    void shareImageCropViewController_didCropImage(SPXShareImageCropViewController* controller,
+                                                   const ImagePtr& image) override;
+
+    // ---- State ----
+    bool isDisableButton() const { return isDisableButton_; }
+    bool isFirst() const { return isFirst_; }
+    std::int32_t installedSendToAppCount() const { return installedSendToAppCount_; }
+    CGFloat sendToPositionY() const { return sendToPositionY_; }
+    CGFloat positionY() const { return positionY_; }
+    const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<platform::ui::View>& topColorView() const { return topColorView_; }
+    const ButtonPtr& beforeThumbnailButton() const { return beforeButton_; }
+    const ButtonPtr& afterThumbnailButton() const { return afterButton_; }
+    const ButtonPtr& returnButton() const { return returnButton_; }
+    const std::shared_ptr<platform::ui::Label>& returnLabel() const { return returnLabel_; }
+    const std::shared_ptr<platform::ui::ImageView>& returnIcon() const { return returnIcon_; }
+    const ButtonPtr& sendToVomoMessageButton() const { return sendToVomoMessageButton_; }
+    const std::shared_ptr<platform::ui::Label>& sendToVomoMessageLabel() const { return sendToVomoMessageLabel_; }
+    const std::shared_ptr<platform::ui::Label>& openInLabel() const { return openInLabel_; }
+    const std::shared_ptr<platform::ui::ImageView>& noticeNewMark() const { return noticeNewMark_; }
+    // The grid buttons (tag 0 and below) in index order, with their types and background names.
+    struct GridButton {
+        std::int32_t type;
+        std::int32_t index;
+        std::string backgroundName;
+        ButtonPtr button;
+    };
+    const std::vector<GridButton>& gridButtons() const { return gridButtons_; }
+    const std::shared_ptr<platform::system::DocumentInteractionController>& docInteractionController() const {
+        return docInteractionController_;
+    }
+    const std::optional<std::string>& vomoOid() const { return vomoOid_; }
+    const std::shared_ptr<SPXShareImageCropViewController>& cropViewController() const { return cropViewController_; }
+
+private:
+    std::shared_ptr<SPXSharePageViewController> selfPtr();
+    // A custom button on the scroll view calling the member on touch-up inside.
+    ButtonPtr makeButton(const Rect& frame, const char* selector, void (SPXSharePageViewController::*action)());
+    void layoutReturnButtonContent();
+    void layoutSendToVomoMessageText();
+    void layoutOpenInCaption();
+    void didReceiveBecomeActiveNotification();
+    void reachabilityChanged();
+    void keyboardDidShow(const platform::foundation::Notification& notification);
+    void keyboardWillHide();
+    // Removes the grid buttons and builds the grid again from sendToPositionY.
+    void rebuildSendToView();
+    void showConfirmMessage(const std::string& message, bool unlocks);
+    void presentOpenInMenuOverCropScreen();
+    void presentComposerForService(bool facebook);
+
+    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<platform::ui::View> topColorView_;
+    std::shared_ptr<platform::ui::ImageView> noticeNewMark_;
+    std::int64_t noticeNewCount_ = 0;
+    CGFloat positionY_ = 0;
+    CGFloat sendToPositionY_ = 0;
+    platform::graphics::Size screenSize_{};
+    std::int32_t installedSendToAppCount_ = 0;
+    Rect othersPopupViewFrame_{};
+    bool isDisableButton_ = false;
+    bool isFirst_ = false;
+    std::string defaultLanguage_;
+    std::shared_ptr<platform::system::DocumentInteractionController> docInteractionController_;
+    std::shared_ptr<SPXShareImageCropViewController> cropViewController_;
+    std::shared_ptr<platform::ui::ViewController> vomoFriendsViewController_;
+    std::optional<std::string> vomoOid_;
+
+    ButtonPtr beforeButton_;
+    ButtonPtr afterButton_;
+    ButtonPtr returnButton_;
+    std::shared_ptr<platform::ui::ImageView> returnIcon_;
+    std::shared_ptr<platform::ui::Label> returnLabel_;
+    ButtonPtr sendToVomoMessageButton_;
+    std::shared_ptr<platform::ui::Label> sendToVomoMessageLabel_;
+    std::shared_ptr<platform::ui::Label> openInLabel_;
+    std::vector<GridButton> gridButtons_;
+
+    std::vector<platform::foundation::ObserverToken> observers_;
+    platform::foundation::ObserverToken enterBackgroundObserver_;
+};

@@ -1,0 +1,476 @@
+// The share page as the router opens it after an editor save: the three send grids and where
+// the content ends, the thumbnails and the viewer they open, the return button, the button lock,
+// the ways back, and every hand-over (pasteboards and URLs, the open-in menu with the fixture
+// desktop application, the failures' alerts).
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include <httplib.h>
+
+#include <atomic>
+
+#include "ShareTestSupport.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/system/Pasteboard.h"
+#include "platform/system/SocialComposer.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "share/SPXShareBeforeAfterViewController.h"
+#include "share/SPXShareImageCropViewController.h"
+#include "support/DesktopApplications.h"
+
+using platform::ui::Application;
+using sharetest::tap;
+
+namespace {
+
+const bool kDesktop = snapora::testing::useFixtureDesktopApplications();
+
+constexpr const char* kInstagramScheme = "instagram";
+constexpr const char* kTiramoScheme = "vomo3rdp.com.snapora.tiramo";
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool waitForFile(const std::filesystem::path& path, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class SharePageTest : public sharetest::ShareTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kDesktop);
+        ShareTest::SetUp();
+        inbox = std::filesystem::path(platform::foundation::Sandbox::current().tmp()) / "inbox";
+        snapora::testing::setViewerInbox(inbox);
+    }
+    std::filesystem::path inbox;
+};
+
+}  // namespace
+
+TEST_F(SharePageTest, GridsFollowTheInstalledApplications) {
+    struct Case {
+        bool instagram, tiramo;
+        int count;
+        std::vector<std::string> titles;       // in index order
+        std::vector<std::string> backgrounds;  // in index order
+    };
+    const std::vector<Case> cases = {
+        {false, false, 3, {"VOMO", "Facebook", "Twitter", "Others"},
+         {"post_btn_share_top_left", "post_btn_share_top_right", "post_btn_share_mid_left", "post_btn_share_bottom_right"}},
+        {true, false, 4, {"VOMO", "Facebook", "Twitter", "Instagram", "Others"},
+         {"post_btn_share_top_left", "post_btn_share_top_right", "post_btn_share_mid_left", "post_btn_share_mid_right",
+          "post_btn_share_bottom"}},
+        {false, true, 4, {"VOMO", "Facebook", "Twitter", "Tiramo", "Others"},
+         {"post_btn_share_top_left", "post_btn_share_top_right", "post_btn_share_mid_left", "post_btn_share_mid_right",
+          "post_btn_share_bottom"}},
+        {true, true, 5, {"VOMO", "Facebook", "Twitter", "Instagram", "Tiramo", "Others"},
+         {"post_btn_share_top_left", "post_btn_share_top_right", "post_btn_share_mid_left", "post_btn_share_mid_right",
+          "post_btn_share_bottom_left", "post_btn_share_bottom_right"}},
+    };
+    auto& application = Application::sharedApplication();
+    const float l = (320 - 20) / 2.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + (c.instagram ? " with Instagram" : "") + (c.tiramo ? " with the game" : ""));
+        c.instagram ? application.installURLScheme(kInstagramScheme) : application.uninstallURLScheme(kInstagramScheme);
+        c.tiramo ? application.installURLScheme(kTiramoScheme) : application.uninstallURLScheme(kTiramoScheme);
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->installedSendToAppCount(), c.count);
+        ASSERT_EQ(page->gridButtons().size(), c.titles.size());
+        const float top = page->sendToPositionY();
+        for (std::size_t i = 0; i < c.titles.size(); ++i) {
+            const auto& cell = page->gridButtons()[i];
+            EXPECT_EQ(cell.index, static_cast<int>(i));
+            EXPECT_EQ(cell.button->tag(), -static_cast<int>(i));
+            EXPECT_EQ(sharetest::labelTexts(cell.button), std::vector<std::string>{c.titles[i]});
+            EXPECT_EQ(cell.backgroundName, c.backgrounds[i]) << c.titles[i];
+            const auto frame = cell.button->frame();
+            EXPECT_FLOAT_EQ(frame.origin.y, top + 48 * static_cast<float>(i / 2)) << c.titles[i];
+            EXPECT_FLOAT_EQ(frame.origin.x, i % 2 ? l + 10 : 10) << c.titles[i];
+            const bool wholeRow = c.titles[i] == "Others" && i % 2 == 0;
+            EXPECT_FLOAT_EQ(frame.size.width, wholeRow ? 2 * l : l) << c.titles[i];
+        }
+        // No sample blocks: the content ends 20 below the last row.
+        const float rows = std::ceil((c.count + 1) / 2.0f);
+        EXPECT_FLOAT_EQ(page->scrollView()->contentSize().height, top + rows * 48 + 20);
+        router->popViewControllerAnimated(false);
+        router->popViewControllerAnimated(false);
+        run(0.5);
+    }
+}
+
+TEST_F(SharePageTest, BecomingActiveRebuildsTheGridForNewlyInstalledApplications) {
+    auto page = openAfterEditor(apptest::solidImage(300, 200));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->installedSendToAppCount(), 3);
+    const auto before = sharetest::viewsOf<platform::ui::Button>(page->scrollView()).size();
+    Application::sharedApplication().installURLScheme(kInstagramScheme);
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidBecomeActiveNotification);
+    run(0.2);
+    EXPECT_EQ(page->installedSendToAppCount(), 4);
+    EXPECT_TRUE(gridButton(*page, "Instagram"));
+    EXPECT_EQ(sharetest::viewsOf<platform::ui::Button>(page->scrollView()).size(), before + 1) << "old grid buttons were left";
+    EXPECT_FLOAT_EQ(page->scrollView()->contentSize().height, page->sendToPositionY() + 3 * 48 + 20);
+}
+
+TEST_F(SharePageTest, ThumbnailsAndTheViewerTheyOpen) {
+    const float w = 320, side = (w - 42) / 2;
+    {
+        SCOPED_TRACE("without a before image");
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(page->beforeThumbnailButton());
+        EXPECT_FLOAT_EQ(page->afterThumbnailButton()->frame().origin.x, (w - side) / 2);
+        page->tapResultImageButton(page->afterThumbnailButton().get());
+        run(0.1);
+        auto viewer = std::dynamic_pointer_cast<SPXShareBeforeAfterViewController>(router->presentedViewController());
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->imageList().size(), 1u);
+        EXPECT_TRUE(viewer->isBeforeImage()) << "one picture opens at index 0";
+        router->dismissViewControllerAnimated_completion(false);
+        run(0.1);
+        router->popViewControllerAnimated(false);
+        router->popViewControllerAnimated(false);
+        run(4.5);
+    }
+    auto page = openAfterEditor(apptest::solidImage(300, 200), apptest::solidImage(600, 400));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->beforeThumbnailButton());
+    EXPECT_FLOAT_EQ(page->beforeThumbnailButton()->frame().origin.x, 14);
+    EXPECT_FLOAT_EQ(page->afterThumbnailButton()->frame().origin.x, side + 28);
+    for (bool after : {true, false}) {
+        SCOPED_TRACE(after ? "after tapped" : "before tapped");
+        auto button = after ? page->afterThumbnailButton() : page->beforeThumbnailButton();
+        page->tapResultImageButton(button.get());
+        run(0.1);
+        auto viewer = std::dynamic_pointer_cast<SPXShareBeforeAfterViewController>(router->presentedViewController());
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(viewer->imageList().size(), 2u);
+        EXPECT_EQ(viewer->isBeforeImage(), !after);
+        // The rectangle of the tapped thumbnail on screen: below the bar and the status bar.
+        const auto frame = viewer->originalFrameList()[after ? 1 : 0];
+        EXPECT_FLOAT_EQ(frame.origin.y, 44 + 20 + 14);
+        router->dismissViewControllerAnimated_completion(false);
+        run(0.1);
+    }
+}
+
+TEST_F(SharePageTest, ReturnButtonNamesWhereItLeads) {
+    for (std::int64_t type : {10, 2}) {
+        SCOPED_TRACE(type);
+        SPXSettings::setCameraStartType_isSync(type, true);
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        const std::string expected = type == 10 ? "Return to Camera" : "Return to Home";
+        EXPECT_EQ(page->returnLabel()->text(), expected);
+        EXPECT_GT(page->returnLabel()->frame().size.width, 50);
+        EXPECT_TRUE(page->returnIcon()->image());
+        takeClicks();
+        tap(page->returnButton());
+        run(0.5);
+        EXPECT_EQ(takeClicks(), std::vector<std::string>{"shr_mnu.camera"});
+        EXPECT_FALSE(std::dynamic_pointer_cast<SPXSharePageViewController>(router->topViewController()))
+            << "the return button left the share page on top";
+        const auto names = stack();
+        EXPECT_EQ(names.back(), type == 10 ? "SPXCameraViewController" : "SPXHomeViewController");
+    }
+}
+
+TEST_F(SharePageTest, BackIsLockedForFourSecondsAfterTheLockingButtons) {
+    struct Case {
+        const char* name;
+        bool locks;
+        std::function<void(SPXSharePageViewController&)> press;
+    };
+    const std::vector<Case> cases = {
+        {"messenger app", true, [](SPXSharePageViewController& page) { tap(gridButton(page, "VOMO")); }},
+        {"Instagram", true, [](SPXSharePageViewController& page) { page.handleSendToInstagram(); }},
+        {"game app", true, [](SPXSharePageViewController& page) { page.handleSendToTiramo(); }},
+        {"others", true, [](SPXSharePageViewController& page) { tap(gridButton(page, "Others")); }},
+        {"settings", true, [](SPXSharePageViewController& page) { page.handleSettingButton(); }},
+        {"thumbnail", true, [](SPXSharePageViewController& page) { tap(page.afterThumbnailButton()); }},
+        {"Facebook", false, [](SPXSharePageViewController& page) { tap(gridButton(page, "Facebook")); }},
+        {"Twitter", false, [](SPXSharePageViewController& page) { tap(gridButton(page, "Twitter")); }},
+        {"send to friends", false, [](SPXSharePageViewController& page) { tap(page.sendToVomoMessageButton()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        c.press(*page);
+        run(0.2);
+        EXPECT_EQ(page->isDisableButton(), c.locks);
+        const auto before = stack();
+        page->dismissCurrentPage();
+        run(0.5);
+        const auto names = stack();
+        const bool onStack = std::find(router->viewControllers().begin(), router->viewControllers().end(), page) !=
+                             router->viewControllers().end();
+        if (c.locks) {
+            EXPECT_EQ(names, before) << "back worked while locked";
+            run(4.0);
+            EXPECT_FALSE(page->isDisableButton()) << "still locked after 4 seconds";
+        } else {
+            EXPECT_FALSE(onStack) << "back was ignored";
+        }
+        // Whatever the button showed goes, then the page.
+        SPXCustomAlertView::hideAllCustomAlertView();
+        if (router->presentedViewController()) router->dismissViewControllerAnimated_completion(false);
+        if (auto menu = page->docInteractionController() ? page->docInteractionController()->openInMenu() : nullptr)
+            menu->removeFromSuperview();
+        run(0.2);
+        router->popToRootViewControllerAnimated(false);
+        run(0.5);
+    }
+}
+
+TEST_F(SharePageTest, MessengerAndGameHandOvers) {
+    auto& application = Application::sharedApplication();
+    const std::string pasteboardName = "com.snapora.app.pasteboard";
+    {
+        SCOPED_TRACE("messenger not installed");
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        takeClicks();
+        tap(gridButton(*page, "VOMO"));
+        run(0.5);
+        EXPECT_FALSE(platform::system::Pasteboard::pasteboardWithName_create(pasteboardName, false));
+        const auto alerts = this->alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        const auto texts = sharetest::labelTexts(alerts[0]);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "VOMO is not installed"), texts.end());
+        alerts[0]->tapRightButton();  // Install
+        run(0.5);
+        EXPECT_FALSE(page->isDisableButton());
+        ASSERT_FALSE(application.openedURLs().empty());
+        EXPECT_EQ(application.openedURLs().back().rfind("itms-apps://", 0), 0u) << application.openedURLs().back();
+        EXPECT_NE(application.openedURLs().back().find("ct=velmo_share_screen"), std::string::npos);
+        EXPECT_EQ(takeClicks(), std::vector<std::string>{"shr_stl.vomobutton"});
+        router->popViewControllerAnimated(false);
+        router->popViewControllerAnimated(false);
+        run(4.5);
+    }
+    application.installURLScheme("vomo");
+    application.installURLScheme(kTiramoScheme);
+    auto image = apptest::solidImage(300, 200);
+    auto page = openAfterEditor(image);
+    ASSERT_TRUE(page);
+    tap(gridButton(*page, "VOMO"));
+    auto pasteboard = platform::system::Pasteboard::pasteboardWithName_create(pasteboardName, false);
+    ASSERT_TRUE(pasteboard) << "the messenger's pasteboard was not made";
+    EXPECT_TRUE(pasteboard->isPersistent());
+    auto jpeg = pasteboard->dataForPasteboardType(platform::system::kUTTypeJPEG);
+    ASSERT_TRUE(jpeg);
+    auto decoded = platform::graphics::Image::imageWithData(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), image->size());
+    EXPECT_EQ(application.openedURLs().back(), "vomo://msg/image/com.snapora.app.pasteboard");
+
+    page->handleSendToTiramo();
+    auto general = platform::system::Pasteboard::generalPasteboard();
+    ASSERT_TRUE(general->dataForPasteboardType(platform::system::kUTTypeJPEG));
+    EXPECT_EQ(application.openedURLs().back(), "vomo3rdp.com.snapora.tiramo://msg/?appEntryMode=2");
+}
+
+TEST_F(SharePageTest, OthersHandsTheJpegToTheChosenDesktopApplication) {
+    auto image = apptest::solidImage(300, 200);
+    auto page = openAfterEditor(image);
+    ASSERT_TRUE(page);
+    takeClicks();
+    tap(gridButton(*page, "Others"));
+    run(0.5);
+    EXPECT_EQ(takeClicks(), std::vector<std::string>{"shr_sta.anotherappbutton"});
+    const auto file = std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "snapora_shareimage.jpg";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto controller = page->docInteractionController();
+    ASSERT_TRUE(controller);
+    EXPECT_FALSE(controller->UTI());
+    auto menu = controller->openInMenu();
+    ASSERT_TRUE(menu) << "no open-in menu";
+    EXPECT_EQ(menu->buttonTitleAtIndex(0), "Snapora Test Viewer");
+    EXPECT_TRUE(page->isDisableButton());
+    tap(menu->buttonAtIndex(0));
+    run(0.5);
+    EXPECT_FALSE(page->isDisableButton()) << "the dismissed menu did not unlock the buttons";
+    ASSERT_TRUE(waitForFile(inbox / "received.log", 10)) << "the desktop application received nothing";
+    EXPECT_EQ(readFile(inbox / "snapora_shareimage.jpg"), readFile(file)) << "not the JPEG byte for byte";
+    auto received = platform::graphics::Image::imageWithContentsOfFile((inbox / "snapora_shareimage.jpg").string());
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->size(), image->size());
+}
+
+TEST_F(SharePageTest, OthersFailuresAreToldAndUnlock) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+    };
+    const std::string caches = platform::foundation::Sandbox::current().caches();
+    const std::vector<Case> cases = {
+        {"no application takes the file",
+         [] {
+             platform::system::DocumentInteractionController::setApplicationFinderForTesting(
+                 [](const std::string&) { return std::vector<platform::system::DocumentInteractionController::ApplicationInfo>{}; });
+         },
+         "No apps to send this photo to."},
+        {"the Caches folder cannot be written",
+         [caches] {
+             std::filesystem::rename(caches, caches + ".aside");
+             std::ofstream(caches) << "not a folder";
+         },
+         "The photo file could not be created."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openAfterEditor(apptest::solidImage(300, 200));
+        ASSERT_TRUE(page);
+        c.arrange();
+        tap(gridButton(*page, "Others"));
+        run(0.5);
+        const auto alerts = this->alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        const auto texts = sharetest::labelTexts(alerts[0]);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.message), texts.end());
+        EXPECT_TRUE(page->isDisableButton());
+        alerts[0]->tapSingleButton(nullptr);
+        run(0.5);
+        EXPECT_FALSE(page->isDisableButton()) << "Confirm did not unlock the buttons";
+        router->popViewControllerAnimated(false);
+        router->popViewControllerAnimated(false);
+        run(0.5);
+        if (std::filesystem::is_regular_file(caches)) {
+            std::filesystem::remove(caches);
+            std::filesystem::rename(caches + ".aside", caches);
+        }
+    }
+}
+
+TEST_F(SharePageTest, ComposersWithoutAnAccountSayItAndDoNotLock) {
+    auto page = openAfterEditor(apptest::solidImage(300, 200));
+    ASSERT_TRUE(page);
+    takeClicks();
+    tap(gridButton(*page, "Facebook"));
+    run(0.5);
+    auto alerts = alertTexts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(std::find(alerts[0].begin(), alerts[0].end(), SPXLocalizedString("no_facebook_system_account")), alerts[0].end());
+    EXPECT_EQ(takeClicks(), std::vector<std::string>{"shr_stf.facebookbutton"});
+    EXPECT_FALSE(page->isDisableButton());
+}
+
+TEST_F(SharePageTest, InstagramGetsTheSquareWithItsTypeAndCaption) {
+    Application::sharedApplication().installURLScheme(kInstagramScheme);
+    auto page = openAfterEditor(apptest::solidImage(600, 400));
+    ASSERT_TRUE(page);
+    tap(gridButton(*page, "Instagram"));
+    run(0.5);
+    auto crop = page->cropViewController();
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(router->presentedViewController(), crop);
+    crop->handleSendButton();
+    const auto file = std::filesystem::path(platform::foundation::Sandbox::current().caches()) / "snapora_shareimage.igo";
+    platform::dispatch::RunLoop::main().runUntil([&] { return page->docInteractionController() && page->docInteractionController()->openInMenu(); },
+                                                 10);
+    auto controller = page->docInteractionController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto square = platform::graphics::Image::imageWithContentsOfFile(file.string());
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->size(), platform::graphics::Size(600, 600));
+    EXPECT_EQ(controller->UTI(), std::optional<std::string>("com.instagram.exclusivegram"));
+    ASSERT_TRUE(controller->annotation().asDictionary());
+    EXPECT_EQ(controller->annotation().asDictionary()->at("InstagramCaption").stringValue(), "#velmo ");
+    auto menu = controller->openInMenu();
+    ASSERT_TRUE(menu);
+    tap(menu->buttonAtIndex(0));
+    run(0.5);
+    EXPECT_TRUE(SPXSettings::shouldHideInstagramCropView()) << "the hand-over to the application was not noted";
+    ASSERT_TRUE(waitForFile(inbox / "received.log", 10));
+    EXPECT_EQ(readFile(inbox / "snapora_shareimage.igo"), readFile(file));
+    // Going to the background closes the crop screen and uses the note up.
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationDidEnterBackgroundNotification);
+    run(0.5);
+    EXPECT_FALSE(router->presentedViewController());
+    EXPECT_FALSE(SPXSettings::shouldHideInstagramCropView());
+}
+
+TEST_F(SharePageTest, TheGallerysShareOpensThePageOnThePickerAndItsWaysBackLeaveIt) {
+    for (std::int64_t type : {10, 2}) {
+        SCOPED_TRACE(type);
+        SPXSettings::setCameraStartType_isSync(type, true);
+        auto gallery = std::make_shared<apptest::TestGallery>(journal);
+        gallery->picker = std::make_shared<platform::ui::NavigationController>();
+        gallery->picker->pushViewController_animated(std::make_shared<platform::ui::ViewController>(), false);
+        router->presentViewController_animated_completion(gallery->picker, false);
+        run(0.5);
+        router->galleryController_shareImage(gallery.get(), apptest::solidImage(300, 200));
+        run(0.5);
+        auto page = std::dynamic_pointer_cast<SPXSharePageViewController>(gallery->picker->topViewController());
+        ASSERT_TRUE(page) << "the share page is not on the picker";
+        EXPECT_FALSE(page->beforeThumbnailButton());
+        EXPECT_EQ(page->navigationControllerDelegate().get(), static_cast<SPXSharePageViewNavigationDelegate*>(router.get()));
+
+        // Back: the page leaves the picker, whose bar goes (photo access is granted).
+        page->dismissCurrentPage();
+        run(0.5);
+        EXPECT_NE(gallery->picker->topViewController(), page);
+        EXPECT_TRUE(gallery->picker->isNavigationBarHidden());
+
+        // Shared again, the return button leaves the picker altogether.
+        router->galleryController_shareImage(gallery.get(), apptest::solidImage(300, 200));
+        run(0.5);
+        page = std::dynamic_pointer_cast<SPXSharePageViewController>(gallery->picker->topViewController());
+        ASSERT_TRUE(page);
+        tap(page->returnButton());
+        run(1.0);
+        EXPECT_FALSE(router->presentedViewController()) << "the picker is still shown";
+        EXPECT_EQ(stack().back(), type == 10 ? "SPXCameraViewController" : "SPXHomeViewController");
+    }
+}
+
+TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
+    httplib::Server service;
+    std::atomic<int> posts{0};
+    std::atomic<std::size_t> photoBytes{0};
+    service.Post("/me/photos", [&](const httplib::Request& req, httplib::Response& res) {
+        photoBytes = req.has_file("source") ? req.get_file_value("source").content.size() : 0;
+        ++posts;
+        res.set_content("{}", "application/json");
+    });
+    const int port = service.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { service.listen_after_bind(); });
+    while (!service.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    setenv("SNAPORA_FACEBOOK_SERVER", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    setenv("SNAPORA_FACEBOOK_TOKEN", "fbtoken", 1);
+    auto page = openAfterEditor(apptest::solidImage(300, 200));
+    ASSERT_TRUE(page);
+    takeClicks();
+    tap(gridButton(*page, "Facebook"));
+    run(0.5);
+    auto composer = std::dynamic_pointer_cast<platform::system::SocialComposer>(router->presentedViewController());
+    ASSERT_TRUE(composer) << "no composer was presented";
+    composer->post();
+    platform::dispatch::RunLoop::main().runUntil([&] { return !router->presentedViewController(); }, 10);
+    run(0.5);
+    EXPECT_EQ(posts.load(), 1);
+    EXPECT_GT(photoBytes.load(), 0u);
+    EXPECT_FALSE(router->presentedViewController()) << "the composer stayed";
+    EXPECT_EQ(takeClicks(), (std::vector<std::string>{"shr_stf.facebookbutton", "shr_stf.sharedone"}));
+    service.stop();
+    thread.join();
+}
