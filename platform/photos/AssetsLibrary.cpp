@@ -147,6 +147,27 @@ void AssetsLibrary::assetForURL_resultBlock_failureBlock(const foundation::URL& 
     });
 }
 
+void AssetsLibrary::groupForURL_resultBlock_failureBlock(const foundation::URL& groupURL, GroupResultBlock resultBlock,
+                                                         FailureBlock failureBlock) {
+    auto store = store_;
+    store->queue()->async([store, groupURL, resultBlock = std::move(resultBlock), failureBlock = std::move(failureBlock)] {
+        if (auto denied = accessCheck()) {
+            if (failureBlock) failureBlock(*denied);
+            return;
+        }
+        std::shared_ptr<AssetsGroup> found;
+        const std::string wanted = groupURL.absoluteString();
+        for (const auto& group : groupsOfTypes(store, kAssetsGroupAll)) {
+            const auto* url = group->valueForProperty(kAssetsGroupPropertyURL).asString();
+            if (url && *url == wanted) {
+                found = group;
+                break;
+            }
+        }
+        if (resultBlock) resultBlock(found);
+    });
+}
+
 foundation::URL AssetsLibrary::assetURLForRecord(const AssetRecord& record) {
     std::string ext = record.urlExtension();
     std::string text = std::string(kURLScheme) + "://asset/asset." + ext + "?id=" + record.shortIdentifier() + "&ext=" + ext;

@@ -13,6 +13,7 @@
 // Bad input: data that is no decodable image fails with -3302, a library folder that cannot be
 //   written with -3300 (-3305 when the disk is full); the underlying error is in the user info
 //   under kUnderlyingErrorKey as {"domain", "code"}. Nothing is half written.
+//   The group of a group URL (groupForURL).
 // Left out: the change notification, groups created by the app, videos written (later callers).
 // Tests: tests/platform/photos/AssetsLibraryTest.cpp
 #pragma once
@@ -79,6 +80,11 @@ public:
                                                           FailureBlock failureBlock);
 
     void assetForURL_resultBlock_failureBlock(const foundation::URL& assetURL, AssetResultBlock resultBlock,
+                                              FailureBlock failureBlock);
+    using GroupResultBlock = std::function<void(std::shared_ptr<AssetsGroup> group)>;
+    // The group of a group URL ("assets-library://group/?id=<id>"), nullptr when no group of
+    // any type has that id any more.
+    void groupForURL_resultBlock_failureBlock(const foundation::URL& groupURL, GroupResultBlock resultBlock,
                                               FailureBlock failureBlock);
 
     const std::shared_ptr<PhotoStore>& store() const { return store_; }
