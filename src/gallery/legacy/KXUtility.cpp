@@ -153,6 +153,14 @@ KXUtility::ImagePtr KXUtility::imageWithRetinaNamed_bundleName(std::string_view 
     return Image::imageNamed(std::string(bundleName) + "/" + std::string(name));
 }
 
+KXUtility::ImagePtr KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(const ImagePtr& image, int left,
+                                                                                   int top) {
+    if (!image) return nullptr;
+    const Size size = image->size();
+    return image->resizableImageWithCapInsets(
+        {static_cast<float>(top), static_cast<float>(left), size.height - (top + 1), size.width - (left + 1)});
+}
+
 KXUtility::ImagePtr KXUtility::scaleImage_toSize(const ImagePtr& image, Size size) {
     if (!image) return nullptr;
     size.width = std::max<float>(1, size.width);

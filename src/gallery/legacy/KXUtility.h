@@ -59,6 +59,8 @@ public:
     // ---- Images ----
     // "<bundle>/<name>" through the named-image cache ("@2x" files on a scale-2 screen).
     static ImagePtr imageWithRetinaNamed_bundleName(std::string_view name, std::string_view bundleName);
+    // Cap insets top = top, left = left, bottom = height - (top + 1), right = width - (left + 1).
+    static ImagePtr image_stretchableImageWithLeftCapWidth_topCapHeight(const ImagePtr& image, int left, int top);
     // The image drawn into a new bitmap of size at scale 1; sides raised to at least 1.
     static ImagePtr scaleImage_toSize(const ImagePtr& image, platform::graphics::Size size);
     // Both sides times maximum / longer side (cut to whole numbers) when the longer side exceeds

@@ -1,0 +1,43 @@
+// KXEndMenuBarView: the older picker's photo viewer bottom bar, 50 points high: the select
+// (attach) button that finishes the pick, with the number of picked items on it for a multiple
+// pick. Made through the class registry by the configuration's name for "KXEndMenuBarView".
+// Main thread.
+// Tests: tests/gallery/legacy/KXPhotoViewerTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+class KXEndMenuBarViewDelegate {
+public:
+    virtual ~KXEndMenuBarViewDelegate() = default;
+    virtual void didSelectedSelectButton(platform::ui::Button* sender) = 0;
+};
+
+class KXEndMenuBarView : public platform::ui::View {
+public:
+    static constexpr float kHeight = 50;
+
+    explicit KXEndMenuBarView(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "KXEndMenuBarView"; }
+    static void registerClass();
+    // The configured class (or this one), set up for the viewer.
+    static std::shared_ptr<KXEndMenuBarView> make(const std::string& className, const platform::graphics::Rect& frame,
+                                                  bool isMultipleSelection, std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
+    virtual void initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
+                                                            std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
+
+    void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
+    const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
+    const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
+
+private:
+    bool isMultipleSelection_ = false;
+    std::shared_ptr<platform::ui::Button> selectButton_;
+    std::shared_ptr<platform::ui::Label> badgeLabel_;
+};
