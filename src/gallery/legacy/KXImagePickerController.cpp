@@ -316,7 +316,9 @@ void KXImagePickerController::loadSavedPhotosGroup(const std::shared_ptr<KXAsset
 void KXImagePickerController::showUIImagePicker() {
     const bool animated = speedOfWindowLayerAnimation() != 0;
     auto picker = std::make_shared<platform::ui::ImagePickerController>();
-    if (pickerConfig_) picker->setPickerDelegate(pickerConfig_->imagePickerDelegate());
+    if (pickerConfig_)
+        picker->setPickerDelegate(
+            std::dynamic_pointer_cast<platform::ui::ImagePickerControllerDelegate>(pickerConfig_->imagePickerDelegate()));
     std::shared_ptr<platform::ui::ViewController> presenter;
     if (viewControllers().empty()) {
         presenter = pickerConfig_ ? pickerConfig_->pickerParentViewController() : nullptr;

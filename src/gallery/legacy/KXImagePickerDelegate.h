@@ -15,17 +15,16 @@
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Image.h"
 #include "platform/photos/AssetsLibraryAsset.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/NavigationController.h"
 
 class KXImagePickerController;
 
-class KXImagePickerDelegate : public platform::ui::NavigationControllerDelegate,
-                              public platform::ui::ImagePickerControllerDelegate {
+// The host is also the picker's navigation delegate and, when access is refused, the system
+// picker's delegate: those are its own platform delegate interfaces (asked for by type).
+class KXImagePickerDelegate {
 public:
     using Items = std::vector<std::shared_ptr<platform::foundation::Object>>;
 
-    ~KXImagePickerDelegate() override = default;
+    virtual ~KXImagePickerDelegate() = default;
 
     virtual void kxImagePickerController_didFinishPickingMediaWithInfos(KXImagePickerController* picker,
                                                                         const Items& infos) = 0;

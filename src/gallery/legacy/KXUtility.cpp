@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryLocaleManager.h"
@@ -253,9 +254,19 @@ std::string KXUtility::tempFilePath() {
 // ---- Localisation ----
 
 std::string KXUtility::localizedStringForKey_bundleName(std::string_view key, std::string_view bundleName) {
-    auto bundle = galleryBundle(bundleName);
+    std::string path;
+    auto bundle = galleryBundle(bundleName, &path);
     if (!bundle) return std::string(key);
-    return bundle->localizedStringForKey(key, key, kTableName);
+    std::string text = bundle->localizedStringForKey(key, kMissing, kTableName);
+    if (text != kMissing) return text;
+    // A language without the key shows the English text (the development language).
+    const std::string language = lprojLanguage(path);
+    if (!language.empty() && language != "en") {
+        auto english = Bundle::bundleWithPath((std::filesystem::path(path).parent_path() / "en.lproj").string());
+        text = english->localizedStringForKey(key, kMissing, kTableName);
+        if (text != kMissing) return text;
+    }
+    return std::string(key);
 }
 
 std::string KXUtility::pluralsStringForKey_bundleName_number(std::string_view key, std::string_view bundleName,
@@ -289,27 +300,31 @@ std::string KXUtility::languageForPlurals(const std::string& localization) {
 std::string KXUtility::pluralizedStringWithKey_table_pluralValue(std::string_view key, std::string_view table,
                                                                 float value) {
     std::string path;
-    auto bundle = galleryBundle({}, &path);
+    galleryBundle({}, &path);
     const std::string tableName = table.empty() ? std::string("Localizable") : std::string(table);
-    // The string bundle is one language folder, or the bundle itself before any switch (whose
-    // development language is English).
-    const std::string localization = lprojLanguage(path).empty() ? "en" : lprojLanguage(path);
-    std::shared_ptr<Bundle> tables = bundle;
-    if (lprojLanguage(path).empty()) tables = Bundle::bundleWithPath((std::filesystem::path(path) / "en.lproj").string());
-    const std::string language = languageForPlurals(localization);
-    const std::string pluralKey =
-        std::string(key) + "##{" + SPXGalleryLocaleManager::pluralCategory(language, value) + "}";
-    if (tables) {
+    // The localisations tried: the string bundle's own language (English before any switch),
+    // then the development language, English.
+    const std::filesystem::path bundleFolder =
+        lprojLanguage(path).empty() ? std::filesystem::path(path) : std::filesystem::path(path).parent_path();
+    std::vector<std::string> localizations{lprojLanguage(path).empty() ? "en" : lprojLanguage(path)};
+    if (localizations.back() != "en") localizations.push_back("en");
+    const bool showMissing =
+        platform::foundation::UserDefaults::standardUserDefaults().boolForKey(kShowNonLocalizedStringsKey);
+    for (const auto& localization : localizations) {
+        const std::string language = localization;
+        const std::string pluralKey =
+            std::string(key) + "##{" + SPXGalleryLocaleManager::pluralCategory(language, value) + "}";
+        auto tables = Bundle::bundleWithPath((bundleFolder / (localization + ".lproj")).string());
         std::string text = tables->localizedStringForKey(pluralKey, kMissing, tableName);
         if (text != kMissing && !text.empty()) return text;
-    }
-    if (platform::foundation::UserDefaults::standardUserDefaults().boolForKey(kShowNonLocalizedStringsKey)) {
-        std::string upperLocalization = localization, upper = pluralKey;
-        for (auto* text : {&upperLocalization, &upper})
-            std::transform(text->begin(), text->end(), text->begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        platform::foundation::log("Missing " + upperLocalization + " localization for \"" + pluralKey + "\"");
-        return upper;
+        if (showMissing) {
+            std::string upperLocalization = localization, upper = pluralKey;
+            for (auto* each : {&upperLocalization, &upper})
+                std::transform(each->begin(), each->end(), each->begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            platform::foundation::log("Missing " + upperLocalization + " localization for \"" + pluralKey + "\"");
+            return upper;
+        }
     }
     return std::string(key);
 }
