@@ -96,7 +96,7 @@ std::int64_t KXPhotoViewController::currentDisplayIndex() const {
 
 std::string KXPhotoViewController::titleText() const {
     const std::int64_t n = photoDataSource_ ? photoDataSource_->numberOfAssets() : 0;
-    return KXUtility::stringFromNumber(static_cast<double>(currentDisplayIndex() + 1)) + " / " +
+    return KXUtility::stringFromNumber(static_cast<double>(currentDisplayIndex() + 1)) + "/" +
            KXUtility::stringFromNumber(static_cast<double>(n));
 }
 
