@@ -21,6 +21,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXActivityHUD.h"
 #include "platform/foundation/Log.h"
@@ -79,8 +80,23 @@ void SPXGalleryController::launchLegacyPicker(const std::shared_ptr<SPXGalleryCo
     auto picker = KXImagePickerController::initWithConfig(legacy);
     picker->setDelegate(std::static_pointer_cast<platform::ui::NavigationControllerDelegate>(self));
     picker->updateGalleryForLanguageCode(SPXSettings::getQBLanguageCode());
-    opener(*picker);
     SPXSkinManager::setCommonNavigationTitleBar(picker->navigationBar());
+    // The entries do not ask for photo access themselves: a library that is refused opens the
+    // system picker instead, and an undecided one asks first.
+    const int status = platform::photos::AssetsLibrary::authorizationStatus();
+    if (status == 1 || status == 2) {
+        picker->showUIImagePicker();
+    } else if (status == 0) {
+        picker->assetsLibrary()->checkAssetsLibraryAccessable([picker, opener](bool accessible) {
+            if (accessible) {
+                opener(*picker);
+            } else {
+                picker->showUIImagePicker();
+            }
+        });
+    } else {
+        opener(*picker);
+    }
 }
 
 void SPXGalleryController::launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) {
@@ -141,7 +157,7 @@ void SPXGalleryController::launchGalleryWithConfig_selectedCollageImageMoldels_l
     const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& collageMediaInfos, std::uint32_t layoutCount) {
     if (!config) return;
     if (!SPXUtility::isOSVersionOverIOS8()) {
-        launchLegacyPicker(config, [&collageMediaInfos, layoutCount](KXImagePickerController& picker) {
+        launchLegacyPicker(config, [collageMediaInfos, layoutCount](KXImagePickerController& picker) {
             if (auto library = std::dynamic_pointer_cast<SPXAssetsLibrary>(picker.assetsLibrary())) {
                 KXAssetsLibrary::Assets earlier;
                 for (const auto& info : collageMediaInfos)

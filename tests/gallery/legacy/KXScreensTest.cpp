@@ -1,0 +1,351 @@
+// The older picker driven by injected touches with the profile "7.1": the gallery door opens the
+// album list with the camera roll's thumbnails in day sections; a thumbnail opens the viewer and
+// its select button hands one media info (URL and album id) to the door's delegate; an album
+// row opens that album; access refused opens the system picker; cancel keeps the last screen
+// in the camera state and a camera launch reopens it; check boxes stop at the limit.
+#include <gtest/gtest.h>
+
+#include "LegacyFixtures.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "gallery/legacy/KXAlbumsViewController.h"
+#include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXAssetGroup.h"
+#include "gallery/legacy/KXAssetGroupCell.h"
+#include "gallery/legacy/KXAssetSection.h"
+#include "gallery/legacy/KXAssetSections.h"
+#include "gallery/legacy/KXAssetsCell.h"
+#include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXAssetsViewController.h"
+#include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewTestSupport.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::graphics::Point;
+using platform::ui::EventInjector;
+using legacytest::writePhoto;
+
+class RecordingDoorDelegate : public SPXGalleryControllerDelegate {
+public:
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        finished.push_back(infos);
+    }
+    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
+    int cancels = 0;
+};
+
+class KXScreensTest : public viewtest::UITest {
+protected:
+    snapora::testing::photos::EmptyPhotoLibrary emptyLibrary_;
+
+    void SetUp() override {
+        UITest::SetUp();
+        setProfile(3);
+        KXUtility::resetForTesting();
+        KXUtility::setNowForTesting(localDate(2026, 6, 15, 12));
+        KXImagePickerController::lastGroupURL().reset();
+        KXConfig::resetScrollPositionsForTesting();
+        SPXCameraStatusManager::resetForTesting();
+        SPXGalleryController::registerMaker();
+        root = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(root);
+        writePhoto("r0.jpg", "2026:06:10 08:00:00", 400, 300);
+        writePhoto("r1.jpg", "2026:06:14 09:00:00", 400, 300);
+        writePhoto("r2.jpg", "2026:06:15 08:00:00", 400, 300);
+        for (int i = 0; i < 3; ++i) writePhoto("Trips/t" + std::to_string(i) + ".jpg", "2026:05:0" + std::to_string(i + 1) + " 08:00:00");
+        door = SPXGalleryController::initWithDelegate(delegate);
+    }
+    void TearDown() override {
+        door.reset();
+        root.reset();
+        run(1);
+        TapsyTracker::resetForTesting();
+        KXUtility::resetForTesting();
+        KXImagePickerController::lastGroupURL().reset();
+        SPXCameraStatusManager::resetForTesting();
+        UITest::TearDown();
+    }
+
+    static void setProfile(int photoAccess) {
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.systemVersion = "7.1";
+        profile.photoLibraryAuthorizationStatus = photoAccess;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+    }
+    static platform::foundation::Date localDate(int year, int month, int day, int hour) {
+        platform::foundation::Calendar calendar("gregorian");
+        platform::foundation::DateComponents parts;
+        parts.year = year;
+        parts.month = month;
+        parts.day = day;
+        parts.hour = hour;
+        parts.minute = 0;
+        parts.second = 0;
+        return *calendar.dateFromComponents(parts);
+    }
+
+    std::shared_ptr<SPXGalleryConfig> config() {
+        return SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+    }
+    std::shared_ptr<KXImagePickerController> picker() const {
+        return std::dynamic_pointer_cast<KXImagePickerController>(root->presentedViewController());
+    }
+    std::shared_ptr<KXAssetsViewController> topThumbnails() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<KXAssetsViewController>(p->topViewController()) : nullptr;
+    }
+    std::shared_ptr<KXPhotoViewController> topViewer() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<KXPhotoViewController>(p->topViewController()) : nullptr;
+    }
+    bool waitForThumbnails(std::int32_t total) {
+        return legacytest::runUntil([&] {
+            run(0.2);
+            auto screen = topThumbnails();
+            return screen && screen->assetSections() && screen->assetSections()->totalAssetsCount() == total &&
+                   !screen->tableView()->visibleCells().empty();
+        });
+    }
+    void launch(const std::shared_ptr<SPXGalleryConfig>& c) {
+        door->launchGalleryWithConfig(c);
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return picker() != nullptr;
+        }));
+    }
+    Point centerOf(const std::shared_ptr<platform::ui::View>& view) const {
+        const auto bounds = view->bounds();
+        return view->convertPoint_toView({bounds.size.width / 2, bounds.size.height / 2}, window.get());
+    }
+    // The thumbnail button of section s, index i, on screen.
+    std::shared_ptr<platform::ui::Button> thumbnail(std::int64_t section, std::int64_t index) {
+        for (const auto& cell : topThumbnails()->tableView()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<KXAssetsCell>(cell);
+            if (!row) continue;
+            for (const auto& button : row->imageButtons())
+                if (!button->isHidden() && button->tag() == section * KXAssetsCell::kTagSection + index) return button;
+        }
+        return nullptr;
+    }
+    void scrollToTop() {
+        topThumbnails()->tableView()->setContentOffset_animated({0, 0}, false);
+        run(0.3);
+    }
+    void tap(const std::shared_ptr<platform::ui::View>& view) {
+        ASSERT_NE(view, nullptr);
+        EventInjector::tap(centerOf(view), window);
+        run(0.6);
+    }
+
+    std::shared_ptr<RecordingDoorDelegate> delegate = std::make_shared<RecordingDoorDelegate>();
+    std::shared_ptr<platform::ui::ViewController> root;
+    std::shared_ptr<SPXGalleryController> door;
+};
+
+TEST_F(KXScreensTest, DoorOpensCameraRollInDaySectionsAndTheViewerPicksOnePhoto) {
+    launch(config());
+    auto p = picker();
+    ASSERT_EQ(p->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KXAlbumsViewController>(p->viewControllers()[0]));
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto screen = topThumbnails();
+    EXPECT_EQ(screen->title(), "Camera Roll");
+    std::vector<std::string> headings;
+    for (const auto& section : screen->assetSections()->assetSectionArray()) headings.push_back(section->sectionName());
+    ASSERT_GE(headings.size(), 3u);
+    EXPECT_EQ(headings[headings.size() - 2], "Yesterday");
+    EXPECT_EQ(headings.back(), "Today");
+    EXPECT_EQ(screen->footerLabel()->text(), "6 Photos");
+
+    // Today's photo: the viewer is pushed on it; its select button hands it over.
+    const auto last = static_cast<std::int64_t>(headings.size()) - 1;
+    tap(thumbnail(last, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->titleText(), "6/6");
+    auto shown = viewer->currentGalleryAsset();
+    ASSERT_NE(shown, nullptr);
+    tap(viewer->bottomMenuBarView()->selectButton());
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return !delegate->finished.empty();
+    }));
+    ASSERT_EQ(delegate->finished[0].size(), 1u);
+    auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(delegate->finished[0][0]);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->kxAsset(), nullptr);
+    EXPECT_TRUE(info->hasAsset());
+    EXPECT_EQ(info->kxAsset()->URL(), shown->URL());
+    EXPECT_EQ(info->kxAsset()->groupPersistID(), screen->group()->persistentID());
+    EXPECT_EQ(door->imagePickerController(), p);
+    // The clicks reached the statistics through the door's single-pick table.
+    auto tracker = TapsyTracker::sharedInstance();
+    ASSERT_TRUE(tracker->waitUntilIdleForTesting(30));
+    std::vector<std::string> lines;
+    for (const auto& line : tracker->clickArray()) lines.push_back(line.substr(0, line.find("&t=")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("a=agy.photoselectinlist", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("a=agy.photoselectinend", 0), 0u) << lines[1];
+}
+
+TEST_F(KXScreensTest, AlbumRowOpensItsThumbnailsAndBackKeepsTheAlbumForNextTime) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto p = picker();
+    tap(topThumbnails()->navigationItem()->leftBarButtonItem()->customView());
+    auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(p->topViewController());
+    ASSERT_NE(albums, nullptr);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.2);
+        return albums->tableView()->visibleCells().size() == 2;
+    }));
+    auto trips = std::dynamic_pointer_cast<KXAssetGroupCell>(albums->tableView()->visibleCells()[1]);
+    ASSERT_NE(trips, nullptr);
+    EXPECT_EQ(trips->textLabel()->text(), "Trips");
+    tap(trips);
+    ASSERT_TRUE(waitForThumbnails(3));
+    EXPECT_EQ(topThumbnails()->title(), "Trips");
+    // Leaving that album remembers it; the next picker opens on it.
+    const auto tripsURL = topThumbnails()->group()->URL();
+    ASSERT_TRUE(tripsURL);
+    tap(topThumbnails()->navigationItem()->leftBarButtonItem()->customView());
+    EXPECT_EQ(KXImagePickerController::lastGroupURL(), tripsURL);
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(3));
+    EXPECT_EQ(topThumbnails()->title(), "Trips");
+}
+
+TEST_F(KXScreensTest, RefusedAccessOpensTheSystemPicker) {
+    for (int status : {1, 2}) {
+        SCOPED_TRACE(status);
+        setProfile(status);
+        door->launchGalleryWithConfig(config());
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return root->presentedViewController() != nullptr;
+        }));
+        auto system = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(root->presentedViewController());
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->sourceType(), platform::ui::ImagePickerControllerSourceType::PhotoLibrary);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST_F(KXScreensTest, PickerShowFollowsTheAccessStatus) {
+    struct Row {
+        int status;
+        bool galleryShown;
+    } rows[] = {{3, true}, {2, false}, {0, true}};  // 0: asked, and the answer (3) allows
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        setProfile(row.status);
+        auto kx = KXConfig::singleImageSelectConfigWithParentViewController_imagePickerDelegate(root, {});
+        auto p = KXImagePickerController::initWithConfig(kx);
+        p->show();
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return root->presentedViewController() != nullptr;
+        }));
+        EXPECT_EQ(std::dynamic_pointer_cast<KXImagePickerController>(root->presentedViewController()) != nullptr, row.galleryShown);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST_F(KXScreensTest, CancelKeepsTheLastScreenAndTheCameraReopensIt) {
+    door->setShouldSaveLastState(true);
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->handleCloseAction();  // the close button of a single pick
+    run(0.5);
+    EXPECT_EQ(delegate->cancels, 1);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    EXPECT_EQ(state->currentAlbumState(), 2);
+    EXPECT_EQ(state->currentAlbumIndex(), 5);  // counted from the newest end
+    ASSERT_TRUE(state->currentAlbumAssetURL());
+    EXPECT_FALSE(state->currentAlbumGroupURL());  // the camera roll
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+
+    struct Row {
+        int state;
+        std::size_t screens;
+    } rows[] = {{2, 3}, {1, 2}, {0, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.state);
+        state->setCurrentAlbumState(row.state);
+        auto again = SPXGalleryController::initWithDelegate(delegate);
+        again->launchGalleryWithConfig_asset_atIndex_useAlbumState(config(), nullptr, -1, true);
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return picker() != nullptr;
+        }));
+        EXPECT_EQ(picker()->viewControllers().size(), row.screens);
+        if (row.state == 2) {
+            ASSERT_TRUE(legacytest::runUntil([&] {
+                run(0.2);
+                auto reopened = topViewer();
+                return reopened && !reopened->isPreviewStatus();
+            }));
+            EXPECT_EQ(topViewer()->currentGalleryAsset()->URL()->absoluteString(), *state->currentAlbumAssetURL());
+        }
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
+    auto c = SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(config(), 2);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto library = picker()->assetsLibrary();
+    EXPECT_EQ(library->className(), "SPXAssetsLibrary");
+    scrollToTop();
+    // Three different photos: the first of each of the first three day sections.
+    std::vector<std::shared_ptr<platform::ui::Button>> checks;
+    for (int i = 0; i < 3; ++i) {
+        auto button = thumbnail(i, 0);
+        ASSERT_NE(button, nullptr);
+        checks.push_back(std::dynamic_pointer_cast<platform::ui::Button>(button->viewWithTag(KXAssetsCell::kCheckButtonTag)));
+        tap(checks.back());
+    }
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 2u);
+    EXPECT_TRUE(checks[0]->isSelected());
+    EXPECT_TRUE(checks[1]->isSelected());
+    EXPECT_FALSE(checks[2]->isSelected());  // refused: the limit is reported instead
+    // Unticking makes room again (once the door's limit alert is gone).
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run(1);
+    tap(checks[0]);
+    EXPECT_FALSE(checks[0]->isSelected());
+    tap(checks[2]);
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 2u);
+    EXPECT_TRUE(checks[2]->isSelected());
+}
+
+}  // namespace
