@@ -133,7 +133,86 @@ void KXAssetsViewController::setupSortOptionTitleView() {
     button->setTitle_forState(title(), platform::ui::kControlStateNormal);
     button->setAdjustsImageWhenHighlighted(false);
     SPXSkinManager::setGalleryNavigationBarTitleButton(button);
+    fitTitleButton(*button);
+    std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    button->addTarget_action_forControlEvents(
+        weakTarget(), "didTapShowSortOptionButton:",
+        [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto self = weakSelf.lock()) self->didTapShowSortOptionButton(static_cast<platform::ui::Button&>(sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
     navigationItem()->setTitleView(button);
+}
+
+void KXAssetsViewController::didTapShowSortOptionButton(platform::ui::Button& button) {
+    if (!assetSections_) return;
+    if (button.isSelected()) {
+        if (auto menu = sortOptionView_.lock()) menu->removeFromSuperview();
+        sortOptionView_.reset();
+    } else if (!sortOptionView_.lock()) {
+        setupSortOptionView();
+    }
+    button.setSelected(!button.isSelected());
+}
+
+void KXAssetsViewController::setupSortOptionView() {
+    auto config = pickerConfig();
+    std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    auto make = [&](int tag, const char* key, platform::ui::EdgeInsets insets) {
+        auto option = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        option->setTag(tag);
+        option->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin |
+                                    platform::ui::kViewAutoresizingFlexibleRightMargin);
+        option->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(13));
+        option->setTitle_forState(localizedStringForKey(key), platform::ui::kControlStateNormal);
+        option->setContentEdgeInsets(insets);
+        if (tag == 1) {
+            SPXSkinManager::setGalleryNavigationBarOptionNoGroupByDate(option);
+        } else {
+            SPXSkinManager::setGalleryNavigationBarOptionGroupByDate(option);
+        }
+        option->sizeToFit();
+        option->setSelected((tag == 2) == (config && config->groupingByDate()));
+        option->addTarget_action_forControlEvents(
+            weakTarget(), "didTapSortOptionButton:",
+            [weakSelf, tag](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->didTapSortOptionButton(tag);
+            },
+            platform::ui::kControlEventTouchUpInside);
+        return option;
+    };
+    auto none = make(1, "gallery_sort_by_none", {5, 14, 0, 14});
+    auto byDate = make(2, "gallery_sort_by_added_date", {-5, 14, 0, 14});
+    const float width = std::max(none->frame().size.width, byDate->frame().size.width);
+    none->setFrame(Rect(0, 0, width, none->frame().size.height));
+    byDate->setFrame(Rect(0, none->frame().size.height, width, byDate->frame().size.height));
+    const float height = none->frame().size.height + byDate->frame().size.height;
+    auto menu = std::make_shared<platform::ui::View>(Rect((view()->bounds().size.width - width) / 2, 0, width, height));
+    menu->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin |
+                              platform::ui::kViewAutoresizingFlexibleRightMargin);
+    menu->addSubview(none);
+    menu->addSubview(byDate);
+    view()->addSubview(menu);
+    sortOptionView_ = menu;
+}
+
+void KXAssetsViewController::cleanUpShowSortOptionButton() {
+    auto button = std::dynamic_pointer_cast<platform::ui::Button>(navigationItem()->titleView());
+    if (button && button->isSelected()) didTapShowSortOptionButton(*button);
+}
+
+void KXAssetsViewController::fitTitleButton(platform::ui::Button& button) {
+    // The title font shrinks a point at a time (at most 20 steps) until the title fits beside
+    // the button's arrow.
+    auto label = button.titleLabel();
+    const auto arrow = button.currentImage();
+    const float room = button.frame().size.width - (arrow ? arrow->size().width + 3 : 0);
+    float size = KXUtility::isStatusBarOrientationLandscape() ? 17 : 20;
+    for (int step = 0; step < 20; ++step, size -= 1) {
+        label->setFont(platform::graphics::Font::boldSystemFontOfSize(size));
+        const auto fitted = label->sizeThatFits({10000, 44});
+        if (fitted.width <= room) break;
+    }
 }
 
 void KXAssetsViewController::didTapSortOptionButton(int tag) {
@@ -151,6 +230,7 @@ void KXAssetsViewController::didTapSortOptionButton(int tag) {
         all, group_ ? group_->assetsCount() : static_cast<std::int32_t>(all.size()),
         std::static_pointer_cast<KXAssetsViewController>(shared_from_this()));
     config->saveSortOption();
+    cleanUpShowSortOptionButton();
 }
 
 // ---- Scroll memory ----
@@ -314,6 +394,7 @@ bool KXAssetsViewController::showPhotoViewControllerWithSection_row_animated(std
     if (style == 3) return false;
     if (config && config->usingEdit()) return false;
     auto self = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    cleanUpShowSortOptionButton();
     auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(section, row, self);
     auto navigation = navigationController();
     if (!navigation) return false;

@@ -43,6 +43,12 @@ public:
     void reloadGalleryData() override;
     void updateForCurrentLanuage() override;
     void setupSortOptionTitleView();
+    void fitTitleButton(platform::ui::Button& button);
+    // The grouping menu under the title: opened and closed by the title button.
+    void didTapShowSortOptionButton(platform::ui::Button& button);
+    void setupSortOptionView();
+    void cleanUpShowSortOptionButton();
+    std::shared_ptr<platform::ui::View> sortOptionView() const { return sortOptionView_.lock(); }
     // Switches between day sections (tag 2) and one run (tag 1) and saves the choice.
     void didTapSortOptionButton(int tag);
 
@@ -106,4 +112,5 @@ private:
     std::optional<platform::foundation::URL> lastPhotoEndAssetURL_;
     bool isAssetsFullyLoaded_ = false;
     std::weak_ptr<KXAssetsViewControllerDelegate> delegate_;
+    std::weak_ptr<platform::ui::View> sortOptionView_;
 };

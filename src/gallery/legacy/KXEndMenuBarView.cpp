@@ -2,6 +2,7 @@
 
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXClassRegistry.h"
+#include "gallery/legacy/KXUtility.h"
 #include "platform/graphics/Font.h"
 
 using platform::graphics::Rect;
@@ -27,7 +28,10 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
     SPXSkinManager::setGalleryEndBottomMenuBackground(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
     const float width = frame().size.width;
     selectButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
-    selectButton_->setFrame(Rect(width - 110, 7, 100, 36));
+    selectButton_->setFrame(Rect(KXUtility::screenWidth() - 135, (frame().size.height - 42) / 2, 130, 42));
+    selectButton_->setExclusiveTouch(true);
+    selectButton_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
+    selectButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     selectButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
     SPXSkinManager::setGalleryEndBottomMenuSelectBackground(selectButton_);
     SPXSkinManager::setGalleryEndBottomMenuSelectLabel(selectButton_);
@@ -45,6 +49,10 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
     SPXSkinManager::setGalleryEndCheckedBadgeLabel(badgeLabel_);
     badgeLabel_->setHidden(true);
     addSubview(badgeLabel_);
+}
+
+void KXEndMenuBarView::setSelectTitle(const std::string& title) {
+    selectButton_->setTitle_forState(title, platform::ui::kControlStateNormal);
 }
 
 void KXEndMenuBarView::setCheckedBadgeCount_animated(std::uint32_t count, bool) {

@@ -33,6 +33,8 @@ public:
                                                             std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
 
     void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
+    // The viewer's language-dependent title of the select button.
+    void setSelectTitle(const std::string& title);
     const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
     const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
 

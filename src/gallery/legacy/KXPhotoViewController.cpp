@@ -132,8 +132,25 @@ void KXPhotoViewController::viewDidLoad() {
     bottomMenuBarView_ = KXEndMenuBarView::make(
         barClass, Rect(0, bounds.size.height - KXEndMenuBarView::kHeight, bounds.size.width, KXEndMenuBarView::kHeight),
         isMultipleSelection(), self);
-    if (bottomMenuBarView_) view()->addSubview(bottomMenuBarView_);
+    if (bottomMenuBarView_) {
+        view()->addSubview(bottomMenuBarView_);
+        updateForCurrentLanuage();
+    }
     tilePages();
+}
+
+std::string KXPhotoViewController::selectButtonTitleKey() const {
+    auto config = pickerConfig();
+    if (isMultipleSelection()) {
+        if (!isVomoConfigLoaded()) return "gallery_attach";
+        return config && config->usingPreview() ? "gallery_send" : "gallery_select";
+    }
+    if (className() != "KXPhotoViewController") return "gallery_ok";
+    return config && config->skipCrop() ? "gallery_edit" : "gallery_select";
+}
+
+void KXPhotoViewController::updateForCurrentLanuage() {
+    if (bottomMenuBarView_) bottomMenuBarView_->setSelectTitle(localizedStringForKey(selectButtonTitleKey()));
 }
 
 void KXPhotoViewController::viewWillAppear(bool animated) {

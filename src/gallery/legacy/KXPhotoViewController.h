@@ -45,6 +45,10 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void updateForCurrentLanuage() override;
+    // "gallery_attach", "gallery_send", "gallery_select", "gallery_edit" or "gallery_ok", by
+    // selection mode, skin and configuration.
+    std::string selectButtonTitleKey() const;
 
     // ---- Paging ----
     std::int64_t numberOfPages();

@@ -25,6 +25,7 @@
 #include "gallery/legacy/KXUtility.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
@@ -233,6 +234,38 @@ TEST_F(KXScreensTest, AlbumRowOpensItsThumbnailsAndBackKeepsTheAlbumForNextTime)
     launch(config());
     ASSERT_TRUE(waitForThumbnails(3));
     EXPECT_EQ(topThumbnails()->title(), "Trips");
+}
+
+TEST_F(KXScreensTest, SortMenuSwitchesToOneRunAndRemembersIt) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto screen = topThumbnails();
+    auto title = std::dynamic_pointer_cast<platform::ui::Button>(screen->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    tap(title);
+    auto menu = screen->sortOptionView();
+    ASSERT_NE(menu, nullptr);
+    auto byDate = std::dynamic_pointer_cast<platform::ui::Button>(menu->viewWithTag(2));
+    auto none = std::dynamic_pointer_cast<platform::ui::Button>(menu->viewWithTag(1));
+    ASSERT_TRUE(byDate && none);
+    EXPECT_TRUE(byDate->isSelected());
+    tap(byDate);  // the grouping in force: nothing changes, the menu stays
+    EXPECT_NE(screen->sortOptionView(), nullptr);
+    tap(none);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return !screen->assetSections()->groupingByDate();
+    }));
+    EXPECT_EQ(screen->assetSections()->sectionCount(), 1u);
+    EXPECT_EQ(screen->sortOptionView(), nullptr);
+    EXPECT_FALSE(title->isSelected());
+    // The choice is in the stored user defaults, as another program reads them.
+    const auto path = platform::foundation::UserDefaults::standardUserDefaults().filePath();
+    const auto converted = snapora::testing::runCommand("plistutil -i '" + path + "' -f xml");
+    ASSERT_EQ(converted.status, 0);
+    const auto at = converted.output.find("<key>kKXDefaultNameSortOption</key>");
+    ASSERT_NE(at, std::string::npos) << converted.output;
+    EXPECT_EQ(converted.output.find("<false/>", at), converted.output.find_first_of('<', at + 35)) << converted.output;
 }
 
 TEST_F(KXScreensTest, RefusedAccessOpensTheSystemPicker) {
