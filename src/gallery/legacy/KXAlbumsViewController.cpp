@@ -75,6 +75,19 @@ void KXAlbumsViewController::viewDidLoad() {
         view()->addSubview(table);
         tableView_ = table;
     }
+    if (isMultipleSelection()) {
+        auto config = pickerConfig();
+        const float navigationHeight = navigationController() ? 44 : 0;
+        const auto bounds = view()->bounds();
+        auto bar = KXMenuBarView::make(config ? config->lastClassWithOriginalClassName("KXMenuBarView") : "KXMenuBarView",
+                                       platform::graphics::Rect(0, bounds.size.height - 50 - navigationHeight, bounds.size.width, 50),
+                                       std::static_pointer_cast<KXBaseViewController>(shared_from_this()));
+        if (bar) {
+            bar->setTapsyAreaId(std::string("ali"));
+            view()->addSubview(bar);
+            bottomMenuBarView_ = bar;
+        }
+    }
     if (dataController_->assetGroups().empty() && dataController_->lazyAssetGroups().empty()) {
         auto library = assetsLibrary();
         startAnimatedLoadingIndicator(library && library->getCountOfSelectedAssets() > 0);
@@ -93,6 +106,10 @@ void KXAlbumsViewController::viewWillAppear(bool animated) {
         navigation->setNavigationBarHidden_animated(false, false);
     setupNavigationBar();
     SPXSkinManager::setGalleryStatusBar();
+    if (auto bar = bottomMenuBarView_.lock()) {
+        auto library = assetsLibrary();
+        bar->setCheckedBadgeCount_tableView_animated(library ? library->getCountOfSelectedAssets() : 0, tableView().get(), false);
+    }
     if (dataController_->isDirty()) {
         dataController_->reloadGalleryDataAfterDelay(0.5);
     } else {

@@ -13,6 +13,7 @@
 
 #include "gallery/legacy/KXAlbumsDataController.h"
 #include "gallery/legacy/KXBaseViewController.h"
+#include "gallery/legacy/KXMenuBarView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -73,11 +74,13 @@ public:
 
     const std::shared_ptr<KXAlbumsDataController>& albumsDataController() const { return dataController_; }
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_.lock(); }
+    std::shared_ptr<KXMenuBarView> bottomMenuBarView() const { return bottomMenuBarView_.lock(); }
 
 private:
     std::weak_ptr<KXAssetsLibrary> library_;
     std::shared_ptr<KXAlbumsDataController> dataController_;
     std::weak_ptr<platform::ui::TableView> tableView_;
+    std::weak_ptr<KXMenuBarView> bottomMenuBarView_;
     std::optional<std::map<std::string, float>> lastScrollPositionDic_;
     bool isInitialDataLoad_ = false;
     std::int64_t numberOfAlbumRowsBefore_ = 0;

@@ -94,9 +94,9 @@ void KXAssetsViewController::kxAssetsLibraryDidGetAssetSections(const std::share
 }
 
 void KXAssetsViewController::refreshDataAnimated(bool animated) {
-    (void)animated;
     if (auto table = tableView()) table->reloadData();
     updateTableFooterViewFrame();
+    updateCheckedBadgeCountOfMenuBar(animated);
 }
 
 void KXAssetsViewController::reloadGalleryData() {
@@ -288,13 +288,55 @@ void KXAssetsViewController::viewDidLoad() {
     updateForCurrentLanuage();
     SPXSkinManager::setGalleryCommonBackground(view());
     auto library = assetsLibraryForCell();
+    auto config = pickerConfig();
+    if (isMultipleSelection() || hasStampHistory()) {
+        const float navigationHeight = navigationController() ? 44 : 0;
+        const auto bounds = view()->bounds();
+        auto bar = KXMenuBarView::make(config ? config->lastClassWithOriginalClassName("KXMenuBarView") : "KXMenuBarView",
+                                       Rect(0, bounds.size.height - 50 - navigationHeight, bounds.size.width, 50),
+                                       std::static_pointer_cast<KXBaseViewController>(shared_from_this()));
+        if (bar) {
+            if (isMultipleSelection()) {
+                bar->setTapsyAreaId(std::string(isImageSelection() ? "pli_sel" : "vic"));
+            } else if (auto table = tableView()) {
+                auto frame = table->frame();
+                frame.size.height -= 50;
+                table->setFrame(frame);
+            }
+            view()->addSubview(bar);
+            bottomMenuBarView_ = bar;
+        }
+    }
     startAnimatedLoadingIndicator(library && library->getCountOfSelectedAssets() > 0);
     loadAllAssets();
+}
+
+std::shared_ptr<KXMenuBarView> KXAssetsViewController::updateCheckedBadgeCountOfMenuBar(bool animated) {
+    auto bar = bottomMenuBarView();
+    auto library = assetsLibraryForCell();
+    if (bar && library) bar->setCheckedBadgeCount_tableView_animated(library->getCountOfSelectedAssets(), tableView().get(), animated);
+    return bar;
+}
+
+void KXAssetsViewController::repositionMenuBar() {
+    auto bar = bottomMenuBarView();
+    auto table = tableView();
+    if (!bar || !table) return;
+    auto frame = bar->frame();
+    frame.origin.y = table->frame().origin.y + table->frame().size.height;
+    bar->setFrame(frame);
 }
 
 void KXAssetsViewController::viewWillAppear(bool animated) {
     KXThumbnailsViewController::viewWillAppear(animated);
     setupSortOptionTitleView();
+    if (isMultipleSelection()) updateCheckedBadgeCountOfMenuBar(false);
+    if (isMultipleSelection() || hasStampHistory()) {
+        std::weak_ptr<KXAssetsViewController> weakBar = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+        platform::dispatch::DispatchQueue::main()->after(0, [weakBar] {
+            if (auto self = weakBar.lock()) self->repositionMenuBar();
+        });
+    }
     if (isDirty()) {
         std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
         platform::dispatch::DispatchQueue::main()->after(0.3, [weakSelf] {
@@ -368,6 +410,7 @@ void KXAssetsViewController::didAssetCheckBoxSelected(platform::ui::Button& chec
         return;
     }
     checkButton.setSelected(asset->selected());
+    updateCheckedBadgeCountOfMenuBar(true);
     const bool photo = isImageSelection();
     didClickWithAreaId_action(std::string(photo ? "pli" : "vic"),
                               std::string(asset->selected() ? (photo ? "photocheck" : "vidclipcheck")

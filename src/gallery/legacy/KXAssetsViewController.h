@@ -16,6 +16,7 @@
 
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXMenuBarView.h"
 #include "gallery/legacy/KXPhotoViewDataSource.h"
 #include "gallery/legacy/KXThumbnailsViewController.h"
 #include "platform/foundation/URL.h"
@@ -51,6 +52,11 @@ public:
     std::shared_ptr<platform::ui::View> sortOptionView() const { return sortOptionView_.lock(); }
     // Switches between day sections (tag 2) and one run (tag 1) and saves the choice.
     void didTapSortOptionButton(int tag);
+
+    // The bottom bar: the count of the selection given to it (it places itself and the table).
+    std::shared_ptr<KXMenuBarView> updateCheckedBadgeCountOfMenuBar(bool animated);
+    void repositionMenuBar();
+    std::shared_ptr<KXMenuBarView> bottomMenuBarView() const { return bottomMenuBarView_.lock(); }
 
     void updateScrollPosition();
     void scrollToLastPosition();
@@ -113,4 +119,5 @@ private:
     bool isAssetsFullyLoaded_ = false;
     std::weak_ptr<KXAssetsViewControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::View> sortOptionView_;
+    std::weak_ptr<KXMenuBarView> bottomMenuBarView_;
 };
