@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -101,5 +102,5 @@ void SPXGalleryViewUtil::transformWithView_scale_duration_delay_option_animation
 
 std::shared_ptr<platform::graphics::Image> SPXGalleryViewUtil::imageNamed(std::string_view name) {
     if (name.empty()) return nullptr;
-    return platform::graphics::Image::imageNamed(std::string(kBundleName) + "/" + std::string(name));
+    return KXUtility::imageWithRetinaNamed_bundleName(name, kBundleName);
 }
