@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXAssetGroupCell.h"
 
+#include <algorithm>
+
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
@@ -60,6 +62,26 @@ void KXAssetGroupCell::setAssetGroup_library(const std::shared_ptr<KXAssetGroup>
     bulletImageView_->setFrame(bulletFrame);
     countLabel_->setText(std::to_string(picked));
     textLabel()->setText(group->name());
+}
+
+void KXAssetGroupCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    auto poster = imageView();
+    poster->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
+    poster->setClipsToBounds(true);
+    poster->setFrame(Rect(0, 0, kHeightOfCell, kHeightOfCell));
+    for (const auto& label : {textLabel(), detailTextLabel()}) {
+        auto frame = label->frame();
+        const float right = frame.origin.x + frame.size.width;
+        frame.origin.x = kHeightOfCell + 10;
+        frame.size.width = std::max(0.0f, right - frame.origin.x);
+        label->setFrame(frame);
+    }
+    if (auto accessory = accessoryView()) {
+        auto frame = accessory->frame();
+        frame.origin.x = bounds().size.width - frame.size.width;
+        accessory->setFrame(frame);
+    }
 }
 
 void KXAssetGroupCell::setHighlighted_animated(bool highlighted, bool animated) {

@@ -25,6 +25,9 @@ public:
 
     void setAssetGroup_library(const std::shared_ptr<KXAssetGroup>& group, const std::shared_ptr<KXAssetsLibrary>& library);
     void setHighlighted_animated(bool highlighted, bool animated) override;
+    // The poster at the left edge, a row high; title and count 10 points right of it; the
+    // accessory at the right edge.
+    void layoutSubviews() override;
 
     float checkedPhotosImageHeight() const { return isVomoConfigLoaded_ ? 24 : 19; }
     float checkedPhotosTopMargin() const { return isVomoConfigLoaded_ ? 17 : 19; }
