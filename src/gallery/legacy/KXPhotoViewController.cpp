@@ -14,6 +14,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 
 using platform::graphics::Rect;
 
@@ -119,6 +120,8 @@ void KXPhotoViewController::viewDidLoad() {
     pagingScrollView_->setDelegate(self);
     pagingScrollView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth |
                                            platform::ui::kViewAutoresizingFlexibleHeight);
+    // A vertical drag moves the page a little, so that the drag-down close can be measured.
+    pagingScrollView_->setAlwaysBounceVertical(true);
     view()->addSubview(pagingScrollView_);
     const auto bounds = view()->bounds();
     pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});

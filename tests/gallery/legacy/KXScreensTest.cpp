@@ -381,4 +381,60 @@ TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
     EXPECT_TRUE(checks[2]->isSelected());
 }
 
+TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
+    // The rule: more than 80 points down while the finger stays within 40 points across. The
+    // drag is measured from where the scroll view starts dragging (after its touch slop), so the
+    // rows keep clear of the edges.
+    struct Row {
+        const char* note;
+        float across;
+        int expectedCancels;
+    } rows[] = {{"20 points across", 20, 1}, {"80 points across", 80, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        delegate->cancels = 0;
+        launch(config());
+        ASSERT_TRUE(waitForThumbnails(6));
+        scrollToTop();
+        tap(thumbnail(0, 0));
+        ASSERT_NE(topViewer(), nullptr);
+        // Slow enough (1 s) to be no swipe: only the drag rule decides.
+        EventInjector::drag(Point{100, 200}, Point{100 + row.across, 330}, 1.0, window);
+        run(1.5);
+        EXPECT_EQ(delegate->cancels, row.expectedCancels);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+// A data source of 1500 photos of which the newest 1000 are held.
+class PartlyLoaded : public KXPhotoViewDataSource {
+public:
+    PartlyLoaded() {
+        for (int i = 0; i < 1000; ++i) assets.push_back(std::make_shared<KXAsset>());
+    }
+    std::int64_t numberOfAssetSections() override { return 1; }
+    std::int64_t numberOfAssetsAtSection(std::int64_t) override { return 1000; }
+    std::shared_ptr<KXAsset> assetWithSection_row(std::int64_t, std::int64_t row) override {
+        return row >= 0 && row < 1000 ? assets[static_cast<std::size_t>(row)] : nullptr;
+    }
+    std::int64_t numberOfAssets() override { return 1500; }
+    bool isAssetsFullyLoaded() override { return false; }
+    std::vector<std::shared_ptr<KXAsset>> assets;
+};
+
+TEST_F(KXScreensTest, ViewerOfAPartlyLoadedAlbumPagesTheNewestThousand) {
+    auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(0, 0, std::make_shared<PartlyLoaded>());
+    window->setRootViewController(viewer);
+    run(0.5);
+    EXPECT_EQ(viewer->numberOfPages(), 1000);
+    const float width = viewer->pagingScrollView()->bounds().size.width;
+    EXPECT_FLOAT_EQ(viewer->pagingScrollView()->contentSize().width, 1000 * width);
+    EXPECT_EQ(viewer->titleText(), "501/1,500");
+    EXPECT_EQ(viewer->topMenuBarView()->titleLabel()->text(), "501/1,500");
+    viewer->scrollToIndex(999);
+    run(0.2);
+    EXPECT_EQ(viewer->titleText(), "1,500/1,500");
+}
+
 }  // namespace
