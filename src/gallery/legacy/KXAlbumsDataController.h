@@ -6,7 +6,7 @@
 // The counting queue starts suspended and is suspended while the album list is hidden; tearing
 // the controller down cancels what is pending, so nothing waits on a screen that is gone.
 // Main thread; counting runs on its queue.
-// Tests: tests/gallery/legacy/KXAlbumsTest.cpp
+// Tests: tests/gallery/legacy/KXThumbnailsTest.cpp
 #pragma once
 
 #include <cstdint>

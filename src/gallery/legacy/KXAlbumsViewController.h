@@ -3,7 +3,7 @@
 // count and picked badge; a row pushes the album's thumbnails. Its data lives in a
 // KXAlbumsDataController; cancelling clears the configuration's remembered place first.
 // Main thread.
-// Tests: tests/gallery/legacy/KXAlbumsTest.cpp
+// Tests: tests/gallery/legacy/KXThumbnailsTest.cpp
 #pragma once
 
 #include <map>

@@ -2,7 +2,7 @@
 // count (a blank while it has never been counted), and, while several photos may be picked, a
 // badge with the number picked from that album (42 points wide, 51 from 10 on).
 // Main thread.
-// Tests: tests/gallery/legacy/KXAlbumsTest.cpp
+// Tests: tests/gallery/legacy/KXThumbnailsTest.cpp
 #pragma once
 
 #include <memory>

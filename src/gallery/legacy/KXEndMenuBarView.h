@@ -2,7 +2,7 @@
 // (attach) button that finishes the pick, with the number of picked items on it for a multiple
 // pick. Made through the class registry by the configuration's name for "KXEndMenuBarView".
 // Main thread.
-// Tests: tests/gallery/legacy/KXPhotoViewerTest.cpp
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
 
 #include <cstdint>

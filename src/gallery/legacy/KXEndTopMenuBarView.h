@@ -1,7 +1,7 @@
 // KXEndTopMenuBarView: the older picker's photo viewer top bar: the back button on the left,
 // the position text ("501 / 1,500") in the middle, and on the right the check box (multiple
 // selection) or the close button. Taps go to its delegate, the viewer. Main thread.
-// Tests: tests/gallery/legacy/KXPhotoViewerTest.cpp
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
 
 #include <memory>

@@ -7,7 +7,7 @@
 // Left out here: zooming pages, the information panel, share and delete (see the README's
 // not-yet list).
 // Main thread, except the image loading queue.
-// Tests: tests/gallery/legacy/KXPhotoViewerTest.cpp
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
 
 #include <cstdint>
