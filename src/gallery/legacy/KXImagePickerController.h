@@ -8,7 +8,7 @@
 // KXLastGroupURL (the album whose thumbnails were left last; none for the camera roll) is
 // process-wide.
 // Main thread.
-// Tests: tests/gallery/legacy/KXImagePickerControllerTest.cpp
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
 
 #include <cstdint>
