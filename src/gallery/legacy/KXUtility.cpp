@@ -46,6 +46,11 @@ struct Strings {
     std::string path;
     std::optional<std::string> localeCode;
     std::optional<Date> now;
+    // The two section formatters and the start of the year, made once (again after a language
+    // switch or a new test clock).
+    std::shared_ptr<DateFormatter> currentYear;
+    std::shared_ptr<DateFormatter> otherYear;
+    std::optional<Date> startOfYear;
 };
 
 Strings& strings() {
@@ -74,13 +79,11 @@ std::string lprojLanguage(const std::string& path) {
     return {};
 }
 
-std::shared_ptr<DateFormatter> makeFormatter(const std::string& format) {
+std::shared_ptr<DateFormatter> makeFormatter(const std::string& format, const std::optional<std::string>& localeCode) {
     auto formatter = std::make_shared<DateFormatter>();
     formatter->setCalendarIdentifier("gregorian");
     formatter->setDateFormat(format);
-    auto& state = strings();
-    std::lock_guard lock(state.mutex);
-    if (state.localeCode) formatter->setLocale(platform::foundation::Locale(*state.localeCode));
+    if (localeCode) formatter->setLocale(platform::foundation::Locale(*localeCode));
     return formatter;
 }
 
@@ -233,8 +236,15 @@ std::string KXUtility::stringFromNumber(double number) {
 }
 
 std::shared_ptr<DateFormatter> KXUtility::dateFormatterWithDate(Date date) {
-    const bool thisYear = date.timeIntervalSinceReferenceDate() >= startOfYear(now()).timeIntervalSinceReferenceDate();
-    return makeFormatter(thisYear ? "MM. dd/EEE" : "yyyy. MM. dd/EEE");
+    auto& state = strings();
+    std::lock_guard lock(state.mutex);
+    if (!state.currentYear) {
+        state.currentYear = makeFormatter("MM. dd/EEE", state.localeCode);
+        state.otherYear = makeFormatter("yyyy. MM. dd/EEE", state.localeCode);
+        state.startOfYear = startOfYear(state.now.value_or(Date::now()));
+    }
+    return date.timeIntervalSinceReferenceDate() >= state.startOfYear->timeIntervalSinceReferenceDate() ? state.currentYear
+                                                                                                         : state.otherYear;
 }
 
 std::string KXUtility::sectionLabelForDate(Date date) { return dateFormatterWithDate(date)->stringFromDate(date); }
@@ -288,6 +298,8 @@ void KXUtility::setGalleryBundleForLanguageCode_bundleName(const std::string& co
     state.localeCode = code;
     state.bundle = bundle;
     state.path = folder.string();
+    state.currentYear.reset();
+    state.otherYear.reset();
 }
 
 std::string KXUtility::languageForPlurals(const std::string& localization) {
@@ -345,6 +357,8 @@ void KXUtility::setNowForTesting(std::optional<Date> date) {
     auto& state = strings();
     std::lock_guard lock(state.mutex);
     state.now = date;
+    state.currentYear.reset();
+    state.otherYear.reset();
 }
 
 void KXUtility::resetForTesting() {
@@ -354,4 +368,6 @@ void KXUtility::resetForTesting() {
     state.path.clear();
     state.localeCode.reset();
     state.now.reset();
+    state.currentYear.reset();
+    state.otherYear.reset();
 }

@@ -83,7 +83,8 @@ public:
     // Decimal style with the current locale's grouping separators ("1,500").
     static std::string stringFromNumber(double number);
     // The current-year form "MM. dd/EEE" from the start of the current year on, the other-year
-    // form "yyyy. MM. dd/EEE" for earlier dates (Gregorian).
+    // form "yyyy. MM. dd/EEE" for earlier dates (Gregorian). The two are shared, process-wide
+    // formatters (thread-safe): callers read them and must not change them.
     static std::shared_ptr<platform::foundation::DateFormatter> dateFormatterWithDate(platform::foundation::Date date);
     static std::string sectionLabelForDate(platform::foundation::Date date);
     static std::shared_ptr<platform::foundation::DateFormatter> photoInfoDateFormatter(bool withSeconds);
