@@ -61,8 +61,21 @@ std::vector<std::shared_ptr<AssetsGroup>> groupsOfTypes(const std::shared_ptr<Ph
         groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupSavedPhotos,
                                                        AssetCollection::kCameraRollIdentifier, "Camera Roll", records));
     }
+    // The top-level folder "My Photo Stream" stands for the photo stream (type 32), not an album.
+    if (types & kAssetsGroupPhotoStream) {
+        for (const auto& album : store->albums()) {
+            if (album.relativePath != kPhotoStreamFolderName) continue;
+            std::vector<AssetRecord> inStream;
+            for (const auto& r : records) {
+                if (r.albumIdentifier == album.localIdentifier) inStream.push_back(r);
+            }
+            groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupPhotoStream, album.localIdentifier, album.title,
+                                                           std::move(inStream)));
+        }
+    }
     if (types & kAssetsGroupAlbum) {
         for (const auto& album : store->albums()) {
+            if (album.relativePath == kPhotoStreamFolderName) continue;
             std::vector<AssetRecord> inAlbum;
             for (const auto& r : records) {
                 if (r.albumIdentifier == album.localIdentifier) inAlbum.push_back(r);

@@ -3,7 +3,8 @@
 // Reproduced: the authorisation status 0-3 from the device profile; writing image data with a
 //   metadata dictionary to the saved photos (the metadata merged into the file without
 //   re-encoding its pixels); the album groups (camera roll "Camera Roll" of type 16, one album
-//   of type 2 per folder) enumerated with a last call for no group; the asset for an
+//   of type 2 per folder, the folder "My Photo Stream" as the photo stream of type 32)
+//   enumerated with a last call for no group; the asset for an
 //   assets-library URL ("assets-library://asset/asset.JPG?id=<id>&ext=JPG", the id being the
 //   part of the local identifier before its first "/"), nullptr for an unknown one.
 // Threads: every callback runs on the library's serial queue (PhotoStore::queue()), never on
@@ -36,6 +37,8 @@ class AssetsLibraryAsset;
 class PhotoStore;
 struct AssetRecord;
 
+// The top-level folder that holds the photo stream (a group of type 32; no album of type 2).
+inline constexpr const char* kPhotoStreamFolderName = "My Photo Stream";
 inline constexpr const char* kAssetsLibraryErrorDomain = "ALAssetsLibraryErrorDomain";
 inline constexpr std::int64_t kAssetsLibraryWriteFailedError = -3300;
 inline constexpr std::int64_t kAssetsLibraryWriteInvalidDataError = -3302;

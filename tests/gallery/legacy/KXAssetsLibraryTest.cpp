@@ -124,6 +124,39 @@ TEST_F(KXAssetsLibraryTest, AlbumsListCameraRollFirstAndSkipEmptyOnes) {
     EXPECT_EQ(library->numberOfAssetsForGalleryGroup(*groups.front()), 3);
 }
 
+TEST_F(KXAssetsLibraryTest, PhotoStreamComesInTheSecondWaveWhenItHoldsPhotos) {
+    writePhoto("r0.jpg", "2026:06:15 08:00:00");
+    writePhoto("A/a0.jpg", "2026:06:11 08:00:00");
+    auto library = makeLibrary(KXConfig::commonConfig());
+    auto lazy = [&] {
+        auto receiver = std::make_shared<GroupsReceiver>();
+        std::vector<std::shared_ptr<KXAssetGroup>> answer;
+        struct Lazy : GroupsReceiver {
+            void kxAssetsLibraryDidLoadLazyAssetGroups(const std::vector<std::shared_ptr<KXAssetGroup>>& groups) override {
+                answers.push_back(groups);
+            }
+        };
+        auto lazyReceiver = std::make_shared<Lazy>();
+        library->loadLazyAssetGroupsWhenAssetExist(lazyReceiver);
+        EXPECT_TRUE(legacytest::runUntil([&] { return !lazyReceiver->answers.empty(); }));
+        return lazyReceiver->answers.empty() ? answer : lazyReceiver->answers.back();
+    };
+    fs::create_directories(platform::photos::PhotoStore::defaultRoot() / "My Photo Stream");
+    EXPECT_TRUE(lazy().empty());  // an empty stream is left out
+    writePhoto("My Photo Stream/s0.jpg", "2026:06:12 08:00:00");
+    platform::photos::PhotoStore::resetForTesting();
+    platform::photos::PhotoLibrary::resetForTesting();
+    library = makeLibrary(KXConfig::commonConfig());
+    auto streams = lazy();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]->name(), "My Photo Stream");
+    EXPECT_EQ(streams[0]->alAssetsGroupType(), platform::photos::kAssetsGroupPhotoStream);
+    EXPECT_EQ(streams[0]->assetsCount(), 1);
+    std::vector<std::string> names;
+    for (const auto& group : listGroups(library)) names.push_back(group->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Camera Roll", "A"}));  // not an album
+}
+
 TEST_F(KXAssetsLibraryTest, OfTwoOverlappingListingsOnlyTheSecondAnswers) {
     writePhoto("r0.jpg", "2026:06:15 08:00:00");
     auto library = makeLibrary(KXConfig::commonConfig());
