@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
@@ -158,6 +159,28 @@ void AssetsLibrary::assetForURL_resultBlock_failureBlock(const foundation::URL& 
         }
         if (resultBlock) resultBlock(asset);
     });
+}
+
+namespace {
+
+// Posts the change notification for one library; held by it, weakly by the store.
+class ChangePoster : public StoreObserver {
+public:
+    explicit ChangePoster(const AssetsLibrary* library) : library_(library) {}
+    void photoStoreDidChange(const StoreChange&) override {
+        foundation::NotificationCenter::defaultCenter().post(kAssetsLibraryChangedNotification, library_);
+    }
+
+private:
+    const AssetsLibrary* library_;
+};
+
+}  // namespace
+
+void AssetsLibrary::observeLibraryChanges() {
+    if (changeObserver_) return;
+    changeObserver_ = std::make_shared<ChangePoster>(this);
+    store_->addObserver(changeObserver_);
 }
 
 void AssetsLibrary::groupForURL_resultBlock_failureBlock(const foundation::URL& groupURL, GroupResultBlock resultBlock,

@@ -15,7 +15,10 @@
 //   written with -3300 (-3305 when the disk is full); the underlying error is in the user info
 //   under kUnderlyingErrorKey as {"domain", "code"}. Nothing is half written.
 //   The group of a group URL (groupForURL).
-// Left out: the change notification, groups created by the app, videos written (later callers).
+// Change notices: after observeLibraryChanges, every committed change of the store (and every
+//   change made by hand in the folder) posts kAssetsLibraryChangedNotification with this library
+//   as the sender, on the store's queue.
+// Left out: groups created by the app, videos written (later callers).
 // Tests: tests/platform/photos/AssetsLibraryTest.cpp
 #pragma once
 
@@ -35,10 +38,12 @@ namespace platform::photos {
 class AssetsGroup;
 class AssetsLibraryAsset;
 class PhotoStore;
+class StoreObserver;
 struct AssetRecord;
 
 // The top-level folder that holds the photo stream (a group of type 32; no album of type 2).
 inline constexpr const char* kPhotoStreamFolderName = "My Photo Stream";
+inline constexpr const char* kAssetsLibraryChangedNotification = "ALAssetsLibraryChangedNotification";
 inline constexpr const char* kAssetsLibraryErrorDomain = "ALAssetsLibraryErrorDomain";
 inline constexpr std::int64_t kAssetsLibraryWriteFailedError = -3300;
 inline constexpr std::int64_t kAssetsLibraryWriteInvalidDataError = -3302;
@@ -91,6 +96,8 @@ public:
                                               FailureBlock failureBlock);
 
     const std::shared_ptr<PhotoStore>& store() const { return store_; }
+    // Starts posting kAssetsLibraryChangedNotification for the store's changes (once).
+    void observeLibraryChanges();
 
     // "assets-library://asset/asset.<EXT>?id=<short identifier>&ext=<EXT>"
     static foundation::URL assetURLForRecord(const AssetRecord& record);
@@ -99,6 +106,7 @@ public:
 
 private:
     std::shared_ptr<PhotoStore> store_;
+    std::shared_ptr<StoreObserver> changeObserver_;
 };
 
 }  // namespace platform::photos

@@ -12,6 +12,14 @@ std::shared_ptr<KXAlbumsDataController> KXAlbumsDataController::initWithAssetsLi
     auto controller = std::make_shared<KXAlbumsDataController>();
     controller->library_ = library;
     controller->delegate_ = std::move(delegate);
+    // The library's change notices, handled on the main thread.
+    std::weak_ptr<KXAlbumsDataController> weak = controller;
+    controller->changeToken_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::photos::kAssetsLibraryChangedNotification, library.get(),
+        [weak](const platform::foundation::Notification&) {
+            if (auto self = weak.lock()) self->updateLastPhotoThumbnail();
+        },
+        DispatchQueue::main());
     return controller;
 }
 

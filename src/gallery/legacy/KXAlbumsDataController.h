@@ -15,6 +15,7 @@
 
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 
 class KXAssetGroup;
@@ -72,4 +73,5 @@ private:
     std::weak_ptr<KXAssetsLibrary> library_;
     std::weak_ptr<KXAlbumsDataControllerDelegate> delegate_;
     std::shared_ptr<platform::dispatch::OperationQueue> albumsQueue_;
+    platform::foundation::ObserverToken changeToken_;
 };

@@ -58,7 +58,9 @@ void KXAssetsLibrary::registerClass() {
 std::shared_ptr<KXAssetsLibrary> KXAssetsLibrary::makeWithConfig(const std::shared_ptr<KXConfig>& config) {
     registerClass();
     const std::string name = config ? config->lastClassWithOriginalClassName("KXAssetsLibrary") : "KXAssetsLibrary";
-    return Registry::make(name, "KXAssetsLibrary", config);
+    auto library = Registry::make(name, "KXAssetsLibrary", config);
+    if (library) library->observeLibraryChanges();
+    return library;
 }
 
 KXAssetsLibrary::KXAssetsLibrary(std::shared_ptr<KXConfig> config)
@@ -197,7 +199,9 @@ void KXAssetsLibrary::loadAllAssets_isPartiallyLoad_delegate(std::shared_ptr<KXA
     updatingQueue_->async([weakSelf, group, isPartiallyLoad, delegate] {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (!group->isValid()) self->updateGalleryGroup(*group);
+        // The platform's group is a snapshot of the album as it was listed, so every load looks
+        // it up again (a stale or deleted album keeps the group it had).
+        self->updateGalleryGroup(*group);
         auto platformGroup = group->originalAssetsGroup();
         const auto& config = self->config_;
         const bool filterFirst = config && config->usingAssetsFilterFirstOnly();

@@ -32,6 +32,13 @@ std::shared_ptr<KXAssetsViewController> KXAssetsViewController::initWithAssetGro
     screen->library_ = library;
     if (library) screen->setPickerConfig(library->pickerConfig());
     if (screen->group_) screen->ViewController::setTitle(screen->group_->name());
+    std::weak_ptr<KXAssetsViewController> weak = screen;
+    screen->changeToken_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        platform::photos::kAssetsLibraryChangedNotification, library.get(),
+        [weak](const platform::foundation::Notification&) {
+            if (auto self = weak.lock()) self->updateLastPhotoThumbnail();
+        },
+        platform::dispatch::DispatchQueue::main());
     return screen;
 }
 
@@ -104,6 +111,25 @@ void KXAssetsViewController::reloadGalleryData() {
     if (!isDirty()) return;
     setIsDirty(false);
     loadAllAssets();
+}
+
+void KXAssetsViewController::updateLastPhotoThumbnail() {
+    KXLogger::log(KXLogger::kDebug, "assets updateLastPhotoThumbnail:");
+    auto config = pickerConfig();
+    if (!isViewLoaded() || (config && config->forceDisableUpdatingForAssetsChanged())) return;
+    if (config && config->disableUpdatingForALAssetsDidChangedNotification()) {
+        if (!isDirty()) {
+            setIsDirty(true);
+            if (auto viewer = photoViewController()) viewer->setIsDirty(true);
+        } else {
+            reloadGalleryData();
+        }
+        return;
+    }
+    auto navigation = navigationController();
+    if (!navigation || navigation->viewControllers().size() < 2) return;
+    setIsDirty(true);
+    reloadGalleryData();
 }
 
 void KXAssetsViewController::updateForCurrentLanuage() {

@@ -19,6 +19,7 @@
 #include "gallery/legacy/KXMenuBarView.h"
 #include "gallery/legacy/KXPhotoViewDataSource.h"
 #include "gallery/legacy/KXThumbnailsViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 
 class KXAssetGroup;
@@ -42,6 +43,9 @@ public:
     void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& sections) override;
     void refreshDataAnimated(bool animated);
     void reloadGalleryData() override;
+    // The library changed: reload now, or when the screen shows again (see the flags of the
+    // configuration); nothing while the viewer deletes a photo.
+    void updateLastPhotoThumbnail();
     void updateForCurrentLanuage() override;
     void setupSortOptionTitleView();
     void fitTitleButton(platform::ui::Button& button);
@@ -120,4 +124,5 @@ private:
     std::weak_ptr<KXAssetsViewControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::View> sortOptionView_;
     std::weak_ptr<KXMenuBarView> bottomMenuBarView_;
+    platform::foundation::ObserverToken changeToken_;
 };

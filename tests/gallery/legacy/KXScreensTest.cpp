@@ -437,4 +437,19 @@ TEST_F(KXScreensTest, ViewerOfAPartlyLoadedAlbumPagesTheNewestThousand) {
     EXPECT_EQ(viewer->titleText(), "1,500/1,500");
 }
 
+TEST_F(KXScreensTest, APhotoAddedMeanwhileShowsUpInTheThumbnails) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto library = picker()->assetsLibrary();
+    std::atomic<int> written{0};
+    library->writeImageDataToSavedPhotosAlbum_metadata_completionBlock(
+        snapora::testing::photos::makeJpeg(40, 30), std::nullopt,
+        [&](const std::optional<platform::foundation::URL>& url, const std::optional<platform::foundation::Error>&) {
+            written = url ? 1 : -1;
+        });
+    ASSERT_TRUE(legacytest::runUntil([&] { return written != 0; }));
+    ASSERT_EQ(written, 1);
+    EXPECT_TRUE(waitForThumbnails(7)) << "the library change did not reload the thumbnails";
+}
+
 }  // namespace
