@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXSlider.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/ui/NavigationController.h"
 
@@ -30,6 +31,11 @@ void KXThumbnailsViewController::viewWillAppear(bool animated) {
     KXBaseViewController::viewWillAppear(animated);
     if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden())
         navigation->setNavigationBarHidden_animated(false, false);
+    if (!slider_) {
+        slider_ = KXSlider::initWithScrollView(tableView_);
+        view()->addSubview(slider_);
+    }
+    slider_->startObserving();
     tableView_->reloadData();
     updateTableFooterViewFrame();
     lastScrollPosition_ = std::min(lastScrollPosition_, getBottomOffsetY());
@@ -38,6 +44,7 @@ void KXThumbnailsViewController::viewWillAppear(bool animated) {
 
 void KXThumbnailsViewController::viewWillDisappear(bool animated) {
     KXBaseViewController::viewWillDisappear(animated);
+    if (slider_) slider_->stopObserving();
     lastScrollPosition_ = tableView_->contentOffset().y;
 }
 

@@ -16,6 +16,8 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+class KXSlider;
+
 class KXThumbnailsViewController : public KXBaseViewController,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate {
@@ -45,6 +47,8 @@ public:
     }
 
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
+    // The fast-scroll slider bound to the table (made when the screen first appears).
+    const std::shared_ptr<KXSlider>& slider() const { return slider_; }
     std::shared_ptr<platform::ui::Label> footerLabel() const;
     const std::optional<platform::ui::IndexPath>& indexPathToScroll() const { return indexPathToScroll_; }
     void setIndexPathToScroll(std::optional<platform::ui::IndexPath> path) { indexPathToScroll_ = path; }
@@ -56,5 +60,6 @@ protected:
 
 private:
     std::shared_ptr<platform::ui::TableView> tableView_;
+    std::shared_ptr<KXSlider> slider_;
     std::optional<platform::ui::IndexPath> indexPathToScroll_;
 };
