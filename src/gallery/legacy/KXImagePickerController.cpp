@@ -11,6 +11,7 @@
 #include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerDelegate.h"
 #include "gallery/legacy/KXLogger.h"
+#include "gallery/legacy/KXNavigationBar.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -169,7 +170,7 @@ void KXImagePickerController::addRightTransitionAnimationToWindowLayer(std::weak
 void KXImagePickerController::present(bool animated) {
     auto parent = pickerConfig_ ? pickerConfig_->pickerParentViewController() : nullptr;
     if (!parent) return;
-    installNavigationBar(std::make_shared<platform::ui::NavigationBar>());
+    installNavigationBar(std::make_shared<KXNavigationBar>(bundleOf(pickerConfig_)));
     parent->presentViewController_animated_completion(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()),
                                                       animated, nullptr);
 }

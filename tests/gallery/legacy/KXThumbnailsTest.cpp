@@ -9,6 +9,8 @@
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXNavigationBar.h"
+#include "gallery/legacy/KXUtility.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "support/TestSupport.h"
@@ -128,6 +130,25 @@ TEST_F(KXAlbumRowsTest, PickedBadgeWidensFromTen) {
     KXAssetGroupCell cell("VomoGallery.bundle", "AssetGroupCell");
     cell.setAssetGroup_library(uncounted, library);
     EXPECT_EQ(cell.detailTextLabel()->text(), " ");
+}
+
+TEST_F(KXAlbumRowsTest, BarButtonsMoveToFivePointsFromTheNearerEdge) {
+    auto bar = std::make_shared<KXNavigationBar>("VomoGallery.bundle");
+    bar->setFrame(platform::graphics::Rect(0, 0, 320, 44));
+    struct Row {
+        const char* note;
+        float x;
+        float expectedX;
+    } rows[] = {{"left edge at half the width: left", 160, 5}, {"right of half: right", 161, 320 - 5 - 40}, {"near the left", 30, 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto button = std::make_shared<platform::ui::View>(platform::graphics::Rect(row.x, 7, 40, 30));
+        button->setTag(KXUtility::kBarButtonTag);
+        bar->addSubview(button);
+        bar->layoutSubviews();
+        EXPECT_FLOAT_EQ(button->frame().origin.x, row.expectedX);
+        button->removeFromSuperview();
+    }
 }
 
 }  // namespace
