@@ -16,6 +16,7 @@
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/SPXGalleryPhotoViewController.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
+#include "gallery/legacy/KXSlider.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
@@ -167,6 +168,9 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(p->viewControllers()[0]));
     ASSERT_TRUE(waitForGrid(9));
     EXPECT_TRUE(topGrid()->dataController()->isMoments());
+    ASSERT_NE(topGrid()->slider(), nullptr);  // the fast-scroll slider, bound to the grid
+    EXPECT_TRUE(topGrid()->slider()->isObserving());
+    EXPECT_EQ(topGrid()->slider()->scrollView(), topGrid()->collectionView());
     // The first time, the grid shows its newest photos: scrolled to the bottom when taller.
     auto grid = topGrid()->collectionView();
     if (grid->contentSize().height > grid->frame().size.height)
