@@ -24,6 +24,7 @@ std::shared_ptr<KXEndMenuBarView> KXEndMenuBarView::make(const std::string& clas
 void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
                                                                   std::weak_ptr<KXEndMenuBarViewDelegate> delegate) {
     isMultipleSelection_ = isMultipleSelection;
+    delegate_ = delegate;
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
     SPXSkinManager::setGalleryEndBottomMenuBackground(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
     const float width = frame().size.width;
@@ -49,6 +50,22 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
     SPXSkinManager::setGalleryEndCheckedBadgeLabel(badgeLabel_);
     badgeLabel_->setHidden(true);
     addSubview(badgeLabel_);
+}
+
+void KXEndMenuBarView::addShareButton() {
+    if (shareButton_) return;
+    shareButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    shareButton_->setFrame(Rect(5, (frame().size.height - 42) / 2, 42, 42));
+    shareButton_->setExclusiveTouch(true);
+    SPXSkinManager::setShareButton(shareButton_);
+    auto delegate = delegate_;
+    shareButton_->addTarget_action_forControlEvents(
+        weak_from_this(), "didTapShareButton:",
+        [delegate](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto receiver = delegate.lock()) receiver->didTapShareButton(static_cast<platform::ui::Button*>(&sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+    addSubview(shareButton_);
 }
 
 void KXEndMenuBarView::setSelectTitle(const std::string& title) {

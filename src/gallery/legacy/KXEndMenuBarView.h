@@ -1,6 +1,6 @@
 // KXEndMenuBarView: the older picker's photo viewer bottom bar, 50 points high: the select
 // (attach) button that finishes the pick, with the number of picked items on it for a multiple
-// pick. Made through the class registry by the configuration's name for "KXEndMenuBarView".
+// pick, and the share button of skip-crop configurations. Made through the class registry by the configuration's name for "KXEndMenuBarView".
 // Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -17,6 +17,7 @@ class KXEndMenuBarViewDelegate {
 public:
     virtual ~KXEndMenuBarViewDelegate() = default;
     virtual void didSelectedSelectButton(platform::ui::Button* sender) = 0;
+    virtual void didTapShareButton(platform::ui::Button*) {}
 };
 
 class KXEndMenuBarView : public platform::ui::View {
@@ -35,6 +36,9 @@ public:
     void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
     // The viewer's language-dependent title of the select button.
     void setSelectTitle(const std::string& title);
+    // The share button (skip-crop configurations): at the bar's left, sending didTapShareButton.
+    void addShareButton();
+    const std::shared_ptr<platform::ui::Button>& shareButton() const { return shareButton_; }
     const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
     const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
 
@@ -42,4 +46,6 @@ private:
     bool isMultipleSelection_ = false;
     std::shared_ptr<platform::ui::Button> selectButton_;
     std::shared_ptr<platform::ui::Label> badgeLabel_;
+    std::shared_ptr<platform::ui::Button> shareButton_;
+    std::weak_ptr<KXEndMenuBarViewDelegate> delegate_;
 };

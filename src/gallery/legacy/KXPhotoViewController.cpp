@@ -12,6 +12,7 @@
 #include "gallery/legacy/KXPreviewPhotoDataSource.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -136,6 +137,7 @@ void KXPhotoViewController::viewDidLoad() {
         barClass, Rect(0, bounds.size.height - KXEndMenuBarView::kHeight, bounds.size.width, KXEndMenuBarView::kHeight),
         isMultipleSelection(), self);
     if (bottomMenuBarView_) {
+        if (config && config->skipCrop()) bottomMenuBarView_->addShareButton();
         view()->addSubview(bottomMenuBarView_);
         updateForCurrentLanuage();
     }
@@ -405,6 +407,19 @@ void KXPhotoViewController::didSelectedSelectButton(platform::ui::Button*) {
     if (library->didFinishPicking(imagePickerController().get())) return;
     if (topMenuBarView_ && !topMenuBarView_->leftButton()->isHidden())
         topMenuBarView_->leftButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+}
+
+void KXPhotoViewController::didTapShareButton(platform::ui::Button*) {
+    didClickWithAreaId_action(std::string("pht"), std::string("sharebtn"));
+    auto asset = currentGalleryAsset();
+    if (!asset || !asset->originalAsset()) return;
+    auto representation = asset->originalAsset()->defaultRepresentation();
+    auto bitmap = representation->fullResolutionImage();
+    if (!bitmap) return;
+    auto image = platform::graphics::Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale(), representation->orientation());
+    auto config = pickerConfig();
+    if (auto delegate = config ? config->imagePickerDelegate() : nullptr)
+        delegate->kxImagePickerController_shareImage(imagePickerController().get(), image);
 }
 
 void KXPhotoViewController::scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) {

@@ -4,8 +4,8 @@
 // and its neighbours loaded on a one-at-a-time queue; the top bar (back, "i / n" counter, check
 // box or close) and the bottom bar (select/attach). Back pops or dismisses; close and a
 // downward drag cancel the picker, recording where the user was.
-// Left out here: zooming pages, the information panel, share and delete (see the README's
-// not-yet list).
+// Left out here: zooming pages, the information panel and delete (see the README's not-yet
+// list).
 // Main thread, except the image loading queue.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -72,6 +72,8 @@ public:
     void didTapLeftButtonInMenuBar(platform::ui::Button* sender) override;
     void didTapRightButtonInMenuBar(platform::ui::Button* sender) override;
     void didSelectedSelectButton(platform::ui::Button* sender) override;
+    // The current photo's full-resolution image (screen scale, its orientation) to the delegate.
+    void didTapShareButton(platform::ui::Button* sender) override;
     void handleCloseAction();
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;

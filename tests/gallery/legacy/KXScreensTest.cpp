@@ -49,6 +49,11 @@ public:
         finished.push_back(infos);
     }
     void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    void galleryController_shareImage(SPXGalleryControllerContract*,
+                                      const std::shared_ptr<platform::graphics::Image>& image) override {
+        shared.push_back(image);
+    }
+    std::vector<std::shared_ptr<platform::graphics::Image>> shared;
     std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
     int cancels = 0;
 };
@@ -450,6 +455,33 @@ TEST_F(KXScreensTest, APhotoAddedMeanwhileShowsUpInTheThumbnails) {
     ASSERT_TRUE(legacytest::runUntil([&] { return written != 0; }));
     ASSERT_EQ(written, 1);
     EXPECT_TRUE(waitForThumbnails(7)) << "the library change did not reload the thumbnails";
+}
+
+TEST_F(KXScreensTest, ShareOfASkipCropPickSendsTheShownPhoto) {
+    launch(SPXGalleryHelper::setupSkipCropConfig(config()));
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->selectButtonTitleKey(), "gallery_edit");
+    auto share = viewer->bottomMenuBarView()->shareButton();
+    ASSERT_NE(share, nullptr);
+    tap(share);
+    ASSERT_EQ(delegate->shared.size(), 1u);
+    ASSERT_NE(delegate->shared[0], nullptr);
+    // The oldest photo (40 x 30 pixels) at the screen's scale.
+    EXPECT_EQ(delegate->shared[0]->size(), platform::graphics::Size(20, 15));
+    // Without skip-crop there is no share button.
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    ASSERT_NE(topViewer(), nullptr);
+    EXPECT_EQ(topViewer()->bottomMenuBarView()->shareButton(), nullptr);
+    EXPECT_EQ(topViewer()->selectButtonTitleKey(), "gallery_select");
 }
 
 }  // namespace
