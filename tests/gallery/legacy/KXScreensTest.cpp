@@ -484,4 +484,28 @@ TEST_F(KXScreensTest, ShareOfASkipCropPickSendsTheShownPhoto) {
     EXPECT_EQ(topViewer()->selectButtonTitleKey(), "gallery_select");
 }
 
+TEST_F(KXScreensTest, LanguageSwitchRelabelsTheOpenScreens) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto p = picker();
+    auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(p->viewControllers().front());
+    auto thumbnails = topThumbnails();
+    auto cancelTitle = [](const std::shared_ptr<platform::ui::ViewController>& screen) {
+        auto item = screen->navigationItem()->rightBarButtonItem();
+        auto button = item ? std::dynamic_pointer_cast<platform::ui::Button>(item->customView()) : nullptr;
+        return button ? button->titleForState(platform::ui::kControlStateNormal).value_or("") : std::string();
+    };
+    EXPECT_EQ(cancelTitle(thumbnails), "Cancel");
+    p->updateGalleryForLanguageCode("ja");
+    EXPECT_EQ(albums->title(), "アルバム");
+    EXPECT_EQ(cancelTitle(thumbnails), "キャンセル");
+    EXPECT_EQ(thumbnails->footerLabel()->text(), "6枚の写真");
+    // A section headed with the word for today shows its date text instead, in the new language.
+    EXPECT_EQ(thumbnails->assetSections()->assetSectionArray().back()->sectionName(), "06. 15/月");
+    // A code without tables keeps the Japanese texts; an empty code changes nothing.
+    p->updateGalleryForLanguageCode("xx");
+    p->updateGalleryForLanguageCode("");
+    EXPECT_EQ(cancelTitle(thumbnails), "キャンセル");
+}
+
 }  // namespace
