@@ -16,6 +16,8 @@ std::shared_ptr<KXAssetGroup> KXAssetGroup::kxGroupWithALAsset_pickerConfig(
             record->url_ = platform::foundation::URL::URLWithString(*url);
     }
     record->pickerType_ = config ? config->pickerType() : 0;
+    // Read now: the counting queue and the main thread both ask for it later.
+    if (const auto* name = group->valueForProperty(kAssetsGroupPropertyName).asString()) record->name_ = *name;
     record->alAssetsGroupType_ =
         static_cast<std::uint32_t>(group->valueForProperty(platform::photos::kAssetsGroupPropertyType).integerValue());
     record->setOriginalAssetsGroup(std::move(group));
