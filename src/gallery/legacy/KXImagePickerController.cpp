@@ -163,10 +163,6 @@ void KXImagePickerController::resumeWindowLayerAnimationIfNeeded() {
     if (window && window->layer()->speed() == 0) KXUtility::resumeLayer(*window->layer());
 }
 
-void KXImagePickerController::addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::foundation::Object>) {
-    // Layer transitions are not part of the platform yet; the window keeps its frames.
-}
-
 void KXImagePickerController::present(bool animated) {
     auto parent = pickerConfig_ ? pickerConfig_->pickerParentViewController() : nullptr;
     if (!parent) return;

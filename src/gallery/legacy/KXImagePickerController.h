@@ -55,9 +55,6 @@ public:
     // ---- Window ----
     float speedOfWindowLayerAnimation() const;
     void resumeWindowLayerAnimationIfNeeded();
-    // A push from the right, 0.5 s, ease-in-ease-out, under the key "slideRight" on the
-    // application window's layer.
-    static void addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::foundation::Object> delegate);
 
     // ---- The gallery door's click mapping ----
     static void sendTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
