@@ -1,5 +1,6 @@
 #include "gallery/SPXGalleryController.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -21,6 +22,9 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "foundation/SPXSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/photos/AssetsGroup.h"
+#include "platform/photos/AssetsLibraryAsset.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/Button.h"
 #include "ui/SPXActivityHUD.h"
@@ -31,6 +35,32 @@
 #include "ui/SPXCustomAlertView.h"
 
 namespace {
+
+// The newest photo of the camera roll, looked up on the library's queue; nullptr for an empty
+// roll or when the library does not answer within its bound.
+std::shared_ptr<platform::photos::AssetsLibraryAsset> newestCameraRollPhoto(KXAssetsLibrary& library) {
+    auto found = std::make_shared<std::shared_ptr<platform::photos::AssetsLibraryAsset>>();
+    auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+    library.enumerateGroupsWithTypes_usingBlock_failureBlock(
+        platform::photos::kAssetsGroupSavedPhotos,
+        [found, done](std::shared_ptr<platform::photos::AssetsGroup> group, bool* stop) {
+            if (group) {
+                *stop = true;
+                group->setAssetsFilter(platform::photos::AssetsFilter::AllPhotos);
+                group->enumerateAssetsWithOptions_usingBlock(
+                    platform::photos::AssetsGroup::kEnumerationReverse,
+                    [found](std::shared_ptr<platform::photos::AssetsLibraryAsset> asset, std::size_t, bool* stopAssets) {
+                        if (!asset) return;
+                        *found = asset;
+                        *stopAssets = true;
+                    });
+            }
+            done->signal();
+        },
+        [done](const platform::foundation::Error&) { done->signal(); });
+    if (!done->wait(KXAssetsLibrary::kLookupTimeout)) return nullptr;
+    return *found;
+}
 
 }  // namespace
 
@@ -130,7 +160,10 @@ void SPXGalleryController::launchGalleryWithConfig_asset_atIndex_useAlbumState_s
                     picker.showGalleryImagePicker(false);
                 }
             } else if (index != -1 || shouldShowImageEnd) {
-                picker.showGalleryEndWithALAsset_groupURL_atIndex(al, std::nullopt, static_cast<std::uint32_t>(index));
+                // No asset (the camera's recent-photo button): the newest photo of the camera roll.
+                auto shown = al ? al : newestCameraRollPhoto(*picker.assetsLibrary());
+                picker.showGalleryEndWithALAsset_groupURL_atIndex(shown, std::nullopt,
+                                                                  static_cast<std::uint32_t>(std::max(index, 0)));
             } else {
                 picker.showGalleryImagePicker();
             }

@@ -508,4 +508,19 @@ TEST_F(KXScreensTest, LanguageSwitchRelabelsTheOpenScreens) {
     EXPECT_EQ(cancelTitle(thumbnails), "キャンセル");
 }
 
+TEST_F(KXScreensTest, RecentPhotoButtonOpensTheViewerOnTheNewestPhoto) {
+    // The camera's recent-photo button: no asset, index -1, the viewer asked for.
+    door->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config(), nullptr, -1, false, true);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.2);
+        auto viewer = topViewer();
+        return viewer && !viewer->isPreviewStatus() && viewer->currentGalleryAsset();
+    }));
+    EXPECT_EQ(picker()->viewControllers().size(), 3u);
+    auto newest = topViewer()->currentGalleryAsset();
+    ASSERT_TRUE(newest->originalAsset());
+    EXPECT_EQ(newest->originalAsset()->record().relativePath, "r2.jpg");  // taken 2026:06:15
+    EXPECT_EQ(topViewer()->titleText(), "6/6");
+}
+
 }  // namespace
