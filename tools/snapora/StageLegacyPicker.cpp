@@ -12,6 +12,7 @@
 #include "TourSupport.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "decorations/SPXPhotoStampMenuBarView.h"
+#include "foundation/SPXUtility.h"
 #include "gallery/SPXGalleryController.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryMediaInfo.h"
@@ -115,14 +116,16 @@ public:
     int cancels = 0;
 };
 
-// Restores the system version the stage changed.
+// Sets the system version for the stage and restores it after.
 class SystemVersionScope {
 public:
     explicit SystemVersionScope(const std::string& version) : previous_(platform::foundation::DeviceProfile::current().systemVersion) {
         platform::foundation::DeviceProfile::update([&](auto& profile) { profile.systemVersion = version; });
+        SPXUtility::resetForTesting();  // the system version is remembered once read
     }
     ~SystemVersionScope() {
         platform::foundation::DeviceProfile::update([this](auto& profile) { profile.systemVersion = previous_; });
+        SPXUtility::resetForTesting();
     }
 
 private:
@@ -183,7 +186,12 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     door->launchGalleryWithConfig(
         SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true));
     if (!waitForThumbnails(12)) {
-        report.message = "the camera roll did not show its 12 photos";
+        auto t = thumbnails();
+        report.message = "the camera roll did not show its 12 photos (" +
+                         std::string(!picker() ? "no picker" : !t ? "no thumbnails screen"
+                                                  : !t->assetSections() ? "no sections"
+                                                  : std::to_string(t->assetSections()->totalAssetsCount()) + " photos") +
+                         ")";
         return false;
     }
     loop.runFor(1.0);
