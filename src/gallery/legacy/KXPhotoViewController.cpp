@@ -7,6 +7,7 @@
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXErrorView.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXImagePickerDelegate.h"
 #include "gallery/legacy/KXPreviewPhotoDataSource.h"
@@ -259,12 +260,33 @@ void KXPhotoViewController::tilePages() {
     setupCheckedBox();
 }
 
+void KXPhotoViewController::showErrorOnPage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index) {
+    if (page->viewWithTag(kPageErrorViewTag)) return;
+    auto error = KXErrorView::initWithBundleName(bundleName());
+    error->setTag(kPageErrorViewTag);
+    error->setFrame(page->bounds());
+    error->setError_atIndex_delegate(platform::foundation::Error(kKXErrorDomain, -1), static_cast<std::uint32_t>(index), {});
+    page->addSubview(error);
+}
+
+std::shared_ptr<KXErrorView> KXPhotoViewController::errorViewOfPage(std::int64_t index) const {
+    auto page = pageForIndex(index);
+    return page ? std::dynamic_pointer_cast<KXErrorView>(page->viewWithTag(kPageErrorViewTag)) : nullptr;
+}
+
 void KXPhotoViewController::configurePage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index) {
     page->setFrame(frameForPageAtIndex(index));
     page->setTag(index);
+    if (auto stale = page->viewWithTag(kPageErrorViewTag)) stale->removeFromSuperview();
     auto asset = getAssetByIndex(index);
     if (!asset) {
         page->setImage(nullptr);
+        return;
+    }
+    if (asset->isAssetsLibraryAsset() && !asset->originalAsset()) {
+        // The photo is gone from the library: the page's error view instead of a photo.
+        page->setImage(nullptr);
+        showErrorOnPage(page, index);
         return;
     }
     page->setImage(asset->fullScreenImage() ? asset->fullScreenImage() : asset->thumbnailForEnd());
@@ -280,7 +302,21 @@ void KXPhotoViewController::loadFullScreenImageAtIndex(std::int64_t index) {
     preloadQueue_->addOperationWithBlock([weakSelf, weakLibrary, asset, index] {
         if (!asset->fullScreenImage()) {
             auto library = weakLibrary.lock();
-            if (!asset->setFullScreenImageWithAssetLibrary(library.get())) return;
+            if (!asset->setFullScreenImageWithAssetLibrary(library.get())) {
+                // No image: the photo may have been removed while shown; a look-up tells (and
+                // leaves the record without an asset when it is gone).
+                if (asset->originalAsset() && library) library->updateGalleryAsset(*asset);
+                if (asset->originalAsset()) return;
+                platform::dispatch::DispatchQueue::main()->async([weakSelf, index] {
+                    auto self = weakSelf.lock();
+                    if (!self) return;
+                    if (auto page = self->pageForIndex(index)) {
+                        page->setImage(nullptr);
+                        self->showErrorOnPage(page, index);
+                    }
+                });
+                return;
+            }
         }
         auto image = asset->fullScreenImage();
         platform::dispatch::DispatchQueue::main()->async([weakSelf, index, image] {

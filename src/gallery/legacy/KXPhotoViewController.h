@@ -4,6 +4,7 @@
 // and its neighbours loaded on a one-at-a-time queue; the top bar (back, "i / n" counter, check
 // box or close) and the bottom bar (select/attach). Back pops or dismisses; close and a
 // downward drag cancel the picker, recording where the user was.
+// A photo gone from the library shows the page's error view.
 // Left out here: zooming pages, the information panel and delete (see the README's not-yet
 // list).
 // Main thread, except the image loading queue.
@@ -25,6 +26,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
+class KXErrorView;
 namespace platform::photos {
 class AssetsLibraryAsset;
 }
@@ -36,6 +38,7 @@ class KXPhotoViewController : public KXBaseViewController,
 public:
     static constexpr std::int64_t kPartialPageCount = 1000;
     static constexpr int kBackButtonStyledTag = 997;
+    static constexpr int kPageErrorViewTag = 7100;
 
     static std::shared_ptr<KXPhotoViewController> initWithSection_row_photoDataSource(
         std::int64_t section, std::int64_t row, std::shared_ptr<KXPhotoViewDataSource> dataSource);
@@ -89,6 +92,8 @@ public:
     // The image view of the page showing index, nullptr when that page is not on screen.
     std::shared_ptr<platform::ui::ImageView> pageForIndex(std::int64_t index) const;
     bool isClosing() const { return isClosing_; }
+    // The error view a page shows in place of its photo (nullptr when it shows its photo).
+    std::shared_ptr<KXErrorView> errorViewOfPage(std::int64_t index) const;
 
 private:
     platform::graphics::Rect frameForPageAtIndex(std::int64_t index) const;
@@ -99,6 +104,7 @@ private:
     void emptyFullScreenImageAtIndex(std::int64_t index);
     void setupTitle();
     void setupCheckedBox();
+    void showErrorOnPage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index);
 
     std::shared_ptr<KXPhotoViewDataSource> photoDataSource_;
     std::shared_ptr<platform::ui::ScrollView> pagingScrollView_;

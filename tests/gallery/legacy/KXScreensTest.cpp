@@ -20,6 +20,7 @@
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "gallery/legacy/KXAssetsViewController.h"
 #include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXErrorView.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXUtility.h"
@@ -521,6 +522,59 @@ TEST_F(KXScreensTest, RecentPhotoButtonOpensTheViewerOnTheNewestPhoto) {
     ASSERT_TRUE(newest->originalAsset());
     EXPECT_EQ(newest->originalAsset()->record().relativePath, "r2.jpg");  // taken 2026:06:15
     EXPECT_EQ(topViewer()->titleText(), "6/6");
+}
+
+TEST_F(KXScreensTest, APhotoRemovedWhileShownGivesThePageItsErrorView) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto asset = viewer->currentGalleryAsset();
+    ASSERT_TRUE(asset && asset->originalAsset());
+    EXPECT_EQ(viewer->errorViewOfPage(viewer->currentIndex()), nullptr);
+    // The file goes, before the thumbnails take the change in (they ignore it here, as while the
+    // viewer deletes a photo); the page loads again.
+    picker()->pickerConfig()->setForceDisableUpdatingForAssetsChanged(true);
+    std::filesystem::remove(platform::photos::PhotoStore::defaultRoot() / asset->originalAsset()->record().relativePath);
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->refresh();
+    asset->setFullScreenImage(nullptr);
+    asset->setThumbnailForEnd(nullptr);
+    viewer->reloadCurrentImage();
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return viewer->errorViewOfPage(viewer->currentIndex()) != nullptr;
+    }));
+    auto error = viewer->errorViewOfPage(viewer->currentIndex());
+    EXPECT_EQ(error->descriptionLabel()->text(), "A temporary problem occurred. Please try again later.");
+    EXPECT_TRUE(error->button()->isHidden());
+    EXPECT_EQ(asset->originalAsset(), nullptr);
+}
+
+TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
+    struct Row {
+        const char* domain;
+        std::int64_t code;
+        const char* message;
+        bool button;
+    } rows[] = {
+        {"NSURLErrorDomain", -1009, "The photo could not be loaded. Check the network connection.", true},
+        {"NSURLErrorDomain", -1002, "A temporary problem occurred. Please try again later.", false},
+        {"KXErrorDomain", 1, "The photo could not be loaded. Check the network connection.", true},
+        {"KXErrorDomain", 2, "This photo is no longer available.", false},
+        {"KXErrorDomain", 3, "This photo may not be suitable for display.", true},
+        {"KXErrorDomain", 4, "No Photos", false},
+        {"KXErrorDomain", -1, "A temporary problem occurred. Please try again later.", false},
+    };
+    KXUtility::resetForTesting();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.domain) + " " + std::to_string(row.code));
+        auto view = KXErrorView::initWithBundleName("VomoGallery.bundle");
+        view->setError_atIndex_delegate(platform::foundation::Error(row.domain, row.code), 3, {});
+        EXPECT_EQ(view->descriptionLabel()->text(), row.message);
+        EXPECT_EQ(!view->button()->isHidden(), row.button);
+    }
 }
 
 }  // namespace
