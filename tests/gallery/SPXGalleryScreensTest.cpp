@@ -20,8 +20,12 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
@@ -50,6 +54,16 @@ public:
     std::vector<SPXImagePickerInfo> systemPicks;
     std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
     int cancels = 0;
+};
+
+// The application delegate whose window the viewer's way back slides.
+class WindowOwner : public platform::ui::ApplicationDelegate {
+public:
+    explicit WindowOwner(std::shared_ptr<platform::ui::Window> window) : window_(std::move(window)) {}
+    std::shared_ptr<platform::ui::Window> window() const override { return window_; }
+
+private:
+    std::shared_ptr<platform::ui::Window> window_;
 };
 
 class SPXGalleryScreensTest : public viewtest::UITest {
@@ -198,6 +212,28 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(info->hasAsset());
     EXPECT_TRUE(SPXGalleryAssetsSelectionManager::sharedInstance()->selectedAssets().empty());
     EXPECT_EQ(door->imagePickerController(), p);
+}
+
+TEST_F(SPXGalleryScreensTest, ViewerBackPopsOrSlidesTheWindowAwayFromItsFirstScreen) {
+    platform::ui::Application::sharedApplication().setDelegate(std::make_shared<WindowOwner>(window));
+    launch(config());
+    openViewerAt(0);
+    topViewer()->back();
+    run(0.5);
+    EXPECT_TRUE(topGrid()) << "over the grid: popped";
+    EXPECT_EQ(window->layer()->animationForKey("slideLeft"), nullptr);
+
+    openViewerAt(1);
+    auto viewer = topViewer();
+    picker()->setViewControllers_animated({viewer}, false);
+    viewer->back();
+    auto slide = std::dynamic_pointer_cast<platform::ui::Transition>(window->layer()->animationForKey("slideLeft"));
+    ASSERT_TRUE(slide) << "the picker's first screen: the window slides";
+    EXPECT_EQ(slide->subtype(), platform::ui::kTransitionFromLeft);
+    run(1);
+    EXPECT_EQ(picker(), nullptr) << "dismissed";
+    EXPECT_TRUE(delegate->finished.empty());
+    platform::ui::Application::sharedApplication().setDelegate(nullptr);
 }
 
 TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) {

@@ -1,5 +1,8 @@
 #include "gallery/legacy/KXAlbumsViewController.h"
 
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
+
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetGroupCell.h"
@@ -144,9 +147,17 @@ void KXAlbumsViewController::willChangeAssetGroups() {
 
 void KXAlbumsViewController::didChangeAssetGroups() {
     if (!isViewLoaded()) return;
+    auto table = tableView();
+    // The first albums fade in over the empty list.
+    if (isInitialDataLoad_ && table) KXUtility::addReloadFadeToLayer(*table->layer(), 0.4, platform::ui::kTransitionFromBottom, true);
     isInitialDataLoad_ = false;
     stopAnimatedLoadingIndicator();
-    if (auto table = tableView()) table->reloadData();
+    if (table) table->reloadData();
+}
+
+void KXAlbumsViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    // A scroll stops a running reload fade at once.
+    if (!isInitialDataLoad_ && &scrollView == tableView().get()) scrollView.layer()->removeAnimationForKey(KXUtility::kReloadTransitionKey);
 }
 
 void KXAlbumsViewController::willChangeLazyAssetGroups() {

@@ -38,6 +38,7 @@ public:
 
     static std::shared_ptr<KXAlbumsViewController> initWithAssetsLibrary(const std::shared_ptr<KXAssetsLibrary>& library);
     std::string className() const override { return "KXAlbumsViewController"; }
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
 
     // The process-wide offset shared with a camera gallery's thumbnails (-1.0: none).
     static float& lastScrollPosition();

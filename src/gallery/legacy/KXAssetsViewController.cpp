@@ -1,5 +1,8 @@
 #include "gallery/legacy/KXAssetsViewController.h"
 
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -101,9 +104,17 @@ void KXAssetsViewController::kxAssetsLibraryDidGetAssetSections(const std::share
 }
 
 void KXAssetsViewController::refreshDataAnimated(bool animated) {
-    if (auto table = tableView()) table->reloadData();
+    if (auto table = tableView()) {
+        if (animated) KXUtility::addReloadFadeToLayer(*table->layer(), 0.4, platform::ui::kTransitionFromBottom, true);
+        table->reloadData();
+    }
     updateTableFooterViewFrame();
     updateCheckedBadgeCountOfMenuBar(animated);
+}
+
+void KXAssetsViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    // A scroll stops a running reload fade at once (not the scroll to the newest row).
+    if (!shouldScrollToBottom_ && &scrollView == tableView().get()) scrollView.layer()->removeAnimationForKey(KXUtility::kReloadTransitionKey);
 }
 
 void KXAssetsViewController::reloadGalleryData() {

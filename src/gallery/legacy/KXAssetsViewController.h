@@ -38,6 +38,7 @@ public:
     static std::shared_ptr<KXAssetsViewController> initWithAssetGroup_assetsLibrary(
         std::shared_ptr<KXAssetGroup> group, const std::shared_ptr<KXAssetsLibrary>& library);
     std::string className() const override { return "KXAssetsViewController"; }
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
 
     void loadAllAssets();
     void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& sections) override;

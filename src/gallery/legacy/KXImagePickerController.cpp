@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXImagePickerController.h"
 
+#include "gallery/SPXGalleryViewUtil.h"
+
 #include <map>
 #include <utility>
 
@@ -161,6 +163,11 @@ float KXImagePickerController::speedOfWindowLayerAnimation() const {
 void KXImagePickerController::resumeWindowLayerAnimationIfNeeded() {
     auto window = platform::ui::Application::sharedApplication().keyWindow();
     if (window && window->layer()->speed() == 0) KXUtility::resumeLayer(*window->layer());
+}
+
+void KXImagePickerController::addRightTransitionAnimationToWindowLayer(
+    std::weak_ptr<platform::ui::AnimationDelegate> delegate) {
+    SPXGalleryViewUtil::addRightTransitionAnimationToWindowLayer(std::move(delegate));
 }
 
 void KXImagePickerController::present(bool animated) {

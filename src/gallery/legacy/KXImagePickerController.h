@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/foundation/URL.h"
+#include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/NavigationController.h"
 
 class KXAssetsLibrary;
@@ -55,6 +56,9 @@ public:
     // ---- Window ----
     float speedOfWindowLayerAnimation() const;
     void resumeWindowLayerAnimationIfNeeded();
+    // A 0.5 s push from the right on the application window's layer under the key "slideRight",
+    // animating the window's next change, with the delegate (may be null).
+    static void addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate);
 
     // ---- The gallery door's click mapping ----
     static void sendTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);

@@ -26,6 +26,8 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/MediaTimingFunction.h"
+#include "platform/ui/Transition.h"
 
 using platform::foundation::Bundle;
 using platform::foundation::Date;
@@ -148,6 +150,17 @@ void KXUtility::resumeLayer(platform::ui::Layer& layer) {
     layer.setTimeOffset(0);
     layer.setBeginTime(0);
     layer.setBeginTime(layer.convertTime_fromLayer(platform::dispatch::Clock::now(), nullptr) - paused);
+}
+
+void KXUtility::addReloadFadeToLayer(platform::ui::Layer& layer, double duration, const char* subtype,
+                                     bool fillForwards) {
+    auto fade = platform::ui::Transition::animation();
+    fade->setType(platform::ui::kTransitionFade);
+    fade->setSubtype(subtype);
+    fade->setDuration(duration);
+    fade->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName("easeInEaseOut"));
+    fade->setFillMode(fillForwards ? platform::ui::FillMode::Forwards : platform::ui::FillMode::Backwards);
+    layer.addAnimation_forKey(fade, kReloadTransitionKey);
 }
 
 // ---- Images ----

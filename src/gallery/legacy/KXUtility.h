@@ -55,6 +55,11 @@ public:
     static float mainScreenScale();
     static void pauseLayer(platform::ui::Layer& layer);
     static void resumeLayer(platform::ui::Layer& layer);
+    // The fade with which a reloaded table reveals its new rows: added to the layer under
+    // kReloadTransitionKey, ease-in-ease-out, the subtype as given, filling forwards or backwards.
+    static constexpr const char* kReloadTransitionKey = "UITableViewReloadDataAnimationKey";
+    static void addReloadFadeToLayer(platform::ui::Layer& layer, double duration, const char* subtype,
+                                     bool fillForwards);
 
     // ---- Images ----
     // "<bundle>/<name>" through the named-image cache ("@2x" files on a scale-2 screen).
