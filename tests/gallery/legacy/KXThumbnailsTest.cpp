@@ -12,6 +12,8 @@
 #include "gallery/legacy/KXNavigationBar.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/photos/AssetsLibrary.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -96,6 +98,30 @@ TEST_F(KXAlbumRowsTest, LibraryWideAlbumsFollowTheCameraRoll) {
     EXPECT_EQ(ids(4), (std::vector<std::string>{"roll", "stream", "A", "B"}));
     data->mergeNewlyAssetGroups_toLazyAssetGroupsOrNot({}, false);  // no regular album at all
     EXPECT_EQ(ids(1), (std::vector<std::string>{"stream"}));
+}
+
+TEST_F(KXAlbumRowsTest, TheFirstAlbumsFadeInAndAScrollStopsTheFade) {
+    auto library = std::make_shared<KXAssetsLibrary>(KXConfig::commonConfig());
+    auto screen = KXAlbumsViewController::initWithAssetsLibrary(library);
+    window->addSubview(screen->view());
+    auto table = screen->tableView();
+    ASSERT_TRUE(table);
+    auto data = screen->albumsDataController();
+    const auto fade = [&] { return table->layer()->animationForKey(KXUtility::kReloadTransitionKey); };
+    auto roll = std::make_shared<KXAssetGroup>();
+    roll->setAlAssetsGroupType(16);
+
+    data->mergeNewlyAssetGroups_toLazyAssetGroupsOrNot({}, false);
+    screen->willChangeAssetGroups();
+    data->mergeNewlyAssetGroups_toLazyAssetGroupsOrNot({roll}, false);
+    screen->didChangeAssetGroups();
+    ASSERT_TRUE(fade()) << "the first albums fade in over the empty list";
+    screen->scrollViewDidScroll(*table);
+    EXPECT_FALSE(fade()) << "a scroll stops it at once";
+
+    screen->willChangeAssetGroups();  // albums are listed already: no fade
+    screen->didChangeAssetGroups();
+    EXPECT_FALSE(fade());
 }
 
 TEST_F(KXAlbumRowsTest, PickedBadgeWidensFromTen) {
