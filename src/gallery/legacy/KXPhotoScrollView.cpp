@@ -207,6 +207,11 @@ void KXPhotoScrollView::setMaxMinZoomScalesForCurrentBounds() {
     setMaximumZoomScale(std::max(maximum, minimum));
     setMinimumZoomScale(minimum);
     setZoomScale(minimum);
+    setScrollEnabled(false);
+}
+
+void KXPhotoScrollView::scrollViewDidZoom(platform::ui::ScrollView&) {
+    setScrollEnabled(zoomScale() > minimumZoomScale() * 1.001f);
 }
 
 void KXPhotoScrollView::centerImage() {

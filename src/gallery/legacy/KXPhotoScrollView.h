@@ -85,6 +85,8 @@ public:
 
     void layoutSubviews() override;
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(platform::ui::ScrollView&) override;
+    // Zoomed in, the page pans its picture; at the fit, drags go to the paging view around it.
+    void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView, platform::ui::View* view,
                                                   platform::graphics::CGFloat scale) override;
 

@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXPhotoViewController.h"
 
+#include "gallery/legacy/KXPhotoPagingScrollView.h"
+
 #include <cmath>
 
 #include "gallery/SPXSkinManager+Gallery.h"
@@ -114,7 +116,8 @@ void KXPhotoViewController::viewDidLoad() {
     KXBaseViewController::viewDidLoad();
     view()->setBackgroundColor(platform::graphics::Color::black());
     auto self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
-    pagingScrollView_ = std::make_shared<platform::ui::ScrollView>(view()->bounds());
+    pagingScrollView_ = std::make_shared<KXPhotoPagingScrollView>();
+    pagingScrollView_->setFrame(view()->bounds());
     pagingScrollView_->setPagingEnabled(true);
     SPXSkinManager::setGalleryEndBackground(pagingScrollView_);
     pagingScrollView_->setShowsHorizontalScrollIndicator(false);
@@ -216,7 +219,7 @@ void KXPhotoViewController::reloadCurrentImage() {
     if (auto page = pageForIndex(index)) configurePage(page, index);
 }
 
-std::shared_ptr<platform::ui::ImageView> KXPhotoViewController::pageForIndex(std::int64_t index) const {
+std::shared_ptr<KXPhotoScrollView> KXPhotoViewController::pageForIndex(std::int64_t index) const {
     auto it = visiblePages_.find(index);
     return it == visiblePages_.end() ? nullptr : it->second;
 }
@@ -244,57 +247,58 @@ void KXPhotoViewController::tilePages() {
     }
     for (std::int64_t index = first; n > 0 && index <= last; ++index) {
         if (visiblePages_.count(index)) continue;
-        std::shared_ptr<platform::ui::ImageView> page;
+        std::shared_ptr<KXPhotoScrollView> page;
         if (!recycledPages_.empty()) {
             page = recycledPages_.back();
             recycledPages_.pop_back();
         } else {
-            page = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 0, 0));
-            page->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+            page = KXPhotoScrollView::initWithBundleName(bundleName());
         }
         visiblePages_[index] = page;
-        configurePage(page, index);
         pagingScrollView_->addSubview(page);
+        configurePage(page, index);
     }
     setupTitle();
     setupCheckedBox();
 }
 
-void KXPhotoViewController::showErrorOnPage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index) {
-    if (page->viewWithTag(kPageErrorViewTag)) return;
-    auto error = KXErrorView::initWithBundleName(bundleName());
-    error->setTag(kPageErrorViewTag);
-    error->setFrame(page->bounds());
-    error->setError_atIndex_delegate(platform::foundation::Error(kKXErrorDomain, -1), static_cast<std::uint32_t>(index), {});
-    page->addSubview(error);
+void KXPhotoViewController::showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page) {
+    page->showError_delegate(platform::foundation::Error(kKXErrorDomain, -1), {});
 }
 
 std::shared_ptr<KXErrorView> KXPhotoViewController::errorViewOfPage(std::int64_t index) const {
     auto page = pageForIndex(index);
-    return page ? std::dynamic_pointer_cast<KXErrorView>(page->viewWithTag(kPageErrorViewTag)) : nullptr;
+    return page && page->errorView() && !page->errorView()->isHidden() ? page->errorView() : nullptr;
 }
 
-void KXPhotoViewController::configurePage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index) {
+void KXPhotoViewController::configurePage(const std::shared_ptr<KXPhotoScrollView>& page, std::int64_t index) {
     page->setFrame(frameForPageAtIndex(index));
     page->setTag(index);
-    if (auto stale = page->viewWithTag(kPageErrorViewTag)) stale->removeFromSuperview();
+    page->setIndex(static_cast<std::uint32_t>(index));
     auto asset = getAssetByIndex(index);
-    if (!asset) {
-        page->setImage(nullptr);
-        return;
-    }
-    if (asset->isAssetsLibraryAsset() && !asset->originalAsset()) {
+    if (!asset || (asset->isAssetsLibraryAsset() && !asset->originalAsset())) {
+        page->setupViewWithImage_delegate(nullptr, {});
         // The photo is gone from the library: the page's error view instead of a photo.
-        page->setImage(nullptr);
-        showErrorOnPage(page, index);
+        if (asset) showErrorOnPage(page);
         return;
     }
-    page->setImage(asset->fullScreenImage() ? asset->fullScreenImage() : asset->thumbnailForEnd());
-    loadFullScreenImageAtIndex(index);
-    preloadAssets(index);
+    std::weak_ptr<KXPhotoViewController> self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    page->setupViewWithAsset_delegate_instantly(asset, self, true);
 }
 
-void KXPhotoViewController::loadFullScreenImageAtIndex(std::int64_t index) {
+void KXPhotoViewController::cancelPreloadQueue() {
+    if (preloadQueue_) preloadQueue_->cancelAllOperations();
+}
+
+void KXPhotoViewController::startLoadingIndicator(std::uint32_t index) {
+    if (index == currentIndex()) startAnimatedLoadingIndicator(false);
+}
+
+void KXPhotoViewController::stopLoadingIndicator(std::uint32_t index) {
+    if (index == currentIndex()) stopAnimatedLoadingIndicator();
+}
+
+void KXPhotoViewController::loadFullScreenImageAtIndex(std::uint32_t index) {
     auto asset = getAssetByIndex(index);
     if (!asset || (asset->isAssetsLibraryAsset() && !asset->originalAsset())) return;
     std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
@@ -310,10 +314,7 @@ void KXPhotoViewController::loadFullScreenImageAtIndex(std::int64_t index) {
                 platform::dispatch::DispatchQueue::main()->async([weakSelf, index] {
                     auto self = weakSelf.lock();
                     if (!self) return;
-                    if (auto page = self->pageForIndex(index)) {
-                        page->setImage(nullptr);
-                        self->showErrorOnPage(page, index);
-                    }
+                    if (auto page = self->pageForIndex(index)) self->showErrorOnPage(page);
                 });
                 return;
             }
@@ -322,18 +323,20 @@ void KXPhotoViewController::loadFullScreenImageAtIndex(std::int64_t index) {
         platform::dispatch::DispatchQueue::main()->async([weakSelf, index, image] {
             auto self = weakSelf.lock();
             if (!self) return;
-            if (auto page = self->pageForIndex(index)) page->setImage(image);
+            auto page = self->pageForIndex(index);
+            if (page && page->index() == index && page->asset()) page->displayFullImage(image);
         });
     });
 }
 
-void KXPhotoViewController::preloadAssets(std::int64_t index) {
+void KXPhotoViewController::preloadAssets(std::uint32_t page) {
+    const std::int64_t index = page;
     if (index > 0) preloaderIndexSet_.insert(index - 1);
     preloaderIndexSet_.insert(index + 1);
     for (std::int64_t other : preloaderIndexSet_) {
         if (other == index) continue;
         if (other == index - 1 || other == index + 1) {
-            loadFullScreenImageAtIndex(other);
+            loadFullScreenImageAtIndex(static_cast<std::uint32_t>(other));
         } else {
             emptyFullScreenImageAtIndex(other);
         }

@@ -4,9 +4,8 @@
 // and its neighbours loaded on a one-at-a-time queue; the top bar (back, "i / n" counter, check
 // box or close) and the bottom bar (select/attach). Back pops or dismisses; close and a
 // downward drag cancel the picker, recording where the user was.
-// A photo gone from the library shows the page's error view.
-// Left out here: zooming pages, the information panel and delete (see the README's not-yet
-// list).
+// Pages are zoomable (KXPhotoScrollView); a photo gone from the library shows the page's error
+// view. Left out here: the information panel and delete (see the README's not-yet list).
 // Main thread, except the image loading queue.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -20,6 +19,7 @@
 #include "gallery/legacy/KXBaseViewController.h"
 #include "gallery/legacy/KXEndMenuBarView.h"
 #include "gallery/legacy/KXEndTopMenuBarView.h"
+#include "gallery/legacy/KXPhotoScrollView.h"
 #include "gallery/legacy/KXPhotoViewDataSource.h"
 #include "platform/dispatch/OperationQueue.h"
 #include "platform/ui/ImageView.h"
@@ -34,7 +34,8 @@ class AssetsLibraryAsset;
 class KXPhotoViewController : public KXBaseViewController,
                               public platform::ui::ScrollViewDelegate,
                               public KXEndTopMenuBarViewDelegate,
-                              public KXEndMenuBarViewDelegate {
+                              public KXEndMenuBarViewDelegate,
+                              public KXPhotoScrollViewDelegate {
 public:
     static constexpr std::int64_t kPartialPageCount = 1000;
     static constexpr int kBackButtonStyledTag = 997;
@@ -89,8 +90,8 @@ public:
     const std::shared_ptr<platform::ui::ScrollView>& pagingScrollView() const { return pagingScrollView_; }
     const std::shared_ptr<KXEndTopMenuBarView>& topMenuBarView() const { return topMenuBarView_; }
     const std::shared_ptr<KXEndMenuBarView>& bottomMenuBarView() const { return bottomMenuBarView_; }
-    // The image view of the page showing index, nullptr when that page is not on screen.
-    std::shared_ptr<platform::ui::ImageView> pageForIndex(std::int64_t index) const;
+    // The page showing index, nullptr when that page is not on screen.
+    std::shared_ptr<KXPhotoScrollView> pageForIndex(std::int64_t index) const;
     bool isClosing() const { return isClosing_; }
     // The error view a page shows in place of its photo (nullptr when it shows its photo).
     std::shared_ptr<KXErrorView> errorViewOfPage(std::int64_t index) const;
@@ -98,18 +99,26 @@ public:
 private:
     platform::graphics::Rect frameForPageAtIndex(std::int64_t index) const;
     void tilePages();
-    void configurePage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index);
-    void preloadAssets(std::int64_t index);
-    void loadFullScreenImageAtIndex(std::int64_t index);
+    void configurePage(const std::shared_ptr<KXPhotoScrollView>& page, std::int64_t index);
+
+public:
+    // ---- What the pages ask ----
+    void preloadAssets(std::uint32_t index) override;
+    void loadFullScreenImageAtIndex(std::uint32_t index) override;
+    void cancelPreloadQueue() override;
+    void startLoadingIndicator(std::uint32_t index) override;
+    void stopLoadingIndicator(std::uint32_t index) override;
+
+private:
     void emptyFullScreenImageAtIndex(std::int64_t index);
     void setupTitle();
     void setupCheckedBox();
-    void showErrorOnPage(const std::shared_ptr<platform::ui::ImageView>& page, std::int64_t index);
+    void showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page);
 
     std::shared_ptr<KXPhotoViewDataSource> photoDataSource_;
     std::shared_ptr<platform::ui::ScrollView> pagingScrollView_;
-    std::map<std::int64_t, std::shared_ptr<platform::ui::ImageView>> visiblePages_;
-    std::vector<std::shared_ptr<platform::ui::ImageView>> recycledPages_;
+    std::map<std::int64_t, std::shared_ptr<KXPhotoScrollView>> visiblePages_;
+    std::vector<std::shared_ptr<KXPhotoScrollView>> recycledPages_;
     std::set<std::int64_t> preloaderIndexSet_;
     std::shared_ptr<KXEndTopMenuBarView> topMenuBarView_;
     std::shared_ptr<KXEndMenuBarView> bottomMenuBarView_;
