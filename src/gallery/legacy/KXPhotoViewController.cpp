@@ -1,6 +1,7 @@
 #include "gallery/legacy/KXPhotoViewController.h"
 
 #include "gallery/legacy/KXPhotoPagingScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <cmath>
 
@@ -128,6 +129,17 @@ void KXPhotoViewController::viewDidLoad() {
     // A vertical drag moves the page a little, so that the drag-down close can be measured.
     pagingScrollView_->setAlwaysBounceVertical(true);
     view()->addSubview(pagingScrollView_);
+    // A double tap zooms the current page in or out around the tapped point.
+    std::weak_ptr<KXPhotoViewController> weakViewer = self;
+    auto doubleTap = std::make_shared<platform::ui::TapGestureRecognizer>(
+        weak_from_this(), "onDoubleTapped:", [weakViewer](platform::ui::GestureRecognizer& recognizer) {
+            auto viewer = weakViewer.lock();
+            if (!viewer || viewer->isClosing_) return;
+            auto page = viewer->pageForIndex(viewer->currentIndex());
+            if (page) page->onDoubleTapped(recognizer.locationInView(page.get()));
+        });
+    doubleTap->setNumberOfTapsRequired(2);
+    pagingScrollView_->addGestureRecognizer(doubleTap);
     const auto bounds = view()->bounds();
     pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
     scrollToIndex(startIndex_);

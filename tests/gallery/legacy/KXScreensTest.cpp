@@ -23,6 +23,7 @@
 #include "gallery/legacy/KXErrorView.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/KXPhotoScrollView.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -190,6 +191,20 @@ TEST_F(KXScreensTest, DoorOpensCameraRollInDaySectionsAndTheViewerPicksOnePhoto)
     EXPECT_EQ(viewer->titleText(), "6/6");
     auto shown = viewer->currentGalleryAsset();
     ASSERT_NE(shown, nullptr);
+    // Once the screen-sized image is on the page, a double tap zooms to twice the fit and back.
+    auto page = viewer->pageForIndex(viewer->currentIndex());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return page->loadState() == 2 && page->image() == shown->fullScreenImage();
+    }));
+    const float fit = page->minimumZoomScale();
+    EventInjector::doubleTap(Point{160, 240}, window);
+    run(1);
+    EXPECT_NEAR(page->zoomScale(), 2 * fit, 1e-3);
+    EventInjector::doubleTap(Point{160, 240}, window);
+    run(1);
+    EXPECT_NEAR(page->zoomScale(), fit, 1e-3);
     tap(viewer->bottomMenuBarView()->selectButton());
     ASSERT_TRUE(legacytest::runUntil([&] {
         run(0.1);
