@@ -35,6 +35,10 @@ std::shared_ptr<KXPhotoScrollView> KXPhotoScrollView::initWithBundleName(const s
     page->errorView_ = KXErrorView::initWithBundleName(bundleName);
     page->errorView_->setHidden(true);
     page->addSubview(page->errorView_);
+    page->progressView_ = KXProgressView::init();
+    page->progressView_->setHidesWhenCompleted(false);
+    page->progressView_->setHidden(true);
+    page->addSubview(page->progressView_);
     return page;
 }
 
@@ -43,6 +47,7 @@ KXPhotoScrollView::~KXPhotoScrollView() { imageTimer_ = 0; }
 void KXPhotoScrollView::layoutSubviews() {
     platform::ui::ScrollView::layoutSubviews();
     if (errorView_) errorView_->setFrame(bounds());
+    if (progressView_) progressView_->setFrame(bounds());
 }
 
 // ---- Set-up ----
@@ -54,6 +59,7 @@ void KXPhotoScrollView::prepareDisplay() {
     image_.reset();
     invalidateImageTimer();
     if (errorView_) errorView_->setHidden(true);
+    if (progressView_) progressView_->setHidden(true);
 }
 
 void KXPhotoScrollView::clearImageView() {
@@ -145,6 +151,7 @@ void KXPhotoScrollView::displayFullImage(const std::shared_ptr<Image>& image) {
     loadState_ = 2;
     setImageToImageView_isThumbnail(image, false);
     if (errorView_) errorView_->setHidden(true);
+    if (progressView_) progressView_->setHidden(true);
     if (auto v = viewer()) {
         v->updateButtonsStatus();
         v->didDisplayFullImage(*this);

@@ -2,9 +2,10 @@
 // asset (its aspect thumbnail first, then the screen-sized image the viewer loads) or one ready
 // image, turned by the asset's rotation count, fitted to the page (filling it when the two fit
 // scales nearly agree), centred, zoomed to twice the fit and back by a double tap, and it can lay
-// an error view over itself. Pages are recycled: every set-up first clears what the page showed.
-// Left out: the download progress of assets fetched from elsewhere (every asset here is read
-// from the photo library, so nothing downloads).
+// an error view over itself; a progress view (hidden, never hiding itself when complete) lies
+// over it too. Pages are recycled: every set-up first clears what the page showed.
+// Left out: feeding the progress view from downloads of assets fetched from elsewhere (every
+// asset here is read from the photo library, so nothing downloads).
 // Main thread, except setFullScreenImageOnMainThread_index.
 // Tests: tests/gallery/legacy/KXPhotoPageTest.cpp
 #pragma once
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "gallery/legacy/KXErrorView.h"
+#include "gallery/legacy/KXProgressView.h"
 #include "platform/foundation/Error.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
@@ -93,6 +95,7 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<platform::ui::Label>& label() const { return label_; }
     const std::shared_ptr<KXErrorView>& errorView() const { return errorView_; }
+    const std::shared_ptr<KXProgressView>& progressView() const { return progressView_; }
     std::uint32_t index() const { return index_; }
     void setIndex(std::uint32_t index) { index_ = index; }
     const std::shared_ptr<platform::graphics::Image>& image() const { return image_; }
@@ -107,6 +110,7 @@ private:
     std::shared_ptr<platform::ui::ImageView> imageView_;
     std::shared_ptr<platform::ui::Label> label_;
     std::shared_ptr<KXErrorView> errorView_;
+    std::shared_ptr<KXProgressView> progressView_;
     std::uint32_t index_ = 0;
     std::shared_ptr<platform::graphics::Image> image_;
     std::shared_ptr<KXAsset> asset_;

@@ -1,6 +1,7 @@
 // The older viewer's zoomable page: the fit rule (filling the page when the two fit scales nearly
 // agree), the double tap in and out, the rotated thumbnail's frame, a delivered image for an index
-// the page no longer shows, and the paging view that refuses a jump back to x = 0.
+// the page no longer shows, the paging view that refuses a jump back to x = 0, and the page's
+// progress overlay (fill width, visibility, places).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXPhotoPagingScrollView.h"
 #include "gallery/legacy/KXPhotoScrollView.h"
+#include "gallery/legacy/KXProgressBar.h"
+#include "gallery/legacy/KXProgressView.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/ViewTestSupport.h"
 
@@ -118,6 +121,46 @@ TEST_F(KXPhotoPageTest, RotatedThumbnailFrameAndAnImageForAnotherIndexIsDropped)
     run(0.1);
     EXPECT_NE(page->image(), late);
     EXPECT_EQ(page->loadState(), 0);
+}
+
+TEST(KXProgressBar, FillWidthFollowsTheInsetTrack) {
+    struct Row {
+        float width, progress, fill;
+    } rows[] = {{160, 0.5f, 75}, {160, 1, 150}, {160, 0, 0}, {160.7f, 0.5f, 75}, {10, 1, 0}, {160, 2, 150}};
+    for (const auto& row : rows) {
+        const auto fill = KXProgressBar::fillRectForRect_progress(Rect(0, 0, row.width, 12), row.progress);
+        EXPECT_EQ(fill.size.width, row.fill) << row.width << " at " << row.progress;
+        EXPECT_EQ(fill.origin.x, 5);
+        EXPECT_EQ(fill.origin.y, 4);
+        if (row.fill > 0) EXPECT_EQ(fill.size.height, 4);
+    }
+}
+
+TEST_F(KXPhotoPageTest, ProgressOverlayVisibilityAndPlaces) {
+    auto progress = page->progressView();
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isHidden());
+    EXPECT_FALSE(progress->hidesWhenCompleted()) << "a page keeps it up at 1";
+    progress->showProgress();
+    EXPECT_FALSE(progress->isHidden());
+    progress->setProgress(1);
+    EXPECT_FALSE(progress->isHidden());
+    EXPECT_FLOAT_EQ(progress->progressBar()->progress(), 1);
+
+    auto view = KXProgressView::init();
+    view->setFrame(Rect(0, 0, 320, 480));
+    view->setProgress(0.4f);
+    view->setHidden(true);
+    view->setProgress(0.4f);
+    EXPECT_TRUE(view->isHidden()) << "the same progress again re-shows nothing";
+    view->setProgress(1);
+    EXPECT_TRUE(view->isHidden()) << "complete: hides itself";
+    view->setProgress(0.5f);
+    EXPECT_FALSE(view->isHidden());
+    view->layoutSubviews();
+    EXPECT_EQ(view->titleLabel()->frame(), Rect(85, 212, 150, 17));
+    EXPECT_EQ(view->progressBar()->frame(), Rect(80, 237, 160, 12));
+    EXPECT_EQ(view->progressLabel()->frame(), Rect(90, 256, 140, 15));
 }
 
 TEST(KXPhotoPagingScrollView, RefusesOnlyAJumpBackToTheStartWhileDisabled) {
