@@ -45,4 +45,12 @@ void AssetsGroup::enumerateAssetsWithOptions_usingBlock(unsigned options, const 
     block(nullptr, kNotFound, &stop);
 }
 
+std::shared_ptr<graphics::Bitmap> AssetsGroup::posterImage() const {
+    auto records = filtered();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (auto image = AssetsLibraryAsset(store_, *it).thumbnail()) return image;
+    }
+    return nullptr;
+}
+
 }  // namespace platform::photos

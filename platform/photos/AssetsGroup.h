@@ -5,7 +5,7 @@
 //   "ALAssetsGroupPropertyPersistentID" and "ALAssetsGroupPropertyURL"; a filter (all assets,
 //   photos only, videos only); the number of assets under the filter; enumeration oldest first
 //   or, with kEnumerationReverse, newest first, synchronous on the caller's thread, with a last
-//   call for no asset at index kNotFound unless the block set *stop.
+//   call for no asset at index kNotFound unless the block set *stop; the poster image.
 // Tests: tests/platform/photos/AssetsLibraryTest.cpp
 #pragma once
 
@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/photos/PhotoStore.h"
 
 namespace platform::photos {
@@ -45,6 +46,8 @@ public:
     foundation::Value valueForProperty(std::string_view property) const;
     void setAssetsFilter(AssetsFilter filter) { filter_ = filter; }
     std::size_t numberOfAssets() const { return filtered().size(); }
+    // The newest asset's square thumbnail under the filter; nullptr for an empty group.
+    std::shared_ptr<graphics::Bitmap> posterImage() const;
     void enumerateAssetsUsingBlock(const AssetBlock& block) const { enumerateAssetsWithOptions_usingBlock(0, block); }
     void enumerateAssetsWithOptions_usingBlock(unsigned options, const AssetBlock& block) const;
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/ImageMetadata.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/PngCodec.h"
@@ -61,8 +62,21 @@ std::vector<std::shared_ptr<AssetsGroup>> groupsOfTypes(const std::shared_ptr<Ph
         groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupSavedPhotos,
                                                        AssetCollection::kCameraRollIdentifier, "Camera Roll", records));
     }
+    // The top-level folder "My Photo Stream" stands for the photo stream (type 32), not an album.
+    if (types & kAssetsGroupPhotoStream) {
+        for (const auto& album : store->albums()) {
+            if (album.relativePath != kPhotoStreamFolderName) continue;
+            std::vector<AssetRecord> inStream;
+            for (const auto& r : records) {
+                if (r.albumIdentifier == album.localIdentifier) inStream.push_back(r);
+            }
+            groups.push_back(std::make_shared<AssetsGroup>(store, kAssetsGroupPhotoStream, album.localIdentifier, album.title,
+                                                           std::move(inStream)));
+        }
+    }
     if (types & kAssetsGroupAlbum) {
         for (const auto& album : store->albums()) {
+            if (album.relativePath == kPhotoStreamFolderName) continue;
             std::vector<AssetRecord> inAlbum;
             for (const auto& r : records) {
                 if (r.albumIdentifier == album.localIdentifier) inAlbum.push_back(r);
@@ -144,6 +158,49 @@ void AssetsLibrary::assetForURL_resultBlock_failureBlock(const foundation::URL& 
             if (auto record = store->assetWithShortIdentifier(*id)) asset = std::make_shared<AssetsLibraryAsset>(store, *record);
         }
         if (resultBlock) resultBlock(asset);
+    });
+}
+
+namespace {
+
+// Posts the change notification for one library; held by it, weakly by the store.
+class ChangePoster : public StoreObserver {
+public:
+    explicit ChangePoster(const AssetsLibrary* library) : library_(library) {}
+    void photoStoreDidChange(const StoreChange&) override {
+        foundation::NotificationCenter::defaultCenter().post(kAssetsLibraryChangedNotification, library_);
+    }
+
+private:
+    const AssetsLibrary* library_;
+};
+
+}  // namespace
+
+void AssetsLibrary::observeLibraryChanges() {
+    if (changeObserver_) return;
+    changeObserver_ = std::make_shared<ChangePoster>(this);
+    store_->addObserver(changeObserver_);
+}
+
+void AssetsLibrary::groupForURL_resultBlock_failureBlock(const foundation::URL& groupURL, GroupResultBlock resultBlock,
+                                                         FailureBlock failureBlock) {
+    auto store = store_;
+    store->queue()->async([store, groupURL, resultBlock = std::move(resultBlock), failureBlock = std::move(failureBlock)] {
+        if (auto denied = accessCheck()) {
+            if (failureBlock) failureBlock(*denied);
+            return;
+        }
+        std::shared_ptr<AssetsGroup> found;
+        const std::string wanted = groupURL.absoluteString();
+        for (const auto& group : groupsOfTypes(store, kAssetsGroupAll)) {
+            const auto* url = group->valueForProperty(kAssetsGroupPropertyURL).asString();
+            if (url && *url == wanted) {
+                found = group;
+                break;
+            }
+        }
+        if (resultBlock) resultBlock(found);
     });
 }
 

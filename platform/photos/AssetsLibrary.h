@@ -3,7 +3,8 @@
 // Reproduced: the authorisation status 0-3 from the device profile; writing image data with a
 //   metadata dictionary to the saved photos (the metadata merged into the file without
 //   re-encoding its pixels); the album groups (camera roll "Camera Roll" of type 16, one album
-//   of type 2 per folder) enumerated with a last call for no group; the asset for an
+//   of type 2 per folder, the folder "My Photo Stream" as the photo stream of type 32)
+//   enumerated with a last call for no group; the asset for an
 //   assets-library URL ("assets-library://asset/asset.JPG?id=<id>&ext=JPG", the id being the
 //   part of the local identifier before its first "/"), nullptr for an unknown one.
 // Threads: every callback runs on the library's serial queue (PhotoStore::queue()), never on
@@ -13,7 +14,11 @@
 // Bad input: data that is no decodable image fails with -3302, a library folder that cannot be
 //   written with -3300 (-3305 when the disk is full); the underlying error is in the user info
 //   under kUnderlyingErrorKey as {"domain", "code"}. Nothing is half written.
-// Left out: the change notification, groups created by the app, videos written (later callers).
+//   The group of a group URL (groupForURL).
+// Change notices: after observeLibraryChanges, every committed change of the store (and every
+//   change made by hand in the folder) posts kAssetsLibraryChangedNotification with this library
+//   as the sender, on the store's queue.
+// Left out: groups created by the app, videos written (later callers).
 // Tests: tests/platform/photos/AssetsLibraryTest.cpp
 #pragma once
 
@@ -33,8 +38,12 @@ namespace platform::photos {
 class AssetsGroup;
 class AssetsLibraryAsset;
 class PhotoStore;
+class StoreObserver;
 struct AssetRecord;
 
+// The top-level folder that holds the photo stream (a group of type 32; no album of type 2).
+inline constexpr const char* kPhotoStreamFolderName = "My Photo Stream";
+inline constexpr const char* kAssetsLibraryChangedNotification = "ALAssetsLibraryChangedNotification";
 inline constexpr const char* kAssetsLibraryErrorDomain = "ALAssetsLibraryErrorDomain";
 inline constexpr std::int64_t kAssetsLibraryWriteFailedError = -3300;
 inline constexpr std::int64_t kAssetsLibraryWriteInvalidDataError = -3302;
@@ -80,8 +89,15 @@ public:
 
     void assetForURL_resultBlock_failureBlock(const foundation::URL& assetURL, AssetResultBlock resultBlock,
                                               FailureBlock failureBlock);
+    using GroupResultBlock = std::function<void(std::shared_ptr<AssetsGroup> group)>;
+    // The group of a group URL ("assets-library://group/?id=<id>"), nullptr when no group of
+    // any type has that id any more.
+    void groupForURL_resultBlock_failureBlock(const foundation::URL& groupURL, GroupResultBlock resultBlock,
+                                              FailureBlock failureBlock);
 
     const std::shared_ptr<PhotoStore>& store() const { return store_; }
+    // Starts posting kAssetsLibraryChangedNotification for the store's changes (once).
+    void observeLibraryChanges();
 
     // "assets-library://asset/asset.<EXT>?id=<short identifier>&ext=<EXT>"
     static foundation::URL assetURLForRecord(const AssetRecord& record);
@@ -90,6 +106,7 @@ public:
 
 private:
     std::shared_ptr<PhotoStore> store_;
+    std::shared_ptr<StoreObserver> changeObserver_;
 };
 
 }  // namespace platform::photos

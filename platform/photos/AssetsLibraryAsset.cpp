@@ -1,6 +1,10 @@
 #include "platform/photos/AssetsLibraryAsset.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageSource.h"
 #include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/AssetsLibrary.h"
 
@@ -42,6 +46,27 @@ Value AssetsLibraryAsset::valueForProperty(std::string_view property) const {
 
 std::shared_ptr<AssetRepresentation> AssetsLibraryAsset::defaultRepresentation() const {
     return std::make_shared<AssetRepresentation>(store_->fileOfAsset(record_), record_, assetURL());
+}
+
+std::shared_ptr<graphics::Bitmap> AssetsLibraryAsset::aspectRatioThumbnail() const {
+    auto source = graphics::ImageSource::createWithFile(store_->fileOfAsset(record_));
+    if (!source) return nullptr;
+    return source->createThumbnail(0, {kAspectThumbnailPixels, true});
+}
+
+std::shared_ptr<graphics::Bitmap> AssetsLibraryAsset::thumbnail() const {
+    auto source = graphics::ImageSource::createWithFile(store_->fileOfAsset(record_));
+    if (!source) return nullptr;
+    // Decode with the shorter side at the thumbnail size, then take the centre square.
+    const int w = record_.pixelWidth(), h = record_.pixelHeight();
+    if (w <= 0 || h <= 0) return nullptr;
+    const int longer = std::max(w, h), shorter = std::min(w, h);
+    const int limit = static_cast<int>(std::ceil(static_cast<double>(kThumbnailPixels) * longer / shorter));
+    auto bitmap = source->createThumbnail(0, {limit, true});
+    if (!bitmap) return nullptr;
+    const int side = std::min(bitmap->width(), bitmap->height());
+    graphics::Rect square((bitmap->width() - side) / 2, (bitmap->height() - side) / 2, side, side);
+    return bitmap->croppedToRect(square);
 }
 
 }  // namespace platform::photos

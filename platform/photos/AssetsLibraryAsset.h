@@ -4,7 +4,10 @@
 //   "ALAssetPropertyOrientation" (0-7, the image orientation of the file's EXIF orientation),
 //   "ALAssetPropertyDate", "ALAssetPropertyLocation" ({"latitude", "longitude", "altitude"}),
 //   "ALAssetPropertyAssetURL" and "ALAssetPropertyRepresentations" (the file's type); any other
-//   property is null. The default representation is the file itself.
+//   property is null. The default representation is the file itself. The square thumbnail
+//   (kThumbnailPixels square, the upright picture's centre) and the aspect-ratio thumbnail (its
+//   longer side kAspectThumbnailPixels), made from the file on each call; nullptr for a file
+//   that cannot be decoded (a movie gives none here).
 // Tests: tests/platform/photos/AssetsLibraryTest.cpp
 #pragma once
 
@@ -14,6 +17,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/photos/PhotoStore.h"
 
 namespace platform::photos {
@@ -37,6 +41,10 @@ public:
     foundation::Value valueForProperty(std::string_view property) const;
     std::shared_ptr<AssetRepresentation> defaultRepresentation() const;
     foundation::URL assetURL() const;
+    static constexpr int kThumbnailPixels = 158;
+    static constexpr int kAspectThumbnailPixels = 320;
+    std::shared_ptr<graphics::Bitmap> thumbnail() const;
+    std::shared_ptr<graphics::Bitmap> aspectRatioThumbnail() const;
     const AssetRecord& record() const { return record_; }
 
 private:

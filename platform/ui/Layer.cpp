@@ -17,6 +17,7 @@
 #include "platform/ui/LayerDrawingCache.h"
 #include "platform/ui/RenderSnapshot.h"
 #include "platform/ui/Transaction.h"
+#include "platform/ui/Transition.h"
 
 namespace platform::ui {
 
@@ -963,6 +964,9 @@ void Layer::addAnimation_forKey(const std::shared_ptr<Animation>& animation, std
     entry.beginTime = animation->beginTime() != 0 ? animation->beginTime() : localNow;
     entry.completions = Transaction::openCompletions();
     for (const auto& completion : entry.completions) completion->animationAdded();
+    // A transition takes the picture the layer shows now, before its next change.
+    if (auto transition = std::dynamic_pointer_cast<Transition>(animation))
+        transition->attachToLayer(*this, entry.beginTime, entry.duration);
 
     std::optional<LayerAnimationEntry> replaced;
     {

@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Transaction.h"
+#include "platform/ui/Transition.h"
 
 namespace platform::ui {
 
@@ -57,6 +58,8 @@ void LayerAnimationEngine::watch(const std::shared_ptr<Layer>& layer) {
 }
 
 void LayerAnimationEngine::reportRemoved(LayerAnimationEntry entry) {
+    // A transition stopped early takes its old picture away at once.
+    if (auto transition = std::dynamic_pointer_cast<Transition>(entry.animation)) transition->detachPicture();
     auto shared = std::make_shared<LayerAnimationEntry>(std::move(entry));
     dispatch::RunLoop::main().post([shared] { notifyStop(*shared, false); });
 }

@@ -257,6 +257,28 @@ bool ScrollView::touchesShouldCancelInContentView(View& view) { return dynamic_c
 void ScrollView::setContentSize(Size size) {
     ensureRecognizers();
     contentSize_ = size;
+    notifyKeyObservers(ScrollViewObservedKey::ContentSize);
+}
+
+std::uint64_t ScrollView::addKeyObserver(KeyObserver observer) {
+    const std::uint64_t token = nextKeyObserver_++;
+    keyObservers_.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void ScrollView::removeKeyObserver(std::uint64_t token) {
+    std::erase_if(keyObservers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void ScrollView::notifyKeyObservers(ScrollViewObservedKey key) {
+    if (keyObservers_.empty()) return;
+    // A copy: an observer may remove itself or others while it is told.
+    const auto observers = keyObservers_;
+    for (const auto& [token, observer] : observers) {
+        const bool stillThere = std::any_of(keyObservers_.begin(), keyObservers_.end(),
+                                            [token = token](const auto& entry) { return entry.first == token; });
+        if (stillThere && observer) observer(*this, key);
+    }
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
@@ -281,12 +303,14 @@ void ScrollView::setBounds(const Rect& newBounds) {
     View::setBounds(newBounds);
     if (bounds().origin == oldOrigin) return;
     contentOffsetDidChange();
+    notifyKeyObservers(ScrollViewObservedKey::ContentOffset);
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
 
 void ScrollView::setFrame(const Rect& frame) {
     ensureRecognizers();
     View::setFrame(frame);
+    notifyKeyObservers(ScrollViewObservedKey::Frame);
 }
 
 void ScrollView::setContentOffset_animated(Point offset, bool animated) {
@@ -349,6 +373,10 @@ bool ScrollView::performScrollToTop() {
 // ---- Dragging ----
 
 void ScrollView::handlePan(PanGestureRecognizer& pan) {
+    const auto state = pan.state();
+    if (state == GestureRecognizerState::Began || state == GestureRecognizerState::Ended ||
+        state == GestureRecognizerState::Cancelled || state == GestureRecognizerState::Failed)
+        notifyKeyObservers(ScrollViewObservedKey::PanState);
     switch (pan.state()) {
     case GestureRecognizerState::Began:
         beginDrag(pan);

@@ -44,8 +44,12 @@
 // Tests: tests/platform/ui/ScrollViewTest.cpp
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -66,8 +70,14 @@ enum class ScrollViewIndicatorStyle { Default = 0, Black = 1, White = 2 };
 inline constexpr CGFloat kScrollViewDecelerationRateNormal = 0.998f;
 inline constexpr CGFloat kScrollViewDecelerationRateFast = 0.99f;
 
+// What an observer of a scroll view hears about (in place of the phone's key-value observing of
+// "contentOffset", "contentSize", "frame" and "pan.state").
+enum class ScrollViewObservedKey { ContentOffset, ContentSize, Frame, PanState };
+
 class ScrollView : public View, public GestureRecognizerDelegate {
 public:
+    using KeyObserver = std::function<void(ScrollView& scrollView, ScrollViewObservedKey key)>;
+
     // The length of setContentOffset_animated's and the zoom animations' motion.
     static constexpr double kScrollAnimationDuration = 0.3;
     // How long a touch waits before the content sees it (delaysContentTouches).
@@ -172,6 +182,12 @@ public:
     // ---- Gesture recognisers ----
     std::shared_ptr<PanGestureRecognizer> panGestureRecognizer();
     std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer();
+
+    // ---- Observers (main thread) ----
+    // Called after the content offset, the content size or the frame was set, and when the pan
+    // recogniser began, ended or was cancelled (read its state()). Answers a token for removal.
+    std::uint64_t addKeyObserver(KeyObserver observer);
+    void removeKeyObserver(std::uint64_t token);
 
     // ---- Delegate ----
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -285,6 +301,11 @@ private:
 
     std::unique_ptr<Motion> motion_;
     std::shared_ptr<dispatch::Timer> motionTimer_;  // last: cancelled before the state it steps
+
+private:
+    void notifyKeyObservers(ScrollViewObservedKey key);
+    std::vector<std::pair<std::uint64_t, KeyObserver>> keyObservers_;
+    std::uint64_t nextKeyObserver_ = 1;
 };
 
 }  // namespace platform::ui

@@ -21,6 +21,9 @@
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/photos/AssetsLibraryAsset.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/MediaTimingFunction.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/Window.h"
 #include "ui/SPXActivityHUD.h"
 
@@ -34,6 +37,23 @@ constexpr double kFadeDuration = 0.2;
 
 std::shared_ptr<SPXSharePageViewControllerContract> makeSharePage() {
     return SPXMakeFromSlot(SPXSharePageViewControllerContract::maker(), "SPXSharePageViewController");
+}
+
+// A layer transition animating the layer's next change (nothing without a layer).
+void addTransition(const std::shared_ptr<platform::ui::Layer>& layer, const char* type, const char* subtype,
+                   double duration, bool easeInOut, const char* key) {
+    if (!layer) return;
+    auto transition = platform::ui::Transition::animation();
+    transition->setType(type);
+    transition->setSubtype(subtype);
+    transition->setDuration(duration);
+    if (easeInOut) transition->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName("easeInEaseOut"));
+    layer->addAnimation_forKey(transition, key);
+}
+
+std::shared_ptr<platform::ui::Layer> windowLayerOf(const std::shared_ptr<platform::ui::View>& view) {
+    auto window = view ? view->window() : nullptr;
+    return window ? window->layer() : nullptr;
 }
 
 
@@ -170,10 +190,12 @@ void SPXNavigationController::cameraViewControllerDidTapCameraClose(SPXCameraVie
     writeStartType(2);
     setStatusBarHidden(false);
     cameraViewController_ = nullptr;
-    // In landscape the screen slides in from the left instead of the animated pop; the layer
-    // transition itself is not drawn here, so the pop runs without animation then.
+    // In landscape the screen slides in from the left instead of the animated pop.
     const bool portrait =
         Application::sharedApplication().statusBarOrientation() == platform::ui::InterfaceOrientation::Portrait;
+    if (!portrait)
+        addTransition(view()->layer(), platform::ui::kTransitionPush, platform::ui::kTransitionFromLeft, 0.3, false,
+                      "transition");
     popViewControllerAnimated(portrait);
 }
 
@@ -310,9 +332,11 @@ void SPXNavigationController::imagePickerController_didFinishPickingMediaWithInf
 }
 
 void SPXNavigationController::imagePickerControllerDidCancel(platform::ui::ViewController* picker) {
-    (void)picker;
     setStatusBarHidden(false);
     setNavigationBarHidden_animated(true, false);
+    if (picker && picker->isViewLoaded())
+        addTransition(windowLayerOf(picker->view()), platform::ui::kTransitionPush, platform::ui::kTransitionFromRight,
+                      0.35, true, "transition");
     dismissViewControllerAnimated_completion(false);
 }
 
@@ -498,7 +522,13 @@ void SPXNavigationController::popSharePageViewController_animated(SPXSharePageVi
     (void)animated;
     cameraViewController_ = nullptr;
     if (!page) return;
-    if (auto navigation = page->navigationController()) navigation->dismissViewControllerAnimated_completion(false);
+    if (auto navigation = page->navigationController()) {
+        // The home screen slides in from the left.
+        if (navigation->isViewLoaded())
+            addTransition(windowLayerOf(navigation->view()), platform::ui::kTransitionPush,
+                          platform::ui::kTransitionFromLeft, 0.35, true, "transition");
+        navigation->dismissViewControllerAnimated_completion(false);
+    }
 }
 
 // ---- Album manager ------------------------------------------------------------------------------
@@ -705,9 +735,8 @@ void SPXNavigationController::welcomeSkinViewControllerDidTapSelectButton() {
     } else {
         cameraViewController_ = nullptr;
         // The welcome screen fades into the home screen.
-        View::transitionWithView_duration_options_animations_completion(
-            view(), kFadeDuration, platform::ui::kViewAnimationOptionTransitionCrossDissolve,
-            [this] { popToRootViewControllerAnimated(false); }, nullptr);
+        addTransition(view()->layer(), platform::ui::kTransitionFade, "", kFadeDuration, false, "fadeTransition");
+        popToRootViewControllerAnimated(false);
     }
     welcomeSkinViewController_ = nullptr;
 }

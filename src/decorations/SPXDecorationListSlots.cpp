@@ -2,6 +2,7 @@
 
 #include "decorations/SPXClockPickerWrapperView.h"
 #include "decorations/SPXDatePickerWrapperView.h"
+#include "decorations/SPXPhotoStampMenuBarView.h"
 #include "decorations/SPXPostStampEditTableViewController.h"
 #include "decorations/SPXPostStampHistoryTableViewController.h"
 #include "decorations/SPXSectionMenuView.h"
@@ -20,6 +21,8 @@ void fillStartupSlots() {
     SPXPostStampEditTableViewController::registerMaker();
     SPXPostStampHistoryTableViewController::registerMaker();
     SPXStampHistoryRow::registerMaker();
+    // The older picker's bar for photo stamps, named by the crop-to-stamp configuration.
+    SPXPhotoStampMenuBarView::registerClass();
 }
 
 }  // namespace SPXDecorationListSlots

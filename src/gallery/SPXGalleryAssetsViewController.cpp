@@ -11,6 +11,7 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryMomentsDataController.h"
 #include "gallery/SPXGalleryPhotoViewController.h"
+#include "gallery/legacy/KXSlider.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/Log.h"
@@ -170,6 +171,15 @@ void SPXGalleryAssetsViewController::viewWillAppear(bool animated) {
     updateListAvailability();
     isClosing_ = false;
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden_animated(false, false);
+    // The fast-scroll slider, made once on the first appearance.
+    if (!slider_.lock()) {
+        if (auto grid = collectionView()) {
+            auto slider = KXSlider::initWithScrollView(grid);
+            view()->addSubview(slider);
+            slider_ = slider;
+        }
+    }
+    if (auto slider = slider_.lock()) slider->startObserving();
     reloadData();
     dataController_->fetch();
     if (auto bar = menuBar()) {
@@ -191,6 +201,7 @@ void SPXGalleryAssetsViewController::viewDidAppear(bool animated) {
 
 void SPXGalleryAssetsViewController::viewWillDisappear(bool animated) {
     SPXGalleryBaseViewController::viewWillDisappear(animated);
+    if (auto slider = slider_.lock()) slider->stopObserving();
     auto lastInfo = SPXGalleryConfigManager::lastInfo();
     auto grid = collectionView();
     if (grid && !isLoading() && !isFirstFetch_)

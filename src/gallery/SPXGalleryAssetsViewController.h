@@ -32,6 +32,8 @@
 #include "platform/ui/CollectionViewDelegateFlowLayout.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 
+class KXSlider;
+
 class SPXGalleryAssetsViewController : public SPXGalleryBaseViewController,
                                        public SPXGalleryAssetCellDelegate,
                                        public SPXGalleryBaseAssetsDataControllerDelegate,
@@ -108,6 +110,8 @@ public:
     std::shared_ptr<SPXGalleryAlbumMenuBar> menuBar() const { return menuBar_.lock(); }
     const std::shared_ptr<SPXGalleryBaseAssetsDataController>& dataController() const { return dataController_; }
     std::shared_ptr<platform::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
+    // The fast-scroll slider of the grid (nil until the first appearance).
+    std::shared_ptr<KXSlider> slider() const { return slider_.lock(); }
     const std::shared_ptr<platform::photos::CachingImageManager>& cachingImageManager() const { return cachingImageManager_; }
     void setIndexPathToScroll(std::optional<IndexPath> indexPath) { indexPathToScroll_ = indexPath; }
     bool allowsReload() const { return allowsReload_; }
@@ -125,6 +129,7 @@ public:
     void resetCachedAssets();
 
 private:
+    std::weak_ptr<KXSlider> slider_;
     void setupMenuBar();
     void reloadView();
     void scrollAfterFirstFetch();

@@ -1,6 +1,8 @@
 // SPXGalleryConfig: how one picker of the gallery behaves: one photo or several and how many at
 // most, the strings bundle ("VomoPhotos.bundle" when none is set), status bar, stamp-history and
 // share offers, the presenting screen and who hears the results (the door sets itself there).
+// Below iOS 8 the builders also give it the older picker's configuration (legacyConfig), which
+// the door launches instead.
 // Tests: tests/gallery/SPXGalleryConfigTest.cpp
 #pragma once
 
@@ -11,6 +13,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/ui/ViewController.h"
 
+class KXConfig;
 class SPXGalleryImagePickerDelegate;
 
 class SPXGalleryConfig : public platform::foundation::Object {
@@ -41,6 +44,8 @@ public:
     void setPickerParentViewController(const std::shared_ptr<platform::ui::ViewController>& parent) { parent_ = parent; }
     std::shared_ptr<SPXGalleryImagePickerDelegate> pickerDelegate() const { return delegate_.lock(); }
     void setPickerDelegate(const std::shared_ptr<SPXGalleryImagePickerDelegate>& delegate) { delegate_ = delegate; }
+    const std::shared_ptr<KXConfig>& legacyConfig() const { return legacyConfig_; }
+    void setLegacyConfig(std::shared_ptr<KXConfig> config) { legacyConfig_ = std::move(config); }
 
 private:
     std::string bundleName_;
@@ -51,4 +56,5 @@ private:
     bool skipCrop_ = false;
     std::weak_ptr<platform::ui::ViewController> parent_;
     std::weak_ptr<SPXGalleryImagePickerDelegate> delegate_;
+    std::shared_ptr<KXConfig> legacyConfig_;
 };

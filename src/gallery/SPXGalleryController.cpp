@@ -1,5 +1,6 @@
 #include "gallery/SPXGalleryController.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -11,6 +12,22 @@
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryLauncher.h"
+#include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXMediaInfo.h"
+#include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/SPXAssetsLibrary.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "foundation/SPXSettings.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/photos/AssetsGroup.h"
+#include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/ui/Button.h"
+#include "ui/SPXActivityHUD.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StringFormat.h"
 #include "skin/SPXSkinManager+Common.h"
@@ -19,67 +36,30 @@
 
 namespace {
 
-constexpr const char* kStatisticsArea = "agy";
-
-struct ClickRecord {
-    std::string action;
-    std::optional<std::string> documentId;
-    bool modePrefix = false;
-};
-
-using ClickTable = std::map<std::pair<std::string, std::string>, ClickRecord>;
-
-const ClickTable& singleSelectTable() {
-    static const ClickTable table = {
-        {{"ali", "cancelbtn"}, {"cancel"}},
-        {{"ali", "cameraroll"}, {"albumselect", "_all"}},
-        {{"ali", "others"}, {"albumselect", "_other"}},
-        {{"pli", "backbtn"}, {"gotoalbumlist"}},
-        {{"pli", "cancelbtn"}, {"cancel"}},
-        {{"pli", "phototmb"}, {"photoselectinlist"}},
-        {{"pht", "backbtn"}, {"gotophotolist"}},
-        {{"pht", "cancelbtn"}, {"cancel"}},
-        {{"pht", "infobtn"}, {"photoinfo"}},
-        {{"pht", "attachbtn"}, {"photoselectinend"}},
-        {{"pht", "sharebtn"}, {"sharebtn", std::nullopt, true}},
-        {{"pht", "trashbtn"}, {"photodelete", std::nullopt, true}},
-        {{"pht", "designbtn"}, {"photoselect", std::nullopt, true}},
-    };
-    return table;
-}
-
-const ClickTable& multiSelectTable() {
-    static const ClickTable table = {
-        {{"ali", "cancelbtn"}, {"cancel"}},
-        {{"ali", "cameraroll"}, {"albumselect", "_all"}},
-        {{"ali", "others"}, {"albumselect", "_other"}},
-        {{"ali", "attachbtn"}, {"clgphotoselect"}},
-        {{"pli", "backbtn"}, {"gotoalbumlist"}},
-        {{"pli", "cancelbtn"}, {"cancel"}},
-        {{"pli", "phototmb"}, {"photoselectinlist"}},
-        {{"pli", "photocheck"}, {"clgphotoaddinlist"}},
-        {{"pli", "photouncheck"}, {"clgphotocancel"}},
-        {{"pli", "attachbtn"}, {"clgphotoselect"}},
-        {{"pht", "backbtn"}, {"gotophotolist"}},
-        {{"pht", "infobtn"}, {"photoinfo"}},
-        {{"pht", "checkbtn"}, {"clgphotoaddinend"}},
-        {{"pht", "uncheckbtn"}, {"clgphotocancel"}},
-        {{"pht", "attachbtn"}, {"clgphotoselect"}},
-    };
-    return table;
-}
-
-void record(const ClickTable& table, const std::string& areaId, const std::string& action) {
-    auto it = table.find({areaId, action});
-    if (it == table.end()) return;
-    const ClickRecord& click = it->second;
-    if (click.modePrefix) {
-        TapsyTracker::didClickWithAreaId_action(kStatisticsArea, click.action);
-    } else if (click.documentId) {
-        TapsyTracker::didClickWithAreaIdNoPrefix_action_documentId(kStatisticsArea, click.action, click.documentId);
-    } else {
-        TapsyTracker::didClickWithAreaIdNoPrefix_action(kStatisticsArea, click.action);
-    }
+// The newest photo of the camera roll, looked up on the library's queue; nullptr for an empty
+// roll or when the library does not answer within its bound.
+std::shared_ptr<platform::photos::AssetsLibraryAsset> newestCameraRollPhoto(KXAssetsLibrary& library) {
+    auto found = std::make_shared<std::shared_ptr<platform::photos::AssetsLibraryAsset>>();
+    auto done = std::make_shared<platform::dispatch::DispatchSemaphore>(0);
+    library.enumerateGroupsWithTypes_usingBlock_failureBlock(
+        platform::photos::kAssetsGroupSavedPhotos,
+        [found, done](std::shared_ptr<platform::photos::AssetsGroup> group, bool* stop) {
+            if (group) {
+                *stop = true;
+                group->setAssetsFilter(platform::photos::AssetsFilter::AllPhotos);
+                group->enumerateAssetsWithOptions_usingBlock(
+                    platform::photos::AssetsGroup::kEnumerationReverse,
+                    [found](std::shared_ptr<platform::photos::AssetsLibraryAsset> asset, std::size_t, bool* stopAssets) {
+                        if (!asset) return;
+                        *found = asset;
+                        *stopAssets = true;
+                    });
+            }
+            done->signal();
+        },
+        [done](const platform::foundation::Error&) { done->signal(); });
+    if (!done->wait(KXAssetsLibrary::kLookupTimeout)) return nullptr;
+    return *found;
 }
 
 }  // namespace
@@ -94,23 +74,67 @@ void SPXGalleryController::registerMaker() {
         return std::static_pointer_cast<SPXGalleryControllerContract>(initWithDelegate(std::move(delegate)));
     };
     SPXGalleryMediaInfo::registerMaker();
+    KXAssetsLibrary::registerClass();
+    SPXAssetsLibrary::registerClass();
 }
 
 // ---- Launching ----
 
 void SPXGalleryController::launchCustomPicker(const std::shared_ptr<SPXGalleryConfig>& config) {
-    if (!SPXUtility::isOSVersionOverIOS8()) {
-        platform::foundation::log("KXImagePickerController is not available yet");
-        return;
-    }
     auto self = std::static_pointer_cast<SPXGalleryController>(shared_from_this());
     config->setPickerDelegate(self);
     auto launcher = std::make_shared<SPXGalleryLauncher>();
     launcher->launch(config);
 }
 
+void SPXGalleryController::launchLegacyPicker(const std::shared_ptr<SPXGalleryConfig>& config,
+                                              const std::function<void(KXImagePickerController&)>& opener) {
+    if (!config->legacyConfig()) {
+        // A configuration made without the builders: the older picker's counterpart of its
+        // fields.
+        auto made = KXConfig::singleImageSelectConfigWithParentViewController_imagePickerDelegate(
+            config->pickerParentViewController(), {});
+        made->setImageEndPresentStyle(1);
+        made->setBundleName("VomoGallery_CameraSkin.bundle");
+        made->toNotSupportRotationConfig();
+        made->setCanMultiSelect(config->canMultiSelect());
+        made->setMaxSelectCount(config->maxSelectCount());
+        made->setIsStatusBarHiddenAlways(config->isStatusBarHiddenAlways());
+        made->setHasStampHistory(config->hasStampHistory());
+        made->setSkipCrop(config->skipCrop());
+        config->setLegacyConfig(made);
+    }
+    const auto& legacy = config->legacyConfig();
+    auto self = std::static_pointer_cast<SPXGalleryController>(shared_from_this());
+    legacy->setImagePickerDelegate(std::static_pointer_cast<KXImagePickerDelegate>(self));
+    auto picker = KXImagePickerController::initWithConfig(legacy);
+    picker->setDelegate(std::static_pointer_cast<platform::ui::NavigationControllerDelegate>(self));
+    picker->updateGalleryForLanguageCode(SPXSettings::getQBLanguageCode());
+    SPXSkinManager::setCommonNavigationTitleBar(picker->navigationBar());
+    // The entries do not ask for photo access themselves: a library that is refused opens the
+    // system picker instead, and an undecided one asks first.
+    const int status = platform::photos::AssetsLibrary::authorizationStatus();
+    if (status == 1 || status == 2) {
+        picker->showUIImagePicker();
+    } else if (status == 0) {
+        picker->assetsLibrary()->checkAssetsLibraryAccessable([picker, opener](bool accessible) {
+            if (accessible) {
+                opener(*picker);
+            } else {
+                picker->showUIImagePicker();
+            }
+        });
+    } else {
+        opener(*picker);
+    }
+}
+
 void SPXGalleryController::launchGalleryWithConfig(const std::shared_ptr<SPXGalleryConfig>& config) {
     if (!config) return;
+    if (!SPXUtility::isOSVersionOverIOS8()) {
+        launchLegacyPicker(config, [](KXImagePickerController& picker) { picker.showGalleryImagePicker(); });
+        return;
+    }
     SPXGalleryConfigManager::lastInfo()->setShouldUseStateBeforeClose(false);
     launchCustomPicker(config);
 }
@@ -119,6 +143,33 @@ void SPXGalleryController::launchGalleryWithConfig_asset_atIndex_useAlbumState_s
     const std::shared_ptr<SPXGalleryConfig>& config, const std::shared_ptr<platform::foundation::Object>& asset,
     std::int32_t index, bool useAlbumState, bool shouldShowImageEnd) {
     if (!config) return;
+    if (!SPXUtility::isOSVersionOverIOS8()) {
+        auto al = std::dynamic_pointer_cast<platform::photos::AssetsLibraryAsset>(asset);
+        launchLegacyPicker(config, [al, index, useAlbumState, shouldShowImageEnd](KXImagePickerController& picker) {
+            if (useAlbumState) {
+                auto state = SPXCameraStatusManager::sharedInstance();
+                if (state->currentAlbumState() == 2) {
+                    std::optional<platform::foundation::URL> groupURL;
+                    if (state->currentAlbumGroupURL()) groupURL = platform::foundation::URL::URLWithString(*state->currentAlbumGroupURL());
+                    picker.showGalleryEndWithALAsset_groupURL_atIndex(state->currentAlbumAsset(picker.assetsLibrary()),
+                                                                      groupURL,
+                                                                      static_cast<std::uint32_t>(state->currentAlbumIndex()));
+                } else if (state->currentAlbumState() != 0) {
+                    picker.showGalleryImagePicker();
+                } else {
+                    picker.showGalleryImagePicker(false);
+                }
+            } else if (index != -1 || shouldShowImageEnd) {
+                // No asset (the camera's recent-photo button): the newest photo of the camera roll.
+                auto shown = al ? al : newestCameraRollPhoto(*picker.assetsLibrary());
+                picker.showGalleryEndWithALAsset_groupURL_atIndex(shown, std::nullopt,
+                                                                  static_cast<std::uint32_t>(std::max(index, 0)));
+            } else {
+                picker.showGalleryImagePicker();
+            }
+        });
+        return;
+    }
     auto lastInfo = SPXGalleryConfigManager::lastInfo();
     lastInfo->setShouldUseStateBeforeClose(useAlbumState);
     if (!useAlbumState) {
@@ -138,6 +189,21 @@ void SPXGalleryController::launchGalleryWithConfig_selectedCollageImageMoldels_l
     const std::shared_ptr<SPXGalleryConfig>& config,
     const std::vector<std::shared_ptr<SPXGalleryMediaInfo>>& collageMediaInfos, std::uint32_t layoutCount) {
     if (!config) return;
+    if (!SPXUtility::isOSVersionOverIOS8()) {
+        launchLegacyPicker(config, [collageMediaInfos, layoutCount](KXImagePickerController& picker) {
+            if (auto library = std::dynamic_pointer_cast<SPXAssetsLibrary>(picker.assetsLibrary())) {
+                KXAssetsLibrary::Assets earlier;
+                for (const auto& info : collageMediaInfos)
+                    if (info && info->kxAsset()) earlier.push_back(info->kxAsset());
+                library->setLayoutCount(static_cast<std::int32_t>(layoutCount));
+                library->setPrevSelectedAssetsCount(static_cast<std::int32_t>(earlier.size()));
+                library->selectedAssets().insert(library->selectedAssets().end(), earlier.begin(), earlier.end());
+                library->setPrevSelectedAssets(earlier);
+            }
+            picker.showGalleryImagePicker();
+        });
+        return;
+    }
     SPXGalleryConfigManager::lastInfo()->setShouldUseStateBeforeClose(false);
     auto collage = std::make_shared<SPXGalleryCollageInfo>();
     collage->layoutCount = static_cast<std::int32_t>(layoutCount);
@@ -176,6 +242,75 @@ void SPXGalleryController::galleryImagePickerController_didDeletePhotoFromImageP
     if (auto delegate = delegate_.lock()) delegate->galleryController_didDeletePhotoFromGallery(this);
 }
 
+void SPXGalleryController::kxImagePickerController_didFinishPickingMediaWithInfos(KXImagePickerController* picker,
+                                                                                 const Items& infos) {
+    // The conversion runs off the main thread under the activity indicator; the receiver of the
+    // photos dismisses the indicator.
+    std::weak_ptr<SPXGalleryController> weakSelf = std::static_pointer_cast<SPXGalleryController>(shared_from_this());
+    std::shared_ptr<KXImagePickerController> strongPicker =
+        picker ? std::static_pointer_cast<KXImagePickerController>(picker->shared_from_this()) : nullptr;
+    platform::dispatch::DispatchQueue::global()->async([weakSelf, strongPicker, infos] {
+        platform::dispatch::DispatchQueue::main()->async([strongPicker] {
+            if (!strongPicker || !strongPicker->isViewLoaded()) return;
+            auto view = strongPicker->view();
+            SPXActivityHUD::showInView_status_networkIndicator_posY_maskType(view, std::string(), true,
+                                                                             view->frame().size.height / 2, 1);
+        });
+        MediaInfos converted;
+        for (const auto& item : infos) {
+            auto info = std::make_shared<SPXGalleryMediaInfo>();
+            if (auto asset = std::dynamic_pointer_cast<KXAsset>(item)) {
+                info->setValuesFromKXAsset(asset);
+            } else if (auto media = std::dynamic_pointer_cast<KXMediaInfo>(item)) {
+                info->setValuesFromKXMediaInfo(media->asset, media->assetURL, media->groupPersistentID);
+            }
+            converted.push_back(info);
+        }
+        platform::dispatch::DispatchQueue::main()->async([weakSelf, strongPicker, converted] {
+            if (auto self = weakSelf.lock()) self->picker_didFinishPickingMediaWithInfos(strongPicker.get(), converted);
+        });
+    });
+}
+
+void SPXGalleryController::kxImagePickerController_shareImage(KXImagePickerController* picker,
+                                                              const std::shared_ptr<platform::graphics::Image>& image) {
+    picker_shareImage(picker, image);
+}
+
+void SPXGalleryController::kxImagePickerControllerDidCancel(KXImagePickerController* picker) { pickerDidCancel(picker); }
+
+void SPXGalleryController::kxImagePickerControllerDidReachMaxLimit(KXImagePickerController* picker) {
+    pickerDidReachMaxLimit(picker);
+}
+
+void SPXGalleryController::kxImagePickerController_didClickWithAreaId_action(KXImagePickerController* picker,
+                                                                             const std::string& areaId,
+                                                                             const std::string& action) {
+    const bool multi = picker && picker->pickerConfig() && picker->pickerConfig()->canMultiSelect();
+    picker_didClickWithAreaId_action_canMultiSelect(picker, areaId, action, multi);
+}
+
+void SPXGalleryController::saveCurrentStateOfGallery() {
+    auto picker = std::dynamic_pointer_cast<KXImagePickerController>(imagePickerController());
+    if (!picker || !picker->pickerConfig()) return;
+    const auto& config = picker->pickerConfig();
+    auto state = SPXCameraStatusManager::sharedInstance();
+    state->setCurrentAlbumState(config->currentState());
+    state->setCurrentAlbumIndex(config->currentIndex());
+    state->setCurrentAlbumAssetURL(config->currentAssetURL() ? std::optional<std::string>(config->currentAssetURL()->absoluteString())
+                                                             : std::nullopt);
+    state->setCurrentAlbumGroupURL(config->currentGroupURL() ? std::optional<std::string>(config->currentGroupURL()->absoluteString())
+                                                             : std::nullopt);
+}
+
+std::uint32_t SPXGalleryController::currentIndexOfAssetEnd() const {
+    auto picker = imagePickerController();
+    if (!picker || picker->viewControllers().empty()) return kNoIndex;
+    if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker->viewControllers().back()))
+        return viewer->currentIndex();
+    return kNoIndex;
+}
+
 void SPXGalleryController::imagePickerController_didFinishPickingMediaWithInfo(
     platform::ui::ImagePickerController& picker, const platform::foundation::Dictionary& info) {
     SPXImagePickerInfo converted;
@@ -194,8 +329,20 @@ void SPXGalleryController::imagePickerControllerDidCancel(platform::ui::ImagePic
 void SPXGalleryController::navigationController_willShowViewController_animated(
     platform::ui::NavigationController& navigationController, const std::shared_ptr<platform::ui::ViewController>& shown,
     bool animated) {
-    (void)shown, (void)animated;
+    (void)animated;
     if (SPXUtility::isOSVersionOverIOS7()) SPXSkinManager::setCommonNavigationTitleBar(navigationController.navigationBar());
+    // The older picker's viewer: its back button gets the gallery look once (tag 997).
+    if (shown && shown->className() == "KXPhotoViewController") {
+        auto viewer = std::static_pointer_cast<KXPhotoViewController>(shown);
+        auto bar = viewer->topMenuBarView();
+        auto button = bar ? bar->leftButton() : nullptr;
+        if (button && button->tag() != KXPhotoViewController::kBackButtonStyledTag) {
+            button->setContentEdgeInsets({11, 10, 11, 10});
+            SPXSkinManager::setGalleryEndBottomMenuBack(button);
+            button->sizeToFit();
+            button->setTag(KXPhotoViewController::kBackButtonStyledTag);
+        }
+    }
 }
 
 // ---- The funnel ----
@@ -220,6 +367,7 @@ void SPXGalleryController::pickerDidCancel(Picker* picker) {
     storePicker(picker);
     // Only the older picker keeps its state in the camera; the gallery's own screens write
     // their last state themselves when they close.
+    if (shouldSaveLastState_) saveCurrentStateOfGallery();
     if (auto delegate = delegate_.lock()) delegate->galleryControllerDidCancel(this);
 }
 
@@ -236,19 +384,19 @@ void SPXGalleryController::picker_didClickWithAreaId_action_canMultiSelect(Picke
                                                                            bool canMultiSelect) {
     (void)picker;
     if (canMultiSelect) {
-        sendCollageTapsyDidClickWithAreaId_action(areaId, action);
+        KXImagePickerController::sendCollageTapsyDidClickWithAreaId_action(areaId, action);
     } else {
-        sendTapsyDidClickWithAreaId_action(areaId, action);
+        KXImagePickerController::sendTapsyDidClickWithAreaId_action(areaId, action);
     }
 }
 
 void SPXGalleryController::sendTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action) {
-    record(singleSelectTable(), areaId, action);
+    KXImagePickerController::sendTapsyDidClickWithAreaId_action(areaId, action);
 }
 
 void SPXGalleryController::sendCollageTapsyDidClickWithAreaId_action(const std::string& areaId,
                                                                      const std::string& action) {
-    record(multiSelectTable(), areaId, action);
+    KXImagePickerController::sendCollageTapsyDidClickWithAreaId_action(areaId, action);
 }
 
 std::shared_ptr<platform::ui::NavigationController> SPXGalleryController::imagePickerController() const {

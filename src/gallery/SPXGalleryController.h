@@ -2,13 +2,16 @@
 // makes a door with its delegate and launches it; the door starts the picker through the
 // launcher, turns every picker report into a call of SPXGalleryControllerDelegate (an empty pick
 // becomes nil), shows the limit alert, and maps the pickers' clicks to statistics under "agy".
-// The older picker below iOS 8 has not landed: such a launch logs
-// "KXImagePickerController is not available yet" and shows nothing.
+// Below iOS 8 a configuration carrying the older picker's (legacyConfig) launches
+// KXImagePickerController on the screens the launch asks for; its picks are converted on a
+// global queue under the activity indicator, and a cancel can store the screen it was left on
+// in the camera state (shouldSaveLastState).
 // Main thread.
 // Tests: tests/gallery/SPXGalleryControllerTest.cpp
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,13 +19,15 @@
 #include "gallery/SPXGalleryControllerContract.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryMediaInfo.h"
+#include "gallery/legacy/KXImagePickerDelegate.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 
 class SPXGalleryController : public SPXGalleryControllerContract,
                              public SPXGalleryImagePickerDelegate,
                              public platform::ui::NavigationControllerDelegate,
-                             public platform::ui::ImagePickerControllerDelegate {
+                             public platform::ui::ImagePickerControllerDelegate,
+                             public KXImagePickerDelegate {
 public:
     using Picker = platform::ui::NavigationController;
 
@@ -61,6 +66,20 @@ public:
     void galleryImagePickerController_didDeletePhotoFromImagePicker(Picker* picker,
                                                                     const std::shared_ptr<SPXAsset>& asset) override;
 
+    // ---- KXImagePickerDelegate (the older picker) ----
+    void kxImagePickerController_didFinishPickingMediaWithInfos(KXImagePickerController* picker,
+                                                                const Items& infos) override;
+    void kxImagePickerController_shareImage(KXImagePickerController* picker,
+                                            const std::shared_ptr<platform::graphics::Image>& image) override;
+    void kxImagePickerControllerDidCancel(KXImagePickerController* picker) override;
+    void kxImagePickerControllerDidReachMaxLimit(KXImagePickerController* picker) override;
+    void kxImagePickerController_didClickWithAreaId_action(KXImagePickerController* picker, const std::string& areaId,
+                                                           const std::string& action) override;
+    // The older picker's last screen into the camera state (only when that picker reported last).
+    void saveCurrentStateOfGallery();
+    // The last screen on the reporting picker's stack that answers currentIndex, else kNoIndex.
+    std::uint32_t currentIndexOfAssetEnd() const;
+
     // ---- The system image picker (access refused): forwarded to the delegate unchanged ----
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ui::ImagePickerController& picker,
                                                              const platform::foundation::Dictionary& info) override;
@@ -93,6 +112,9 @@ public:
 
 private:
     void launchCustomPicker(const std::shared_ptr<SPXGalleryConfig>& config);
+    // Below iOS 8: the older picker, its screens chosen by opener.
+    void launchLegacyPicker(const std::shared_ptr<SPXGalleryConfig>& config,
+                            const std::function<void(KXImagePickerController&)>& opener);
     void storePicker(Picker* picker);
 
     std::weak_ptr<SPXGalleryControllerDelegate> delegate_;

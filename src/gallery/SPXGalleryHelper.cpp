@@ -10,6 +10,7 @@
 #include "foundation/SPXUtility.h"
 #include "gallery/SPXAsset.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
+#include "gallery/legacy/KXConfig.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
@@ -69,6 +70,17 @@ std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::createConfigWithParentViewCo
     auto config = SPXGalleryConfig::commonConfigWithParentViewController_imagePickerDelegate(
         parent, std::dynamic_pointer_cast<SPXGalleryImagePickerDelegate>(delegate));
     config->setIsStatusBarHiddenAlways(hiddenStatusBar);
+    if (!SPXUtility::isOSVersionOverIOS8()) {
+        // Below iOS 8 the older picker runs: one photo, pushed viewer, the camera skin's bundle,
+        // the sort option, portrait only. The door becomes its delegate at launch.
+        auto legacy = KXConfig::singleImageSelectConfigWithParentViewController_imagePickerDelegate(parent, {});
+        legacy->setImageEndPresentStyle(1);
+        legacy->setBundleName("VomoGallery_CameraSkin.bundle");
+        legacy->setUsingSortOption(true);
+        legacy->toNotSupportRotationConfig();
+        legacy->setIsStatusBarHiddenAlways(hiddenStatusBar);
+        config->setLegacyConfig(std::move(legacy));
+    }
     return config;
 }
 
@@ -81,16 +93,34 @@ std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupCollageConfig_withMaxSe
     if (!config) return config;
     config->setCanMultiSelect(count != SPXGalleryConfig::kUnlimited);
     config->setMaxSelectCount(count);
+    if (const auto& legacy = config->legacyConfig()) {
+        legacy->setCanMultiSelect(count != SPXGalleryConfig::kUnlimited);
+        legacy->setMaxSelectCount(count);
+        if (legacy->canMultiSelect()) {
+            legacy->setOverridenClassDictionary(KXConfig::ClassDictionary{{"KXAssetsLibrary", "SPXAssetsLibrary"},
+                                                                          {"KXMenuBarView", "SPXMenuBarView"},
+                                                                          {"KXEndMenuBarView", "SPXEndMenuBarView"}});
+        } else {
+            legacy->setOverridenClassDictionary(KXConfig::ClassDictionary{{"KXAssetsLibrary", "SPXAssetsLibrary"}});
+        }
+    }
     return config;
 }
 
 std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupCropToStampConfig(std::shared_ptr<SPXGalleryConfig> config) {
-    if (config) config->setHasStampHistory(true);
+    if (!config) return config;
+    config->setHasStampHistory(true);
+    if (const auto& legacy = config->legacyConfig()) {
+        legacy->setHasStampHistory(true);
+        legacy->setOverridenClassDictionary(KXConfig::ClassDictionary{{"KXMenuBarView", "SPXPhotoStampMenuBarView"}});
+    }
     return config;
 }
 
 std::shared_ptr<SPXGalleryConfig> SPXGalleryHelper::setupSkipCropConfig(std::shared_ptr<SPXGalleryConfig> config) {
-    if (config) config->setSkipCrop(true);
+    if (!config) return config;
+    config->setSkipCrop(true);
+    if (const auto& legacy = config->legacyConfig()) legacy->setSkipCrop(true);
     return config;
 }
 

@@ -7,6 +7,7 @@
 #include "gallery/SPXGalleryAssetsViewController.h"
 #include "gallery/SPXGalleryConfigManager.h"
 #include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryViewUtil.h"
 #include "gallery/SPXGalleryImagePickerDelegate.h"
 #include "gallery/SPXGalleryNumberFormatter.h"
 #include "platform/foundation/Log.h"
@@ -531,6 +532,7 @@ void SPXGalleryPhotoViewController::photoInfoViewDidClose() {
 
 void SPXGalleryPhotoViewController::back() {
     isClosing_ = true;
+    didClickWithAreaId_action(tapsyAreaId(), "backbtn");
     if (auto assets = std::dynamic_pointer_cast<SPXGalleryPhotoViewAssetsDataSource>(dataSource_)) {
         auto picker = galleryImagePickerController();
         if (picker && picker->viewControllers().size() > 1)
@@ -539,7 +541,17 @@ void SPXGalleryPhotoViewController::back() {
     }
     cancelPreloadQueue();
     cleanPreloader();
-    SPXGalleryBaseViewController::back();
+    auto navigation = navigationController();
+    if (navigation && navigation->viewControllers().size() > 1) {
+        navigation->popViewControllerAnimated(true);
+    } else if (navigation) {
+        // The picker opened on the viewer: the whole window slides away to the left.
+        SPXGalleryViewUtil::addLeftTransitionAnimationToWindowLayer({});
+        if (auto presenter = navigation->presentingViewController())
+            presenter->dismissViewControllerAnimated_completion(false);
+    } else if (auto presenter = presentingViewController()) {
+        presenter->dismissViewControllerAnimated_completion(true);
+    }
 }
 
 void SPXGalleryPhotoViewController::close() {

@@ -3,12 +3,15 @@
 #include <string>
 
 #include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/MediaTimingFunction.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -63,10 +66,37 @@ void SPXGalleryViewUtil::resumeLayer(platform::ui::Layer& layer) {
 
 void SPXGalleryViewUtil::addTransitionAnimationWithDuration_inView(float duration, const ViewPtr& view) {
     if (duration <= 0 || !view) return;
-    platform::ui::View::transitionWithView_duration_options_animations_completion(
-        view, duration,
-        platform::ui::kViewAnimationOptionTransitionCrossDissolve | platform::ui::kViewAnimationOptionCurveEaseInOut,
-        nullptr, nullptr);
+    auto fade = platform::ui::Transition::animation();
+    fade->setType(platform::ui::kTransitionFade);
+    fade->setSubtype(platform::ui::kTransitionFromBottom);
+    fade->setDuration(duration);
+    fade->setFillMode(platform::ui::FillMode::Forwards);
+    fade->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName("easeInEaseOut"));
+    view->layer()->addAnimation_forKey(fade, kReloadTransitionKey);
+}
+
+namespace {
+
+void addWindowPush(const char* subtype, const char* key, std::weak_ptr<platform::ui::AnimationDelegate> delegate) {
+    auto layer = windowLayer();
+    if (!layer) return;
+    auto push = platform::ui::Transition::animation();
+    push->setType(platform::ui::kTransitionPush);
+    push->setSubtype(subtype);
+    push->setDuration(0.5);
+    push->setTimingFunction(platform::ui::MediaTimingFunction::functionWithName("easeInEaseOut"));
+    push->setDelegate(std::move(delegate));
+    layer->addAnimation_forKey(push, key);
+}
+
+}  // namespace
+
+void SPXGalleryViewUtil::addLeftTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate) {
+    addWindowPush(platform::ui::kTransitionFromLeft, "slideLeft", std::move(delegate));
+}
+
+void SPXGalleryViewUtil::addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate) {
+    addWindowPush(platform::ui::kTransitionFromRight, "slideRight", std::move(delegate));
 }
 
 std::shared_ptr<platform::ui::BarButtonItem> SPXGalleryViewUtil::closeButtonItemWithTarget_action(Block action) {
@@ -101,5 +131,5 @@ void SPXGalleryViewUtil::transformWithView_scale_duration_delay_option_animation
 
 std::shared_ptr<platform::graphics::Image> SPXGalleryViewUtil::imageNamed(std::string_view name) {
     if (name.empty()) return nullptr;
-    return platform::graphics::Image::imageNamed(std::string(kBundleName) + "/" + std::string(name));
+    return KXUtility::imageWithRetinaNamed_bundleName(name, kBundleName);
 }

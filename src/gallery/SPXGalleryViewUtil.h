@@ -1,9 +1,8 @@
 // SPXGalleryViewUtil: what the picker's views share: pausing and resuming a layer's animations
 // (and the application window's), the cross-fade with which a reloaded list is revealed, the
 // standard close and back bar items, the scale animation behind the check boxes and badges, and
-// the lookup of the gallery's own pictures in "VomoGallery_CameraSkin.bundle".
-// Left out: the window's sliding push transitions from the left and the right, which the
-// platform's layer tree has no transition for yet.
+// the lookup of the gallery's own pictures in "VomoGallery_CameraSkin.bundle", and the window's
+// sliding push transitions from the left and the right.
 // Main thread. Tests: tests/gallery/SPXGalleryViewUtilTest.cpp
 #pragma once
 
@@ -14,6 +13,7 @@
 #include "platform/graphics/Image.h"
 
 namespace platform::ui {
+class AnimationDelegate;
 class BarButtonItem;
 class Layer;
 class View;
@@ -39,6 +39,13 @@ public:
     // A cross-fade of the view's contents over the duration (nothing for 0 or less); a new one
     // replaces a running one.
     static void addTransitionAnimationWithDuration_inView(float duration, const ViewPtr& view);
+    // The key under which that fade runs on the view's layer.
+    static constexpr const char* kReloadTransitionKey = "reloadTransition";
+    // A 0.5 s ease-in-ease-out push from the left (key "slideLeft") or the right ("slideRight") on
+    // the application window's layer, animating the window's next change; the delegate (may be
+    // null) hears its start and stop. Nothing without a window.
+    static void addLeftTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate);
+    static void addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate);
 
     // ---- Bar items ----
     // A button item styled as the gallery's close (or back) button, insets 5/10/5/10, sized to fit.

@@ -2,6 +2,9 @@
 // empty slot, the direct-camera flip on the manual clock, unwinding and the way back to the
 // camera.
 #include "AppTestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -64,6 +67,10 @@ TEST_F(RouterTest, WelcomeChoiceLandsInCameraOrFadesToHome) {
     SPXSettings::setCameraStartType_isSync(2, true);
     startRouter();
     router->welcomeSkinViewControllerDidTapSelectButton();
+    auto fade = std::dynamic_pointer_cast<platform::ui::Transition>(router->view()->layer()->animationForKey("fadeTransition"));
+    ASSERT_TRUE(fade) << "the welcome screen fades into home";
+    EXPECT_EQ(fade->type(), platform::ui::kTransitionFade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 0.2);
     run(0.5);
     EXPECT_EQ(stack(), Names{"SPXHomeViewController"});
     EXPECT_EQ(router->cameraViewController(), nullptr);
@@ -130,6 +137,33 @@ TEST_F(RouterTest, DismissToBaseViewUnwindsPagesOverTheCameraAndStopsAtAnEditor)
     router->dismissToBaseView();
     run(0.5);
     EXPECT_EQ(router->topViewController(), editor) << "an editor on top ends the unwinding at once";
+}
+
+TEST_F(RouterTest, ClosingTheCameraPopsAnimatedInPortraitAndSlidesInLandscape) {
+    SPXSettings::setWelcomeSkinSelectDisable();
+    SPXSettings::setCameraStartType_isSync(1, true);
+    startRouter();
+    auto& application = platform::ui::Application::sharedApplication();
+    for (auto orientation : {platform::ui::InterfaceOrientation::Portrait, platform::ui::InterfaceOrientation::LandscapeLeft}) {
+        const bool landscape = orientation != platform::ui::InterfaceOrientation::Portrait;
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        router->homeViewControllerDidTapCamera(router->homeViewController().get());
+        run(0.5);
+        ASSERT_NE(camera(), nullptr);
+        application.setStatusBarOrientation(orientation);
+        router->cameraViewControllerDidTapCameraClose(camera().get());
+        auto slide = std::dynamic_pointer_cast<platform::ui::Transition>(router->view()->layer()->animationForKey("transition"));
+        EXPECT_EQ(slide != nullptr, landscape);
+        if (slide) {
+            EXPECT_EQ(slide->type(), platform::ui::kTransitionPush);
+            EXPECT_EQ(slide->subtype(), platform::ui::kTransitionFromLeft);
+            EXPECT_DOUBLE_EQ(slide->duration(), 0.3);
+        }
+        run(0.5);
+        EXPECT_EQ(stack(), Names{"SPXHomeViewController"});
+        EXPECT_EQ(router->cameraViewController(), nullptr);
+    }
+    application.setStatusBarOrientation(platform::ui::InterfaceOrientation::Portrait);
 }
 
 TEST_F(RouterTest, MoveToCameraReplacesACameraMadeForAnotherMode) {

@@ -18,11 +18,16 @@
 #include "gallery/SPXGalleryLocaleManager.h"
 #include "gallery/SPXGalleryPhotoViewController.h"
 #include "gallery/SPXGalleryPhotoViewDataSource.h"
+#include "gallery/legacy/KXSlider.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
 #include "platform/ui/ViewTestSupport.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
@@ -51,6 +56,16 @@ public:
     std::vector<SPXImagePickerInfo> systemPicks;
     std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
     int cancels = 0;
+};
+
+// The application delegate whose window the viewer's way back slides.
+class WindowOwner : public platform::ui::ApplicationDelegate {
+public:
+    explicit WindowOwner(std::shared_ptr<platform::ui::Window> window) : window_(std::move(window)) {}
+    std::shared_ptr<platform::ui::Window> window() const override { return window_; }
+
+private:
+    std::shared_ptr<platform::ui::Window> window_;
 };
 
 class SPXGalleryScreensTest : public viewtest::UITest {
@@ -169,6 +184,9 @@ TEST_F(SPXGalleryScreensTest, DoorOpensAlbumsAndAllPhotosAndATapPicksOnePhoto) {
     EXPECT_TRUE(std::dynamic_pointer_cast<SPXGalleryAlbumsViewController>(p->viewControllers()[0]));
     ASSERT_TRUE(waitForGrid(9));
     EXPECT_TRUE(topGrid()->dataController()->isMoments());
+    ASSERT_NE(topGrid()->slider(), nullptr);  // the fast-scroll slider, bound to the grid
+    EXPECT_TRUE(topGrid()->slider()->isObserving());
+    EXPECT_EQ(topGrid()->slider()->scrollView(), topGrid()->collectionView());
     // The first time, the grid shows its newest photos: scrolled to the bottom when taller.
     auto grid = topGrid()->collectionView();
     if (grid->contentSize().height > grid->frame().size.height)
@@ -217,6 +235,26 @@ TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
     ASSERT_TRUE(shown && shown->originalAsset());
     EXPECT_EQ(shown->originalAsset()->pixelWidth(), 200);
     EXPECT_EQ(shown->originalAsset()->pixelHeight(), 300);
+TEST_F(SPXGalleryScreensTest, ViewerBackPopsOrSlidesTheWindowAwayFromItsFirstScreen) {
+    platform::ui::Application::sharedApplication().setDelegate(std::make_shared<WindowOwner>(window));
+    launch(config());
+    openViewerAt(0);
+    topViewer()->back();
+    run(0.5);
+    EXPECT_TRUE(topGrid()) << "over the grid: popped";
+    EXPECT_EQ(window->layer()->animationForKey("slideLeft"), nullptr);
+
+    openViewerAt(1);
+    auto viewer = topViewer();
+    picker()->setViewControllers_animated({viewer}, false);
+    viewer->back();
+    auto slide = std::dynamic_pointer_cast<platform::ui::Transition>(window->layer()->animationForKey("slideLeft"));
+    ASSERT_TRUE(slide) << "the picker's first screen: the window slides";
+    EXPECT_EQ(slide->subtype(), platform::ui::kTransitionFromLeft);
+    run(1);
+    EXPECT_EQ(picker(), nullptr) << "dismissed";
+    EXPECT_TRUE(delegate->finished.empty());
+    platform::ui::Application::sharedApplication().setDelegate(nullptr);
 }
 
 TEST_F(SPXGalleryScreensTest, PagingKeepsOnePageAndOnlyTheShownPhotosFullImage) {

@@ -9,7 +9,11 @@
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ViewTestSupport.h"
 
 namespace {
@@ -17,6 +21,24 @@ namespace {
 using platform::graphics::Rect;
 
 class SPXGalleryViewUtilTest : public viewtest::UITest {};
+
+// The application delegate whose window the window operations reach.
+class WindowOwner : public platform::ui::ApplicationDelegate {
+public:
+    explicit WindowOwner(std::shared_ptr<platform::ui::Window> window) : window_(std::move(window)) {}
+    std::shared_ptr<platform::ui::Window> window() const override { return window_; }
+
+private:
+    std::shared_ptr<platform::ui::Window> window_;
+};
+
+class StopCount : public platform::ui::AnimationDelegate {
+public:
+    int finished = 0;
+    void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>&, bool done) override {
+        finished += done ? 1 : 0;
+    }
+};
 
 TEST_F(SPXGalleryViewUtilTest, APausedLayerContinuesFromWhereItStopped) {
     auto layer = std::make_shared<platform::ui::Layer>();
@@ -32,6 +54,39 @@ TEST_F(SPXGalleryViewUtilTest, APausedLayerContinuesFromWhereItStopped) {
     EXPECT_NEAR(localNow(), before, 1e-9) << "not two seconds further";
     clock->advance(1);
     EXPECT_NEAR(localNow(), before + 1, 1e-9);
+}
+
+TEST_F(SPXGalleryViewUtilTest, TheWindowSlidesFromTheLeftOrTheRightUnderItsKey) {
+    // Without an application window nothing is added anywhere.
+    SPXGalleryViewUtil::addLeftTransitionAnimationToWindowLayer({});
+    EXPECT_TRUE(window->layer()->animationKeys().empty());
+
+    platform::ui::Application::sharedApplication().setDelegate(std::make_shared<WindowOwner>(window));
+    auto stops = std::make_shared<StopCount>();
+    struct Case {
+        void (*add)(std::weak_ptr<platform::ui::AnimationDelegate>);
+        const char* key;
+        const char* subtype;
+    };
+    const Case cases[] = {
+        {&SPXGalleryViewUtil::addLeftTransitionAnimationToWindowLayer, "slideLeft", platform::ui::kTransitionFromLeft},
+        {&SPXGalleryViewUtil::addRightTransitionAnimationToWindowLayer, "slideRight", platform::ui::kTransitionFromRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        c.add(stops);
+        auto push = std::dynamic_pointer_cast<platform::ui::Transition>(window->layer()->animationForKey(c.key));
+        ASSERT_TRUE(push);
+        EXPECT_EQ(push->type(), platform::ui::kTransitionPush);
+        EXPECT_EQ(push->subtype(), c.subtype);
+        EXPECT_DOUBLE_EQ(push->duration(), 0.5);
+        EXPECT_TRUE(push->pictureLayer()) << "the window's old picture slides out";
+        run(0.6);
+        EXPECT_EQ(window->layer()->animationForKey(c.key), nullptr);
+        EXPECT_FALSE(push->pictureLayer() && push->pictureLayer()->superlayer());
+    }
+    EXPECT_EQ(stops->finished, 2);
+    platform::ui::Application::sharedApplication().setDelegate(nullptr);
 }
 
 TEST_F(SPXGalleryViewUtilTest, TheScaleAnimationRunsItsBlockAlongAndItsCompletionWhenInterrupted) {

@@ -37,6 +37,7 @@ std::vector<Stage> allStages() {
         {"editor", stageEditor},
         {"home", stageHome},
         {"gallery", stageGallery},
+        {"legacy-picker", stageLegacyPicker},
         {"stickers", stageStickers},
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},

@@ -65,6 +65,7 @@ bool stageStore(const std::filesystem::path& outDir, StageReport& report);
 bool stageEditor(const std::filesystem::path& outDir, StageReport& report);
 bool stageHome(const std::filesystem::path& outDir, StageReport& report);
 bool stageGallery(const std::filesystem::path& outDir, StageReport& report);
+bool stageLegacyPicker(const std::filesystem::path& outDir, StageReport& report);
 bool stageStickers(const std::filesystem::path& outDir, StageReport& report);
 bool stageFilterSelection(const std::filesystem::path& outDir, StageReport& report);
 bool stageDecorations(const std::filesystem::path& outDir, StageReport& report);

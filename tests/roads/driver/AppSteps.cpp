@@ -107,8 +107,8 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "KXImagePickerController", "SPXFontDownloadViewController", "SPXPostFrameTableViewController",
-    "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController", nullptr};
+    "SPXFontDownloadViewController", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
+    "SPXVomoFriendsListViewController", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

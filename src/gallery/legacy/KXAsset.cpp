@@ -1,0 +1,90 @@
+#include "gallery/legacy/KXAsset.h"
+
+#include <cmath>
+
+#include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/photos/AssetRepresentation.h"
+
+using platform::graphics::Image;
+using platform::graphics::Size;
+
+void KXAsset::setALAsset_groupPersistID(std::shared_ptr<platform::photos::AssetsLibraryAsset> asset,
+                                        std::optional<std::string> groupPersistID) {
+    originalAsset_ = std::move(asset);
+    groupPersistID_ = std::move(groupPersistID);
+}
+
+KXAsset::ImagePtr KXAsset::thumbnail() const {
+    if (thumbnail_ || !originalAsset_) return thumbnail_;
+    if (auto bitmap = originalAsset_->thumbnail()) thumbnail_ = Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale());
+    return thumbnail_;
+}
+
+bool KXAsset::isOriginalAssetBroken() const {
+    if (!originalAsset_) return true;
+    const auto representations = originalAsset_->valueForProperty(platform::photos::kAssetPropertyRepresentations);
+    const auto* list = representations.asArray();
+    if (!list || list->empty()) return true;
+    const auto* uti = (*list)[0].asString();
+    return !uti || uti->empty();
+}
+
+std::optional<platform::foundation::URL> KXAsset::URL() const {
+    if (url_) return url_;
+    if (!originalAsset_ || isOriginalAssetBroken()) return std::nullopt;
+    url_ = originalAsset_->assetURL();
+    return url_;
+}
+
+std::optional<platform::foundation::Date> KXAsset::savedDate() const {
+    if (savedDate_ || !originalAsset_) return savedDate_;
+    savedDate_ = originalAsset_->record().creationDate;
+    return savedDate_;
+}
+
+Size KXAsset::fullScreenSizeForSize(Size size) {
+    const float H = KXUtility::screenBoundsFixedToPortraitOrientation().size.height;
+    const float s = KXUtility::mainScreenScale();
+    const double boxWidth = H * s, boxHeight = (H - 50) * s;
+    if (size.width <= 0 || size.height <= 0) return Size(0, 0);
+    const double k = static_cast<double>(size.width) / size.height > boxWidth / boxHeight ? boxWidth / size.width
+                                                                                          : boxHeight / size.height;
+    return Size(static_cast<float>(size.width * k), static_cast<float>(size.height * k));
+}
+
+KXAsset::ImagePtr KXAsset::thumbnailForEnd() {
+    if (thumbnailForEnd_ || !originalAsset_) return thumbnailForEnd_;
+    auto bitmap = originalAsset_->aspectRatioThumbnail();
+    ImagePtr image = bitmap ? Image::imageWithCGImage(bitmap, 1) : nullptr;
+    const auto& record = originalAsset_->record();
+    width_ = static_cast<float>(record.pixelWidth());
+    height_ = static_cast<float>(record.pixelHeight());
+    if (std::isnan(width_) || std::isnan(height_)) width_ = height_ = 0;
+    if (width_ == 0 && height_ == 0 && image && image->size().width > 0 && image->size().height > 0) {
+        const Size fitted = fullScreenSizeForSize(image->size());
+        width_ = fitted.width;
+        height_ = fitted.height;
+    }
+    thumbnailForEnd_ = image;
+    return thumbnailForEnd_;
+}
+
+bool KXAsset::setFullScreenImageWithAssetLibrary(KXAssetsLibrary* library) {
+    if (fullScreenImage_) return true;
+    if (!originalAsset_) return false;
+    auto representation = originalAsset_->defaultRepresentation();
+    if (representation->size() == 0) {
+        if (isOriginalAssetBroken()) return false;
+        if (library) library->updateGalleryAsset(*this);
+    }
+    auto bitmap = representation->fullScreenImage();
+    if (!bitmap) return false;
+    auto image = Image::imageWithCGImage(bitmap, 1);
+    const float pixelWidth = image->size().width * image->scale(), pixelHeight = image->size().height * image->scale();
+    if (pixelWidth == 0 || pixelHeight == 0) return false;
+    const float s = KXUtility::mainScreenScale();
+    if (pixelHeight > KXUtility::screenHeight() * s && pixelWidth > KXUtility::screenWidth() * s) return false;
+    fullScreenImage_ = image;
+    return true;
+}

@@ -1,0 +1,129 @@
+// KXAssetsViewController: the older picker's thumbnails of one album (photos, or movies for a
+// video picker) as rows under day headings with a counts footer. It loads the album through the
+// library, remembers its scroll position per album (or process-wide in a camera gallery), sets
+// KXLastGroupURL when it leaves an album other than the camera roll, and turns thumbnail taps
+// into the photo viewer (pushed or presented by the configuration's imageEndPresentStyle) or an
+// immediate pick (style 3), and check-box taps into ticks within the limit. It is also the
+// viewer's data source.
+// Main thread.
+// Tests: tests/gallery/legacy/KXThumbnailsTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gallery/legacy/KXAssetsCell.h"
+#include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXPhotoViewDataSource.h"
+#include "gallery/legacy/KXThumbnailsViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+
+class KXAssetGroup;
+class KXAssetSections;
+class KXAssetsViewControllerDelegate;
+class KXPhotoViewController;
+
+class KXAssetsViewController : public KXThumbnailsViewController,
+                               public KXAssetSectionsDelegate,
+                               public KXAssetsCellDelegate,
+                               public KXPhotoViewDataSource {
+public:
+    static constexpr const char* kCellIdentifier = "AssetCell";
+    static constexpr float kHeaderHeight = 36;
+
+    static std::shared_ptr<KXAssetsViewController> initWithAssetGroup_assetsLibrary(
+        std::shared_ptr<KXAssetGroup> group, const std::shared_ptr<KXAssetsLibrary>& library);
+    std::string className() const override { return "KXAssetsViewController"; }
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+
+    void loadAllAssets();
+    void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& sections) override;
+    void refreshDataAnimated(bool animated);
+    void reloadGalleryData() override;
+    // The library changed: reload now, or when the screen shows again (see the flags of the
+    // configuration); nothing while the viewer deletes a photo.
+    void updateLastPhotoThumbnail();
+    void updateForCurrentLanuage() override;
+    void setupSortOptionTitleView();
+    void fitTitleButton(platform::ui::Button& button);
+    // The grouping menu under the title: opened and closed by the title button.
+    void didTapShowSortOptionButton(platform::ui::Button& button);
+    void setupSortOptionView();
+    void cleanUpShowSortOptionButton();
+    std::shared_ptr<platform::ui::View> sortOptionView() const { return sortOptionView_.lock(); }
+    // Switches between day sections (tag 2) and one run (tag 1) and saves the choice.
+    void didTapSortOptionButton(int tag);
+
+    // The bottom bar: the count of the selection given to it (it places itself and the table).
+    std::shared_ptr<KXMenuBarView> updateCheckedBadgeCountOfMenuBar(bool animated);
+    void repositionMenuBar();
+    std::shared_ptr<KXMenuBarView> bottomMenuBarView() const { return bottomMenuBarView_.lock(); }
+
+    void updateScrollPosition();
+    void scrollToLastPosition();
+    void scrollToBottomPosition();
+
+    std::optional<std::string> tapsyAreaId() const override;
+    void cancel() override;
+    void back() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- Thumbnail taps ----
+    void didAssetSelected(platform::ui::Button& button) override;
+    void didAssetCheckBoxSelected(platform::ui::Button& checkButton) override;
+    std::shared_ptr<KXAssetsLibrary> assetsLibraryForCell() const override;
+    double maxVideoDurationForCell() const override;
+    void resetSelectedAssets();
+    bool showPhotoViewControllerWithSection_row_animated(std::int64_t section, std::int64_t row, bool animated);
+    void showPhotoViewControllerForAssetURL(const platform::foundation::URL& url);
+    std::shared_ptr<KXPhotoViewController> photoViewController() const;
+
+    // ---- Photo viewer data source ----
+    std::int64_t numberOfAssetSections() override;
+    std::int64_t numberOfAssetsAtSection(std::int64_t section) override;
+    std::shared_ptr<KXAsset> assetWithSection_row(std::int64_t section, std::int64_t row) override;
+    std::int64_t numberOfAssets() override;
+    bool isAssetsFullyLoaded() override { return isAssetsFullyLoaded_; }
+    std::shared_ptr<KXAssetGroup> assetGroup() override { return group_; }
+    std::optional<std::string> groupName() override { return title(); }
+
+    // ---- Table ----
+    std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
+    std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+    std::optional<platform::graphics::CGFloat> tableView_heightForRowAtIndexPath(
+        platform::ui::TableView& tableView, const platform::ui::IndexPath& indexPath) override;
+    std::optional<platform::graphics::CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView,
+                                                                                  std::int64_t section) override;
+    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& tableView,
+                                                                         std::int64_t section) override;
+    std::int64_t numberOfThumbnailsInSection(std::int64_t section) const override;
+    void updateTableFooterViewFrame() override;
+
+    const std::shared_ptr<KXAssetGroup>& group() const { return group_; }
+    void setGroup(std::shared_ptr<KXAssetGroup> group) { group_ = std::move(group); }
+    const std::shared_ptr<KXAssetSections>& assetSections() const { return assetSections_; }
+    const std::optional<platform::foundation::URL>& lastPhotoEndAssetURL() const { return lastPhotoEndAssetURL_; }
+    void setLastPhotoEndAssetURL(std::optional<platform::foundation::URL> url) { lastPhotoEndAssetURL_ = std::move(url); }
+    void setDelegate(std::weak_ptr<KXAssetsViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+private:
+    std::shared_ptr<KXAsset> assetForTag(std::int64_t tag) const;
+
+    std::shared_ptr<KXAssetGroup> group_;
+    std::weak_ptr<KXAssetsLibrary> library_;
+    std::shared_ptr<KXAssetSections> assetSections_;
+    std::optional<platform::foundation::URL> lastPhotoEndAssetURL_;
+    bool isAssetsFullyLoaded_ = false;
+    std::weak_ptr<KXAssetsViewControllerDelegate> delegate_;
+    std::weak_ptr<platform::ui::View> sortOptionView_;
+    std::weak_ptr<KXMenuBarView> bottomMenuBarView_;
+    platform::foundation::ObserverToken changeToken_;
+};

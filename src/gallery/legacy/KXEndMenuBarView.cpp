@@ -1,0 +1,78 @@
+#include "gallery/legacy/KXEndMenuBarView.h"
+
+#include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXClassRegistry.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/graphics/Font.h"
+
+using platform::graphics::Rect;
+using Registry = KXClassRegistry<KXEndMenuBarView, Rect>;
+
+void KXEndMenuBarView::registerClass() {
+    Registry::registerClass("KXEndMenuBarView", [](Rect frame) { return std::make_shared<KXEndMenuBarView>(frame); });
+}
+
+std::shared_ptr<KXEndMenuBarView> KXEndMenuBarView::make(const std::string& className, const Rect& frame,
+                                                         bool isMultipleSelection,
+                                                         std::weak_ptr<KXEndMenuBarViewDelegate> delegate) {
+    registerClass();
+    auto bar = Registry::make(className, "KXEndMenuBarView", frame);
+    if (bar) bar->initWithFrame_isMultipleSelection_delegate(isMultipleSelection, std::move(delegate));
+    return bar;
+}
+
+void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
+                                                                  std::weak_ptr<KXEndMenuBarViewDelegate> delegate) {
+    isMultipleSelection_ = isMultipleSelection;
+    delegate_ = delegate;
+    setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
+    SPXSkinManager::setGalleryEndBottomMenuBackground(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
+    const float width = frame().size.width;
+    selectButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    selectButton_->setFrame(Rect(KXUtility::screenWidth() - 135, (frame().size.height - 42) / 2, 130, 42));
+    selectButton_->setExclusiveTouch(true);
+    selectButton_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
+    selectButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    selectButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    SPXSkinManager::setGalleryEndBottomMenuSelectBackground(selectButton_);
+    SPXSkinManager::setGalleryEndBottomMenuSelectLabel(selectButton_);
+    selectButton_->addTarget_action_forControlEvents(
+        weak_from_this(), "didSelectedSelectButton:",
+        [delegate](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto receiver = delegate.lock()) receiver->didSelectedSelectButton(static_cast<platform::ui::Button*>(&sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+    addSubview(selectButton_);
+    badgeLabel_ = std::make_shared<platform::ui::Label>(Rect(width - 130, 4, 24, 18));
+    badgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    badgeLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(12));
+    badgeLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    SPXSkinManager::setGalleryEndCheckedBadgeLabel(badgeLabel_);
+    badgeLabel_->setHidden(true);
+    addSubview(badgeLabel_);
+}
+
+void KXEndMenuBarView::addShareButton() {
+    if (shareButton_) return;
+    shareButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    shareButton_->setFrame(Rect(5, (frame().size.height - 42) / 2, 42, 42));
+    shareButton_->setExclusiveTouch(true);
+    SPXSkinManager::setShareButton(shareButton_);
+    auto delegate = delegate_;
+    shareButton_->addTarget_action_forControlEvents(
+        weak_from_this(), "didTapShareButton:",
+        [delegate](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto receiver = delegate.lock()) receiver->didTapShareButton(static_cast<platform::ui::Button*>(&sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+    addSubview(shareButton_);
+}
+
+void KXEndMenuBarView::setSelectTitle(const std::string& title) {
+    selectButton_->setTitle_forState(title, platform::ui::kControlStateNormal);
+}
+
+void KXEndMenuBarView::setCheckedBadgeCount_animated(std::uint32_t count, bool) {
+    badgeLabel_->setText(std::to_string(count));
+    badgeLabel_->setHidden(!isMultipleSelection_ || count == 0);
+}

@@ -1,0 +1,51 @@
+// KXEndMenuBarView: the older picker's photo viewer bottom bar, 50 points high: the select
+// (attach) button that finishes the pick, with the number of picked items on it for a multiple
+// pick, and the share button of skip-crop configurations. Made through the class registry by the configuration's name for "KXEndMenuBarView".
+// Main thread.
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+class KXEndMenuBarViewDelegate {
+public:
+    virtual ~KXEndMenuBarViewDelegate() = default;
+    virtual void didSelectedSelectButton(platform::ui::Button* sender) = 0;
+    virtual void didTapShareButton(platform::ui::Button*) {}
+};
+
+class KXEndMenuBarView : public platform::ui::View {
+public:
+    static constexpr float kHeight = 50;
+
+    explicit KXEndMenuBarView(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "KXEndMenuBarView"; }
+    static void registerClass();
+    // The configured class (or this one), set up for the viewer.
+    static std::shared_ptr<KXEndMenuBarView> make(const std::string& className, const platform::graphics::Rect& frame,
+                                                  bool isMultipleSelection, std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
+    virtual void initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
+                                                            std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
+
+    void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
+    // The viewer's language-dependent title of the select button.
+    void setSelectTitle(const std::string& title);
+    // The share button (skip-crop configurations): at the bar's left, sending didTapShareButton.
+    void addShareButton();
+    const std::shared_ptr<platform::ui::Button>& shareButton() const { return shareButton_; }
+    const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
+    const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
+
+private:
+    bool isMultipleSelection_ = false;
+    std::shared_ptr<platform::ui::Button> selectButton_;
+    std::shared_ptr<platform::ui::Label> badgeLabel_;
+    std::shared_ptr<platform::ui::Button> shareButton_;
+    std::weak_ptr<KXEndMenuBarViewDelegate> delegate_;
+};

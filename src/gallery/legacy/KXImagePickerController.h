@@ -1,0 +1,85 @@
+// KXImagePickerController: the older picker's root: a navigation controller that owns the
+// configuration and one library object (of the class the configuration names), builds the
+// stack of screens for each way the host opens it (album list; album list with the last album's
+// or the camera roll's thumbnails; album list, thumbnails and viewer on a photo; the system
+// picker when access is refused), presents itself from the configuration's parent screen, and
+// offers the host relabelling and steering. Results reach the configuration's
+// KXImagePickerDelegate. It also carries the gallery door's click mapping as class operations.
+// KXLastGroupURL (the album whose thumbnails were left last; none for the camera roll) is
+// process-wide.
+// Main thread.
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/URL.h"
+#include "platform/ui/AnimationDelegate.h"
+#include "platform/ui/NavigationController.h"
+
+class KXAssetsLibrary;
+class KXAssetsViewController;
+class KXConfig;
+class KXPhotoViewController;
+namespace platform::photos {
+class AssetsLibraryAsset;
+}
+
+class KXImagePickerController : public platform::ui::NavigationController {
+public:
+    static constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+
+    // initWithConfig:
+    static std::shared_ptr<KXImagePickerController> initWithConfig(std::shared_ptr<KXConfig> config);
+    explicit KXImagePickerController(std::shared_ptr<KXConfig> config);
+    ~KXImagePickerController() override;
+    std::string className() const override { return "KXImagePickerController"; }
+
+    void updateGalleryForLanguageCode(const std::string& languageCode);
+    void showGalleryImagePicker() { showGalleryImagePicker(true); }
+    void showGalleryImagePicker(bool withThumbnails);
+    void showGalleryEndWithALAsset_groupURL_atIndex(std::shared_ptr<platform::photos::AssetsLibraryAsset> asset,
+                                                    std::optional<platform::foundation::URL> groupURL,
+                                                    std::uint32_t index);
+    void showUIImagePicker();
+    void show();
+    void didGetAccessable(bool accessible);
+
+    // ---- Steering ----
+    void reloadGalleryEnd();
+    std::uint32_t currentIndexOfPhotoScrollView() const;
+    void reloadAllGalleryData();
+
+    // ---- Window ----
+    float speedOfWindowLayerAnimation() const;
+    void resumeWindowLayerAnimationIfNeeded();
+    // A 0.5 s push from the right on the application window's layer under the key "slideRight",
+    // animating the window's next change, with the delegate (may be null).
+    static void addRightTransitionAnimationToWindowLayer(std::weak_ptr<platform::ui::AnimationDelegate> delegate);
+
+    // ---- The gallery door's click mapping ----
+    static void sendTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
+    static void sendCollageTapsyDidClickWithAreaId_action(const std::string& areaId, const std::string& action);
+
+    const std::shared_ptr<KXConfig>& pickerConfig() const { return pickerConfig_; }
+    const std::shared_ptr<KXAssetsLibrary>& assetsLibrary() const { return assetsLibrary_; }
+
+    // The process-wide last album.
+    static std::optional<platform::foundation::URL>& lastGroupURL();
+
+    bool shouldAutorotate() override;
+    unsigned supportedInterfaceOrientations() override;
+
+private:
+    void present(bool animated);
+    void loadGroup(const std::shared_ptr<KXAssetsViewController>& assets, const std::shared_ptr<KXPhotoViewController>& photo,
+                   std::uint32_t startIndex, const std::optional<platform::foundation::URL>& groupURL);
+    void loadSavedPhotosGroup(const std::shared_ptr<KXAssetsViewController>& assets,
+                              const std::shared_ptr<KXPhotoViewController>& photo, std::uint32_t startIndex);
+
+    std::shared_ptr<KXConfig> pickerConfig_;
+    std::shared_ptr<KXAssetsLibrary> assetsLibrary_;
+};

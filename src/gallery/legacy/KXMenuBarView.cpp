@@ -1,0 +1,128 @@
+#include "gallery/legacy/KXMenuBarView.h"
+
+#include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXBaseViewController.h"
+#include "gallery/legacy/KXClassRegistry.h"
+#include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/graphics/Font.h"
+
+using platform::graphics::Rect;
+using Registry = KXClassRegistry<KXMenuBarView, Rect>;
+
+void KXMenuBarView::registerClass() {
+    Registry::registerClass("KXMenuBarView", [](Rect frame) { return std::make_shared<KXMenuBarView>(frame); });
+}
+
+std::shared_ptr<KXMenuBarView> KXMenuBarView::make(const std::string& className, const Rect& frame,
+                                                   const std::shared_ptr<KXBaseViewController>& screen) {
+    registerClass();
+    auto bar = Registry::make(className, "KXMenuBarView", frame);
+    if (bar) bar->initWithFrame_delegate(screen);
+    return bar;
+}
+
+void KXMenuBarView::initWithFrame_delegate(const std::shared_ptr<KXBaseViewController>& screen) {
+    delegate_ = screen;
+    setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
+    isMultiSelection_ = screen && screen->isMultipleSelection();
+    const std::string bundle = screen ? screen->bundleName() : std::string();
+    if (auto background = KXUtility::imageWithRetinaNamed_bundleName("action_bg", bundle))
+        setBackgroundColor(platform::graphics::Color::patternWithImage(background));
+    else
+        setBackgroundColor(KXUtility::colorWithHex(0x2B2B2B));
+    const float W = frame().size.width;
+    attachButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    attachButton_->setFrame(Rect(W - 112, 5, 105, 42));
+    attachButton_->setTitle_forState(KXUtility::localizedStringForKey_bundleName("gallery_attach", bundle),
+                                     platform::ui::kControlStateNormal);
+    attachButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    attachButton_->setTitleColor_forState(platform::graphics::Color::white(1), platform::ui::kControlStateNormal);
+    attachButton_->setTitleColor_forState(KXUtility::colorWithHex_alpha(0xFFFFFF, 0.5f), platform::ui::kControlStateDisabled);
+    attachButton_->titleLabel()->setFont(platform::graphics::Font::boldSystemFontOfSize(14));
+    attachButton_->setBackgroundColor(KXUtility::colorWithHex(0x3FAE2A));
+    std::weak_ptr<KXMenuBarView> weakSelf = std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    attachButton_->addTarget_action_forControlEvents(
+        weakSelf, "didSelectedAttachButton:",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weakSelf.lock()) self->didSelectedAttachButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    addSubview(attachButton_);
+    checkedBadgeView_ = std::make_shared<platform::ui::ImageView>(KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+        KXUtility::imageWithRetinaNamed_bundleName("checked_badge", bundle), 12, 12));
+    checkedBadgeView_->setFrame(Rect(W - 27, 0, 25, 26));
+    checkedBadgeView_->setTag(kBadgeTag);
+    checkedBadgeView_->setHidden(true);
+    checkedBadgeView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    addSubview(checkedBadgeView_);
+    checkedBadgeLabel_ = std::make_shared<platform::ui::Label>(Rect(W - 27, 0, 25, 25));
+    checkedBadgeLabel_->setBackgroundColor(platform::graphics::Color::clear());
+    checkedBadgeLabel_->setFont(platform::graphics::Font::boldSystemFontOfSize(15));
+    checkedBadgeLabel_->setTextColor(platform::graphics::Color::white(1));
+    checkedBadgeLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    checkedBadgeLabel_->setHidden(true);
+    checkedBadgeLabel_->setTag(kCountLabelTag);
+    checkedBadgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
+    addSubview(checkedBadgeLabel_);
+}
+
+void KXMenuBarView::manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show,
+                                                                          bool animated) {
+    auto parent = superview();
+    if (!parent) return;
+    const float S = parent->frame().size.height, W = parent->frame().size.width;
+    const float h = show ? kHeight : 0;
+    const float g = show && S == KXUtility::screenHeight() ? 64 : 0;
+    auto apply = [this, tableView, S, W, h, g] {
+        if (tableView) {
+            auto frame = tableView->frame();
+            tableView->setFrame(Rect(frame.origin.x, frame.origin.y, W, S - h));
+        }
+        setFrame(Rect(0, S - g - h, W, kHeight));
+    };
+    if (animated) {
+        platform::ui::View::animateWithDuration_animations(0.25, apply);
+    } else {
+        apply();
+    }
+}
+
+void KXMenuBarView::setCheckedBadgeCount_tableView_animated(std::uint32_t count, platform::ui::TableView* tableView,
+                                                            bool animated) {
+    auto screen = delegate();
+    auto config = screen ? screen->pickerConfig() : nullptr;
+    if (count == 0) {
+        attachButton_->setEnabled(false);
+        checkedBadgeView_->setHidden(true);
+        checkedBadgeLabel_->setHidden(true);
+        manipulateFrameForTableView_showingMenuOrNot_animated(tableView, config && config->isSupportedTakingPhoto(), animated);
+        count_ = 0;
+        return;
+    }
+    attachButton_->setEnabled(true);
+    manipulateFrameForTableView_showingMenuOrNot_animated(tableView, true, animated);
+    if (!isMultiSelection_) return;
+    checkedBadgeView_->setHidden(false);
+    checkedBadgeLabel_->setHidden(false);
+    checkedBadgeLabel_->setText(std::to_string(count));
+    const float W = frame().size.width;
+    checkedBadgeView_->setTransform(platform::graphics::AffineTransform::identity());
+    checkedBadgeLabel_->setTransform(platform::graphics::AffineTransform::identity());
+    if (count <= 9) {
+        checkedBadgeLabel_->setFrame(Rect(W - 27, 0, 25, 25));
+        checkedBadgeView_->setFrame(Rect(W - 27, 0, 25, 26));
+    } else {
+        checkedBadgeLabel_->setFrame(Rect(W - 36, 0, 32, 25));
+        checkedBadgeView_->setFrame(Rect(W - 36, 0, 34, 26));
+    }
+    count_ = count;
+}
+
+void KXMenuBarView::didSelectedAttachButton() {
+    auto screen = delegate();
+    if (!screen) return;
+    screen->didClickWithAreaId_action(tapsyAreaId_, std::string("attachbtn"));
+    if (auto library = screen->assetsLibrary()) library->didFinishPicking(screen->imagePickerController().get());
+}

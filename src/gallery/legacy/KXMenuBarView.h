@@ -1,0 +1,63 @@
+// KXMenuBarView: the older picker's bottom bar on the album list and the thumbnails screen while
+// several items can be picked: the attach button (finishes with the selection; disabled while
+// nothing is picked) and the count badge (tags 7003 and 7004). The screens make it through the
+// class registry by the configuration's name for "KXMenuBarView", so the host's subclasses (the
+// collage bar, the photo-stamp History bar) are made in its place; a subclass builds its own
+// content in initWithFrame_delegate and places itself in setCheckedBadgeCount.
+// Left out here: the camera button and the instant view (see the README's not-yet list).
+// Main thread.
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
+
+class KXBaseViewController;
+
+class KXMenuBarView : public platform::ui::View {
+public:
+    static constexpr float kHeight = 50;
+    static constexpr int kBadgeTag = 7003;
+    static constexpr int kCountLabelTag = 7004;
+
+    explicit KXMenuBarView(const platform::graphics::Rect& frame) : View(frame) {}
+    std::string className() const override { return "KXMenuBarView"; }
+    static void registerClass();
+    // The configured class (or this one), built for the screen.
+    static std::shared_ptr<KXMenuBarView> make(const std::string& className, const platform::graphics::Rect& frame,
+                                               const std::shared_ptr<KXBaseViewController>& screen);
+
+    virtual void initWithFrame_delegate(const std::shared_ptr<KXBaseViewController>& screen);
+    // Shows the count, enables or disables attach, and places the bar and the table.
+    virtual void setCheckedBadgeCount_tableView_animated(std::uint32_t count, platform::ui::TableView* tableView, bool animated);
+    void manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show, bool animated);
+    void didSelectedAttachButton();
+
+    std::shared_ptr<KXBaseViewController> delegate() const { return delegate_.lock(); }
+    const std::shared_ptr<platform::ui::Button>& attachButton() const { return attachButton_; }
+    const std::shared_ptr<platform::ui::Label>& checkedBadgeLabel() const { return checkedBadgeLabel_; }
+    bool isMultiSelection() const { return isMultiSelection_; }
+    const std::optional<std::string>& tapsyAreaId() const { return tapsyAreaId_; }
+    void setTapsyAreaId(std::optional<std::string> id) { tapsyAreaId_ = std::move(id); }
+
+protected:
+    void setDelegate(const std::shared_ptr<KXBaseViewController>& screen) { delegate_ = screen; }
+    void setIsMultiSelection(bool flag) { isMultiSelection_ = flag; }
+
+private:
+    std::weak_ptr<KXBaseViewController> delegate_;
+    std::shared_ptr<platform::ui::Button> attachButton_;
+    std::shared_ptr<platform::ui::ImageView> checkedBadgeView_;
+    std::shared_ptr<platform::ui::Label> checkedBadgeLabel_;
+    std::uint32_t count_ = 0;
+    bool isMultiSelection_ = false;
+    std::optional<std::string> tapsyAreaId_;
+};

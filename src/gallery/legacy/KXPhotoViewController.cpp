@@ -1,0 +1,489 @@
+#include "gallery/legacy/KXPhotoViewController.h"
+
+#include "gallery/legacy/KXPhotoPagingScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <cmath>
+
+#include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXAssetGroup.h"
+#include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXErrorView.h"
+#include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXImagePickerDelegate.h"
+#include "gallery/legacy/KXPreviewPhotoDataSource.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/AssetsLibrary.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+
+using platform::graphics::Rect;
+
+std::shared_ptr<KXPhotoViewController> KXPhotoViewController::initWithSection_row_photoDataSource(
+    std::int64_t section, std::int64_t row, std::shared_ptr<KXPhotoViewDataSource> dataSource) {
+    auto viewer = std::make_shared<KXPhotoViewController>();
+    viewer->photoDataSource_ = std::move(dataSource);
+    viewer->startIndex_ = static_cast<std::uint32_t>(viewer->indexBySection_row(section, row));
+    viewer->preloadQueue_ = std::make_shared<platform::dispatch::OperationQueue>();
+    viewer->preloadQueue_->setMaxConcurrentOperationCount(1);
+    return viewer;
+}
+
+std::shared_ptr<KXPhotoViewController> KXPhotoViewController::initWithALAsset(
+    std::shared_ptr<platform::photos::AssetsLibraryAsset> asset) {
+    auto viewer = initWithSection_row_photoDataSource(0, 0, std::make_shared<KXPreviewPhotoDataSource>(std::move(asset)));
+    viewer->alAssetsGroupType_ = platform::photos::kAssetsGroupSavedPhotos;
+    return viewer;
+}
+
+KXPhotoViewController::~KXPhotoViewController() {
+    if (preloadQueue_) preloadQueue_->cancelAllOperations();
+}
+
+bool KXPhotoViewController::isPreviewStatus() const {
+    return std::dynamic_pointer_cast<KXPreviewPhotoDataSource>(photoDataSource_) != nullptr;
+}
+
+// ---- Index arithmetic ----
+
+std::int64_t KXPhotoViewController::indexBySection_row(std::int64_t section, std::int64_t row) const {
+    if (!photoDataSource_ || section >= photoDataSource_->numberOfAssetSections()) return 0;
+    std::int64_t index = row;
+    for (std::int64_t s = 0; s < section; ++s) index += photoDataSource_->numberOfAssetsAtSection(s);
+    return index;
+}
+
+bool KXPhotoViewController::getSection_row_forIndex(std::int64_t& section, std::int64_t& row, std::int64_t index) const {
+    if (!photoDataSource_ || index < 0) return false;
+    std::int64_t total = 0;
+    for (std::int64_t s = 0; s < photoDataSource_->numberOfAssetSections(); ++s) {
+        const std::int64_t count = photoDataSource_->numberOfAssetsAtSection(s);
+        if (total + count > index) {
+            section = s;
+            row = index - total;
+            return true;
+        }
+        total += count;
+    }
+    return false;
+}
+
+std::shared_ptr<KXAsset> KXPhotoViewController::getAssetByIndex(std::int64_t index) const {
+    std::int64_t section = 0, row = 0;
+    if (!getSection_row_forIndex(section, row, index)) return nullptr;
+    return photoDataSource_->assetWithSection_row(section, row);
+}
+
+std::int64_t KXPhotoViewController::numberOfPages() {
+    if (!photoDataSource_) return 0;
+    const std::int64_t n = photoDataSource_->numberOfAssets();
+    if (n > kPartialPageCount && !photoDataSource_->isAssetsFullyLoaded()) return kPartialPageCount;
+    return n;
+}
+
+std::uint32_t KXPhotoViewController::currentIndex() const {
+    if (!pagingScrollView_) return startIndex_;
+    const float width = pagingScrollView_->bounds().size.width;
+    if (width <= 0) return 0;
+    const float position = pagingScrollView_->contentOffset().x / width;
+    return position < 0 ? 0 : static_cast<std::uint32_t>(std::lround(position));
+}
+
+std::int64_t KXPhotoViewController::currentDisplayIndex() const {
+    const std::int64_t index = currentIndex();
+    if (photoDataSource_ && !photoDataSource_->isAssetsFullyLoaded())
+        return photoDataSource_->numberOfAssets() + index - kPartialPageCount;
+    return index;
+}
+
+std::string KXPhotoViewController::titleText() const {
+    const std::int64_t n = photoDataSource_ ? photoDataSource_->numberOfAssets() : 0;
+    return KXUtility::stringFromNumber(static_cast<double>(currentDisplayIndex() + 1)) + "/" +
+           KXUtility::stringFromNumber(static_cast<double>(n));
+}
+
+Rect KXPhotoViewController::frameForPageAtIndex(std::int64_t index) const {
+    const auto bounds = pagingScrollView_->bounds();
+    return Rect(bounds.size.width * index, 0, bounds.size.width, bounds.size.height);
+}
+
+// ---- Screen ----
+
+void KXPhotoViewController::viewDidLoad() {
+    KXBaseViewController::viewDidLoad();
+    view()->setBackgroundColor(platform::graphics::Color::black());
+    auto self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    pagingScrollView_ = std::make_shared<KXPhotoPagingScrollView>();
+    pagingScrollView_->setFrame(view()->bounds());
+    pagingScrollView_->setPagingEnabled(true);
+    SPXSkinManager::setGalleryEndBackground(pagingScrollView_);
+    pagingScrollView_->setShowsHorizontalScrollIndicator(false);
+    pagingScrollView_->setShowsVerticalScrollIndicator(false);
+    pagingScrollView_->setDelegate(self);
+    pagingScrollView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth |
+                                           platform::ui::kViewAutoresizingFlexibleHeight);
+    // A vertical drag moves the page a little, so that the drag-down close can be measured.
+    pagingScrollView_->setAlwaysBounceVertical(true);
+    view()->addSubview(pagingScrollView_);
+    // A double tap zooms the current page in or out around the tapped point.
+    std::weak_ptr<KXPhotoViewController> weakViewer = self;
+    auto doubleTap = std::make_shared<platform::ui::TapGestureRecognizer>(
+        weak_from_this(), "onDoubleTapped:", [weakViewer](platform::ui::GestureRecognizer& recognizer) {
+            auto viewer = weakViewer.lock();
+            if (!viewer || viewer->isClosing_) return;
+            auto page = viewer->pageForIndex(viewer->currentIndex());
+            if (page) page->onDoubleTapped(recognizer.locationInView(page.get()));
+        });
+    doubleTap->setNumberOfTapsRequired(2);
+    pagingScrollView_->addGestureRecognizer(doubleTap);
+    const auto bounds = view()->bounds();
+    pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
+    scrollToIndex(startIndex_);
+    topMenuBarView_ = KXEndTopMenuBarView::initWithFrame_delegate_multipleSelection(
+        Rect(0, 0, bounds.size.width, KXEndTopMenuBarView::kHeight), self, isMultipleSelection());
+    if (isPreviewStatus()) topMenuBarView_->leftButton()->setHidden(true);
+    view()->addSubview(topMenuBarView_);
+    auto config = pickerConfig();
+    const std::string barClass = config ? config->lastClassWithOriginalClassName("KXEndMenuBarView") : "KXEndMenuBarView";
+    bottomMenuBarView_ = KXEndMenuBarView::make(
+        barClass, Rect(0, bounds.size.height - KXEndMenuBarView::kHeight, bounds.size.width, KXEndMenuBarView::kHeight),
+        isMultipleSelection(), self);
+    if (bottomMenuBarView_) {
+        if (config && config->skipCrop()) bottomMenuBarView_->addShareButton();
+        view()->addSubview(bottomMenuBarView_);
+        updateForCurrentLanuage();
+    }
+    tilePages();
+}
+
+std::string KXPhotoViewController::selectButtonTitleKey() const {
+    auto config = pickerConfig();
+    if (isMultipleSelection()) {
+        if (!isVomoConfigLoaded()) return "gallery_attach";
+        return config && config->usingPreview() ? "gallery_send" : "gallery_select";
+    }
+    if (className() != "KXPhotoViewController") return "gallery_ok";
+    return config && config->skipCrop() ? "gallery_edit" : "gallery_select";
+}
+
+void KXPhotoViewController::updateForCurrentLanuage() {
+    if (bottomMenuBarView_) bottomMenuBarView_->setSelectTitle(localizedStringForKey(selectButtonTitleKey()));
+}
+
+void KXPhotoViewController::viewWillAppear(bool animated) {
+    KXBaseViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden())
+        navigation->setNavigationBarHidden_animated(true, animated);
+    setupCheckedBox();
+    if (auto library = assetsLibrary(); library && bottomMenuBarView_)
+        bottomMenuBarView_->setCheckedBadgeCount_animated(static_cast<std::uint32_t>(library->selectedAssets().size()), false);
+}
+
+void KXPhotoViewController::viewForceLoad() {
+    loadViewIfNeeded();
+    auto navigation = navigationController();
+    if (auto delegate = navigation ? navigation->delegate() : nullptr)
+        delegate->navigationController_willShowViewController_animated(*navigation, std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()), false);
+}
+
+void KXPhotoViewController::scrollToIndex(std::uint32_t index) {
+    if (!pagingScrollView_) {
+        startIndex_ = index;
+        return;
+    }
+    pagingScrollView_->setContentOffset_animated({pagingScrollView_->bounds().size.width * index, 0}, false);
+}
+
+void KXPhotoViewController::setSection_assetIndex(std::int64_t section, std::int64_t row) {
+    startIndex_ = static_cast<std::uint32_t>(indexBySection_row(section, row));
+    scrollToIndex(startIndex_);
+}
+
+void KXPhotoViewController::showSection_row(std::int64_t section, std::int64_t row) {
+    if (isViewLoaded() && topMenuBarView_) topMenuBarView_->leftButton()->setHidden(false);
+    setSection_assetIndex(section, row);
+    reloadData();
+}
+
+void KXPhotoViewController::reloadData() {
+    if (!isViewLoaded()) return;
+    if (numberOfPages() == 0) {
+        didTapLeftButtonInMenuBar(nullptr);
+        return;
+    }
+    const auto bounds = pagingScrollView_->bounds();
+    pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
+    for (auto& [index, page] : visiblePages_) {
+        page->removeFromSuperview();
+        recycledPages_.push_back(page);
+    }
+    visiblePages_.clear();
+    tilePages();
+    setIsDirty(false);
+}
+
+void KXPhotoViewController::reloadCurrentImage() {
+    const std::int64_t index = currentIndex();
+    if (auto page = pageForIndex(index)) configurePage(page, index);
+}
+
+std::shared_ptr<KXPhotoScrollView> KXPhotoViewController::pageForIndex(std::int64_t index) const {
+    auto it = visiblePages_.find(index);
+    return it == visiblePages_.end() ? nullptr : it->second;
+}
+
+// ---- Pages ----
+
+void KXPhotoViewController::tilePages() {
+    if (!pagingScrollView_) return;
+    const auto bounds = pagingScrollView_->bounds();
+    const float width = bounds.size.width;
+    const std::int64_t n = numberOfPages();
+    std::int64_t first = 0, last = 0;
+    if (n > 0 && width > 0) {
+        first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(bounds.origin.x / width)));
+        last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::floor((bounds.origin.x + width - 1) / width)));
+    }
+    for (auto it = visiblePages_.begin(); it != visiblePages_.end();) {
+        if (it->first < first || it->first > last || n == 0) {
+            it->second->removeFromSuperview();
+            recycledPages_.push_back(it->second);
+            it = visiblePages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::int64_t index = first; n > 0 && index <= last; ++index) {
+        if (visiblePages_.count(index)) continue;
+        std::shared_ptr<KXPhotoScrollView> page;
+        if (!recycledPages_.empty()) {
+            page = recycledPages_.back();
+            recycledPages_.pop_back();
+        } else {
+            page = KXPhotoScrollView::initWithBundleName(bundleName());
+        }
+        visiblePages_[index] = page;
+        pagingScrollView_->addSubview(page);
+        configurePage(page, index);
+    }
+    setupTitle();
+    setupCheckedBox();
+}
+
+void KXPhotoViewController::showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page) {
+    page->showError_delegate(platform::foundation::Error(kKXErrorDomain, -1), {});
+}
+
+std::shared_ptr<KXErrorView> KXPhotoViewController::errorViewOfPage(std::int64_t index) const {
+    auto page = pageForIndex(index);
+    return page && page->errorView() && !page->errorView()->isHidden() ? page->errorView() : nullptr;
+}
+
+void KXPhotoViewController::configurePage(const std::shared_ptr<KXPhotoScrollView>& page, std::int64_t index) {
+    page->setFrame(frameForPageAtIndex(index));
+    page->setTag(index);
+    page->setIndex(static_cast<std::uint32_t>(index));
+    auto asset = getAssetByIndex(index);
+    if (!asset || (asset->isAssetsLibraryAsset() && !asset->originalAsset())) {
+        page->setupViewWithImage_delegate(nullptr, {});
+        // The photo is gone from the library: the page's error view instead of a photo.
+        if (asset) showErrorOnPage(page);
+        return;
+    }
+    std::weak_ptr<KXPhotoViewController> self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    page->setupViewWithAsset_delegate_instantly(asset, self, true);
+}
+
+void KXPhotoViewController::cancelPreloadQueue() {
+    if (preloadQueue_) preloadQueue_->cancelAllOperations();
+}
+
+void KXPhotoViewController::startLoadingIndicator(std::uint32_t index) {
+    if (index == currentIndex()) startAnimatedLoadingIndicator(false);
+}
+
+void KXPhotoViewController::stopLoadingIndicator(std::uint32_t index) {
+    if (index == currentIndex()) stopAnimatedLoadingIndicator();
+}
+
+void KXPhotoViewController::loadFullScreenImageAtIndex(std::uint32_t index) {
+    auto asset = getAssetByIndex(index);
+    if (!asset || (asset->isAssetsLibraryAsset() && !asset->originalAsset())) return;
+    std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    std::weak_ptr<KXAssetsLibrary> weakLibrary = assetsLibrary();
+    preloadQueue_->addOperationWithBlock([weakSelf, weakLibrary, asset, index] {
+        if (!asset->fullScreenImage()) {
+            auto library = weakLibrary.lock();
+            if (!asset->setFullScreenImageWithAssetLibrary(library.get())) {
+                // No image: the photo may have been removed while shown; a look-up tells (and
+                // leaves the record without an asset when it is gone).
+                if (asset->originalAsset() && library) library->updateGalleryAsset(*asset);
+                if (asset->originalAsset()) return;
+                platform::dispatch::DispatchQueue::main()->async([weakSelf, index] {
+                    auto self = weakSelf.lock();
+                    if (!self) return;
+                    if (auto page = self->pageForIndex(index)) self->showErrorOnPage(page);
+                });
+                return;
+            }
+        }
+        auto image = asset->fullScreenImage();
+        platform::dispatch::DispatchQueue::main()->async([weakSelf, index, image] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            auto page = self->pageForIndex(index);
+            if (page && page->index() == index && page->asset()) page->displayFullImage(image);
+        });
+    });
+}
+
+void KXPhotoViewController::preloadAssets(std::uint32_t page) {
+    const std::int64_t index = page;
+    if (index > 0) preloaderIndexSet_.insert(index - 1);
+    preloaderIndexSet_.insert(index + 1);
+    for (std::int64_t other : preloaderIndexSet_) {
+        if (other == index) continue;
+        if (other == index - 1 || other == index + 1) {
+            loadFullScreenImageAtIndex(static_cast<std::uint32_t>(other));
+        } else {
+            emptyFullScreenImageAtIndex(other);
+        }
+    }
+}
+
+void KXPhotoViewController::emptyFullScreenImageAtIndex(std::int64_t index) {
+    auto asset = getAssetByIndex(index);
+    if (!asset || !asset->groupPersistID() || asset->groupPersistID()->empty()) return;
+    asset->setFullScreenImage(nullptr);
+    asset->setThumbnailForEnd(nullptr);
+}
+
+void KXPhotoViewController::setupTitle() {
+    if (!topMenuBarView_) return;
+    const std::string text = titleText();
+    if (text != topMenuBarView_->titleLabel()->text()) {
+        auto config = pickerConfig();
+        auto current = currentGalleryAsset();
+        if (auto delegate = config ? config->imagePickerDelegate() : nullptr; delegate && (!isPreviewStatus() || (current && current->originalAsset())))
+            delegate->kxImagePickerController_didMoveOnGalleryEnd_assetsCount(
+                imagePickerController().get(), static_cast<std::int32_t>(currentDisplayIndex()),
+                static_cast<std::int32_t>(photoDataSource_ ? photoDataSource_->numberOfAssets() : 0));
+    }
+    topMenuBarView_->setTitle(isPreviewStatus() ? std::string() : text);
+}
+
+void KXPhotoViewController::setupCheckedBox() {
+    auto asset = currentGalleryAsset();
+    if (!asset || !topMenuBarView_) return;
+    if (asset->originalAsset() && !asset->selected())
+        if (auto library = assetsLibrary()) library->refreshSelectedState(*asset);
+    if (isMultipleSelection()) topMenuBarView_->rightButton()->setSelected(asset->selected());
+}
+
+// ---- Actions ----
+
+void KXPhotoViewController::didTapLeftButtonInMenuBar(platform::ui::Button*) {
+    isClosing_ = true;
+    didClickWithAreaId_action(std::string("pht"), std::string("backbtn"));
+    preloadQueue_->cancelAllOperations();
+    auto self = shared_from_this();
+    auto navigation = navigationController();
+    if (!navigation) {
+        if (auto presenting = presentingViewController()) presenting->dismissViewControllerAnimated_completion(true);
+    } else if (navigation->viewControllers().size() > 1) {
+        if (auto presenting = presentingViewController(); presenting && navigation->viewControllers().front() == self) {
+            presenting->dismissViewControllerAnimated_completion(true);
+        } else {
+            navigation->popViewControllerAnimated(true);
+        }
+    } else if (auto presenting = navigation->presentingViewController()) {
+        presenting->dismissViewControllerAnimated_completion(false);
+    }
+    photoDataSource_.reset();
+}
+
+void KXPhotoViewController::handleCloseAction() {
+    if (closeRequested_) return;  // a drag and a swipe of one gesture close once
+    closeRequested_ = true;
+    auto config = pickerConfig();
+    if (auto asset = currentGalleryAsset(); asset && config) {
+        const std::int64_t n = photoDataSource_ ? photoDataSource_->numberOfAssets() : 0;
+        config->setCurrentState(2);
+        config->setCurrentIndex(static_cast<std::int32_t>(n - currentIndex() - 1));
+        config->setCurrentAssetURL(asset->URL());
+        if (auto group = photoDataSource_ ? photoDataSource_->assetGroup() : nullptr)
+            config->setCurrentGroupURL(group->alAssetsGroupType() == platform::photos::kAssetsGroupSavedPhotos ? std::nullopt
+                                                                                                              : group->URL());
+    }
+    cancel();
+}
+
+void KXPhotoViewController::didTapRightButtonInMenuBar(platform::ui::Button* sender) {
+    if (!isMultipleSelection()) {
+        handleCloseAction();
+        return;
+    }
+    auto asset = currentGalleryAsset();
+    auto library = assetsLibrary();
+    if (!asset || !library || !canSelectAssetForRatio(*asset)) return;
+    if (!library->toggleAssetSelection(asset)) {
+        library->didReachMaxLimit(imagePickerController().get());
+        return;
+    }
+    if (sender) sender->setSelected(asset->selected());
+    didClickWithAreaId_action(std::string("pht"), std::string(asset->selected() ? "checkbtn" : "uncheckbtn"));
+    if (bottomMenuBarView_)
+        bottomMenuBarView_->setCheckedBadgeCount_animated(static_cast<std::uint32_t>(library->selectedAssets().size()), true);
+}
+
+void KXPhotoViewController::didSelectedSelectButton(platform::ui::Button*) {
+    didClickWithAreaId_action(std::string("pht"), std::string("attachbtn"));
+    setModalTransitionStyle(platform::ui::ModalTransitionStyle::CoverVertical);
+    auto asset = currentGalleryAsset();
+    auto library = assetsLibrary();
+    if (!library) return;
+    if (isMultipleSelection()) {
+        if (library->getCountOfSelectedAssets() == 0) {
+            if (!asset || !canSelectAssetForRatio(*asset)) return;
+            library->toggleAssetSelection(asset);
+        }
+    } else {
+        if (!asset || !canSelectAssetForRatio(*asset)) return;
+        library->toggleAssetSelection(asset);
+    }
+    if (library->didFinishPicking(imagePickerController().get())) return;
+    if (topMenuBarView_ && !topMenuBarView_->leftButton()->isHidden())
+        topMenuBarView_->leftButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+}
+
+void KXPhotoViewController::didTapShareButton(platform::ui::Button*) {
+    didClickWithAreaId_action(std::string("pht"), std::string("sharebtn"));
+    auto asset = currentGalleryAsset();
+    if (!asset || !asset->originalAsset()) return;
+    auto representation = asset->originalAsset()->defaultRepresentation();
+    auto bitmap = representation->fullResolutionImage();
+    if (!bitmap) return;
+    auto image = platform::graphics::Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale(), representation->orientation());
+    auto config = pickerConfig();
+    if (auto delegate = config ? config->imagePickerDelegate() : nullptr)
+        delegate->kxImagePickerController_shareImage(imagePickerController().get(), image);
+}
+
+void KXPhotoViewController::scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) {
+    downGestureStartPoint_ = scrollView.panGestureRecognizer()->locationInView(view().get());
+    downGestureminX_ = view()->bounds().size.height;
+    downGesturemaxX_ = 0;
+}
+
+void KXPhotoViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    tilePages();
+    if (!scrollView.isDragging()) return;
+    const auto p = scrollView.panGestureRecognizer()->locationInView(view().get());
+    downGestureminX_ = std::min(downGestureminX_, p.x);
+    downGesturemaxX_ = std::max(downGesturemaxX_, p.x);
+    if (downGesturemaxX_ - downGestureminX_ < 40 && p.y - downGestureStartPoint_.y > 80) handleCloseAction();
+}

@@ -1,0 +1,133 @@
+// KXPhotoViewController: the older picker's full-screen photo viewer: the photos of a data
+// source (the album, the picked items, or one previewed asset) one per page in a paging view,
+// only the pages covering the visible area kept, the screen-sized images of the current photo
+// and its neighbours loaded on a one-at-a-time queue; the top bar (back, "i / n" counter, check
+// box or close) and the bottom bar (select/attach). Back pops or dismisses; close and a
+// downward drag cancel the picker, recording where the user was.
+// Pages are zoomable (KXPhotoScrollView); a photo gone from the library shows the page's error
+// view. Left out here: the information panel and delete (see the README's not-yet list).
+// Main thread, except the image loading queue.
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "gallery/legacy/KXBaseViewController.h"
+#include "gallery/legacy/KXEndMenuBarView.h"
+#include "gallery/legacy/KXEndTopMenuBarView.h"
+#include "gallery/legacy/KXPhotoScrollView.h"
+#include "gallery/legacy/KXPhotoViewDataSource.h"
+#include "platform/dispatch/OperationQueue.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ScrollViewDelegate.h"
+
+class KXErrorView;
+namespace platform::photos {
+class AssetsLibraryAsset;
+}
+
+class KXPhotoViewController : public KXBaseViewController,
+                              public platform::ui::ScrollViewDelegate,
+                              public KXEndTopMenuBarViewDelegate,
+                              public KXEndMenuBarViewDelegate,
+                              public KXPhotoScrollViewDelegate {
+public:
+    static constexpr std::int64_t kPartialPageCount = 1000;
+    static constexpr int kBackButtonStyledTag = 997;
+    static constexpr int kPageErrorViewTag = 7100;
+
+    static std::shared_ptr<KXPhotoViewController> initWithSection_row_photoDataSource(
+        std::int64_t section, std::int64_t row, std::shared_ptr<KXPhotoViewDataSource> dataSource);
+    static std::shared_ptr<KXPhotoViewController> initWithALAsset(std::shared_ptr<platform::photos::AssetsLibraryAsset> asset);
+    ~KXPhotoViewController() override;
+    std::string className() const override { return "KXPhotoViewController"; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void updateForCurrentLanuage() override;
+    // "gallery_attach", "gallery_send", "gallery_select", "gallery_edit" or "gallery_ok", by
+    // selection mode, skin and configuration.
+    std::string selectButtonTitleKey() const;
+
+    // ---- Paging ----
+    std::int64_t numberOfPages();
+    std::uint32_t currentIndex() const;
+    // currentIndex, or n + currentIndex - 1000 while only the newest 1000 are paged.
+    std::int64_t currentDisplayIndex() const;
+    void scrollToIndex(std::uint32_t index);
+    void setSection_assetIndex(std::int64_t section, std::int64_t row);
+    void showSection_row(std::int64_t section, std::int64_t row);
+    void reloadData();
+    void reloadCurrentImage();
+    void viewForceLoad();
+    std::shared_ptr<KXAsset> getAssetByIndex(std::int64_t index) const;
+    std::shared_ptr<KXAsset> currentGalleryAsset() const { return getAssetByIndex(currentIndex()); }
+    std::int64_t indexBySection_row(std::int64_t section, std::int64_t row) const;
+    bool getSection_row_forIndex(std::int64_t& section, std::int64_t& row, std::int64_t index) const;
+    bool isPreviewStatus() const;
+    std::string titleText() const;
+
+    // ---- Actions ----
+    void didTapLeftButtonInMenuBar(platform::ui::Button* sender) override;
+    void didTapRightButtonInMenuBar(platform::ui::Button* sender) override;
+    void didSelectedSelectButton(platform::ui::Button* sender) override;
+    // The current photo's full-resolution image (screen scale, its orientation) to the delegate.
+    void didTapShareButton(platform::ui::Button* sender) override;
+    void handleCloseAction();
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+
+    std::shared_ptr<KXPhotoViewDataSource> photoDataSource() const { return photoDataSource_; }
+    void setPhotoDataSource(std::shared_ptr<KXPhotoViewDataSource> dataSource) { photoDataSource_ = std::move(dataSource); }
+    std::uint32_t startIndex() const { return startIndex_; }
+    void setStartIndex(std::uint32_t index) { startIndex_ = index; }
+    std::uint32_t alAssetsGroupType() const { return alAssetsGroupType_; }
+    const std::shared_ptr<platform::ui::ScrollView>& pagingScrollView() const { return pagingScrollView_; }
+    const std::shared_ptr<KXEndTopMenuBarView>& topMenuBarView() const { return topMenuBarView_; }
+    const std::shared_ptr<KXEndMenuBarView>& bottomMenuBarView() const { return bottomMenuBarView_; }
+    // The page showing index, nullptr when that page is not on screen.
+    std::shared_ptr<KXPhotoScrollView> pageForIndex(std::int64_t index) const;
+    bool isClosing() const { return isClosing_; }
+    // The error view a page shows in place of its photo (nullptr when it shows its photo).
+    std::shared_ptr<KXErrorView> errorViewOfPage(std::int64_t index) const;
+
+private:
+    platform::graphics::Rect frameForPageAtIndex(std::int64_t index) const;
+    void tilePages();
+    void configurePage(const std::shared_ptr<KXPhotoScrollView>& page, std::int64_t index);
+
+public:
+    // ---- What the pages ask ----
+    void preloadAssets(std::uint32_t index) override;
+    void loadFullScreenImageAtIndex(std::uint32_t index) override;
+    void cancelPreloadQueue() override;
+    void startLoadingIndicator(std::uint32_t index) override;
+    void stopLoadingIndicator(std::uint32_t index) override;
+
+private:
+    void emptyFullScreenImageAtIndex(std::int64_t index);
+    void setupTitle();
+    void setupCheckedBox();
+    void showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page);
+
+    std::shared_ptr<KXPhotoViewDataSource> photoDataSource_;
+    std::shared_ptr<platform::ui::ScrollView> pagingScrollView_;
+    std::map<std::int64_t, std::shared_ptr<KXPhotoScrollView>> visiblePages_;
+    std::vector<std::shared_ptr<KXPhotoScrollView>> recycledPages_;
+    std::set<std::int64_t> preloaderIndexSet_;
+    std::shared_ptr<KXEndTopMenuBarView> topMenuBarView_;
+    std::shared_ptr<KXEndMenuBarView> bottomMenuBarView_;
+    std::uint32_t startIndex_ = 0;
+    std::uint32_t alAssetsGroupType_ = 0;
+    bool isClosing_ = false;
+    bool closeRequested_ = false;
+    platform::graphics::Point downGestureStartPoint_{0, 0};
+    float downGestureminX_ = 0;
+    float downGesturemaxX_ = 0;
+    std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
+};

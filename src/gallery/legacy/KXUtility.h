@@ -1,0 +1,115 @@
+// KXUtility: the older picker's class-level toolbox: system-version and screen tests, images of
+// the picker's resource bundle, the picker's bar button items, colours from hexadecimal values,
+// number and date formatting, image scaling and quarter turns, the picker's strings table
+// "VomoGalleryLocalizable" with its language switch and CLDR plural forms ("key##{category}"),
+// temporary JPEG paths and layer pausing.
+// The gallery string bundle is process-wide: the folder of the configuration's bundle until a
+// language switch makes it that bundle's "<code>.lproj"; a code without its folder keeps the
+// previous language.
+// Main thread, except the pure helpers (colours, sizes, orientations, formatting).
+// Tests: tests/gallery/legacy/KXUtilityTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+
+namespace platform::foundation {
+class DateFormatter;
+}
+namespace platform::ui {
+class BarButtonItem;
+class Layer;
+}  // namespace platform::ui
+
+class KXUtility {
+public:
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Action = std::function<void()>;
+    static constexpr const char* kTableName = "VomoGalleryLocalizable";
+    static constexpr int kBarButtonTag = 23413;
+
+    KXUtility() = delete;
+
+    // ---- System and screen ----
+    static float systemVersionAsFloat();
+    static bool isIOS5EqualOrOver();
+    static bool isIOS6EqualOrOver();
+    static bool isIOS7EqualOrOver();
+    static bool isIOS8EqualOrOver();
+    static bool isHighResolutionScreen();
+    static bool isStatusBarOrientationLandscape();
+    static float statusBarHeight();
+    static platform::graphics::Rect screenBoundsFixedToPortraitOrientation();
+    static float screenWidth();
+    static float screenHeight();
+    static float mainScreenScale();
+    static void pauseLayer(platform::ui::Layer& layer);
+    static void resumeLayer(platform::ui::Layer& layer);
+    // The fade with which a reloaded table reveals its new rows: added to the layer under
+    // kReloadTransitionKey, ease-in-ease-out, the subtype as given, filling forwards or backwards.
+    static constexpr const char* kReloadTransitionKey = "UITableViewReloadDataAnimationKey";
+    static void addReloadFadeToLayer(platform::ui::Layer& layer, double duration, const char* subtype,
+                                     bool fillForwards);
+
+    // ---- Images ----
+    // "<bundle>/<name>" through the named-image cache ("@2x" files on a scale-2 screen).
+    static ImagePtr imageWithRetinaNamed_bundleName(std::string_view name, std::string_view bundleName);
+    // Cap insets top = top, left = left, bottom = height - (top + 1), right = width - (left + 1).
+    static ImagePtr image_stretchableImageWithLeftCapWidth_topCapHeight(const ImagePtr& image, int left, int top);
+    // The image drawn into a new bitmap of size at scale 1; sides raised to at least 1.
+    static ImagePtr scaleImage_toSize(const ImagePtr& image, platform::graphics::Size size);
+    // Both sides times maximum / longer side (cut to whole numbers) when the longer side exceeds
+    // maximum; always redrawn at scale 1.
+    static ImagePtr resizeImage_forMaxSize(const ImagePtr& image, std::int32_t maximum);
+    // One quarter turn clockwise of an image orientation code 0-7; the table applied turns % 4
+    // times.
+    static int nextRotateOrientationFromOrientation(int orientation);
+    static int imageOrientationWithRotateCount_fromImageOrientation(std::uint32_t turns, int orientation);
+
+    // ---- Bar items, colours, formatting ----
+    static std::shared_ptr<platform::ui::BarButtonItem> actionButtonItemWithText_target_action_bundleName(
+        const std::string& text, std::weak_ptr<platform::foundation::Object> target, const std::string& selector,
+        Action action, std::string_view bundleName);
+    static std::shared_ptr<platform::ui::BarButtonItem> backButtonItemWithTarget_action_buttonTitle_bundleName(
+        std::weak_ptr<platform::foundation::Object> target, const std::string& selector, Action action,
+        const std::optional<std::string>& title, std::string_view bundleName);
+    static platform::graphics::Color colorWithHex(std::uint32_t hex) { return colorWithHex_alpha(hex, 1.0f); }
+    static platform::graphics::Color colorWithHex_alpha(std::uint32_t hex, float alpha);
+    // Decimal style with the current locale's grouping separators ("1,500").
+    static std::string stringFromNumber(double number);
+    // The current-year form "MM. dd/EEE" from the start of the current year on, the other-year
+    // form "yyyy. MM. dd/EEE" for earlier dates (Gregorian). The two are shared, process-wide
+    // formatters (thread-safe): callers read them and must not change them.
+    static std::shared_ptr<platform::foundation::DateFormatter> dateFormatterWithDate(platform::foundation::Date date);
+    static std::string sectionLabelForDate(platform::foundation::Date date);
+    static std::shared_ptr<platform::foundation::DateFormatter> photoInfoDateFormatter(bool withSeconds);
+    // "<temporary folder>/<seconds since the reference date>.jpg"
+    static std::string tempFilePath();
+
+    // ---- Localisation ----
+    static std::string localizedStringForKey_bundleName(std::string_view key, std::string_view bundleName);
+    static std::string pluralsStringForKey_bundleName_number(std::string_view key, std::string_view bundleName,
+                                                             std::int32_t number);
+    // Switches the strings (and the section dates' locale) to "<bundle>/<code>.lproj" when that
+    // folder exists; otherwise logs and keeps the previous language.
+    static void setGalleryBundleForLanguageCode_bundleName(const std::string& code, const std::string& bundleName);
+    static std::string languageForPlurals(const std::string& localization);
+    static std::string pluralizedStringWithKey_table_pluralValue(std::string_view key, std::string_view table, float value);
+    // The folder the strings come from now (empty before the first look-up).
+    static std::string galleryStringBundlePathForTesting();
+    // The picker's "now" for day sections and the start of the year: the system clock, or the
+    // date a test sets (nullopt returns to the clock).
+    static platform::foundation::Date now();
+    static void setNowForTesting(std::optional<platform::foundation::Date> date);
+    static void resetForTesting();
+};

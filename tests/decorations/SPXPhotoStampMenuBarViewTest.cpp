@@ -1,0 +1,129 @@
+// The older picker's photo-stamp bar: made in place of the picker's bar by name, placed 64 points
+// above the bottom of a screen-tall picker screen and at the bottom otherwise, History opening
+// the history only over the editor or the camera, and disabled once the history is empty.
+#include <gtest/gtest.h>
+
+#include "decorations/SPXPhotoStampMenuBarView.h"
+#include "decorations/SPXPostStampHistoryContract.h"
+#include "gallery/legacy/KXBaseViewController.h"
+#include "gallery/legacy/KXConfig.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::graphics::Rect;
+
+class CountingHistory : public SPXPostStampHistoryContract {
+public:
+    void setUserHash(const std::string&) override {}
+    std::size_t photoStampHistoryListCount() const override { return count; }
+    std::int64_t addExternalStampImage_withSectionTitle_withBundleId(const std::shared_ptr<platform::graphics::Image>&,
+                                                                     const std::optional<std::string>&,
+                                                                     const std::string&) override {
+        return 0;
+    }
+    std::size_t count = 1;
+};
+
+class HistoryScreen : public SPXPostStampHistoryTableViewControllerContract {
+public:
+    unsigned historyType() const override { return 1; }
+};
+
+// Stands for the screen that opened the picker, by its class name.
+class Opener : public platform::ui::ViewController {
+public:
+    explicit Opener(std::string name) : name_(std::move(name)) {}
+    std::string className() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+class SPXPhotoStampMenuBarViewTest : public viewtest::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        SPXPhotoStampMenuBarView::registerClass();
+        SPXPostStampHistoryContract::instance() = history;
+        SPXPostStampHistoryTableViewControllerContract::maker() = [this](unsigned type) {
+            made.push_back(type);
+            return std::make_shared<HistoryScreen>();
+        };
+    }
+    void TearDown() override {
+        SPXPostStampHistoryContract::instance().reset();
+        SPXPostStampHistoryTableViewControllerContract::maker() = nullptr;
+        UITest::TearDown();
+    }
+    // A picker screen configured for a photo stamp, opened from `opener`.
+    std::shared_ptr<KXBaseViewController> screenOpenedFrom(const std::shared_ptr<platform::ui::ViewController>& opener) {
+        auto config = KXConfig::commonConfig();
+        config->setHasStampHistory(true);
+        config->setOverridenClassDictionary(KXConfig::ClassDictionary{{"KXMenuBarView", "SPXPhotoStampMenuBarView"}});
+        config->setPickerParentViewController(opener);
+        auto screen = std::make_shared<KXBaseViewController>();
+        screen->setPickerConfig(config);
+        window->setRootViewController(screen);
+        return screen;
+    }
+    std::shared_ptr<SPXPhotoStampMenuBarView> barFor(const std::shared_ptr<KXBaseViewController>& screen) {
+        auto name = screen->pickerConfig()->lastClassWithOriginalClassName("KXMenuBarView");
+        return std::dynamic_pointer_cast<SPXPhotoStampMenuBarView>(KXMenuBarView::make(name, Rect(0, 0, 320, 50), screen));
+    }
+
+    std::shared_ptr<CountingHistory> history = std::make_shared<CountingHistory>();
+    std::vector<unsigned> made;
+};
+
+TEST_F(SPXPhotoStampMenuBarViewTest, PlacedAboveTheBottomOnlyInAScreenTallView) {
+    auto screen = screenOpenedFrom(std::make_shared<Opener>("SPXImageEditViewController"));
+    auto bar = barFor(screen);
+    ASSERT_NE(bar, nullptr);
+    struct Row {
+        const char* note;
+        float height;
+        float expectedY;
+    } rows[] = {{"screen tall", 568, 568 - 64 - 53}, {"shorter", 400, 400 - 53}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto parent = std::make_shared<platform::ui::View>(Rect(0, 0, 320, row.height));
+        auto table = std::make_shared<platform::ui::TableView>(Rect(0, 0, 320, row.height));
+        parent->addSubview(table);
+        parent->addSubview(bar);
+        bar->setCheckedBadgeCount_tableView_animated(3, table.get(), false);
+        EXPECT_EQ(bar->frame(), Rect(0, row.expectedY, 320, 53));
+        EXPECT_EQ(table->frame().size.height, row.height - 53);
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_EQ(bar->checkedBadgeLabel(), nullptr);  // no count badge
+    }
+}
+
+TEST_F(SPXPhotoStampMenuBarViewTest, HistoryOpensOnlyOverTheEditorOrTheCamera) {
+    for (const char* opener : {"SPXImageEditViewController", "SPXCameraViewController", "SPXHomeViewController"}) {
+        SCOPED_TRACE(opener);
+        made.clear();
+        auto openerScreen = std::make_shared<Opener>(opener);  // the configuration holds it weakly
+        auto screen = screenOpenedFrom(openerScreen);
+        auto bar = barFor(screen);
+        bar->historyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        run(0.6);
+        const bool shown = screen->presentedViewController() != nullptr;
+        EXPECT_EQ(shown, std::string(opener) != "SPXHomeViewController");
+        EXPECT_EQ(made, shown ? std::vector<unsigned>{1} : std::vector<unsigned>{});
+        if (shown) screen->dismissViewControllerAnimated_completion(false);
+        run(0.6);
+    }
+}
+
+TEST_F(SPXPhotoStampMenuBarViewTest, HistoryDisabledOnceTheLastPhotoStampIsDeleted) {
+    auto bar = barFor(screenOpenedFrom(std::make_shared<Opener>("SPXImageEditViewController")));
+    EXPECT_TRUE(bar->historyButton()->isEnabled());
+    history->count = 0;
+    bar->postStampHistoryTableViewControllerDidDismissViewController();
+    EXPECT_FALSE(bar->historyButton()->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,595 @@
+// The older picker driven by injected touches with the profile "7.1": the gallery door opens the
+// album list with the camera roll's thumbnails in day sections; a thumbnail opens the viewer and
+// its select button hands one media info (URL and album id) to the door's delegate; an album
+// row opens that album; access refused opens the system picker; cancel keeps the last screen
+// in the camera state and a camera launch reopens it; check boxes stop at the limit.
+#include <gtest/gtest.h>
+
+#include "LegacyFixtures.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "gallery/legacy/KXAlbumsViewController.h"
+#include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXAssetGroup.h"
+#include "gallery/legacy/KXAssetGroupCell.h"
+#include "gallery/legacy/KXAssetSection.h"
+#include "gallery/legacy/KXAssetSections.h"
+#include "gallery/legacy/KXAssetsCell.h"
+#include "gallery/legacy/KXAssetsLibrary.h"
+#include "gallery/legacy/KXAssetsViewController.h"
+#include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXErrorView.h"
+#include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/KXPhotoScrollView.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewTestSupport.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXCustomAlertView.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::graphics::Point;
+using platform::ui::EventInjector;
+using legacytest::writePhoto;
+
+class RecordingDoorDelegate : public SPXGalleryControllerDelegate {
+public:
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        finished.push_back(infos);
+    }
+    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    void galleryController_shareImage(SPXGalleryControllerContract*,
+                                      const std::shared_ptr<platform::graphics::Image>& image) override {
+        shared.push_back(image);
+    }
+    std::vector<std::shared_ptr<platform::graphics::Image>> shared;
+    std::vector<std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>> finished;
+    int cancels = 0;
+};
+
+class KXScreensTest : public viewtest::UITest {
+protected:
+    snapora::testing::photos::EmptyPhotoLibrary emptyLibrary_;
+
+    void SetUp() override {
+        UITest::SetUp();
+        setProfile(3);
+        KXUtility::resetForTesting();
+        KXUtility::setNowForTesting(localDate(2026, 6, 15, 12));
+        KXImagePickerController::lastGroupURL().reset();
+        KXConfig::resetScrollPositionsForTesting();
+        SPXCameraStatusManager::resetForTesting();
+        SPXGalleryController::registerMaker();
+        root = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(root);
+        writePhoto("r0.jpg", "2026:06:10 08:00:00", 400, 300);
+        writePhoto("r1.jpg", "2026:06:14 09:00:00", 400, 300);
+        writePhoto("r2.jpg", "2026:06:15 08:00:00", 400, 300);
+        for (int i = 0; i < 3; ++i) writePhoto("Trips/t" + std::to_string(i) + ".jpg", "2026:05:0" + std::to_string(i + 1) + " 08:00:00");
+        door = SPXGalleryController::initWithDelegate(delegate);
+    }
+    void TearDown() override {
+        door.reset();
+        root.reset();
+        run(1);
+        TapsyTracker::resetForTesting();
+        KXUtility::resetForTesting();
+        KXImagePickerController::lastGroupURL().reset();
+        SPXCameraStatusManager::resetForTesting();
+        UITest::TearDown();
+    }
+
+    static void setProfile(int photoAccess) {
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.systemVersion = "7.1";
+        profile.photoLibraryAuthorizationStatus = photoAccess;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+    }
+    static platform::foundation::Date localDate(int year, int month, int day, int hour) {
+        platform::foundation::Calendar calendar("gregorian");
+        platform::foundation::DateComponents parts;
+        parts.year = year;
+        parts.month = month;
+        parts.day = day;
+        parts.hour = hour;
+        parts.minute = 0;
+        parts.second = 0;
+        return *calendar.dateFromComponents(parts);
+    }
+
+    std::shared_ptr<SPXGalleryConfig> config() {
+        return SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+    }
+    std::shared_ptr<KXImagePickerController> picker() const {
+        return std::dynamic_pointer_cast<KXImagePickerController>(root->presentedViewController());
+    }
+    std::shared_ptr<KXAssetsViewController> topThumbnails() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<KXAssetsViewController>(p->topViewController()) : nullptr;
+    }
+    std::shared_ptr<KXPhotoViewController> topViewer() const {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<KXPhotoViewController>(p->topViewController()) : nullptr;
+    }
+    bool waitForThumbnails(std::int32_t total) {
+        return legacytest::runUntil([&] {
+            run(0.2);
+            auto screen = topThumbnails();
+            return screen && screen->assetSections() && screen->assetSections()->totalAssetsCount() == total &&
+                   !screen->tableView()->visibleCells().empty();
+        });
+    }
+    void launch(const std::shared_ptr<SPXGalleryConfig>& c) {
+        door->launchGalleryWithConfig(c);
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return picker() != nullptr;
+        }));
+    }
+    Point centerOf(const std::shared_ptr<platform::ui::View>& view) const {
+        const auto bounds = view->bounds();
+        return view->convertPoint_toView({bounds.size.width / 2, bounds.size.height / 2}, window.get());
+    }
+    // The thumbnail button of section s, index i, on screen.
+    std::shared_ptr<platform::ui::Button> thumbnail(std::int64_t section, std::int64_t index) {
+        for (const auto& cell : topThumbnails()->tableView()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<KXAssetsCell>(cell);
+            if (!row) continue;
+            for (const auto& button : row->imageButtons())
+                if (!button->isHidden() && button->tag() == section * KXAssetsCell::kTagSection + index) return button;
+        }
+        return nullptr;
+    }
+    void scrollToTop() {
+        topThumbnails()->tableView()->setContentOffset_animated({0, 0}, false);
+        run(0.3);
+    }
+    void tap(const std::shared_ptr<platform::ui::View>& view) {
+        ASSERT_NE(view, nullptr);
+        EventInjector::tap(centerOf(view), window);
+        run(0.6);
+    }
+
+    std::shared_ptr<RecordingDoorDelegate> delegate = std::make_shared<RecordingDoorDelegate>();
+    std::shared_ptr<platform::ui::ViewController> root;
+    std::shared_ptr<SPXGalleryController> door;
+};
+
+TEST_F(KXScreensTest, DoorOpensCameraRollInDaySectionsAndTheViewerPicksOnePhoto) {
+    launch(config());
+    auto p = picker();
+    ASSERT_EQ(p->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KXAlbumsViewController>(p->viewControllers()[0]));
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto screen = topThumbnails();
+    EXPECT_EQ(screen->title(), "Camera Roll");
+    std::vector<std::string> headings;
+    for (const auto& section : screen->assetSections()->assetSectionArray()) headings.push_back(section->sectionName());
+    ASSERT_GE(headings.size(), 3u);
+    EXPECT_EQ(headings[headings.size() - 2], "Yesterday");
+    EXPECT_EQ(headings.back(), "Today");
+    EXPECT_EQ(screen->footerLabel()->text(), "6 Photos");
+
+    // Today's photo: the viewer is pushed on it; its select button hands it over.
+    const auto last = static_cast<std::int64_t>(headings.size()) - 1;
+    tap(thumbnail(last, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->titleText(), "6/6");
+    auto shown = viewer->currentGalleryAsset();
+    ASSERT_NE(shown, nullptr);
+    // Once the screen-sized image is on the page, a double tap zooms to twice the fit and back.
+    auto page = viewer->pageForIndex(viewer->currentIndex());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return page->loadState() == 2 && page->image() == shown->fullScreenImage();
+    }));
+    const float fit = page->minimumZoomScale();
+    EventInjector::doubleTap(Point{160, 240}, window);
+    run(1);
+    EXPECT_NEAR(page->zoomScale(), 2 * fit, 1e-3);
+    EventInjector::doubleTap(Point{160, 240}, window);
+    run(1);
+    EXPECT_NEAR(page->zoomScale(), fit, 1e-3);
+    tap(viewer->bottomMenuBarView()->selectButton());
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return !delegate->finished.empty();
+    }));
+    ASSERT_EQ(delegate->finished[0].size(), 1u);
+    auto info = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(delegate->finished[0][0]);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->kxAsset(), nullptr);
+    EXPECT_TRUE(info->hasAsset());
+    EXPECT_EQ(info->kxAsset()->URL(), shown->URL());
+    EXPECT_EQ(info->kxAsset()->groupPersistID(), screen->group()->persistentID());
+    EXPECT_EQ(door->imagePickerController(), p);
+    // The clicks reached the statistics through the door's single-pick table.
+    auto tracker = TapsyTracker::sharedInstance();
+    ASSERT_TRUE(tracker->waitUntilIdleForTesting(30));
+    std::vector<std::string> lines;
+    for (const auto& line : tracker->clickArray()) lines.push_back(line.substr(0, line.find("&t=")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("a=agy.photoselectinlist", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("a=agy.photoselectinend", 0), 0u) << lines[1];
+}
+
+TEST_F(KXScreensTest, AlbumRowOpensItsThumbnailsAndBackKeepsTheAlbumForNextTime) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto p = picker();
+    tap(topThumbnails()->navigationItem()->leftBarButtonItem()->customView());
+    auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(p->topViewController());
+    ASSERT_NE(albums, nullptr);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.2);
+        return albums->tableView()->visibleCells().size() == 2;
+    }));
+    auto trips = std::dynamic_pointer_cast<KXAssetGroupCell>(albums->tableView()->visibleCells()[1]);
+    ASSERT_NE(trips, nullptr);
+    EXPECT_EQ(trips->textLabel()->text(), "Trips");
+    tap(trips);
+    ASSERT_TRUE(waitForThumbnails(3));
+    EXPECT_EQ(topThumbnails()->title(), "Trips");
+    // Leaving that album remembers it; the next picker opens on it.
+    const auto tripsURL = topThumbnails()->group()->URL();
+    ASSERT_TRUE(tripsURL);
+    tap(topThumbnails()->navigationItem()->leftBarButtonItem()->customView());
+    EXPECT_EQ(KXImagePickerController::lastGroupURL(), tripsURL);
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(3));
+    EXPECT_EQ(topThumbnails()->title(), "Trips");
+}
+
+TEST_F(KXScreensTest, SortMenuSwitchesToOneRunAndRemembersIt) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto screen = topThumbnails();
+    auto title = std::dynamic_pointer_cast<platform::ui::Button>(screen->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    tap(title);
+    auto menu = screen->sortOptionView();
+    ASSERT_NE(menu, nullptr);
+    auto byDate = std::dynamic_pointer_cast<platform::ui::Button>(menu->viewWithTag(2));
+    auto none = std::dynamic_pointer_cast<platform::ui::Button>(menu->viewWithTag(1));
+    ASSERT_TRUE(byDate && none);
+    EXPECT_TRUE(byDate->isSelected());
+    tap(byDate);  // the grouping in force: nothing changes, the menu stays
+    EXPECT_NE(screen->sortOptionView(), nullptr);
+    tap(none);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return !screen->assetSections()->groupingByDate();
+    }));
+    EXPECT_EQ(screen->assetSections()->sectionCount(), 1u);
+    EXPECT_EQ(screen->sortOptionView(), nullptr);
+    EXPECT_FALSE(title->isSelected());
+    // The choice is in the stored user defaults, as another program reads them.
+    const auto path = platform::foundation::UserDefaults::standardUserDefaults().filePath();
+    const auto converted = snapora::testing::runCommand("plistutil -i '" + path + "' -f xml");
+    ASSERT_EQ(converted.status, 0);
+    const auto at = converted.output.find("<key>kKXDefaultNameSortOption</key>");
+    ASSERT_NE(at, std::string::npos) << converted.output;
+    EXPECT_EQ(converted.output.find("<false/>", at), converted.output.find_first_of('<', at + 35)) << converted.output;
+}
+
+TEST_F(KXScreensTest, RefusedAccessOpensTheSystemPicker) {
+    for (int status : {1, 2}) {
+        SCOPED_TRACE(status);
+        setProfile(status);
+        door->launchGalleryWithConfig(config());
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return root->presentedViewController() != nullptr;
+        }));
+        auto system = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(root->presentedViewController());
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->sourceType(), platform::ui::ImagePickerControllerSourceType::PhotoLibrary);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST_F(KXScreensTest, PickerShowFollowsTheAccessStatus) {
+    struct Row {
+        int status;
+        bool galleryShown;
+    } rows[] = {{3, true}, {2, false}, {0, true}};  // 0: asked, and the answer (3) allows
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        setProfile(row.status);
+        auto kx = KXConfig::singleImageSelectConfigWithParentViewController_imagePickerDelegate(root, {});
+        auto p = KXImagePickerController::initWithConfig(kx);
+        p->show();
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return root->presentedViewController() != nullptr;
+        }));
+        EXPECT_EQ(std::dynamic_pointer_cast<KXImagePickerController>(root->presentedViewController()) != nullptr, row.galleryShown);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST_F(KXScreensTest, CancelKeepsTheLastScreenAndTheCameraReopensIt) {
+    door->setShouldSaveLastState(true);
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->handleCloseAction();  // the close button of a single pick
+    run(0.5);
+    EXPECT_EQ(delegate->cancels, 1);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    EXPECT_EQ(state->currentAlbumState(), 2);
+    EXPECT_EQ(state->currentAlbumIndex(), 5);  // counted from the newest end
+    ASSERT_TRUE(state->currentAlbumAssetURL());
+    EXPECT_FALSE(state->currentAlbumGroupURL());  // the camera roll
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+
+    struct Row {
+        int state;
+        std::size_t screens;
+    } rows[] = {{2, 3}, {1, 2}, {0, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.state);
+        state->setCurrentAlbumState(row.state);
+        auto again = SPXGalleryController::initWithDelegate(delegate);
+        again->launchGalleryWithConfig_asset_atIndex_useAlbumState(config(), nullptr, -1, true);
+        ASSERT_TRUE(legacytest::runUntil([&] {
+            run(0.2);
+            return picker() != nullptr;
+        }));
+        EXPECT_EQ(picker()->viewControllers().size(), row.screens);
+        if (row.state == 2) {
+            ASSERT_TRUE(legacytest::runUntil([&] {
+                run(0.2);
+                auto reopened = topViewer();
+                return reopened && !reopened->isPreviewStatus();
+            }));
+            EXPECT_EQ(topViewer()->currentGalleryAsset()->URL()->absoluteString(), *state->currentAlbumAssetURL());
+        }
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST_F(KXScreensTest, CheckBoxesStopAtTheLimit) {
+    auto c = SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(config(), 2);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto library = picker()->assetsLibrary();
+    EXPECT_EQ(library->className(), "SPXAssetsLibrary");
+    scrollToTop();
+    // Three different photos: the first of each of the first three day sections.
+    std::vector<std::shared_ptr<platform::ui::Button>> checks;
+    for (int i = 0; i < 3; ++i) {
+        auto button = thumbnail(i, 0);
+        ASSERT_NE(button, nullptr);
+        checks.push_back(std::dynamic_pointer_cast<platform::ui::Button>(button->viewWithTag(KXAssetsCell::kCheckButtonTag)));
+        tap(checks.back());
+    }
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 2u);
+    EXPECT_TRUE(checks[0]->isSelected());
+    EXPECT_TRUE(checks[1]->isSelected());
+    EXPECT_FALSE(checks[2]->isSelected());  // refused: the limit is reported instead
+    // Unticking makes room again (once the door's limit alert is gone).
+    SPXCustomAlertView::hideAllCustomAlertView();
+    run(1);
+    tap(checks[0]);
+    EXPECT_FALSE(checks[0]->isSelected());
+    tap(checks[2]);
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 2u);
+    EXPECT_TRUE(checks[2]->isSelected());
+}
+
+TEST_F(KXScreensTest, DraggingDownInANarrowColumnCancelsFromTheViewer) {
+    // The rule: more than 80 points down while the finger stays within 40 points across. The
+    // drag is measured from where the scroll view starts dragging (after its touch slop), so the
+    // rows keep clear of the edges.
+    struct Row {
+        const char* note;
+        float across;
+        int expectedCancels;
+    } rows[] = {{"20 points across", 20, 1}, {"80 points across", 80, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        delegate->cancels = 0;
+        launch(config());
+        ASSERT_TRUE(waitForThumbnails(6));
+        scrollToTop();
+        tap(thumbnail(0, 0));
+        ASSERT_NE(topViewer(), nullptr);
+        // Slow enough (1 s) to be no swipe: only the drag rule decides.
+        EventInjector::drag(Point{100, 200}, Point{100 + row.across, 330}, 1.0, window);
+        run(1.5);
+        EXPECT_EQ(delegate->cancels, row.expectedCancels);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+// A data source of 1500 photos of which the newest 1000 are held.
+class PartlyLoaded : public KXPhotoViewDataSource {
+public:
+    PartlyLoaded() {
+        for (int i = 0; i < 1000; ++i) assets.push_back(std::make_shared<KXAsset>());
+    }
+    std::int64_t numberOfAssetSections() override { return 1; }
+    std::int64_t numberOfAssetsAtSection(std::int64_t) override { return 1000; }
+    std::shared_ptr<KXAsset> assetWithSection_row(std::int64_t, std::int64_t row) override {
+        return row >= 0 && row < 1000 ? assets[static_cast<std::size_t>(row)] : nullptr;
+    }
+    std::int64_t numberOfAssets() override { return 1500; }
+    bool isAssetsFullyLoaded() override { return false; }
+    std::vector<std::shared_ptr<KXAsset>> assets;
+};
+
+TEST_F(KXScreensTest, ViewerOfAPartlyLoadedAlbumPagesTheNewestThousand) {
+    auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(0, 0, std::make_shared<PartlyLoaded>());
+    window->setRootViewController(viewer);
+    run(0.5);
+    EXPECT_EQ(viewer->numberOfPages(), 1000);
+    const float width = viewer->pagingScrollView()->bounds().size.width;
+    EXPECT_FLOAT_EQ(viewer->pagingScrollView()->contentSize().width, 1000 * width);
+    EXPECT_EQ(viewer->titleText(), "501/1,500");
+    EXPECT_EQ(viewer->topMenuBarView()->titleLabel()->text(), "501/1,500");
+    viewer->scrollToIndex(999);
+    run(0.2);
+    EXPECT_EQ(viewer->titleText(), "1,500/1,500");
+}
+
+TEST_F(KXScreensTest, APhotoAddedMeanwhileShowsUpInTheThumbnails) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto library = picker()->assetsLibrary();
+    std::atomic<int> written{0};
+    library->writeImageDataToSavedPhotosAlbum_metadata_completionBlock(
+        snapora::testing::photos::makeJpeg(40, 30), std::nullopt,
+        [&](const std::optional<platform::foundation::URL>& url, const std::optional<platform::foundation::Error>&) {
+            written = url ? 1 : -1;
+        });
+    ASSERT_TRUE(legacytest::runUntil([&] { return written != 0; }));
+    ASSERT_EQ(written, 1);
+    EXPECT_TRUE(waitForThumbnails(7)) << "the library change did not reload the thumbnails";
+}
+
+TEST_F(KXScreensTest, ShareOfASkipCropPickSendsTheShownPhoto) {
+    launch(SPXGalleryHelper::setupSkipCropConfig(config()));
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->selectButtonTitleKey(), "gallery_edit");
+    auto share = viewer->bottomMenuBarView()->shareButton();
+    ASSERT_NE(share, nullptr);
+    tap(share);
+    ASSERT_EQ(delegate->shared.size(), 1u);
+    ASSERT_NE(delegate->shared[0], nullptr);
+    // The oldest photo (40 x 30 pixels) at the screen's scale.
+    EXPECT_EQ(delegate->shared[0]->size(), platform::graphics::Size(20, 15));
+    // Without skip-crop there is no share button.
+    root->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    ASSERT_NE(topViewer(), nullptr);
+    EXPECT_EQ(topViewer()->bottomMenuBarView()->shareButton(), nullptr);
+    EXPECT_EQ(topViewer()->selectButtonTitleKey(), "gallery_select");
+}
+
+TEST_F(KXScreensTest, LanguageSwitchRelabelsTheOpenScreens) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto p = picker();
+    auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(p->viewControllers().front());
+    auto thumbnails = topThumbnails();
+    auto cancelTitle = [](const std::shared_ptr<platform::ui::ViewController>& screen) {
+        auto item = screen->navigationItem()->rightBarButtonItem();
+        auto button = item ? std::dynamic_pointer_cast<platform::ui::Button>(item->customView()) : nullptr;
+        return button ? button->titleForState(platform::ui::kControlStateNormal).value_or("") : std::string();
+    };
+    EXPECT_EQ(cancelTitle(thumbnails), "Cancel");
+    p->updateGalleryForLanguageCode("ja");
+    EXPECT_EQ(albums->title(), "アルバム");
+    EXPECT_EQ(cancelTitle(thumbnails), "キャンセル");
+    EXPECT_EQ(thumbnails->footerLabel()->text(), "6枚の写真");
+    // A section headed with the word for today shows its date text instead, in the new language.
+    EXPECT_EQ(thumbnails->assetSections()->assetSectionArray().back()->sectionName(), "06. 15/月");
+    // A code without tables keeps the Japanese texts; an empty code changes nothing.
+    p->updateGalleryForLanguageCode("xx");
+    p->updateGalleryForLanguageCode("");
+    EXPECT_EQ(cancelTitle(thumbnails), "キャンセル");
+}
+
+TEST_F(KXScreensTest, RecentPhotoButtonOpensTheViewerOnTheNewestPhoto) {
+    // The camera's recent-photo button: no asset, index -1, the viewer asked for.
+    door->launchGalleryWithConfig_asset_atIndex_useAlbumState_shouldShowImageEnd(config(), nullptr, -1, false, true);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.2);
+        auto viewer = topViewer();
+        return viewer && !viewer->isPreviewStatus() && viewer->currentGalleryAsset();
+    }));
+    EXPECT_EQ(picker()->viewControllers().size(), 3u);
+    auto newest = topViewer()->currentGalleryAsset();
+    ASSERT_TRUE(newest->originalAsset());
+    EXPECT_EQ(newest->originalAsset()->record().relativePath, "r2.jpg");  // taken 2026:06:15
+    EXPECT_EQ(topViewer()->titleText(), "6/6");
+}
+
+TEST_F(KXScreensTest, APhotoRemovedWhileShownGivesThePageItsErrorView) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto asset = viewer->currentGalleryAsset();
+    ASSERT_TRUE(asset && asset->originalAsset());
+    EXPECT_EQ(viewer->errorViewOfPage(viewer->currentIndex()), nullptr);
+    // The file goes, before the thumbnails take the change in (they ignore it here, as while the
+    // viewer deletes a photo); the page loads again.
+    picker()->pickerConfig()->setForceDisableUpdatingForAssetsChanged(true);
+    std::filesystem::remove(platform::photos::PhotoStore::defaultRoot() / asset->originalAsset()->record().relativePath);
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->refresh();
+    asset->setFullScreenImage(nullptr);
+    asset->setThumbnailForEnd(nullptr);
+    viewer->reloadCurrentImage();
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return viewer->errorViewOfPage(viewer->currentIndex()) != nullptr;
+    }));
+    auto error = viewer->errorViewOfPage(viewer->currentIndex());
+    EXPECT_EQ(error->descriptionLabel()->text(), "A temporary problem occurred. Please try again later.");
+    EXPECT_TRUE(error->button()->isHidden());
+    EXPECT_EQ(asset->originalAsset(), nullptr);
+}
+
+TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
+    struct Row {
+        const char* domain;
+        std::int64_t code;
+        const char* message;
+        bool button;
+    } rows[] = {
+        {"NSURLErrorDomain", -1009, "The photo could not be loaded. Check the network connection.", true},
+        {"NSURLErrorDomain", -1002, "A temporary problem occurred. Please try again later.", false},
+        {"KXErrorDomain", 1, "The photo could not be loaded. Check the network connection.", true},
+        {"KXErrorDomain", 2, "This photo is no longer available.", false},
+        {"KXErrorDomain", 3, "This photo may not be suitable for display.", true},
+        {"KXErrorDomain", 4, "No Photos", false},
+        {"KXErrorDomain", -1, "A temporary problem occurred. Please try again later.", false},
+    };
+    KXUtility::resetForTesting();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.domain) + " " + std::to_string(row.code));
+        auto view = KXErrorView::initWithBundleName("VomoGallery.bundle");
+        view->setError_atIndex_delegate(platform::foundation::Error(row.domain, row.code), 3, {});
+        EXPECT_EQ(view->descriptionLabel()->text(), row.message);
+        EXPECT_EQ(!view->button()->isHidden(), row.button);
+    }
+}
+
+}  // namespace

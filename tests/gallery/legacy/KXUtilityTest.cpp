@@ -1,0 +1,120 @@
+// The older picker's toolbox: colours, sizes and quarter turns, the section date forms, the
+// strings with their plural forms in three languages, the language switch and the capitals of
+// a missing plural text.
+#include <gtest/gtest.h>
+
+#include "gallery/legacy/KXLogger.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Bitmap.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::foundation::Date;
+
+class KXUtilityTest : public ::testing::Test {
+protected:
+    void SetUp() override { KXUtility::resetForTesting(); }
+    void TearDown() override { KXUtility::resetForTesting(); }
+
+    static Date dateOf(int year, int month, int day) {
+        platform::foundation::Calendar calendar("gregorian");
+        platform::foundation::DateComponents parts;
+        parts.year = year;
+        parts.month = month;
+        parts.day = day;
+        parts.hour = 0;
+        parts.minute = 0;
+        parts.second = 0;
+        return *calendar.dateFromComponents(parts);
+    }
+};
+
+TEST_F(KXUtilityTest, ColoursSizesAndTurns) {
+    const auto color = KXUtility::colorWithHex(8056320);  // 7A EE 00
+    EXPECT_FLOAT_EQ(color.red(), 122.0f / 255);
+    EXPECT_FLOAT_EQ(color.green(), 238.0f / 255);
+    EXPECT_FLOAT_EQ(color.blue(), 0);
+    EXPECT_FLOAT_EQ(color.alpha(), 1);
+
+    auto wide = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(3000, 2000, 0xFF336699), 2);
+    auto resized = KXUtility::resizeImage_forMaxSize(wide, 1000);
+    EXPECT_EQ(resized->size(), platform::graphics::Size(1000, 666));  // 2000 x 1000/3000 cut down
+    EXPECT_FLOAT_EQ(resized->scale(), 1);
+    auto small = platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(800, 600, 0xFF336699), 1);
+    EXPECT_EQ(KXUtility::resizeImage_forMaxSize(small, 1000)->size(), platform::graphics::Size(800, 600));
+
+    EXPECT_EQ(KXUtility::imageOrientationWithRotateCount_fromImageOrientation(5, 0), 3);
+    for (int orientation = 0; orientation < 8; ++orientation)
+        EXPECT_EQ(KXUtility::imageOrientationWithRotateCount_fromImageOrientation(4, orientation), orientation);
+    // Four single turns come back round for every code.
+    for (int orientation = 0; orientation < 8; ++orientation) {
+        int turned = orientation;
+        for (int i = 0; i < 4; ++i) turned = KXUtility::nextRotateOrientationFromOrientation(turned);
+        EXPECT_EQ(turned, orientation);
+    }
+}
+
+TEST_F(KXUtilityTest, SectionDatesCarryTheYearOnlyBeforeThisYear) {
+    KXUtility::setNowForTesting(dateOf(2026, 12, 13));
+    EXPECT_EQ(KXUtility::dateFormatterWithDate(dateOf(2026, 1, 1))->dateFormat(), "MM. dd/EEE");
+    EXPECT_EQ(KXUtility::dateFormatterWithDate(dateOf(2025, 12, 31))->dateFormat(), "yyyy. MM. dd/EEE");
+    EXPECT_EQ(KXUtility::sectionLabelForDate(dateOf(2026, 3, 4)), "03. 04/Wed");
+    EXPECT_EQ(KXUtility::sectionLabelForDate(dateOf(2025, 12, 31)), "2025. 12. 31/Wed");
+}
+
+TEST_F(KXUtilityTest, PluralFormsFollowTheLanguage) {
+    struct Row {
+        const char* language;
+        int count;
+        const char* expected;
+    } rows[] = {
+        {"en", 1, "%@ Photo"}, {"en", 2, "%@ Photos"}, {"fr", 1, "%@ photo"},     {"fr", 0, "%@ photo"},  // French 0 is "one"
+        {"fr", 2, "%@ photos"}, {"ja", 1, "%@枚の写真"}, {"ja", 5, "%@枚の写真"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.language) + " " + std::to_string(row.count));
+        KXUtility::setGalleryBundleForLanguageCode_bundleName(row.language, "VomoGallery.bundle");
+        EXPECT_EQ(KXUtility::pluralsStringForKey_bundleName_number("gallery_photo_count_p", "VomoGallery.bundle", row.count),
+                  row.expected);
+    }
+    // A key without plural entries comes back as itself.
+    EXPECT_EQ(KXUtility::pluralsStringForKey_bundleName_number("no_such_key", "VomoGallery.bundle", 2), "no_such_key");
+}
+
+TEST_F(KXUtilityTest, LanguageWithoutTablesKeepsThePreviousTexts) {
+    KXUtility::setGalleryBundleForLanguageCode_bundleName("fr", "VomoGallery.bundle");
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery.bundle"), "Annuler");
+    KXUtility::setGalleryBundleForLanguageCode_bundleName("xx", "VomoGallery.bundle");
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery.bundle"), "Annuler");
+    // A key missing in French shows its English text; a key missing everywhere shows itself.
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_no_photos", "VomoGallery.bundle"), "No Photos");
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_unknown", "VomoGallery.bundle"), "gallery_unknown");
+    // The three bundles carry the same tables, so a switch of bundle changes only the language.
+    KXUtility::setGalleryBundleForLanguageCode_bundleName("ja", "VomoGallery_CameraSkin.bundle");
+    EXPECT_EQ(KXUtility::localizedStringForKey_bundleName("gallery_cancel", "VomoGallery_CameraSkin.bundle"), "キャンセル");
+}
+
+TEST_F(KXUtilityTest, MissingPluralShowsItsKeyInCapitalsWhenAsked) {
+    platform::foundation::UserDefaults::standardUserDefaults().setBool(true, "NSShowNonLocalizedStrings");
+    KXUtility::setGalleryBundleForLanguageCode_bundleName("en", "VomoGallery.bundle");
+    EXPECT_EQ(KXUtility::pluralsStringForKey_bundleName_number("gallery_missing_p", "VomoGallery.bundle", 1),
+              "GALLERY_MISSING_P##{ONE}");
+    platform::foundation::UserDefaults::standardUserDefaults().setObject({}, "NSShowNonLocalizedStrings");
+}
+
+TEST(KXLoggerTest, LevelNamesAndThreshold) {
+    auto logger = KXLogger::sharedInstance();
+    EXPECT_EQ(logger->logLevel(), 0);
+    EXPECT_EQ(logger->descriptionOfLogLevel(), "KXLogLevelFatal");
+    logger->setLogLevel(3);
+    EXPECT_EQ(logger->descriptionOfLogLevel(), "KXLogLevelDebug");
+    logger->setLogLevel(7);
+    EXPECT_EQ(logger->descriptionOfLogLevel(), "");
+    logger->setLogLevel(0);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// Tour stage "legacy-picker": with the profile "7.1" the gallery door opens the older picker on a
+// library of 12 drawn photos over three days (album "Trips"), the clock on the library's last
+// day. Screenshots: the camera roll's thumbnails in day sections, the grouping menu, the viewer,
+// the album list and the photo stamp's History bar. Figures: the album rows, the last two day
+// headings, the camera roll's count, the picked asset URLs and the camera state a cancel from the
+// viewer leaves.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Tour.h"
+#include "TourSupport.h"
+#include "camera/SPXCameraStatusManager.h"
+#include "decorations/SPXPhotoStampMenuBarView.h"
+#include "foundation/SPXUtility.h"
+#include "gallery/SPXGalleryController.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "gallery/SPXGalleryMediaInfo.h"
+#include "gallery/legacy/KXAlbumsViewController.h"
+#include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXAssetGroupCell.h"
+#include "gallery/legacy/KXAssetSection.h"
+#include "gallery/legacy/KXAssetSections.h"
+#include "gallery/legacy/KXAssetsCell.h"
+#include "gallery/legacy/KXAssetsViewController.h"
+#include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/ImageMetadata.h"
+#include "platform/graphics/JpegCodec.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/PhotoStore.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
+
+namespace snapora::tour {
+
+namespace fs = std::filesystem;
+using platform::dispatch::ManualClock;
+using platform::dispatch::RunLoop;
+using platform::foundation::Dictionary;
+using platform::graphics::Color;
+using platform::graphics::Rect;
+using platform::ui::EventInjector;
+
+namespace {
+
+// A drawn photo: two colour bands and a disc, different for each n.
+std::optional<platform::foundation::Data> drawnPhoto(int n, const std::string& exifDate) {
+    using namespace platform::graphics;
+    auto ctx = BitmapContext::create(1200, 900);
+    if (!ctx) return std::nullopt;
+    ctx->setFillColor(Color::hsb((n * 17 % 100) / 100.0f, 0.45f, 0.9f));
+    ctx->fillRect(Rect(0, 0, 1200, 450));
+    ctx->setFillColor(Color::hsb((n * 41 % 100) / 100.0f, 0.6f, 0.55f));
+    ctx->fillRect(Rect(0, 450, 1200, 450));
+    ctx->setFillColor(Color::hsb((n * 7 % 100) / 100.0f, 0.8f, 0.95f));
+    ctx->fillEllipseInRect(Rect(200 + (n * 70) % 600, 200, 360, 360));
+    auto bitmap = ctx->makeImage();
+    auto jpeg = bitmap ? JpegCodec::encode(*bitmap, 0.85f) : std::nullopt;
+    if (!jpeg) return std::nullopt;
+    return ImageMetadata::write(*jpeg, Dictionary{{"{Exif}", Dictionary{{"DateTimeOriginal", exifDate}}}});
+}
+
+bool writeLibrary(const fs::path& root, std::string& error) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    const char* days[] = {"2015:07:10", "2015:07:11", "2015:07:12"};
+    for (int n = 0; n < 12; ++n) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%s %02d:%02d:00", days[n / 4], 9 + n % 4, (n * 7) % 60);
+        auto data = drawnPhoto(n, time);
+        if (!data) {
+            error = "photo " + std::to_string(n) + " could not be made";
+            return false;
+        }
+        const fs::path folder = n % 3 == 0 ? root / "Trips" : root;
+        fs::create_directories(folder);
+        std::ofstream(folder / ("IMG_" + std::to_string(2000 + n) + ".JPG"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+    }
+    return true;
+}
+
+platform::foundation::Date lastDayEvening() {
+    platform::foundation::Calendar calendar("gregorian");
+    platform::foundation::DateComponents parts;
+    parts.year = 2015;
+    parts.month = 7;
+    parts.day = 12;
+    parts.hour = 18;
+    parts.minute = 0;
+    parts.second = 0;
+    return calendar.dateFromComponents(parts).value_or(platform::foundation::Date::now());
+}
+
+class LegacyTourDelegate : public SPXGalleryControllerDelegate {
+public:
+    void galleryController_didFinishPickingMediaWithInfos(
+        SPXGalleryControllerContract*, const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) override {
+        for (const auto& info : infos) {
+            auto media = std::dynamic_pointer_cast<SPXGalleryMediaInfo>(info);
+            auto url = media && media->kxAsset() ? media->kxAsset()->URL() : std::nullopt;
+            picked.emplace_back(url ? url->absoluteString() : std::string("(none)"));
+        }
+    }
+    void galleryControllerDidCancel(SPXGalleryControllerContract*) override { ++cancels; }
+    platform::foundation::Array picked;
+    int cancels = 0;
+};
+
+// Sets the system version for the stage and restores it after.
+class SystemVersionScope {
+public:
+    explicit SystemVersionScope(const std::string& version) : previous_(platform::foundation::DeviceProfile::current().systemVersion) {
+        platform::foundation::DeviceProfile::update([&](auto& profile) { profile.systemVersion = version; });
+        SPXUtility::resetForTesting();  // the system version is remembered once read
+    }
+    ~SystemVersionScope() {
+        platform::foundation::DeviceProfile::update([this](auto& profile) { profile.systemVersion = previous_; });
+        SPXUtility::resetForTesting();
+    }
+
+private:
+    std::string previous_;
+};
+
+}  // namespace
+
+bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
+    ClockScope clockScope(std::make_shared<ManualClock>(5000.0));
+    SystemVersionScope version("7.1");
+    RunLoop& loop = RunLoop::main();
+    platform::photos::PhotoLibrary::resetForTesting();
+    platform::photos::PhotoStore::resetForTesting();
+    KXUtility::setNowForTesting(lastDayEvening());
+    KXImagePickerController::lastGroupURL().reset();
+    SPXGalleryController::registerMaker();
+    SPXPhotoStampMenuBarView::registerClass();
+    if (!writeLibrary(platform::photos::PhotoStore::defaultRoot(), report.message)) return false;
+
+    auto window = std::make_shared<platform::ui::Window>();
+    window->setBackgroundColor(Color::white(1));
+    auto root = std::make_shared<platform::ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<LegacyTourDelegate>();
+    auto door = SPXGalleryController::initWithDelegate(delegate);
+    door->setShouldSaveLastState(true);
+    const ScreenShooter shoot(outDir, report);
+    auto picker = [&] { return std::dynamic_pointer_cast<KXImagePickerController>(root->presentedViewController()); };
+    auto thumbnails = [&]() -> std::shared_ptr<KXAssetsViewController> {
+        auto p = picker();
+        return p ? std::dynamic_pointer_cast<KXAssetsViewController>(p->topViewController()) : nullptr;
+    };
+    auto waitForThumbnails = [&](std::int32_t total) {
+        return loop.runUntil(
+            [&] {
+                loop.runFor(0.3);
+                auto t = thumbnails();
+                return t && t->assetSections() && t->assetSections()->totalAssetsCount() == total &&
+                       !t->tableView()->visibleCells().empty();
+            },
+            20);
+    };
+    auto thumbnailButton = [&](std::int64_t section, std::int64_t index) -> std::shared_ptr<platform::ui::Button> {
+        for (const auto& cell : thumbnails()->tableView()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<KXAssetsCell>(cell))
+                for (const auto& button : row->imageButtons())
+                    if (!button->isHidden() && button->tag() == section * KXAssetsCell::kTagSection + index) return button;
+        return nullptr;
+    };
+    auto close = [&] {
+        root->dismissViewControllerAnimated_completion(false);
+        loop.runFor(1.0);
+    };
+
+    // The camera roll in day sections.
+    door->launchGalleryWithConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true));
+    if (!waitForThumbnails(12)) {
+        auto t = thumbnails();
+        report.message = "the camera roll did not show its 12 photos (" +
+                         std::string(!picker() ? "no picker" : !t ? "no thumbnails screen"
+                                                  : !t->assetSections() ? "no sections"
+                                                  : std::to_string(t->assetSections()->totalAssetsCount()) + " photos") +
+                         ")";
+        return false;
+    }
+    loop.runFor(1.0);
+    if (!shoot("legacy-thumbnails.png")) return false;
+    auto screen = thumbnails();
+    const auto& sections = screen->assetSections()->assetSectionArray();
+    platform::foundation::Array headings;
+    for (std::size_t i = sections.size() >= 2 ? sections.size() - 2 : 0; i < sections.size(); ++i)
+        headings.emplace_back(sections[i]->sectionName());
+    report.figures["lastSectionHeadings"] = headings;
+    report.figures["cameraRollCount"] = static_cast<std::int64_t>(screen->assetSections()->totalAssetsCount());
+
+    // The grouping menu under the title.
+    if (auto title = std::dynamic_pointer_cast<platform::ui::Button>(screen->navigationItem()->titleView())) {
+        EventInjector::tap(centreInWindow(title), window);
+        loop.runFor(0.5);
+        if (!shoot("legacy-sort.png")) return false;
+        EventInjector::tap(centreInWindow(title), window);
+        loop.runFor(0.5);
+    }
+
+    // The viewer on today's first photo; closed there, the camera keeps the place.
+    const auto last = static_cast<std::int64_t>(sections.size()) - 1;
+    if (auto button = thumbnailButton(last, 0)) EventInjector::tap(centreInWindow(button), window);
+    loop.runFor(1.0);
+    auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker()->topViewController());
+    if (!viewer) {
+        report.message = "a thumbnail opened no viewer";
+        return false;
+    }
+    loop.runUntil(
+        [&] {
+            loop.runFor(0.2);
+            auto asset = viewer->currentGalleryAsset();
+            auto page = viewer->pageForIndex(viewer->currentIndex());
+            return asset && page && asset->fullScreenImage() && page->image() == asset->fullScreenImage();
+        },
+        10);
+    if (!shoot("legacy-viewer.png")) return false;
+    viewer->handleCloseAction();
+    loop.runFor(0.5);
+    auto state = SPXCameraStatusManager::sharedInstance();
+    report.figures["savedCameraState"] = Dictionary{{"state", state->currentAlbumState()},
+                                                    {"index", state->currentAlbumIndex()},
+                                                    {"assetURL", state->currentAlbumAssetURL().value_or("")}};
+    close();
+
+    // The album list, then a pick from the album.
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true));
+    if (!waitForThumbnails(12)) {
+        report.message = "the camera roll did not open again";
+        return false;
+    }
+    loop.runFor(1.0);
+    EventInjector::tap(centreInWindow(thumbnails()->navigationItem()->leftBarButtonItem()->customView()), window);
+    loop.runFor(1.0);
+    auto albums = std::dynamic_pointer_cast<KXAlbumsViewController>(picker()->topViewController());
+    if (!albums || !loop.runUntil(
+                       [&] {
+                           loop.runFor(0.3);
+                           return albums->tableView()->visibleCells().size() >= 2;
+                       },
+                       10)) {
+        report.message = "the album list did not list its albums (" +
+                         (albums ? std::to_string(albums->albumsDataController()->assetGroups().size()) + " listed, " +
+                                       std::to_string(albums->tableView()->visibleCells().size()) + " rows)"
+                                 : std::string("no album list)"));
+        return false;
+    }
+    loop.runFor(1.0);
+    if (!shoot("legacy-albums.png")) return false;
+    platform::foundation::Array rows;
+    std::shared_ptr<KXAssetGroupCell> trips;
+    for (const auto& cell : albums->tableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<KXAssetGroupCell>(cell);
+        if (!row) continue;
+        rows.emplace_back(row->textLabel()->text() + " " + row->detailTextLabel()->text());
+        if (row->textLabel()->text() == "Trips") trips = row;
+    }
+    report.figures["albumRows"] = rows;
+    if (!trips) {
+        report.message = "no Trips row";
+        return false;
+    }
+    EventInjector::tap(centreInWindow(trips), window);
+    if (!waitForThumbnails(4)) {
+        report.message = "Trips did not show its 4 photos";
+        return false;
+    }
+    loop.runFor(1.0);
+    if (auto button = thumbnailButton(0, 0)) EventInjector::tap(centreInWindow(button), window);
+    loop.runFor(1.0);
+    if (auto tripsViewer = std::dynamic_pointer_cast<KXPhotoViewController>(picker()->topViewController()))
+        EventInjector::tap(centreInWindow(tripsViewer->bottomMenuBarView()->selectButton()), window);
+    loop.runUntil(
+        [&] {
+            loop.runFor(0.2);
+            return !delegate->picked.empty();
+        },
+        10);
+    report.figures["pickedAssetURLs"] = delegate->picked;
+    close();
+
+    // The photo stamp's bar with its History button.
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(SPXGalleryHelper::setupCropToStampConfig(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true)));
+    if (!waitForThumbnails(4)) {
+        report.message = "the stamp picker did not reopen on Trips";
+        return false;
+    }
+    loop.runFor(1.0);
+    if (!shoot("legacy-photo-stamp-bar.png")) return false;
+    const bool stampBar = std::dynamic_pointer_cast<SPXPhotoStampMenuBarView>(thumbnails()->bottomMenuBarView()) != nullptr;
+    close();
+
+    window->setHidden(true);
+    KXUtility::resetForTesting();
+    if (!stampBar) {
+        report.message = "the stamp picker has no History bar";
+        return false;
+    }
+    if (delegate->picked.size() != 1) {
+        report.message = "the pick from Trips did not reach the door's delegate";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace snapora::tour
