@@ -131,9 +131,14 @@ void SPXBeautyImageEditViewController::setupStage() {
     touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
-    if (auto status = status_.lock(); status && isUsable(cropImage_)) {
+    if (isUsable(cropImage_)) {
         const auto size = cropImage_->size();
-        status->setFitImageSize(SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height));
+        const Size fit = SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height);
+        if (auto status = status_.lock()) status->setFitImageSize(fit);
+        // The bridge maps the face between engine pixels and canvas points through the photo's
+        // fitted size; without it every face rectangle collapses to nothing and the face and
+        // eye shaping have nowhere to work.
+        if (helper_) helper_->setFitImageSize(fit);
     }
 }
 

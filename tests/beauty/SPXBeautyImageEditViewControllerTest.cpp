@@ -441,11 +441,14 @@ TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAn
     openEditor(portrait());
     openBeauty();
     ASSERT_TRUE(waitForRenders(1));
+    // The found face reaches the engine in its pixels: face and eye shaping change the preview.
+    const auto opened = beauty->photoView()->image();
     beauty->selectTab(1);
     EXPECT_EQ(beauty->selectedTab(), 1);
     beauty->faceBalanceSlider()->setValue(20);
     release(beauty->slimmingSlider(), 30);
     ASSERT_TRUE(waitForRenders(2));
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), opened)) << "slimming changed nothing";
     const auto& model = beauty->operationModel();
     for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin}) {
         EXPECT_EQ(model->getLeftLevelForOperationType(type), 60);
@@ -456,9 +459,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAn
     release(beauty->eyesBalanceSlider(), 48.9f);
     ASSERT_TRUE(waitForRenders(3));
     EXPECT_EQ(beauty->eyesBalanceSlider()->value(), 50) << "snapped to the centre";
+    const auto slimmed = beauty->photoView()->image();
     beauty->eyesBalanceSlider()->setValue(70);
     release(beauty->enlargeEyesSlider(), 30);
     ASSERT_TRUE(waitForRenders(4));
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), slimmed)) << "enlarging the eyes changed nothing";
     EXPECT_EQ(model->getLeftLevelForOperationType(SPXBeautyOperationTypeEyes), 30);
     EXPECT_EQ(model->getRightLevelForOperationType(SPXBeautyOperationTypeEyes), 50);
     beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
