@@ -47,6 +47,8 @@ using platform::ui::View;
 
 namespace {
 constexpr float kMenuHeight = 160;
+// The tabs in menu order: three slider panels, the two touch panels, tone.
+constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
 constexpr double kSliderRestSeconds = 0.5;
 constexpr int kAutoSmoothingLevel = 40;
 
@@ -224,6 +226,12 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     toneController_ = std::make_shared<SPXBeautyToneController>();
     toneController_->setupView(menuView_, view());
     toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(selfPtr()));
+    for (int i = kTouchTab; i <= kSkinCareTab; ++i) {
+        auto touch = std::make_shared<View>(Rect{0, 30, screen.width, 80});
+        touch->setHidden(true);
+        menuView_->addSubview(touch);
+        panels_.push_back(touch);
+    }
     {
         auto tone = toneController_->toneMenuView();
         Rect frame = tone->frame();
@@ -233,19 +241,16 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         tone->setFrame(frame);
         panels_.push_back(tone);
     }
-    {
-        auto touch = std::make_shared<View>(Rect{0, 30, screen.width, 80});
-        touch->setHidden(true);
-        menuView_->addSubview(touch);
-        panels_.push_back(touch);
-    }
 
-    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes", "beauty_tab_color",
-                             "beauty_tab_touch_shape"};
-    const float tabWidth = screen.width / 5;
-    for (int i = 0; i < 5; ++i) {
+    const char* tabKeys[] = {"beauty_tab_skin",        "beauty_tab_face",      "beauty_tab_eyes",
+                             "beauty_tab_touch_shape", "beauty_tab_touch_skin", "beauty_tab_color"};
+    const float tabWidth = screen.width / kTabCount;
+    for (int i = 0; i < kTabCount; ++i) {
         auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
                               [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
+        // Long titles ("Skin care") shrink to their tab rather than being cut.
+        tab->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        tab->titleLabel()->setMinimumScaleFactor(0.5f);
         tab->setSelected(i == 0);
         menuView_->addSubview(tab);
         tabButtons_.push_back(tab);
@@ -267,7 +272,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
                              "done");
     menuView_->addSubview(closeButton_);
     menuView_->addSubview(doneButton_);
-    setupTouchPanel(panels_[4]);
+    setupTouchPanels(panels_[kTouchTab], panels_[kSkinCareTab]);
     setupFloatingControls(historyY);
 }
 
@@ -329,8 +334,8 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
 }
 
 void SPXBeautyImageEditViewController::handleShowOriginalButtonDown() {
-    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_col", "bty_tch"};
-    if (selectedTab_ >= 0 && selectedTab_ < 5 && !touchMode_)
+    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_tch", "bty_skc", "bty_col"};
+    if (selectedTab_ >= 0 && selectedTab_ < kTabCount && !touchMode_)
         TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "originalbutton");
     showOriginalStartTime_ = platform::dispatch::Clock::now();
     undoButton_->setHidden(true);
@@ -345,7 +350,7 @@ void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
     if (!tempDisplayEditImage_) return;
     const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
     showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
-    const bool toneTab = selectedTab_ == 3;
+    const bool toneTab = selectedTab_ == kToneTab;
     undoButton_->setHidden(toneTab);
     redoButton_->setHidden(toneTab);
     toneController_->resetButton()->setHidden(!toneTab);
@@ -408,9 +413,11 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     touchController_->setZoomScale(t);
 }
 
-void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<View>& panel) {
+void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<View>& touchPanel,
+                                                       const std::shared_ptr<View>& skinCarePanel) {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    const float width = panel->bounds().size.width;
+    const float width = touchPanel->bounds().size.width;
+    std::shared_ptr<View> panel = touchPanel;
     const char* titles[] = {"beauty_touch_slimming", "beauty_touch_magnify_eyes", "beauty_touch_magnify",
                             "beauty_touch_shrink",   "beauty_touch_smoothing",    "beauty_touch_dark_circle"};
     auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector,
@@ -420,7 +427,9 @@ void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<Vie
         button->setTitle_forState(title, platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->titleLabel()->setFont(platform::graphics::Font::systemFontOfSize(12));
         button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(0.5f);
         button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
             selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
@@ -430,17 +439,30 @@ void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<Vie
         panel->addSubview(button);
         return button;
     };
-    const float toolWidth = width / SPXBeautyTouchCorrectionController::kModeCount;
+    // The touch panel: four 47 x 59 tools in one row, spread by an integer gap (27, 100, 173 and
+    // 246 at 320 points). The skin-care panel: its two tools centred in thirds of the width.
+    const int gap = static_cast<int>((width - 188 - 2) / 5);
+    const float third = (width - 94 - 1) / 3;
     for (int m = 0; m < SPXBeautyTouchCorrectionController::kModeCount; ++m) {
-        auto button = makeButton(SPXLocalizedString(titles[m]), Rect{toolWidth * m, 20, toolWidth, 40}, titles[m],
+        Rect frame{0, 10, 47, 59};
+        if (m < 4) {
+            frame.origin.x = static_cast<float>(gap + 1 + m * (gap + 47));
+        } else {
+            frame.origin.x = m == 4 ? third + 4 : third + (third + 4 + 47) - 7;
+            panel = skinCarePanel;
+        }
+        auto button = makeButton(SPXLocalizedString(titles[m]), frame, titles[m],
                                  [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
         button->setTag(100 + m);
         touchToolButtons_.push_back(button);
     }
+    // OK and Cancel belong to whichever touch panel is open: they sit on the menu over both.
+    panel = menuView_;
     // While a tool is armed its OK and Cancel take the place of the tool row.
-    touchCancelButton_ = makeButton(SPXLocalizedString("Cancel"), Rect{10, 20, 100, 40}, "touchCancel",
+    const float barY = touchPanel->frame().origin.y + 20;
+    touchCancelButton_ = makeButton(SPXLocalizedString("Cancel"), Rect{10, barY, 100, 40}, "touchCancel",
                                     [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapCancel(); });
-    touchOkButton_ = makeButton(SPXLocalizedString("OK"), Rect{width - 110, 20, 100, 40}, "touchOK",
+    touchOkButton_ = makeButton(SPXLocalizedString("OK"), Rect{width - 110, barY, 100, 40}, "touchOK",
                                 [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapOK(); });
     touchCancelButton_->setHidden(true);
     touchOkButton_->setHidden(true);
@@ -608,8 +630,8 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
     if (tab < 0 || tab >= static_cast<int>(panels_.size()) || touchMode_) return;
-    constexpr int kToneTab = 3;
-    static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton", "colorbutton", "touchbutton"};
+    static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
+                                    "touchbutton", "skincarebutton", "colorbutton"};
     toneController_->handleEditMenuPreprocessing();
     if (tab == kToneTab) toneController_->handleEditMenuChanged();
     else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);

@@ -121,6 +121,8 @@ public:
     bool isBeautyTouchMode() const { return touchMode_; }
     const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
+    // The six touch tools, modes 0 to 5 (tags 100 to 105).
+    const std::vector<std::shared_ptr<platform::ui::Button>>& touchToolButtons() const { return touchToolButtons_; }
     const std::shared_ptr<platform::ui::Button>& touchOkButton() const { return touchOkButton_; }
     const std::shared_ptr<platform::ui::Button>& touchCancelButton() const { return touchCancelButton_; }
     void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
@@ -196,7 +198,8 @@ private:
     // centre when no face is known.
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
-    void setupTouchPanel(const std::shared_ptr<platform::ui::View>& panel);
+    void setupTouchPanels(const std::shared_ptr<platform::ui::View>& touchPanel,
+                          const std::shared_ptr<platform::ui::View>& skinCarePanel);
     void setupFloatingControls(float rowY);
     void showZoomScaleLabel(bool show);
     void leaveTouchMode();

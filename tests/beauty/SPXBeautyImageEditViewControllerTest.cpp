@@ -230,7 +230,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsThe
     openBeauty();
     ASSERT_TRUE(waitForRenders(1));
     const auto helper = editor->imageBeautyHelper();
-    beauty->selectTab(3);
+    beauty->selectTab(5);
     const auto& tone = beauty->toneController();
     EXPECT_FALSE(tone->toneMenuView()->isHidden());
     EXPECT_FALSE(tone->resetButton()->isHidden());
@@ -273,7 +273,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     const auto helper = editor->imageBeautyHelper();
     const auto levelsResult = helper->beautyAppliedImage();
     const int normalEntries = beauty->historyManager()->historyCount(false);
-    beauty->selectTab(4);
+    beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
     ASSERT_TRUE(beauty->isBeautyTouchMode());
     EXPECT_FALSE(beauty->touchOkButton()->isEnabled()) << "nothing touched yet";
@@ -331,7 +331,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     const auto helper = editor->imageBeautyHelper();
     const auto levelsResult = helper->beautyAppliedImage();
     const auto levels = beauty->operationModel();
-    beauty->selectTab(4);
+    beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
     const auto& canvas = beauty->touchCanvas();
     const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
@@ -561,4 +561,29 @@ TEST_F(SPXBeautyImageEditViewControllerTest, AScreenWithoutAWorkingImageHandsBac
     // The opening's block is ended; the hand-back's block waits for the owner's dismissal.
     EXPECT_EQ(application.ignoringInteractionEventsCountForTesting(), 1);
     application.endIgnoringInteractionEvents();
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsSitInTheirPanelsInOneRowWithoutOverlapping) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto& tools = beauty->touchToolButtons();
+    ASSERT_EQ(tools.size(), 6u);
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    ASSERT_EQ(width, 320) << "the positions below are the 320-point screen's";
+    // The touch tab's four tools at an integer gap, the skin-care tab's two in thirds.
+    const float xs[] = {27, 100, 173, 246, (width - 95) / 3 + 4, 2 * (width - 95) / 3 + 44};
+    for (int m = 0; m < 6; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_FLOAT_EQ(tools[m]->frame().origin.x, xs[m]);
+        EXPECT_EQ(tools[m]->frame().size, (platform::graphics::Size{47, 59}));
+        EXPECT_EQ(tools[m]->superview(), tools[m < 4 ? 0 : 4]->superview());
+    }
+    EXPECT_NE(tools[0]->superview(), tools[4]->superview()) << "skin care has its own tab";
+    beauty->selectTab(3);
+    EXPECT_FALSE(tools[0]->superview()->isHidden());
+    EXPECT_TRUE(tools[4]->superview()->isHidden());
+    beauty->selectTab(4);
+    EXPECT_TRUE(tools[0]->superview()->isHidden());
+    EXPECT_FALSE(tools[4]->superview()->isHidden());
 }

@@ -155,7 +155,7 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     report.figures["historyCount"] = beauty->historyManager()->historyCount(false);
     // The tone tab: warm 20, re-toned without a retouch render; back on the eyes tab for the undos
     // (undo and redo hide on the tone tab).
-    beauty->selectTab(3);
+    beauty->selectTab(5);
     {
         auto toneSlider = beauty->toneController()->toneMenuView()->toneSlider();
         toneSlider->setValue(20);
@@ -163,7 +163,7 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     }
     loop.runFor(1.0);
     if (!shoot("beauty-tone.png")) return false;
-    // The touch tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
+    // The skin-care tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
     beauty->selectTab(4);
     beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);
     {
