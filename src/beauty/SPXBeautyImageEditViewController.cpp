@@ -49,6 +49,7 @@ namespace {
 constexpr float kMenuHeight = 160;
 // The tabs in menu order: three slider panels, the two touch panels, tone.
 constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
+constexpr int kUndosBeforeReset = 5;
 constexpr double kSliderRestSeconds = 0.5;
 constexpr int kAutoSmoothingLevel = 40;
 
@@ -256,14 +257,22 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         tabButtons_.push_back(tab);
     }
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
-    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 100, 44},
+    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
-    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{120, historyY, 100, 44},
+    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{95, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleRedoButton(); }, "redo");
     for (const auto& button : {undoButton_, redoButton_}) {
         button->setEnabled(false);
         view()->addSubview(button);
     }
+    // Reset of all changes: offered after five undos in a row, beside redo.
+    resetButton_ = makeButton(SPXLocalizedString("Reset"), Rect{180, historyY, 48, 44},
+                              [](SPXBeautyImageEditViewController& self) { self.handleBeautyInitializationButton(); },
+                              "resetAll");
+    resetButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    resetButton_->titleLabel()->setMinimumScaleFactor(0.5f);
+    resetButton_->setHidden(true);
+    view()->addSubview(resetButton_);
     closeButton_ = makeButton(SPXLocalizedString("Close"), Rect{10, kMenuHeight - 50, 100, 44},
                               [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapCloseButton(); },
                               "close");
@@ -340,6 +349,7 @@ void SPXBeautyImageEditViewController::handleShowOriginalButtonDown() {
     showOriginalStartTime_ = platform::dispatch::Clock::now();
     undoButton_->setHidden(true);
     redoButton_->setHidden(true);
+    resetButton_->setHidden(true);
     toneController_->resetButton()->setHidden(true);
     if (!tempDisplayEditImage_) tempDisplayEditImage_ = photoView_->image();
     photoView_->setImage(cropImage_);
@@ -356,6 +366,7 @@ void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
     toneController_->resetButton()->setHidden(!toneTab);
     photoView_->setImage(tempDisplayEditImage_);
     tempDisplayEditImage_.reset();
+    checkBeautyInitializedButtonEnabled();
     if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
 }
 
@@ -504,6 +515,11 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     touchMode_ = true;
     touchRequestCount_ = 0;
     touchAppliedCount_ = 0;
+    continuousUndoCount_ = 0;
+    // A pending reset waits while the tool is open: OK makes it final, Cancel brings it back.
+    wasBeautyInitializedBackup_ = wasBeautyInitialized_;
+    wasBeautyInitialized_ = false;
+    checkBeautyInitializedButtonEnabled();
     ++restGeneration_;  // a waiting level render would land on the touch base
     history_->initTouchHistory();
     undoButton_->setEnabled(false);
@@ -545,6 +561,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTouchWithList_mo
 }
 
 void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController&) {
+    initializeUndoCount();
     model_->setBeautyOriginalImageIndex(baseIndex_);
     history_->addHistory_isBeautyTouchMode(model_, true);
     // A request still waiting is dropped for this one; its strokes ride along so none is lost.
@@ -596,6 +613,10 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyT
     history_->mergeUnrequestOperation_requestCount(commit, history_->historyIndex(true));
     commit->setBeautyOriginalImageIndex(baseIndex_);
     leaveTouchMode();
+    // A reset pending when the tool opened becomes final: the history restarts from the commit.
+    wasBeautyInitialized_ = false;
+    if (wasBeautyInitializedBackup_) history_->removeAllHistory(false);
+    wasBeautyInitializedBackup_ = false;
     history_->addHistory_isBeautyTouchMode(commit, false);
     model_ = std::make_shared<SPXOperationModel>();
     model_->setBeautyOriginalImageIndex(baseIndex_);
@@ -619,6 +640,8 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
                                                                                   bool isChanged) {
     if (!touchMode_) return;
     leaveTouchMode();
+    wasBeautyInitialized_ = wasBeautyInitializedBackup_;
+    wasBeautyInitializedBackup_ = false;
     if (!isChanged) return;
     // Back to the photo and levels from before the tool: the base image with the kept levels.
     model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
@@ -639,6 +662,7 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     undoButton_->setHidden(tab == kToneTab);
     redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
+    checkBeautyInitializedButtonEnabled();
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
         panels_[i]->setHidden(i != tab);
         tabButtons_[i]->setSelected(i == tab);
@@ -675,6 +699,7 @@ void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSlider
 
 void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
     if (touchEnded) {
+        initializeUndoCount();
         ++restGeneration_;
         applyBeautyFilter(true);
     } else {
@@ -883,11 +908,15 @@ void SPXBeautyImageEditViewController::handleUndoButton() {
         model_ = request;
         if (!history_->isTouchApplied()) touchOkButton_->setEnabled(false);
         touchController_->setOkButtonEnabled(history_->isTouchApplied());
+        ++continuousUndoCount_;
+        checkBeautyInitializedButtonEnabled();
         applyBeautyFilter(false, false);
         return;
     }
     auto entry = history_->undo(false);
     if (!entry || !loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    ++continuousUndoCount_;
+    checkBeautyInitializedButtonEnabled();
     // A touch commit's entry is its base image with no levels on it.
     if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
     applyModel(entry);
@@ -896,22 +925,93 @@ void SPXBeautyImageEditViewController::handleUndoButton() {
 void SPXBeautyImageEditViewController::handleRedoButton() {
     if (handingBack_) return;
     TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
+    // Right after a confirmed reset, redo takes the reset back.
+    const bool afterReset = wasBeautyInitialized_;
     if (touchMode_) {
-        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, true);
+        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, true);
         if (!stroke) return;
         model_ = stroke;
         touchRequestCount_ = history_->historyIndex(true);
         model_->setTouchRequestCount(1);
         touchOkButton_->setEnabled(true);
         touchController_->setOkButtonEnabled(true);
+        redoDone();
         applyBeautyFilter(false, true);
         return;
     }
-    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, false);
+    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, false);
     if (!entry) return;
     if (!loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    redoDone();
     if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
     applyModel(entry);
+}
+
+void SPXBeautyImageEditViewController::redoDone() {
+    continuousUndoCount_ = 0;
+    wasBeautyInitialized_ = false;
+    checkBeautyInitializedButtonEnabled();
+}
+
+void SPXBeautyImageEditViewController::checkBeautyInitializedButtonEnabled() {
+    if (!resetButton_) return;
+    // Never over the tone tab, whose own Reset takes that row, nor while the original is shown.
+    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_;
+    resetButton_->setHidden(!offered);
+}
+
+void SPXBeautyImageEditViewController::initializeUndoCount() {
+    if (resetButton_ && !resetButton_->isHidden()) {
+        resetButton_->setHidden(true);
+        continuousUndoCount_ = 0;
+    }
+    if (wasBeautyInitialized_) {
+        // A confirmed reset becomes final with the next change: the history starts again.
+        redoButton_->setEnabled(false);
+        history_->removeAllHistory(touchMode_);
+        wasBeautyInitialized_ = false;
+    }
+}
+
+void SPXBeautyImageEditViewController::handleBeautyInitializationButton() {
+    if (handingBack_) return;
+    const char* area = touchMode_ ? "bty_tsu" : "bty_und";
+    TapsyTracker::didClickWithAreaId_action(area, "resetbutton");
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("beauty_popup_message_undo_all"), SPXLocalizedString("alert_no_cancel"),
+        [area] { TapsyTracker::didClickWithAreaId_action(area, "resetnobutton"); },
+        SPXLocalizedString("beauty_popup_button_undo_all"),
+        [weak, area] {
+            TapsyTracker::didClickWithAreaId_action(area, "resetokbutton");
+            if (auto self = weak.lock()) self->resetAllChanges();
+        },
+        true);
+}
+
+void SPXBeautyImageEditViewController::resetAllChanges() {
+    if (handingBack_ || !helper_) return;
+    wasBeautyInitialized_ = true;
+    continuousUndoCount_ = 0;
+    resetButton_->setHidden(true);
+    baseIndex_ = 0;
+    if (!touchMode_) {
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        helper_->setImage(cropImage_);
+        helper_->setBeautyAppliedImage(cropImage_);
+    }
+    ++restGeneration_;  // a waiting slider rest would render the old levels
+    model_ = std::make_shared<SPXOperationModel>();
+    updateSlidersFromModel();
+    applyBeautyFilter(false);
+    // The history stays until the next change, so that redo can take the reset back.
+    undoButton_->setEnabled(false);
+    redoButton_->setEnabled(true);
+    if (touchMode_) {
+        touchOkButton_->setEnabled(false);
+        touchController_->setOkButtonEnabled(false);
+    }
 }
 
 void SPXBeautyImageEditViewController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {

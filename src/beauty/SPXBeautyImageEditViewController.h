@@ -175,6 +175,10 @@ public:
     const std::shared_ptr<platform::ui::Button>& doneButton() const { return doneButton_; }
     const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
     const std::shared_ptr<platform::ui::Button>& undoButton() const { return undoButton_; }
+    const std::shared_ptr<platform::ui::Button>& resetButton() const { return resetButton_; }
+    // Asks whether to reset every change of this visit; on OK the untouched photo returns, and
+    // redo can take the reset back until the next change.
+    void handleBeautyInitializationButton();
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
 
@@ -198,6 +202,10 @@ private:
     // centre when no face is known.
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
+    void resetAllChanges();
+    void redoDone();
+    void checkBeautyInitializedButtonEnabled();
+    void initializeUndoCount();
     void setupTouchPanels(const std::shared_ptr<platform::ui::View>& touchPanel,
                           const std::shared_ptr<platform::ui::View>& skinCarePanel);
     void setupFloatingControls(float rowY);
@@ -241,6 +249,7 @@ private:
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::shared_ptr<platform::ui::Button> closeButton_;
     std::shared_ptr<platform::ui::Button> undoButton_;
+    std::shared_ptr<platform::ui::Button> resetButton_;
     std::shared_ptr<platform::ui::Button> redoButton_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
     std::shared_ptr<SPXBeautyToneController> toneController_;
@@ -254,6 +263,11 @@ private:
     ImagePtr tempDisplayEditImage_;
     double showOriginalStartTime_ = 0;
     int showOriginalTapCount_ = 0;
+    // Undos since the last change or redo; five or more offer the reset of all changes.
+    int continuousUndoCount_ = 0;
+    // A confirmed reset not yet made final by a change, and its value while a touch tool is open.
+    bool wasBeautyInitialized_ = false;
+    bool wasBeautyInitializedBackup_ = false;
     std::shared_ptr<platform::ui::View> zoomWrapper_;
     std::shared_ptr<platform::ui::Button> zoomInButton_;
     std::shared_ptr<platform::ui::Button> zoomOutButton_;

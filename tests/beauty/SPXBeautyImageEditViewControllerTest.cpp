@@ -587,3 +587,74 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsSitInTheirPanelsInOneRowW
     EXPECT_TRUE(tools[0]->superview()->isHidden());
     EXPECT_FALSE(tools[4]->superview()->isHidden());
 }
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ResetIsOfferedAfterFiveUndosAndRedoTakesItBack) {
+    openEditor(portrait());
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    int renders = 1;
+    for (float level : {50.f, 60.f, 70.f, 80.f, 90.f, 100.f}) {
+        release(beauty->smoothingSlider(), level);
+        ASSERT_TRUE(waitForRenders(++renders));
+    }
+    const auto edited = beauty->photoView()->image();
+    auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
+        b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    for (int undo = 1; undo <= 5; ++undo) {
+        SCOPED_TRACE(undo);
+        EXPECT_TRUE(beauty->resetButton()->isHidden());
+        tap(beauty->undoButton());
+        ASSERT_TRUE(waitForRenders(++renders));
+    }
+    EXPECT_FALSE(beauty->resetButton()->isHidden()) << "five undos in a row offer the reset";
+    beauty->selectTab(5);
+    EXPECT_TRUE(beauty->resetButton()->isHidden()) << "the tone tab has its own reset there";
+    beauty->selectTab(0);
+    EXPECT_FALSE(beauty->resetButton()->isHidden());
+
+    // Reset asks first, then returns the untouched photo with every slider at rest.
+    tap(beauty->resetButton());
+    run(0.5);
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v); a && !a->isHidden()) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    ASSERT_TRUE(waitForRenders(++renders));
+    run(0.3);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working));
+    EXPECT_EQ(beauty->whiteningSlider()->value(), 0);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 0);
+    EXPECT_TRUE(beauty->resetButton()->isHidden());
+    EXPECT_FALSE(beauty->undoButton()->isEnabled());
+    EXPECT_TRUE(beauty->redoButton()->isEnabled());
+
+    // Redo right after takes the reset back: the state the undos had reached.
+    tap(beauty->redoButton());
+    ASSERT_TRUE(waitForRenders(++renders));
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 50);
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), working));
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), edited));
+
+    // Reset again, then a change: the reset is final and the history starts from it.
+    beauty->handleBeautyInitializationButton();
+    run(0.5);
+    alert.reset();
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v); a && !a->isHidden()) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    run(1.0);
+    renders = beauty->renderCount();
+    release(beauty->smoothingSlider(), 30);
+    ASSERT_TRUE(waitForRenders(++renders));
+    EXPECT_EQ(beauty->historyManager()->historyCount(false), 2) << "the reset state and the change";
+    EXPECT_FALSE(beauty->redoButton()->isEnabled());
+    tap(beauty->undoButton());
+    ASSERT_TRUE(waitForRenders(++renders));
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "undo leads back only to the reset";
+}
