@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
@@ -33,6 +34,7 @@
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::DispatchQueue;
 using platform::graphics::Color;
@@ -467,16 +469,63 @@ void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<Vi
         button->setTag(100 + m);
         touchToolButtons_.push_back(button);
     }
-    // OK and Cancel belong to whichever touch panel is open: they sit on the menu over both.
-    panel = menuView_;
-    // While a tool is armed its OK and Cancel take the place of the tool row.
-    const float barY = touchPanel->frame().origin.y + 20;
-    touchCancelButton_ = makeButton(SPXLocalizedString("Cancel"), Rect{10, barY, 100, 40}, "touchCancel",
-                                    [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapCancel(); });
-    touchOkButton_ = makeButton(SPXLocalizedString("OK"), Rect{width - 110, barY, 100, 40}, "touchOK",
-                                [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapOK(); });
-    touchCancelButton_->setHidden(true);
-    touchOkButton_->setHidden(true);
+}
+
+void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
+    // The size and strength page covers the bottom menu while the tool is in use; its Close and
+    // Done are the tool's Cancel and OK.
+    auto page = std::make_shared<SPXBeautyTouchApplyDetailViewController>();
+    page->setCurrentBeautyTouchMode(mode);
+    page->setShowApplyStrength(touchController_->isShowApplyStrength());
+    page->setApplyRangeValue(touchController_->rangeForMode(mode));
+    page->setApplyStrengthValue(static_cast<unsigned>(std::lround(touchController_->strengthForMode(mode))));
+    page->setDelegate(std::weak_ptr<SPXBeautyTouchApplyDetailViewControllerDelegate>(selfPtr()));
+    page->setPopupHostView(view());
+    page->loadViewIfNeeded();
+    const Size screen = view()->bounds().size;
+    page->view()->setFrame(Rect{0, screen.height - SPXBeautyTouchApplyDetailViewController::kHeight, screen.width,
+                                SPXBeautyTouchApplyDetailViewController::kHeight});
+    view()->addSubview(page->view());
+    touchOkButton_ = page->okButton();
+    touchCancelButton_ = page->closeButton();
+    touchApplyDetailPage_ = page;
+    // The tool's help shows by itself the first time the tool is used.
+    if (SPXTooltipManager::isAvailableBeautyTooltipOnetimeModeType(mode)) {
+        SPXTooltipManager::setDisableBeautyTooltipOnetimeModeType(mode);
+        page->showHelpAnimationPopup(false);
+    }
+}
+
+void SPXBeautyImageEditViewController::hideTouchApplyDetailView() {
+    if (!touchApplyDetailPage_) return;
+    touchApplyDetailPage_->tapHelpOkButton();
+    touchApplyDetailPage_->view()->removeFromSuperview();
+    touchApplyDetailPage_.reset();
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didValueChangedRange_strength(
+    SPXBeautyTouchApplyDetailViewController&, unsigned range, float strength) {
+    touchController_->didValueChangedRange_strength(range, strength);
+    touchCanvas_->setTargetWidth(touchController_->getTargetPreview());
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didOk(SPXBeautyTouchApplyDetailViewController&) {
+    touchController_->didTapOK();
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didCancel(
+    SPXBeautyTouchApplyDetailViewController&) {
+    touchController_->didTapCancel();
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillShowAnimation(
+    SPXBeautyTouchApplyDetailViewController&) {
+    touchCanvas_->setUserInteractionEnabled(false);
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
+    SPXBeautyTouchApplyDetailViewController&) {
+    if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
@@ -537,9 +586,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     // The photo stays put under the finger while a tool is armed.
     scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
-    touchOkButton_->setHidden(false);
-    touchOkButton_->setEnabled(false);
-    touchCancelButton_->setHidden(false);
+    showTouchApplyDetailView(mode);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
     closeButton_->setHidden(true);
@@ -588,8 +635,7 @@ void SPXBeautyImageEditViewController::leaveTouchMode() {
     touchCanvas_->setUserInteractionEnabled(false);
     scrollView_->setScrollEnabled(true);
     for (const auto& button : touchToolButtons_) button->setHidden(false);
-    touchOkButton_->setHidden(true);
-    touchCancelButton_->setHidden(true);
+    hideTouchApplyDetailView();
     for (const auto& button : tabButtons_) button->setEnabled(true);
     doneButton_->setHidden(false);
     closeButton_->setHidden(false);

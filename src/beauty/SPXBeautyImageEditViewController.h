@@ -20,6 +20,7 @@
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCorrectionController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -61,7 +62,8 @@ class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public platform::ui::ScrollViewDelegate,
                                          public SPXBeautyHistoryManagerDelegate,
                                          public SPXBeautyToneMenuViewDelegate,
-                                         public SPXBeautyTouchCorrectionControllerDelegate {
+                                         public SPXBeautyTouchCorrectionControllerDelegate,
+                                         public SPXBeautyTouchApplyDetailViewControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -123,6 +125,17 @@ public:
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
     // The six touch tools, modes 0 to 5 (tags 100 to 105).
     const std::vector<std::shared_ptr<platform::ui::Button>>& touchToolButtons() const { return touchToolButtons_; }
+    // The open tool's size and strength page (nil without a tool); its Done and Close are the
+    // tool's OK and Cancel.
+    const std::shared_ptr<SPXBeautyTouchApplyDetailViewController>& touchApplyDetailPage() const {
+        return touchApplyDetailPage_;
+    }
+    void beautyTouchApplyDetailViewController_didValueChangedRange_strength(SPXBeautyTouchApplyDetailViewController& page,
+                                                                           unsigned range, float strength) override;
+    void beautyTouchApplyDetailViewController_didOk(SPXBeautyTouchApplyDetailViewController& page) override;
+    void beautyTouchApplyDetailViewController_didCancel(SPXBeautyTouchApplyDetailViewController& page) override;
+    void beautyTouchApplyDetailViewControllerWillShowAnimation(SPXBeautyTouchApplyDetailViewController& page) override;
+    void beautyTouchApplyDetailViewControllerDidRemoveAnimation(SPXBeautyTouchApplyDetailViewController& page) override;
     const std::shared_ptr<platform::ui::Button>& touchOkButton() const { return touchOkButton_; }
     const std::shared_ptr<platform::ui::Button>& touchCancelButton() const { return touchCancelButton_; }
     void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
@@ -203,6 +216,8 @@ private:
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
     void resetAllChanges();
+    void showTouchApplyDetailView(int mode);
+    void hideTouchApplyDetailView();
     void redoDone();
     void checkBeautyInitializedButtonEnabled();
     void initializeUndoCount();
@@ -250,6 +265,7 @@ private:
     std::shared_ptr<platform::ui::Button> closeButton_;
     std::shared_ptr<platform::ui::Button> undoButton_;
     std::shared_ptr<platform::ui::Button> resetButton_;
+    std::shared_ptr<SPXBeautyTouchApplyDetailViewController> touchApplyDetailPage_;
     std::shared_ptr<platform::ui::Button> redoButton_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
     std::shared_ptr<SPXBeautyToneController> toneController_;

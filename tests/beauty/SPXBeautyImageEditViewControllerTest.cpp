@@ -276,8 +276,16 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
     ASSERT_TRUE(beauty->isBeautyTouchMode());
+    const auto page = beauty->touchApplyDetailPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(beauty->touchOkButton(), page->okButton());
     EXPECT_FALSE(beauty->touchOkButton()->isEnabled()) << "nothing touched yet";
     EXPECT_TRUE(beauty->doneButton()->isHidden());
+    // The tool's first use shows its help, which holds the photo's touches until closed.
+    ASSERT_TRUE(page->isHelpPopupShown());
+    EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
+    page->tapHelpOkButton();
+    EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
 
     // A tap on the canvas (its centre, wherever the zoom put it) applies one volumize touch.
     const auto& canvas = beauty->touchCanvas();
@@ -333,6 +341,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     const auto levels = beauty->operationModel();
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
     const auto& canvas = beauty->touchCanvas();
     const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
     // Slimming ignores a tap; a drag pushes.

@@ -86,6 +86,7 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
 
     // A slim stroke across the cheek changes the face; Undo takes it back.
     tapAndSettle(road, kTouchTab);
+    road.step("touch-tools");
     tapAndSettle(road, kSlimTool);
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
