@@ -25,7 +25,9 @@ constexpr double kSaveLimit = 30;  // seconds from Next to the file in the libra
 // The beauty screen's controls at 320 x 568 points.
 constexpr steps::Place kEditorBeautyButton{22, 541};
 constexpr steps::Place kEyesTab{133, 422}, kTouchTab{187, 422}, kSlimTool{50, 477};
-constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{60, 477}, kBeautyDone{260, 540};
+constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{260, 540};
+// OK of a tool's help popup, which its first use shows in the middle of the screen.
+constexpr steps::Place kHelpOk{160, 420};
 constexpr int kSmoothingY = 492, kEnlargeY = 452;
 // The face on the beauty screen's stage, and the cheek a slim stroke pushes in.
 constexpr Region kStageFace{85, 50, 110, 120};
@@ -88,6 +90,8 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     tapAndSettle(road, kTouchTab);
     road.step("touch-tools");
     tapAndSettle(road, kSlimTool);
+    road.step("slim-help");
+    tapAndSettle(road, kHelpOk);
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
     EXPECT_GT(road.picture(kStageFace).difference(enlarged), 0.3) << "the slim stroke changed nothing";

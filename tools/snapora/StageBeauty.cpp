@@ -166,6 +166,10 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     // The skin-care tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
     beauty->selectTab(4);
     beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);
+    // The tool's first use shows its help over the screen; OK closes it.
+    loop.runFor(0.3);
+    if (!shoot("beauty-touch-help.png")) return false;
+    if (const auto& page = beauty->touchApplyDetailPage()) page->tapHelpOkButton();
     {
         const auto& canvas = beauty->touchCanvas();
         const auto area = beauty->touchController()->getImageAreaRectForImageSize(editor->cropImageForBeauty()->size());
