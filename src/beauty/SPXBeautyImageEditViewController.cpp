@@ -132,6 +132,7 @@ void SPXBeautyImageEditViewController::setupStage() {
     touchCanvas_ = SPXBeautyTouchCanvas::create(canvas);
     touchCanvas_->setHidden(true);
     touchCanvas_->setUserInteractionEnabled(false);
+    touchCanvas_->setStageImageView(photoView_);
     stageView_->addSubview(touchCanvas_);
     touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));

@@ -667,3 +667,41 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ResetIsOfferedAfterFiveUndosAndRedo
     ASSERT_TRUE(waitForRenders(++renders));
     EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "undo leads back only to the reset";
 }
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPressAndStepsAsideFromTheFinger) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    const auto& canvas = beauty->touchCanvas();
+    const float zoom = beauty->canvasScrollView()->zoomScale();
+    const auto offset = beauty->canvasScrollView()->contentOffset();
+    const platform::graphics::Point visible{offset.x / zoom, offset.y / zoom};
+    // A press far from the top left: the magnifier sits there, 100 points on screen.
+    const platform::graphics::Point far{visible.x + 150 / zoom, visible.y + 200 / zoom};
+    auto touches = platform::ui::EventInjector::touchDown({canvas->convertPoint_toView(far, nullptr)}, window);
+    run(0.2);  // the scroll view holds a new touch back briefly before its content sees it
+    platform::ui::EventInjector::touchMove(touches, {canvas->convertPoint_toView({far.x + 6, far.y}, nullptr)});
+    run(0.05);
+    const auto& scale = canvas->scaleView();
+    ASSERT_TRUE(scale);
+    EXPECT_NEAR(scale->frame().origin.x, visible.x, 0.01);
+    EXPECT_NEAR(scale->frame().size.width * zoom, 100, 0.01);
+    ASSERT_FALSE(scale->subviews().empty());
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::ImageView>(scale->subviews().front())->image(),
+              beauty->photoView()->image())
+        << "the magnifier shares the stage photo";
+    // The finger moving under it sends it to the right edge of the visible photo.
+    const platform::graphics::Point under{visible.x + 40 / zoom, visible.y + 40 / zoom};
+    platform::ui::EventInjector::touchMove(touches, {canvas->convertPoint_toView(under, nullptr)});
+    run(0.05);
+    const float screenWidth = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    EXPECT_NEAR(canvas->scaleView()->frame().origin.x, visible.x + (screenWidth - 100) / zoom, 0.01);
+    platform::ui::EventInjector::touchUp(touches);
+    run(0.5);
+    EXPECT_TRUE(canvas->scaleView()) << "it lingers a second after the lift";
+    run(0.7);
+    EXPECT_FALSE(canvas->scaleView());
+}
