@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
@@ -267,6 +268,15 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     for (const auto& button : {undoButton_, redoButton_}) {
         button->setEnabled(false);
         view()->addSubview(button);
+    }
+    // Holding undo offers the reset of all changes at once.
+    {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleUndoButtonLongPress:", [weak](platform::ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->handleUndoButtonLongPress(recognizer);
+            });
+        press->setMinimumPressDuration(0.3);
+        undoButton_->addGestureRecognizer(press);
     }
     // Reset of all changes: offered after five undos in a row, beside redo.
     resetButton_ = makeButton(SPXLocalizedString("Reset"), Rect{180, historyY, 48, 44},
@@ -1020,6 +1030,13 @@ void SPXBeautyImageEditViewController::initializeUndoCount() {
     }
 }
 
+void SPXBeautyImageEditViewController::handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer) {
+    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "undolongpress");
+    if (recognizer.state() != platform::ui::GestureRecognizerState::Began || handingBack_) return;
+    continuousUndoCount_ = kUndosBeforeReset;
+    checkBeautyInitializedButtonEnabled();
+}
+
 void SPXBeautyImageEditViewController::handleBeautyInitializationButton() {
     if (handingBack_) return;
     const char* area = touchMode_ ? "bty_tsu" : "bty_und";
@@ -1028,10 +1045,10 @@ void SPXBeautyImageEditViewController::handleBeautyInitializationButton() {
     auto alert = SPXCustomAlertView::initWithStyle(2);
     alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
         SPXLocalizedString("beauty_popup_message_undo_all"), SPXLocalizedString("alert_no_cancel"),
-        [area] { TapsyTracker::didClickWithAreaId_action(area, "resetnobutton"); },
+        [] { TapsyTracker::didClickWithAreaId_action("bty_rst", "resetnobutton"); },
         SPXLocalizedString("beauty_popup_button_undo_all"),
-        [weak, area] {
-            TapsyTracker::didClickWithAreaId_action(area, "resetokbutton");
+        [weak] {
+            TapsyTracker::didClickWithAreaId_action("bty_rst", "resetokbutton");
             if (auto self = weak.lock()) self->resetAllChanges();
         },
         true);

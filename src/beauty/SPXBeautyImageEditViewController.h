@@ -57,6 +57,10 @@ public:
         platform::ui::ViewController* beauty) = 0;
 };
 
+namespace platform::ui {
+class GestureRecognizer;
+}
+
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
                                          public platform::ui::ScrollViewDelegate,
@@ -192,6 +196,8 @@ public:
     // Asks whether to reset every change of this visit; on OK the untouched photo returns, and
     // redo can take the reset back until the next change.
     void handleBeautyInitializationButton();
+    // Holding undo for 0.3 s offers the reset at once.
+    void handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer);
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
 

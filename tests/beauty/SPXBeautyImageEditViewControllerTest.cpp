@@ -648,7 +648,12 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ResetIsOfferedAfterFiveUndosAndRedo
     EXPECT_FALSE(samePixels(beauty->photoView()->image(), working));
     EXPECT_FALSE(samePixels(beauty->photoView()->image(), edited));
 
-    // Reset again, then a change: the reset is final and the history starts from it.
+    // Holding undo offers the reset at once. Reset again, then a change: the reset is final and
+    // the history starts from it.
+    EXPECT_TRUE(beauty->resetButton()->isHidden()) << "redo starts the undo count again";
+    const auto undo = beauty->undoButton();
+    platform::ui::EventInjector::longPress(undo->convertPoint_toView({undo->bounds().size.width / 2, undo->bounds().size.height / 2}, nullptr), 0.5, window);
+    EXPECT_FALSE(beauty->resetButton()->isHidden());
     beauty->handleBeautyInitializationButton();
     run(0.5);
     alert.reset();
