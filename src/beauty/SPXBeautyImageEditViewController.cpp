@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -799,6 +800,7 @@ void SPXBeautyImageEditViewController::startVisit() {
     helper_->setBeautyAppliedImage(cropImage_);
     if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
         status->setFaceRecognized(helper_->faceRecognize());
+    if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
     if (status->isFaceRecognized()) {
         _facePosition position = helper_->facePosition();
         position.mouth.size.height *= 0.7f;
@@ -818,6 +820,18 @@ void SPXBeautyImageEditViewController::startVisit() {
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
     applyBeautyFilter(true);
+}
+
+void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
+    // Face and eye shaping need a face: their sliders are covered, once each.
+    for (int tab : {1, 2}) {
+        const auto& panel = panels_[tab];
+        if (panel->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) continue;
+        auto fail = SPXBeautyFaceRecognitionFailView::create(Rect{0, 0, panel->bounds().size.width, panel->bounds().size.height});
+        // The face-set button leads to manual face marks, which this screen does not offer yet.
+        fail->faceSetButton()->setHidden(true);
+        panel->addSubview(fail);
+    }
 }
 
 void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory, bool touchCached) {

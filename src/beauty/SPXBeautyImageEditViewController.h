@@ -222,6 +222,7 @@ private:
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
     void resetAllChanges();
+    void showFaceRecognitionFailViews();
     void showTouchApplyDetailView(int mode);
     void hideTouchApplyDetailView();
     void redoDone();

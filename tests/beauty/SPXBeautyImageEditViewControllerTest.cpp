@@ -8,6 +8,7 @@
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -451,6 +452,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAn
     openBeauty();
     ASSERT_TRUE(waitForRenders(1));
     // The found face reaches the engine in its pixels: face and eye shaping change the preview.
+    EXPECT_FALSE(beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
     const auto opened = beauty->photoView()->image();
     beauty->selectTab(1);
     EXPECT_EQ(beauty->selectedTab(), 1);
@@ -709,4 +711,22 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPres
     EXPECT_TRUE(canvas->scaleView()) << "it lingers a second after the lift";
     run(0.7);
     EXPECT_FALSE(canvas->scaleView());
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceAndEyesPanelsSaySo) {
+    auto coffee = Image::imageWithContentsOfFile(snapora::testing::fixturePath("camera/coffee.png").string());
+    ASSERT_TRUE(coffee);
+    openEditor(coffee);
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_FALSE(status()->isFaceRecognized());
+    for (const auto& slider : {beauty->slimmingSlider(), beauty->enlargeEyesSlider()}) {
+        const auto fail = std::dynamic_pointer_cast<SPXBeautyFaceRecognitionFailView>(
+            slider->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+        ASSERT_TRUE(fail);
+        EXPECT_EQ(fail->failTitleLabel()->text(), "No face found");
+        EXPECT_EQ(fail->frame(), slider->superview()->bounds()) << "it covers the sliders";
+    }
+    EXPECT_FALSE(beauty->smoothingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag))
+        << "skin retouching needs no face";
 }
