@@ -225,6 +225,9 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         report.message = "the beauty screen did not open on the coffee photo";
         return false;
     }
+    // The face tab: no face, so its panel says so.
+    beauty->selectTab(1);
+    loop.runFor(0.3);
     if (!shoot("beauty-no-face.png")) return false;
     tap(beauty->closeButton());
     if (!waitForHandBack(*router)) {
