@@ -258,6 +258,18 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         tab->titleLabel()->setAdjustsFontSizeToFitWidth(true);
         tab->titleLabel()->setMinimumScaleFactor(0.5f);
         tab->setSelected(i == 0);
+        tab->setTag(i);
+        if (i == 1 || i == 2) {
+            // A warning mark on the face and eyes tabs while no face is known.
+            auto mark = std::make_shared<platform::ui::Label>(Rect{tabWidth - 12, 2, 10, 12});
+            mark->setText("!");
+            mark->setFont(platform::graphics::Font::boldSystemFontOfSize(11));
+            mark->setTextColor(Color::rgb(1.0f, 0.55f, 0.6f));
+            mark->setUserInteractionEnabled(false);
+            mark->setTag(i + 200);
+            mark->setHidden(true);
+            tab->addSubview(mark);
+        }
         menuView_->addSubview(tab);
         tabButtons_.push_back(tab);
     }
@@ -801,6 +813,7 @@ void SPXBeautyImageEditViewController::startVisit() {
     if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
         status->setFaceRecognized(helper_->faceRecognize());
     if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
+    for (int tab : {1, 2}) setWarningIcon_isShow(tab, !status->isFaceRecognized());
     if (status->isFaceRecognized()) {
         _facePosition position = helper_->facePosition();
         position.mouth.size.height *= 0.7f;
@@ -820,6 +833,12 @@ void SPXBeautyImageEditViewController::startVisit() {
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
     applyBeautyFilter(true);
+}
+
+void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {
+    if (index >= tabButtons_.size()) return;
+    const auto& tab = tabButtons_[index];
+    if (auto mark = tab->viewWithTag(tab->tag() + 200)) mark->setHidden(!show);
 }
 
 void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {

@@ -196,6 +196,9 @@ public:
     // Asks whether to reset every change of this visit; on OK the untouched photo returns, and
     // redo can take the reset back until the next change.
     void handleBeautyInitializationButton();
+    // Shows or hides the warning mark of a tab (a subview tagged the tab's tag + 200).
+    void setWarningIcon_isShow(unsigned index, bool show);
+    const std::vector<std::shared_ptr<platform::ui::Button>>& tabButtons() const { return tabButtons_; }
     // Holding undo for 0.3 s offers the reset at once.
     void handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer);
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }

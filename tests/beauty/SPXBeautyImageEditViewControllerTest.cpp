@@ -453,6 +453,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAn
     ASSERT_TRUE(waitForRenders(1));
     // The found face reaches the engine in its pixels: face and eye shaping change the preview.
     EXPECT_FALSE(beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+    EXPECT_TRUE(beauty->tabButtons()[1]->viewWithTag(201)->isHidden()) << "no warning with a face";
     const auto opened = beauty->photoView()->image();
     beauty->selectTab(1);
     EXPECT_EQ(beauty->selectedTab(), 1);
@@ -729,4 +730,10 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceAndEyesPanelsSay
     }
     EXPECT_FALSE(beauty->smoothingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag))
         << "skin retouching needs no face";
+    // The face and eyes tabs carry a warning mark.
+    for (int tab : {1, 2}) {
+        const auto mark = beauty->tabButtons()[tab]->viewWithTag(tab + 200);
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->isHidden());
+    }
 }
