@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
 #include "beauty/SPXOperationModel.h"
@@ -27,12 +29,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::DispatchQueue;
 using platform::graphics::Color;
@@ -47,6 +51,9 @@ using platform::ui::View;
 
 namespace {
 constexpr float kMenuHeight = 160;
+// The tabs in menu order: three slider panels, the two touch panels, tone.
+constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
+constexpr int kUndosBeforeReset = 5;
 constexpr double kSliderRestSeconds = 0.5;
 constexpr int kAutoSmoothingLevel = 40;
 
@@ -127,13 +134,19 @@ void SPXBeautyImageEditViewController::setupStage() {
     touchCanvas_ = SPXBeautyTouchCanvas::create(canvas);
     touchCanvas_->setHidden(true);
     touchCanvas_->setUserInteractionEnabled(false);
+    touchCanvas_->setStageImageView(photoView_);
     stageView_->addSubview(touchCanvas_);
     touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
-    if (auto status = status_.lock(); status && isUsable(cropImage_)) {
+    if (isUsable(cropImage_)) {
         const auto size = cropImage_->size();
-        status->setFitImageSize(SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height));
+        const Size fit = SPXMath::maxSizeInSize_innerRatio(canvasSize_, size.width / size.height);
+        if (auto status = status_.lock()) status->setFitImageSize(fit);
+        // The bridge maps the face between engine pixels and canvas points through the photo's
+        // fitted size; without it every face rectangle collapses to nothing and the face and
+        // eye shaping have nowhere to work.
+        if (helper_) helper_->setFitImageSize(fit);
     }
 }
 
@@ -219,6 +232,12 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     toneController_ = std::make_shared<SPXBeautyToneController>();
     toneController_->setupView(menuView_, view());
     toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(selfPtr()));
+    for (int i = kTouchTab; i <= kSkinCareTab; ++i) {
+        auto touch = std::make_shared<View>(Rect{0, 30, screen.width, 80});
+        touch->setHidden(true);
+        menuView_->addSubview(touch);
+        panels_.push_back(touch);
+    }
     {
         auto tone = toneController_->toneMenuView();
         Rect frame = tone->frame();
@@ -228,32 +247,58 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         tone->setFrame(frame);
         panels_.push_back(tone);
     }
-    {
-        auto touch = std::make_shared<View>(Rect{0, 30, screen.width, 80});
-        touch->setHidden(true);
-        menuView_->addSubview(touch);
-        panels_.push_back(touch);
-    }
 
-    const char* tabKeys[] = {"beauty_tab_skin", "beauty_tab_face", "beauty_tab_eyes", "beauty_tab_color",
-                             "beauty_tab_touch_shape"};
-    const float tabWidth = screen.width / 5;
-    for (int i = 0; i < 5; ++i) {
+    const char* tabKeys[] = {"beauty_tab_skin",        "beauty_tab_face",      "beauty_tab_eyes",
+                             "beauty_tab_touch_shape", "beauty_tab_touch_skin", "beauty_tab_color"};
+    const float tabWidth = screen.width / kTabCount;
+    for (int i = 0; i < kTabCount; ++i) {
         auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
                               [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
+        // Long titles ("Skin care") shrink to their tab rather than being cut.
+        tab->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        tab->titleLabel()->setMinimumScaleFactor(0.5f);
         tab->setSelected(i == 0);
+        tab->setTag(i);
+        if (i == 1 || i == 2) {
+            // A warning mark on the face and eyes tabs while no face is known.
+            auto mark = std::make_shared<platform::ui::Label>(Rect{tabWidth - 12, 2, 10, 12});
+            mark->setText("!");
+            mark->setFont(platform::graphics::Font::boldSystemFontOfSize(11));
+            mark->setTextColor(Color::rgb(1.0f, 0.55f, 0.6f));
+            mark->setUserInteractionEnabled(false);
+            mark->setTag(i + 200);
+            mark->setHidden(true);
+            tab->addSubview(mark);
+        }
         menuView_->addSubview(tab);
         tabButtons_.push_back(tab);
     }
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
-    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 100, 44},
+    undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
-    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{120, historyY, 100, 44},
+    redoButton_ = makeButton(SPXLocalizedString("Redo"), Rect{95, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleRedoButton(); }, "redo");
     for (const auto& button : {undoButton_, redoButton_}) {
         button->setEnabled(false);
         view()->addSubview(button);
     }
+    // Holding undo offers the reset of all changes at once.
+    {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleUndoButtonLongPress:", [weak](platform::ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->handleUndoButtonLongPress(recognizer);
+            });
+        press->setMinimumPressDuration(0.3);
+        undoButton_->addGestureRecognizer(press);
+    }
+    // Reset of all changes: offered after five undos in a row, beside redo.
+    resetButton_ = makeButton(SPXLocalizedString("Reset"), Rect{180, historyY, 48, 44},
+                              [](SPXBeautyImageEditViewController& self) { self.handleBeautyInitializationButton(); },
+                              "resetAll");
+    resetButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    resetButton_->titleLabel()->setMinimumScaleFactor(0.5f);
+    resetButton_->setHidden(true);
+    view()->addSubview(resetButton_);
     closeButton_ = makeButton(SPXLocalizedString("Close"), Rect{10, kMenuHeight - 50, 100, 44},
                               [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapCloseButton(); },
                               "close");
@@ -262,7 +307,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
                              "done");
     menuView_->addSubview(closeButton_);
     menuView_->addSubview(doneButton_);
-    setupTouchPanel(panels_[4]);
+    setupTouchPanels(panels_[kTouchTab], panels_[kSkinCareTab]);
     setupFloatingControls(historyY);
 }
 
@@ -324,12 +369,13 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
 }
 
 void SPXBeautyImageEditViewController::handleShowOriginalButtonDown() {
-    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_col", "bty_tch"};
-    if (selectedTab_ >= 0 && selectedTab_ < 5 && !touchMode_)
+    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye", "bty_tch", "bty_skc", "bty_col"};
+    if (selectedTab_ >= 0 && selectedTab_ < kTabCount && !touchMode_)
         TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "originalbutton");
     showOriginalStartTime_ = platform::dispatch::Clock::now();
     undoButton_->setHidden(true);
     redoButton_->setHidden(true);
+    resetButton_->setHidden(true);
     toneController_->resetButton()->setHidden(true);
     if (!tempDisplayEditImage_) tempDisplayEditImage_ = photoView_->image();
     photoView_->setImage(cropImage_);
@@ -340,12 +386,13 @@ void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
     if (!tempDisplayEditImage_) return;
     const double held = platform::dispatch::Clock::now() - showOriginalStartTime_;
     showOriginalTapCount_ = held < 0.3 ? showOriginalTapCount_ + 1 : 0;
-    const bool toneTab = selectedTab_ == 3;
+    const bool toneTab = selectedTab_ == kToneTab;
     undoButton_->setHidden(toneTab);
     redoButton_->setHidden(toneTab);
     toneController_->resetButton()->setHidden(!toneTab);
     photoView_->setImage(tempDisplayEditImage_);
     tempDisplayEditImage_.reset();
+    checkBeautyInitializedButtonEnabled();
     if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
 }
 
@@ -403,9 +450,11 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     touchController_->setZoomScale(t);
 }
 
-void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<View>& panel) {
+void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<View>& touchPanel,
+                                                       const std::shared_ptr<View>& skinCarePanel) {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
-    const float width = panel->bounds().size.width;
+    const float width = touchPanel->bounds().size.width;
+    std::shared_ptr<View> panel = touchPanel;
     const char* titles[] = {"beauty_touch_slimming", "beauty_touch_magnify_eyes", "beauty_touch_magnify",
                             "beauty_touch_shrink",   "beauty_touch_smoothing",    "beauty_touch_dark_circle"};
     auto makeButton = [&](const std::string& title, Rect frame, const std::string& selector,
@@ -415,7 +464,9 @@ void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<Vie
         button->setTitle_forState(title, platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
         button->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        button->titleLabel()->setFont(platform::graphics::Font::systemFontOfSize(12));
         button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(0.5f);
         button->setExclusiveTouch(true);
         button->addTarget_action_forControlEvents(
             selfPtr(), selector, [weak, action](platform::ui::Control&, platform::ui::Event*) {
@@ -425,20 +476,80 @@ void SPXBeautyImageEditViewController::setupTouchPanel(const std::shared_ptr<Vie
         panel->addSubview(button);
         return button;
     };
-    const float toolWidth = width / SPXBeautyTouchCorrectionController::kModeCount;
+    // The touch panel: four 47 x 59 tools in one row, spread by an integer gap (27, 100, 173 and
+    // 246 at 320 points). The skin-care panel: its two tools centred in thirds of the width.
+    const int gap = static_cast<int>((width - 188 - 2) / 5);
+    const float third = (width - 94 - 1) / 3;
     for (int m = 0; m < SPXBeautyTouchCorrectionController::kModeCount; ++m) {
-        auto button = makeButton(SPXLocalizedString(titles[m]), Rect{toolWidth * m, 20, toolWidth, 40}, titles[m],
+        Rect frame{0, 10, 47, 59};
+        if (m < 4) {
+            frame.origin.x = static_cast<float>(gap + 1 + m * (gap + 47));
+        } else {
+            frame.origin.x = m == 4 ? third + 4 : third + (third + 4 + 47) - 7;
+            panel = skinCarePanel;
+        }
+        auto button = makeButton(SPXLocalizedString(titles[m]), frame, titles[m],
                                  [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
         button->setTag(100 + m);
         touchToolButtons_.push_back(button);
     }
-    // While a tool is armed its OK and Cancel take the place of the tool row.
-    touchCancelButton_ = makeButton(SPXLocalizedString("Cancel"), Rect{10, 20, 100, 40}, "touchCancel",
-                                    [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapCancel(); });
-    touchOkButton_ = makeButton(SPXLocalizedString("OK"), Rect{width - 110, 20, 100, 40}, "touchOK",
-                                [](SPXBeautyImageEditViewController& self) { self.touchController_->didTapOK(); });
-    touchCancelButton_->setHidden(true);
-    touchOkButton_->setHidden(true);
+}
+
+void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
+    // The size and strength page covers the bottom menu while the tool is in use; its Close and
+    // Done are the tool's Cancel and OK.
+    auto page = std::make_shared<SPXBeautyTouchApplyDetailViewController>();
+    page->setCurrentBeautyTouchMode(mode);
+    page->setShowApplyStrength(touchController_->isShowApplyStrength());
+    page->setApplyRangeValue(touchController_->rangeForMode(mode));
+    page->setApplyStrengthValue(static_cast<unsigned>(std::lround(touchController_->strengthForMode(mode))));
+    page->setDelegate(std::weak_ptr<SPXBeautyTouchApplyDetailViewControllerDelegate>(selfPtr()));
+    page->setPopupHostView(view());
+    page->loadViewIfNeeded();
+    const Size screen = view()->bounds().size;
+    page->view()->setFrame(Rect{0, screen.height - SPXBeautyTouchApplyDetailViewController::kHeight, screen.width,
+                                SPXBeautyTouchApplyDetailViewController::kHeight});
+    view()->addSubview(page->view());
+    touchOkButton_ = page->okButton();
+    touchCancelButton_ = page->closeButton();
+    touchApplyDetailPage_ = page;
+    // The tool's help shows by itself the first time the tool is used.
+    if (SPXTooltipManager::isAvailableBeautyTooltipOnetimeModeType(mode)) {
+        SPXTooltipManager::setDisableBeautyTooltipOnetimeModeType(mode);
+        page->showHelpAnimationPopup(false);
+    }
+}
+
+void SPXBeautyImageEditViewController::hideTouchApplyDetailView() {
+    if (!touchApplyDetailPage_) return;
+    touchApplyDetailPage_->tapHelpOkButton();
+    touchApplyDetailPage_->view()->removeFromSuperview();
+    touchApplyDetailPage_.reset();
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didValueChangedRange_strength(
+    SPXBeautyTouchApplyDetailViewController&, unsigned range, float strength) {
+    touchController_->didValueChangedRange_strength(range, strength);
+    touchCanvas_->setTargetWidth(touchController_->getTargetPreview());
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didOk(SPXBeautyTouchApplyDetailViewController&) {
+    touchController_->didTapOK();
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewController_didCancel(
+    SPXBeautyTouchApplyDetailViewController&) {
+    touchController_->didTapCancel();
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillShowAnimation(
+    SPXBeautyTouchApplyDetailViewController&) {
+    touchCanvas_->setUserInteractionEnabled(false);
+}
+
+void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
+    SPXBeautyTouchApplyDetailViewController&) {
+    if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
@@ -477,6 +588,11 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     touchMode_ = true;
     touchRequestCount_ = 0;
     touchAppliedCount_ = 0;
+    continuousUndoCount_ = 0;
+    // A pending reset waits while the tool is open: OK makes it final, Cancel brings it back.
+    wasBeautyInitializedBackup_ = wasBeautyInitialized_;
+    wasBeautyInitialized_ = false;
+    checkBeautyInitializedButtonEnabled();
     ++restGeneration_;  // a waiting level render would land on the touch base
     history_->initTouchHistory();
     undoButton_->setEnabled(false);
@@ -494,9 +610,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     // The photo stays put under the finger while a tool is armed.
     scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
-    touchOkButton_->setHidden(false);
-    touchOkButton_->setEnabled(false);
-    touchCancelButton_->setHidden(false);
+    showTouchApplyDetailView(mode);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
     closeButton_->setHidden(true);
@@ -518,6 +632,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTouchWithList_mo
 }
 
 void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouch(SPXBeautyTouchCorrectionController&) {
+    initializeUndoCount();
     model_->setBeautyOriginalImageIndex(baseIndex_);
     history_->addHistory_isBeautyTouchMode(model_, true);
     // A request still waiting is dropped for this one; its strokes ride along so none is lost.
@@ -544,8 +659,7 @@ void SPXBeautyImageEditViewController::leaveTouchMode() {
     touchCanvas_->setUserInteractionEnabled(false);
     scrollView_->setScrollEnabled(true);
     for (const auto& button : touchToolButtons_) button->setHidden(false);
-    touchOkButton_->setHidden(true);
-    touchCancelButton_->setHidden(true);
+    hideTouchApplyDetailView();
     for (const auto& button : tabButtons_) button->setEnabled(true);
     doneButton_->setHidden(false);
     closeButton_->setHidden(false);
@@ -569,6 +683,10 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyT
     history_->mergeUnrequestOperation_requestCount(commit, history_->historyIndex(true));
     commit->setBeautyOriginalImageIndex(baseIndex_);
     leaveTouchMode();
+    // A reset pending when the tool opened becomes final: the history restarts from the commit.
+    wasBeautyInitialized_ = false;
+    if (wasBeautyInitializedBackup_) history_->removeAllHistory(false);
+    wasBeautyInitializedBackup_ = false;
     history_->addHistory_isBeautyTouchMode(commit, false);
     model_ = std::make_shared<SPXOperationModel>();
     model_->setBeautyOriginalImageIndex(baseIndex_);
@@ -592,6 +710,8 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
                                                                                   bool isChanged) {
     if (!touchMode_) return;
     leaveTouchMode();
+    wasBeautyInitialized_ = wasBeautyInitializedBackup_;
+    wasBeautyInitializedBackup_ = false;
     if (!isChanged) return;
     // Back to the photo and levels from before the tool: the base image with the kept levels.
     model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
@@ -603,8 +723,8 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
     if (tab < 0 || tab >= static_cast<int>(panels_.size()) || touchMode_) return;
-    constexpr int kToneTab = 3;
-    static const char* actions[] = {"skinbutton", "facebutton", "eyesbutton", "colorbutton", "touchbutton"};
+    static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
+                                    "touchbutton", "skincarebutton", "colorbutton"};
     toneController_->handleEditMenuPreprocessing();
     if (tab == kToneTab) toneController_->handleEditMenuChanged();
     else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
@@ -612,6 +732,7 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     undoButton_->setHidden(tab == kToneTab);
     redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
+    checkBeautyInitializedButtonEnabled();
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
         panels_[i]->setHidden(i != tab);
         tabButtons_[i]->setSelected(i == tab);
@@ -648,6 +769,7 @@ void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSlider
 
 void SPXBeautyImageEditViewController::levelsChanged(bool touchEnded) {
     if (touchEnded) {
+        initializeUndoCount();
         ++restGeneration_;
         applyBeautyFilter(true);
     } else {
@@ -690,6 +812,8 @@ void SPXBeautyImageEditViewController::startVisit() {
     helper_->setBeautyAppliedImage(cropImage_);
     if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
         status->setFaceRecognized(helper_->faceRecognize());
+    if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
+    for (int tab : {1, 2}) setWarningIcon_isShow(tab, !status->isFaceRecognized());
     if (status->isFaceRecognized()) {
         _facePosition position = helper_->facePosition();
         position.mouth.size.height *= 0.7f;
@@ -709,6 +833,24 @@ void SPXBeautyImageEditViewController::startVisit() {
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
     applyBeautyFilter(true);
+}
+
+void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {
+    if (index >= tabButtons_.size()) return;
+    const auto& tab = tabButtons_[index];
+    if (auto mark = tab->viewWithTag(tab->tag() + 200)) mark->setHidden(!show);
+}
+
+void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
+    // Face and eye shaping need a face: their sliders are covered, once each.
+    for (int tab : {1, 2}) {
+        const auto& panel = panels_[tab];
+        if (panel->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) continue;
+        auto fail = SPXBeautyFaceRecognitionFailView::create(Rect{0, 0, panel->bounds().size.width, panel->bounds().size.height});
+        // The face-set button leads to manual face marks, which this screen does not offer yet.
+        fail->faceSetButton()->setHidden(true);
+        panel->addSubview(fail);
+    }
 }
 
 void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory, bool touchCached) {
@@ -856,11 +998,15 @@ void SPXBeautyImageEditViewController::handleUndoButton() {
         model_ = request;
         if (!history_->isTouchApplied()) touchOkButton_->setEnabled(false);
         touchController_->setOkButtonEnabled(history_->isTouchApplied());
+        ++continuousUndoCount_;
+        checkBeautyInitializedButtonEnabled();
         applyBeautyFilter(false, false);
         return;
     }
     auto entry = history_->undo(false);
     if (!entry || !loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    ++continuousUndoCount_;
+    checkBeautyInitializedButtonEnabled();
     // A touch commit's entry is its base image with no levels on it.
     if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
     applyModel(entry);
@@ -869,22 +1015,100 @@ void SPXBeautyImageEditViewController::handleUndoButton() {
 void SPXBeautyImageEditViewController::handleRedoButton() {
     if (handingBack_) return;
     TapsyTracker::didClickWithAreaId_action("bty_und", "redobutton");
+    // Right after a confirmed reset, redo takes the reset back.
+    const bool afterReset = wasBeautyInitialized_;
     if (touchMode_) {
-        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, true);
+        auto stroke = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, true);
         if (!stroke) return;
         model_ = stroke;
         touchRequestCount_ = history_->historyIndex(true);
         model_->setTouchRequestCount(1);
         touchOkButton_->setEnabled(true);
         touchController_->setOkButtonEnabled(true);
+        redoDone();
         applyBeautyFilter(false, true);
         return;
     }
-    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(false, false);
+    auto entry = history_->redoAfterBeautyInitialized_isBeautyTouchMode(afterReset, false);
     if (!entry) return;
     if (!loadBaseImage(entry->beautyOriginalImageIndex())) return;
+    redoDone();
     if (entry->touches() && !entry->touches()->empty()) entry = std::make_shared<SPXOperationModel>();
     applyModel(entry);
+}
+
+void SPXBeautyImageEditViewController::redoDone() {
+    continuousUndoCount_ = 0;
+    wasBeautyInitialized_ = false;
+    checkBeautyInitializedButtonEnabled();
+}
+
+void SPXBeautyImageEditViewController::checkBeautyInitializedButtonEnabled() {
+    if (!resetButton_) return;
+    // Never over the tone tab, whose own Reset takes that row, nor while the original is shown.
+    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_;
+    resetButton_->setHidden(!offered);
+}
+
+void SPXBeautyImageEditViewController::initializeUndoCount() {
+    if (resetButton_ && !resetButton_->isHidden()) {
+        resetButton_->setHidden(true);
+        continuousUndoCount_ = 0;
+    }
+    if (wasBeautyInitialized_) {
+        // A confirmed reset becomes final with the next change: the history starts again.
+        redoButton_->setEnabled(false);
+        history_->removeAllHistory(touchMode_);
+        wasBeautyInitialized_ = false;
+    }
+}
+
+void SPXBeautyImageEditViewController::handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer) {
+    TapsyTracker::didClickWithAreaId_action(touchMode_ ? "bty_tsu" : "bty_und", "undolongpress");
+    if (recognizer.state() != platform::ui::GestureRecognizerState::Began || handingBack_) return;
+    continuousUndoCount_ = kUndosBeforeReset;
+    checkBeautyInitializedButtonEnabled();
+}
+
+void SPXBeautyImageEditViewController::handleBeautyInitializationButton() {
+    if (handingBack_) return;
+    const char* area = touchMode_ ? "bty_tsu" : "bty_und";
+    TapsyTracker::didClickWithAreaId_action(area, "resetbutton");
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto alert = SPXCustomAlertView::initWithStyle(2);
+    alert->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("beauty_popup_message_undo_all"), SPXLocalizedString("alert_no_cancel"),
+        [] { TapsyTracker::didClickWithAreaId_action("bty_rst", "resetnobutton"); },
+        SPXLocalizedString("beauty_popup_button_undo_all"),
+        [weak] {
+            TapsyTracker::didClickWithAreaId_action("bty_rst", "resetokbutton");
+            if (auto self = weak.lock()) self->resetAllChanges();
+        },
+        true);
+}
+
+void SPXBeautyImageEditViewController::resetAllChanges() {
+    if (handingBack_ || !helper_) return;
+    wasBeautyInitialized_ = true;
+    continuousUndoCount_ = 0;
+    resetButton_->setHidden(true);
+    baseIndex_ = 0;
+    if (!touchMode_) {
+        (void)helper_->waitUntilAllOperationsAreFinished();
+        helper_->setImage(cropImage_);
+        helper_->setBeautyAppliedImage(cropImage_);
+    }
+    ++restGeneration_;  // a waiting slider rest would render the old levels
+    model_ = std::make_shared<SPXOperationModel>();
+    updateSlidersFromModel();
+    applyBeautyFilter(false);
+    // The history stays until the next change, so that redo can take the reset back.
+    undoButton_->setEnabled(false);
+    redoButton_->setEnabled(true);
+    if (touchMode_) {
+        touchOkButton_->setEnabled(false);
+        touchController_->setOkButtonEnabled(false);
+    }
 }
 
 void SPXBeautyImageEditViewController::beautyHistoryManager_enableUndoButton(SPXBeautyHistoryManager*, bool enabled) {

@@ -20,6 +20,7 @@
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneMenuView.h"
+#include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCorrectionController.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollViewDelegate.h"
@@ -56,12 +57,17 @@ public:
         platform::ui::ViewController* beauty) = 0;
 };
 
+namespace platform::ui {
+class GestureRecognizer;
+}
+
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
                                          public platform::ui::ScrollViewDelegate,
                                          public SPXBeautyHistoryManagerDelegate,
                                          public SPXBeautyToneMenuViewDelegate,
-                                         public SPXBeautyTouchCorrectionControllerDelegate {
+                                         public SPXBeautyTouchCorrectionControllerDelegate,
+                                         public SPXBeautyTouchApplyDetailViewControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -121,6 +127,19 @@ public:
     bool isBeautyTouchMode() const { return touchMode_; }
     const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
+    // The six touch tools, modes 0 to 5 (tags 100 to 105).
+    const std::vector<std::shared_ptr<platform::ui::Button>>& touchToolButtons() const { return touchToolButtons_; }
+    // The open tool's size and strength page (nil without a tool); its Done and Close are the
+    // tool's OK and Cancel.
+    const std::shared_ptr<SPXBeautyTouchApplyDetailViewController>& touchApplyDetailPage() const {
+        return touchApplyDetailPage_;
+    }
+    void beautyTouchApplyDetailViewController_didValueChangedRange_strength(SPXBeautyTouchApplyDetailViewController& page,
+                                                                           unsigned range, float strength) override;
+    void beautyTouchApplyDetailViewController_didOk(SPXBeautyTouchApplyDetailViewController& page) override;
+    void beautyTouchApplyDetailViewController_didCancel(SPXBeautyTouchApplyDetailViewController& page) override;
+    void beautyTouchApplyDetailViewControllerWillShowAnimation(SPXBeautyTouchApplyDetailViewController& page) override;
+    void beautyTouchApplyDetailViewControllerDidRemoveAnimation(SPXBeautyTouchApplyDetailViewController& page) override;
     const std::shared_ptr<platform::ui::Button>& touchOkButton() const { return touchOkButton_; }
     const std::shared_ptr<platform::ui::Button>& touchCancelButton() const { return touchCancelButton_; }
     void beautyTouchController_didTapMenuButton(SPXBeautyTouchCorrectionController& controller, int mode) override;
@@ -173,6 +192,15 @@ public:
     const std::shared_ptr<platform::ui::Button>& doneButton() const { return doneButton_; }
     const std::shared_ptr<platform::ui::Button>& closeButton() const { return closeButton_; }
     const std::shared_ptr<platform::ui::Button>& undoButton() const { return undoButton_; }
+    const std::shared_ptr<platform::ui::Button>& resetButton() const { return resetButton_; }
+    // Asks whether to reset every change of this visit; on OK the untouched photo returns, and
+    // redo can take the reset back until the next change.
+    void handleBeautyInitializationButton();
+    // Shows or hides the warning mark of a tab (a subview tagged the tab's tag + 200).
+    void setWarningIcon_isShow(unsigned index, bool show);
+    const std::vector<std::shared_ptr<platform::ui::Button>>& tabButtons() const { return tabButtons_; }
+    // Holding undo for 0.3 s offers the reset at once.
+    void handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer);
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
 
@@ -196,7 +224,15 @@ private:
     // centre when no face is known.
     void startBeautyZoomAnimation();
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
-    void setupTouchPanel(const std::shared_ptr<platform::ui::View>& panel);
+    void resetAllChanges();
+    void showFaceRecognitionFailViews();
+    void showTouchApplyDetailView(int mode);
+    void hideTouchApplyDetailView();
+    void redoDone();
+    void checkBeautyInitializedButtonEnabled();
+    void initializeUndoCount();
+    void setupTouchPanels(const std::shared_ptr<platform::ui::View>& touchPanel,
+                          const std::shared_ptr<platform::ui::View>& skinCarePanel);
     void setupFloatingControls(float rowY);
     void showZoomScaleLabel(bool show);
     void leaveTouchMode();
@@ -238,6 +274,8 @@ private:
     std::shared_ptr<platform::ui::Button> doneButton_;
     std::shared_ptr<platform::ui::Button> closeButton_;
     std::shared_ptr<platform::ui::Button> undoButton_;
+    std::shared_ptr<platform::ui::Button> resetButton_;
+    std::shared_ptr<SPXBeautyTouchApplyDetailViewController> touchApplyDetailPage_;
     std::shared_ptr<platform::ui::Button> redoButton_;
     std::shared_ptr<SPXBeautyHistoryManager> history_;
     std::shared_ptr<SPXBeautyToneController> toneController_;
@@ -251,6 +289,11 @@ private:
     ImagePtr tempDisplayEditImage_;
     double showOriginalStartTime_ = 0;
     int showOriginalTapCount_ = 0;
+    // Undos since the last change or redo; five or more offer the reset of all changes.
+    int continuousUndoCount_ = 0;
+    // A confirmed reset not yet made final by a change, and its value while a touch tool is open.
+    bool wasBeautyInitialized_ = false;
+    bool wasBeautyInitializedBackup_ = false;
     std::shared_ptr<platform::ui::View> zoomWrapper_;
     std::shared_ptr<platform::ui::Button> zoomInButton_;
     std::shared_ptr<platform::ui::Button> zoomOutButton_;

@@ -182,3 +182,24 @@ TEST_F(BeautyEngineDetectionTest, DetectorEntriesOfTheEffectTable) {
     EXPECT_GT(mouth.y, rects[0].y);
     EXPECT_EQ(entry(BeautyEngineOpCheckDetector, nullptr, nullptr, &capacity, rects), 0);
 }
+
+TEST_F(BeautyEngineDetectionTest, TheDetectedPortraitsEyesAreEnlarged) {
+    const Pixels p = portrait();
+    ASSERT_EQ(detect(p), 0);
+    const Face f = position();
+    _Operation smoothed = emptyOperation();
+    smoothed.leftLevels[1] = smoothed.rightLevels[1] = 100;
+    _Operation enlarged = smoothed;
+    enlarged.leftLevels[2] = enlarged.rightLevels[2] = 70;
+    const auto before = render(smoothed, p), after = render(enlarged, p);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    // Each eye's rectangle changes, not a pixel or two of it.
+    for (const auto* eye : {&f.right, &f.left}) {
+        int changed = 0;
+        for (int y = eye->y; y < eye->y + eye->height; ++y)
+            for (int x = eye->x; x < eye->x + eye->width; ++x)
+                changed += std::memcmp(&before[(std::size_t(y) * p.width + x) * 4], &after[(std::size_t(y) * p.width + x) * 4], 3) != 0;
+        EXPECT_GT(changed, eye->width * eye->height / 4) << "eye at " << eye->x << "," << eye->y << " " << eye->width << "x" << eye->height;
+    }
+}

@@ -8,6 +8,7 @@
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -230,7 +231,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ToneTabTonesPreviewsAndDoneKeepsThe
     openBeauty();
     ASSERT_TRUE(waitForRenders(1));
     const auto helper = editor->imageBeautyHelper();
-    beauty->selectTab(3);
+    beauty->selectTab(5);
     const auto& tone = beauty->toneController();
     EXPECT_FALSE(tone->toneMenuView()->isHidden());
     EXPECT_FALSE(tone->resetButton()->isHidden());
@@ -273,11 +274,19 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     const auto helper = editor->imageBeautyHelper();
     const auto levelsResult = helper->beautyAppliedImage();
     const int normalEntries = beauty->historyManager()->historyCount(false);
-    beauty->selectTab(4);
+    beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
     ASSERT_TRUE(beauty->isBeautyTouchMode());
+    const auto page = beauty->touchApplyDetailPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(beauty->touchOkButton(), page->okButton());
     EXPECT_FALSE(beauty->touchOkButton()->isEnabled()) << "nothing touched yet";
     EXPECT_TRUE(beauty->doneButton()->isHidden());
+    // The tool's first use shows its help, which holds the photo's touches until closed.
+    ASSERT_TRUE(page->isHelpPopupShown());
+    EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
+    page->tapHelpOkButton();
+    EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
 
     // A tap on the canvas (its centre, wherever the zoom put it) applies one volumize touch.
     const auto& canvas = beauty->touchCanvas();
@@ -331,8 +340,9 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     const auto helper = editor->imageBeautyHelper();
     const auto levelsResult = helper->beautyAppliedImage();
     const auto levels = beauty->operationModel();
-    beauty->selectTab(4);
+    beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
     const auto& canvas = beauty->touchCanvas();
     const float w = canvas->bounds().size.width, h = canvas->bounds().size.height;
     // Slimming ignores a tap; a drag pushes.
@@ -441,11 +451,16 @@ TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAn
     openEditor(portrait());
     openBeauty();
     ASSERT_TRUE(waitForRenders(1));
+    // The found face reaches the engine in its pixels: face and eye shaping change the preview.
+    EXPECT_FALSE(beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+    EXPECT_TRUE(beauty->tabButtons()[1]->viewWithTag(201)->isHidden()) << "no warning with a face";
+    const auto opened = beauty->photoView()->image();
     beauty->selectTab(1);
     EXPECT_EQ(beauty->selectedTab(), 1);
     beauty->faceBalanceSlider()->setValue(20);
     release(beauty->slimmingSlider(), 30);
     ASSERT_TRUE(waitForRenders(2));
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), opened)) << "slimming changed nothing";
     const auto& model = beauty->operationModel();
     for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin}) {
         EXPECT_EQ(model->getLeftLevelForOperationType(type), 60);
@@ -456,9 +471,11 @@ TEST_F(SPXBeautyImageEditViewControllerTest, FaceAndEyesPanelsWriteTheirLevelsAn
     release(beauty->eyesBalanceSlider(), 48.9f);
     ASSERT_TRUE(waitForRenders(3));
     EXPECT_EQ(beauty->eyesBalanceSlider()->value(), 50) << "snapped to the centre";
+    const auto slimmed = beauty->photoView()->image();
     beauty->eyesBalanceSlider()->setValue(70);
     release(beauty->enlargeEyesSlider(), 30);
     ASSERT_TRUE(waitForRenders(4));
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), slimmed)) << "enlarging the eyes changed nothing";
     EXPECT_EQ(model->getLeftLevelForOperationType(SPXBeautyOperationTypeEyes), 30);
     EXPECT_EQ(model->getRightLevelForOperationType(SPXBeautyOperationTypeEyes), 50);
     beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
@@ -556,4 +573,167 @@ TEST_F(SPXBeautyImageEditViewControllerTest, AScreenWithoutAWorkingImageHandsBac
     // The opening's block is ended; the hand-back's block waits for the owner's dismissal.
     EXPECT_EQ(application.ignoringInteractionEventsCountForTesting(), 1);
     application.endIgnoringInteractionEvents();
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsSitInTheirPanelsInOneRowWithoutOverlapping) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    const auto& tools = beauty->touchToolButtons();
+    ASSERT_EQ(tools.size(), 6u);
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    ASSERT_EQ(width, 320) << "the positions below are the 320-point screen's";
+    // The touch tab's four tools at an integer gap, the skin-care tab's two in thirds.
+    const float xs[] = {27, 100, 173, 246, (width - 95) / 3 + 4, 2 * (width - 95) / 3 + 44};
+    for (int m = 0; m < 6; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_FLOAT_EQ(tools[m]->frame().origin.x, xs[m]);
+        EXPECT_EQ(tools[m]->frame().size, (platform::graphics::Size{47, 59}));
+        EXPECT_EQ(tools[m]->superview(), tools[m < 4 ? 0 : 4]->superview());
+    }
+    EXPECT_NE(tools[0]->superview(), tools[4]->superview()) << "skin care has its own tab";
+    beauty->selectTab(3);
+    EXPECT_FALSE(tools[0]->superview()->isHidden());
+    EXPECT_TRUE(tools[4]->superview()->isHidden());
+    beauty->selectTab(4);
+    EXPECT_TRUE(tools[0]->superview()->isHidden());
+    EXPECT_FALSE(tools[4]->superview()->isHidden());
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ResetIsOfferedAfterFiveUndosAndRedoTakesItBack) {
+    openEditor(portrait());
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    int renders = 1;
+    for (float level : {50.f, 60.f, 70.f, 80.f, 90.f, 100.f}) {
+        release(beauty->smoothingSlider(), level);
+        ASSERT_TRUE(waitForRenders(++renders));
+    }
+    const auto edited = beauty->photoView()->image();
+    auto tap = [](const std::shared_ptr<platform::ui::Button>& b) {
+        b->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    for (int undo = 1; undo <= 5; ++undo) {
+        SCOPED_TRACE(undo);
+        EXPECT_TRUE(beauty->resetButton()->isHidden());
+        tap(beauty->undoButton());
+        ASSERT_TRUE(waitForRenders(++renders));
+    }
+    EXPECT_FALSE(beauty->resetButton()->isHidden()) << "five undos in a row offer the reset";
+    beauty->selectTab(5);
+    EXPECT_TRUE(beauty->resetButton()->isHidden()) << "the tone tab has its own reset there";
+    beauty->selectTab(0);
+    EXPECT_FALSE(beauty->resetButton()->isHidden());
+
+    // Reset asks first, then returns the untouched photo with every slider at rest.
+    tap(beauty->resetButton());
+    run(0.5);
+    std::shared_ptr<SPXCustomAlertView> alert;
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v); a && !a->isHidden()) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    ASSERT_TRUE(waitForRenders(++renders));
+    run(0.3);
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working));
+    EXPECT_EQ(beauty->whiteningSlider()->value(), 0);
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 0);
+    EXPECT_TRUE(beauty->resetButton()->isHidden());
+    EXPECT_FALSE(beauty->undoButton()->isEnabled());
+    EXPECT_TRUE(beauty->redoButton()->isEnabled());
+
+    // Redo right after takes the reset back: the state the undos had reached.
+    tap(beauty->redoButton());
+    ASSERT_TRUE(waitForRenders(++renders));
+    EXPECT_EQ(beauty->smoothingSlider()->value(), 50);
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), working));
+    EXPECT_FALSE(samePixels(beauty->photoView()->image(), edited));
+
+    // Holding undo offers the reset at once. Reset again, then a change: the reset is final and
+    // the history starts from it.
+    EXPECT_TRUE(beauty->resetButton()->isHidden()) << "redo starts the undo count again";
+    const auto undo = beauty->undoButton();
+    platform::ui::EventInjector::longPress(undo->convertPoint_toView({undo->bounds().size.width / 2, undo->bounds().size.height / 2}, nullptr), 0.5, window);
+    EXPECT_FALSE(beauty->resetButton()->isHidden());
+    beauty->handleBeautyInitializationButton();
+    run(0.5);
+    alert.reset();
+    for (const auto& w : Application::sharedApplication().windows())
+        for (const auto& v : w->subviews())
+            if (auto a = std::dynamic_pointer_cast<SPXCustomAlertView>(v); a && !a->isHidden()) alert = a;
+    ASSERT_TRUE(alert);
+    alert->tapRightButton();
+    run(1.0);
+    renders = beauty->renderCount();
+    release(beauty->smoothingSlider(), 30);
+    ASSERT_TRUE(waitForRenders(++renders));
+    EXPECT_EQ(beauty->historyManager()->historyCount(false), 2) << "the reset state and the change";
+    EXPECT_FALSE(beauty->redoButton()->isEnabled());
+    tap(beauty->undoButton());
+    ASSERT_TRUE(waitForRenders(++renders));
+    EXPECT_TRUE(samePixels(beauty->photoView()->image(), working)) << "undo leads back only to the reset";
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPressAndStepsAsideFromTheFinger) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    const auto& canvas = beauty->touchCanvas();
+    const float zoom = beauty->canvasScrollView()->zoomScale();
+    const auto offset = beauty->canvasScrollView()->contentOffset();
+    const platform::graphics::Point visible{offset.x / zoom, offset.y / zoom};
+    // A press far from the top left: the magnifier sits there, 100 points on screen.
+    const platform::graphics::Point far{visible.x + 150 / zoom, visible.y + 200 / zoom};
+    auto touches = platform::ui::EventInjector::touchDown({canvas->convertPoint_toView(far, nullptr)}, window);
+    run(0.2);  // the scroll view holds a new touch back briefly before its content sees it
+    platform::ui::EventInjector::touchMove(touches, {canvas->convertPoint_toView({far.x + 6, far.y}, nullptr)});
+    run(0.05);
+    const auto& scale = canvas->scaleView();
+    ASSERT_TRUE(scale);
+    EXPECT_NEAR(scale->frame().origin.x, visible.x, 0.01);
+    EXPECT_NEAR(scale->frame().size.width * zoom, 100, 0.01);
+    ASSERT_FALSE(scale->subviews().empty());
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::ImageView>(scale->subviews().front())->image(),
+              beauty->photoView()->image())
+        << "the magnifier shares the stage photo";
+    // The finger moving under it sends it to the right edge of the visible photo.
+    const platform::graphics::Point under{visible.x + 40 / zoom, visible.y + 40 / zoom};
+    platform::ui::EventInjector::touchMove(touches, {canvas->convertPoint_toView(under, nullptr)});
+    run(0.05);
+    const float screenWidth = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    EXPECT_NEAR(canvas->scaleView()->frame().origin.x, visible.x + (screenWidth - 100) / zoom, 0.01);
+    platform::ui::EventInjector::touchUp(touches);
+    run(0.5);
+    EXPECT_TRUE(canvas->scaleView()) << "it lingers a second after the lift";
+    run(0.7);
+    EXPECT_FALSE(canvas->scaleView());
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceAndEyesPanelsSaySo) {
+    auto coffee = Image::imageWithContentsOfFile(snapora::testing::fixturePath("camera/coffee.png").string());
+    ASSERT_TRUE(coffee);
+    openEditor(coffee);
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_FALSE(status()->isFaceRecognized());
+    for (const auto& slider : {beauty->slimmingSlider(), beauty->enlargeEyesSlider()}) {
+        const auto fail = std::dynamic_pointer_cast<SPXBeautyFaceRecognitionFailView>(
+            slider->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+        ASSERT_TRUE(fail);
+        EXPECT_EQ(fail->failTitleLabel()->text(), "No face found");
+        EXPECT_EQ(fail->frame(), slider->superview()->bounds()) << "it covers the sliders";
+    }
+    EXPECT_FALSE(beauty->smoothingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag))
+        << "skin retouching needs no face";
+    // The face and eyes tabs carry a warning mark.
+    for (int tab : {1, 2}) {
+        const auto mark = beauty->tabButtons()[tab]->viewWithTag(tab + 200);
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->isHidden());
+    }
 }

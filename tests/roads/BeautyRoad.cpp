@@ -24,11 +24,15 @@ constexpr double kSaveLimit = 30;  // seconds from Next to the file in the libra
 
 // The beauty screen's controls at 320 x 568 points.
 constexpr steps::Place kEditorBeautyButton{22, 541};
-constexpr steps::Place kEyesTab{160, 422}, kTouchTab{267, 422}, kSlimTool{30, 477};
-constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{60, 477}, kBeautyDone{260, 540};
+constexpr steps::Place kEyesTab{133, 422}, kTouchTab{187, 422}, kSlimTool{50, 477};
+constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{260, 540};
+// OK of a tool's help popup, which its first use shows in the middle of the screen.
+constexpr steps::Place kHelpOk{160, 420};
 constexpr int kSmoothingY = 492, kEnlargeY = 452;
 // The face on the beauty screen's stage, and the cheek a slim stroke pushes in.
 constexpr Region kStageFace{85, 50, 110, 120};
+// Both eyes on the stage: enlarging them moves only a few pixels of the whole face.
+constexpr Region kStageEyes{125, 90, 60, 28};
 
 // A part of a picture given in fractions of its size, scaled to w x h for comparisons.
 Picture part(const Picture& picture, double x0, double y0, double x1, double y1, int w = 64, int h = 64) {
@@ -73,15 +77,21 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     // Smoothing to its end: the face on the stage changes. The eyes enlarged after it.
     dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
     road.step("smoothing");
-    EXPECT_GT(road.picture(kStageFace).difference(opened), 0.3) << "smoothing changed nothing on the face";
+    const Picture smoothed = road.picture(kStageFace), smoothedEyes = road.picture(kStageEyes);
+    EXPECT_GT(smoothed.difference(opened), 0.3) << "smoothing changed nothing on the face";
     tapAndSettle(road, kEyesTab);
     dragAndSettle(road, 134, kEnlargeY, 250, kEnlargeY);
     road.step("eyes");
     const Picture enlarged = road.picture(kStageFace);
+    EXPECT_GT(enlarged.difference(smoothed), 0.1) << "enlarging the eyes changed nothing on the face";
+    EXPECT_GT(road.picture(kStageEyes).difference(smoothedEyes), 0.3) << "enlarging the eyes changed nothing on them";
 
     // A slim stroke across the cheek changes the face; Undo takes it back.
     tapAndSettle(road, kTouchTab);
+    road.step("touch-tools");
     tapAndSettle(road, kSlimTool);
+    road.step("slim-help");
+    tapAndSettle(road, kHelpOk);
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
     EXPECT_GT(road.picture(kStageFace).difference(enlarged), 0.3) << "the slim stroke changed nothing";

@@ -155,7 +155,7 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     report.figures["historyCount"] = beauty->historyManager()->historyCount(false);
     // The tone tab: warm 20, re-toned without a retouch render; back on the eyes tab for the undos
     // (undo and redo hide on the tone tab).
-    beauty->selectTab(3);
+    beauty->selectTab(5);
     {
         auto toneSlider = beauty->toneController()->toneMenuView()->toneSlider();
         toneSlider->setValue(20);
@@ -163,9 +163,13 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
     }
     loop.runFor(1.0);
     if (!shoot("beauty-tone.png")) return false;
-    // The touch tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
+    // The skin-care tab: two blemish taps on the face, then OK (the touched photo becomes a new base).
     beauty->selectTab(4);
     beauty->chooseTouchTool(SPXBeautyTouchModeBlemishes);
+    // The tool's first use shows its help over the screen; OK closes it.
+    loop.runFor(0.3);
+    if (!shoot("beauty-touch-help.png")) return false;
+    if (const auto& page = beauty->touchApplyDetailPage()) page->tapHelpOkButton();
     {
         const auto& canvas = beauty->touchCanvas();
         const auto area = beauty->touchController()->getImageAreaRectForImageSize(editor->cropImageForBeauty()->size());
@@ -221,6 +225,9 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         report.message = "the beauty screen did not open on the coffee photo";
         return false;
     }
+    // The face tab: no face, so its panel says so.
+    beauty->selectTab(1);
+    loop.runFor(0.3);
     if (!shoot("beauty-no-face.png")) return false;
     tap(beauty->closeButton());
     if (!waitForHandBack(*router)) {
