@@ -1,8 +1,16 @@
 // The frame list: the rows of thumbnails (capacity and gaps on the phone widths, which slots a
-// fill shows, the end colour, the download row's button and highlight).
+// fill shows, the end colour, the download row's button and highlight) and the pack table of a
+// tab (order, hiding, rows and heights by pack kind, footers, new marks, events).
 #include <gtest/gtest.h>
 
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
 #include "foundation/UIColorSPXAdditions.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXGeneralFrameTableView.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/PropertyListSerialization.h"
+#include "platform/ui/ImageView.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXPostRepresentativeFrameCell.h"
@@ -133,4 +141,194 @@ TEST(SPXFrameListTest, DownloadRowShowsItsButtonWithTheFirstThumbnailAndGreysWhi
     EXPECT_EQ(download->cellBackgroundView()->backgroundColor(), UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
     download->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchDragOutside);
     EXPECT_EQ(download->cellBackgroundView()->backgroundColor(), before);
+}
+
+namespace {
+
+constexpr int kSimple = 3;
+
+std::string frames(const std::string& prefix, int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::string(i ? "," : "") + R"({"name":")" + prefix + std::to_string(i) + R"("})";
+    return list;
+}
+
+// SIMPLE: 31 automatic with 9 frames, 32 automatic with 4, 33 a hidden package not downloaded, 34
+// a package with five representative frames, 35 automatic with one frame and a new mark date.
+std::string simpleCatalogue() {
+    return R"({"categories":[{"id":"SIMPLE","sectionSummaries":[
+        {"sectionId":31,"name":"Nine","downloadType":"AUTO","frames":[)" + frames("n", 9) + R"(]},
+        {"sectionId":32,"name":"Four","downloadType":"AUTO","frames":[)" + frames("f", 4) + R"(]},
+        {"sectionId":33,"name":"Hidden","hideOnList":true,"representativeFrameNames":["h0","h1"],"downloadableDate":"2060-01-01T00:00:00+0000"},
+        {"sectionId":34,"name":"Package","representativeFrameNames":["r0","r1","r2","r3","r4"],"downloadableDate":"2060-01-01T00:00:00+0000"},
+        {"sectionId":35,"name":"New","downloadType":"AUTO","newMarkDate":"2030-05-10T12:00:00+0000","frames":[)" + frames("w", 1) + R"(]}]}]})";
+}
+
+struct TableEvents : SPXPostFrameTableViewDelegate {
+    std::vector<std::string> calls;
+    void markSectionForNewMark(std::int64_t section) override { calls.push_back("mark " + std::to_string(section)); }
+    void selectSectionUnFoldMenu(Button& sender) override { calls.push_back("unfold " + std::to_string(sender.tag())); }
+    void selectSectionFoldMenu(Button& sender) override { calls.push_back("fold " + std::to_string(sender.tag())); }
+    void frameCell_didTapFrameThumbnail(SPXFrameTableViewCell& cell, Button& button) override {
+        auto item = cell.frameFromButton(button);
+        calls.push_back("frame " + (item && item->name ? *item->name : std::string("none")) + " at " +
+                        std::to_string(cell.baseIndex + cell.indexOfButton(button)));
+    }
+    void frameCell_didTapDownloadButton(SPXFrameTableViewCell& cell, Button&) override {
+        calls.push_back("download " + std::to_string(cell.sectionId()));
+    }
+};
+
+class SPXFramePackTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        auto value = platform::foundation::JSONSerialization::JSONObjectWithData(simpleCatalogue());
+        ASSERT_TRUE(value);
+        SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
+    }
+    void TearDown() override {
+        table.reset();
+        SPXDecoClock::setNowForTesting(std::nullopt);
+        SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+    }
+    std::shared_ptr<SPXFrameSectionState> state(std::int64_t id) {
+        return SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(id);
+    }
+    void make() {
+        table = SPXGeneralFrameTableView::create({0, 0, 320, 500}, kSimple);
+        table->setEventDelegate(events);
+    }
+    std::vector<std::int64_t> ids() const {
+        std::vector<std::int64_t> list;
+        for (const auto& pack : table->frameSectionList()) list.push_back(pack->sectionId);
+        return list;
+    }
+    int sectionOf(std::int64_t id) const {
+        const auto list = ids();
+        return static_cast<int>(std::find(list.begin(), list.end(), id) - list.begin());
+    }
+    std::vector<float> heights(std::int64_t id) {
+        std::vector<float> list;
+        const int section = sectionOf(id);
+        for (std::int64_t row = 0; row < table->tableView_numberOfRowsInSection(*table, section); ++row)
+            list.push_back(*table->tableView_heightForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(row, section)));
+        return list;
+    }
+    std::shared_ptr<TableEvents> events = std::make_shared<TableEvents>();
+    std::shared_ptr<SPXGeneralFrameTableView> table;
+};
+
+}  // namespace
+
+TEST_F(SPXFramePackTableTest, PacksNeverPlacedComeFirstThenPlacedOnesAndHiddenPackagesShowOnceDownloaded) {
+    state(35)->sectionRow = 0;
+    state(31)->sectionRow = 1;
+    make();
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{32, 34, 35, 31}));
+
+    state(33)->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    table->setIsTableUpdate(true);
+    table->reloadData();
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{32, 33, 34, 35, 31}));
+
+    // A catalogue not loaded leaves the list as it was.
+    SPXPostDecoList::resetSharedObjectForTesting();
+    table->setIsTableUpdate(true);
+    table->reloadData();
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{32, 33, 34, 35, 31}));
+
+    // Storing the order writes rows 0 to n - 1 and saves the file.
+    auto order = table->frameSectionList();
+    std::reverse(order.begin(), order.end());
+    SPXGeneralFrameTableView::updateSectionListToSetionState(order);
+    SPXFrameSectionStateManager::resetSharedObjectForTesting();  // read back from the file
+    for (int row = 0; row < static_cast<int>(order.size()); ++row)
+        EXPECT_EQ(state(order[static_cast<std::size_t>(row)]->sectionId)->sectionRow, row);
+}
+
+TEST_F(SPXFramePackTableTest, RowsAndHeightsFollowThePackKind) {
+    ASSERT_EQ(SPXFrameTableViewCell::maxRepresentativeFrames(), 4);
+    make();
+    EXPECT_EQ(heights(31), (std::vector<float>{87.5f, 80, 87.5f})) << "9 frames in rows of 4";
+    EXPECT_EQ(heights(32), (std::vector<float>{95}));
+    EXPECT_EQ(heights(34), (std::vector<float>{95})) << "three representative frames and the download button";
+    EXPECT_FLOAT_EQ(*table->tableView_heightForFooterInSection(*table, sectionOf(31)), 1);
+
+    // The last row of 9 shows one frame in the fourth slot's place; the tap carries its place in the pack.
+    const int nine = sectionOf(31);
+    auto last = std::dynamic_pointer_cast<SPXFrameTableViewCell>(
+        table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(2, nine)));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->dataArray().size(), 1u);
+    EXPECT_FLOAT_EQ(last->buttonArray()[0]->frame().origin.y, 7.5f);
+    last->buttonArray()[0]->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_FALSE(events->calls.empty());
+    EXPECT_EQ(events->calls.back(), "frame n8 at 8");
+    auto download = table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(0, sectionOf(34)));
+    auto representative = std::dynamic_pointer_cast<SPXPostRepresentativeFrameCell>(download);
+    ASSERT_TRUE(representative);
+    EXPECT_EQ(representative->dataArray().size(), 3u) << "N - 1 representative frames";
+    representative->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(events->calls.back(), "download " + std::to_string(sectionOf(34)));
+
+    // Folded: one row, its cover and fade showing, a 1-point footer; the header's tap unfolds.
+    state(31)->fold = true;
+    EXPECT_EQ(heights(31), (std::vector<float>{87.5f}));
+    auto folded = std::dynamic_pointer_cast<SPXFrameTableViewCell>(
+        table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(0, nine)));
+    EXPECT_FALSE(folded->coverButton()->isHidden());
+    EXPECT_FALSE(folded->fadeImageView()->isHidden());
+    folded->coverButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(events->calls.back(), "unfold " + std::to_string(nine));
+
+    // A package downloaded: its rows, a "Valid until" footer unless its date is unlimited; expired:
+    // one row, a 16-point footer, no fold arrow.
+    SPXDecoClock::setNowForTesting(platform::foundation::Date::withTimeIntervalSince1970(1.9e9));
+    state(34)->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    state(34)->useValidDate = platform::foundation::Date::withTimeIntervalSince1970(2.0e9);
+    EXPECT_GT(*table->tableView_heightForFooterInSection(*table, sectionOf(34)), 24);
+    EXPECT_TRUE(table->tableView_viewForFooterInSection(*table, sectionOf(34)));
+    state(34)->useValidDate = platform::foundation::Date::withTimeIntervalSince1970(4102412400.0);
+    EXPECT_FLOAT_EQ(*table->tableView_heightForFooterInSection(*table, sectionOf(34)), 1);
+    state(34)->useValidDate = platform::foundation::Date::withTimeIntervalSince1970(1.8e9);
+    EXPECT_EQ(table->tableView_numberOfRowsInSection(*table, sectionOf(34)), 1);
+    EXPECT_FLOAT_EQ(*table->tableView_heightForFooterInSection(*table, sectionOf(34)), 16);
+    auto header = table->tableView_viewForHeaderInSection(*table, sectionOf(34));
+    ASSERT_TRUE(header && header->viewWithTag(SPXGeneralFrameTableView::kFoldIconTag));
+    EXPECT_TRUE(header->viewWithTag(SPXGeneralFrameTableView::kFoldIconTag)->isHidden());
+}
+
+TEST_F(SPXFramePackTableTest, NewMarkShowsFromItsDateUntilSeenDownloadedOrTheFifteenthDay) {
+    make();
+    auto pack = SPXPostDecoList::sharedObject()->sectionFrameInfo(35);
+    ASSERT_TRUE(pack && pack->newmarkDate);
+    const double day = 86400, start = pack->newmarkDate->timeIntervalSince1970();
+    struct Case {
+        const char* name;
+        double at;
+        bool seen;
+        bool shown;
+    } cases[] = {
+        {"before its date", start - 60, false, false},
+        {"on its day", start + 60, false, true},
+        {"day 14", start + 14 * day, false, true},
+        {"day 15", start + 15 * day, false, false},
+        {"seen", start + 60, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPXDecoClock::setNowForTesting(platform::foundation::Date::withTimeIntervalSince1970(c.at));
+        state(35)->sectionNewMarkDate = c.seen ? pack->newmarkDate : std::nullopt;
+        EXPECT_EQ(SPXGeneralFrameTableView::isSectionNewMarkShown(*pack, *state(35)), c.shown);
+    }
+    SPXDecoClock::setNowForTesting(platform::foundation::Date::withTimeIntervalSince1970(start + 60));
+    state(35)->sectionNewMarkDate.reset();
+    events->calls.clear();
+    table->tableView_viewForHeaderInSection(*table, sectionOf(35));
+    EXPECT_EQ(events->calls, (std::vector<std::string>{"mark " + std::to_string(sectionOf(35))}));
+    state(35)->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    EXPECT_FALSE(SPXGeneralFrameTableView::isSectionNewMarkShown(*pack, *state(35)));
 }
