@@ -8,6 +8,7 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXGeneralFrameTableView.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/ui/ImageView.h"
@@ -331,4 +332,110 @@ TEST_F(SPXFramePackTableTest, NewMarkShowsFromItsDateUntilSeenDownloadedOrTheFif
     EXPECT_EQ(events->calls, (std::vector<std::string>{"mark " + std::to_string(sectionOf(35))}));
     state(35)->downloadStatus = SPXSectionDownloadStatusDownloaded;
     EXPECT_FALSE(SPXGeneralFrameTableView::isSectionNewMarkShown(*pack, *state(35)));
+}
+
+TEST(SPXFrameListScreenTest, CategoryNamesTabsAndTheTabMenuGeometry) {
+    using List = SPXPostFrameTableViewController;
+    struct Name {
+        const char* category;
+        std::int32_t tab;
+        float offsetX;
+    } names[] = {{"HISTORY", 0, 0}, {"SHOP", 1, 0}, {"SPONSOR", 3, 0}, {"SIMPLE", 4, 0}, {"PATTERN", 5, 0},
+                 {"SHAPE", 6, 23}, {"shape", 1, 0}, {"", 1, 0}, {"STAMP", 1, 0}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.category);
+        EXPECT_EQ(List::frameTabIndexFromCategoryString(n.category), n.tab);
+        EXPECT_FLOAT_EQ(List::getMenuScrollOffsetFromCategoryString(n.category).x, n.offsetX);
+    }
+    List::fillStartupSlot();
+    ASSERT_TRUE(SPXPostFrameTableViewControllerContract::categoryMapping().frameTabIndexFromCategoryString);
+    EXPECT_EQ(SPXPostFrameTableViewControllerContract::categoryMapping().frameTabIndexFromCategoryString("PATTERN"), 5);
+
+    EXPECT_FLOAT_EQ(List::categoryTabWidthForWidth(320), 49);
+    EXPECT_FLOAT_EQ(List::tabMenuContentWidthForWidth(320), 343);
+    EXPECT_FLOAT_EQ(List::categoryTabWidthForWidth(375), 375.0f / 7);
+    EXPECT_FLOAT_EQ(List::tabMenuContentWidthForWidth(375), 375);
+
+    // Opening tab and menu offset: the shop tab unless the position is kept and names a real tab.
+    struct Open {
+        const char* name;
+        bool keep;
+        std::int32_t selected;
+        float width;
+        std::int32_t tab;
+        float offsetX;
+    } opens[] = {
+        {"not kept", false, 6, 320, 1, 0},   {"shape at 320", true, 6, 320, 6, 23}, {"pattern at 320", true, 5, 320, 5, 0},
+        {"shape at 375", true, 6, 375, 6, 0}, {"unused place", true, 2, 320, 1, 0}, {"beyond the menu", true, 9, 320, 1, 0},
+    };
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.name);
+        SPXFrameTableState state;
+        state.isMaintainPosition = o.keep;
+        state.selectedTabIndex = o.selected;
+        EXPECT_EQ(List::openingTabForState(state), o.tab);
+        EXPECT_FLOAT_EQ(List::openingMenuOffsetForState(state, o.width).x, o.offsetX);
+    }
+
+    EXPECT_FALSE(List::scrollTargetForSelectedSection(0, true));
+    EXPECT_EQ(List::scrollTargetForSelectedSection(1, false), 0);
+    EXPECT_EQ(List::scrollTargetForSelectedSection(1, true), 1);
+
+    const auto saved = List::savedTableState(4, {0, 120}, {80, 0}, 343, 320);
+    EXPECT_TRUE(saved.isMaintainPosition);
+    EXPECT_EQ(saved.selectedTabIndex, 4);
+    EXPECT_FLOAT_EQ(saved.scrollOffset.x, 23) << "clamped to the menu's scroll range";
+    EXPECT_FLOAT_EQ(saved.tableOffset.y, 120);
+    EXPECT_FLOAT_EQ(List::savedTableState(4, {0, 0}, {-5, 0}, 343, 320).scrollOffset.x, 0);
+}
+
+namespace {
+struct ListResults : SPXPostFrameTableViewControllerDelegate {
+    std::vector<std::string> calls;
+    std::optional<SPXFrameTableState> state;
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract*,
+                                                                      const std::shared_ptr<platform::foundation::Object>& frame,
+                                                                      std::int32_t tab, std::int32_t section,
+                                                                      std::int32_t row) override {
+        calls.push_back(std::string(frame ? "frame" : "nil") + " " + std::to_string(tab) + "," + std::to_string(section) +
+                        "," + std::to_string(row));
+    }
+    bool respondsToDidFinishWithTableState() const override { return true; }
+    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract*,
+                                                              const SPXFrameTableState& saved) override {
+        state = saved;
+    }
+};
+}  // namespace
+
+TEST_F(SPXFramePackTableTest, ListMovesToAPackClosesWithNothingAndHandsItsStateBackWhenReleased) {
+    auto results = std::make_shared<ListResults>();
+    SPXFrameTableState opening;
+    opening.isMaintainPosition = true;
+    opening.selectedTabIndex = 4;
+    auto list = SPXPostFrameTableViewController::create(opening, results);
+    EXPECT_EQ(list->tabIndex(), 4);
+    ASSERT_TRUE(list->getFrameSection(0));
+    EXPECT_EQ(list->getFrameSection(0)->sectionId, 31);
+    EXPECT_FALSE(list->getFrameSection(9));
+
+    EXPECT_TRUE(list->moveToSection(34));
+    EXPECT_EQ(list->tabIndex(), 4);
+    EXPECT_EQ(list->tableState().selectedSection, 2) << "31, 32, 34: the hidden package is not counted";
+    EXPECT_FALSE(list->moveToSection(999)) << "a pack no tab holds leaves the tab";
+    EXPECT_EQ(list->tabIndex(), 4);
+
+    // The header's tap folds the pack through the list, which stores it.
+    platform::ui::Button header;
+    header.setTag(0);
+    list->selectSectionFoldMenu(header);
+    EXPECT_TRUE(state(31)->fold);
+
+    list->tapCancelButton();
+    EXPECT_EQ(results->calls, (std::vector<std::string>{"nil 0,0,0"}));
+    list.reset();
+    ASSERT_TRUE(results->state);
+    EXPECT_EQ(results->state->selectedTabIndex, 4);
+    EXPECT_EQ(results->state->selectedSection, 0);
+    EXPECT_EQ(results->state->selectedSectionId, 0);
 }
