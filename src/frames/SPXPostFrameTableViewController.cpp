@@ -11,7 +11,9 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXRemoteDecoPreLoader.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 using platform::graphics::Point;
 
@@ -222,9 +224,43 @@ void SPXPostFrameTableViewController::setFold(Button& sender, bool fold) {
 void SPXPostFrameTableViewController::selectSectionUnFoldMenu(Button& sender) { setFold(sender, false); }
 void SPXPostFrameTableViewController::selectSectionFoldMenu(Button& sender) { setFold(sender, true); }
 
-void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTableViewCell&, Button&) {
-    // The preview over the photo takes the frame from here; it is not built yet.
-    SPXLogNotAvailable("SPXFramePreviewController");
+void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTableViewCell& cell, Button& button) {
+    auto frame = cell.frameFromButton(button);
+    if (!frame) return;  // an empty slot
+    if (!previewController_) {
+        previewController_ = std::make_shared<SPXFramePreviewController>();
+        previewController_->setDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
+        addChildViewController(previewController_);
+        view()->addSubview(previewController_->view());
+        previewController_->didMoveToParentViewController(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+    }
+    previewController_->view()->setHidden(false);
+    previewController_->framePositionTab = tabIndex_;
+    previewController_->framePositionSection = cell.sectionId();
+    previewController_->framePositionColumn = cell.baseIndex + cell.indexOfButton(button);
+    previewController_->setPreviewImageOfFrame_withFrameRatio_stagePhotoView(frame, frameRatio, stagePhotoView);
+}
+
+void SPXPostFrameTableViewController::hidePreview() {
+    if (previewController_) previewController_->view()->setHidden(true);
+}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController&) {
+    hidePreview();
+}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNetworkError(SPXFramePreviewController&) {
+    // The list stays; the preview shows what it had.
+    platform::foundation::log("frame preview: the frame's parts could not be fetched");
+}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
+                                                                                 const std::shared_ptr<SPXCamFrameV4>& frame) {
+    hidePreview();
+    finishWithFrame_posInfo(frame, SPXFramePositionInfo{panel.framePositionTab, panel.framePositionSection,
+                                                        panel.framePositionColumn});
 }
 
 void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell&, Button&) {

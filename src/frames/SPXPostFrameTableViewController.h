@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
@@ -28,7 +29,8 @@ struct SPXFramePositionInfo {
 };
 
 class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerContract,
-                                        public SPXPostFrameTableViewDelegate {
+                                        public SPXPostFrameTableViewDelegate,
+                                        public SPXFramePreviewControllerDelegate {
 public:
     static constexpr int kTabCount = 7;
     static constexpr float kTabMenuHeight = 44;
@@ -63,6 +65,10 @@ public:
 
     void setDelegate(std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     const SPXFrameTableState& tableState() const { return tableState_; }
+    // The image mode and the editor's photo view the preview shows frames over.
+    std::int32_t frameRatio = 0;
+    std::shared_ptr<platform::ui::ImageView> stagePhotoView;
+    const std::shared_ptr<SPXFramePreviewController>& previewController() const { return previewController_; }
     std::int32_t tabIndex() const { return tabIndex_; }
 
     // The table of a catalogue tab (3 to 6), made on first use; nil for the others (the history
@@ -86,6 +92,13 @@ public:
 
     void reloadCurrentTable() override;
 
+    // ---- SPXFramePreviewControllerDelegate ----
+    void framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController& panel) override;
+    void framePreviewControllerDelegateDidHappenNetworkError(SPXFramePreviewController& panel) override;
+    void framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController& panel) override;
+    void framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
+                                                      const std::shared_ptr<SPXCamFrameV4>& frame) override;
+
 private:
     bool changeTableWithSection_inTableView(std::int64_t sectionId, const std::shared_ptr<SPXGeneralFrameTableView>& table);
     void setFold(Button& sender, bool fold);
@@ -95,5 +108,7 @@ private:
     SPXFrameTableState tableState_;
     std::int32_t tabIndex_ = SPXFrameTabIndexShop;
     std::map<std::int32_t, std::shared_ptr<SPXGeneralFrameTableView>> frameTableViews_;
+    void hidePreview();
     std::shared_ptr<SPXGeneralFrameTableView> tableView_;
+    std::shared_ptr<SPXFramePreviewController> previewController_;
 };

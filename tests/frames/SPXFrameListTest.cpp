@@ -3,9 +3,12 @@
 // tab (order, hiding, rows and heights by pack kind, footers, new marks, events).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "decorations/SPXDecoClock.h"
 #include "decorations/SPXPostDecoList.h"
 #include "foundation/UIColorSPXAdditions.h"
+#include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXPostFrameTableViewController.h"
@@ -21,6 +24,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GradientLayer.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/dispatch/OperationQueue.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
@@ -438,4 +443,60 @@ TEST_F(SPXFramePackTableTest, ListMovesToAPackClosesWithNothingAndHandsItsStateB
     EXPECT_EQ(results->state->selectedTabIndex, 4);
     EXPECT_EQ(results->state->selectedSection, 0);
     EXPECT_EQ(results->state->selectedSectionId, 0);
+}
+
+TEST(SPXFrameListScreenTest, PreviewBoxFollowsTheImageModeOrThePhotoAndItsTurn) {
+    using Panel = SPXFramePreviewController;
+    const platform::graphics::Size screen{320, 568};
+    struct Mode {
+        std::int32_t ratio;
+        float width;
+    } modes[] = {{0, 180}, {1, 135}, {2, 240}, {5, 320.0f * 180 / 568}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.ratio);
+        EXPECT_FLOAT_EQ(Panel::overlaySizeForFrameRatio(m.ratio, screen).width, m.width);
+        EXPECT_FLOAT_EQ(Panel::overlaySizeForFrameRatio(m.ratio, screen).height, 180);
+    }
+    EXPECT_FLOAT_EQ(Panel::overlaySizeForPhoto({400, 300}, false).width, 240);
+    EXPECT_FLOAT_EQ(Panel::overlaySizeForPhoto({400, 300}, true).width, 135) << "a quarter turn swaps the sides";
+    EXPECT_FLOAT_EQ(Panel::overlaySizeForPhoto({500, 500}, false).width, 180);
+
+    const auto turned = [](double angle) {
+        return Panel::isQuarterTurn(platform::graphics::AffineTransform::makeRotation(angle));
+    };
+    EXPECT_FALSE(turned(0));
+    EXPECT_TRUE(turned(-M_PI / 2));
+    EXPECT_TRUE(turned(M_PI / 2));
+    EXPECT_FALSE(turned(M_PI)) << "half a turn";
+    EXPECT_FALSE(turned(-M_PI)) << "half a turn the other way";
+}
+
+TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAndItsPlaceBack) {
+    auto results = std::make_shared<ListResults>();
+    SPXFrameTableState opening;
+    opening.isMaintainPosition = true;
+    opening.selectedTabIndex = 4;
+    auto list = SPXPostFrameTableViewController::create(opening, results);
+    list->frameRatio = 1;
+    auto table = list->getTableView(4);
+    auto row = std::dynamic_pointer_cast<SPXFrameTableViewCell>(
+        table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(2, 0)));
+    ASSERT_TRUE(row);
+    row->buttonArray()[3]->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);  // an empty slot
+    EXPECT_FALSE(list->previewController());
+    row->buttonArray()[0]->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    auto panel = list->previewController();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->selectedFrame());
+    EXPECT_EQ(*panel->selectedFrame()->name, "n8");
+    EXPECT_FLOAT_EQ(panel->frameImageView()->frame().size.width, 135) << "the camera's 3:4 box";
+    EXPECT_TRUE(panel->editImageView()->isHidden());
+
+    // Swipes other than up leave the panel; Apply hands the frame with tab, section and place.
+    panel->handleSwipeGesture(platform::ui::kSwipeGestureRecognizerDirectionDown);
+    EXPECT_FALSE(panel->view()->isHidden());
+    panel->applyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(results->calls, (std::vector<std::string>{"frame 4,0,8"}));
+    EXPECT_TRUE(panel->view()->isHidden());
+    panel->operationQueue()->cancelAllOperations();
 }
