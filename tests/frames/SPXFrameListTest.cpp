@@ -19,6 +19,7 @@
 #include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXPostRepresentativeFrameCell.h"
 #include "net/SPXRemoteDecoPreLoader.h"
+#include "net/TQDiskCache.h"
 #include "net/TQURLImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
@@ -197,6 +199,7 @@ protected:
     void TearDown() override {
         table.reset();
         SPXDecoClock::setNowForTesting(std::nullopt);
+        TQDiskCache::resetForTesting();
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXFrameSectionStateManager::resetSharedObjectForTesting();
     }
@@ -498,5 +501,7 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     panel->applyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(results->calls, (std::vector<std::string>{"frame 4,0,8"}));
     EXPECT_TRUE(panel->view()->isHidden());
-    panel->operationQueue()->cancelAllOperations();
+    // No server here: the fetch fails and the list is told; nothing is left running.
+    EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(30));
+    platform::dispatch::RunLoop::main().runFor(0.1);
 }
