@@ -11,7 +11,16 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXRemoteDecoPreLoader.h"
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "net/TQDiskCache.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinManager.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXSegmentedControl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
@@ -28,6 +37,12 @@ constexpr std::array<std::pair<const char*, std::int32_t>, 6> kCategoryTabs = {{
 }};
 constexpr float kMinimumTabWidth = 49;
 
+// The tab menu's icons and click actions, by tab; the unused place 2 has none.
+constexpr std::array<const char*, 7> kTabIcons = {"category_icon_history", "category_icon_shop", nullptr,
+                                                   "category_icon_sponsor", "category_icon_simple",
+                                                   "category_icon_pattern", "category_icon_shape"};
+constexpr std::array<const char*, 7> kTabActions = {"history", "shop", nullptr, "sponsor", "simple", "pattern", "shape"};
+
 bool isCatalogueTab(std::int32_t tab) { return tab >= SPXFrameTabIndexSponsor && tab <= SPXFrameTabIndexShape; }
 bool hasTable(std::int32_t tab) { return tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop || isCatalogueTab(tab); }
 float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
@@ -39,6 +54,10 @@ void SPXPostFrameTableViewController::fillStartupSlot() {
     auto& mapping = SPXPostFrameTableViewControllerContract::categoryMapping();
     mapping.frameTabIndexFromCategoryString = &frameTabIndexFromCategoryString;
     mapping.getMenuScrollOffsetFromCategoryString = &getMenuScrollOffsetFromCategoryString;
+    SPXPostFrameTableViewControllerContract::maker() = [](const std::optional<SPXFrameTableState>& tableState,
+                                                          std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) {
+        return std::static_pointer_cast<SPXPostFrameTableViewControllerContract>(create(tableState, std::move(delegate)));
+    };
 }
 
 std::int32_t SPXPostFrameTableViewController::frameTabIndexFromCategoryString(const std::string& category) {
@@ -102,7 +121,7 @@ std::shared_ptr<SPXPostFrameTableViewController> SPXPostFrameTableViewController
     const std::optional<SPXFrameTableState>& tableState, std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) {
     auto list = std::make_shared<SPXPostFrameTableViewController>(tableState);
     list->setDelegate(std::move(delegate));
-    list->selectTab(openingTabForState(list->tableState_));
+    list->tabIndex_ = openingTabForState(list->tableState_);
     return list;
 }
 
@@ -128,6 +147,65 @@ void SPXPostFrameTableViewController::saveTableState() {
         this, savedTableState(tabIndex_, tableOffset, tableState_.scrollOffset, tabMenuContentWidthForWidth(width), width));
 }
 
+// ---- View ----
+
+void SPXPostFrameTableViewController::viewDidLoad() {
+    SPXPostFrameTableViewControllerContract::viewDidLoad();
+    SPXSkinManager::setCommonTableViewBackground(view());
+    // Parts and thumbnails fetched for the list and its preview are kept in this scope.
+    TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Frame"));
+    std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
+        std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
+
+    if (auto item = navigationItem())
+        UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
+            *item, weakSelf, "tapCancelButton:",
+            [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+                if (auto list = weakSelf.lock()) list->tapCancelButton();
+            },
+            77);
+
+    const float width = portraitWidth();
+    const float tabWidth = categoryTabWidthForWidth(width);
+    tabMenu_ = SPXSegmentedControl::create(platform::ui::Rect(0, 0, width, kTabMenuHeight));
+    tabMenu_->setNumberOfSegments(kTabCount);
+    tabMenu_->setSegmentedControlButtonFrameValid(true);
+    tabMenu_->scrollMenuView()->setContentSize(platform::graphics::Size(tabMenuContentWidthForWidth(width), kTabMenuHeight));
+    SPXSkinManager::setCommonTableViewCategoryBackground(tabMenu_);
+    tabMenu_->addTarget_action_forControlEvents(
+        weakSelf, "tabChanged:",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto list = weakSelf.lock()) list->tabChanged();
+        },
+        platform::ui::kControlEventValueChanged);
+    view()->addSubview(tabMenu_);
+    auto line = std::make_shared<platform::ui::View>(platform::ui::Rect(0, kTabMenuHeight - 0.5f, width, 0.5f));
+    line->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+    tabMenu_->addSubview(line);
+    tabMenu_->sendSubviewToBack(line);
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        auto button = tabMenu_->buttonAtSegmentIndex(static_cast<std::size_t>(tab));
+        if (!button) continue;
+        button->setFrame(platform::ui::Rect(static_cast<float>(tab) * tabWidth, 0.5f, tabWidth, kTabMenuHeight));
+        const char* icon = kTabIcons[static_cast<std::size_t>(tab)];
+        if (icon)
+            SPXSkinManager::setCommonTableViewCategoryButton_imageName(button, std::string(icon));
+        else
+            button->setEnabled(false);  // the unused place stays empty
+    }
+    tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
+    tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+    selectTab(tabIndex_);
+}
+
+void SPXPostFrameTableViewController::tabChanged() {
+    if (!tabMenu_) return;
+    const std::int32_t tab = tabMenu_->selectedSegmentIndex();
+    if (tab >= 0 && tab < kTabCount && kTabActions[static_cast<std::size_t>(tab)])
+        TapsyTracker::didClickWithAreaId_action("cmr_fsm", kTabActions[static_cast<std::size_t>(tab)]);
+    selectTab(tab);
+}
+
 // ---- Tabs and tables ----
 
 std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTableView(std::int32_t tab) {
@@ -149,7 +227,11 @@ void SPXPostFrameTableViewController::selectTab(std::int32_t tab) {
     if (tableView_) tableView_->setHidden(true);
     tabIndex_ = tab;
     tableView_ = getTableView(tab);
+    if (tabMenu_ && tabMenu_->selectedSegmentIndex() != tab) tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
     if (!tableView_) return;
+    const auto bounds = view()->bounds();
+    tableView_->setFrame(
+        platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
     tableView_->setHidden(false);
     tableView_->reloadData();
@@ -188,10 +270,15 @@ bool SPXPostFrameTableViewController::moveToSection(std::int64_t sectionId) {
         if (changeTableWithSection_inTableView(sectionId, getTableView(tab))) {
             tabIndex_ = tab;
             tableState_.scrollOffset = tab == SPXFrameTabIndexShape ? Point{23, 0} : Point{0, 0};
+            if (tabMenu_) {
+                tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+                tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
+            }
             return true;
         }
     }
     tableState_.scrollOffset = Point{0, 0};
+    if (tabMenu_) tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
     return false;
 }
 

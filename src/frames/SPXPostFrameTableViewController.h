@@ -20,6 +20,7 @@
 
 class SPXCamFrameSection;
 class SPXCamFrameV4;
+class SPXSegmentedControl;
 
 // Where a chosen frame sits: the tab, the pack's table section and the frame's place in the pack.
 struct SPXFramePositionInfo {
@@ -80,6 +81,10 @@ public:
     // selected section; the tab stays when none holds it. Answers whether it was found.
     bool moveToSection(std::int64_t sectionId);
     void selectTab(std::int32_t tab);
+    void viewDidLoad() override;
+    // The tab menu's value change: the selected tab's table shown and reloaded.
+    void tabChanged();
+    const std::shared_ptr<SPXSegmentedControl>& tabMenu() const { return tabMenu_; }
     void finishWithFrame_posInfo(const std::shared_ptr<SPXCamFrameV4>& frame, const SPXFramePositionInfo& position);
     // The close button: the pack states saved, then nil and three zeros.
     void tapCancelButton();
@@ -111,4 +116,5 @@ private:
     void hidePreview();
     std::shared_ptr<SPXGeneralFrameTableView> tableView_;
     std::shared_ptr<SPXFramePreviewController> previewController_;
+    std::shared_ptr<SPXSegmentedControl> tabMenu_;
 };

@@ -30,6 +30,8 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
+#include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXSegmentedControl.h"
 
 using platform::ui::TableViewCellStyle;
 
@@ -432,6 +434,19 @@ TEST_F(SPXFramePackTableTest, ListMovesToAPackClosesWithNothingAndHandsItsStateB
     EXPECT_EQ(list->tableState().selectedSection, 2) << "31, 32, 34: the hidden package is not counted";
     EXPECT_FALSE(list->moveToSection(999)) << "a pack no tab holds leaves the tab";
     EXPECT_EQ(list->tabIndex(), 4);
+
+    // The tab menu: seven places over 343 points, the unused place disabled; a tab change shows its table.
+    ASSERT_TRUE(list->view() && list->tabMenu());
+    EXPECT_EQ(list->tabMenu()->selectedSegmentIndex(), 4);
+    EXPECT_FLOAT_EQ(list->tabMenu()->scrollMenuView()->contentSize().width, 343);
+    EXPECT_FALSE(list->tabMenu()->buttonAtSegmentIndex(2)->isEnabled());
+    list->tabMenu()->setSelectedSegmentIndex(6);
+    EXPECT_EQ(list->tabIndex(), 6);
+    EXPECT_TRUE(list->getTableView(4)->isHidden());
+    EXPECT_FALSE(list->getTableView(6)->isHidden());
+    EXPECT_TRUE(list->moveToSection(31));
+    EXPECT_EQ(list->tabIndex(), 4);
+    EXPECT_EQ(list->tabMenu()->selectedSegmentIndex(), 4);
 
     // The header's tap folds the pack through the list, which stores it.
     platform::ui::Button header;
