@@ -110,7 +110,7 @@ const char* const kNotYetBuilt[] = {
     "SPXBrushDrawingCanvas", "SPXImageBeautyHelper", "SPXCollageGridCanvas",
     "SPXCollageFreeCanvas", "SPXPostBrushStampViewController", "SPXExpiredItemCell", "SPXStampShopController",
     "KXImagePickerController", "SPXPostTextHistory", "SPXFontStateManager", "SPXFontDownloadViewController",
-    "SPXPostBrushHistory", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
+    "SPXPostBrushHistory", "SPXFrameDownloadPageViewController", "SPXFrameDownloadViewController",
     "SPXBeautyImageEditViewController", "SPXCollageImageEditViewController",
     "SPXStampStoreTableViewController", "SPXStampDownloadViewController", "SPXSharePageViewController",
     "VomoAdapter", "SPXVomoClient", "SPXTextSectionStateManager", "SPXBrushSectionStateManager", nullptr};
