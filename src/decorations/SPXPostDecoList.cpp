@@ -19,6 +19,7 @@
 #include "decorations/text/SPXPostTextHistory.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameTableViewCell.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXPostFrameHistoryContract.h"
@@ -992,6 +993,34 @@ SPXPostDecoList::FrameList SPXPostDecoList::frameListV4WithSection(const SPXCamF
         return detail ? detail->frameList : FrameList{};
     }
     return section.frameList.value_or(FrameList{});
+}
+
+std::vector<std::shared_ptr<SPXCamFrameSection>> SPXPostDecoList::validFrameSectionListOfCategory(int slot) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    std::vector<std::shared_ptr<SPXCamFrameSection>> valid;
+    if (const auto category = frameCategoryWithCategoryIndex(slot))
+        for (const auto& pack : category->sectionList)
+            if (pack && !pack->isDownloadableDateExpired()) valid.push_back(pack);
+    return valid;
+}
+
+std::shared_ptr<SPXCamFrameSection> SPXPostDecoList::sectionV4WithFrameCategory_WithSection(int slot, int index) {
+    std::lock_guard<std::recursive_mutex> guard(frameLock_);
+    const auto category = frameCategoryWithCategoryIndex(slot);
+    if (!category || index < 0 || static_cast<std::size_t>(index) >= category->sectionList.size()) return nullptr;
+    return category->sectionList[static_cast<std::size_t>(index)];
+}
+
+SPXPostDecoList::FrameList SPXPostDecoList::representativeFrameListV4WithSection(const SPXCamFrameSection& section) const {
+    const int n = SPXFrameTableViewCell::maxRepresentativeFrames() - 1;
+    return representativeFrameListV4WithSection_fetchSize(section, n > 0 ? static_cast<unsigned>(n) : 0u);
+}
+
+SPXPostDecoList::FrameList SPXPostDecoList::representativeFrameListV4WithSection_fetchSize(const SPXCamFrameSection& section,
+                                                                                          unsigned n) {
+    const auto& all = section.representativeFrameList;
+    if (!all) return {};
+    return FrameList(all->begin(), all->begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(all->size(), n)));
 }
 
 void SPXPostDecoList::removeExpiredFrameSection() {

@@ -128,6 +128,14 @@ public:
     // A pack's frames: a downloaded package pack's from its detail (none without one), every
     // other pack's from its summary.
     FrameList frameListV4WithSection(const SPXCamFrameSection& section);
+    // The category's packs whose downloadable date has not passed, in list order (empty for a
+    // slot out of range); the pack at an index of a category, nil out of range.
+    std::vector<std::shared_ptr<SPXCamFrameSection>> validFrameSectionListOfCategory(int slot);
+    std::shared_ptr<SPXCamFrameSection> sectionV4WithFrameCategory_WithSection(int slot, int index);
+    // A pack row's representative frames: the first N - 1 (N the frame list's row capacity), or
+    // the first min(count, n).
+    FrameList representativeFrameListV4WithSection(const SPXCamFrameSection& section) const;
+    static FrameList representativeFrameListV4WithSection_fetchSize(const SPXCamFrameSection& section, unsigned n);
     // The frame twins of the stamp expiry (slots 0 and 1 skipped, frame pack states, frame
     // history), and the frame pending list. Frame images are deleted at termination only, on a
     // background queue, with the same take-back-safe sweep.

@@ -534,11 +534,6 @@ struct SPXCamFrameModelsAccess {
     }
 };
 
-int SPXCamFrameModels::maxRepresentativeFrames() {
-    static const int count = static_cast<int>(std::floor((SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 32) / 144));
-    return count;
-}
-
 int SPXCamFrameModels::maxRepresentativeFramesForShop() {
     static const int count = static_cast<int>(std::floor((SPXUtility::screenBoundsFixedToPortraitOrientation().size.width - 110) / 65)) + 1;
     return count;

@@ -275,9 +275,8 @@ public:
 };
 
 namespace SPXCamFrameModels {
-// Frames per row of the frame list, floor((W - 32) / 144) for the screen width W in points (2 on
-// 320 and 375), and per shop row, floor((W - 110) / 65) + 1.
-int maxRepresentativeFrames();
+// Frames per shop row, floor((W - 110) / 65) + 1 for the screen width W in points (the frame
+// list's row capacity is SPXFrameTableViewCell::maxRepresentativeFrames).
 int maxRepresentativeFramesForShop();
 // Registers every frame catalogue class with the keyed unarchiver (idempotent, thread-safe).
 void registerClasses();

@@ -775,3 +775,22 @@ void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
         return;
     if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, std::clamp(category, 0, last));
 }
+
+std::optional<platform::ui::IndexPath> SPXFrameTableView::selectFrameFromList(std::int32_t tab,
+                                                                              const std::optional<std::string>& name) {
+    reloadData();
+    remakeFrameCategoryArray();
+    const auto& tabs = frameCategoryArray();
+    const auto at = std::find(tabs.begin(), tabs.end(), tab);
+    const std::int32_t position = at == tabs.end() ? tab : static_cast<std::int32_t>(at - tabs.begin());
+    const auto place = getIndexPathWithCategoryIndex_frameName(position, name);
+    if (!place) return std::nullopt;
+    const auto ip = getIndexPathWithCategory_section_row(position, static_cast<std::int32_t>(place->section()), place->row());
+    setShowingFrameCategory(position);
+    setSelectedFrameCategory(position);
+    setSelectedFrameSection(static_cast<std::int32_t>(place->section()));
+    setSelectedFrameIndex(static_cast<std::int32_t>(place->row()));
+    setSelectedIndexPathOnScreen(ip);
+    selectRowAtIndexPath_animated_scrollPosition(ip, false, platform::ui::TableViewScrollPosition::None);
+    return ip;
+}

@@ -155,6 +155,10 @@ public:
     std::int32_t categoryIndexAtTableSection(std::int64_t section);
     std::int32_t getSectionOfCategoryAtTableSection(std::int64_t section);
     IndexPath getIndexPathWithCategory_section_row(std::int32_t position, std::int32_t sectionInCategory, std::int64_t row) const;
+    // Selects the frame on the strip at the place of the given list tab (the tab's strip place,
+    // then the frame's section and row there) and answers that index path; nothing when the
+    // frame is not on the strip. The caller applies it.
+    std::optional<IndexPath> selectFrameFromList(std::int32_t tab, const std::optional<std::string>& name);
     // (row, section in category) of a frame, or nothing.
     std::optional<IndexPath> getIndexPathWithCategoryIndex_frameName(std::int32_t position, const std::optional<std::string>& name);
     std::optional<std::string> frameNameFromIndexPathRow(const std::optional<IndexPath>& indexPath);

@@ -16,7 +16,9 @@
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameCell.h"
+#include "foundation/SPXStateManager.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "net/SPXClient.h"
 #include "net/SPXReachability.h"
@@ -550,8 +552,37 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
         platform::foundation::log("SPXPostFrameTableViewController is not available yet");
         return;
     }
-    if (auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>()))
+    auto self = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
+    if (auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self))) {
+        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list))
+            frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
         owner->presentViewController_animated_completion(list, animated, nullptr);
+    }
+}
+
+void SPXLiveFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(
+    SPXPostFrameTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
+    std::int32_t, std::int32_t) {
+    auto frame = std::dynamic_pointer_cast<SPXCamFrameV4>(object);
+    std::weak_ptr<SPXLiveFrameController> weakSelf = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
+    // The frame is shown once the list has gone.
+    auto apply = [weakSelf, frame, tab] {
+        auto self = weakSelf.lock();
+        auto strip = self ? self->frameTableView() : nullptr;
+        if (!strip) return;
+        if (!frame) {
+            strip->reloadData();
+            self->remakeFrameScrollMenu();
+            return;
+        }
+        SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+        if (auto ip = strip->selectFrameFromList(tab, frame->name)) self->tableView_didSelectRowAtIndexPath(*strip, *ip);
+        self->remakeFrameScrollMenu();
+    };
+    if (auto owner = viewController_.lock())
+        owner->dismissViewControllerAnimated_completion(true, apply);
+    else
+        apply();
 }
 
 // ---- HUD and toast ----

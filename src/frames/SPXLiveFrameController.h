@@ -22,6 +22,7 @@
 #include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXLiveFrameControllerContract.h"
+#include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace platform::dispatch {
@@ -42,8 +43,15 @@ class SPXProgressView;
 class SPXLiveFrameController : public SPXLiveFrameControllerContract,
                                public SPXFrameTableViewDelegate,
                                public SPXCameraToastMenuAppliable,
-                               public SPXFrameSectionScrollMenuViewDelegate {
+                               public SPXFrameSectionScrollMenuViewDelegate,
+                               public SPXPostFrameTableViewControllerDelegate {
 public:
+    // The frame list's result: the list is dismissed, then a chosen frame is put first in the
+    // history, selected on the strip and shown over the preview.
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
+                                                                      const std::shared_ptr<platform::foundation::Object>& frame,
+                                                                      std::int32_t tab, std::int32_t section,
+                                                                      std::int32_t row) override;
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;

@@ -23,6 +23,13 @@ public:
         std::int32_t tab, std::int32_t section, std::int32_t row) {
         (void)list, (void)frame, (void)tab, (void)section, (void)row;
     }
+    // Optional: the position to open at next time, sent when the list is released; only when
+    // respondsToDidFinishWithTableState() answers YES.
+    virtual bool respondsToDidFinishWithTableState() const { return false; }
+    virtual void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract* list,
+                                                                      const SPXFrameTableState& state) {
+        (void)list, (void)state;
+    }
 };
 
 // SPXPostFrameTableViewController: the frame list of the decoration picker.

@@ -1,5 +1,6 @@
 #include "frames/SPXStaticFrameController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "decorations/SPXPostDecoList.h"
@@ -17,6 +18,7 @@
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXPostFrameCell.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "frames/SPXSkinManager+Frames.h"
 #include "frames/SPXStaticFrameTableView.h"
@@ -878,6 +880,33 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
         platform::foundation::log("SPXPostFrameTableViewController is not available yet");
         return;
     }
-    auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>());
-    if (list) owner->presentViewController_animated_completion(list, true, nullptr);
+    auto self = std::static_pointer_cast<SPXStaticFrameController>(shared_from_this());
+    auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));
+    if (!list) return;
+    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list)) {
+        frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
+        frames->stagePhotoView = context->stagePhotoView;
+    }
+    owner->presentViewController_animated_completion(list, true, nullptr);
+}
+
+void SPXStaticFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(
+    SPXPostFrameTableViewControllerContract*, const std::shared_ptr<platform::foundation::Object>& object, std::int32_t tab,
+    std::int32_t, std::int32_t) {
+    auto frame = std::dynamic_pointer_cast<SPXCamFrameV4>(object);
+    if (frameTableView_) {
+        frameTableView_->remakeFrameCategoryArray();
+        if (frame) {
+            SPXPostFrameHistory::sharedHistory()->addFrame(frame);
+            if (auto ip = frameTableView_->selectFrameFromList(tab, frame->name))
+                tableView_didSelectRowAtIndexPath(*frameTableView_, *ip);
+            else
+                platform::foundation::log("frame list: the chosen frame is not on the strip");
+        } else {
+            frameTableView_->reloadData();
+        }
+        remakeFrameScrollMenu();
+    }
+    auto context = editContext();
+    if (auto owner = context ? context->viewController() : nullptr) owner->dismissViewControllerAnimated_completion(true);
 }

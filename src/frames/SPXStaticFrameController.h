@@ -17,6 +17,8 @@
 // Main thread, except the overlay loads. Tests: tests/frames/SPXStaticFrameControllerTest.cpp
 #pragma once
 
+#include "frames/SPXPostFrameTableViewControllerContract.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,7 +48,8 @@ class SPXImageEditViewDelegate;
 class SPXStaticFrameController : public SPXStaticFrameControllerContract,
                                  public SPXFrameTableViewDelegate,
                                  public SPXFrameDetailMenuViewDelegate,
-                                 public SPXFrameSectionScrollMenuViewDelegate {
+                                 public SPXFrameSectionScrollMenuViewDelegate,
+                                 public SPXPostFrameTableViewControllerDelegate {
 public:
     using IndexPath = platform::ui::IndexPath;
     using FramePtr = std::shared_ptr<SPXCamFrameV4>;
@@ -99,6 +102,18 @@ public:
     void confirmExpiredFrameSection(std::int64_t sectionId);
     // The catalogue changed: drops the Detail values and the selection.
     void postFrameTableViewControllerDidChagneData();
+    // The frame list's result: a chosen frame is put first in the history, selected on the strip
+    // and applied; nil (closed) rebuilds the strip. The list is dismissed either way.
+    void postFrameTableViewController_didFinishWithFrame_positionInfo(SPXPostFrameTableViewControllerContract* list,
+                                                                      const std::shared_ptr<platform::foundation::Object>& frame,
+                                                                      std::int32_t tab, std::int32_t section,
+                                                                      std::int32_t row) override;
+    bool respondsToDidFinishWithTableState() const override { return true; }
+    void postFrameTableViewController_didFinishWithTableState(SPXPostFrameTableViewControllerContract* list,
+                                                              const SPXFrameTableState& state) override {
+        (void)list;
+        tableState_ = state;
+    }
     void downloadCompleteNotification(const platform::foundation::Dictionary& userInfo);
     void SPXReachabilityChanged();
 

@@ -7,6 +7,7 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameTableViewCell.h"
 #include "home/SPXCampaignList.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
@@ -546,7 +547,7 @@ SPXClient::Dictionary SPXClient::frameOverviewParameters() {
     params["locale"] = Value(locale());
     params["occ"] = Value(SPXSettings::isoCountryCode());
     params["displayWidth"] = Value(displayWidthText());
-    params["mrs"] = Value(std::to_string(SPXCamFrameModels::maxRepresentativeFrames()));
+    params["mrs"] = Value(std::to_string(SPXFrameTableViewCell::maxRepresentativeFrames()));
     params["mrss"] = Value(std::to_string(SPXCamFrameModels::maxRepresentativeFramesForShop()));
     return params;
 }

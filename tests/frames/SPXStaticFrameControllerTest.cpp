@@ -16,6 +16,9 @@
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXStaticFrameController.h"
+#include "frames/SPXFrameTableViewCell.h"
+#include "frames/SPXGeneralFrameTableView.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameTableView.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/Clock.h"
@@ -87,6 +90,7 @@ protected:
         editor.reset();
         window.reset();
         SPXStaticFrameControllerContract::maker() = nullptr;
+        SPXPostFrameTableViewControllerContract::maker() = nullptr;
         platform::ui::ViewAnimation::resetForTesting();
         platform::ui::LayerAnimationEngine::shared().resetForTesting();
         Application::sharedApplication().resetForTesting();
@@ -330,4 +334,38 @@ TEST_F(SPXStaticFrameControllerTest, TheDetailPanelAdjustsTheFrameAndItsChangesA
     panel->tapFrameManualResetButton();
     EXPECT_FLOAT_EQ(stage()->alpha(), 0.7f);
     EXPECT_FALSE(panel->isFrameManualChanged("red"));
+}
+
+TEST_F(SPXStaticFrameControllerTest, AFrameAppliedFromTheFrameListIsShownAndHeadsTheHistory) {
+    auto tool = openFrameTool();
+    ASSERT_TRUE(tool);
+    SPXPostFrameTableViewController::fillStartupSlot();
+    SPXFrameTableState state;
+    state.isMaintainPosition = true;
+    state.selectedTabIndex = SPXFrameTabIndexSimple;
+    tool->presentFrameList(state);
+    settle();
+    auto list = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(editor->presentedViewController());
+    ASSERT_TRUE(list) << "the tool opens the real list";
+    EXPECT_EQ(list->tabIndex(), SPXFrameTabIndexSimple);
+
+    // The first pack's first thumbnail ("red") previewed over the photo, then applied.
+    auto table = list->getTableView(SPXFrameTabIndexSimple);
+    auto row = std::dynamic_pointer_cast<SPXFrameTableViewCell>(
+        table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(0, 0)));
+    ASSERT_TRUE(row);
+    row->buttonArray()[0]->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    auto panel = list->previewController();
+    ASSERT_TRUE(panel && panel->selectedFrame());
+    EXPECT_EQ(panel->selectedFrame()->name.value_or(""), "red");
+    EXPECT_FALSE(panel->editImageView()->isHidden()) << "the photo under the frame";
+    ASSERT_TRUE(waitFor([&] { return panel->frameImageView()->image() != nullptr; }));
+    panel->applyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    EXPECT_FALSE(editor->presentedViewController()) << "the list is dismissed";
+    ASSERT_TRUE(waitFor([&] { return stage()->image() != nullptr; }));
+    EXPECT_EQ(tool->frameTableView()->selectedFrameName().value_or(""), "red");
+    const auto history = SPXPostFrameHistory::sharedHistory()->frameHistoryList();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front()->name.value_or(""), "red");
 }

@@ -7,6 +7,7 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameTableViewCell.h"
 #include "home/SPXCampaignList.h"
 #include "net/SPXClient.h"
 #include "net/SPXClientDelegate.h"
@@ -430,7 +431,7 @@ TEST_F(CatalogueRequestTest, FrameOverviewsAndDetailKeepTheirArchivesAcrossARest
     auto first = requestBoth();
     EXPECT_EQ(first->calls, 1) << "once, with the second category";
     ASSERT_TRUE(first->last);
-    EXPECT_EQ(lastRequest().queryValue("mrs"), std::to_string(SPXCamFrameModels::maxRepresentativeFrames()));
+    EXPECT_EQ(lastRequest().queryValue("mrs"), std::to_string(SPXFrameTableViewCell::maxRepresentativeFrames()));
     ASSERT_TRUE(SPXPostDecoList::sharedObject()->isFrameDataLoaded());
 
     // Next launch: the frame catalogue loads from its archives before any answer; both

@@ -141,3 +141,63 @@ TEST(FrameRoads, AFrameChosenInTheCameraIsInTheShot) {
     EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the shot's frame did not reach the history";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// The strip's sponsor head (before its first frame) opens the frame list at the sponsor tab.
+constexpr steps::Place kStripSponsorHead{238, 464};
+// In the frame list: the first pack's first thumbnail, under the tab menu and the pack's header.
+constexpr steps::Place kListFirstThumbnail{47, 128};
+// The preview panel's Apply button, at the panel's right end.
+constexpr steps::Place kPreviewApply{290, 24};
+
+}  // namespace
+
+TEST(FrameRoads, AFrameAppliedFromTheFrameListIsInTheSavedPhoto) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    steps::tap(road, kEditorFrameSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    const Picture plain = road.picture(kEditorPhotoLeftEdge);
+
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    road.step("frame-list");
+    steps::tap(road, kListFirstThumbnail);
+    road.waitForIdle();
+    road.step("frame-list-preview");
+    steps::tap(road, kPreviewApply);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, plain, 5)) << "no frame came over the photo after Apply";
+    road.waitForIdle();
+    road.step("frame-list-applied");
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 20) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels);
+    const auto photo = steps::roadPhoto().scaled(pixels->width, pixels->height);
+    const int band = pixels->width / 40, h = pixels->height;
+    EXPECT_GT(crop(*pixels, 0, h / 3, band, h / 3).difference(crop(photo, 0, h / 3, band, h / 3)), 20)
+        << "the saved photo's edge shows no frame";
+    EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the frame history was not written";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

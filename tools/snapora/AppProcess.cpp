@@ -37,6 +37,7 @@
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXLiveFrameController.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "frames/SPXStaticFrameController.h"
 #include "decorations/SPXCamStampModels.h"
 #include "store/SPXCamStoreList.h"
@@ -413,6 +414,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXPostFrameHistory::registerInstance();
     SPXStaticFrameController::fillStartupSlot();
     SPXLiveFrameController::fillStartupSlot();
+    SPXPostFrameTableViewController::fillStartupSlot();
     SPXCamFrameListV4::fillSlot();
     SPXFilterManagerContract::removeAllFilterFileCacheDataSlot() = &SPXFilterManager::removeAllFilterFileCacheData;
     UIWebViewQBNoticeAddition::install();

@@ -107,8 +107,8 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXFontDownloadViewController", "SPXPostFrameTableViewController", "SPXFrameDownloadViewController",
-    "SPXVomoFriendsListViewController", nullptr};
+    "SPXFontDownloadViewController", "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController",
+    "SPXFrameDownloadPageViewController", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

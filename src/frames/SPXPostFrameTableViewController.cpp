@@ -1,0 +1,355 @@
+#include "frames/SPXPostFrameTableViewController.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "app/SPXContractSlot.h"
+#include "decorations/SPXPostDecoList.h"
+#include "foundation/SPXUtility.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXFrameTableViewCell.h"
+#include "net/SPXRemoteDecoPreLoader.h"
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "net/TQDiskCache.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinManager.h"
+#include "stats/TapsyTracker.h"
+#include "ui/SPXOverlyScrollView.h"
+#include "ui/SPXSegmentedControl.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+
+using platform::graphics::Point;
+
+namespace {
+constexpr std::array<std::pair<const char*, std::int32_t>, 6> kCategoryTabs = {{
+    {"HISTORY", SPXFrameTabIndexHistory},
+    {"SHOP", SPXFrameTabIndexShop},
+    {"SPONSOR", SPXFrameTabIndexSponsor},
+    {"SIMPLE", SPXFrameTabIndexSimple},
+    {"PATTERN", SPXFrameTabIndexPattern},
+    {"SHAPE", SPXFrameTabIndexShape},
+}};
+constexpr float kMinimumTabWidth = 49;
+
+// The tab menu's icons and click actions, by tab; the unused place 2 has none.
+constexpr std::array<const char*, 7> kTabIcons = {"category_icon_history", "category_icon_shop", nullptr,
+                                                   "category_icon_sponsor", "category_icon_simple",
+                                                   "category_icon_pattern", "category_icon_shape"};
+constexpr std::array<const char*, 7> kTabActions = {"history", "shop", nullptr, "sponsor", "simple", "pattern", "shape"};
+
+bool isCatalogueTab(std::int32_t tab) { return tab >= SPXFrameTabIndexSponsor && tab <= SPXFrameTabIndexShape; }
+bool hasTable(std::int32_t tab) { return tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop || isCatalogueTab(tab); }
+float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
+}  // namespace
+
+// ---- Class operations ----
+
+void SPXPostFrameTableViewController::fillStartupSlot() {
+    auto& mapping = SPXPostFrameTableViewControllerContract::categoryMapping();
+    mapping.frameTabIndexFromCategoryString = &frameTabIndexFromCategoryString;
+    mapping.getMenuScrollOffsetFromCategoryString = &getMenuScrollOffsetFromCategoryString;
+    SPXPostFrameTableViewControllerContract::maker() = [](const std::optional<SPXFrameTableState>& tableState,
+                                                          std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) {
+        return std::static_pointer_cast<SPXPostFrameTableViewControllerContract>(create(tableState, std::move(delegate)));
+    };
+}
+
+std::int32_t SPXPostFrameTableViewController::frameTabIndexFromCategoryString(const std::string& category) {
+    for (const auto& [name, tab] : kCategoryTabs)
+        if (category == name) return tab;
+    return SPXFrameTabIndexShop;
+}
+
+Point SPXPostFrameTableViewController::getMenuScrollOffsetFromCategoryString(const std::string& category) {
+    return category == "SHAPE" ? Point{23, 0} : Point{0, 0};
+}
+
+float SPXPostFrameTableViewController::categoryTabWidthForWidth(float screenWidth) {
+    return std::max(screenWidth / kTabCount, kMinimumTabWidth);
+}
+
+float SPXPostFrameTableViewController::tabMenuContentWidthForWidth(float screenWidth) {
+    const float tab = categoryTabWidthForWidth(screenWidth);
+    return tab == kMinimumTabWidth ? tab * kTabCount : screenWidth;
+}
+
+std::int32_t SPXPostFrameTableViewController::openingTabForState(const SPXFrameTableState& state) {
+    if (!state.isMaintainPosition || !hasTable(state.selectedTabIndex)) return SPXFrameTabIndexShop;
+    return state.selectedTabIndex;
+}
+
+Point SPXPostFrameTableViewController::openingMenuOffsetForState(const SPXFrameTableState& state, float screenWidth) {
+    if (!state.isMaintainPosition) return state.scrollOffset;
+    Point offset = state.scrollOffset;
+    const float end = categoryTabWidthForWidth(screenWidth) * static_cast<float>(openingTabForState(state) + 1);
+    if (end > screenWidth) offset.x = end - screenWidth;
+    // Offsets from an older or foreign state stay within the menu's scroll range.
+    const float range = std::max(0.0f, tabMenuContentWidthForWidth(screenWidth) - screenWidth);
+    offset.x = std::clamp(offset.x, 0.0f, range);
+    offset.y = 0;
+    return offset;
+}
+
+std::optional<std::int64_t> SPXPostFrameTableViewController::scrollTargetForSelectedSection(std::int32_t selectedSection,
+                                                                                           bool animated) {
+    if (selectedSection < 1) return std::nullopt;
+    return animated ? selectedSection : selectedSection - 1;
+}
+
+SPXFrameTableState SPXPostFrameTableViewController::savedTableState(std::int32_t tab, Point tableOffset, Point menuOffset,
+                                                                    float menuContentWidth, float screenWidth) {
+    SPXFrameTableState state;
+    state.isMaintainPosition = true;
+    state.tableOffset = tableOffset;
+    state.scrollOffset = menuOffset;
+    state.scrollOffset.x = std::max(0.0f, std::min(menuOffset.x, menuContentWidth - screenWidth));
+    state.selectedTabIndex = tab;
+    state.selectedSection = 0;
+    state.selectedSectionId = 0;
+    return state;
+}
+
+// ---- Creation and release ----
+
+std::shared_ptr<SPXPostFrameTableViewController> SPXPostFrameTableViewController::create(
+    const std::optional<SPXFrameTableState>& tableState, std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate) {
+    auto list = std::make_shared<SPXPostFrameTableViewController>(tableState);
+    list->setDelegate(std::move(delegate));
+    list->tabIndex_ = openingTabForState(list->tableState_);
+    return list;
+}
+
+SPXPostFrameTableViewController::SPXPostFrameTableViewController(const std::optional<SPXFrameTableState>& tableState)
+    : tableState_(tableState.value_or(SPXFrameTableState{})) {
+    tableState_.scrollOffset = openingMenuOffsetForState(tableState_, portraitWidth());
+}
+
+SPXPostFrameTableViewController::~SPXPostFrameTableViewController() {
+    saveTableState();
+    SPXRemoteDecoPreLoader::sharedPreLoader()->emptyPool();
+    delegate_.reset();
+    for (auto& [tab, table] : frameTableViews_)
+        if (table) table->setEventDelegate({});
+}
+
+void SPXPostFrameTableViewController::saveTableState() {
+    auto target = delegate_.lock();
+    if (!target || !target->respondsToDidFinishWithTableState()) return;
+    const Point tableOffset = tableView_ ? tableView_->contentOffset() : Point{0, 0};
+    const float width = portraitWidth();
+    target->postFrameTableViewController_didFinishWithTableState(
+        this, savedTableState(tabIndex_, tableOffset, tableState_.scrollOffset, tabMenuContentWidthForWidth(width), width));
+}
+
+// ---- View ----
+
+void SPXPostFrameTableViewController::viewDidLoad() {
+    SPXPostFrameTableViewControllerContract::viewDidLoad();
+    SPXSkinManager::setCommonTableViewBackground(view());
+    // Parts and thumbnails fetched for the list and its preview are kept in this scope.
+    TQDiskCache::sharedDiskCache()->addScope(std::string("TQURLImage/Frame"));
+    std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
+        std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
+
+    if (auto item = navigationItem())
+        UINavigationItemSPXAdditions::addLeftCloseXButtonWithTarget_action_tag(
+            *item, weakSelf, "tapCancelButton:",
+            [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+                if (auto list = weakSelf.lock()) list->tapCancelButton();
+            },
+            77);
+
+    const float width = portraitWidth();
+    const float tabWidth = categoryTabWidthForWidth(width);
+    tabMenu_ = SPXSegmentedControl::create(platform::ui::Rect(0, 0, width, kTabMenuHeight));
+    tabMenu_->setNumberOfSegments(kTabCount);
+    tabMenu_->setSegmentedControlButtonFrameValid(true);
+    tabMenu_->scrollMenuView()->setContentSize(platform::graphics::Size(tabMenuContentWidthForWidth(width), kTabMenuHeight));
+    SPXSkinManager::setCommonTableViewCategoryBackground(tabMenu_);
+    tabMenu_->addTarget_action_forControlEvents(
+        weakSelf, "tabChanged:",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto list = weakSelf.lock()) list->tabChanged();
+        },
+        platform::ui::kControlEventValueChanged);
+    view()->addSubview(tabMenu_);
+    auto line = std::make_shared<platform::ui::View>(platform::ui::Rect(0, kTabMenuHeight - 0.5f, width, 0.5f));
+    line->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+    tabMenu_->addSubview(line);
+    tabMenu_->sendSubviewToBack(line);
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        auto button = tabMenu_->buttonAtSegmentIndex(static_cast<std::size_t>(tab));
+        if (!button) continue;
+        button->setFrame(platform::ui::Rect(static_cast<float>(tab) * tabWidth, 0.5f, tabWidth, kTabMenuHeight));
+        const char* icon = kTabIcons[static_cast<std::size_t>(tab)];
+        if (icon)
+            SPXSkinManager::setCommonTableViewCategoryButton_imageName(button, std::string(icon));
+        else
+            button->setEnabled(false);  // the unused place stays empty
+    }
+    tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
+    tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+    selectTab(tabIndex_);
+}
+
+void SPXPostFrameTableViewController::tabChanged() {
+    if (!tabMenu_) return;
+    const std::int32_t tab = tabMenu_->selectedSegmentIndex();
+    if (tab >= 0 && tab < kTabCount && kTabActions[static_cast<std::size_t>(tab)])
+        TapsyTracker::didClickWithAreaId_action("cmr_fsm", kTabActions[static_cast<std::size_t>(tab)]);
+    selectTab(tab);
+}
+
+// ---- Tabs and tables ----
+
+std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTableView(std::int32_t tab) {
+    if (!isCatalogueTab(tab)) return nullptr;
+    auto& table = frameTableViews_[tab];
+    if (!table) {
+        const auto bounds = view()->bounds();
+        table = SPXGeneralFrameTableView::create(
+            platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight),
+            static_cast<unsigned>(tab - 1));
+        table->setEventDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
+        table->setHidden(true);
+        view()->addSubview(table);
+    }
+    return table;
+}
+
+void SPXPostFrameTableViewController::selectTab(std::int32_t tab) {
+    if (tableView_) tableView_->setHidden(true);
+    tabIndex_ = tab;
+    tableView_ = getTableView(tab);
+    if (tabMenu_ && tabMenu_->selectedSegmentIndex() != tab) tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
+    if (!tableView_) return;
+    const auto bounds = view()->bounds();
+    tableView_->setFrame(
+        platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
+    SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
+    tableView_->setHidden(false);
+    tableView_->reloadData();
+}
+
+void SPXPostFrameTableViewController::reloadCurrentTable() {
+    if (tableView_) tableView_->reloadData();
+}
+
+std::shared_ptr<SPXCamFrameSection> SPXPostFrameTableViewController::getFrameSection(std::int64_t section) {
+    if (tableView_) {
+        const auto& packs = tableView_->frameSectionList();
+        if (section < 0 || static_cast<std::size_t>(section) >= packs.size()) return nullptr;
+        return packs[static_cast<std::size_t>(section)];
+    }
+    if (tabIndex_ == SPXFrameTabIndexHistory) return nullptr;
+    return SPXPostDecoList::sharedObject()->sectionV4WithFrameCategory_WithSection(tabIndex_ - 1, static_cast<int>(section));
+}
+
+bool SPXPostFrameTableViewController::changeTableWithSection_inTableView(std::int64_t sectionId,
+                                                                        const std::shared_ptr<SPXGeneralFrameTableView>& table) {
+    table->updateTableList();
+    const auto& packs = table->frameSectionList();
+    const auto at = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack && pack->sectionId == sectionId; });
+    if (at == packs.end()) return false;
+    if (tableView_) tableView_->setHidden(true);
+    tableView_ = table;
+    tableView_->reloadData();
+    tableView_->setHidden(false);
+    tableState_.selectedSection = static_cast<std::int32_t>(at - packs.begin());
+    return true;
+}
+
+bool SPXPostFrameTableViewController::moveToSection(std::int64_t sectionId) {
+    for (std::int32_t tab = SPXFrameTabIndexSponsor; tab <= SPXFrameTabIndexShape; ++tab) {
+        if (changeTableWithSection_inTableView(sectionId, getTableView(tab))) {
+            tabIndex_ = tab;
+            tableState_.scrollOffset = tab == SPXFrameTabIndexShape ? Point{23, 0} : Point{0, 0};
+            if (tabMenu_) {
+                tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+                tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
+            }
+            return true;
+        }
+    }
+    tableState_.scrollOffset = Point{0, 0};
+    if (tabMenu_) tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+    return false;
+}
+
+// ---- Results ----
+
+void SPXPostFrameTableViewController::finishWithFrame_posInfo(const std::shared_ptr<SPXCamFrameV4>& frame,
+                                                              const SPXFramePositionInfo& position) {
+    if (auto target = delegate_.lock())
+        target->postFrameTableViewController_didFinishWithFrame_positionInfo(this, frame, position.categoryIndex,
+                                                                              position.sectionIndex, position.columnIndex);
+}
+
+void SPXPostFrameTableViewController::tapCancelButton() {
+    SPXFrameSectionStateManager::sharedObject()->saveFrameSectionState();
+    finishWithFrame_posInfo(nullptr, SPXFramePositionInfo{});
+}
+
+// ---- Table events ----
+
+void SPXPostFrameTableViewController::setFold(Button& sender, bool fold) {
+    auto pack = getFrameSection(sender.tag());
+    if (!pack) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    auto state = states->sectionStateInfo(pack->sectionId);
+    state->fold = fold;
+    states->setSectionStateInfo(state);
+    reloadCurrentTable();
+}
+
+void SPXPostFrameTableViewController::selectSectionUnFoldMenu(Button& sender) { setFold(sender, false); }
+void SPXPostFrameTableViewController::selectSectionFoldMenu(Button& sender) { setFold(sender, true); }
+
+void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTableViewCell& cell, Button& button) {
+    auto frame = cell.frameFromButton(button);
+    if (!frame) return;  // an empty slot
+    if (!previewController_) {
+        previewController_ = std::make_shared<SPXFramePreviewController>();
+        previewController_->setDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
+        addChildViewController(previewController_);
+        view()->addSubview(previewController_->view());
+        previewController_->didMoveToParentViewController(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+    }
+    previewController_->view()->setHidden(false);
+    previewController_->framePositionTab = tabIndex_;
+    previewController_->framePositionSection = cell.sectionId();
+    previewController_->framePositionColumn = cell.baseIndex + cell.indexOfButton(button);
+    previewController_->setPreviewImageOfFrame_withFrameRatio_stagePhotoView(frame, frameRatio, stagePhotoView);
+}
+
+void SPXPostFrameTableViewController::hidePreview() {
+    if (previewController_) previewController_->view()->setHidden(true);
+}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController&) {
+    hidePreview();
+}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNetworkError(SPXFramePreviewController&) {
+    // The list stays; the preview shows what it had.
+    platform::foundation::log("frame preview: the frame's parts could not be fetched");
+}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {}
+
+void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
+                                                                                 const std::shared_ptr<SPXCamFrameV4>& frame) {
+    hidePreview();
+    finishWithFrame_posInfo(frame, SPXFramePositionInfo{panel.framePositionTab, panel.framePositionSection,
+                                                        panel.framePositionColumn});
+}
+
+void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell&, Button&) {
+    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
+}

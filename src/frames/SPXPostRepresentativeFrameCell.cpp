@@ -1,0 +1,114 @@
+#include "frames/SPXPostRepresentativeFrameCell.h"
+
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "frames/SPXCamFrameModels.h"
+#include "net/TQURLImageButton.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "skin/SPXSkinManager+Common.h"
+
+using platform::ui::Button;
+
+std::shared_ptr<SPXPostRepresentativeFrameCell> SPXPostRepresentativeFrameCell::create(
+    platform::ui::TableViewCellStyle style, std::string reuseIdentifier) {
+    auto row = std::make_shared<SPXPostRepresentativeFrameCell>(style, std::move(reuseIdentifier));
+    row->setupCellView();
+    return row;
+}
+
+SPXPostRepresentativeFrameCell::SPXPostRepresentativeFrameCell(platform::ui::TableViewCellStyle style,
+                                                               std::string reuseIdentifier)
+    : SPXFrameTableViewCell(style, std::move(reuseIdentifier)) {}
+
+void SPXPostRepresentativeFrameCell::setupButtons() {
+    buttonArray_.clear();
+    const int n = maxRepresentativeButtonCount;
+    for (int i = 0; i < n - 1; ++i) {
+        auto button = makeFrameButton(i);
+        // The representative thumbnails keep the platform's content alignment.
+        button->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Center);
+        button->setContentVerticalAlignment(platform::ui::ControlContentVerticalAlignment::Center);
+        contentView()->addSubview(button);
+        buttonArray_.push_back(button);
+    }
+    downloadButton_ = std::make_shared<Button>(
+        platform::ui::Rect(kInset + (gapOfbuttons + kThumbnailWidth) * static_cast<float>(n - 1), 15, 65, 65));
+    downloadButton_->setHidden(true);
+    SPXSkinManager::setShopButtonDownload(downloadButton_);
+    contentView()->addSubview(downloadButton_);
+    std::weak_ptr<SPXPrimeTableViewCell> weakBase = std::static_pointer_cast<SPXPrimeTableViewCell>(shared_from_this());
+    downloadButton_->addTarget_action_forControlEvents(
+        weakBase, "tapCellButton:",
+        [weakBase](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto self = weakBase.lock()) self->tapCellButton(static_cast<Button&>(sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+    buttonArray_.push_back(downloadButton_);
+    addGestureToButtons();
+}
+
+void SPXPostRepresentativeFrameCell::addGestureToButtons() {
+    std::weak_ptr<SPXPostRepresentativeFrameCell> weakSelf =
+        std::static_pointer_cast<SPXPostRepresentativeFrameCell>(shared_from_this());
+    for (const auto& button : buttonArray_) {
+        button->addTarget_action_forControlEvents(
+            weakSelf, "changeTouchDownButtonDown:",
+            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->changeTouchDownButtonDown(static_cast<Button&>(sender));
+            },
+            platform::ui::kControlEventTouchDown);
+        button->addTarget_action_forControlEvents(
+            weakSelf, "changeTouchDownButtonNormal:",
+            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->changeTouchDownButtonNormal(static_cast<Button&>(sender));
+            },
+            platform::ui::kControlEventTouchUpOutside | platform::ui::kControlEventTouchCancel |
+                platform::ui::kControlEventTouchDragOutside);
+    }
+}
+
+void SPXPostRepresentativeFrameCell::changeTouchDownButtonDown(Button&) { setHighlighted(true); }
+void SPXPostRepresentativeFrameCell::changeTouchDownButtonNormal(Button&) { setHighlighted(false); }
+
+void SPXPostRepresentativeFrameCell::setHighlighted_animated(bool highlighted, bool animated) {
+    SPXFrameTableViewCell::setHighlighted_animated(highlighted, animated);
+    auto background = cellBackgroundView();
+    if (!background) return;
+    if (highlighted) {
+        prevColor_ = background->backgroundColor();
+        background->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xDFDFDF));
+    } else if (prevColor_) {
+        background->setBackgroundColor(*prevColor_);
+    }
+}
+
+void SPXPostRepresentativeFrameCell::updateCellWithFrameArray(const FrameList& frames) {
+    frames_ = frames;
+    if (buttonArray_.size() <= 1) return;
+    std::weak_ptr<Button> weakDownload = downloadButton_;
+    for (std::size_t i = 0; i + 1 < buttonArray_.size(); ++i) {
+        auto button = std::dynamic_pointer_cast<TQURLImageButton>(buttonArray_[i]);
+        if (!button) continue;
+        button->setBackgroundImage_forState(nullptr, platform::ui::kControlStateNormal);
+        button->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+        if (i >= frames.size()) continue;
+        const auto frame = frames[i];
+        if (!frame || !frame->name) break;
+        std::weak_ptr<TQURLImageButton> weakButton = button;
+        // The gradient and the download button wait for the thumbnail.
+        showThumbnail(button, frame, [weakButton, weakDownload, frame] {
+            if (auto target = weakButton.lock()) setGradientColors(*target, frame->backgroundColor, frame->endBackgroundColor);
+            if (auto download = weakDownload.lock()) download->setHidden(false);
+        });
+        button->setHidden(false);
+    }
+}
+
+void SPXPostRepresentativeFrameCell::updateButtonFrameOfRow(std::int64_t) {
+    for (const auto& button : buttonArray_) {
+        auto frame = button->frame();
+        frame.origin.y = 15;
+        button->setFrame(frame);
+    }
+}
