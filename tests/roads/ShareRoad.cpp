@@ -53,13 +53,11 @@ TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera
     ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
     ASSERT_TRUE(steps::firstLaunchToCamera(road));
 
-    // The camera's recent-photo button opens the gallery; the photo's viewer, Design: the editor.
+    // The camera's recent-photo button opens the gallery on the newest photo's viewer; Design:
+    // the editor.
     steps::tap(road, steps::kCameraRecentPhoto);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
-    road.step("gallery");
-    steps::tap(road, steps::kGalleryFirstThumbnail);
-    road.waitForIdle();
     road.step("viewer");
     steps::tap(road, steps::kViewerDesignButton);
     road.waitForIdle();

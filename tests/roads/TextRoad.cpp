@@ -104,7 +104,7 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     road.step("font-changed");
     EXPECT_GT(road.picture(kStampBand).difference(courier), 1) << "the font change did not change the stamp";
 
-    // Next saves the photo; the canvas then shows the stamp unselected.
+    // Next saves the photo; back from the share page the canvas shows the stamp unselected.
     const auto before = road.libraryPhotos();
     steps::tap(road, steps::kEditorNextButton);
     fs::path saved;
@@ -114,9 +114,15 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
         for (const auto& file : road.libraryPhotos())
             if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
     }
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("share-page");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    // The share page follows the save; its back button returns to the editor.
+    steps::tap(road, steps::kShareBackButton);
+    road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("saved");
-    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
     const Picture onCanvas = road.picture(kStampBand);
     const auto file = Picture::loadImageFile(saved);
     ASSERT_TRUE(file) << saved << " cannot be read";
