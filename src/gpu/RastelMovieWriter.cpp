@@ -334,10 +334,12 @@ void RastelMovieWriter::writeFrame(std::shared_ptr<RastelFramebuffer> inputFrame
     renderAtInternalSizeUsingFramebuffer(inputFramebuffer);
     if (renderTarget) renderTarget->lockBaseAddress(0);
     if (!input.isReadyForMoreMediaData() && !encodingLiveVideo_) {
-        while (!input.isReadyForMoreMediaData() && !videoEncodingIsFinished &&
-               assetWriter_->status() == AssetWriterStatus::Unknown) {
-            sleepSeconds(0.1);
-        }
+        // An offline movie waits for its input (a writer that failed or ended does not come back).
+        auto writable = [&] {
+            const auto status = assetWriter_->status();
+            return status == AssetWriterStatus::Unknown || status == AssetWriterStatus::Writing;
+        };
+        while (!input.isReadyForMoreMediaData() && !videoEncodingIsFinished && writable()) sleepSeconds(0.1);
     }
     const bool writing = assetWriter_->status() == AssetWriterStatus::Writing;
     if (writing && input.isReadyForMoreMediaData()) {
