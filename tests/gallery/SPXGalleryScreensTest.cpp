@@ -235,6 +235,8 @@ TEST_F(SPXGalleryScreensTest, ImageEndLaunchOpensTheViewerOnTheNewestPhoto) {
     ASSERT_TRUE(shown && shown->originalAsset());
     EXPECT_EQ(shown->originalAsset()->pixelWidth(), 200);
     EXPECT_EQ(shown->originalAsset()->pixelHeight(), 300);
+}
+
 TEST_F(SPXGalleryScreensTest, ViewerBackPopsOrSlidesTheWindowAwayFromItsFirstScreen) {
     platform::ui::Application::sharedApplication().setDelegate(std::make_shared<WindowOwner>(window));
     launch(config());
