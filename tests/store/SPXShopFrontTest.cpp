@@ -1,3 +1,5 @@
+// The shop front: the expired rows by item type, and the shop front base laying its overlay over
+// the screen that owns it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +14,7 @@
 #include "store/SPXShopController.h"
 #include "ui/SPXUserInfoButton.h"
 
-TEST(SPXShopPiecesTest, ExpiredRowsByType) {
+TEST(SPXShopFrontTest, ExpiredRowsByType) {
     struct Case {
         std::int32_t type;
         const char* message;
@@ -49,7 +51,7 @@ TEST(SPXShopPiecesTest, ExpiredRowsByType) {
     SPXExpiredItemCellContract::maker() = nullptr;
 }
 
-TEST(SPXShopPiecesTest, TheShopFrontBaseLaysItsOverlayOverTheOwningScreen) {
+TEST(SPXShopFrontTest, TheShopFrontBaseLaysItsOverlayOverTheOwningScreen) {
     auto owner = std::make_shared<platform::ui::ViewController>();
     owner->view()->setFrame(platform::graphics::Rect(0, 0, 320, 568));
     auto shop = std::make_shared<SPXShopController>();
