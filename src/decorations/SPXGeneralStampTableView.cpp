@@ -1,5 +1,6 @@
 #include "decorations/SPXGeneralStampTableView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -86,7 +87,7 @@ void SPXGeneralStampTableView::updateTableList() {
     stampSectionList_.clear();
     auto states = SPXSectionStateManager::sharedObject();
     std::vector<SectionPtr> unplaced;
-    std::map<int, SectionPtr> placed;
+    std::vector<std::pair<int, SectionPtr>> placed;
     {
         std::lock_guard<std::recursive_mutex> guard(store->stampDataLock());
         category = store->stampCategoryWithCategoryIndex(static_cast<int>(categoryIndex_));
@@ -96,10 +97,12 @@ void SPXGeneralStampTableView::updateTableList() {
             if (state->sectionRow == -1) {
                 if (!shouldHideSection(*section, *state)) unplaced.push_back(section);
             } else {
-                placed[state->sectionRow] = section;
+                placed.emplace_back(state->sectionRow, section);
             }
         }
     }
+    // Packs that carry the same saved position (written by another tab) keep catalogue order.
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     stampSectionList_ = unplaced;
     for (const auto& [row, section] : placed)
         if (!shouldHideSection(*section, *states->sectionStateInfo(section->sectionId))) stampSectionList_.push_back(section);

@@ -126,6 +126,12 @@ TEST_F(SPXStampListsTest, PacksFollowCatalogueOrderThenStoredRowsAndHideUndownlo
     list->reloadData();
     EXPECT_EQ(ids(*list), (std::vector<std::int64_t>{3, 4, 5, 1, 2})) << "the downloaded hidden package shows now";
     EXPECT_FALSE(list->isTableUpdate());
+
+    // Two packs with one stored row (another tab wrote it): both stay, in catalogue order.
+    state(2)->sectionRow = 1;
+    list->setIsTableUpdate(true);
+    list->reloadData();
+    EXPECT_EQ(ids(*list), (std::vector<std::int64_t>{3, 4, 5, 1, 2}));
 }
 
 TEST_F(SPXStampListsTest, RowKindsCountsAndFolding) {
