@@ -1,3 +1,5 @@
+// Text comparisons beyond the standard library's: the numeric ordering of version-like texts,
+// and folding for searches that ignore case and accents.
 #pragma once
 
 #include <string>

@@ -1,3 +1,14 @@
+// platform::net::URLLoader: one load of a URL request on the network thread: the first send and
+// each redirect asked of the client (at most 16 redirects, then kURLErrorHTTPTooManyRedirects),
+// stored cookies sent and answered ones stored, the request's time-out as the longest silence
+// allowed (connecting included; kURLErrorTimedOut), bodies from bytes or streams with the bytes
+// sent reported, gzip and deflate answers decoded (not for a request whose Accept-Encoding is "identity": its body comes as sent), HTTPS with the certificate and host name
+// always checked, transfer failures as the phone's URL-loading errors. A redirect answer
+// (301, 302, 303, 307, 308 with a Location) is not delivered unless the client refuses to follow
+// it; 301, 302 and 303 turn a POST (303: anything but HEAD) into a GET without body, 307 and 308
+// keep method and body. Any other HTTP answer, 404 and 500 included, is a successful load.
+// The building block of URLConnection; made and driven through shared_ptr.
+// Tests: through tests/platform/net/URLConnectionTest.cpp and URLConnectionAsyncTest.cpp
 #pragma once
 
 #include <atomic>
@@ -42,17 +53,6 @@ public:
     virtual void loaderDidFail(const platform::foundation::Error& error) = 0;
 };
 
-// platform::net::URLLoader: one load of a URL request on the network thread: the first send and
-// each redirect asked of the client (at most 16 redirects, then kURLErrorHTTPTooManyRedirects),
-// stored cookies sent and answered ones stored, the request's time-out as the longest silence
-// allowed (connecting included; kURLErrorTimedOut), bodies from bytes or streams with the bytes
-// sent reported, gzip and deflate answers decoded (not for a request whose Accept-Encoding is "identity": its body comes as sent), HTTPS with the certificate and host name
-// always checked, transfer failures as the phone's URL-loading errors. A redirect answer
-// (301, 302, 303, 307, 308 with a Location) is not delivered unless the client refuses to follow
-// it; 301, 302 and 303 turn a POST (303: anything but HEAD) into a GET without body, 307 and 308
-// keep method and body. Any other HTTP answer, 404 and 500 included, is a successful load.
-// The building block of URLConnection; made and driven through shared_ptr.
-// Tests: through tests/platform/net/URLConnectionTest.cpp and URLConnectionAsyncTest.cpp
 class URLLoader : public std::enable_shared_from_this<URLLoader> {
 public:
     static constexpr int kMaximumRedirects = 16;

@@ -1,3 +1,7 @@
+// NSURLSPXAdditions: the app's URL helpers. Reading the query of a URL another app opened this
+// one with, telling whether the messenger called, naming remote images in the disk caches, and
+// fetching a remote file synchronously with retries.
+// All but the fetch are stateless and quick; the fetch blocks its (background) caller.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +13,6 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 
-// NSURLSPXAdditions: the app's URL helpers. Reading the query of a URL another app opened this
-// one with, telling whether the messenger called, naming remote images in the disk caches, and
-// fetching a remote file synchronously with retries.
-// All but the fetch are stateless and quick; the fetch blocks its (background) caller.
 namespace NSURLSPXAdditions {
 
 using platform::foundation::Data;

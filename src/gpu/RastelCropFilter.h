@@ -1,9 +1,3 @@
-#pragma once
-
-#include <array>
-
-#include "gpu/RastelFilter.h"
-
 // RastelCropFilter: passes a rectangle of its input through as the whole frame. The crop region
 // is normalised in the upright frame, that is after the input rotation: (0, 0, 1, 1), the
 // default, is the whole frame. The output size is the rotated input size scaled by the region's
@@ -12,6 +6,12 @@
 // A region that falls on whole pixels of an unrotated input, at the output's own size, is copied
 // (glCopyTexSubImage2D) instead of drawn: the same pixels, without a pass of the shader.
 // Threads: the region may be set from any thread; sizes and frames arrive on the processing queue.
+#pragma once
+
+#include <array>
+
+#include "gpu/RastelFilter.h"
+
 class RastelCropFilter : public RastelFilter {
 public:
     using CGRect = platform::graphics::Rect;

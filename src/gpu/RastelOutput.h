@@ -1,3 +1,17 @@
+// RastelOutput: the producer side of every stage of the pipeline (sources, filters, groups). It
+// keeps its targets in the order they were added, each with the texture index fixed when the edge
+// was made, and the framebuffer holding its latest output. A frame travels by one contract: after
+// rendering into its output framebuffer (fetched locked once) the producer hands it to every
+// target except targetToIgnoreForUpdates, with the target's input size; releases its own lock;
+// then announces the frame to those targets with the frame time unchanged.
+//
+// Objects are made in two steps, construction and then init() (alloc-then-init), because init()
+// calls hooks that subclasses override: use RastelMake<T>(args...).
+//
+// Threads: target-list changes run synchronously on the processing queue; the presence tests of
+// addTarget and removeTarget run on the caller's thread first. targets() answers a copy for use
+// anywhere. Destroying a producer removes all its targets (a subclass that overrides
+// removeAllTargets calls its own from its destructor).
 #pragma once
 
 #include <atomic>
@@ -13,20 +27,6 @@
 
 class RastelMovieWriter;
 
-// RastelOutput: the producer side of every stage of the pipeline (sources, filters, groups). It
-// keeps its targets in the order they were added, each with the texture index fixed when the edge
-// was made, and the framebuffer holding its latest output. A frame travels by one contract: after
-// rendering into its output framebuffer (fetched locked once) the producer hands it to every
-// target except targetToIgnoreForUpdates, with the target's input size; releases its own lock;
-// then announces the frame to those targets with the frame time unchanged.
-//
-// Objects are made in two steps, construction and then init() (alloc-then-init), because init()
-// calls hooks that subclasses override: use RastelMake<T>(args...).
-//
-// Threads: target-list changes run synchronously on the processing queue; the presence tests of
-// addTarget and removeTarget run on the caller's thread first. targets() answers a copy for use
-// anywhere. Destroying a producer removes all its targets (a subclass that overrides
-// removeAllTargets calls its own from its destructor).
 class RastelOutput : public platform::foundation::Object {
 public:
     using CGSize = platform::graphics::Size;

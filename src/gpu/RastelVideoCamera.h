@@ -1,3 +1,22 @@
+// RastelVideoCamera: the live source of the pipeline. It runs a capture session on one camera,
+// receives each video frame on the global high-priority queue, converts the two-plane YCbCr frame
+// to RGB on the GPU in one pass that also turns and mirrors it for the interface orientation and
+// the camera, and hands the result to its targets.
+//
+// The rule a caller must not miss: frames are never queued. A frame that arrives while the
+// previous one is still on its way through the chain (the count-1 frame semaphore is taken) is
+// dropped; the still camera holds the same semaphore during a photo.
+//
+// Orientation: with the conversion pass doing the turn, targets are told rotation 0 and the
+// upright size (a 1280 x 720 frame in portrait comes out 720 x 1280).
+//
+// Made in two steps (RastelMake runs init(), which opens the session); a camera that cannot open
+// (no camera at that position, the video output refused) has no session: use the factory
+// initWithSessionPreset_cameraPosition, which answers nullptr then.
+//
+// Threads: video callbacks on the global high-priority queue, GL work on the processing queue,
+// session configuration on the caller's thread. Subclasses may override the sample-buffer callback
+// and pass frames on to it; the delegate is held weakly.
 #pragma once
 
 #include <atomic>
@@ -49,25 +68,6 @@ public:
     virtual void willOutputSampleBuffer(const std::shared_ptr<platform::capture::SampleBuffer>& sampleBuffer) {}
 };
 
-// RastelVideoCamera: the live source of the pipeline. It runs a capture session on one camera,
-// receives each video frame on the global high-priority queue, converts the two-plane YCbCr frame
-// to RGB on the GPU in one pass that also turns and mirrors it for the interface orientation and
-// the camera, and hands the result to its targets.
-//
-// The rule a caller must not miss: frames are never queued. A frame that arrives while the
-// previous one is still on its way through the chain (the count-1 frame semaphore is taken) is
-// dropped; the still camera holds the same semaphore during a photo.
-//
-// Orientation: with the conversion pass doing the turn, targets are told rotation 0 and the
-// upright size (a 1280 x 720 frame in portrait comes out 720 x 1280).
-//
-// Made in two steps (RastelMake runs init(), which opens the session); a camera that cannot open
-// (no camera at that position, the video output refused) has no session: use the factory
-// initWithSessionPreset_cameraPosition, which answers nullptr then.
-//
-// Threads: video callbacks on the global high-priority queue, GL work on the processing queue,
-// session configuration on the caller's thread. Subclasses may override the sample-buffer callback
-// and pass frames on to it; the delegate is held weakly.
 class RastelVideoCamera : public RastelOutput,
                           public platform::capture::CaptureVideoDataOutputSampleBufferDelegate,
                           public platform::capture::CaptureAudioDataOutputSampleBufferDelegate {

@@ -1,27 +1,3 @@
-#pragma once
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/foundation/Date.h"
-#include "platform/foundation/Object.h"
-#include "platform/foundation/URL.h"
-#include "platform/foundation/Value.h"
-
-namespace platform::foundation {
-struct Error;
-}
-namespace platform::graphics {
-class Image;
-}
-
 // TQDiskCache: the shared file cache of everything downloaded by URL (stamp, frame and font
 // images, files unpacked from item packages, campaign banners, the images of TQURLImage). One
 // file per URL under Library/Caches, grouped in named scopes; nothing expires by itself.
@@ -52,6 +28,30 @@ class Image;
 // Application Support. Thread-safe: the scope set is guarded by a lock; file operations work on
 // their own file.
 // Tests: tests/net/TQDiskCacheTest.cpp
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
+
+namespace platform::foundation {
+struct Error;
+}
+namespace platform::graphics {
+class Image;
+}
+
 class TQDiskCache : public platform::foundation::Object {
 public:
     using Data = platform::foundation::Data;

@@ -1,3 +1,19 @@
+// SPXVomoNetworkManager: the messenger network manager of the process. It keeps the ETags that
+// make the profile and friends-list requests conditional; each lives in the standard user
+// defaults and is written to disk at once, so a stored ETag never outlives its archive across
+// a crash. The data manager clears them when it cannot read the matching archive. It also
+// holds the messenger access token its requests carry.
+//
+// It is the client of the content server's messenger API (the secure content server's
+// "/vomo/..." paths, JSON both ways, "Accept: application/json", the token as "x-ztk" and the
+// content client's User-Agent): the profile and the friends list, each conditional on its
+// ETag and archived through the data manager (the ETag is stored only once the archive is
+// written; a 304 answers nothing and the caller reads the archive), and the sends of an
+// uploaded photo to a friend, a group or the timeline. An answer's "error" becomes an
+// SPXVomoError; a transport failure or another status reaches the failure block unchanged.
+// Blocks run on the main queue.
+// Any thread (the user defaults are thread-safe; the token has its own lock).
+// Tests: tests/share/SPXVomoNetworkManagerTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -20,22 +36,6 @@ class HTTPRequestOperation;
 class SPXVomoFriendListContainer;
 class SPXVomoItem;
 
-// SPXVomoNetworkManager: the messenger network manager of the process. It keeps the ETags that
-// make the profile and friends-list requests conditional; each lives in the standard user
-// defaults and is written to disk at once, so a stored ETag never outlives its archive across
-// a crash. The data manager clears them when it cannot read the matching archive. It also
-// holds the messenger access token its requests carry.
-//
-// It is the client of the content server's messenger API (the secure content server's
-// "/vomo/..." paths, JSON both ways, "Accept: application/json", the token as "x-ztk" and the
-// content client's User-Agent): the profile and the friends list, each conditional on its
-// ETag and archived through the data manager (the ETag is stored only once the archive is
-// written; a 304 answers nothing and the caller reads the archive), and the sends of an
-// uploaded photo to a friend, a group or the timeline. An answer's "error" becomes an
-// SPXVomoError; a transport failure or another status reaches the failure block unchanged.
-// Blocks run on the main queue.
-// Any thread (the user defaults are thread-safe; the token has its own lock).
-// Tests: tests/share/SPXVomoNetworkManagerTest.cpp
 class SPXVomoNetworkManager : public platform::foundation::Object {
 public:
     // The one manager of the process.
