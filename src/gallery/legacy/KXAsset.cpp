@@ -11,19 +11,21 @@ using platform::graphics::Size;
 
 void KXAsset::setALAsset_groupPersistID(std::shared_ptr<platform::photos::AssetsLibraryAsset> asset,
                                         std::optional<std::string> groupPersistID) {
-    originalAsset_ = std::move(asset);
+    setOriginalAsset(std::move(asset));
     groupPersistID_ = std::move(groupPersistID);
 }
 
 KXAsset::ImagePtr KXAsset::thumbnail() const {
-    if (thumbnail_ || !originalAsset_) return thumbnail_;
-    if (auto bitmap = originalAsset_->thumbnail()) thumbnail_ = Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale());
+    auto original = originalAsset();
+    if (thumbnail_ || !original) return thumbnail_;
+    if (auto bitmap = original->thumbnail()) thumbnail_ = Image::imageWithCGImage(bitmap, KXUtility::mainScreenScale());
     return thumbnail_;
 }
 
 bool KXAsset::isOriginalAssetBroken() const {
-    if (!originalAsset_) return true;
-    const auto representations = originalAsset_->valueForProperty(platform::photos::kAssetPropertyRepresentations);
+    auto original = originalAsset();
+    if (!original) return true;
+    const auto representations = original->valueForProperty(platform::photos::kAssetPropertyRepresentations);
     const auto* list = representations.asArray();
     if (!list || list->empty()) return true;
     const auto* uti = (*list)[0].asString();
@@ -32,14 +34,16 @@ bool KXAsset::isOriginalAssetBroken() const {
 
 std::optional<platform::foundation::URL> KXAsset::URL() const {
     if (url_) return url_;
-    if (!originalAsset_ || isOriginalAssetBroken()) return std::nullopt;
-    url_ = originalAsset_->assetURL();
+    auto original = originalAsset();
+    if (!original || isOriginalAssetBroken()) return std::nullopt;
+    url_ = original->assetURL();
     return url_;
 }
 
 std::optional<platform::foundation::Date> KXAsset::savedDate() const {
-    if (savedDate_ || !originalAsset_) return savedDate_;
-    savedDate_ = originalAsset_->record().creationDate;
+    auto original = originalAsset();
+    if (savedDate_ || !original) return savedDate_;
+    savedDate_ = original->record().creationDate;
     return savedDate_;
 }
 
@@ -54,10 +58,11 @@ Size KXAsset::fullScreenSizeForSize(Size size) {
 }
 
 KXAsset::ImagePtr KXAsset::thumbnailForEnd() {
-    if (thumbnailForEnd_ || !originalAsset_) return thumbnailForEnd_;
-    auto bitmap = originalAsset_->aspectRatioThumbnail();
+    auto original = originalAsset();
+    if (thumbnailForEnd_ || !original) return thumbnailForEnd_;
+    auto bitmap = original->aspectRatioThumbnail();
     ImagePtr image = bitmap ? Image::imageWithCGImage(bitmap, 1) : nullptr;
-    const auto& record = originalAsset_->record();
+    const auto& record = original->record();
     width_ = static_cast<float>(record.pixelWidth());
     height_ = static_cast<float>(record.pixelHeight());
     if (std::isnan(width_) || std::isnan(height_)) width_ = height_ = 0;
@@ -71,9 +76,10 @@ KXAsset::ImagePtr KXAsset::thumbnailForEnd() {
 }
 
 bool KXAsset::setFullScreenImageWithAssetLibrary(KXAssetsLibrary* library) {
-    if (fullScreenImage_) return true;
-    if (!originalAsset_) return false;
-    auto representation = originalAsset_->defaultRepresentation();
+    if (fullScreenImage()) return true;
+    auto original = originalAsset();
+    if (!original) return false;
+    auto representation = original->defaultRepresentation();
     if (representation->size() == 0) {
         if (isOriginalAssetBroken()) return false;
         if (library) library->updateGalleryAsset(*this);
@@ -85,6 +91,6 @@ bool KXAsset::setFullScreenImageWithAssetLibrary(KXAssetsLibrary* library) {
     if (pixelWidth == 0 || pixelHeight == 0) return false;
     const float s = KXUtility::mainScreenScale();
     if (pixelHeight > KXUtility::screenHeight() * s && pixelWidth > KXUtility::screenWidth() * s) return false;
-    fullScreenImage_ = image;
+    setFullScreenImage(image);
     return true;
 }

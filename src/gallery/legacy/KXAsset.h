@@ -60,10 +60,13 @@ public:
     void setWidth(float width) { width_ = width; }
     float height() const { return height_; }
     void setHeight(float height) { height_ = height; }
-    const std::shared_ptr<platform::photos::AssetsLibraryAsset>& originalAsset() const { return originalAsset_; }
-    void setOriginalAsset(std::shared_ptr<platform::photos::AssetsLibraryAsset> asset) { originalAsset_ = std::move(asset); }
-    const ImagePtr& fullScreenImage() const { return fullScreenImage_; }
-    void setFullScreenImage(ImagePtr image) { fullScreenImage_ = std::move(image); }
+    // The library asset and the screen-sized image are also written by the viewer's preload
+    // thread (a look-up that finds the photo gone, a finished load), so both are read and
+    // written whole, atomically; readers work on the copy they got.
+    std::shared_ptr<platform::photos::AssetsLibraryAsset> originalAsset() const { return std::atomic_load(&originalAsset_); }
+    void setOriginalAsset(std::shared_ptr<platform::photos::AssetsLibraryAsset> asset) { std::atomic_store(&originalAsset_, std::move(asset)); }
+    ImagePtr fullScreenImage() const { return std::atomic_load(&fullScreenImage_); }
+    void setFullScreenImage(ImagePtr image) { std::atomic_store(&fullScreenImage_, std::move(image)); }
     std::uint32_t filterIndex() const { return filterIndex_; }
     void setFilterIndex(std::uint32_t index) { filterIndex_ = index; }
     std::uint32_t rotateCount() const { return rotateCount_ % 4; }
