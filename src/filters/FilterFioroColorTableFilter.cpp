@@ -13,6 +13,9 @@
 
 namespace {
 
+// 256 entries of red, green and blue.
+constexpr std::size_t kTableBytes = 768;
+
 const char* const kColorTableFragmentShader = R"(
 varying highp vec2 textureCoordinate;
 uniform sampler2D inputImageTexture;
@@ -60,11 +63,29 @@ std::vector<std::uint8_t> FilterFioroColorTableFilter::tableBytes(int index) {
     const auto data =
         platform::foundation::FileManager::defaultManager().contentsAtPath(
             platform::foundation::Bundle::mainBundle()->resourcePath() + "/" + file);
-    if (!data || data->size() < 768) {
-        platform::foundation::log("FilterFioro: colour table missing or short: " + file);
-        return {};
+    auto table = data ? tableFromFileBytes(*data) : std::vector<std::uint8_t>();
+    if (table.empty()) platform::foundation::log("FilterFioro: colour table missing or short: " + file);
+    return table;
+}
+
+std::vector<std::uint8_t> FilterFioroColorTableFilter::tableFromFileBytes(const std::vector<std::uint8_t>& file) {
+    if (file.size() < kTableBytes) return {};
+    return std::vector<std::uint8_t>(file.begin(), file.begin() + kTableBytes);
+}
+
+std::vector<std::uint8_t> FilterFioroColorTableFilter::curveTexels(const std::vector<std::uint8_t>& table) {
+    std::vector<std::uint8_t> texels(256 * 256 * 4, 0);
+    if (table.size() != kTableBytes) return texels;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            std::uint8_t* t = &texels[(static_cast<size_t>(y) * 256 + x) * 4];
+            t[0] = table[x * 3];
+            t[1] = table[y * 3 + 1];
+            t[2] = table[x * 3 + 2];
+            t[3] = 1;
+        }
     }
-    return std::vector<std::uint8_t>(data->begin(), data->begin() + 768);
+    return texels;
 }
 
 std::vector<std::uint8_t> FilterFioroColorTableFilter::reverseByteArrayData(const std::vector<std::uint8_t>& data) {
@@ -72,19 +93,7 @@ std::vector<std::uint8_t> FilterFioroColorTableFilter::reverseByteArrayData(cons
 }
 
 void FilterFioroColorTableFilter::addColorTable(int index) {
-    const std::vector<std::uint8_t> table = tableBytes(index);
-    std::vector<std::uint8_t> texels(256 * 256 * 4, 0);
-    if (!table.empty()) {
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) {
-                std::uint8_t* t = &texels[(static_cast<size_t>(y) * 256 + x) * 4];
-                t[0] = table[x * 3];
-                t[1] = table[y * 3 + 1];
-                t[2] = table[x * 3 + 2];
-                t[3] = 1;
-            }
-        }
-    }
+    const std::vector<std::uint8_t> texels = curveTexels(tableBytes(index));
     RastelRunOnProcessingQueueSync([&] {
         RastelContext::useImageProcessingContext();
         glActiveTexture(GL_TEXTURE3);

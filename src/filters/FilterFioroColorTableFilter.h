@@ -22,6 +22,10 @@ public:
     static std::optional<std::string> getColorTableName(int index);
     // The table's 768 bytes; empty when missing or shorter.
     static std::vector<std::uint8_t> tableBytes(int index);
+    // A table file's first 768 bytes (anything after them is ignored); empty when it is shorter.
+    static std::vector<std::uint8_t> tableFromFileBytes(const std::vector<std::uint8_t>& file);
+    // The 256 x 256 RGBA curve texture of a 768-byte table; all zero for any other size.
+    static std::vector<std::uint8_t> curveTexels(const std::vector<std::uint8_t>& table);
     // reverseByteArrayData: the bytes in reverse order.
     static std::vector<std::uint8_t> reverseByteArrayData(const std::vector<std::uint8_t>& data);
 
