@@ -1,8 +1,5 @@
 #include "gpu/filters/RastelPinchDistortionFilter.h"
 
-#include "gpu/GLProgram.h"
-#include "gpu/RastelContext.h"
-
 namespace {
 
 const char* const kPinchDistortionFilterFragmentShaderString = R"(
@@ -31,64 +28,5 @@ void main()
 
 }  // namespace
 
-RastelPinchDistortionFilter::RastelPinchDistortionFilter() : RastelFilter(kPinchDistortionFilterFragmentShaderString) {}
-
-void RastelPinchDistortionFilter::init() {
-    RastelFilter::init();
-    RastelRunOnProcessingQueueSync([this] {
-        if (!filterProgram) return;
-        radiusUniform = static_cast<GLint>(filterProgram->uniformIndex("radius"));
-        scaleUniform = static_cast<GLint>(filterProgram->uniformIndex("scale"));
-        aspectRatioUniform = static_cast<GLint>(filterProgram->uniformIndex("aspectRatio"));
-        centerUniform = static_cast<GLint>(filterProgram->uniformIndex("center"));
-    });
-    setRadius(1.0f);
-    setScale(0.5f);
-    setCenter({0.5f, 0.5f});
-}
-
-void RastelPinchDistortionFilter::setCenter(CGPoint newValue) {
-    center_ = newValue;
-    setPoint_forUniform_program(rotatedPoint_forRotation(newValue, inputRotation), centerUniform, filterProgram);
-}
-
-void RastelPinchDistortionFilter::setInputRotation_atIndex(RastelRotationMode newInputRotation, int textureIndex) {
-    RastelFilter::setInputRotation_atIndex(newInputRotation, textureIndex);
-    setCenter(center_);
-    adjustAspectRatio();
-}
-
-void RastelPinchDistortionFilter::setAspectRatio(float newValue) {
-    aspectRatio_ = newValue;
-    setFloat_forUniform_program(newValue, aspectRatioUniform, filterProgram);
-}
-
-void RastelPinchDistortionFilter::adjustAspectRatio() {
-    if (inputTextureSize.width <= 0 || inputTextureSize.height <= 0) return;
-    if (RastelRotationSwapsWidthAndHeight(inputRotation)) {
-        setAspectRatio(inputTextureSize.width / inputTextureSize.height);
-    } else {
-        setAspectRatio(inputTextureSize.height / inputTextureSize.width);
-    }
-}
-
-void RastelPinchDistortionFilter::setInputSize_atIndex(CGSize newSize, int textureIndex) {
-    const CGSize previous = inputTextureSize;
-    RastelFilter::setInputSize_atIndex(newSize, textureIndex);
-    if (!(previous == inputTextureSize) && newSize.width > 0 && newSize.height > 0) adjustAspectRatio();
-}
-
-void RastelPinchDistortionFilter::forceProcessingAtSize(CGSize frameSize) {
-    RastelFilter::forceProcessingAtSize(frameSize);
-    adjustAspectRatio();
-}
-
-void RastelPinchDistortionFilter::setRadius(float newValue) {
-    radius_ = newValue;
-    setFloat_forUniform_program(newValue, radiusUniform, filterProgram);
-}
-
-void RastelPinchDistortionFilter::setScale(float newValue) {
-    scale_ = newValue;
-    setFloat_forUniform_program(newValue, scaleUniform, filterProgram);
-}
+RastelPinchDistortionFilter::RastelPinchDistortionFilter()
+    : RastelRadialDistortionFilter(kPinchDistortionFilterFragmentShaderString, 1.0f) {}
