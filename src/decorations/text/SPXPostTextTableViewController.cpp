@@ -1,5 +1,8 @@
 #include "decorations/text/SPXPostTextTableViewController.h"
 
+#include "decorations/text/SPXFontManager.h"
+#include "decorations/text/SPXTextInputViewController.h"
+
 #include <algorithm>
 #include <strings.h>
 
@@ -458,7 +461,15 @@ void SPXPostTextTableViewController::finishWithFont_fontDisplayName_fontId_fontU
     auto history = SPXPostTextHistory::sharedHistory();
     history->removeFont(displayName);
     history->addFont_englishFont_fontId_fontURL(displayName, fontName, fontId, fontURL);
-    if (auto delegate = delegate_.lock()) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+    // A downloaded font is registered for the delegate, which draws the text in it. The text input
+    // screen renders again later and keeps it; for any other delegate it is unregistered again.
+    std::optional<platform::foundation::URL> url;
+    if (fontURL) url = platform::foundation::URL::URLWithString(*fontURL);
+    if (url) SPXFontManager::loadFontWithURL(url);
+    auto delegate = delegate_.lock();
+    if (delegate) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+    if (url && !dynamic_cast<SPXTextInputViewController*>(delegate.get()) && SPXFontManager::checkFontRegisted(fontName))
+        SPXFontManager::unregistFontWithURL(url);
 }
 
 void SPXPostTextTableViewController::deleteHistoryFont(const std::string& fontName) {
