@@ -20,6 +20,8 @@
 
 #include "decorations/SPXSectionMenuViewContract.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
+#include "decorations/text/SPXPostManualFontCell.h"
+#include "decorations/text/SPXPostTableView.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -47,11 +49,12 @@ public:
     virtual void deleteHistoryFont(const std::string& fontName) = 0;
 };
 
-class SPXPostTextManualTableView : public platform::ui::TableView,
+class SPXPostTextManualTableView : public SPXPostTableView,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate,
                                    public SPXSectionMenuViewDelegate,
-                                   public SPXFontEditTableViewControllerDelegate {
+                                   public SPXFontEditTableViewControllerDelegate,
+                                   public SPXPostManualFontCellDelegate {
 public:
     using FontPtr = std::shared_ptr<SPXCamFont>;
     static constexpr float kHeaderHeight = 37;
@@ -77,7 +80,7 @@ public:
     void scrollToDownloadFont(std::int64_t fontId);
     void updateTabNewMark() { updateTabNewMark(true); }
     void updateTabNewMark(bool clearRecentDownloads);
-    void handleDownloadButton_LanguageCode(const FontPtr& font, const std::string& languageCode);
+    void handleDownloadButton_LanguageCode(const FontPtr& font, const std::string& languageCode) override;
     void fontEditDeleteFont(const FontPtr& font) override;
     void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
     void handleToucheEvent();
