@@ -31,11 +31,11 @@ constexpr steps::Place kColourPanelClose{288, 318};
 constexpr steps::Place kFontRowCourierBold{160, 440};
 constexpr steps::Place kFontRowArialWithHistory{160, 212};
 
-// The font list's Download tab, its rows (the downloadable "Square" second; once downloaded it
+// The font picker's download tab, its rows (the downloadable "Square" second; once downloaded it
 // comes first), the font page's Download button and the OK of "Download Complete".
-constexpr steps::Place kFontListDownloadTab{287, 22};
-constexpr steps::Place kDownloadTabSecondRow{160, 165};
-constexpr steps::Place kDownloadTabFirstRow{160, 100};
+constexpr steps::Place kFontListDownloadTab{267, 66};
+constexpr steps::Place kDownloadTabSecondRow{160, 209};
+constexpr steps::Place kDownloadTabFirstRow{160, 144};
 constexpr steps::Place kFontPageDownloadButton{160, 218};
 constexpr steps::Place kDownloadCompleteOK{160, 334};
 
