@@ -27,9 +27,10 @@ constexpr steps::Place kMenuTextButton{40, 460};
 constexpr steps::Place kMenuFontButton{160, 460};
 constexpr steps::Place kInputNextButton{287, 22};
 constexpr steps::Place kColourPanelClose{288, 318};
-// Rows of the font list: without a history the eighth row, with one entry the third.
-constexpr steps::Place kFontRowCourierBold{160, 440};
-constexpr steps::Place kFontRowArialWithHistory{160, 212};
+// Rows of the font list tab (below the tab menu, each as high as its font's sample): the sixth
+// ("C059-Roman") and the second ("ArialMT"); the picker reopens on the tab it was left on.
+constexpr steps::Place kFontListSixthRow{160, 440};
+constexpr steps::Place kFontListSecondRow{160, 212};
 
 // The font picker's download tab, its rows (the downloadable "Square" second; once downloaded it
 // comes first), the font page's Download button and the OK of "Download Complete".
@@ -105,19 +106,19 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     // Next: the font list; a font places the stamp over the photo.
     tapAndSettle(road, kInputNextButton);
     road.step("fonts");
-    tapAndSettle(road, kFontRowCourierBold);
+    tapAndSettle(road, kFontListSixthRow);
     road.step("placed");
     EXPECT_GT(road.picture(kStampBand).difference(plain), 3) << "no text over the photo";
     EXPECT_GT(yellowPixels(road.picture(kStampBand)), yellowPixels(plain) + 20) << "the stamp's emoji is not in colour";
 
     // Another font from the menu: the stamp changes.
     tapAndSettle(road, kColourPanelClose);
-    const Picture courier = road.picture(kStampBand);
+    const Picture first = road.picture(kStampBand);
     tapAndSettle(road, kMenuFontButton);
     road.step("fonts-again");
-    tapAndSettle(road, kFontRowArialWithHistory);
+    tapAndSettle(road, kFontListSecondRow);
     road.step("font-changed");
-    EXPECT_GT(road.picture(kStampBand).difference(courier), 1) << "the font change did not change the stamp";
+    EXPECT_GT(road.picture(kStampBand).difference(first), 1) << "the font change did not change the stamp";
 
     // Next saves the photo; back from the share page the canvas shows the stamp unselected.
     const auto before = road.libraryPhotos();
