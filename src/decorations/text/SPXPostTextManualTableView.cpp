@@ -19,6 +19,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
@@ -429,7 +430,9 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
         row->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
                                                                         displayName(font, code), textInput_);
         SPXFontManager::unregistFont(font);
+        showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
     } else if (auto row = std::dynamic_pointer_cast<SPXPostManualFontCell>(cell)) {
+        showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
         row->setDelegate(std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this()));
         row->updateCellWithStampList_language(font, code);
         const auto& fonts = sectionFontList_[static_cast<std::size_t>(indexPath.section())];
@@ -444,6 +447,26 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
         }
     }
     return cell;
+}
+
+void SPXPostTextManualTableView::showFold(const std::shared_ptr<platform::ui::Button>& cover,
+                                          const std::shared_ptr<platform::ui::ImageView>& fade, std::int64_t section,
+                                          float height) {
+    // A folded section shows its first row under the fade image; the cover button unfolds it.
+    const bool folded = isSectionFolded(section);
+    cover->setHidden(!folded);
+    fade->setHidden(!folded);
+    cover->setFrame(platform::graphics::Rect(0, 0, bounds().size.width, height));
+    cover->setTag(section);
+    std::weak_ptr<SPXPostTextManualTableView> weak =
+        std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this());
+    cover->removeTarget_action_forControlEvents(nullptr, "tapSection:", platform::ui::kControlEventTouchUpInside);
+    cover->addTarget_action_forControlEvents(
+        {}, "tapSection:",
+        [weak](platform::ui::Control& control, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->tapSection(control.tag());
+        },
+        platform::ui::kControlEventTouchUpInside);
 }
 
 std::optional<platform::graphics::CGFloat> SPXPostTextManualTableView::tableView_heightForRowAtIndexPath(

@@ -34,6 +34,8 @@ class SPXFontStateManager;
 class SPXTextSectionStateManager;
 
 namespace platform::ui {
+class Button;
+class ImageView;
 class ViewController;
 }
 
@@ -137,6 +139,8 @@ private:
     std::string displayName(const FontPtr& font, const std::string& code) const;
     void rebuild();
     void forgetHistory(const FontPtr& font);
+    void showFold(const std::shared_ptr<platform::ui::Button>& cover, const std::shared_ptr<platform::ui::ImageView>& fade,
+                  std::int64_t section, float height);
 
     std::weak_ptr<platform::ui::ViewController> viewController_;
     std::weak_ptr<SPXPostTextManualTableViewDelegate> tableDelegate_;
