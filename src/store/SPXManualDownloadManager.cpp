@@ -127,7 +127,7 @@ void SPXManualDownloadManager::cancelDownloading_withContext(std::int64_t resId,
     dropRetry(resId);
     cancelFirstOperation(resId);
     willCancelDownloading(resId);
-    postDownloadStatusNotification_status_error(resId, SPXZipDownloadStatusNone, std::nullopt);
+    postDownloadStatusNotification_status_error(resId, reportedStatus(resId), std::nullopt);
     removeProgress(resId);
 }
 
@@ -205,6 +205,8 @@ void SPXManualDownloadManager::completeDownload(SPXZipDownloadOperation& operati
     if (operation.isCancelled()) return cancelled();
 
     bool succeeded = false;
+    bool askAtOnce = false;
+    std::optional<Error> reported = error;
     if (error) {
         platform::foundation::log(method + " - " + error->localizedDescription());
         markRecord_downloaded_downloading(resId, false, false);
@@ -229,6 +231,12 @@ void SPXManualDownloadManager::completeDownload(SPXZipDownloadOperation& operati
             if (succeeded) {
                 postDownloadProgressNotification_progressPercentage(resId, 1.0f);
                 removeProgress(resId);
+                if (auto refused = verifyInstall_context(resId, context)) {
+                    succeeded = false;
+                    askAtOnce = true;
+                    reported = std::move(refused);
+                    markRecord_downloaded_downloading(resId, false, false);
+                }
             } else {
                 markRecord_downloaded_downloading(resId, false, false);
             }
@@ -238,13 +246,13 @@ void SPXManualDownloadManager::completeDownload(SPXZipDownloadOperation& operati
         }
     }
     saveStateStore();
-    postDownloadStatusNotification_status_error(resId, reportedStatus(resId), error);
+    postDownloadStatusNotification_status_error(resId, reportedStatus(resId), reported);
     if (succeeded) return;  // the retry mark stays: a later failure asks at once
 
     bool askNow = false;
     {
         std::lock_guard lock(lock_);
-        askNow = retryList_.erase(resId) > 0;
+        askNow = retryList_.erase(resId) > 0 || askAtOnce;
         if (!askNow) {
             retryList_.insert(resId);
             retryDue_.insert(resId);

@@ -57,8 +57,8 @@ public:
     // Queues one download and posts status 1 (nothing checks whether the set is queued already).
     void startDownloading_resId_withContext(const std::optional<platform::foundation::URL>& url, std::int64_t resId,
                                             const Context& context);
-    // Drops a due retry and the retry mark, cancels the set's first operation, posts status 0 and
-    // forgets the set's progress.
+    // Drops a due retry and the retry mark, cancels the set's first operation, resets the record
+    // (willCancelDownloading), posts the status it then reports and forgets the set's progress.
     void cancelDownloading_withContext(std::int64_t resId, const Context& context);
     // YES while the queue holds an operation that has not finished.
     bool isWorking() const;
@@ -134,6 +134,13 @@ protected:
     virtual void saveStateStore() {}
     // After a successful unpacking: item count, valid-until; NO turns it into a failure.
     virtual bool didInstall_context(std::int64_t resId, const Context& context) { (void)resId, (void)context; return true; }
+    // After the install was counted (progress 1.0 posted): a last check of what was installed.
+    // An error turns it into a failure reported with that error, and the failure question comes
+    // at once, without the automatic retry (a font the system refuses).
+    virtual std::optional<platform::foundation::Error> verifyInstall_context(std::int64_t resId, const Context& context) {
+        (void)resId, (void)context;
+        return std::nullopt;
+    }
     // The automatic retry and "Download Retry": starts again from the catalogue record.
     virtual void retry_context(std::int64_t resId, const Context& context) { (void)resId, (void)context; }
     struct FailureQuestion {

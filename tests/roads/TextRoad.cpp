@@ -8,6 +8,7 @@
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "support/TestSupport.h"
 
 using snapora::roads::Picture;
 using snapora::roads::Region;
@@ -26,9 +27,18 @@ constexpr steps::Place kMenuTextButton{40, 460};
 constexpr steps::Place kMenuFontButton{160, 460};
 constexpr steps::Place kInputNextButton{287, 22};
 constexpr steps::Place kColourPanelClose{288, 318};
-// Rows of the font list: without a history the eighth row, with one entry the third.
-constexpr steps::Place kFontRowCourierBold{160, 440};
-constexpr steps::Place kFontRowArialWithHistory{160, 212};
+// Rows of the font list tab (below the tab menu, each as high as its font's sample): the sixth
+// ("C059-Roman") and the second ("ArialMT"); the picker reopens on the tab it was left on.
+constexpr steps::Place kFontListSixthRow{160, 440};
+constexpr steps::Place kFontListSecondRow{160, 212};
+
+// The font picker's download tab, its rows (the downloadable "Square" second; once downloaded it
+// comes first), the font page's Download button and the OK of "Download Complete".
+constexpr steps::Place kFontListDownloadTab{267, 66};
+constexpr steps::Place kDownloadTabSecondRow{160, 209};
+constexpr steps::Place kDownloadTabFirstRow{160, 144};
+constexpr steps::Place kFontPageDownloadButton{160, 218};
+constexpr steps::Place kDownloadCompleteOK{160, 334};
 
 // The photo on the editor's canvas, where the stamp is placed, at its centre.
 constexpr Region kStampBand{0, 180, 320, 50};
@@ -50,6 +60,12 @@ Picture band(const Picture& picture, double top, double bottom) {
     out.pixels.assign(picture.pixels.begin() + static_cast<long>(y0) * picture.width,
                       picture.pixels.begin() + static_cast<long>(y1) * picture.width);
     return out;
+}
+
+// The font states as the app saved them, read by another program (plistutil), as XML.
+std::string savedFontStates(const Road& road) {
+    const auto file = road.home() / "Documents" / "font_info" / "font_state.plist";
+    return snapora::testing::runCommand("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null").output;
 }
 
 void tapAndSettle(Road& road, steps::Place place) {
@@ -90,19 +106,19 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     // Next: the font list; a font places the stamp over the photo.
     tapAndSettle(road, kInputNextButton);
     road.step("fonts");
-    tapAndSettle(road, kFontRowCourierBold);
+    tapAndSettle(road, kFontListSixthRow);
     road.step("placed");
     EXPECT_GT(road.picture(kStampBand).difference(plain), 3) << "no text over the photo";
     EXPECT_GT(yellowPixels(road.picture(kStampBand)), yellowPixels(plain) + 20) << "the stamp's emoji is not in colour";
 
     // Another font from the menu: the stamp changes.
     tapAndSettle(road, kColourPanelClose);
-    const Picture courier = road.picture(kStampBand);
+    const Picture first = road.picture(kStampBand);
     tapAndSettle(road, kMenuFontButton);
     road.step("fonts-again");
-    tapAndSettle(road, kFontRowArialWithHistory);
+    tapAndSettle(road, kFontListSecondRow);
     road.step("font-changed");
-    EXPECT_GT(road.picture(kStampBand).difference(courier), 1) << "the font change did not change the stamp";
+    EXPECT_GT(road.picture(kStampBand).difference(first), 1) << "the font change did not change the stamp";
 
     // Next saves the photo; back from the share page the canvas shows the stamp unselected.
     const auto before = road.libraryPhotos();
@@ -138,5 +154,85 @@ TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
     EXPECT_GT(savedBand.difference(originalBand), 3) << "the saved photo has no text where the stamp stood";
     EXPECT_LT(savedBand.difference(onCanvas), 25) << "the saved photo's text is not where the canvas showed it";
     EXPECT_GT(yellowPixels(savedBand), yellowPixels(originalBand) + 20) << "the saved photo's emoji is not in colour";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A font from the store: the picker's download tab, a font's detail page, Download, "Download
+// Complete", the downloaded font chosen for the typed text, and the photo saved: the saved photo
+// shows the text, drawn in the downloaded font (it differs from the same text in the system font).
+TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
+    Road::Options options;
+    options.typedCharacters = "Snapora";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, steps::kEditorLooksSegment);
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    tapAndSettle(road, kTextSegmentAfterScroll);
+    tapAndSettle(road, kMenuTextButton);
+    ASSERT_TRUE(road.type("Snapora"));
+    road.waitForIdle();
+    tapAndSettle(road, kInputNextButton);
+    road.step("font-list");
+    tapAndSettle(road, kFontListDownloadTab);
+    road.step("download-tab");
+    const Picture list = road.picture(steps::kWholeScreen);
+    tapAndSettle(road, kDownloadTabSecondRow);
+    road.step("detail");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(list), 10) << "the font's page did not open";
+    steps::tap(road, kFontPageDownloadButton);
+    for (int i = 0; i < 20 && savedFontStates(road).find("<true/>") == std::string::npos; ++i) road.waitForIdle(1);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("complete");
+    EXPECT_NE(savedFontStates(road).find("Comfortaa-Regular"), std::string::npos)
+        << "no font saved as downloaded under the name read from its file";
+    tapAndSettle(road, kDownloadCompleteOK);
+    road.step("downloaded-list");
+
+    // The downloaded font, now at the top of the list, places the stamp; the text history records
+    // the font the stamp was drawn in (the system font would stand there had the font not been
+    // registered).
+    const Picture plain = road.picture(kStampBand);
+    tapAndSettle(road, kDownloadTabFirstRow);
+    road.step("placed");
+    tapAndSettle(road, kColourPanelClose);
+    EXPECT_GT(road.picture(kStampBand).difference(plain), 3) << "no text over the photo";
+    const auto used = snapora::testing::runCommand(
+        "plistutil -f xml -i '" +
+        (road.home() / "Library" / "Application Support" / "snapora" / "text_history" / "snapora" / "text_stamp_meta_history.dat").string() +
+        "' -o - 2>/dev/null").output;
+    EXPECT_NE(used.find("Comfortaa-Regular"), std::string::npos) << "the stamp was not drawn in the downloaded font";
+
+    // Next saves the photo with the text where the canvas shows it.
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    road.waitForIdle();
+    road.step("share-page");
+    const auto file = Picture::loadImageFile(saved);
+    ASSERT_TRUE(file) << saved << " cannot be read";
+    const auto original = Picture::loadImageFile(before.front());
+    ASSERT_TRUE(original);
+    const double top = (kStampBand.y - 97) / 213.0, bottom = (kStampBand.y + kStampBand.height - 97) / 213.0;
+    const Picture savedBand = band(*file, top, bottom).scaled(kStampBand.width, kStampBand.height);
+    const Picture originalBand = band(*original, top, bottom).scaled(kStampBand.width, kStampBand.height);
+    EXPECT_GT(savedBand.difference(originalBand), 3) << "the saved photo has no text where the stamp stood";
+    const auto log = road.log();
+    EXPECT_EQ(log.find("font regist fail"), std::string::npos);
+    EXPECT_EQ(log.find("unzipArchive failure"), std::string::npos);
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -18,6 +18,7 @@
 //   store/overview.json                 three stores of the stamp shop, the first with new packs
 //   store/<id>/stamps.json              the first store's packs (a category dictionary)
 //   font/v2/overview.json               two fonts
+//   font/v2/section/<id>.json           each font's detail
 //   campaign/overview.json              two campaign banners
 //   frame/v4/store/shop.json            frame category 0 ("SHOP")
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
@@ -26,6 +27,8 @@
 //   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
 //   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
+//   res/font/<id>/<id>_<file>_<version>.zip   the font's package: "<id>_<file>.<format>" (a
+//                                       fixture font of tests/fixtures/fonts)
 //   res/campaign/<id>/<image>.png       campaign pictures
 //   res/stamp/<id>/<name>_i.png, _o.png thumbnails and originals of every stamp
 //   res/stamp/<id>/<glyph map>.png      digit (13 cells), month (36), marker (4) maps and hands
@@ -479,6 +482,13 @@ bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOvervie
             fs::remove(folder / (std::to_string(id) + "_" + file + "_" + kind + "_o.png"));
             ++counts.images;
         }
+        // The package "<id>_<file>_<version>.zip": the font file "<id>_<file>.<format>" at its top
+        // level, a fixture font that is not installed system-wide (Lobster for the OTF, Comfortaa
+        // for the TTF), so registering it changes what can be drawn.
+        const std::string format = f ? "ttf" : "otf";
+        const fs::path fontFile = fs::path(SNAPORA_FIXTURE_FONTS) / (f ? "Comfortaa-Regular.ttf" : "Lobster.otf");
+        ok = writeZip(folder / (std::to_string(id) + "_" + file + "_" + std::to_string(version) + ".zip"),
+                      {{std::to_string(id) + "_" + file + "." + format, fontFile}}) && ok;
         fonts.push_back({{"id", id},
                          {"fileName", file},
                          {"systemFontName", "Snapora" + file},
@@ -494,6 +504,10 @@ bool writeShopSide(const fs::path& out, std::time_t now, const json& shopOvervie
                          {"details", json::array({{{"language", "en"}, {"name", file}}, {{"language", "ja"}, {"name", file}}})}});
     }
     ok = writeJSON(out / "font" / "v2" / "overview.json", json{{"result", {{"fonts", fonts}}}}) && ok;
+    // Each font's detail, as the font detail page asks for it.
+    for (const auto& font : fonts)
+        ok = writeJSON(out / "font" / "v2" / "section" / (std::to_string(font["id"].get<std::int64_t>()) + ".json"),
+                       json{{"result", font}}) && ok;
 
     json campaigns = json::array();
     for (int c = 0; c < 2; ++c) {

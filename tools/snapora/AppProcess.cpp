@@ -43,6 +43,7 @@
 #include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXExpiredItemCell.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
@@ -407,6 +408,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStampListV2::fillSlot();
     SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
+    SPXFontDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
     SPXExpiredItemCell::registerMaker();

@@ -4,10 +4,11 @@
 // the picker back at the installed pack; then a second pack whose package is a zip-slip package:
 // refused, retried once, then the failure question.
 // Screenshots: store-shop.png, store-page.png, store-detail.png, store-progress.png, store-complete.png,
-// store-downloaded.png, store-refused.png. File: the pack state property list. Figures: the
+// store-downloaded.png, store-refused.png; then the font "Square" from its detail page:
+// store-font-detail.png, store-font-complete.png. File: the pack state property list. Figures: the
 // installed pack, the status trace and progress posts, the installed files, the valid-until date,
 // the files written outside the unpack folder by the hostile package, the banners and store
-// buttons of the shop front.
+// buttons of the shop front, the downloaded font's PostScript name and measured height.
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,6 +24,9 @@
 #include "decorations/SPXPostStampTableViewController.h"
 #include "decorations/SPXSectionStateManager.h"
 #include "decorations/SPXStaticStampController.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "app/SPXBaseNavigationController.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "store/SPXCamStoreList.h"
 #include "store/SPXStampStoreTableViewController.h"
 #include "editor/SPXImageEditViewController.h"
@@ -38,6 +42,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "store/SPXExpiredItemCell.h"
+#include "store/SPXFontDownloadProgressViewController.h"
+#include "store/SPXFontDownloadViewController.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -283,7 +289,36 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     report.figures["refusedOutside"] = static_cast<std::int64_t>(fs::exists(outside) ? 1 : 0);
     if (auto alert = shownAlert(window)) alert->tapLeftButton();
     settle();
-    return report.figures["installedPack"].integerValue() == pack->sectionId && !fs::exists(outside);
+
+    // ---- A font from its detail page: "Square", downloaded, registered and measured ----
+    SPXFontDownloadViewController::registerMaker();
+    std::shared_ptr<platform::ui::ViewController> top = editor;
+    while (top->presentedViewController()) top = top->presentedViewController();
+    auto fontPage = std::make_shared<SPXFontDownloadViewController>(72);
+    auto fontNavigation = SPXBaseNavigationController::initWithRootViewController(fontPage);
+    SPXSkinManager::setCommonNavigationTitleBar(fontNavigation->navigationBar());
+    top->presentViewController_animated_completion(fontNavigation, false);
+    loop.runUntil([&] { return fontPage->downloadButton() != nullptr; }, 10);
+    settle();
+    if (!shoot("store-font-detail.png")) return false;
+    fontPage->tapDownloadButton();
+    settle(0.5);
+    if (!fontPage->presentedViewController()) {
+        // No network as the tour's reachability sees it: the progress page opened as Download does.
+        auto progress = std::make_shared<SPXFontDownloadProgressViewController>();
+        progress->setFontInfo(fontPage->fontInfo());
+        fontPage->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(progress), false);
+    }
+    loop.runUntil([&] { return shownAlert(window) != nullptr; }, 15);
+    settle(0.5);
+    if (!shoot("store-font-complete.png")) return false;
+    const auto fontState = SPXFontStateManager::sharedObject()->fontState(72);
+    report.figures["downloadedFont"] = fontState->isDownloaded() ? fontState->fontPostscriptName().value_or("") : "";
+    report.figures["downloadedFontHeight"] = fontState->fontHeight();
+    if (auto alert = shownAlert(window)) alert->tapSingleButton(nullptr);
+    settle();
+    return report.figures["installedPack"].integerValue() == pack->sectionId && !fs::exists(outside) &&
+           !report.figures["downloadedFont"].stringValue().empty();
 }
 
 }  // namespace snapora::tour

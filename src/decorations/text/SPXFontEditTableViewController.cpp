@@ -1,5 +1,9 @@
 #include "decorations/text/SPXFontEditTableViewController.h"
 
+#include "decorations/text/SPXPostFontCell.h"
+#include "decorations/text/SPXPostTableView.h"
+#include "platform/ui/Button.h"
+
 #include "decorations/SPXCamFontList.h"
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontState.h"
@@ -56,7 +60,7 @@ void SPXFontEditTableViewController::viewDidLoad() {
     SPXBaseViewController::viewDidLoad();
     navigationItem()->setTitle(SPXLocalizedString("Font Edit"));
     auto bounds = view()->bounds();
-    tableView_ = std::make_shared<platform::ui::TableView>(
+    tableView_ = std::make_shared<SPXPostTableView>(
         platform::graphics::Rect{0, 0, bounds.size.width, bounds.size.height - 44}, platform::ui::TableViewStyle::Grouped);
     auto self = std::dynamic_pointer_cast<SPXFontEditTableViewController>(shared_from_this());
     tableView_->setDataSource(self);
@@ -105,18 +109,31 @@ std::int64_t SPXFontEditTableViewController::tableView_numberOfRowsInSection(pla
 
 std::shared_ptr<platform::ui::TableViewCell> SPXFontEditTableViewController::tableView_cellForRowAtIndexPath(
     platform::ui::TableView& table, const platform::ui::IndexPath& indexPath) {
-    auto cell = table.dequeueReusableCellWithIdentifier(kCellId);
-    if (!cell) cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle, kCellId);
+    auto cell = std::dynamic_pointer_cast<SPXPostFontCell>(table.dequeueReusableCellWithIdentifier(kCellId));
+    if (!cell) cell = SPXPostFontCell::initWithStyle_reuseIdentifier(platform::ui::TableViewCellStyle::Subtitle, kCellId);
     const auto row = static_cast<std::size_t>(indexPath.row());
     if (row >= fontList_.size()) return cell;
     const FontPtr& font = fontList_[row];
+    const float height = rowHeightForFont(font, row + 1 == fontList_.size());
+    cell->setFrame(platform::graphics::Rect(0, 0, table.bounds().size.width, height));
+    cell->cellBackgroundView()->setFrame(platform::graphics::Rect(0, 0, table.bounds().size.width, height));
     // The row's text is drawn in the font itself, registered only while the row is filled.
     SPXFontManager::loadFont(font);
-    const std::string name = SPXFontManager::getFontPostscriptNameFromFontState(font);
-    cell->textLabel()->setText(localizedName(font, lanugageCode_));
-    cell->detailTextLabel()->setText(textInput_);
-    if (auto made = platform::graphics::Font::fontWithName(name, 22)) cell->detailTextLabel()->setFont(made);
+    cell->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
+                                                                     localizedName(font, lanugageCode_), textInput_);
     SPXFontManager::unregistFont(font);
+    // The delete button shows on this screen only; it asks before the font goes.
+    cell->deleteButton()->setHidden(false);
+    cell->deleteButton()->setTag(static_cast<std::int64_t>(row));
+    std::weak_ptr<SPXFontEditTableViewController> weak =
+        std::dynamic_pointer_cast<SPXFontEditTableViewController>(shared_from_this());
+    cell->deleteButton()->removeTarget_action_forControlEvents({}, "tapDeleteButton:", platform::ui::kControlEventTouchUpInside);
+    cell->deleteButton()->addTarget_action_forControlEvents(
+        {}, "tapDeleteButton:",
+        [weak](platform::ui::Control& control, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->tapDeleteButton(static_cast<std::size_t>(control.tag()));
+        },
+        platform::ui::kControlEventTouchUpInside);
     return cell;
 }
 

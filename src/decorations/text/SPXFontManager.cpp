@@ -51,7 +51,9 @@ void SPXFontManager::loadFont(const FontPtr& font) {
         state->setFontPostscriptName(name);
         SPXFontStateManager::sharedObject()->saveFontState();
         font->fontPostscriptName = name;
-        loadFontFromCamFont_fontState_filePath(font, state, path);
+        // The file may have been registered above under the wrong name: registered once is enough.
+        if (checkFontRegisted(name)) state->setIsRegistered(true);
+        else loadFontFromCamFont_fontState_filePath(font, state, path);
     }
 }
 

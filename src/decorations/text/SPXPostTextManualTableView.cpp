@@ -10,6 +10,7 @@
 #include "decorations/text/SPXFontManager.h"
 #include "decorations/text/SPXFontState.h"
 #include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXTextSectionStateManager.h"
 #include "foundation/NSDateSPXAdditions.h"
 #include "foundation/SPXLocalizedString.h"
@@ -18,10 +19,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
+#include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "store/NSDateStampDownload.h"
 #include "store/SPXExpiredItemCellContract.h"
@@ -71,7 +74,7 @@ std::shared_ptr<SPXPostTextManualTableView> SPXPostTextManualTableView::create(
 }
 
 SPXPostTextManualTableView::SPXPostTextManualTableView(const platform::graphics::Rect& frame)
-    : platform::ui::TableView(frame, platform::ui::TableViewStyle::Plain) {}
+    : SPXPostTableView(frame, platform::ui::TableViewStyle::Plain) {}
 
 SPXPostTextManualTableView::~SPXPostTextManualTableView() {
     if (sectionMenu2nd_) sectionMenu2nd_->removeFromSuperview();
@@ -172,13 +175,8 @@ bool SPXPostTextManualTableView::isExpiredFont(const FontPtr& font) {
 }
 
 bool SPXPostTextManualTableView::checkNewMarkStatus(const FontPtr& font) {
-    if (!font->newmarkDate) return false;
-    const Date now = SPXDecoClock::now();
-    if (now < *font->newmarkDate) return false;
-    if (now > NSDateSPXAdditions::addDaysMidnight(*font->newmarkDate, 14)) return false;
-    if (font->lastCheckedNewMarkDate == *font->newmarkDate) return false;
     // Pending: the row shows the mark until the tab is left after it was seen.
-    return true;
+    return font && SPXPostManualFontCell::isNewMarkPending(*font);
 }
 
 void SPXPostTextManualTableView::forgetHistory(const FontPtr& font) {
@@ -407,25 +405,39 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
             });
         }
     }
+    if (!cell && identifier == kDownloadedCellId)
+        cell = SPXPostFontCell::initWithStyle_reuseIdentifier(platform::ui::TableViewCellStyle::Subtitle, identifier);
+    if (!cell && identifier == kDownloadableCellId)
+        cell = SPXPostManualFontCell::initWithStyle_reuseIdentifier(platform::ui::TableViewCellStyle::Subtitle, identifier);
     if (!cell) cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Subtitle, identifier);
     if (!font) return cell;
+    const float width = bounds().size.width;
+    const float height = tableView_heightForRowAtIndexPath(table, indexPath).value_or(kPlainRowHeight);
+    cell->setFrame(platform::graphics::Rect(0, 0, width, height));
     if (identifier == kExpiredCellId) {
         if (auto expired = std::dynamic_pointer_cast<SPXExpiredItemCellContract>(cell)) expired->setIndexPath(indexPath);
         else cell->textLabel()->setText(displayName(font, code));
-    } else if (identifier == kDownloadedCellId) {
+    } else if (auto row = std::dynamic_pointer_cast<SPXPostFontCell>(cell)) {
+        // A recent download shows on colour key 70 until the tab is left.
         const bool recent = std::find(recentDownloadedList_.begin(), recentDownloadedList_.end(), font->fontId) !=
                             recentDownloadedList_.end();
         cell->setTag(recent ? 70 : 0);
+        row->cellBackgroundView()->setFrame(platform::graphics::Rect(0, 0, width, height));
+        row->cellBackgroundView()->setBackgroundColor(
+            SPXSkinManager::colorFromColorKey(recent ? 70 : 53).value_or(platform::graphics::Color::clear()));
+        // The sample is drawn in the font itself, registered only while the row is filled.
         SPXFontManager::loadFont(font);
-        cell->textLabel()->setText(displayName(font, code));
-        cell->detailTextLabel()->setText(textInput_);
-        if (auto made = platform::graphics::Font::fontWithName(SPXFontManager::getFontPostscriptNameFromFontState(font), 22))
-            cell->detailTextLabel()->setFont(made);
+        row->updateViewWithOriginalFontName_localizedFontName_textInput(SPXFontManager::getFontPostscriptNameFromFontState(font),
+                                                                        displayName(font, code), textInput_);
         SPXFontManager::unregistFont(font);
-    } else {
-        cell->textLabel()->setText(displayName(font, code));
-        cell->detailTextLabel()->setText(std::string());
-        cell->setUserInteractionEnabled(!font->isDownloading);
+        showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
+    } else if (auto row = std::dynamic_pointer_cast<SPXPostManualFontCell>(cell)) {
+        showFold(row->coverButton(), row->fadeImageView(), indexPath.section(), height);
+        row->setDelegate(std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this()));
+        row->updateCellWithStampList_language(font, code);
+        const auto& fonts = sectionFontList_[static_cast<std::size_t>(indexPath.section())];
+        if (static_cast<std::size_t>(indexPath.row()) + 1 == fonts.size()) row->removeLastLine();
+        else row->showLastLine();
         // A row shown with its new mark counts as seen once the tab is left.
         if (font->newmarkDate && font->lastCheckedNewMarkDate != *font->newmarkDate &&
             std::find(newmarkCheckedFontList_.begin(), newmarkCheckedFontList_.end(), font) ==
@@ -435,6 +447,26 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextManualTableView::tableVi
         }
     }
     return cell;
+}
+
+void SPXPostTextManualTableView::showFold(const std::shared_ptr<platform::ui::Button>& cover,
+                                          const std::shared_ptr<platform::ui::ImageView>& fade, std::int64_t section,
+                                          float height) {
+    // A folded section shows its first row under the fade image; the cover button unfolds it.
+    const bool folded = isSectionFolded(section);
+    cover->setHidden(!folded);
+    fade->setHidden(!folded);
+    cover->setFrame(platform::graphics::Rect(0, 0, bounds().size.width, height));
+    cover->setTag(section);
+    std::weak_ptr<SPXPostTextManualTableView> weak =
+        std::dynamic_pointer_cast<SPXPostTextManualTableView>(shared_from_this());
+    cover->removeTarget_action_forControlEvents(nullptr, "tapSection:", platform::ui::kControlEventTouchUpInside);
+    cover->addTarget_action_forControlEvents(
+        {}, "tapSection:",
+        [weak](platform::ui::Control& control, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->tapSection(control.tag());
+        },
+        platform::ui::kControlEventTouchUpInside);
 }
 
 std::optional<platform::graphics::CGFloat> SPXPostTextManualTableView::tableView_heightForRowAtIndexPath(

@@ -20,6 +20,8 @@
 
 #include "decorations/SPXSectionMenuViewContract.h"
 #include "decorations/text/SPXFontEditTableViewController.h"
+#include "decorations/text/SPXPostManualFontCell.h"
+#include "decorations/text/SPXPostTableView.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -32,6 +34,8 @@ class SPXFontStateManager;
 class SPXTextSectionStateManager;
 
 namespace platform::ui {
+class Button;
+class ImageView;
 class ViewController;
 }
 
@@ -47,11 +51,12 @@ public:
     virtual void deleteHistoryFont(const std::string& fontName) = 0;
 };
 
-class SPXPostTextManualTableView : public platform::ui::TableView,
+class SPXPostTextManualTableView : public SPXPostTableView,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate,
                                    public SPXSectionMenuViewDelegate,
-                                   public SPXFontEditTableViewControllerDelegate {
+                                   public SPXFontEditTableViewControllerDelegate,
+                                   public SPXPostManualFontCellDelegate {
 public:
     using FontPtr = std::shared_ptr<SPXCamFont>;
     static constexpr float kHeaderHeight = 37;
@@ -77,7 +82,7 @@ public:
     void scrollToDownloadFont(std::int64_t fontId);
     void updateTabNewMark() { updateTabNewMark(true); }
     void updateTabNewMark(bool clearRecentDownloads);
-    void handleDownloadButton_LanguageCode(const FontPtr& font, const std::string& languageCode);
+    void handleDownloadButton_LanguageCode(const FontPtr& font, const std::string& languageCode) override;
     void fontEditDeleteFont(const FontPtr& font) override;
     void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
     void handleToucheEvent();
@@ -134,6 +139,8 @@ private:
     std::string displayName(const FontPtr& font, const std::string& code) const;
     void rebuild();
     void forgetHistory(const FontPtr& font);
+    void showFold(const std::shared_ptr<platform::ui::Button>& cover, const std::shared_ptr<platform::ui::ImageView>& fade,
+                  std::int64_t section, float height);
 
     std::weak_ptr<platform::ui::ViewController> viewController_;
     std::weak_ptr<SPXPostTextManualTableViewDelegate> tableDelegate_;

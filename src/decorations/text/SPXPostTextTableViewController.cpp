@@ -3,33 +3,42 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXFontStateManagerContract.h"
+#include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostTextTableViewControllerContract.h"
-#include "skin/SPXSkinManager+Common.h"
+#include "decorations/SPXStampListErrorViewContract.h"
+#include "decorations/text/SPXFontManager.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "decorations/text/SPXPostFontCell.h"
+#include "decorations/text/SPXPostTableView.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXTextInputViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/foundation/StringUtilities.h"
-#include "platform/graphics/Font.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
-#include "decorations/SPXCamFontList.h"
-#include "decorations/SPXPostDecoList.h"
-#include "decorations/SPXStampListErrorViewContract.h"
-#include "decorations/text/SPXFontStateManager.h"
 #include "net/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StringUtilities.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
+#include "ui/SPXSegmentedControl.h"
 
 using platform::graphics::Rect;
 using platform::ui::IndexPath;
@@ -44,6 +53,8 @@ constexpr const char* kMappingLanguages[] = {"ja", "ko", "zh-hans", "zh-hant", "
 struct RememberedPosition {
     bool isSet = false;
     platform::graphics::Point offset;
+    int tabIndex = -1;
+    std::string languageCode;
 };
 RememberedPosition& remembered() {
     static RememberedPosition position;
@@ -175,7 +186,7 @@ void SPXPostTextTableViewController::selectRow(std::size_t section, std::size_t 
     // The chosen font becomes the newest of the history.
     history->removeFont(shown);
     history->addFont_englishFont_fontId_fontURL(shown, fontName, fontId, fontURL);
-    if (tableView_) remembered() = RememberedPosition{true, tableView_->contentOffset()};
+    rememberPosition();
     auto delegate = delegate_.lock();
     if (!delegate) return;
     if (fontId == -1 && !fontURL)
@@ -184,8 +195,14 @@ void SPXPostTextTableViewController::selectRow(std::size_t section, std::size_t 
         delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
 }
 
+void SPXPostTextTableViewController::rememberPosition() {
+    std::shared_ptr<platform::ui::ScrollView> current = tableView_;
+    if (tabIndex_ == kDownloadTab && fontManualTableView_) current = fontManualTableView_;
+    if (current) remembered() = RememberedPosition{true, current->contentOffset(), tabIndex_, userLanguageCode_};
+}
+
 void SPXPostTextTableViewController::tapCancelButton() {
-    if (tableView_) remembered() = RememberedPosition{true, tableView_->contentOffset()};
+    rememberPosition();
     if (auto delegate = delegate_.lock()) delegate->postTextTableViewControllerDidCancel();
     if (auto presenter = presentingViewController()) {
         presenter->dismissViewControllerAnimated_completion(true);
@@ -223,74 +240,152 @@ void SPXPostTextTableViewController::viewDidLoad() {
     setupLanguageInfo();
 
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
-    tableView_ = std::make_shared<TableView>(Rect(0, 0, screen.width(), screen.height() - 44));
-    SPXSkinManager::setCommonTableViewBackground(tableView_);
-    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
-    tableView_->reloadData();
-    if (remembered().isSet) tableView_->setContentOffset(remembered().offset);
-
-    // The bar's right button switches between the font list and the download tab.
-    auto tab = std::make_shared<platform::ui::Button>(Rect(0, 0, 80, 44));
-    tab->setTitle_forState(SPXLocalizedString("Download"), platform::ui::kControlStateNormal);
-    tab->addTarget_action_forControlEvents(
-        {}, "tabChanged:", [weak](platform::ui::Control& sender, platform::ui::Event*) {
-            auto screen = weak.lock();
-            if (!screen) return;
-            const bool toDownload = screen->tabIndex() != kDownloadTab;
-            screen->tabChanged(toDownload ? kDownloadTab : 1);
-            if (auto* button = dynamic_cast<platform::ui::Button*>(&sender))
-                button->setTitle_forState(SPXLocalizedString(toDownload ? "Font" : "Download"),
-                                          platform::ui::kControlStateNormal);
+    const float W = screen.width();
+    // The three tabs: the fonts used lately, the installed fonts, the server's fonts.
+    tabMenu_ = SPXSegmentedControl::create(Rect(0, -0.5f, W, 44.5f));
+    tabMenu_->setNumberOfSegments(3);
+    tabMenu_->setSegmentedControlButtonFrameValid(true);
+    SPXSkinManager::setCommonTableViewCategoryBackground(tabMenu_);
+    tabMenu_->addTarget_action_forControlEvents(
+        weak, "tabChanged:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto picker = weak.lock()) picker->tabChanged(picker->tabMenu_->selectedSegmentIndex());
         },
-        platform::ui::kControlEventTouchUpInside);
-    UINavigationItemSPXAdditions::setCompatibleRightButton(item, tab);
+        platform::ui::kControlEventValueChanged);
+    auto line = std::make_shared<platform::ui::View>(Rect(0, 44, W, 0.5f));
+    line->setBackgroundColor(SPXSkinManager::colorFromColorKey(40));
+    tabMenu_->addSubview(line);
+    tabMenu_->sendSubviewToBack(line);
+    const char* icons[] = {"category_icon_history", "category_icon_textlist", "category_icon_textdl"};
+    for (int i = 0; i < 3; ++i) {
+        auto button = tabMenu_->buttonAtSegmentIndex(static_cast<std::size_t>(i));
+        if (!button) continue;
+        button->setFrame(Rect(W / 3 * static_cast<float>(i), 0.5f, W / 3, 44));
+        SPXSkinManager::setCommonTableViewCategoryButton_imageName(button, std::string(icons[i]));
+    }
+    tabMenu_->setNewMark_isShow(kDownloadTab, SPXFontStateManager::sharedObject()->isFontExistNew());
+    view()->addSubview(tabMenu_);
+
+    for (int tag = 0; tag < 2; ++tag) {
+        auto table = std::make_shared<SPXPostTableView>(Rect(0, 44, W, screen.height() - 88), platform::ui::TableViewStyle::Grouped);
+        table->setTag(tag);
+        SPXSkinManager::setCommonTableViewBackground(table);
+        table->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
+        table->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
+        table->setHidden(true);
+        view()->addSubview(table);
+        (tag == 0 ? historyTableView_ : fontTableView_) = table;
+    }
+
+    // Default tab: where the last picker of this edit was left, in the same language; else the
+    // history when it holds a font, else the font list.
+    const auto& position = remembered();
+    const bool restore = position.isSet && position.tabIndex >= 0 && position.languageCode == userLanguageCode_;
+    const int tab = restore ? position.tabIndex : (SPXPostTextHistory::sharedHistory()->fontList().empty() ? 1 : 0);
+    showTab(tab);
+    if (restore) {
+        if (tab == kDownloadTab && fontManualTableView_) fontManualTableView_->setContentOffset(position.offset);
+        else if (tableView_) tableView_->setContentOffset(position.offset);
+    }
 }
 
 void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
     SPXBaseViewController::viewWillDisappear(animated);
-    if (tableView_) remembered() = RememberedPosition{true, tableView_->contentOffset()};
+    rememberPosition();
 }
 
-std::optional<std::int64_t> SPXPostTextTableViewController::numberOfSectionsInTableView(TableView&) {
-    return static_cast<std::int64_t>(sections_.size());
+std::size_t SPXPostTextTableViewController::historySectionCount() const {
+    return !sections_.empty() && sections_.front().isHistory ? 1 : 0;
 }
 
-std::int64_t SPXPostTextTableViewController::tableView_numberOfRowsInSection(TableView&, std::int64_t section) {
+std::int64_t SPXPostTextTableViewController::modelSection(const TableView& table, std::int64_t section) const {
+    return table.tag() == 0 ? section : section + static_cast<std::int64_t>(historySectionCount());
+}
+
+std::optional<std::int64_t> SPXPostTextTableViewController::numberOfSectionsInTableView(TableView& table) {
+    const auto history = static_cast<std::int64_t>(historySectionCount());
+    return table.tag() == 0 ? history : static_cast<std::int64_t>(sections_.size()) - history;
+}
+
+std::int64_t SPXPostTextTableViewController::tableView_numberOfRowsInSection(TableView& table, std::int64_t section) {
+    section = modelSection(table, section);
     if (section < 0 || section >= static_cast<std::int64_t>(sections_.size())) return 0;
     return static_cast<std::int64_t>(sections_[static_cast<std::size_t>(section)].displayNames.size());
 }
 
-std::optional<std::string> SPXPostTextTableViewController::tableView_titleForHeaderInSection(TableView&,
+std::optional<std::string> SPXPostTextTableViewController::tableView_titleForHeaderInSection(TableView& table,
                                                                                          std::int64_t section) {
+    // A font list of a single section shows no header.
+    if (table.tag() == 1 && numberOfSectionsInTableView(table) == 1) return std::nullopt;
+    section = modelSection(table, section);
     if (section < 0 || section >= static_cast<std::int64_t>(sections_.size())) return std::nullopt;
     return sections_[static_cast<std::size_t>(section)].title;
 }
 
+std::optional<platform::graphics::CGFloat> SPXPostTextTableViewController::tableView_heightForHeaderInSection(
+    TableView& table, std::int64_t) {
+    if (table.tag() == 1 && numberOfSectionsInTableView(table) == 1) return 5;
+    return 37;
+}
+
+float SPXPostTextTableViewController::rowHeight(std::size_t section, std::size_t row) const {
+    if (section >= sections_.size() || row >= sections_[section].displayNames.size()) return kRowHeight;
+    const std::string fontName = fontNameOfRow(section, row);
+    auto states = SPXFontStateManager::sharedObject();
+    if (!sections_[section].isHistory) return states->getFontHeight(fontName) + 33 + 5;
+    // A downloaded font of the history: its measured height; else the listed or measured one.
+    float height = 0;
+    const auto map = SPXPostTextHistory::sharedHistory()->fontMapList();
+    if (auto id = map.find(fontName + "_fontId"); id != map.end() && id->second.integerValue() >= 0)
+        height = states->fontState(id->second.integerValue())->fontHeight();
+    else
+        height = states->getFontHeight(fontName);
+    height += 33 + 5;
+    return height < 40 ? 65 : height;
+}
+
 std::optional<platform::graphics::CGFloat> SPXPostTextTableViewController::tableView_heightForRowAtIndexPath(
-    TableView&, const IndexPath&) {
-    return kRowHeight;
+    TableView& table, const IndexPath& indexPath) {
+    return rowHeight(static_cast<std::size_t>(modelSection(table, indexPath.section())),
+                     static_cast<std::size_t>(indexPath.row()));
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tableView_cellForRowAtIndexPath(
     TableView& table, const IndexPath& indexPath) {
-    static const std::string kIdentifier = "SPXPostFontCell";
-    auto cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
-    if (!cell) cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, kIdentifier);
-    const auto section = static_cast<std::size_t>(indexPath.section());
+    const std::string identifier = table.tag() == 0 ? "__kPostTextHistoryCellID__" : "__kPostFontCellID__";
+    auto cell = std::dynamic_pointer_cast<SPXPostFontCell>(table.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) cell = SPXPostFontCell::initWithStyle_reuseIdentifier(platform::ui::TableViewCellStyle::Subtitle, identifier);
+    const auto section = static_cast<std::size_t>(modelSection(table, indexPath.section()));
     const auto row = static_cast<std::size_t>(indexPath.row());
     if (section >= sections_.size() || row >= sections_[section].displayNames.size()) return cell;
-    // Each row shows its name in its own font; a font that cannot be made shows in the system font.
-    std::shared_ptr<const platform::graphics::Font> font = platform::graphics::Font::fontWithName(fontNameOfRow(section, row), kFontSize);
-    if (!font) font = platform::graphics::Font::systemFontOfSize(kFontSize);
-    cell->textLabel()->setFont(font);
-    cell->textLabel()->setText(sections_[section].displayNames[row]);
+    const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().width();
+    const float height = rowHeight(section, row);
+    cell->setFrame(Rect(0, 0, width, height));
+    cell->cellBackgroundView()->setFrame(Rect(0, 0, width, height));
+    cell->coverButton()->setFrame(Rect(0, 0, width, height));
+    const std::string fontName = fontNameOfRow(section, row);
+    const std::string& shown = sections_[section].displayNames[row];
+    // A downloaded font of the history is registered while its row is filled.
+    std::optional<platform::foundation::URL> url;
+    if (sections_[section].isHistory) {
+        const auto map = SPXPostTextHistory::sharedHistory()->fontMapList();
+        if (auto found = map.find(fontName + "_fontURL"); found != map.end() && found->second.isString())
+            url = platform::foundation::URL::URLWithString(found->second.stringValue());
+    }
+    if (url) SPXFontManager::loadFontWithURL(url);
+    cell->updateViewWithOriginalFontName_localizedFontName_textInput(fontName, shown, textInput_);
+    if (url) SPXFontManager::unregistFontWithURL(url);
+    // The line shows except under the last row of a section that is not the last.
+    const bool lastRow = row + 1 == sections_[section].displayNames.size();
+    const bool lastSection = static_cast<std::int64_t>(indexPath.section()) + 1 ==
+                             numberOfSectionsInTableView(table).value_or(0);
+    cell->lineView()->setHidden(!sections_[section].isHistory && lastRow && !lastSection);
     return cell;
 }
 
-void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    selectRow(static_cast<std::size_t>(indexPath.section()), static_cast<std::size_t>(indexPath.row()));
+void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+    if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
+    selectRow(static_cast<std::size_t>(modelSection(table, indexPath.section())), static_cast<std::size_t>(indexPath.row()));
 }
 
 // ---- Download tab ----
@@ -307,13 +402,24 @@ struct RefreshTarget : SPXStampListErrorViewDelegate {
 }  // namespace
 
 void SPXPostTextTableViewController::tabChanged(int index) {
+    if (index < 0 || index > kDownloadTab) return;
+    TapsyTracker::didClickWithAreaId_action("cmr_tsm", index == 0 ? "history" : index == 1 ? "simple" : "download");
+    showTab(index);
+}
+
+void SPXPostTextTableViewController::showTab(int index) {
     if (fontManualTableView_ && tabIndex_ == kDownloadTab && index != kDownloadTab) fontManualTableView_->updateTabNewMark();
     tabIndex_ = index;
     loadViewIfNeeded();
+    if (tabMenu_) tabMenu_->setSelectedSegmentIndexWithNoEvent(index);
+    if (index == 0 && historyTableView_) tableView_ = historyTableView_;
+    if (index == 1 && fontTableView_) tableView_ = fontTableView_;
+    if (historyTableView_) historyTableView_->setHidden(index != 0);
+    if (fontTableView_) fontTableView_->setHidden(index != 1);
     const bool download = index == kDownloadTab;
     if (download && !fontManualTableView_) {
         auto self = std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
-        const Rect frame = tableView_ ? tableView_->frame() : view()->bounds();
+        const Rect frame = fontTableView_ ? fontTableView_->frame() : view()->bounds();
         fontManualTableView_ = SPXPostTextManualTableView::create(frame, self, userLanguageCode_, deviceLanguageCode_);
         fontManualTableView_->setTableDelegate(std::weak_ptr<SPXPostTextManualTableViewDelegate>(self));
         fontManualTableView_->setTextInput(textInput_);
@@ -343,9 +449,10 @@ void SPXPostTextTableViewController::tabChanged(int index) {
             });
         requestFontData();
     }
-    if (tableView_) tableView_->setHidden(download);
     if (fontManualTableView_) fontManualTableView_->setHidden(!download);
     if (textListErrorView_ && !download) textListErrorView_->setHidden(true);
+    if (download && fontManualTableView_) fontManualTableView_->reloadData();
+    else if (tableView_) tableView_->reloadData();
 }
 
 void SPXPostTextTableViewController::requestFontData() {
@@ -446,6 +553,7 @@ void SPXPostTextTableViewController::updateEmptyView(bool isEmpty) { isEmptyView
 
 void SPXPostTextTableViewController::updateTabNewMark(bool isShow) {
     isDownloadNewMarkShown_ = isShow;
+    if (tabMenu_) tabMenu_->setNewMark_isShow(kDownloadTab, isShow);
     SPXFontStateManager::sharedObject()->setIsFontExistNew(isShow);
     platform::foundation::NotificationCenter::defaultCenter().post(
         "kNewMarkHideNofitication", nullptr, platform::foundation::Dictionary{{"isShow", platform::foundation::Value(isShow)}});
@@ -458,7 +566,15 @@ void SPXPostTextTableViewController::finishWithFont_fontDisplayName_fontId_fontU
     auto history = SPXPostTextHistory::sharedHistory();
     history->removeFont(displayName);
     history->addFont_englishFont_fontId_fontURL(displayName, fontName, fontId, fontURL);
-    if (auto delegate = delegate_.lock()) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+    // A downloaded font is registered for the delegate, which draws the text in it. The text input
+    // screen renders again later and keeps it; for any other delegate it is unregistered again.
+    std::optional<platform::foundation::URL> url;
+    if (fontURL) url = platform::foundation::URL::URLWithString(*fontURL);
+    if (url) SPXFontManager::loadFontWithURL(url);
+    auto delegate = delegate_.lock();
+    if (delegate) delegate->postTextTableViewController_fontId_fontURL(fontName, fontId, fontURL);
+    if (url && !dynamic_cast<SPXTextInputViewController*>(delegate.get()) && SPXFontManager::checkFontRegisted(fontName))
+        SPXFontManager::unregistFontWithURL(url);
 }
 
 void SPXPostTextTableViewController::deleteHistoryFont(const std::string& fontName) {

@@ -1,12 +1,14 @@
-// SPXPostTextTableViewController: the font picker of the text tool. One list: the fonts used
-// lately (the text history) under "History", then the font list: the fonts that suit the app
-// language under their names in that language (from "snaporacore.bundle/csv/font_mapping_list.csv")
-// and every installed font under "All". Each row is drawn in its own font at 22 points (the
-// system font when the font cannot be made). A tap records the font in the text history and
-// hands its name, id and file URL to the delegate, which closes the picker.
+// SPXPostTextTableViewController: the font picker of the text tool, in three tabs. Tab 0: the
+// fonts used lately (the text history) under "History". Tab 1, the font list: the fonts that suit
+// the app language under their names in that language (from
+// "snaporacore.bundle/csv/font_mapping_list.csv") and every installed font under "All". Each row
+// (SPXPostFontCell) shows the user's text in its font at 22 points (the app's text font when the
+// font cannot be made). A tap records the font in the text history and hands its name, id and
+// file URL to the delegate, which closes the picker; a downloaded font is registered for it.
 // Language codes compare case-insensitively, so "zh-Hans" finds the file's "zh-hans" rows.
-// The list's scroll position is remembered across pickers until resetTablePosition.
-// A second tab, the download tab (SPXPostTextManualTableView), lists the server's font catalogue:
+// The tab and scroll position are remembered across pickers of the same language until
+// resetTablePosition; otherwise the picker opens on the history when it holds a font.
+// Tab 2, the download tab (SPXPostTextManualTableView), lists the server's font catalogue:
 // made and requested when first shown, filled from the cached catalogue first, with an error view
 // when neither the cache nor the server answers; download status notifications update it.
 // Main thread only; delegate held weakly.
@@ -30,6 +32,7 @@
 namespace platform::ui {
 class TableView;
 }
+class SPXSegmentedControl;
 class SPXStampListErrorViewContract;
 class SPXStampListErrorViewDelegate;
 
@@ -72,7 +75,8 @@ public:
     void setupFontNames();
     // Reads the mapping text (the resource's when none is given) into the language lists.
     void setupLanguageInfo(const std::optional<std::string>& mappingText = std::nullopt);
-    // Sections: the history (when it holds fonts), then the font list's one to three.
+    // Sections: the history (when it holds fonts; tab 0), then the font list's one to three
+    // (tab 1). Section numbers of selectRow and fontNameOfRow count them all.
     struct Section {
         std::string title;
         std::vector<std::string> displayNames;
@@ -94,8 +98,9 @@ public:
     // ---- Download tab ----
     static constexpr int kDownloadTab = 2;
     int tabIndex() const { return tabIndex_; }
-    // Shows the download tab (made and requested on first use) or the font list again.
+    // A tab chosen on the tab menu (counted); the download tab is made and requested on first use.
     void tabChanged(int index);
+    const std::shared_ptr<SPXSegmentedControl>& tabMenu() const { return tabMenu_; }
     const std::shared_ptr<SPXPostTextManualTableView>& fontManualTableView() const { return fontManualTableView_; }
     const std::shared_ptr<SPXStampListErrorViewContract>& textListErrorView() const { return textListErrorView_; }
     bool isEmptyViewShown() const { return isEmptyViewShown_; }
@@ -119,7 +124,12 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
+    // The table of the list tab shown last (history or font list).
     const std::shared_ptr<platform::ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<platform::ui::TableView>& historyTableView() const { return historyTableView_; }
+    const std::shared_ptr<platform::ui::TableView>& fontTableView() const { return fontTableView_; }
+    // A row's height: the font's 22-point line height + 38 (a history row below 40 is 65).
+    float rowHeight(std::size_t section, std::size_t row) const;
 
     std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& table, std::int64_t section) override;
     std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(
@@ -127,12 +137,20 @@ public:
     std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& table) override;
     std::optional<std::string> tableView_titleForHeaderInSection(platform::ui::TableView& table,
                                                                  std::int64_t section) override;
+    std::optional<platform::graphics::CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& table,
+                                                                                  std::int64_t section) override;
     std::optional<platform::graphics::CGFloat> tableView_heightForRowAtIndexPath(
         platform::ui::TableView& table, const platform::ui::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::ui::TableView& table,
                                            const platform::ui::IndexPath& indexPath) override;
 
 private:
+    void showTab(int index);
+    void rememberPosition();
+    std::size_t historySectionCount() const;
+    // The section of sections() that a table's section shows.
+    std::int64_t modelSection(const platform::ui::TableView& table, std::int64_t section) const;
+
     std::weak_ptr<SPXPostTextTableViewControllerDelegate> delegate_;
     bool isFontEditMode_ = false;
     std::string textInput_;
@@ -141,7 +159,8 @@ private:
     std::map<std::string, std::string> fontNameMapping_;
     std::map<std::string, std::vector<std::string>> localizedFontMapping_;
     std::vector<Section> sections_;
-    std::shared_ptr<platform::ui::TableView> tableView_;
+    std::shared_ptr<platform::ui::TableView> tableView_, historyTableView_, fontTableView_;
+    std::shared_ptr<SPXSegmentedControl> tabMenu_;
     int tabIndex_ = 1;
     std::shared_ptr<SPXPostTextManualTableView> fontManualTableView_;
     std::shared_ptr<SPXStampListErrorViewContract> textListErrorView_;

@@ -126,4 +126,24 @@ void setEditTextColorPopupTransparencyBackground(const std::shared_ptr<platform:
         view->setBackgroundColor(platform::graphics::Color::patternWithImage(pattern));
 }
 
+void setEditTextTableViewLineView(const std::shared_ptr<platform::ui::ImageView>& view) {
+    if (view) UIViewSkin::applySkin(view, SPXSkinModel::skinModelWithColorKey(52));
+}
+
+namespace {
+void setRowButton(const std::shared_ptr<platform::ui::Button>& button, const char* icon) {
+    if (!button) return;
+    UIViewSkin::applySkin(button, image(icon)->color(71)->state(kControlStateNormal));
+    UIViewSkin::applySkin(button, image(icon)->color(58)->alpha(0.5f)->state(kControlStateHighlighted));
+}
+}  // namespace
+
+void setEditTextTableViewButtonDownload(const std::shared_ptr<platform::ui::Button>& button) {
+    setRowButton(button, "list_icon_down_text");
+}
+
+void setEditTextTableViewButtonDelete(const std::shared_ptr<platform::ui::Button>& button) {
+    setRowButton(button, "list_icon_del");
+}
+
 }  // namespace SPXSkinManager

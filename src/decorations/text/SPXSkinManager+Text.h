@@ -1,5 +1,6 @@
 // SPXSkinManager+Text: the skin bindings of the text colour panel (tabs, close button, backgrounds,
-// the icons at the ends of its sliders, the transparency tracks and the separator line).
+// the icons at the ends of its sliders, the transparency tracks and the separator line) and of
+// the font rows (separator lines, download and delete buttons).
 // Main thread.
 #pragma once
 
@@ -34,5 +35,10 @@ void setEditTextStrokeColorPopupOpacitySliderIcon(const std::shared_ptr<platform
 void setEditTextColorPopupBarView(const std::shared_ptr<platform::ui::View>& area);
 void setEditTextColorPopupTransparencySlider(const std::shared_ptr<platform::ui::Slider>& slider);
 void setEditTextColorPopupTransparencyBackground(const std::shared_ptr<platform::ui::View>& view);
+// Font rows: the separator lines (colour key 52), the download button ("list_icon_down_text")
+// and the delete button ("list_icon_del"), both 71, pressed 58 at alpha 0.5.
+void setEditTextTableViewLineView(const std::shared_ptr<platform::ui::ImageView>& view);
+void setEditTextTableViewButtonDownload(const std::shared_ptr<platform::ui::Button>& button);
+void setEditTextTableViewButtonDelete(const std::shared_ptr<platform::ui::Button>& button);
 
 }  // namespace SPXSkinManager

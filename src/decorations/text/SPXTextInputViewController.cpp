@@ -583,6 +583,8 @@ void SPXTextInputViewController::tapOkButton() {
     unwrappedString_ = text;
     textView_->setText(wrappedText(text));
     picker_ = SPXPostTextTableViewController::create();
+    // Every row shows the text as it will be stamped, in the row's font.
+    picker_->setTextInput(textView_->text());
     picker_->setDelegate(std::weak_ptr<SPXPostTextTableViewControllerDelegate>(
         std::static_pointer_cast<SPXTextInputViewController>(shared_from_this())));
     if (auto navigation = navigationController()) navigation->pushViewController_animated(picker_, true);

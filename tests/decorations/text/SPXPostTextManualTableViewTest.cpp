@@ -14,6 +14,11 @@
 #include "foundation/SPXLocalizedString.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/TableView.h"
+#include "decorations/text/SPXPostFontCell.h"
+#include "decorations/text/SPXPostManualFontCell.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
 #include "ui/SPXCustomAlertView.h"
 
@@ -190,6 +195,40 @@ TEST_F(PostTextManualTableViewTest, RowsChooseDownloadedFontsAndOpenTheDownloadP
     EXPECT_EQ(table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0))->tag(), 70);
     table->updateTabNewMark();
     EXPECT_TRUE(table->recentDownloadedList().empty());
+}
+
+TEST_F(PostTextManualTableViewTest, RowsAreFontRowsWhoseButtonsDownloadAndUnfold) {
+    auto downloaded = makeFont(1, true, {"ja"});
+    auto downloadable = makeFont(2, false, {"ja"});
+    auto table = tableWith({downloaded, downloadable});
+    auto fontRow = std::dynamic_pointer_cast<SPXPostFontCell>(table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)));
+    ASSERT_TRUE(fontRow);
+    EXPECT_EQ(fontRow->fontLabel()->text(), "ja name 1");
+    EXPECT_TRUE(fontRow->coverButton()->isHidden());
+    auto downloadRow =
+        std::dynamic_pointer_cast<SPXPostManualFontCell>(table->tableView_cellForRowAtIndexPath(*table, IndexPath(2, 0)));
+    ASSERT_TRUE(downloadRow);
+    EXPECT_EQ(downloadRow->camFont(), downloadable);
+
+    // The row's download button opens the font's page, as a tap on the row does.
+    std::shared_ptr<SPXFontDownloadViewControllerContract> page;
+    SPXFontDownloadViewControllerContract::listMaker() = [&page] {
+        page = std::make_shared<SPXFontDownloadViewControllerContract>();
+        return page;
+    };
+    downloadRow->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->fontInfo(), downloadable);
+
+    // A folded section shows its first row under the fade; its cover button unfolds it.
+    table->tapSection(0);
+    ASSERT_TRUE(table->isSectionFolded(0));
+    fontRow = std::dynamic_pointer_cast<SPXPostFontCell>(table->tableView_cellForRowAtIndexPath(*table, IndexPath(0, 0)));
+    ASSERT_TRUE(fontRow);
+    EXPECT_FALSE(fontRow->coverButton()->isHidden());
+    EXPECT_FALSE(fontRow->fadeImageView()->isHidden());
+    fontRow->coverButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_FALSE(table->isSectionFolded(0));
 }
 
 TEST_F(PostTextManualTableViewTest, DeletingFontsReturnsThemToTheDownloadableSections) {

@@ -107,7 +107,7 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXFontDownloadViewController", "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController",
+    "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController",
     "SPXFrameDownloadPageViewController", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {

@@ -1,0 +1,289 @@
+#include "store/SPXFontDownloadProgressViewController.h"
+
+#include <algorithm>
+
+#include "decorations/SPXCamFontList.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "foundation/SPXLocalizedString.h"
+#include "foundation/SPXUtility.h"
+#include "foundation/UIColorSPXAdditions.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "foundation/UINavigationItemSPXAdditions.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "skin/SPXSkinManager+Common.h"
+#include "stats/TapsyTracker.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXButtonFactory.h"
+#include "store/SPXFontDownloadViewControllerContract.h"
+#include "store/SPXManualFontDownloadManager.h"
+#include "store/SPXProgressFactory.h"
+#include "store/SPXSkinManager+Store.h"
+#include "store/SPXStoreNotifications.h"
+#include "ui/SPXCustomAlertView.h"
+
+using platform::dispatch::RunLoop;
+using platform::foundation::Date;
+using platform::graphics::Rect;
+using platform::graphics::Size;
+using platform::ui::Label;
+
+namespace {
+
+std::string storeDate(const Date& date) {
+    platform::foundation::DateFormatter formatter;
+    formatter.setCalendarIdentifier("gregorian");
+    formatter.setLocale(platform::foundation::Locale("en_US_POSIX"));
+    formatter.setDateFormat("yyyy-MM-dd");
+    return formatter.stringFromDate(date);
+}
+
+std::shared_ptr<Label> rowLabel(float size, std::uint32_t colour) {
+    auto label = std::make_shared<Label>(Rect());
+    label->setBackgroundColor(platform::graphics::Color::clear());
+    label->setTextAlignment(platform::graphics::TextAlignment::Center);
+    label->setFont(UIFontSPXAdditions::normalTextFontOfSize(size));
+    label->setTextColor(UIColorSPXAdditions::colorWithRGB(colour));
+    label->setNumberOfLines(1);
+    return label;
+}
+
+std::optional<std::int64_t> idOf(const platform::foundation::Notification& note) {
+    const auto found = note.userInfo.find(kSPXResIdKey);
+    if (found == note.userInfo.end()) return std::nullopt;
+    return found->second.integerValue();
+}
+
+}  // namespace
+
+SPXFontDownloadProgressViewController::SPXFontDownloadProgressViewController() = default;
+SPXFontDownloadProgressViewController::~SPXFontDownloadProgressViewController() = default;
+
+std::shared_ptr<SPXFontDownloadProgressViewController> SPXFontDownloadProgressViewController::self() {
+    return std::static_pointer_cast<SPXFontDownloadProgressViewController>(shared_from_this());
+}
+
+std::int64_t SPXFontDownloadProgressViewController::fontId() const { return fontInfo_ ? fontInfo_->fontId : 0; }
+
+// ---- Texts ----
+
+std::optional<std::string> SPXFontDownloadProgressViewController::providerText(const SPXCamFont& font) {
+    if (!font.author) return std::nullopt;
+    return platform::foundation::stringWithFormat(SPXLocalizedString("Font provider"), *font.author);
+}
+
+std::optional<std::string> SPXFontDownloadProgressViewController::availableUntilText(const SPXCamFont& font) {
+    if (!font.downloadableDate || NSDateStampDownload::isUnlimitedDate(font.downloadableDate)) return std::nullopt;
+    return platform::foundation::stringWithFormat(SPXLocalizedString("Stamp download page Available until"),
+                                                  storeDate(*font.downloadableDate));
+}
+
+std::optional<std::string> SPXFontDownloadProgressViewController::validForText(const SPXCamFont& font) {
+    if (font.availableDays == 0) return std::nullopt;
+    return platform::foundation::stringWithFormat(SPXLocalizedString("Valid for"), static_cast<int>(font.availableDays));
+}
+
+std::string SPXFontDownloadProgressViewController::fileSizeText(std::int32_t fileSize) {
+    const float megabytes = static_cast<float>(fileSize) * (1.0f / 1048576.0f);
+    if (megabytes < 0.1f) return SPXLocalizedString("Download file size is less than 0.1MB");
+    return platform::foundation::stringWithFormat(SPXLocalizedString("Download file size"), static_cast<double>(megabytes));
+}
+
+std::string SPXFontDownloadProgressViewController::completionMessage(const SPXCamFont& font, const Date& useValidDate) {
+    const std::string name = SPXManualFontDownloadManager::displayName(font);
+    if (NSDateStampDownload::isUnlimitedDate(useValidDate)) return name;
+    return name + "\n" +
+           platform::foundation::stringWithFormat(SPXLocalizedString("Valid until"), storeDate(useValidDate));
+}
+
+// ---- Building ----
+
+void SPXFontDownloadProgressViewController::viewDidLoad() {
+    SPXBaseViewController::viewDidLoad();
+    progressPercentage_ = 0;
+    auto root = view();
+    root->setBackgroundColor(UIColorSPXAdditions::colorWithRGB(0xF3F3F3));
+
+    std::weak_ptr<SPXFontDownloadProgressViewController> weakSelf = self();
+    auto item = navigationItem();
+    UINavigationItemSPXAdditions::addLeftCloseButtonWithTarget_action(
+        *item, weakSelf, "closeButtonAction", [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->closeButtonAction();
+        });
+    auto title = std::make_shared<Label>(Rect(0, 0, 160, 32));
+    title->setText(SPXLocalizedString("Download"));
+    title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
+    SPXSkinManager::setCommonNavigationTitleLabel(title);
+    item->setTitleView(title);
+
+    const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    downloadProgressView_ = std::make_shared<platform::ui::ImageView>(Rect(10, 10, W - 20, 0));
+    SPXSkinManager::setShopDetailContentBox(downloadProgressView_);
+    downloadProgressView_->setUserInteractionEnabled(true);
+    root->addSubview(downloadProgressView_);
+    const float B = W - 20;
+    const float L = B - 24;
+    float y = 26;
+
+    fontNameImageView_ = std::make_shared<platform::ui::ImageView>(Rect(12, y, L, 39));
+    fontNameImageView_->setImage(fontNameImage_);
+    fontNameImageView_->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
+    fontNameImageView_->setBackgroundColor(platform::graphics::Color::clear());
+    downloadProgressView_->addSubview(fontNameImageView_);
+    y += 44;
+
+    // A row whose text is missing stays as an empty label of zero size and leaves the cursor.
+    auto row = [&](const std::shared_ptr<Label>& label, const std::optional<std::string>& text, bool measured, float gap) {
+        downloadProgressView_->addSubview(label);
+        if (!text) {
+            label->setFrame(Rect(0, y, 0, 0));
+            return;
+        }
+        label->setText(*text);
+        float height = static_cast<float>(label->font()->lineHeight());
+        if (measured) height = std::min<float>(label->sizeThatFits(Size(L, 100)).height, 100);
+        label->setFrame(Rect(12, y, L, height));
+        y += height + gap;
+    };
+    const SPXCamFont empty;
+    const SPXCamFont& font = fontInfo_ ? *fontInfo_ : empty;
+    supplierLabel_ = rowLabel(12, 0x8A9099);
+    supplierLabel_->setLineBreakMode(platform::graphics::LineBreakMode::WordWrapping);
+    row(supplierLabel_, providerText(font), true, 5);
+    availableUntilLabel_ = rowLabel(12, 0x8A9099);
+    row(availableUntilLabel_, availableUntilText(font), false, 5);
+    validForLabel_ = rowLabel(12, 0x8A9099);
+    row(validForLabel_, validForText(font), false, 5);
+    fontCapacityLabel_ = rowLabel(12, 0x8A9099);
+    row(fontCapacityLabel_, fileSizeText(font.fileSize), false, 24);
+
+    progressTrackView_ = SPXProgressFactory::getProgressTrackView();
+    progressTrackView_->setFrame(Rect((B - 158 - 3 - 16) / 2, y, 158, 18));
+    downloadProgressView_->addSubview(progressTrackView_);
+    progressBarView_ = SPXProgressFactory::getProgressBarView();
+    progressBarView_->setFrame(Rect(1.5f, 0, 0, 18));
+    progressTrackView_->addSubview(progressBarView_);
+    const Rect track = progressTrackView_->frame();
+    downloadCancelButton_ = SPXButtonFactory::getButtonX();
+    downloadCancelButton_->setFrame(Rect(track.origin.x + track.size.width + 3 - 5, track.origin.y - 5, 26, 28));
+    downloadCancelButton_->addTarget_action_forControlEvents(
+        weakSelf, "tapDownloadCancelButton",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->tapDownloadCancelButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    downloadProgressView_->addSubview(downloadCancelButton_);
+    y += 28;
+    downloadMessageLabel_ = rowLabel(14, 0x939699);
+    row(downloadMessageLabel_, SPXLocalizedString("Downloading..."), false, 22);
+    Rect box = downloadProgressView_->frame();
+    box.size.height = y;
+    downloadProgressView_->setFrame(box);
+
+    // The manager's notifications (any thread), filtered by the font id.
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const std::int64_t id = fontId();
+    observers_.push_back(center.addObserver(
+        FontDownloadProgressChangedNotification, nullptr, [weakSelf, id](const platform::foundation::Notification& note) {
+            if (idOf(note) != id) return;
+            const auto found = note.userInfo.find(kSPXPercentageKey);
+            if (found == note.userInfo.end()) return;
+            if (auto page = weakSelf.lock()) page->updateProgress(static_cast<float>(found->second.doubleValue()));
+        }));
+    observers_.push_back(center.addObserver(
+        FontDownloadStatusChangedNotification, nullptr, [weakSelf, id](const platform::foundation::Notification& note) {
+            if (idOf(note) != id) return;
+            const auto status = note.userInfo.find(kSPXStatusKey);
+            if (status == note.userInfo.end() || status->second.integerValue() != SPXZipDownloadStatusDownloaded) return;
+            auto page = weakSelf.lock();
+            if (!page || !page->fontInfo_) return;
+            const Date valid = SPXFontStateManager::sharedObject()->fontState(id)->useValidDate();
+            const std::string message = completionMessage(*page->fontInfo_, valid);
+            RunLoop::main().post([weakSelf, message] {
+                auto shown = weakSelf.lock();
+                if (!shown || !shown->progressBarView_) return;
+                shown->alertMessage_ = message;
+                shown->showCompletionAlert();
+            });
+        }));
+    observers_.push_back(center.addObserver(
+        FontDownloadCancelNotification, nullptr, [weakSelf, id](const platform::foundation::Notification& note) {
+            if (idOf(note) != id) return;
+            RunLoop::main().post([weakSelf] {
+                if (auto page = weakSelf.lock()) page->dismissPage();
+            });
+        }));
+
+    if (!fontInfo_) return;
+    const auto state = SPXFontStateManager::sharedObject()->fontState(id);
+    if (!state->isDownloaded() && !state->isDownloading())
+        SPXManualFontDownloadManager::defaultManager()->startDownloading_resId_withContext(fontInfo_->fontZIPURL(), id,
+                                                                                           fontInfo_);
+}
+
+void SPXFontDownloadProgressViewController::viewWillAppear(bool animated) {
+    SPXBaseViewController::viewWillAppear(animated);
+    if (alertMessage_) showCompletionAlert();
+}
+
+// ---- Progress and completion ----
+
+void SPXFontDownloadProgressViewController::updateProgress(float percentage) {
+    const auto tracked = SPXManualFontDownloadManager::defaultManager()->downloadProgress(fontId());
+    if (tracked && progressPercentage_ > percentage) return;
+    progressPercentage_ = percentage;
+    std::weak_ptr<SPXFontDownloadProgressViewController> weakSelf = self();
+    RunLoop::main().post([weakSelf] {
+        if (auto page = weakSelf.lock()) page->drawBar();
+    });
+}
+
+void SPXFontDownloadProgressViewController::drawBar() {
+    if (!progressBarView_ || !progressTrackView_) return;
+    Rect bar = progressBarView_->frame();
+    bar.size.width = progressPercentage_ * (progressTrackView_->frame().size.width - 3);
+    progressBarView_->setFrame(bar);
+}
+
+void SPXFontDownloadProgressViewController::showCompletionAlert() {
+    SPXCustomAlertView::init()->showTitle_message_withButtonText_action_animated(
+        SPXLocalizedString("Download Complete"), alertMessage_, SPXLocalizedString("OK"),
+        [] {
+            platform::foundation::NotificationCenter::defaultCenter().post(FontDownloadCompleteNotification, nullptr,
+                                                                          platform::foundation::Dictionary{});
+        },
+        true);
+}
+
+// ---- Actions ----
+
+void SPXFontDownloadProgressViewController::dismissPage() {
+    std::shared_ptr<platform::ui::ViewController> presented = navigationController();
+    if (!presented) presented = self();
+    presented->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXFontDownloadProgressViewController::closeButtonAction() {
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdc"), std::string("close"),
+                                                       fontInfo_ ? fontInfo_->fileName : std::nullopt);
+    dismissPage();
+}
+
+void SPXFontDownloadProgressViewController::tapDownloadCancelButton() {
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_fdc"), std::string("select"),
+                                                       fontInfo_ ? fontInfo_->fileName : std::nullopt);
+    std::weak_ptr<SPXFontDownloadProgressViewController> weakSelf = self();
+    RunLoop::main().post([weakSelf] {
+        auto page = weakSelf.lock();
+        if (!page || !page->progressBarView_) return;
+        SPXManualFontDownloadManager::defaultManager()->cancelDownloading_withContext(page->fontId(), page->fontInfo_);
+        page->dismissPage();
+    });
+}

@@ -1,0 +1,216 @@
+#include "store/SPXManualFontDownloadManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "decorations/SPXCamFontList.h"
+#include "decorations/SPXDecoClock.h"
+#include "decorations/SPXPostDecoList.h"
+#include "decorations/text/SPXFontManager.h"
+#include "decorations/text/SPXFontStateManager.h"
+#include "foundation/SPXSettings.h"
+#include "net/SPXClient.h"
+#include "net/SPXDiskData.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Font.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXFontDownloadViewControllerContract.h"
+
+namespace fs = std::filesystem;
+using platform::foundation::Data;
+using platform::foundation::Error;
+using platform::foundation::URL;
+using platform::foundation::Value;
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<SPXManualFontDownloadManager> gShared;
+
+std::shared_ptr<SPXFontState> stateOf(std::int64_t fontId) {
+    return SPXFontStateManager::sharedObject()->fontState(fontId);
+}
+
+std::shared_ptr<SPXCamFont> fontOf(const SPXManualDownloadManager::Context& context) {
+    return std::dynamic_pointer_cast<SPXCamFont>(context);
+}
+
+}  // namespace
+
+std::shared_ptr<SPXManualFontDownloadManager> SPXManualFontDownloadManager::make() {
+    auto manager = std::make_shared<SPXManualFontDownloadManager>();
+    manager->registerApplicationObservers();
+    return manager;
+}
+
+std::shared_ptr<SPXManualFontDownloadManager> SPXManualFontDownloadManager::defaultManager() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) gShared = make();
+    return gShared;
+}
+
+void SPXManualFontDownloadManager::resetForTesting() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.reset();
+}
+
+std::optional<URL> SPXManualFontDownloadManager::installURL(std::int64_t fontId, const std::string& path) {
+    return URL::URLWithString(SPXClient::getBaseResURL() + "/font/" + std::to_string(fontId) + "/" + path);
+}
+
+Error SPXManualFontDownloadManager::registrationError() {
+    return Error("fontDownload", 200,
+                 platform::foundation::Dictionary{{platform::foundation::kLocalizedDescriptionKey,
+                                                   Value(std::string("font regist fail."))}});
+}
+
+std::string SPXManualFontDownloadManager::displayName(const SPXCamFont& font) {
+    for (const std::string& language : {SPXSettings::getQBLanguageCode(), std::string("en")}) {
+        const auto found = font.details.find(language);
+        if (found != font.details.end() && found->second && found->second->name) return *found->second->name;
+    }
+    return std::string();
+}
+
+std::optional<std::string> SPXManualFontDownloadManager::tempFileName(std::int64_t fontId) {
+    return "font_" + std::to_string(fontId) + ".zip";
+}
+
+const char* SPXManualFontDownloadManager::progressNotificationName() const { return FontDownloadProgressChangedNotification; }
+
+const char* SPXManualFontDownloadManager::statusNotificationName() const { return FontDownloadStatusChangedNotification; }
+
+// ---- Downloads ----
+
+void SPXManualFontDownloadManager::retry(const std::shared_ptr<SPXCamFont>& font) {
+    if (!font) return;
+    startDownloading_resId_withContext(font->fontZIPURL(), font->fontId, font);
+}
+
+void SPXManualFontDownloadManager::retry_context(std::int64_t resId, const Context& context) {
+    auto font = fontOf(context);
+    if (!font) {
+        platform::foundation::log("-[SPXManualFontDownloadManager retry:] - no font record for " + std::to_string(resId));
+        markRecord_downloaded_downloading(resId, false, false);
+        postDownloadStatusNotification_status_error(resId, SPXZipDownloadStatusNone, std::nullopt);
+        return;
+    }
+    retry(font);
+}
+
+void SPXManualFontDownloadManager::showDownloadFailureAlert(const std::shared_ptr<SPXCamFont>& font) {
+    if (font) showDownloadFailureAlert_context(font->fontId, font);
+}
+
+void SPXManualFontDownloadManager::willStartDownloading(std::int64_t fontId) { stateOf(fontId)->setIsDownloading(true); }
+
+void SPXManualFontDownloadManager::willCancelDownloading(std::int64_t fontId) {
+    auto state = stateOf(fontId);
+    // An installed font keeps its status: its file is in the store and it was measured.
+    if (!(state->isDownloaded() && !state->isDownloading())) state->setIsDownloaded(false);
+    state->setIsDownloading(false);
+}
+
+void SPXManualFontDownloadManager::operation_didFinishLoadingData_filePath_error(SPXZipDownloadOperation& operation,
+                                                                                 const std::optional<Data>& data,
+                                                                                 const std::optional<std::string>& filePath,
+                                                                                 const std::optional<Error>& error) {
+    completeDownload(operation, data, filePath, error);
+}
+
+// ---- Installing ----
+
+bool SPXManualFontDownloadManager::cacheFiles_resId(const std::string& folder, std::int64_t fontId) {
+    auto store = SPXDiskData::sharedDiskData();
+    store->addScope(std::string(kScope));
+    std::vector<fs::path> entries;
+    std::error_code walkError;
+    for (fs::recursive_directory_iterator it(folder, walkError), end; !walkError && it != end; it.increment(walkError))
+        entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end());
+    std::vector<URL> urls;
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        if (fs::is_directory(entry, ignored)) continue;
+        const auto url = installURL(fontId, fs::relative(entry, folder).generic_string());
+        if (store->setFileWithPath_forRemoteURL_scope(entry.string(), url, std::string(kScope)) && url)
+            urls.push_back(*url);
+        else
+            platform::foundation::log("-[SPXManualFontDownloadManager cacheFiles:resId:] - not moved: " + entry.string());
+    }
+    restoreFromDelete(urls);
+    // A file that could not be moved leaves the download unpacked; the registration check that
+    // follows finds out whether the font itself arrived.
+    return true;
+}
+
+void SPXManualFontDownloadManager::restoreFromDelete(const std::vector<URL>& keys) {
+    SPXPostDecoList::sharedObject()->restoreFontFromDelete(keys);
+}
+
+void SPXManualFontDownloadManager::markRecord_downloaded_downloading(std::int64_t resId, bool downloaded, bool downloading) {
+    auto state = stateOf(resId);
+    state->setIsDownloaded(downloaded);
+    state->setIsDownloading(downloading);
+}
+
+int SPXManualFontDownloadManager::reportedStatus(std::int64_t resId) {
+    return stateOf(resId)->isDownloaded() ? SPXZipDownloadStatusDownloaded : SPXZipDownloadStatusNone;
+}
+
+void SPXManualFontDownloadManager::saveStateStore() { SPXFontStateManager::sharedObject()->saveFontState(); }
+
+bool SPXManualFontDownloadManager::didInstall_context(std::int64_t resId, const Context& context) {
+    auto state = stateOf(resId);
+    const auto font = fontOf(context);
+    const unsigned days = font ? font->availableDays : 0;
+    if (days == 0) {
+        state->setUseValidDate(NSDateStampDownload::unlimitedDate());
+    } else {
+        const platform::foundation::Calendar calendar("gregorian");
+        state->setUseValidDate(NSDateStampDownload::calculateTomorrowMidnight_date(
+            calendar, calendar.dateByAddingUnit(platform::foundation::CalendarUnit::Day, static_cast<int>(days),
+                                                SPXDecoClock::now())));
+    }
+    return true;
+}
+
+std::optional<Error> SPXManualFontDownloadManager::verifyInstall_context(std::int64_t resId, const Context& context) {
+    auto state = stateOf(resId);
+    const auto font = fontOf(context);
+    if (!state->isDownloaded() || !font || font->fontId != resId) return std::nullopt;
+    SPXFontManager::loadFont(font);
+    const auto name = state->fontPostscriptName();
+    if (SPXFontManager::checkFontRegisted(name)) {
+        if (auto measured = platform::graphics::Font::fontWithName(*name, kMeasureSize))
+            state->setFontHeight(static_cast<float>(measured->lineHeight()));
+        SPXFontManager::unregistFont(font);
+        SPXFontStateManager::sharedObject()->setFontState(state);
+        return std::nullopt;
+    }
+    state->setIsDownloading(false);
+    state->setIsDownloaded(false);
+    state->setIsExpiredConfirmed(false);
+    state->setIsRegistered(false);
+    SPXDiskData::sharedDiskData()->removeDataForRemoteURL_scope(font->fontURL(), std::string(kScope));
+    return registrationError();
+}
+
+// ---- Failure ----
+
+SPXManualDownloadManager::FailureQuestion SPXManualFontDownloadManager::failureQuestion_context(std::int64_t,
+                                                                                               const Context& context) {
+    const auto font = fontOf(context);
+    return {"Failed to download", font ? displayName(*font) : std::string(), "cmr_fde"};
+}
+
+void SPXManualFontDownloadManager::postCancelNotification(std::int64_t resId) {
+    platform::foundation::NotificationCenter::defaultCenter().post(
+        FontDownloadCancelNotification, nullptr,
+        platform::foundation::Dictionary{{kSPXResIdKey, Value(static_cast<std::int64_t>(resId))}});
+}
