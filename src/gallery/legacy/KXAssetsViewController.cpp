@@ -23,6 +23,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/Application.h"
 
 using platform::graphics::CGFloat;
 using platform::graphics::Rect;
@@ -463,7 +465,67 @@ void KXAssetsViewController::resetSelectedAssets() {
 
 std::shared_ptr<KXPhotoViewController> KXAssetsViewController::photoViewController() const {
     auto navigation = navigationController();
-    return navigation ? std::dynamic_pointer_cast<KXPhotoViewController>(navigation->topViewController()) : nullptr;
+    if (!navigation) return nullptr;
+    if (auto pushed = std::dynamic_pointer_cast<KXPhotoViewController>(navigation->topViewController())) return pushed;
+    return std::dynamic_pointer_cast<KXPhotoViewController>(navigation->presentedViewController());
+}
+
+void KXAssetsViewController::removeAsset(const std::shared_ptr<KXAsset>& asset) {
+    auto viewer = photoViewController();
+    auto config = pickerConfig();
+    std::weak_ptr<KXConfig> weakConfig = config;
+    // Updates come back once the screens show the deletion (the delayed call the viewer cancels
+    // when another deletion starts).
+    auto enableUpdatesLater = [weakConfig] {
+        auto config = weakConfig.lock();
+        if (!config) return;
+        platform::dispatch::RunLoop::main().performAfterDelay(
+            config.get(), "enableUpdatingForALAssetsDidChangedNotification",
+            [weakConfig] {
+                if (auto config = weakConfig.lock()) config->enableUpdatingForALAssetsDidChangedNotification();
+            },
+            3.0);
+    };
+    if (!viewer || !asset) {
+        enableUpdatesLater();
+        return;
+    }
+    auto page = viewer->pageForIndex(viewer->currentIndex());
+    auto& application = platform::ui::Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
+    std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    std::weak_ptr<KXPhotoViewController> weakViewer = viewer;
+    auto fadeOut = [page] {
+        if (!page) return;
+        page->setAlpha(0);
+        page->setTransform(platform::graphics::AffineTransform::makeScale(0.1f, 0.1f));
+    };
+    auto afterFadeOut = [weakSelf, weakViewer, page, asset, enableUpdatesLater](bool) {
+        if (page) page->setTransform(platform::graphics::AffineTransform::identity());
+        auto self = weakSelf.lock();
+        auto viewer = weakViewer.lock();
+        if (self && viewer) {
+            std::int64_t section = 0, row = 0;
+            if (viewer->getSection_row_forIndex(section, row, viewer->currentIndex())) {
+                self->assetSections_->removeAsset_section_row(asset, section, row);
+                if (self->group_ && self->group_->assetsCount() > 0)
+                    self->group_->setAssetsCount(self->group_->assetsCount() - 1);
+                // The thumbnails lose the photo at once: the library's change notice is held off.
+                if (auto table = self->tableView()) table->reloadData();
+                self->updateTableFooterViewFrame();
+                if (section >= 0 && row >= 0) viewer->setSection_assetIndex(section, row);
+                viewer->reloadData();
+            }
+        }
+        auto fadeIn = [page] {
+            if (page) page->setAlpha(1);
+        };
+        platform::ui::View::animateWithDuration_animations_completion(0.4, fadeIn, [enableUpdatesLater](bool) {
+            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+            enableUpdatesLater();
+        });
+    };
+    platform::ui::View::animateWithDuration_animations_completion(0.3, fadeOut, afterFadeOut);
 }
 
 bool KXAssetsViewController::showPhotoViewControllerWithSection_row_animated(std::int64_t section, std::int64_t row,

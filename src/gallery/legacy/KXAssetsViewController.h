@@ -92,6 +92,11 @@ public:
     bool isAssetsFullyLoaded() override { return isAssetsFullyLoaded_; }
     std::shared_ptr<KXAssetGroup> assetGroup() override { return group_; }
     std::optional<std::string> groupName() override { return title(); }
+    // The viewer deleted this asset: its page fades and shrinks away (0.3 s), the asset leaves
+    // the sections and the table, the viewer moves to the photo that takes its place (or goes
+    // when the album is empty) and the page fades back (0.4 s); touches are ignored meanwhile,
+    // and library-change updates come back 3 seconds after.
+    void removeAsset(const std::shared_ptr<KXAsset>& asset) override;
 
     // ---- Table ----
     std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;

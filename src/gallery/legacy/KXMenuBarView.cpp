@@ -6,6 +6,10 @@
 #include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
+#include "platform/ui/AlertView.h"
+
+#include <cstdio>
 #include "platform/graphics/Font.h"
 
 using platform::graphics::Rect;
@@ -66,6 +70,63 @@ void KXMenuBarView::initWithFrame_delegate(const std::shared_ptr<KXBaseViewContr
     checkedBadgeLabel_->setTag(kCountLabelTag);
     checkedBadgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
     addSubview(checkedBadgeLabel_);
+    auto config = screen ? screen->pickerConfig() : nullptr;
+    if (config && config->isSupportedTakingPhoto()) {
+        cameraButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        cameraButton_->setContentEdgeInsets(platform::graphics::EdgeInsets{9, 12.5f, 11, 12.5f});
+        cameraButton_->setImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_camera", bundle),
+                                         platform::ui::kControlStateNormal);
+        const struct {
+            const char* name;
+            unsigned state;
+        } backgrounds[] = {{"green_bt", platform::ui::kControlStateNormal},
+                           {"green_bt_tap", platform::ui::kControlStateHighlighted},
+                           {"green_bt_dim", platform::ui::kControlStateDisabled}};
+        for (const auto& background : backgrounds)
+            cameraButton_->setBackgroundImage_forState(
+                KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+                    KXUtility::imageWithRetinaNamed_bundleName(background.name, bundle), 8, 7),
+                background.state);
+        cameraButton_->sizeToFit();
+        auto frame = cameraButton_->frame();
+        cameraButton_->setFrame(Rect(7, attachButton_->frame().origin.y, frame.size.width, frame.size.height));
+        cameraButton_->addTarget_action_forControlEvents(
+            weakSelf, "didSelectedCameraButton:",
+            [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->didSelectedCameraButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+        addSubview(cameraButton_);
+    }
+}
+
+void KXMenuBarView::didSelectedCameraButton() {
+    auto screen = delegate();
+    if (!screen) return;
+    auto library = screen->assetsLibrary();
+    const std::size_t count = library ? library->selectedAssets().size() : 0;
+    if (count == 0) {
+        if (auto picker = screen->imagePickerController()) picker->showUIImagePicker();
+        return;
+    }
+    // The plural text is a format with the count as its one unsigned argument.
+    const std::string format = screen->pluralsStringForKey_number(
+        "%u photos selected will be canceled. Do you want to continue?_p", static_cast<std::int32_t>(count));
+    std::string message = format;
+    if (format.find("%u") != std::string::npos) {
+        const auto at = format.find("%u");
+        message = format.substr(0, at) + std::to_string(count) + format.substr(at + 2);
+    }
+    std::weak_ptr<platform::ui::AlertViewDelegate> self =
+        std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    cameraAlert_ = KXViewUtil::alertWithMessage_delegate_cancelButtonTitle_otherButtonTitles(
+        message, self, screen->localizedStringForKey("gallery_no"), {screen->localizedStringForKey("gallery_yes")});
+}
+
+void KXMenuBarView::alertView_didDismissWithButtonIndex(platform::ui::AlertView& alertView, int buttonIndex) {
+    if (buttonIndex == alertView.cancelButtonIndex()) return;
+    auto screen = delegate();
+    if (auto picker = screen ? screen->imagePickerController() : nullptr) picker->showUIImagePicker();
 }
 
 void KXMenuBarView::manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show,
