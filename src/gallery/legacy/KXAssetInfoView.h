@@ -6,7 +6,7 @@
 // the place has no country; the bare pin after a geocoding error), otherwise the not-available
 // text. Pans on the panel stop there. The map's pin is the gallery's address pin.
 // Main thread; a geocoder answer after the panel went is dropped.
-// Tests: tests/gallery/legacy/KXInfoPanelTest.cpp
+// Tests: tests/gallery/legacy/KXInfoPanelTest.cpp, KXScreensTest.cpp
 #pragma once
 
 #include <memory>

@@ -4,7 +4,7 @@
 // 44 high at 44 x (rows so far) + 1; the row container grows to the last row's bottom. The close
 // button sends didSelectedInfoViewCloseButton to the viewer, which slides the panel away.
 // Main thread; the viewer is held weakly.
-// Tests: tests/gallery/legacy/KXInfoPanelTest.cpp
+// Tests: tests/gallery/legacy/KXInfoPanelTest.cpp, KXScreensTest.cpp
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,8 @@
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryMediaInfo.h"
 #include "gallery/legacy/KXAlbumsViewController.h"
+#include "gallery/legacy/KXAssetInfoView.h"
+#include "gallery/legacy/KXMenuBarView.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetGroupCell.h"
@@ -28,7 +30,12 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertOverlayWindow.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImagePickerController.h"
@@ -565,6 +572,205 @@ TEST_F(KXScreensTest, APhotoRemovedWhileShownGivesThePageItsErrorView) {
     EXPECT_EQ(error->descriptionLabel()->text(), "A temporary problem occurred. Please try again later.");
     EXPECT_TRUE(error->button()->isHidden());
     EXPECT_EQ(asset->originalAsset(), nullptr);
+}
+
+// The alerts on screen (the platform shows them in its overlay window).
+std::vector<std::shared_ptr<platform::ui::AlertView>> alertsOnScreen() {
+    std::vector<std::shared_ptr<platform::ui::AlertView>> alerts;
+    auto overlay = platform::ui::AlertOverlayWindow::current();
+    if (!overlay) return alerts;
+    std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const std::shared_ptr<platform::ui::View>& view) {
+        if (auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(view); alert && alert->isVisible())
+            alerts.push_back(alert);
+        for (const auto& child : view->subviews()) walk(child);
+    };
+    walk(overlay);
+    return alerts;
+}
+
+TEST_F(KXScreensTest, TrashDeletesThePhotoFromDiskAndThumbnailsOrKeepsItWhenRefused) {
+    // The deletion asks the user first (the platform's policy) and needs a folder it may write.
+    struct Row {
+        const char* note;
+        platform::photos::DeletionConfirmation answer;
+        bool readOnlyFolder;
+        bool deleted;
+        bool cannotDeleteAlert;
+    } rows[] = {
+        {"confirmed", platform::photos::DeletionConfirmation::Confirm, false, true, false},
+        {"refused by the user", platform::photos::DeletionConfirmation::Refuse, false, false, false},
+        {"read-only folder", platform::photos::DeletionConfirmation::Confirm, true, false, true},
+    };
+    const auto trips = platform::photos::PhotoStore::defaultRoot() / "Trips";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        setProfile(3);
+        launch(config());
+        ASSERT_TRUE(waitForThumbnails(6));
+        scrollToTop();
+        // The trash needs the newer photo framework: the same picker on an iOS 8 system.
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.systemVersion = "8.4";
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        platform::photos::PhotoLibrary::setDeletionConfirmation(row.answer);
+        if (row.readOnlyFolder) std::filesystem::permissions(trips, std::filesystem::perms::owner_write,
+                                                             std::filesystem::perm_options::remove);
+        tap(thumbnail(0, 0));  // the oldest photo, Trips/t0.jpg
+        auto viewer = topViewer();
+        ASSERT_NE(viewer, nullptr);
+        auto trash = viewer->bottomMenuBarView()->trashButton();
+        ASSERT_NE(trash, nullptr);
+        auto asset = viewer->currentGalleryAsset();
+        ASSERT_TRUE(asset && asset->originalAsset());
+        const auto file = platform::photos::PhotoStore::defaultRoot() / asset->originalAsset()->record().relativePath;
+        auto config = picker()->pickerConfig();
+
+        tap(trash);
+        legacytest::runUntil([&] {
+            run(0.2);
+            return !std::filesystem::exists(file) || !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents();
+        });
+        run(1.5);  // the page's fade out and back
+        EXPECT_EQ(std::filesystem::exists(file), !row.deleted);
+        EXPECT_EQ(topViewer(), viewer);
+        EXPECT_EQ(viewer->titleText(), row.deleted ? "1/5" : "1/6");
+        EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+        EXPECT_EQ(alertsOnScreen().size(), row.cannotDeleteAlert ? 1u : 0u);
+        if (row.cannotDeleteAlert) EXPECT_EQ(alertsOnScreen()[0]->title(), "This photo cannot be deleted.");
+        // Library-change updates come back: at once after a failure, 3 seconds after a deletion.
+        if (row.deleted) EXPECT_TRUE(config->forceDisableUpdatingForAssetsChanged());
+        run(3.5);
+        EXPECT_FALSE(config->forceDisableUpdatingForAssetsChanged());
+        // The thumbnails under the viewer list what is on disk.
+        auto thumbnails = std::dynamic_pointer_cast<KXAssetsViewController>(picker()->viewControllers().at(1));
+        ASSERT_NE(thumbnails, nullptr);
+        EXPECT_EQ(thumbnails->assetSections()->totalAssetsCount(), row.deleted ? 5 : 6);
+        EXPECT_EQ(thumbnails->assetWithSection_row(0, 0)->URL() == asset->URL(), !row.deleted);
+        std::filesystem::permissions(trips, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        for (const auto& alert : alertsOnScreen()) alert->dismissWithClickedButtonIndex_animated(0, false);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+        if (row.deleted) writePhoto("Trips/t0.jpg", "2026:05:01 08:00:00");
+        platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->refresh();
+    }
+}
+
+TEST_F(KXScreensTest, TrashIsOnlyOfferedOnIOS8ForASinglePick) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    ASSERT_NE(topViewer(), nullptr);
+    EXPECT_EQ(topViewer()->bottomMenuBarView()->trashButton(), nullptr) << "7.1 has no photo framework";
+    EXPECT_NE(topViewer()->bottomMenuBarView()->infoButton(), nullptr);
+}
+
+TEST_F(KXScreensTest, InfoPanelListsThePhotosSizeResolutionDateAndAlbum) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));  // Trips/t0.jpg, 40 x 30, taken 2026:05:01 08:00:00, no place
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    const auto bytes = std::filesystem::file_size(platform::photos::PhotoStore::defaultRoot() / "Trips/t0.jpg");
+    tap(viewer->bottomMenuBarView()->infoButton());
+    auto panel = viewer->infoView();
+    ASSERT_NE(panel, nullptr);
+    // Slid in over the whole viewer, raised under the hidden status bar.
+    EXPECT_EQ(panel->frame(), platform::graphics::Rect(0, -20, 320, viewer->view()->bounds().size.height + 20));
+    EXPECT_FALSE(viewer->pagingScrollView()->isScrollEnabled());
+    EXPECT_EQ(panel->titleLabel()->text(), "t0");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : panel->rows()) rows.emplace_back(row.title->text(), row.value->text());
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Size", KXAssetInfoView::fileSizeText(static_cast<long long>(bytes))},
+        {"Resolution", "40 x 30"},
+        {"Date Taken", "2026/05/01 08:00:00"},
+        {"Album", "Camera Roll"}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(panel->rows()[1].box->frame().origin.y, 45);
+    EXPECT_EQ(panel->locationValueLabel()->text(), "Not available");
+    EXPECT_EQ(panel->mapView(), nullptr);
+    // A second tap on info while the panel is up changes nothing.
+    viewer->didSelectedInfoButton(nullptr);
+    EXPECT_EQ(viewer->infoView(), panel);
+
+    tap(panel->closeButton());
+    EXPECT_EQ(viewer->infoView(), nullptr);
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_TRUE(viewer->pagingScrollView()->isScrollEnabled());
+}
+
+TEST_F(KXScreensTest, InfoPanelOfAPlacedPhotoShowsItsMapAndPlace) {
+    snapora::testing::photos::writeBytes(
+        platform::photos::PhotoStore::defaultRoot() / "g.jpg",
+        snapora::testing::photos::makeJpeg(40, 30, snapora::testing::photos::shotProperties("2026:06:15 11:00:00", 48.8566, 2.3522)));
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(7));
+    auto screen = topThumbnails();
+    const auto today = static_cast<std::int64_t>(screen->assetSections()->sectionCount()) - 1;
+    tap(thumbnail(today, 1));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->currentGalleryAsset()->originalAsset()->defaultRepresentation()->filename(), "g.jpg");
+    tap(viewer->bottomMenuBarView()->infoButton());
+    auto panel = viewer->infoView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return panel->mapView() != nullptr;
+    }));
+    EXPECT_EQ(panel->locationValueLabel()->text(), "Paris, France");
+    auto map = panel->mapView();
+    ASSERT_EQ(map->annotations().size(), 1u);
+    EXPECT_EQ(map->selectedAnnotations().size(), 1u);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 48.8566, 1e-3);
+    // The box ends just below the map.
+    run(0.1);
+    EXPECT_FLOAT_EQ(panel->locationBgImageView()->frame().size.height, map->frame().origin.y + map->frame().size.height + 0.5f);
+}
+
+TEST_F(KXScreensTest, CameraButtonOpensTheSystemPickerAskingFirstWhenPhotosArePicked) {
+    auto c = config();
+    ASSERT_NE(c->legacyConfig(), nullptr);
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(5);
+    c->legacyConfig()->setIsSupportedTakingPhoto(true);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto bar = topThumbnails()->bottomMenuBarView();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->cameraButton(), nullptr);
+    // Nothing picked: the bar stays up for the camera, which opens at once.
+    EXPECT_FALSE(bar->attachButton()->isEnabled());
+    tap(bar->cameraButton());
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::ui::ImagePickerController>(picker()->presentedViewController()));
+    picker()->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+
+    auto library = picker()->assetsLibrary();
+    for (int i = 0; i < 2; ++i) tap(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_EQ(library->getCountOfSelectedAssets(), 2u);
+    struct Answer {
+        const char* note;
+        bool yes;
+    } answers[] = {{"no keeps the picks", false}, {"yes opens the picker", true}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.note);
+        tap(bar->cameraButton());
+        auto alert = bar->cameraAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), "2 photos selected will be canceled. Do you want to continue?");
+        EXPECT_EQ(alert->title(), std::nullopt);
+        const int index = answer.yes ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex();
+        EXPECT_EQ(alert->buttonTitleAtIndex(index), answer.yes ? "Yes" : "No");
+        tap(alert->buttonAtIndex(index));
+        run(0.5);
+        EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::ImagePickerController>(picker()->presentedViewController()) != nullptr,
+                  answer.yes);
+        EXPECT_EQ(library->getCountOfSelectedAssets(), answer.yes ? 0u : 2u);
+    }
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
