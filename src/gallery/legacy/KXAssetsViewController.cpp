@@ -528,6 +528,29 @@ void KXAssetsViewController::removeAsset(const std::shared_ptr<KXAsset>& asset) 
     platform::ui::View::animateWithDuration_animations_completion(0.3, fadeOut, afterFadeOut);
 }
 
+void KXAssetsViewController::didAssetButtonSelectedWithAsset(const std::shared_ptr<KXAsset>& asset) {
+    if (!asset) return;
+    const auto url = asset->URL();
+    if (auto table = tableView(); table && url) {
+        for (const auto& cell : table->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<KXAssetsCell>(cell);
+            if (!row) continue;
+            for (const auto& button : row->imageButtons()) {
+                if (button->isHidden()) continue;
+                auto shown = assetForTag(button->tag());
+                if (!shown || shown->URL() != url) continue;
+                auto check = std::dynamic_pointer_cast<platform::ui::Button>(button->viewWithTag(KXAssetsCell::kCheckButtonTag));
+                if (!check) continue;
+                check->setSelected(false);
+                didAssetCheckBoxSelected(*check);
+                return;
+            }
+        }
+    }
+    if (auto library = assetsLibrary()) library->toggleAssetSelection(asset);
+    updateCheckedBadgeCountOfMenuBar(true);
+}
+
 bool KXAssetsViewController::showPhotoViewControllerWithSection_row_animated(std::int64_t section, std::int64_t row,
                                                                              bool animated) {
     if (photoViewController()) return true;

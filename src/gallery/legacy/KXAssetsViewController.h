@@ -80,6 +80,10 @@ public:
     std::shared_ptr<KXAssetsLibrary> assetsLibraryForCell() const override;
     double maxVideoDurationForCell() const override;
     void resetSelectedAssets();
+    // Unticks a picked item from outside the thumbnails (the collage strip's remove button): the
+    // visible thumbnail with its URL has its check box tapped; without one the library drops the
+    // item directly.
+    void didAssetButtonSelectedWithAsset(const std::shared_ptr<KXAsset>& asset);
     bool showPhotoViewControllerWithSection_row_animated(std::int64_t section, std::int64_t row, bool animated);
     void showPhotoViewControllerForAssetURL(const platform::foundation::URL& url);
     std::shared_ptr<KXPhotoViewController> photoViewController() const;

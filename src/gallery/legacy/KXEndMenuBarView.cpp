@@ -3,6 +3,7 @@
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXClassRegistry.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/SPXEndMenuBarView.h"
 #include "platform/graphics/Font.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@ using Registry = KXClassRegistry<KXEndMenuBarView, Rect>;
 
 void KXEndMenuBarView::registerClass() {
     Registry::registerClass("KXEndMenuBarView", [](Rect frame) { return std::make_shared<KXEndMenuBarView>(frame); });
+    // The collage viewer's bar the application names in its configurations.
+    Registry::registerClass("SPXEndMenuBarView", [](Rect frame) -> std::shared_ptr<KXEndMenuBarView> {
+        return std::make_shared<SPXEndMenuBarView>(frame);
+    });
 }
 
 std::shared_ptr<KXEndMenuBarView> KXEndMenuBarView::make(const std::string& className, const Rect& frame,

@@ -37,9 +37,9 @@ public:
     virtual void initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
                                                             std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
 
-    void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
+    virtual void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
     // The viewer's language-dependent title of the select button.
-    void setSelectTitle(const std::string& title);
+    virtual void setSelectTitle(const std::string& title);
     // The share button (skip-crop configurations): at the bar's left, sending didTapShareButton.
     void addShareButton();
     // The info button at x 5, vertically centred, 42 points square.
@@ -54,6 +54,9 @@ public:
     const std::shared_ptr<platform::ui::Button>& shareButton() const { return shareButton_; }
     const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
     const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
+
+protected:
+    std::weak_ptr<KXEndMenuBarViewDelegate> delegate() const { return delegate_; }
 
 private:
     bool isMultipleSelection_ = false;

@@ -7,6 +7,7 @@
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXUtility.h"
 #include "gallery/legacy/KXViewUtil.h"
+#include "gallery/legacy/SPXMenuBarView.h"
 #include "platform/ui/AlertView.h"
 
 #include <cstdio>
@@ -17,6 +18,10 @@ using Registry = KXClassRegistry<KXMenuBarView, Rect>;
 
 void KXMenuBarView::registerClass() {
     Registry::registerClass("KXMenuBarView", [](Rect frame) { return std::make_shared<KXMenuBarView>(frame); });
+    // The collage bar the application names in its configurations.
+    Registry::registerClass("SPXMenuBarView", [](Rect frame) -> std::shared_ptr<KXMenuBarView> {
+        return std::make_shared<SPXMenuBarView>(frame);
+    });
 }
 
 std::shared_ptr<KXMenuBarView> KXMenuBarView::make(const std::string& className, const Rect& frame,

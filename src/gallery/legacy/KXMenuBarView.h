@@ -42,7 +42,8 @@ public:
     virtual void initWithFrame_delegate(const std::shared_ptr<KXBaseViewController>& screen);
     // Shows the count, enables or disables attach, and places the bar and the table.
     virtual void setCheckedBadgeCount_tableView_animated(std::uint32_t count, platform::ui::TableView* tableView, bool animated);
-    void manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show, bool animated);
+    virtual void manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show,
+                                                                       bool animated);
     void didSelectedAttachButton();
     void didSelectedCameraButton();
     // The camera confirmation's answer: any button but cancel opens the system picker.
@@ -63,14 +64,16 @@ protected:
     void setDelegate(const std::shared_ptr<KXBaseViewController>& screen) { delegate_ = screen; }
     void setIsMultiSelection(bool flag) { isMultiSelection_ = flag; }
 
-private:
-    std::weak_ptr<KXBaseViewController> delegate_;
+    // Built by initWithFrame_delegate, or by a subclass's own construction.
     std::shared_ptr<platform::ui::Button> attachButton_;
     std::shared_ptr<platform::ui::ImageView> checkedBadgeView_;
     std::shared_ptr<platform::ui::Label> checkedBadgeLabel_;
+    std::uint32_t count_ = 0;
+
+private:
+    std::weak_ptr<KXBaseViewController> delegate_;
     std::shared_ptr<platform::ui::Button> cameraButton_;
     std::weak_ptr<platform::ui::AlertView> cameraAlert_;
-    std::uint32_t count_ = 0;
     bool isMultiSelection_ = false;
     std::optional<std::string> tapsyAreaId_;
 };
