@@ -13,6 +13,10 @@
 #include "gallery/legacy/KXAlbumsViewController.h"
 #include "gallery/legacy/KXAssetInfoView.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/SPXAssetsLibrary.h"
+#include "gallery/legacy/SPXEndMenuBarView.h"
+#include "gallery/legacy/SPXMenuBarView.h"
+#include "gallery/SPXMenuBarThumbnailsView.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetGroupCell.h"
@@ -771,6 +775,69 @@ TEST_F(KXScreensTest, CameraButtonOpensTheSystemPickerAskingFirstWhenPhotosArePi
                   answer.yes);
         EXPECT_EQ(library->getCountOfSelectedAssets(), answer.yes ? 0u : 2u);
     }
+}
+
+TEST_F(KXScreensTest, CollageStripAddsRemovesAndOpensTheViewerOverThePicks) {
+    launch(SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(config(), 4));
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto screen = topThumbnails();
+    auto bar = std::dynamic_pointer_cast<SPXMenuBarView>(screen->bottomMenuBarView());
+    ASSERT_NE(bar, nullptr) << "the collage configuration names the application's bar";
+    auto library = std::dynamic_pointer_cast<SPXAssetsLibrary>(picker()->assetsLibrary());
+    ASSERT_NE(library, nullptr);
+    auto strip = bar->thumbnailsView();
+    ASSERT_NE(strip, nullptr);
+    // Nothing picked: the bar stays up with apply disabled and an empty strip.
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->frame().size.height, SPXMenuBarView::kBarHeight);
+    EXPECT_FALSE(bar->attachButton()->isEnabled());
+    EXPECT_TRUE(strip->tiles().empty());
+
+    std::vector<std::shared_ptr<platform::ui::Button>> checks;
+    for (int i = 0; i < 2; ++i) {
+        checks.push_back(std::dynamic_pointer_cast<platform::ui::Button>(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag)));
+        tap(checks.back());
+    }
+    ASSERT_EQ(library->selectedAssets().size(), 2u);
+    EXPECT_EQ(strip->tiles().size(), 2u);
+    EXPECT_EQ(strip->totalCount(), 2u);
+    EXPECT_TRUE(bar->attachButton()->isEnabled());
+    EXPECT_EQ(library->prevSelectedAssets(), library->selectedAssets()) << "the strip remembers what it shows";
+
+    // The first tile's remove button unticks that photo's check box; the strip closes up.
+    const auto first = library->selectedAssets()[0];
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*strip, 0);
+    run(1);
+    ASSERT_EQ(library->selectedAssets().size(), 1u);
+    EXPECT_NE(library->selectedAssets()[0], first);
+    EXPECT_FALSE(checks[0]->isSelected());
+    ASSERT_EQ(strip->tiles().size(), 1u);
+    EXPECT_EQ(strip->tiles()[0]->tag(), SPXMenuBarThumbnailsView::kFirstTileTag);
+    // Out-of-range indexes are ignored.
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*strip, -1);
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*strip, 1);
+    EXPECT_EQ(library->selectedAssets().size(), 1u);
+
+    // A tile opens the viewer over the picks, with "Add" and without a check box, once.
+    bar->menuBarThumbnailsView_didSelectImageButtonAtIndex(*strip, 0);
+    run(1);
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->photoDataSource()->numberOfAssets(), 1);
+    EXPECT_TRUE(viewer->topMenuBarView()->rightButton()->isHidden());
+    auto viewerBar = std::dynamic_pointer_cast<SPXEndMenuBarView>(viewer->bottomMenuBarView());
+    ASSERT_NE(viewerBar, nullptr);
+    EXPECT_EQ(viewerBar->selectButton()->titleForState(platform::ui::kControlStateNormal), "Add");
+    EXPECT_FALSE(library->isEndViewDisableSelect());
+    viewer->didTapLeftButtonInMenuBar(nullptr);
+    run(1);
+    ASSERT_EQ(topThumbnails(), screen);
+    // The next viewer the thumbnails open (a collage tap ticks; the screen opens it on request).
+    ASSERT_TRUE(screen->showPhotoViewControllerWithSection_row_animated(0, 0, true));
+    run(1);
+    ASSERT_NE(topViewer(), nullptr);
+    EXPECT_FALSE(topViewer()->topMenuBarView()->rightButton()->isHidden()) << "opened from the thumbnails";
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
