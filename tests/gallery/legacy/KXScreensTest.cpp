@@ -12,6 +12,7 @@
 #include "gallery/SPXGalleryMediaInfo.h"
 #include "gallery/legacy/KXAlbumsViewController.h"
 #include "gallery/legacy/KXAssetInfoView.h"
+#include "gallery/legacy/KXAlertHUD.h"
 #include "gallery/legacy/KXMenuBarView.h"
 #include "gallery/legacy/SPXAssetsLibrary.h"
 #include "gallery/legacy/SPXEndMenuBarView.h"
@@ -838,6 +839,40 @@ TEST_F(KXScreensTest, CollageStripAddsRemovesAndOpensTheViewerOverThePicks) {
     run(1);
     ASSERT_NE(topViewer(), nullptr);
     EXPECT_FALSE(topViewer()->topMenuBarView()->rightButton()->isHidden()) << "opened from the thumbnails";
+}
+
+class HostHUDDelegate : public platform::ui::ProgressHUDDelegate {
+public:
+    void hudWasHidden(platform::ui::ProgressHUD&) override { ++hidden; }
+    int hidden = 0;
+};
+
+TEST_F(KXScreensTest, AlertHUDKeepsOneHUDOverTheTopWindowUntilItHides) {
+    KXAlertHUD::resetForTesting();
+    auto host = std::make_shared<HostHUDDelegate>();
+    auto hud = KXAlertHUD::showLoadingHUD(host);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->superview(), window);
+    EXPECT_EQ(hud->frame(), window->bounds());
+    EXPECT_FALSE(hud->dimBackground());
+    EXPECT_EQ(KXAlertHUD::showLoadingHUD(host), hud) << "one HUD at a time";
+    EXPECT_EQ(window->subviews().back(), hud);
+
+    KXAlertHUD::hideHUDAfterDelay(1.0);
+    run(0.5);
+    EXPECT_EQ(KXAlertHUD::hud(), hud);
+    run(1);
+    EXPECT_EQ(KXAlertHUD::hud(), nullptr);
+    EXPECT_EQ(hud->superview(), nullptr);
+    EXPECT_EQ(host->hidden, 1);
+
+    // Hidden with no delay: forgotten at once, so the next show makes a new HUD.
+    auto second = KXAlertHUD::showLoadingHUD(host);
+    KXAlertHUD::hideHUDAfterDelay(0);
+    EXPECT_EQ(KXAlertHUD::hud(), nullptr);
+    EXPECT_EQ(host->hidden, 2);
+    EXPECT_NE(KXAlertHUD::showLoadingHUD(host), second);
+    KXAlertHUD::resetForTesting();
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
