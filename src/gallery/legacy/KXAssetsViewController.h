@@ -17,6 +17,7 @@
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXPhotoViewDataSource.h"
 #include "gallery/legacy/KXThumbnailsViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -30,7 +31,8 @@ class KXPhotoViewController;
 class KXAssetsViewController : public KXThumbnailsViewController,
                                public KXAssetSectionsDelegate,
                                public KXAssetsCellDelegate,
-                               public KXPhotoViewDataSource {
+                               public KXPhotoViewDataSource,
+                               public KXInstantViewDelegate {
 public:
     static constexpr const char* kCellIdentifier = "AssetCell";
     static constexpr float kHeaderHeight = 36;
@@ -42,7 +44,7 @@ public:
 
     void loadAllAssets();
     void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& sections) override;
-    void refreshDataAnimated(bool animated);
+    void refreshDataAnimated(bool animated) override;
     void reloadGalleryData() override;
     // The library changed: reload now, or when the screen shows again (see the flags of the
     // configuration); nothing while the viewer deletes a photo.

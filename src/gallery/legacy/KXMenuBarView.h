@@ -7,7 +7,9 @@
 // With isSupportedTakingPhoto the camera button stands at the bar's left and keeps the bar on
 // screen while nothing is picked: with nothing picked it opens the system picker at once, with a
 // selection it first asks whether to drop it ("gallery_yes" goes on, "gallery_no" keeps it).
-// Left out here: the instant view (see the README's not-yet list).
+// With usingInstantView (several items) the instant button at the bar's left slides the drawer of
+// the picks (KXInstantViewController) up over the screen, under a dimming view; pressed again,
+// or the drawer's handle, slides it away (0.3 s each way; the button ignores touches meanwhile).
 // Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -25,6 +27,7 @@
 #include "platform/ui/View.h"
 
 class KXBaseViewController;
+class KXInstantViewController;
 
 class KXMenuBarView : public platform::ui::View, public platform::ui::AlertViewDelegate {
 public:
@@ -46,6 +49,8 @@ public:
                                                                        bool animated);
     void didSelectedAttachButton();
     void didSelectedCameraButton();
+    void didSelectedInstantButton();
+    void closeInstantViewController();
     // The camera confirmation's answer: any button but cancel opens the system picker.
     void alertView_didDismissWithButtonIndex(platform::ui::AlertView& alertView, int buttonIndex) override;
 
@@ -54,6 +59,8 @@ public:
     const std::shared_ptr<platform::ui::Label>& checkedBadgeLabel() const { return checkedBadgeLabel_; }
     // nullptr unless the configuration allows taking photos.
     const std::shared_ptr<platform::ui::Button>& cameraButton() const { return cameraButton_; }
+    const std::shared_ptr<platform::ui::Button>& instantButton() const { return instantButton_; }
+    const std::shared_ptr<KXInstantViewController>& instantViewController() const { return instantViewController_; }
     // The confirmation on screen, nullptr when none was asked.
     std::shared_ptr<platform::ui::AlertView> cameraAlert() const { return cameraAlert_.lock(); }
     bool isMultiSelection() const { return isMultiSelection_; }
@@ -73,6 +80,8 @@ protected:
 private:
     std::weak_ptr<KXBaseViewController> delegate_;
     std::shared_ptr<platform::ui::Button> cameraButton_;
+    std::shared_ptr<platform::ui::Button> instantButton_;
+    std::shared_ptr<KXInstantViewController> instantViewController_;
     std::weak_ptr<platform::ui::AlertView> cameraAlert_;
     bool isMultiSelection_ = false;
     std::optional<std::string> tapsyAreaId_;

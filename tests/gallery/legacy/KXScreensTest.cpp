@@ -13,7 +13,9 @@
 #include "gallery/legacy/KXAlbumsViewController.h"
 #include "gallery/legacy/KXAssetInfoView.h"
 #include "gallery/legacy/KXAlertHUD.h"
+#include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXSelectedSectionDataSource.h"
 #include "gallery/legacy/SPXAssetsLibrary.h"
 #include "gallery/legacy/SPXEndMenuBarView.h"
 #include "gallery/legacy/SPXMenuBarView.h"
@@ -873,6 +875,51 @@ TEST_F(KXScreensTest, AlertHUDKeepsOneHUDOverTheTopWindowUntilItHides) {
     EXPECT_EQ(host->hidden, 2);
     EXPECT_NE(KXAlertHUD::showLoadingHUD(host), second);
     KXAlertHUD::resetForTesting();
+}
+
+TEST_F(KXScreensTest, InstantViewListsThePicksAsTheyStoodAndClosesByItsHandle) {
+    auto c = config();
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(5);
+    c->legacyConfig()->setUsingInstantView(true);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto screen = topThumbnails();
+    auto bar = screen->bottomMenuBarView();
+    ASSERT_NE(bar->instantButton(), nullptr);
+    auto library = picker()->assetsLibrary();
+    for (int i = 0; i < 2; ++i) tap(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_EQ(library->getCountOfSelectedAssets(), 2u);
+
+    tap(bar->instantButton());
+    auto drawer = bar->instantViewController();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->view()->frame(), platform::graphics::Rect(0, 0, 320, screen->view()->bounds().size.height - bar->frame().size.height));
+    EXPECT_NE(screen->view()->viewWithTag(7007), nullptr) << "the screen is dimmed";
+    EXPECT_EQ(drawer->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(drawer->selectedSectionDataSource()->selectedSection()->sectionName(), "Selected Photos");
+
+    // Unticking in the drawer keeps the thumbnail listed; ticking it again picks it again.
+    auto cell = std::dynamic_pointer_cast<KXAssetsCell>(drawer->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    auto check = std::dynamic_pointer_cast<platform::ui::Button>(cell->imageButtons()[0]->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_TRUE(check && check->isSelected());
+    tap(check);
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 1u);
+    EXPECT_FALSE(check->isSelected());
+    EXPECT_EQ(drawer->selectedSectionDataSource()->numberOfAssets(), 2);
+    EXPECT_EQ(bar->checkedBadgeLabel()->text(), "1") << "the screen below follows";
+    tap(check);
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 2u);
+    EXPECT_TRUE(check->isSelected());
+
+    tap(drawer->closeHandle());
+    EXPECT_EQ(bar->instantViewController(), nullptr);
+    EXPECT_EQ(drawer->view()->superview(), nullptr);
+    EXPECT_EQ(screen->view()->viewWithTag(7007), nullptr);
+    EXPECT_FALSE(bar->instantButton()->isSelected());
+    EXPECT_TRUE(bar->instantButton()->isUserInteractionEnabled());
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
