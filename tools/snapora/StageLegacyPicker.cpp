@@ -24,6 +24,7 @@
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsViewController.h"
 #include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXAssetInfoView.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/Clock.h"
@@ -231,6 +232,18 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
         },
         10);
     if (!shoot("legacy-viewer.png")) return false;
+    // The information panel of that photo, slid up by the info button.
+    if (auto info = viewer->bottomMenuBarView() ? viewer->bottomMenuBarView()->infoButton() : nullptr) {
+        EventInjector::tap(centreInWindow(info), window);
+        loop.runFor(1.0);
+        if (!viewer->infoView()) {
+            report.message = "the info button opened no panel";
+            return false;
+        }
+        if (!shoot("legacy-info.png")) return false;
+        viewer->didSelectedInfoViewCloseButton(nullptr);
+        loop.runFor(0.5);
+    }
     viewer->handleCloseAction();
     loop.runFor(0.5);
     auto state = SPXCameraStatusManager::sharedInstance();
