@@ -15,6 +15,9 @@
 #include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXLogger.h"
+#include "gallery/legacy/KXMoviePlayerViewController.h"
+#include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/photos/PhotoStore.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/foundation/StringFormat.h"
@@ -422,7 +425,8 @@ void KXAssetsViewController::didAssetSelected(platform::ui::Button& button) {
     if (!asset) return;
     if (!isImageSelection()) {
         didClickWithAreaId_action(std::string("vil"), std::string("viltmb"));
-        return;  // movies play in the movie player, which is not part of this screen yet
+        playVideo(asset);
+        return;
     }
     didClickWithAreaId_action(std::string("pli"), std::string("phototmb"));
     if (showPhotoViewControllerWithSection_row_animated(section, index, true)) return;
@@ -430,6 +434,21 @@ void KXAssetsViewController::didAssetSelected(platform::ui::Button& button) {
     if (!library || !canSelectAssetForRatio(*asset)) return;
     library->toggleAssetSelection(asset);
     library->didFinishPicking(imagePickerController().get());
+}
+
+void KXAssetsViewController::playVideo(const std::shared_ptr<KXAsset>& asset) {
+    auto original = asset ? asset->originalAsset() : nullptr;
+    if (!original) return;
+    const std::string path = platform::photos::PhotoStore::shared()->fileOfAsset(original->record()).string();
+    // One player for both kinds of picker: with several picks it only plays (its select picks
+    // this movie alone, as the single picker's does).
+    auto player = KXMoviePlayerViewController::initWithContentURL_asset_delegate(
+        path, asset, std::static_pointer_cast<KXBaseViewController>(shared_from_this()));
+    if (auto navigation = navigationController()) {
+        navigation->presentViewController_animated_completion(player, true, nullptr);
+    } else {
+        presentViewController_animated_completion(player, true, nullptr);
+    }
 }
 
 void KXAssetsViewController::didAssetCheckBoxSelected(platform::ui::Button& checkButton) {

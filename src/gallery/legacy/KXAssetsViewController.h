@@ -82,6 +82,8 @@ public:
     std::shared_ptr<KXAssetsLibrary> assetsLibraryForCell() const override;
     double maxVideoDurationForCell() const override;
     void resetSelectedAssets();
+    // Opens the movie player on a movie of the album.
+    void playVideo(const std::shared_ptr<KXAsset>& asset);
     // Unticks a picked item from outside the thumbnails (the collage strip's remove button): the
     // visible thumbnail with its URL has its check box tapped; without one the library drops the
     // item directly.

@@ -15,6 +15,8 @@
 #include "gallery/legacy/KXAlertHUD.h"
 #include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXMovieMenuBarView.h"
+#include "gallery/legacy/KXMoviePlayerViewController.h"
 #include "gallery/legacy/KXSelectedSectionDataSource.h"
 #include "gallery/legacy/SPXAssetsLibrary.h"
 #include "gallery/legacy/SPXEndMenuBarView.h"
@@ -920,6 +922,66 @@ TEST_F(KXScreensTest, InstantViewListsThePicksAsTheyStoodAndClosesByItsHandle) {
     EXPECT_EQ(screen->view()->viewWithTag(7007), nullptr);
     EXPECT_FALSE(bar->instantButton()->isSelected());
     EXPECT_TRUE(bar->instantButton()->isUserInteractionEnabled());
+}
+
+TEST(KXMoviePlayerTest, TimeTextsTruncateToSecondsAndCarryTheSign) {
+    const struct {
+        double seconds;
+        bool minus;
+        const char* text;
+    } rows[] = {{0, true, "-0:00"}, {0.99, false, "0:00"}, {59.9, false, "0:59"}, {3600, false, "1:00:00"},
+                {3725.4, true, "-1:02:05"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(KXMoviePlayerViewController::stringFromDuration_needMinusSign(row.seconds, row.minus), row.text) << row.seconds;
+}
+
+TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
+    std::filesystem::create_directories(platform::photos::PhotoStore::defaultRoot());
+    std::filesystem::copy_file(snapora::testing::fixturePath("gpu/clip-bt601.mov"),
+                               platform::photos::PhotoStore::defaultRoot() / "clip.mov");
+    struct Row {
+        const char* note;
+        double maximum;
+        bool picked;
+    } rows[] = {{"a 2-second movie under a 3-second maximum", 3, true}, {"over a 1-second maximum", 1, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        delegate->finished.clear();
+        auto c = config();
+        c->legacyConfig()->setPickerType(1);
+        c->legacyConfig()->setMaxVideoDuration(row.maximum);
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(1)) << "the movie is the only item of a movie picker";
+        tap(thumbnail(0, 0));
+        auto player = std::dynamic_pointer_cast<KXMoviePlayerViewController>(picker()->presentedViewController());
+        ASSERT_NE(player, nullptr);
+        EXPECT_NEAR(player->totalVideoTime(), 2.0, 0.05);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped) << "no autoplay";
+
+        tap(player->movieMenuBarView()->playButton());
+        run(0.7);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+        EXPECT_TRUE(player->movieMenuBarView()->playButton()->isSelected()) << "shows stop while playing";
+        run(0.5);
+        EXPECT_EQ(player->playedTimeLabel()->text(), "0:01");
+        EXPECT_EQ(player->remainedTimeLabel()->text(), "-0:00");
+        // Dragging the seek bar back to a quarter, then letting go, plays on from there.
+        player->progressIndicator()->setValue(0.25f);
+        player->didSliderValueChanged();
+        player->didStopSliderValueChanged();
+        EXPECT_NEAR(player->moviePlayer()->currentPlaybackTime(), 0.5, 0.01);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+        run(2.5);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped);
+        EXPECT_EQ(picker()->presentedViewController(), player) << "the end does not close the screen";
+
+        tap(player->movieMenuBarView()->selectButton());
+        run(0.5);
+        EXPECT_EQ(delegate->finished.size(), row.picked ? 1u : 0u);
+        SPXCustomAlertView::hideAllCustomAlertView();
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
