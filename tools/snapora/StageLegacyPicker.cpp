@@ -23,9 +23,13 @@
 #include "gallery/legacy/KXAssetSections.h"
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsViewController.h"
+#include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXAssetInfoView.h"
+#include "gallery/legacy/KXInstantViewController.h"
+#include "gallery/legacy/KXMenuBarView.h"
 #include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/SPXMenuBarView.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -323,10 +327,61 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     const bool stampBar = std::dynamic_pointer_cast<SPXPhotoStampMenuBarView>(thumbnails()->bottomMenuBarView()) != nullptr;
     close();
 
+    // Filling a collage: two photos ticked show in the strip of the collage bar.
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true), 4));
+    if (!waitForThumbnails(4)) {
+        report.message = "the collage picker did not reopen on Trips";
+        return false;
+    }
+    loop.runFor(1.0);
+    auto tick = [&](std::int64_t index) {
+        auto button = thumbnailButton(0, index);
+        auto check = button ? button->viewWithTag(KXAssetsCell::kCheckButtonTag) : nullptr;
+        if (check) EventInjector::tap(centreInWindow(check), window);
+        loop.runFor(0.8);
+    };
+    tick(0);
+    tick(1);
+    if (!shoot("legacy-collage-strip.png")) return false;
+    auto strip = std::dynamic_pointer_cast<SPXMenuBarView>(thumbnails()->bottomMenuBarView());
+    const std::size_t tiles = strip && strip->thumbnailsView() ? strip->thumbnailsView()->tiles().size() : 0;
+    close();
+
+    // The instant view of two picks, slid up by the bar's instant button.
+    auto instantConfig = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+    instantConfig->legacyConfig()->setCanMultiSelect(true);
+    instantConfig->legacyConfig()->setMaxSelectCount(5);
+    instantConfig->legacyConfig()->setUsingInstantView(true);
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(instantConfig);
+    if (!waitForThumbnails(4)) {
+        report.message = "the multiple picker did not reopen on Trips";
+        return false;
+    }
+    loop.runFor(1.0);
+    tick(0);
+    tick(1);
+    if (auto bar = thumbnails()->bottomMenuBarView(); bar && bar->instantButton())
+        EventInjector::tap(centreInWindow(bar->instantButton()), window);
+    loop.runFor(1.0);
+    if (!shoot("legacy-instant.png")) return false;
+    const bool instant = thumbnails()->bottomMenuBarView() && thumbnails()->bottomMenuBarView()->instantViewController();
+    close();
+
     window->setHidden(true);
     KXUtility::resetForTesting();
     if (!stampBar) {
         report.message = "the stamp picker has no History bar";
+        return false;
+    }
+    if (tiles != 2) {
+        report.message = "the collage strip shows " + std::to_string(tiles) + " photos, not 2";
+        return false;
+    }
+    if (!instant) {
+        report.message = "the instant button opened no drawer";
         return false;
     }
     if (delegate->picked.size() != 1) {
