@@ -28,6 +28,9 @@
 #include "gallery/legacy/KXAssetInfoView.h"
 #include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXMovieMenuBarView.h"
+#include "gallery/legacy/KXMoviePlayerViewController.h"
+#include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/SPXMenuBarView.h"
 #include "gallery/legacy/KXUtility.h"
@@ -40,6 +43,15 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/gl/PixelBuffer.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/media/AssetWriter.h"
+#include "platform/media/AssetWriterInput.h"
+#include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
+#include "platform/media/MediaSettings.h"
+#include "platform/photos/AssetsGroup.h"
+
+#include <future>
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/NavigationItem.h"
@@ -136,6 +148,39 @@ public:
 private:
     std::string previous_;
 };
+
+
+// A 3-second 160 x 120 movie of drawn frames (a bar sweeping across a colour that shifts), for
+// the movie player's screenshot.
+bool writeTourClip(const fs::path& path) {
+    using platform::gl::MediaTime;
+    auto writer = platform::media::AssetWriter::create(path.string(), platform::media::kAVFileTypeQuickTimeMovie, nullptr);
+    if (!writer) return false;
+    platform::media::VideoSettings video;
+    video.width = 160;
+    video.height = 120;
+    auto input = platform::media::AssetWriterInput::videoInput(video);
+    auto adaptor = std::make_shared<platform::media::AssetWriterInputPixelBufferAdaptor>(input, 160, 120);
+    writer->addInput(input);
+    if (!writer->startWriting()) return false;
+    writer->startSessionAtSourceTime(MediaTime::zero());
+    for (int n = 0; n < 45; ++n) {
+        const auto shade = static_cast<std::uint32_t>(60 + n * 4);
+        std::vector<std::uint32_t> pixels(160 * 120, 0xff000000u | (shade << 16) | (80u << 8) | (200u - shade / 2));
+        for (int y = 0; y < 120; ++y)
+            for (int x = n * 3; x < n * 3 + 16 && x < 160; ++x) pixels[static_cast<std::size_t>(y) * 160 + x] = 0xffffffffu;
+        auto frame = platform::graphics::Bitmap::createWithPixels(160, 120, platform::graphics::Bitmap::Format::ARGB32,
+                                                                  reinterpret_cast<const std::uint8_t*>(pixels.data()), 160 * 4);
+        if (!frame) return false;
+        if (!adaptor->appendPixelBuffer_withPresentationTime(platform::gl::PixelBuffer::createWithBitmap(*frame),
+                                                            MediaTime::make(n, 15)))
+            return false;
+    }
+    std::promise<void> done;
+    writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+    return done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+           writer->status() == platform::media::AssetWriterStatus::Completed;
+}
 
 }  // namespace
 
@@ -369,6 +414,39 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     if (!shoot("legacy-instant.png")) return false;
     const bool instant = thumbnails()->bottomMenuBarView() && thumbnails()->bottomMenuBarView()->instantViewController();
     close();
+
+    // A movie one second into play in the movie picker's own player.
+    double movieDuration = 0;
+    if (writeTourClip(platform::photos::PhotoStore::defaultRoot() / "clip.mov")) {
+        platform::photos::PhotoStore::shared()->refresh();
+        auto movieConfig = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+        movieConfig->legacyConfig()->setPickerType(1);
+        movieConfig->legacyConfig()->setMaxVideoDuration(60);
+        door = SPXGalleryController::initWithDelegate(delegate);
+        door->launchGalleryWithConfig(movieConfig);
+        // The movie picker opens on the camera roll, where the one movie is.
+        loop.runFor(1.0);
+        if (auto t = thumbnails(); t && t->group() && t->group()->alAssetsGroupType() != platform::photos::kAssetsGroupSavedPhotos)
+            EventInjector::tap(centreInWindow(t->navigationItem()->leftBarButtonItem()->customView()), window);
+        loop.runFor(1.0);
+        if (auto albumList = std::dynamic_pointer_cast<KXAlbumsViewController>(picker()->topViewController()))
+            if (!albumList->tableView()->visibleCells().empty())
+                EventInjector::tap(centreInWindow(albumList->tableView()->visibleCells().front()), window);
+        if (waitForThumbnails(1)) {
+            loop.runFor(1.0);
+            if (auto button = thumbnailButton(0, 0)) EventInjector::tap(centreInWindow(button), window);
+            loop.runFor(1.0);
+            if (auto player = std::dynamic_pointer_cast<KXMoviePlayerViewController>(picker()->presentedViewController())) {
+                movieDuration = player->totalVideoTime();
+                EventInjector::tap(centreInWindow(player->movieMenuBarView()->playButton()), window);
+                loop.runFor(1.0);
+                if (!shoot("legacy-movie.png")) return false;
+                player->moviePlayer()->stop();
+            }
+        }
+        close();
+    }
+    report.figures["movieDurationSeconds"] = movieDuration;
 
     window->setHidden(true);
     KXUtility::resetForTesting();
