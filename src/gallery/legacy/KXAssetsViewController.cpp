@@ -510,8 +510,15 @@ void KXAssetsViewController::removeAsset(const std::shared_ptr<KXAsset>& asset) 
         return;
     }
     auto page = viewer->pageForIndex(viewer->currentIndex());
-    auto& application = platform::ui::Application::sharedApplication();
-    application.beginIgnoringInteractionEvents();
+    // Touches come back when the page has faded back in, or after 5 seconds whatever happens.
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto touchesBack = std::make_shared<bool>(false);
+    auto endIgnoring = [touchesBack] {
+        if (*touchesBack) return;
+        *touchesBack = true;
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    };
+    platform::dispatch::RunLoop::main().performAfterDelay(touchesBack.get(), "endIgnoring", endIgnoring, 5.0);
     std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
     std::weak_ptr<KXPhotoViewController> weakViewer = viewer;
     auto fadeOut = [page] {
@@ -519,7 +526,7 @@ void KXAssetsViewController::removeAsset(const std::shared_ptr<KXAsset>& asset) 
         page->setAlpha(0);
         page->setTransform(platform::graphics::AffineTransform::makeScale(0.1f, 0.1f));
     };
-    auto afterFadeOut = [weakSelf, weakViewer, page, asset, enableUpdatesLater](bool) {
+    auto afterFadeOut = [weakSelf, weakViewer, page, asset, enableUpdatesLater, endIgnoring](bool) {
         if (page) page->setTransform(platform::graphics::AffineTransform::identity());
         auto self = weakSelf.lock();
         auto viewer = weakViewer.lock();
@@ -539,8 +546,8 @@ void KXAssetsViewController::removeAsset(const std::shared_ptr<KXAsset>& asset) 
         auto fadeIn = [page] {
             if (page) page->setAlpha(1);
         };
-        platform::ui::View::animateWithDuration_animations_completion(0.4, fadeIn, [enableUpdatesLater](bool) {
-            platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+        platform::ui::View::animateWithDuration_animations_completion(0.4, fadeIn, [enableUpdatesLater, endIgnoring](bool) {
+            endIgnoring();
             enableUpdatesLater();
         });
     };

@@ -50,6 +50,11 @@ std::shared_ptr<KXPhotoViewController> KXPhotoViewController::initWithALAsset(
 
 KXPhotoViewController::~KXPhotoViewController() {
     if (preloadQueue_) preloadQueue_->cancelAllOperations();
+    // A deletion still running when the viewer goes must not leave the application deaf.
+    if (ignoringTouches_) {
+        platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "endIgnoringTouchesForDeletion");
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    }
 }
 
 bool KXPhotoViewController::isPreviewStatus() const {
