@@ -95,7 +95,8 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
     EXPECT_LT(dateInk, notAvailableInk - 20) << "the date row reads no longer than \"Not available\"";
     steps::tap(road, kLegacyInfoCloseButton);
     road.waitForIdle();
-    road.waitForStill(steps::kViewerLandscapePhoto);
+    // The panel slides down over the whole screen: wait until all of it stands still.
+    road.waitForStill(steps::kWholeScreen);
     EXPECT_LT(road.picture(steps::kWholeScreen).difference(viewerScreen), 3) << "closing the panel did not bring the viewer back";
 
     steps::tap(road, kLegacyViewerSelectButton);
