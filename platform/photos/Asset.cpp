@@ -1,6 +1,7 @@
 #include "platform/photos/Asset.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <unordered_set>
 
@@ -161,6 +162,21 @@ int Asset::requestContentEditingInputWithOptions_completionHandler(const Content
         if (handler) handler(std::make_shared<ContentEditingInput>(*record, std::move(url)), Dictionary{});
     });
     return requestID;
+}
+
+}  // namespace platform::photos
+
+namespace platform::photos {
+
+bool Asset::canPerformEditOperation(AssetEditOperation operation) const {
+    if (operation != AssetEditOperation::Delete) return false;
+    const auto file = PhotoStore::shared()->fileOfAsset(record_);
+    // The folder's owner write bit, not access(): a root process may write anywhere, while a
+    // folder made read-only is meant to keep its photos.
+    std::error_code error;
+    const auto status = std::filesystem::status(file.parent_path(), error);
+    if (error || !std::filesystem::is_directory(status)) return false;
+    return (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
 }
 
 }  // namespace platform::photos

@@ -10,6 +10,9 @@
 //   The content-editing input: the full-size image file of the asset (the library's own file),
 //   its type, orientation, date and place, answered on the library's queue; a vanished file
 //   answers nullptr with "PHContentEditingInputErrorKey" in the info.
+//   canPerformEditOperation: delete is allowed while the file's folder in the shared library
+//   has its owner's write bit (a folder made read-only refuses it); content and properties edits are not
+//   offered (edits are left out, see PhotoLibrary.h).
 // Tests: tests/platform/photos/PhotoLibraryTest.cpp
 #pragma once
 
@@ -33,6 +36,9 @@ class ContentEditingInput;
 inline constexpr const char* kContentEditingInputErrorKey = "PHContentEditingInputErrorKey";
 inline constexpr const char* kContentEditingInputCancelledKey = "PHContentEditingInputCancelledKey";
 
+// PHAssetEditOperation.
+enum class AssetEditOperation { Delete = 1, Content = 2, Properties = 3 };
+
 struct ContentEditingInputRequestOptions {
     bool networkAccessAllowed = false;
 };
@@ -52,6 +58,7 @@ public:
     bool isFavorite() const { return false; }
     bool isHidden() const { return false; }
     const AssetRecord& record() const { return record_; }
+    bool canPerformEditOperation(AssetEditOperation operation) const;
     // The same file in the same state (the change details' test of a changed object).
     bool hasSameContent(const Asset& other) const;
 

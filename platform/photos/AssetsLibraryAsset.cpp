@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/graphics/Image.h"
+#include "platform/media/URLAsset.h"
 #include "platform/graphics/ImageSource.h"
 #include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/AssetsLibrary.h"
@@ -41,6 +42,13 @@ Value AssetsLibraryAsset::valueForProperty(std::string_view property) const {
     }
     if (property == kAssetPropertyAssetURL) return assetURL().absoluteString();
     if (property == kAssetPropertyRepresentations) return foundation::Array{record_.uti};
+    if (property == kAssetPropertyDuration && record_.mediaType == MediaType::Video) {
+        if (!duration_) {
+            const double seconds = media::URLAsset::assetWithURL(store_->fileOfAsset(record_).string())->duration().seconds();
+            duration_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
+        }
+        return *duration_;
+    }
     return {};
 }
 

@@ -3,8 +3,9 @@
 // Reproduced: the properties "ALAssetPropertyType" ("ALAssetTypePhoto", "ALAssetTypeVideo"),
 //   "ALAssetPropertyOrientation" (0-7, the image orientation of the file's EXIF orientation),
 //   "ALAssetPropertyDate", "ALAssetPropertyLocation" ({"latitude", "longitude", "altitude"}),
-//   "ALAssetPropertyAssetURL" and "ALAssetPropertyRepresentations" (the file's type); any other
-//   property is null. The default representation is the file itself. The square thumbnail
+//   "ALAssetPropertyAssetURL", "ALAssetPropertyRepresentations" (the file's type) and, for a
+//   video, "ALAssetPropertyDuration" (seconds, probed by the movie reader on first ask; 0 for a
+//   file that cannot be read); any other property is null. The default representation is the file itself. The square thumbnail
 //   (kThumbnailPixels square, the upright picture's centre) and the aspect-ratio thumbnail (its
 //   longer side kAspectThumbnailPixels), made from the file on each call; nullptr for a file
 //   that cannot be decoded (a movie gives none here).
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/foundation/Object.h"
@@ -28,6 +30,7 @@ inline constexpr const char* kAssetPropertyType = "ALAssetPropertyType";
 inline constexpr const char* kAssetPropertyOrientation = "ALAssetPropertyOrientation";
 inline constexpr const char* kAssetPropertyDate = "ALAssetPropertyDate";
 inline constexpr const char* kAssetPropertyLocation = "ALAssetPropertyLocation";
+inline constexpr const char* kAssetPropertyDuration = "ALAssetPropertyDuration";
 inline constexpr const char* kAssetPropertyAssetURL = "ALAssetPropertyAssetURL";
 inline constexpr const char* kAssetPropertyRepresentations = "ALAssetPropertyRepresentations";
 inline constexpr const char* kAssetTypePhoto = "ALAssetTypePhoto";
@@ -50,6 +53,7 @@ public:
 private:
     std::shared_ptr<PhotoStore> store_;
     AssetRecord record_;
+    mutable std::optional<double> duration_;  // a video's, once probed
 };
 
 }  // namespace platform::photos

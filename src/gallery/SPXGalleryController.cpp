@@ -15,6 +15,8 @@
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXConfig.h"
+#include "gallery/legacy/KXEndMenuBarView.h"
+#include "gallery/legacy/KXMenuBarView.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXMediaInfo.h"
 #include "gallery/legacy/KXPhotoViewController.h"
@@ -76,6 +78,9 @@ void SPXGalleryController::registerMaker() {
     SPXGalleryMediaInfo::registerMaker();
     KXAssetsLibrary::registerClass();
     SPXAssetsLibrary::registerClass();
+    // The bars with the application's collage forms, which its configurations name.
+    KXMenuBarView::registerClass();
+    KXEndMenuBarView::registerClass();
 }
 
 // ---- Launching ----

@@ -1,5 +1,7 @@
 #include "gallery/SPXMenuBarThumbnailsView.h"
 
+#include "gallery/legacy/KXAsset.h"
+
 #include <algorithm>
 
 #include "foundation/SPXLocalizedString.h"
@@ -107,11 +109,25 @@ void SPXMenuBarThumbnailsView::clear() {
     for (const auto& view : children) view->removeFromSuperview();
 }
 
-void SPXMenuBarThumbnailsView::rebuild(const std::vector<std::shared_ptr<SPXAsset>>& assets) {
+SPXMenuBarThumbnailsView::Images SPXMenuBarThumbnailsView::tileImages(const std::vector<std::shared_ptr<SPXAsset>>& assets) {
+    Images images;
+    for (const auto& asset : assets) {
+        std::shared_ptr<platform::graphics::Image> image;
+        if (asset) {
+            image = asset->thumbnailImage();
+            if (!image)
+                if (auto full = asset->fullScreenImage()) image = UIImageSPXAdditions::resize(full, Size(47, 47));
+        }
+        images.push_back(image);
+    }
+    return images;
+}
+
+void SPXMenuBarThumbnailsView::rebuild(const Images& images) {
     auto scroll = scrollView();
     if (!scroll) return;
     std::weak_ptr<SPXMenuBarThumbnailsView> weakSelf = std::static_pointer_cast<SPXMenuBarThumbnailsView>(shared_from_this());
-    for (std::size_t i = 0; i < assets.size(); ++i) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
         auto container = std::make_shared<View>(Rect(kTileStep * static_cast<double>(i) + 9, 0, 56, 56));
         container->setTag(kFirstTileTag + static_cast<std::int64_t>(i));
         scroll->addSubview(container);
@@ -120,12 +136,7 @@ void SPXMenuBarThumbnailsView::rebuild(const std::vector<std::shared_ptr<SPXAsse
         photo->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
         photo->setBackgroundColor(Color::black());
         photo->setClipsToBounds(true);
-        if (const auto& asset = assets[i]) {
-            auto image = asset->thumbnailImage();
-            if (!image)
-                if (auto full = asset->fullScreenImage()) image = UIImageSPXAdditions::resize(full, Size(47, 47));
-            photo->setImage(image);
-        }
+        photo->setImage(images[i]);
         container->addSubview(photo);
 
         std::weak_ptr<View> weakContainer = container;
@@ -157,16 +168,29 @@ void SPXMenuBarThumbnailsView::rebuild(const std::vector<std::shared_ptr<SPXAsse
             platform::ui::kControlEventTouchUpInside);
         container->addSubview(remove);
     }
-    scroll->setContentSize(Size(kTileStep * static_cast<double>(assets.size()) + 9, 56));
+    scroll->setContentSize(Size(kTileStep * static_cast<double>(images.size()) + 9, 56));
     checkGrayImage(*scroll);
 }
 
 void SPXMenuBarThumbnailsView::updateThumbnailsWithAssets_newAsset_viewIndex_isAdded_animated(
     const std::vector<std::shared_ptr<SPXAsset>>& assets, const std::shared_ptr<SPXAsset>& newAsset,
     std::uint32_t viewIndex, bool isAdded, bool animated) {
+    updateTiles(tileImages(assets), newAsset != nullptr, viewIndex, isAdded, animated);
+}
+
+void SPXMenuBarThumbnailsView::updateThumbnailsWithAssets_newAsset_viewIndex_isAdded_animated(
+    const std::vector<std::shared_ptr<KXAsset>>& assets, const std::shared_ptr<KXAsset>& newAsset,
+    std::uint32_t viewIndex, bool isAdded, bool animated) {
+    Images images;
+    for (const auto& asset : assets) images.push_back(asset ? asset->thumbnail() : nullptr);
+    updateTiles(images, newAsset != nullptr, viewIndex, isAdded, animated);
+}
+
+void SPXMenuBarThumbnailsView::updateTiles(const Images& assets, bool changed, std::uint32_t viewIndex, bool isAdded,
+                                           bool animated) {
     auto scroll = scrollView();
     if (!scroll) return;
-    if (!newAsset) {
+    if (!changed) {
         clear();
         rebuild(assets);
         return;

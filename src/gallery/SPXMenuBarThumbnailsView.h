@@ -3,7 +3,7 @@
 // tiles (the photo, a transparent tap area over it and a remove button on its corner) and a
 // shadow at the right end while the row can scroll further. Every update rebuilds the tiles from
 // the list it is given; an addition scrolls to the end and bounces the new tile, a removal fades
-// its tile first.
+// its tile first. The tiles show the newer gallery's records or the older picker's assets.
 // Main thread.
 // Tests: tests/gallery/SPXGalleryAlbumMenuBarTest.cpp
 #pragma once
@@ -20,6 +20,7 @@
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
+class KXAsset;
 class SPXMenuBarThumbnailsView;
 
 class SPXMenuBarThumbnailsViewDelegate {
@@ -50,6 +51,10 @@ public:
     void updateThumbnailsWithAssets_newAsset_viewIndex_isAdded_animated(
         const std::vector<std::shared_ptr<SPXAsset>>& assets, const std::shared_ptr<SPXAsset>& newAsset,
         std::uint32_t viewIndex, bool isAdded, bool animated);
+    // The same for the older picker's assets (their square thumbnails).
+    void updateThumbnailsWithAssets_newAsset_viewIndex_isAdded_animated(
+        const std::vector<std::shared_ptr<KXAsset>>& assets, const std::shared_ptr<KXAsset>& newAsset,
+        std::uint32_t viewIndex, bool isAdded, bool animated);
     void showGrayImageView(bool show);
     void checkGrayImage(platform::ui::ScrollView& scrollView);
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
@@ -65,7 +70,10 @@ public:
 private:
     void build();
     void clear();
-    void rebuild(const std::vector<std::shared_ptr<SPXAsset>>& assets);
+    using Images = std::vector<std::shared_ptr<platform::graphics::Image>>;
+    static Images tileImages(const std::vector<std::shared_ptr<SPXAsset>>& assets);
+    void updateTiles(const Images& images, bool changed, std::uint32_t viewIndex, bool isAdded, bool animated);
+    void rebuild(const Images& images);
     void animateTile(std::uint32_t viewIndex, bool added, std::function<void()> followUp);
     void didSelectImageButton(platform::ui::View& container);
     void didSelectRemoveButton(platform::ui::View& container);

@@ -118,8 +118,11 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
                                         "classic.bundle/beauty/anim_10@2x.png", "classic.bundle/beauty/anim_10@3x.png"}));
     EXPECT_EQ(paths((*rows)[6]), (Names{"QBNotice.bundle/notice_btn_close_normal@2x.png",
                                         "QBNotice.bundle/notice_btn_close_normal@3x.png"}));
+    // The picker's two skin bundles get the same images.
     EXPECT_EQ(paths((*rows)[7]), (Names{"VomoGallery_CameraSkin.bundle/map_02@2x.png",
-                                        "VomoGallery_CameraSkin.bundle/map_02@3x.png"}));
+                                        "VomoGallery_CameraSkin.bundle/map_02@3x.png",
+                                        "VomoGallery_VOMOSkin.bundle/map_02@2x.png",
+                                        "VomoGallery_VOMOSkin.bundle/map_02@3x.png"}));
     // Both forms: the single image for screens that tint it whole, and the layers to compose.
     EXPECT_EQ(paths((*rows)[8]), (Names{"skin.bundle/take_bottom_stickershop_skin_flat@2x.png",
                                         "skin.bundle/take_bottom_stickershop_skin_flat@3x.png",
@@ -211,7 +214,8 @@ TEST(ArtworkFiles, EveryRowHasEveryFileAtItsSizeAndNothingElseWasDrawn) {
     std::istringstream manifest(readFile(fs::path(SKIN_ART_OUTPUT) / "manifest.tsv"));
     for (std::string line; std::getline(manifest, line);) drawn.insert(line.substr(0, line.find('\t')));
     EXPECT_EQ(drawn, fromTable);
-    for (const char* bundle : {"skin.bundle", "classic.bundle", "QBNotice.bundle", "VomoGallery_CameraSkin.bundle"}) {
+    for (const char* bundle : {"skin.bundle", "classic.bundle", "QBNotice.bundle", "VomoGallery_CameraSkin.bundle",
+                               "VomoGallery_VOMOSkin.bundle"}) {
         for (const auto& entry : fs::recursive_directory_iterator(fs::path(SKIN_ART_OUTPUT) / bundle)) {
             if (!entry.is_regular_file()) continue;
             EXPECT_TRUE(fromTable.count(entry.path().lexically_relative(SKIN_ART_OUTPUT).generic_string())) << entry.path();

@@ -2,11 +2,17 @@
 // opens the album list with the camera roll's thumbnails under their day heading; a thumbnail
 // opens the viewer, its select button hands the photo over, and the router takes it on to the
 // editor's crop step as it does from the iOS 8 gallery, showing it upright (the library photo is
-// stored turned, EXIF orientation 6).
+// stored turned, EXIF orientation 6). On the way, the viewer's info button slides up the photo's
+// information panel, whose date row shows the photo's EXIF shooting date.
 #include <gtest/gtest.h>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/graphics/ImageMetadata.h"
 
 using snapora::roads::Picture;
 using snapora::roads::Road;
@@ -19,6 +25,29 @@ constexpr steps::Place kLegacyFirstThumbnail{40, 140};  // below the day heading
 constexpr steps::Place kLegacyViewerSelectButton{260, 543};
 // The photo on the crop step: 288 points wide under the close button, inside the crop frame.
 constexpr snapora::roads::Region kCropStepPhoto{16, 108, 288, 192};
+constexpr steps::Place kLegacyViewerInfoButton{26, 543};
+constexpr steps::Place kLegacyInfoCloseButton{30, 22};
+// The information panel's value labels (right-aligned): the date row (third row) and the
+// location box below the album row, which reads "Not available" for a photo without a place.
+constexpr snapora::roads::Region kInfoDateValue{97, 143, 200, 44};
+constexpr snapora::roads::Region kInfoLocationValue{96, 241, 200, 44};
+
+// The leftmost column holding text: pixels far from the region's commonest colour; -1 when none.
+int leftmostInk(const Picture& picture) {
+    std::map<std::uint32_t, int> counts;
+    for (auto pixel : picture.pixels) ++counts[pixel];
+    const std::uint32_t background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto channel = [](std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); };
+    for (int x = 0; x < picture.width; ++x)
+        for (int y = 0; y < picture.height; ++y) {
+            const auto pixel = picture.at(x, y);
+            int far = 0;
+            for (int shift : {0, 8, 16}) far = std::max(far, std::abs(channel(pixel, shift) - channel(background, shift)));
+            if (far > 40) return x;  // grey text on a light grey box
+        }
+    return -1;
+}
 
 }  // namespace
 
@@ -30,6 +59,11 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
     const Picture photo = steps::roadPhoto();
     ASSERT_FALSE(photo.empty());
     ASSERT_TRUE(steps::addLibraryPhoto(road, 6));
+    // The photo's shooting date, as a camera writes it.
+    ASSERT_FALSE(platform::graphics::ImageMetadata::writeFile(
+        road.photoLibrary() / "IMG_0006.JPG",
+        platform::foundation::Dictionary{
+            {"{Exif}", platform::foundation::Dictionary{{"DateTimeOriginal", "2014:05:03 12:34:56"}}}}));
     ASSERT_TRUE(steps::firstLaunchToHome(road));
 
     const Picture home = road.screen();
@@ -46,6 +80,24 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
     const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
     EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the viewer shows the photo turned or mirrored: " << viewer.upright
                                               << " upright, " << viewer.bestOther << " another way";
+
+    // The information panel: its date row holds text longer than the "Not available" of the
+    // location box below (the date "2014/05/03 12:34:56"; both labels are right-aligned).
+    const Picture viewerScreen = road.screen();
+    steps::tap(road, kLegacyViewerInfoButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, viewerScreen, 5)) << "the info button opened nothing";
+    road.waitForIdle();
+    road.step("legacy-info");
+    const int dateInk = leftmostInk(road.picture(kInfoDateValue));
+    const int notAvailableInk = leftmostInk(road.picture(kInfoLocationValue));
+    EXPECT_GE(notAvailableInk, 0) << "the location box shows no text";
+    EXPECT_GE(dateInk, 0) << "the date row shows no text";
+    EXPECT_LT(dateInk, notAvailableInk - 20) << "the date row reads no longer than \"Not available\"";
+    steps::tap(road, kLegacyInfoCloseButton);
+    road.waitForIdle();
+    // The panel slides down over the whole screen: wait until all of it stands still.
+    road.waitForStill(steps::kWholeScreen);
+    EXPECT_LT(road.picture(steps::kWholeScreen).difference(viewerScreen), 3) << "closing the panel did not bring the viewer back";
 
     steps::tap(road, kLegacyViewerSelectButton);
     road.waitForIdle();

@@ -155,9 +155,13 @@ std::vector<OutputFile> outputsOf(const Row& row, const std::string& postfix) {
     }
 
     if (row.kind == Kind::Notice || row.kind == Kind::Gallery) {
-        const std::string bundle = row.kind == Kind::Notice ? "QBNotice.bundle/" : "VomoGallery_CameraSkin.bundle/";
-        for (double scale : {2.0, 3.0})
-            files.push_back({bundle + row.name + scaleSuffix(scale) + ".png", scale, row.size, -1, -1});
+        // The picker's two skin bundles carry the same images, as they carry the same strings.
+        const std::vector<std::string> bundles =
+            row.kind == Kind::Notice ? std::vector<std::string>{"QBNotice.bundle/"}
+                                     : std::vector<std::string>{"VomoGallery_CameraSkin.bundle/", "VomoGallery_VOMOSkin.bundle/"};
+        for (const auto& bundle : bundles)
+            for (double scale : {2.0, 3.0})
+                files.push_back({bundle + row.name + scaleSuffix(scale) + ".png", scale, row.size, -1, -1});
         return files;
     }
 

@@ -428,6 +428,9 @@ const std::map<std::string, IconDraw>& icons() {
         {"exclam", [](const Icon& i, Pen&) { i.line({{0.5, 0.2}, {0.5, 0.6}}); i.dot(0.5, 0.79, 0.065); }},
         {"more", [](const Icon& i, Pen&) { for (double x : {0.24, 0.5, 0.76}) i.dot(x, 0.5, 0.075); }},
         {"plus", [](const Icon& i, Pen&) { i.line({{0.5, 0.2}, {0.5, 0.8}}); i.line({{0.2, 0.5}, {0.8, 0.5}}); }},
+        // A movie player's play triangle and stop square.
+        {"play", [](const Icon& i, Pen&) { i.polygon({{0.3, 0.2}, {0.8, 0.5}, {0.3, 0.8}}); }},
+        {"stop", [](const Icon& i, Pen&) { i.block(0.27, 0.27, 0.46, 0.46); }},
         {"chevron", [](const Icon& i, Pen& pen) {
              const std::string& a = pen.row.argument;
              if (a == "left") i.line({{0.62, 0.18}, {0.32, 0.5}, {0.62, 0.82}});

@@ -10,7 +10,7 @@ namespace skinart {
 namespace {
 
 const std::set<std::string> kMergedBundles = {"skin.bundle", "classic.bundle", "QBNotice.bundle",
-                                              "VomoGallery_CameraSkin.bundle"};
+                                              "VomoGallery_CameraSkin.bundle", "VomoGallery_VOMOSkin.bundle"};
 
 // Every regular file under folder (following links), keyed by its path relative to root.
 void collectFiles(const fs::path& folder, const fs::path& root, std::map<std::string, fs::path>& into, bool keepExisting,

@@ -33,7 +33,8 @@ int generate(const std::string& tablePath, const fs::path& output, const std::st
     const fs::path pending = output / "manifest.tsv.part";
     // The old record goes first: a run that fails half-way must not look finished.
     fs::remove(manifestPath, ec);
-    for (const char* bundle : {"skin.bundle", "classic.bundle", "QBNotice.bundle", "VomoGallery_CameraSkin.bundle"})
+    for (const char* bundle : {"skin.bundle", "classic.bundle", "QBNotice.bundle", "VomoGallery_CameraSkin.bundle",
+                               "VomoGallery_VOMOSkin.bundle"})
         fs::remove_all(output / bundle, ec);
     fs::create_directories(output, ec);
     std::ofstream manifest(pending, std::ios::trunc);

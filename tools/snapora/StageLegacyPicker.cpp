@@ -23,8 +23,16 @@
 #include "gallery/legacy/KXAssetSections.h"
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsViewController.h"
+#include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerController.h"
+#include "gallery/legacy/KXAssetInfoView.h"
+#include "gallery/legacy/KXInstantViewController.h"
+#include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXMovieMenuBarView.h"
+#include "gallery/legacy/KXMoviePlayerViewController.h"
+#include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/SPXMenuBarView.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -35,6 +43,15 @@
 #include "platform/graphics/JpegCodec.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoStore.h"
+#include "platform/gl/PixelBuffer.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/media/AssetWriter.h"
+#include "platform/media/AssetWriterInput.h"
+#include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
+#include "platform/media/MediaSettings.h"
+#include "platform/photos/AssetsGroup.h"
+
+#include <future>
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/NavigationItem.h"
@@ -131,6 +148,39 @@ public:
 private:
     std::string previous_;
 };
+
+
+// A 3-second 160 x 120 movie of drawn frames (a bar sweeping across a colour that shifts), for
+// the movie player's screenshot.
+bool writeTourClip(const fs::path& path) {
+    using platform::gl::MediaTime;
+    auto writer = platform::media::AssetWriter::create(path.string(), platform::media::kAVFileTypeQuickTimeMovie, nullptr);
+    if (!writer) return false;
+    platform::media::VideoSettings video;
+    video.width = 160;
+    video.height = 120;
+    auto input = platform::media::AssetWriterInput::videoInput(video);
+    auto adaptor = std::make_shared<platform::media::AssetWriterInputPixelBufferAdaptor>(input, 160, 120);
+    writer->addInput(input);
+    if (!writer->startWriting()) return false;
+    writer->startSessionAtSourceTime(MediaTime::zero());
+    for (int n = 0; n < 45; ++n) {
+        const auto shade = static_cast<std::uint32_t>(60 + n * 4);
+        std::vector<std::uint32_t> pixels(160 * 120, 0xff000000u | (shade << 16) | (80u << 8) | (200u - shade / 2));
+        for (int y = 0; y < 120; ++y)
+            for (int x = n * 3; x < n * 3 + 16 && x < 160; ++x) pixels[static_cast<std::size_t>(y) * 160 + x] = 0xffffffffu;
+        auto frame = platform::graphics::Bitmap::createWithPixels(160, 120, platform::graphics::Bitmap::Format::ARGB32,
+                                                                  reinterpret_cast<const std::uint8_t*>(pixels.data()), 160 * 4);
+        if (!frame) return false;
+        if (!adaptor->appendPixelBuffer_withPresentationTime(platform::gl::PixelBuffer::createWithBitmap(*frame),
+                                                            MediaTime::make(n, 15)))
+            return false;
+    }
+    std::promise<void> done;
+    writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+    return done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+           writer->status() == platform::media::AssetWriterStatus::Completed;
+}
 
 }  // namespace
 
@@ -231,6 +281,18 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
         },
         10);
     if (!shoot("legacy-viewer.png")) return false;
+    // The information panel of that photo, slid up by the info button.
+    if (auto info = viewer->bottomMenuBarView() ? viewer->bottomMenuBarView()->infoButton() : nullptr) {
+        EventInjector::tap(centreInWindow(info), window);
+        loop.runFor(1.0);
+        if (!viewer->infoView()) {
+            report.message = "the info button opened no panel";
+            return false;
+        }
+        if (!shoot("legacy-info.png")) return false;
+        viewer->didSelectedInfoViewCloseButton(nullptr);
+        loop.runFor(0.5);
+    }
     viewer->handleCloseAction();
     loop.runFor(0.5);
     auto state = SPXCameraStatusManager::sharedInstance();
@@ -310,10 +372,94 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
     const bool stampBar = std::dynamic_pointer_cast<SPXPhotoStampMenuBarView>(thumbnails()->bottomMenuBarView()) != nullptr;
     close();
 
+    // Filling a collage: two photos ticked show in the strip of the collage bar.
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(
+        SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true), 4));
+    if (!waitForThumbnails(4)) {
+        report.message = "the collage picker did not reopen on Trips";
+        return false;
+    }
+    loop.runFor(1.0);
+    auto tick = [&](std::int64_t index) {
+        auto button = thumbnailButton(0, index);
+        auto check = button ? button->viewWithTag(KXAssetsCell::kCheckButtonTag) : nullptr;
+        if (check) EventInjector::tap(centreInWindow(check), window);
+        loop.runFor(0.8);
+    };
+    tick(0);
+    tick(1);
+    if (!shoot("legacy-collage-strip.png")) return false;
+    auto strip = std::dynamic_pointer_cast<SPXMenuBarView>(thumbnails()->bottomMenuBarView());
+    const std::size_t tiles = strip && strip->thumbnailsView() ? strip->thumbnailsView()->tiles().size() : 0;
+    close();
+
+    // The instant view of two picks, slid up by the bar's instant button.
+    auto instantConfig = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+    instantConfig->legacyConfig()->setCanMultiSelect(true);
+    instantConfig->legacyConfig()->setMaxSelectCount(5);
+    instantConfig->legacyConfig()->setUsingInstantView(true);
+    door = SPXGalleryController::initWithDelegate(delegate);
+    door->launchGalleryWithConfig(instantConfig);
+    if (!waitForThumbnails(4)) {
+        report.message = "the multiple picker did not reopen on Trips";
+        return false;
+    }
+    loop.runFor(1.0);
+    tick(0);
+    tick(1);
+    if (auto bar = thumbnails()->bottomMenuBarView(); bar && bar->instantButton())
+        EventInjector::tap(centreInWindow(bar->instantButton()), window);
+    loop.runFor(1.0);
+    if (!shoot("legacy-instant.png")) return false;
+    const bool instant = thumbnails()->bottomMenuBarView() && thumbnails()->bottomMenuBarView()->instantViewController();
+    close();
+
+    // A movie one second into play in the movie picker's own player.
+    double movieDuration = 0;
+    if (writeTourClip(platform::photos::PhotoStore::defaultRoot() / "clip.mov")) {
+        platform::photos::PhotoStore::shared()->refresh();
+        auto movieConfig = SPXGalleryHelper::createConfigWithParentViewController_delegate_withHiddenStatusBar(root, delegate, true);
+        movieConfig->legacyConfig()->setPickerType(1);
+        movieConfig->legacyConfig()->setMaxVideoDuration(60);
+        door = SPXGalleryController::initWithDelegate(delegate);
+        door->launchGalleryWithConfig(movieConfig);
+        // The movie picker opens on the camera roll, where the one movie is.
+        loop.runFor(1.0);
+        if (auto t = thumbnails(); t && t->group() && t->group()->alAssetsGroupType() != platform::photos::kAssetsGroupSavedPhotos)
+            EventInjector::tap(centreInWindow(t->navigationItem()->leftBarButtonItem()->customView()), window);
+        loop.runFor(1.0);
+        if (auto albumList = std::dynamic_pointer_cast<KXAlbumsViewController>(picker()->topViewController()))
+            if (!albumList->tableView()->visibleCells().empty())
+                EventInjector::tap(centreInWindow(albumList->tableView()->visibleCells().front()), window);
+        if (waitForThumbnails(1)) {
+            loop.runFor(1.0);
+            if (auto button = thumbnailButton(0, 0)) EventInjector::tap(centreInWindow(button), window);
+            loop.runFor(1.0);
+            if (auto player = std::dynamic_pointer_cast<KXMoviePlayerViewController>(picker()->presentedViewController())) {
+                movieDuration = player->totalVideoTime();
+                EventInjector::tap(centreInWindow(player->movieMenuBarView()->playButton()), window);
+                loop.runFor(1.0);
+                if (!shoot("legacy-movie.png")) return false;
+                player->moviePlayer()->stop();
+            }
+        }
+        close();
+    }
+    report.figures["movieDurationSeconds"] = movieDuration;
+
     window->setHidden(true);
     KXUtility::resetForTesting();
     if (!stampBar) {
         report.message = "the stamp picker has no History bar";
+        return false;
+    }
+    if (tiles != 2) {
+        report.message = "the collage strip shows " + std::to_string(tiles) + " photos, not 2";
+        return false;
+    }
+    if (!instant) {
+        report.message = "the instant button opened no drawer";
         return false;
     }
     if (delegate->picked.size() != 1) {

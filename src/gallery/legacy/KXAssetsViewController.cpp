@@ -15,6 +15,9 @@
 #include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXLogger.h"
+#include "gallery/legacy/KXMoviePlayerViewController.h"
+#include "platform/photos/AssetsLibraryAsset.h"
+#include "platform/photos/PhotoStore.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/foundation/StringFormat.h"
@@ -23,6 +26,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/Application.h"
 
 using platform::graphics::CGFloat;
 using platform::graphics::Rect;
@@ -420,7 +425,8 @@ void KXAssetsViewController::didAssetSelected(platform::ui::Button& button) {
     if (!asset) return;
     if (!isImageSelection()) {
         didClickWithAreaId_action(std::string("vil"), std::string("viltmb"));
-        return;  // movies play in the movie player, which is not part of this screen yet
+        playVideo(asset);
+        return;
     }
     didClickWithAreaId_action(std::string("pli"), std::string("phototmb"));
     if (showPhotoViewControllerWithSection_row_animated(section, index, true)) return;
@@ -428,6 +434,21 @@ void KXAssetsViewController::didAssetSelected(platform::ui::Button& button) {
     if (!library || !canSelectAssetForRatio(*asset)) return;
     library->toggleAssetSelection(asset);
     library->didFinishPicking(imagePickerController().get());
+}
+
+void KXAssetsViewController::playVideo(const std::shared_ptr<KXAsset>& asset) {
+    auto original = asset ? asset->originalAsset() : nullptr;
+    if (!original) return;
+    const std::string path = platform::photos::PhotoStore::shared()->fileOfAsset(original->record()).string();
+    // One player for both kinds of picker: with several picks it only plays (its select picks
+    // this movie alone, as the single picker's does).
+    auto player = KXMoviePlayerViewController::initWithContentURL_asset_delegate(
+        path, asset, std::static_pointer_cast<KXBaseViewController>(shared_from_this()));
+    if (auto navigation = navigationController()) {
+        navigation->presentViewController_animated_completion(player, true, nullptr);
+    } else {
+        presentViewController_animated_completion(player, true, nullptr);
+    }
 }
 
 void KXAssetsViewController::didAssetCheckBoxSelected(platform::ui::Button& checkButton) {
@@ -463,7 +484,97 @@ void KXAssetsViewController::resetSelectedAssets() {
 
 std::shared_ptr<KXPhotoViewController> KXAssetsViewController::photoViewController() const {
     auto navigation = navigationController();
-    return navigation ? std::dynamic_pointer_cast<KXPhotoViewController>(navigation->topViewController()) : nullptr;
+    if (!navigation) return nullptr;
+    if (auto pushed = std::dynamic_pointer_cast<KXPhotoViewController>(navigation->topViewController())) return pushed;
+    return std::dynamic_pointer_cast<KXPhotoViewController>(navigation->presentedViewController());
+}
+
+void KXAssetsViewController::removeAsset(const std::shared_ptr<KXAsset>& asset) {
+    auto viewer = photoViewController();
+    auto config = pickerConfig();
+    std::weak_ptr<KXConfig> weakConfig = config;
+    // Updates come back once the screens show the deletion (the delayed call the viewer cancels
+    // when another deletion starts).
+    auto enableUpdatesLater = [weakConfig] {
+        auto config = weakConfig.lock();
+        if (!config) return;
+        platform::dispatch::RunLoop::main().performAfterDelay(
+            config.get(), "enableUpdatingForALAssetsDidChangedNotification",
+            [weakConfig] {
+                if (auto config = weakConfig.lock()) config->enableUpdatingForALAssetsDidChangedNotification();
+            },
+            3.0);
+    };
+    if (!viewer || !asset) {
+        enableUpdatesLater();
+        return;
+    }
+    auto page = viewer->pageForIndex(viewer->currentIndex());
+    // Touches come back when the page has faded back in, or after 5 seconds whatever happens.
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    auto touchesBack = std::make_shared<bool>(false);
+    auto endIgnoring = [touchesBack] {
+        if (*touchesBack) return;
+        *touchesBack = true;
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    };
+    platform::dispatch::RunLoop::main().performAfterDelay(touchesBack.get(), "endIgnoring", endIgnoring, 5.0);
+    std::weak_ptr<KXAssetsViewController> weakSelf = std::static_pointer_cast<KXAssetsViewController>(shared_from_this());
+    std::weak_ptr<KXPhotoViewController> weakViewer = viewer;
+    auto fadeOut = [page] {
+        if (!page) return;
+        page->setAlpha(0);
+        page->setTransform(platform::graphics::AffineTransform::makeScale(0.1f, 0.1f));
+    };
+    auto afterFadeOut = [weakSelf, weakViewer, page, asset, enableUpdatesLater, endIgnoring](bool) {
+        if (page) page->setTransform(platform::graphics::AffineTransform::identity());
+        auto self = weakSelf.lock();
+        auto viewer = weakViewer.lock();
+        if (self && viewer) {
+            std::int64_t section = 0, row = 0;
+            if (viewer->getSection_row_forIndex(section, row, viewer->currentIndex())) {
+                self->assetSections_->removeAsset_section_row(asset, section, row);
+                if (self->group_ && self->group_->assetsCount() > 0)
+                    self->group_->setAssetsCount(self->group_->assetsCount() - 1);
+                // The thumbnails lose the photo at once: the library's change notice is held off.
+                if (auto table = self->tableView()) table->reloadData();
+                self->updateTableFooterViewFrame();
+                if (section >= 0 && row >= 0) viewer->setSection_assetIndex(section, row);
+                viewer->reloadData();
+            }
+        }
+        auto fadeIn = [page] {
+            if (page) page->setAlpha(1);
+        };
+        platform::ui::View::animateWithDuration_animations_completion(0.4, fadeIn, [enableUpdatesLater, endIgnoring](bool) {
+            endIgnoring();
+            enableUpdatesLater();
+        });
+    };
+    platform::ui::View::animateWithDuration_animations_completion(0.3, fadeOut, afterFadeOut);
+}
+
+void KXAssetsViewController::didAssetButtonSelectedWithAsset(const std::shared_ptr<KXAsset>& asset) {
+    if (!asset) return;
+    const auto url = asset->URL();
+    if (auto table = tableView(); table && url) {
+        for (const auto& cell : table->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<KXAssetsCell>(cell);
+            if (!row) continue;
+            for (const auto& button : row->imageButtons()) {
+                if (button->isHidden()) continue;
+                auto shown = assetForTag(button->tag());
+                if (!shown || shown->URL() != url) continue;
+                auto check = std::dynamic_pointer_cast<platform::ui::Button>(button->viewWithTag(KXAssetsCell::kCheckButtonTag));
+                if (!check) continue;
+                check->setSelected(false);
+                didAssetCheckBoxSelected(*check);
+                return;
+            }
+        }
+    }
+    if (auto library = assetsLibrary()) library->toggleAssetSelection(asset);
+    updateCheckedBadgeCountOfMenuBar(true);
 }
 
 bool KXAssetsViewController::showPhotoViewControllerWithSection_row_animated(std::int64_t section, std::int64_t row,

@@ -17,6 +17,7 @@
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXInstantViewController.h"
 #include "gallery/legacy/KXPhotoViewDataSource.h"
 #include "gallery/legacy/KXThumbnailsViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -30,7 +31,8 @@ class KXPhotoViewController;
 class KXAssetsViewController : public KXThumbnailsViewController,
                                public KXAssetSectionsDelegate,
                                public KXAssetsCellDelegate,
-                               public KXPhotoViewDataSource {
+                               public KXPhotoViewDataSource,
+                               public KXInstantViewDelegate {
 public:
     static constexpr const char* kCellIdentifier = "AssetCell";
     static constexpr float kHeaderHeight = 36;
@@ -42,7 +44,7 @@ public:
 
     void loadAllAssets();
     void kxAssetsLibraryDidGetAssetSections(const std::shared_ptr<KXAssetSections>& sections) override;
-    void refreshDataAnimated(bool animated);
+    void refreshDataAnimated(bool animated) override;
     void reloadGalleryData() override;
     // The library changed: reload now, or when the screen shows again (see the flags of the
     // configuration); nothing while the viewer deletes a photo.
@@ -80,6 +82,12 @@ public:
     std::shared_ptr<KXAssetsLibrary> assetsLibraryForCell() const override;
     double maxVideoDurationForCell() const override;
     void resetSelectedAssets();
+    // Opens the movie player on a movie of the album.
+    void playVideo(const std::shared_ptr<KXAsset>& asset);
+    // Unticks a picked item from outside the thumbnails (the collage strip's remove button): the
+    // visible thumbnail with its URL has its check box tapped; without one the library drops the
+    // item directly.
+    void didAssetButtonSelectedWithAsset(const std::shared_ptr<KXAsset>& asset);
     bool showPhotoViewControllerWithSection_row_animated(std::int64_t section, std::int64_t row, bool animated);
     void showPhotoViewControllerForAssetURL(const platform::foundation::URL& url);
     std::shared_ptr<KXPhotoViewController> photoViewController() const;
@@ -92,6 +100,11 @@ public:
     bool isAssetsFullyLoaded() override { return isAssetsFullyLoaded_; }
     std::shared_ptr<KXAssetGroup> assetGroup() override { return group_; }
     std::optional<std::string> groupName() override { return title(); }
+    // The viewer deleted this asset: its page fades and shrinks away (0.3 s), the asset leaves
+    // the sections and the table, the viewer moves to the photo that takes its place (or goes
+    // when the album is empty) and the page fades back (0.4 s); touches are ignored meanwhile,
+    // and library-change updates come back 3 seconds after.
+    void removeAsset(const std::shared_ptr<KXAsset>& asset) override;
 
     // ---- Table ----
     std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;

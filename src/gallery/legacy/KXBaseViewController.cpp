@@ -1,5 +1,8 @@
 #include "gallery/legacy/KXBaseViewController.h"
 
+#include "gallery/legacy/KXPhotoViewController.h"
+#include "gallery/legacy/KXSelectedSectionDataSource.h"
+
 #include <algorithm>
 
 #include "gallery/SPXSkinManager+Gallery.h"
@@ -215,4 +218,34 @@ void KXBaseViewController::loadCameraRollLastAssetsAndCallback() {
         [](const platform::foundation::Error& error) {
             KXLogger::log(KXLogger::kFatal, "Failure : " + error.localizedDescription());
         });
+}
+
+std::shared_ptr<KXSelectedSectionDataSource> KXBaseViewController::makeSelectedSectionDataSource(
+    const std::optional<std::vector<std::shared_ptr<KXAsset>>>& assets) const {
+    std::vector<std::shared_ptr<KXAsset>> items;
+    if (assets) {
+        items = *assets;
+    } else if (auto library = assetsLibrary()) {
+        items = library->selectedAssets();
+    }
+    return std::make_shared<KXSelectedSectionDataSource>(isImageSelection(), items, bundleName());
+}
+
+std::shared_ptr<KXPhotoViewController> KXBaseViewController::showPhotoViewControllerUsingSelectedAssets_selectedSectionDataSource(
+    std::uint32_t row, const std::optional<std::vector<std::shared_ptr<KXAsset>>>& assets) {
+    auto config = pickerConfig();
+    if (config && config->usingEdit()) return nullptr;
+    auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(0, row, makeSelectedSectionDataSource(assets));
+    viewer->setPickerConfig(config);
+    if (config && config->imageEndPresentStyle() == 0) {
+        viewer->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
+        if (auto navigation = navigationController()) {
+            navigation->presentViewController_animated_completion(viewer, true, nullptr);
+        } else {
+            presentViewController_animated_completion(viewer, true, nullptr);
+        }
+    } else if (auto navigation = navigationController()) {
+        navigation->pushViewController_animated(viewer, true);
+    }
+    return viewer;
 }

@@ -22,6 +22,9 @@ class KXAssetsLibrary;
 class KXConfig;
 class KXImagePickerController;
 
+class KXPhotoViewController;
+class KXSelectedSectionDataSource;
+
 class KXBaseViewController : public platform::ui::ViewController {
 public:
     KXBaseViewController();
@@ -69,6 +72,15 @@ public:
     // video picker or a delegate that does not answer; NO for an asset without a size.
     bool canSelectAssetForRatio(KXAsset& asset) const;
     void loadCameraRollLastAssetsAndCallback();
+
+    // ---- The viewer over the picked items ----
+    // A data source of the given items, or of the library's selection when none are given.
+    std::shared_ptr<KXSelectedSectionDataSource> makeSelectedSectionDataSource(
+        const std::optional<std::vector<std::shared_ptr<KXAsset>>>& assets) const;
+    // Opens the viewer over the picked items at row: pushed, or presented modally when the
+    // configuration's imageEndPresentStyle is 0; nothing (nullptr) with usingEdit.
+    std::shared_ptr<KXPhotoViewController> showPhotoViewControllerUsingSelectedAssets_selectedSectionDataSource(
+        std::uint32_t row, const std::optional<std::vector<std::shared_ptr<KXAsset>>>& assets);
 
     bool isDirty() const { return isDirty_; }
     void setIsDirty(bool flag) { isDirty_ = flag; }

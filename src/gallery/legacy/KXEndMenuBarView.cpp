@@ -3,13 +3,20 @@
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXClassRegistry.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/SPXEndMenuBarView.h"
 #include "platform/graphics/Font.h"
+
+#include <algorithm>
 
 using platform::graphics::Rect;
 using Registry = KXClassRegistry<KXEndMenuBarView, Rect>;
 
 void KXEndMenuBarView::registerClass() {
     Registry::registerClass("KXEndMenuBarView", [](Rect frame) { return std::make_shared<KXEndMenuBarView>(frame); });
+    // The collage viewer's bar the application names in its configurations.
+    Registry::registerClass("SPXEndMenuBarView", [](Rect frame) -> std::shared_ptr<KXEndMenuBarView> {
+        return std::make_shared<SPXEndMenuBarView>(frame);
+    });
 }
 
 std::shared_ptr<KXEndMenuBarView> KXEndMenuBarView::make(const std::string& className, const Rect& frame,
@@ -52,10 +59,69 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
     addSubview(badgeLabel_);
 }
 
+namespace {
+
+using Action = void (KXEndMenuBarViewDelegate::*)(platform::ui::Button*);
+
+// A bar button that sends its touch-up-inside to the viewer.
+std::shared_ptr<platform::ui::Button> makeBarButton(const std::shared_ptr<platform::ui::View>& owner, const Rect& frame,
+                                                    const char* selector,
+                                                    std::weak_ptr<KXEndMenuBarViewDelegate> delegate, Action action) {
+    auto button = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    button->setFrame(frame);
+    button->setExclusiveTouch(true);
+    button->addTarget_action_forControlEvents(
+        owner, selector,
+        [delegate, action](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto receiver = delegate.lock()) (receiver.get()->*action)(static_cast<platform::ui::Button*>(&sender));
+        },
+        platform::ui::kControlEventTouchUpInside);
+    return button;
+}
+
+}  // namespace
+
+void KXEndMenuBarView::addInfoButton() {
+    if (infoButton_) return;
+    infoButton_ = makeBarButton(std::static_pointer_cast<platform::ui::View>(shared_from_this()),
+                                Rect(5, (frame().size.height - 42) / 2, 42, 42), "didSelectedInfoButton:", delegate_,
+                                &KXEndMenuBarViewDelegate::didSelectedInfoButton);
+    SPXSkinManager::setGalleryEndBottomMenuInfo(infoButton_);
+    addSubview(infoButton_);
+}
+
+void KXEndMenuBarView::addTrashButton() {
+    if (trashButton_) return;
+    float x = 3;
+    for (const auto& left : {infoButton_, shareButton_})
+        if (left) x = std::max(x, left->frame().origin.x + left->frame().size.width + 3);
+    trashButton_ = makeBarButton(std::static_pointer_cast<platform::ui::View>(shared_from_this()),
+                                 Rect(x, (frame().size.height - 42) / 2, 42, 42), "didSelectedTrashButton:", delegate_,
+                                 &KXEndMenuBarViewDelegate::didSelectedTrashButton);
+    SPXSkinManager::setGalleryEndBottomMenuTrash(trashButton_);
+    addSubview(trashButton_);
+}
+
+void KXEndMenuBarView::removeTrashButton() {
+    if (!trashButton_) return;
+    trashButton_->removeFromSuperview();
+    trashButton_.reset();
+}
+
+std::shared_ptr<platform::ui::View> KXEndMenuBarView::hitTest_withEvent(platform::graphics::Point point,
+                                                                        platform::ui::Event* event) {
+    if (infoButton_ && !infoButton_->isHidden()) {
+        const auto inInfo = convertPoint_toView(point, infoButton_.get());
+        if (infoButton_->pointInside_withEvent(inInfo, event)) return infoButton_->hitTest_withEvent(inInfo, event);
+    }
+    return View::hitTest_withEvent(point, event);
+}
+
 void KXEndMenuBarView::addShareButton() {
     if (shareButton_) return;
     shareButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
-    shareButton_->setFrame(Rect(5, (frame().size.height - 42) / 2, 42, 42));
+    const float x = infoButton_ ? infoButton_->frame().origin.x + infoButton_->frame().size.width + 3 : 3;
+    shareButton_->setFrame(Rect(x, (frame().size.height - 42) / 2, 42, 42));
     shareButton_->setExclusiveTouch(true);
     SPXSkinManager::setShareButton(shareButton_);
     auto delegate = delegate_;

@@ -1,6 +1,8 @@
 // KXEndMenuBarView: the older picker's photo viewer bottom bar, 50 points high: the select
 // (attach) button that finishes the pick, with the number of picked items on it for a multiple
-// pick, and the share button of skip-crop configurations. Made through the class registry by the configuration's name for "KXEndMenuBarView".
+// pick; at its left the info button (configurations without the edit group), the share button
+// of skip-crop configurations and the trash button (iOS 8 and later, single selection, and only
+// while the viewer browses an album; the viewer removes it otherwise). Made through the class registry by the configuration's name for "KXEndMenuBarView".
 // Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -18,6 +20,8 @@ public:
     virtual ~KXEndMenuBarViewDelegate() = default;
     virtual void didSelectedSelectButton(platform::ui::Button* sender) = 0;
     virtual void didTapShareButton(platform::ui::Button*) {}
+    virtual void didSelectedInfoButton(platform::ui::Button*) {}
+    virtual void didSelectedTrashButton(platform::ui::Button*) {}
 };
 
 class KXEndMenuBarView : public platform::ui::View {
@@ -33,19 +37,33 @@ public:
     virtual void initWithFrame_isMultipleSelection_delegate(bool isMultipleSelection,
                                                             std::weak_ptr<KXEndMenuBarViewDelegate> delegate);
 
-    void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
+    virtual void setCheckedBadgeCount_animated(std::uint32_t count, bool animated);
     // The viewer's language-dependent title of the select button.
-    void setSelectTitle(const std::string& title);
+    virtual void setSelectTitle(const std::string& title);
     // The share button (skip-crop configurations): at the bar's left, sending didTapShareButton.
     void addShareButton();
+    // The info button at x 5, vertically centred, 42 points square.
+    void addInfoButton();
+    // The trash button right of the info and share buttons; only once.
+    void addTrashButton();
+    void removeTrashButton();
+    const std::shared_ptr<platform::ui::Button>& infoButton() const { return infoButton_; }
+    const std::shared_ptr<platform::ui::Button>& trashButton() const { return trashButton_; }
+    // A point inside the info button goes to it even where it reaches beyond the bar.
+    std::shared_ptr<platform::ui::View> hitTest_withEvent(platform::graphics::Point point, platform::ui::Event* event) override;
     const std::shared_ptr<platform::ui::Button>& shareButton() const { return shareButton_; }
     const std::shared_ptr<platform::ui::Button>& selectButton() const { return selectButton_; }
     const std::shared_ptr<platform::ui::Label>& badgeLabel() const { return badgeLabel_; }
+
+protected:
+    std::weak_ptr<KXEndMenuBarViewDelegate> delegate() const { return delegate_; }
 
 private:
     bool isMultipleSelection_ = false;
     std::shared_ptr<platform::ui::Button> selectButton_;
     std::shared_ptr<platform::ui::Label> badgeLabel_;
     std::shared_ptr<platform::ui::Button> shareButton_;
+    std::shared_ptr<platform::ui::Button> infoButton_;
+    std::shared_ptr<platform::ui::Button> trashButton_;
     std::weak_ptr<KXEndMenuBarViewDelegate> delegate_;
 };

@@ -6,6 +6,13 @@
 #include "gallery/legacy/KXConfig.h"
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXInstantViewController.h"
+#include "gallery/legacy/KXViewUtil.h"
+#include "gallery/legacy/SPXMenuBarView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationItem.h"
+
+#include <cstdio>
 #include "platform/graphics/Font.h"
 
 using platform::graphics::Rect;
@@ -13,6 +20,10 @@ using Registry = KXClassRegistry<KXMenuBarView, Rect>;
 
 void KXMenuBarView::registerClass() {
     Registry::registerClass("KXMenuBarView", [](Rect frame) { return std::make_shared<KXMenuBarView>(frame); });
+    // The collage bar the application names in its configurations.
+    Registry::registerClass("SPXMenuBarView", [](Rect frame) -> std::shared_ptr<KXMenuBarView> {
+        return std::make_shared<SPXMenuBarView>(frame);
+    });
 }
 
 std::shared_ptr<KXMenuBarView> KXMenuBarView::make(const std::string& className, const Rect& frame,
@@ -33,6 +44,31 @@ void KXMenuBarView::initWithFrame_delegate(const std::shared_ptr<KXBaseViewContr
     else
         setBackgroundColor(KXUtility::colorWithHex(0x2B2B2B));
     const float W = frame().size.width;
+    std::weak_ptr<KXMenuBarView> weakBar = std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    auto config0 = screen ? screen->pickerConfig() : nullptr;
+    if (isMultiSelection_ && config0 && config0->usingInstantView()) {
+        instantButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        instantButton_->setFrame(Rect(7, 5, 45, 42));
+        instantButton_->setTag(7006);
+        const auto icon = KXUtility::imageWithRetinaNamed_bundleName("icon_selected", bundle);
+        instantButton_->setImage_forState(icon, platform::ui::kControlStateNormal);
+        instantButton_->setImage_forState(icon, platform::ui::kControlStateHighlighted);
+        instantButton_->setBackgroundImage_forState(KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+                                                        KXUtility::imageWithRetinaNamed_bundleName("black_bt", bundle), 6, 6),
+                                                    platform::ui::kControlStateNormal);
+        const auto tapped = KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+            KXUtility::imageWithRetinaNamed_bundleName("black_bt_tap", bundle), 6, 6);
+        instantButton_->setBackgroundImage_forState(tapped, platform::ui::kControlStateSelected);
+        instantButton_->setBackgroundImage_forState(tapped, platform::ui::kControlStateHighlighted);
+        if (!icon) instantButton_->setBackgroundColor(KXUtility::colorWithHex(0x444444));
+        instantButton_->addTarget_action_forControlEvents(
+            weakBar, "didSelectedInstantButton:",
+            [weakBar](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weakBar.lock()) self->didSelectedInstantButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+        addSubview(instantButton_);
+    }
     attachButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
     attachButton_->setFrame(Rect(W - 112, 5, 105, 42));
     attachButton_->setTitle_forState(KXUtility::localizedStringForKey_bundleName("gallery_attach", bundle),
@@ -66,6 +102,63 @@ void KXMenuBarView::initWithFrame_delegate(const std::shared_ptr<KXBaseViewContr
     checkedBadgeLabel_->setTag(kCountLabelTag);
     checkedBadgeLabel_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin);
     addSubview(checkedBadgeLabel_);
+    auto config = screen ? screen->pickerConfig() : nullptr;
+    if (config && config->isSupportedTakingPhoto()) {
+        cameraButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        cameraButton_->setContentEdgeInsets(platform::graphics::EdgeInsets{9, 12.5f, 11, 12.5f});
+        cameraButton_->setImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_camera", bundle),
+                                         platform::ui::kControlStateNormal);
+        const struct {
+            const char* name;
+            unsigned state;
+        } backgrounds[] = {{"green_bt", platform::ui::kControlStateNormal},
+                           {"green_bt_tap", platform::ui::kControlStateHighlighted},
+                           {"green_bt_dim", platform::ui::kControlStateDisabled}};
+        for (const auto& background : backgrounds)
+            cameraButton_->setBackgroundImage_forState(
+                KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+                    KXUtility::imageWithRetinaNamed_bundleName(background.name, bundle), 8, 7),
+                background.state);
+        cameraButton_->sizeToFit();
+        auto frame = cameraButton_->frame();
+        cameraButton_->setFrame(Rect(7, attachButton_->frame().origin.y, frame.size.width, frame.size.height));
+        cameraButton_->addTarget_action_forControlEvents(
+            weakSelf, "didSelectedCameraButton:",
+            [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+                if (auto self = weakSelf.lock()) self->didSelectedCameraButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+        addSubview(cameraButton_);
+    }
+}
+
+void KXMenuBarView::didSelectedCameraButton() {
+    auto screen = delegate();
+    if (!screen) return;
+    auto library = screen->assetsLibrary();
+    const std::size_t count = library ? library->selectedAssets().size() : 0;
+    if (count == 0) {
+        if (auto picker = screen->imagePickerController()) picker->showUIImagePicker();
+        return;
+    }
+    // The plural text is a format with the count as its one unsigned argument.
+    const std::string format = screen->pluralsStringForKey_number(
+        "%u photos selected will be canceled. Do you want to continue?_p", static_cast<std::int32_t>(count));
+    std::string message = format;
+    if (format.find("%u") != std::string::npos) {
+        const auto at = format.find("%u");
+        message = format.substr(0, at) + std::to_string(count) + format.substr(at + 2);
+    }
+    std::weak_ptr<platform::ui::AlertViewDelegate> self =
+        std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    cameraAlert_ = KXViewUtil::alertWithMessage_delegate_cancelButtonTitle_otherButtonTitles(
+        message, self, screen->localizedStringForKey("gallery_no"), {screen->localizedStringForKey("gallery_yes")});
+}
+
+void KXMenuBarView::alertView_didDismissWithButtonIndex(platform::ui::AlertView& alertView, int buttonIndex) {
+    if (buttonIndex == alertView.cancelButtonIndex()) return;
+    auto screen = delegate();
+    if (auto picker = screen ? screen->imagePickerController() : nullptr) picker->showUIImagePicker();
 }
 
 void KXMenuBarView::manipulateFrameForTableView_showingMenuOrNot_animated(platform::ui::TableView* tableView, bool show,
@@ -97,7 +190,9 @@ void KXMenuBarView::setCheckedBadgeCount_tableView_animated(std::uint32_t count,
         attachButton_->setEnabled(false);
         checkedBadgeView_->setHidden(true);
         checkedBadgeLabel_->setHidden(true);
-        manipulateFrameForTableView_showingMenuOrNot_animated(tableView, config && config->isSupportedTakingPhoto(), animated);
+        // An open drawer keeps the bar (its instant button closes it); so does the camera button.
+        if (!instantViewController_)
+            manipulateFrameForTableView_showingMenuOrNot_animated(tableView, config && config->isSupportedTakingPhoto(), animated);
         count_ = 0;
         return;
     }
@@ -125,4 +220,78 @@ void KXMenuBarView::didSelectedAttachButton() {
     if (!screen) return;
     screen->didClickWithAreaId_action(tapsyAreaId_, std::string("attachbtn"));
     if (auto library = screen->assetsLibrary()) library->didFinishPicking(screen->imagePickerController().get());
+}
+
+void KXMenuBarView::didSelectedInstantButton() {
+    auto screen = delegate();
+    auto parent = superview();
+    if (!screen || !parent || !instantButton_) return;
+    screen->didClickWithAreaId_action(tapsyAreaId_, std::string("selfolderbtn"));
+    instantButton_->setUserInteractionEnabled(false);
+    if (instantButton_->isSelected()) {
+        closeInstantViewController();
+        return;
+    }
+    instantButton_->setSelected(true);
+    auto self = std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    auto dimming = std::make_shared<platform::ui::View>(parent->bounds());
+    dimming->setBackgroundColor(platform::graphics::Color::black().withAlpha(0.7f));
+    dimming->setTag(7007);
+    dimming->setAlpha(0);
+    parent->insertSubview_belowSubview(dimming, self);
+    const auto screenBounds = screen->view()->bounds();
+    const float barHeight = frame().size.height;
+    const Rect open(0, 0, screenBounds.size.width, screenBounds.size.height - barHeight);
+    instantViewController_ = KXInstantViewController::initWithFrame_delegate_closeDelegate(open, screen, self);
+    auto drawer = instantViewController_->view();
+    drawer->setFrame(Rect(0, screenBounds.size.height - barHeight, screenBounds.size.width, 0));
+    drawer->setClipsToBounds(true);
+    drawer->setTag(7005);
+    screen->view()->insertSubview_belowSubview(drawer, self);
+    std::weak_ptr<KXBaseViewController> weakScreen = screen;
+    std::weak_ptr<KXMenuBarView> weakSelf = self;
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.3,
+        [drawer, dimming, open, weakScreen] {
+            drawer->setFrame(open);
+            dimming->setAlpha(1);
+            if (auto s = weakScreen.lock()) s->navigationItem()->setHidesBackButton(true);
+        },
+        [weakSelf](bool) {
+            if (auto bar = weakSelf.lock()) bar->instantButton_->setUserInteractionEnabled(true);
+        });
+}
+
+void KXMenuBarView::closeInstantViewController() {
+    auto screen = delegate();
+    if (!screen || !instantViewController_) return;
+    screen->didClickWithAreaId_action(tapsyAreaId_, std::string("selfolderbtn"));
+    if (auto parent = superview())
+        if (auto dimming = parent->viewWithTag(7007)) dimming->removeFromSuperview();
+    if (instantButton_) {
+        instantButton_->setSelected(false);
+        instantButton_->setUserInteractionEnabled(false);
+    }
+    auto drawerController = instantViewController_;
+    auto drawer = drawerController->view();
+    const auto screenBounds = screen->view()->bounds();
+    const Rect closed(0, screenBounds.size.height - frame().size.height, screenBounds.size.width, 0);
+    std::weak_ptr<KXBaseViewController> weakScreen = screen;
+    std::weak_ptr<KXMenuBarView> weakSelf = std::static_pointer_cast<KXMenuBarView>(shared_from_this());
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.3,
+        [drawer, closed, weakScreen] {
+            drawer->setFrame(closed);
+            drawer->setAlpha(0);
+            if (auto s = weakScreen.lock()) s->navigationItem()->setHidesBackButton(false);
+        },
+        [weakSelf, weakScreen, drawerController](bool) {
+            drawerController->view()->removeFromSuperview();
+            drawerController->removeFromParentViewController();
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (self->instantViewController_ == drawerController) self->instantViewController_.reset();
+            if (auto s = weakScreen.lock()) s->viewWillAppear(true);
+            if (self->instantButton_) self->instantButton_->setUserInteractionEnabled(true);
+        });
 }

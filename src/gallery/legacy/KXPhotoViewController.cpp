@@ -7,6 +7,8 @@
 
 #include "gallery/SPXSkinManager+Gallery.h"
 #include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXAssetInfoView.h"
+#include "gallery/legacy/KXAssetsViewController.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetsLibrary.h"
 #include "gallery/legacy/KXConfig.h"
@@ -16,7 +18,13 @@
 #include "gallery/legacy/KXPreviewPhotoDataSource.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/photos/Asset.h"
+#include "platform/photos/AssetChangeRequest.h"
 #include "platform/photos/AssetRepresentation.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/photos/AssetsLibrary.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -42,6 +50,11 @@ std::shared_ptr<KXPhotoViewController> KXPhotoViewController::initWithALAsset(
 
 KXPhotoViewController::~KXPhotoViewController() {
     if (preloadQueue_) preloadQueue_->cancelAllOperations();
+    // A deletion still running when the viewer goes must not leave the application deaf.
+    if (ignoringTouches_) {
+        platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "endIgnoringTouchesForDeletion");
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    }
 }
 
 bool KXPhotoViewController::isPreviewStatus() const {
@@ -153,7 +166,12 @@ void KXPhotoViewController::viewDidLoad() {
         barClass, Rect(0, bounds.size.height - KXEndMenuBarView::kHeight, bounds.size.width, KXEndMenuBarView::kHeight),
         isMultipleSelection(), self);
     if (bottomMenuBarView_) {
+        if (!config || !config->usingEdit()) bottomMenuBarView_->addInfoButton();
         if (config && config->skipCrop()) bottomMenuBarView_->addShareButton();
+        // Deleting needs the newer photo framework, a single pick, and an album to remove from.
+        if (KXUtility::isIOS8EqualOrOver() && !isMultipleSelection() &&
+            std::dynamic_pointer_cast<KXAssetsViewController>(photoDataSource_))
+            bottomMenuBarView_->addTrashButton();
         view()->addSubview(bottomMenuBarView_);
         updateForCurrentLanuage();
     }
@@ -486,4 +504,130 @@ void KXPhotoViewController::scrollViewDidScroll(platform::ui::ScrollView& scroll
     downGestureminX_ = std::min(downGestureminX_, p.x);
     downGesturemaxX_ = std::max(downGesturemaxX_, p.x);
     if (downGesturemaxX_ - downGestureminX_ < 40 && p.y - downGestureStartPoint_.y > 80) handleCloseAction();
+}
+
+// ---- Information panel ----
+
+bool KXPhotoViewController::hasInfo() const {
+    auto asset = currentGalleryAsset();
+    auto original = asset ? asset->originalAsset() : nullptr;
+    auto representation = original ? original->defaultRepresentation() : nullptr;
+    return representation && representation->size() != 0;
+}
+
+void KXPhotoViewController::setupInfoView() {
+    auto bounds = view()->bounds();
+    std::optional<std::string> groupName = photoDataSource_ ? photoDataSource_->groupName() : std::nullopt;
+    std::weak_ptr<KXPhotoViewController> self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    infoView_ = KXAssetInfoView::initWithFrame_asset_groupName_delegate(
+        Rect(0, bounds.size.height, bounds.size.width, bounds.size.height), currentGalleryAsset(), groupName, self);
+    view()->addSubview(infoView_);
+}
+
+void KXPhotoViewController::didSelectedInfoButton(platform::ui::Button*) {
+    if (infoView_) return;
+    didClickWithAreaId_action(std::string("pht"), std::string("infobtn"));
+    if (!hasInfo()) return;
+    setupInfoView();
+    pagingScrollView_->setScrollEnabled(false);
+    auto bounds = view()->bounds();
+    auto config = pickerConfig();
+    if (config && config->isStatusBarHiddenAlways() && KXUtility::isIOS7EqualOrOver()) {
+        bounds.origin.y -= 20;
+        bounds.size.height += 20;
+    }
+    auto panel = infoView_;
+    platform::ui::View::animateWithDuration_animations(0.3, [panel, bounds] { panel->setFrame(bounds); });
+}
+
+void KXPhotoViewController::didSelectedInfoViewCloseButton(platform::ui::Button*) {
+    if (!infoView_) return;
+    auto panel = infoView_;
+    std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.3,
+        [panel] {
+            const auto frame = panel->frame();
+            panel->setFrame(Rect(0, frame.size.height, frame.size.width, frame.size.height));
+        },
+        [weakSelf, panel](bool) {
+            panel->removeFromSuperview();
+            auto self = weakSelf.lock();
+            if (!self || self->infoView_ != panel) return;
+            self->infoView_.reset();
+            self->pagingScrollView_->setScrollEnabled(true);
+        });
+}
+
+void KXPhotoViewController::updateTitlePositionWithStatusBarHeight() {
+    if (infoView_) infoView_->setNeedsLayout();
+}
+
+// ---- Deleting ----
+
+void KXPhotoViewController::beginIgnoringTouchesForDeletion() {
+    if (ignoringTouches_) return;
+    ignoringTouches_ = true;
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    platform::dispatch::RunLoop::main().performAfterDelay(
+        this, "endIgnoringTouchesForDeletion",
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) self->endIgnoringTouchesForDeletion();
+        },
+        5.0);
+}
+
+void KXPhotoViewController::endIgnoringTouchesForDeletion() {
+    if (!ignoringTouches_) return;
+    ignoringTouches_ = false;
+    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "endIgnoringTouchesForDeletion");
+    platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
+void KXPhotoViewController::didSelectedTrashButton(platform::ui::Button*) {
+    auto asset = currentGalleryAsset();
+    const auto url = asset ? asset->URL() : std::nullopt;
+    if (!url || ignoringTouches_) return;
+    beginIgnoringTouchesForDeletion();
+    // Below iOS 8 there is no newer photo framework: the fetch yields nothing.
+    auto fetched = KXUtility::isIOS8EqualOrOver()
+                       ? platform::photos::Asset::fetchAssetsWithALAssetURLs_options({*url}, nullptr)
+                       : nullptr;
+    if (!fetched || fetched->count() == 0) {
+        endIgnoringTouchesForDeletion();
+        return;
+    }
+    auto target = fetched->firstObject();
+    if (!target->canPerformEditOperation(platform::photos::AssetEditOperation::Delete)) {
+        auto alert = std::make_shared<platform::ui::AlertView>();
+        alert->initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+            localizedStringForKey("gallery_cannot_delete_photo"), std::nullopt, {}, localizedStringForKey("gallery_ok"), {});
+        alert->show();
+        endIgnoringTouchesForDeletion();
+        return;
+    }
+    auto config = pickerConfig();
+    if (config) {
+        // The library-changed notice this deletion causes must not reload the screens under
+        // the viewer; the assets screen switches updates on again once it has removed the photo.
+        platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(config.get(),
+                                                                          "enableUpdatingForALAssetsDidChangedNotification");
+        config->setForceDisableUpdatingForAssetsChanged(true);
+    }
+    std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    std::weak_ptr<KXConfig> weakConfig = config;
+    platform::photos::PhotoLibrary::sharedPhotoLibrary()->performChanges_completionHandler(
+        [target] { platform::photos::AssetChangeRequest::deleteAssets({target}); },
+        [weakSelf, weakConfig, asset](bool success, const std::optional<platform::foundation::Error>&) {
+            platform::dispatch::DispatchQueue::main()->async([weakSelf, weakConfig, asset, success] {
+                auto self = weakSelf.lock();
+                if (self) self->endIgnoringTouchesForDeletion();
+                if (!success) {
+                    if (auto config = weakConfig.lock()) config->setForceDisableUpdatingForAssetsChanged(false);
+                    return;
+                }
+                if (self && self->photoDataSource_) self->photoDataSource_->removeAsset(asset);
+            });
+        });
 }

@@ -5,7 +5,10 @@
 // box or close) and the bottom bar (select/attach). Back pops or dismisses; close and a
 // downward drag cancel the picker, recording where the user was.
 // Pages are zoomable (KXPhotoScrollView); a photo gone from the library shows the page's error
-// view. Left out here: the information panel and delete (see the README's not-yet list).
+// view. The info button slides the photo's information panel up over the viewer; the trash
+// button (iOS 8 and later, single selection, browsing an album) deletes the photo through the
+// newer photo framework, which asks the user first, and hands the asset back to the data source.
+// The application ignores touches from the trash tap until the deletion ends, at most 5 seconds.
 // Main thread, except the image loading queue.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -26,6 +29,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
+class KXAssetInfoView;
 class KXErrorView;
 namespace platform::photos {
 class AssetsLibraryAsset;
@@ -78,6 +82,18 @@ public:
     void didSelectedSelectButton(platform::ui::Button* sender) override;
     // The current photo's full-resolution image (screen scale, its orientation) to the delegate.
     void didTapShareButton(platform::ui::Button* sender) override;
+    // Slides the information panel in (nothing while one is open, or for a photo without data).
+    void didSelectedInfoButton(platform::ui::Button* sender) override;
+    // Slides the panel out and drops it.
+    void didSelectedInfoViewCloseButton(platform::ui::Button* sender);
+    // Deletes the current photo from the library (see the class comment).
+    void didSelectedTrashButton(platform::ui::Button* sender) override;
+    // The current photo has data to describe (its file size is not 0).
+    bool hasInfo() const;
+    void setupInfoView();
+    // Asks an open panel to lay itself out again.
+    void updateTitlePositionWithStatusBarHeight();
+    const std::shared_ptr<KXAssetInfoView>& infoView() const { return infoView_; }
     void handleCloseAction();
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
@@ -114,6 +130,11 @@ private:
     void setupTitle();
     void setupCheckedBox();
     void showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page);
+    // Touch handling of the whole application, suspended for the deletion; the guard ends it
+    // after 5 seconds on the clock should the deletion never answer.
+    void beginIgnoringTouchesForDeletion();
+    void endIgnoringTouchesForDeletion();
+    void deleteCurrentAsset(const std::shared_ptr<KXAsset>& asset);
 
     std::shared_ptr<KXPhotoViewDataSource> photoDataSource_;
     std::shared_ptr<platform::ui::ScrollView> pagingScrollView_;
@@ -129,5 +150,7 @@ private:
     platform::graphics::Point downGestureStartPoint_{0, 0};
     float downGestureminX_ = 0;
     float downGesturemaxX_ = 0;
+    std::shared_ptr<KXAssetInfoView> infoView_;
+    bool ignoringTouches_ = false;
     std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
 };

@@ -271,7 +271,7 @@ std::shared_ptr<DateFormatter> KXUtility::photoInfoDateFormatter(bool withSecond
 
 std::string KXUtility::tempFilePath() {
     return platform::foundation::stringWithFormat("%s/%f.jpg", platform::foundation::Sandbox::current().tmp().c_str(),
-                                                  Date::now().timeIntervalSinceReferenceDate());
+                                                  now().timeIntervalSinceReferenceDate());
 }
 
 // ---- Localisation ----

@@ -12,6 +12,8 @@
 #include "gallery/legacy/KXProgressBar.h"
 #include "gallery/legacy/KXProgressView.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ViewTestSupport.h"
 
 namespace {
@@ -134,6 +136,22 @@ TEST(KXProgressBar, FillWidthFollowsTheInsetTrack) {
         EXPECT_EQ(fill.origin.y, 4);
         if (row.fill > 0) EXPECT_EQ(fill.size.height, 4);
     }
+}
+
+TEST_F(KXPhotoPageTest, ProgressBarDrawsADarkTrackAndAWhiteFillFromItsArtwork) {
+    auto bar = std::make_shared<KXProgressBar>(Rect(0, 0, 160, 12));
+    bar->setProgress(0.5f);  // a fill 75 points wide from x 5, y 4 to 8
+    auto context = platform::graphics::BitmapContext::createImageContext(platform::graphics::Size(160, 12), false, 1);
+    bar->layer()->renderInContext(*context);
+    const auto bitmap = context->makeImage();
+    ASSERT_TRUE(bitmap);
+    auto argb = [&](int x, int y) { return bitmap->pixelAt(x, y); };
+    const std::uint32_t fill = argb(40, 6), track = argb(120, 6);
+    EXPECT_GE(fill >> 24, 250u) << "the fill is opaque";
+    EXPECT_GE((fill >> 16) & 0xff, 240u) << "and white";
+    EXPECT_GE(track >> 24, 100u) << "the track shows beyond the fill";
+    EXPECT_LE((track >> 16) & 0xff, 10u) << "dark";
+    EXPECT_NE(argb(40, 1), fill) << "the fill stays inside the track";
 }
 
 TEST_F(KXPhotoPageTest, ProgressOverlayVisibilityAndPlaces) {

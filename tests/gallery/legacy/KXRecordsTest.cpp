@@ -6,6 +6,14 @@
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetSection.h"
 #include "gallery/legacy/KXAssetSections.h"
+#include "gallery/legacy/KXCropPhotoDataSource.h"
+#include "gallery/legacy/KXSelectedSectionDataSource.h"
+#include "gallery/legacy/KXTakePhotoDataSource.h"
+#include "gallery/legacy/KXUtility.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+
+#include <filesystem>
 #include "platform/foundation/DeviceProfile.h"
 #include "support/TestSupport.h"
 
@@ -114,3 +122,77 @@ TEST(KXRecordsTest, AlbumShowsItsPreviousCountWhileRecounted) {
 }
 
 }  // namespace
+
+// ---- Data sources of handed-in images and of the picks ----
+
+namespace {
+
+std::shared_ptr<platform::graphics::Image> filledImage(int width, int height) {
+    return platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(width, height, 0xff3080c0), 1);
+}
+
+}  // namespace
+
+TEST(KXDataSourcesTest, CropSourceKeepsOneEditedFileAndReadsTheOriginalBack) {
+    std::string original, firstEdited, secondEdited;
+    KXUtility::setNowForTesting(platform::foundation::Date::now());  // one instant for both sources
+    {
+        auto source = std::make_shared<KXCropPhotoDataSource>(filledImage(40, 30));
+        // A second source in the same instant (the clock does not move here) gets its own file.
+        KXCropPhotoDataSource twin(filledImage(40, 30));
+        original = source->originalImageTempPath();
+        ASSERT_FALSE(original.empty());
+        EXPECT_TRUE(std::filesystem::exists(original));
+        EXPECT_NE(twin.originalImageTempPath(), original);
+        EXPECT_TRUE(std::filesystem::exists(twin.originalImageTempPath()));
+
+        source->setEditedImage(filledImage(20, 10));
+        firstEdited = source->editedImageTempPath();
+        source->setEditedImage(filledImage(22, 10));
+        secondEdited = source->editedImageTempPath();
+        EXPECT_FALSE(std::filesystem::exists(firstEdited) && firstEdited != secondEdited) << "the first edit's file went";
+        EXPECT_TRUE(std::filesystem::exists(secondEdited));
+        EXPECT_EQ(source->cropAsset()->fullScreenImage()->size().width, 22);
+
+        source->removeEditedImage();
+        EXPECT_TRUE(source->editedImageTempPath().empty());
+        EXPECT_FALSE(std::filesystem::exists(secondEdited));
+        ASSERT_TRUE(source->cropAsset()->fullScreenImage());
+        EXPECT_EQ(source->cropAsset()->fullScreenImage()->size().width, 40) << "read back from the original's file";
+    }
+    EXPECT_FALSE(std::filesystem::exists(original)) << "the files go with the source";
+    KXUtility::setNowForTesting(std::nullopt);
+}
+
+TEST(KXDataSourcesTest, TakeSourceShowsAtMost1280AndKeepsTheWholePhotoInItsFile) {
+    std::string edited;
+    {
+        KXTakePhotoDataSource source(filledImage(3264, 2448));
+        const auto shown = source.asset()->fullScreenImage();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->size().width, 1280);
+        EXPECT_EQ(shown->size().height, 960);
+        auto stored = platform::graphics::Image::imageWithContentsOfFile(source.originalImageTempPath());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->size().width, 3264);
+        source.setUsingRedesign(true);
+        source.setEditedImage(filledImage(64, 48));
+        edited = source.editedImageTempPath();
+    }
+    EXPECT_TRUE(std::filesystem::exists(edited)) << "kept for the redesigned editor";
+    std::filesystem::remove(edited);
+}
+
+TEST(KXDataSourcesTest, SelectedSectionIsASnapshotTitledByWhatIsPicked) {
+    const std::string bundle = "VomoGallery_CameraSkin.bundle";
+    KXSelectedSectionDataSource empty(true, {}, bundle);
+    EXPECT_EQ(empty.numberOfAssetSections(), 1);
+    EXPECT_EQ(empty.numberOfAssets(), 0);
+    EXPECT_EQ(empty.selectedSection()->sectionName(), "Selected Photos");
+    std::vector<std::shared_ptr<KXAsset>> picks{std::make_shared<KXAsset>(), std::make_shared<KXAsset>()};
+    KXSelectedSectionDataSource movies(false, picks, bundle);
+    EXPECT_EQ(movies.selectedSection()->sectionName(), "Selected Videos");
+    picks.pop_back();
+    EXPECT_EQ(movies.numberOfAssets(), 2) << "a later change of the picks does not reach it";
+    EXPECT_EQ(movies.assetWithSection_row(0, 1), movies.selectedSection()->assets()[1]);
+}

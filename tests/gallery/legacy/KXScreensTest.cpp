@@ -11,6 +11,17 @@
 #include "gallery/SPXGalleryHelper.h"
 #include "gallery/SPXGalleryMediaInfo.h"
 #include "gallery/legacy/KXAlbumsViewController.h"
+#include "gallery/legacy/KXAssetInfoView.h"
+#include "gallery/legacy/KXAlertHUD.h"
+#include "gallery/legacy/KXInstantViewController.h"
+#include "gallery/legacy/KXMenuBarView.h"
+#include "gallery/legacy/KXMovieMenuBarView.h"
+#include "gallery/legacy/KXMoviePlayerViewController.h"
+#include "gallery/legacy/KXSelectedSectionDataSource.h"
+#include "gallery/legacy/SPXAssetsLibrary.h"
+#include "gallery/legacy/SPXEndMenuBarView.h"
+#include "gallery/legacy/SPXMenuBarView.h"
+#include "gallery/SPXMenuBarThumbnailsView.h"
 #include "gallery/legacy/KXAsset.h"
 #include "gallery/legacy/KXAssetGroup.h"
 #include "gallery/legacy/KXAssetGroupCell.h"
@@ -28,7 +39,12 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/photos/AssetRepresentation.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertOverlayWindow.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MapView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImagePickerController.h"
@@ -565,6 +581,407 @@ TEST_F(KXScreensTest, APhotoRemovedWhileShownGivesThePageItsErrorView) {
     EXPECT_EQ(error->descriptionLabel()->text(), "A temporary problem occurred. Please try again later.");
     EXPECT_TRUE(error->button()->isHidden());
     EXPECT_EQ(asset->originalAsset(), nullptr);
+}
+
+// The alerts on screen (the platform shows them in its overlay window).
+std::vector<std::shared_ptr<platform::ui::AlertView>> alertsOnScreen() {
+    std::vector<std::shared_ptr<platform::ui::AlertView>> alerts;
+    auto overlay = platform::ui::AlertOverlayWindow::current();
+    if (!overlay) return alerts;
+    std::function<void(const std::shared_ptr<platform::ui::View>&)> walk = [&](const std::shared_ptr<platform::ui::View>& view) {
+        if (auto alert = std::dynamic_pointer_cast<platform::ui::AlertView>(view); alert && alert->isVisible())
+            alerts.push_back(alert);
+        for (const auto& child : view->subviews()) walk(child);
+    };
+    walk(overlay);
+    return alerts;
+}
+
+TEST_F(KXScreensTest, TrashDeletesThePhotoFromDiskAndThumbnailsOrKeepsItWhenRefused) {
+    // The deletion asks the user first (the platform's policy) and needs a folder it may write.
+    struct Row {
+        const char* note;
+        platform::photos::DeletionConfirmation answer;
+        bool readOnlyFolder;
+        bool deleted;
+        bool cannotDeleteAlert;
+    } rows[] = {
+        {"confirmed", platform::photos::DeletionConfirmation::Confirm, false, true, false},
+        {"refused by the user", platform::photos::DeletionConfirmation::Refuse, false, false, false},
+        {"read-only folder", platform::photos::DeletionConfirmation::Confirm, true, false, true},
+    };
+    const auto trips = platform::photos::PhotoStore::defaultRoot() / "Trips";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        setProfile(3);
+        launch(config());
+        ASSERT_TRUE(waitForThumbnails(6));
+        scrollToTop();
+        // The trash needs the newer photo framework: the same picker on an iOS 8 system.
+        auto profile = platform::foundation::DeviceProfile::current();
+        profile.systemVersion = "8.4";
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        platform::photos::PhotoLibrary::setDeletionConfirmation(row.answer);
+        if (row.readOnlyFolder) std::filesystem::permissions(trips, std::filesystem::perms::owner_write,
+                                                             std::filesystem::perm_options::remove);
+        tap(thumbnail(0, 0));  // the oldest photo, Trips/t0.jpg
+        auto viewer = topViewer();
+        ASSERT_NE(viewer, nullptr);
+        auto trash = viewer->bottomMenuBarView()->trashButton();
+        ASSERT_NE(trash, nullptr);
+        auto asset = viewer->currentGalleryAsset();
+        ASSERT_TRUE(asset && asset->originalAsset());
+        const auto file = platform::photos::PhotoStore::defaultRoot() / asset->originalAsset()->record().relativePath;
+        auto config = picker()->pickerConfig();
+
+        tap(trash);
+        legacytest::runUntil([&] {
+            run(0.2);
+            return !std::filesystem::exists(file) || !platform::ui::Application::sharedApplication().isIgnoringInteractionEvents();
+        });
+        run(1.5);  // the page's fade out and back
+        EXPECT_EQ(std::filesystem::exists(file), !row.deleted);
+        EXPECT_EQ(topViewer(), viewer);
+        EXPECT_EQ(viewer->titleText(), row.deleted ? "1/5" : "1/6");
+        EXPECT_FALSE(platform::ui::Application::sharedApplication().isIgnoringInteractionEvents());
+        EXPECT_EQ(alertsOnScreen().size(), row.cannotDeleteAlert ? 1u : 0u);
+        if (row.cannotDeleteAlert) EXPECT_EQ(alertsOnScreen()[0]->title(), "This photo cannot be deleted.");
+        // Library-change updates come back: at once after a failure, 3 seconds after a deletion.
+        if (row.deleted) EXPECT_TRUE(config->forceDisableUpdatingForAssetsChanged());
+        run(3.5);
+        EXPECT_FALSE(config->forceDisableUpdatingForAssetsChanged());
+        // The thumbnails under the viewer list what is on disk.
+        auto thumbnails = std::dynamic_pointer_cast<KXAssetsViewController>(picker()->viewControllers().at(1));
+        ASSERT_NE(thumbnails, nullptr);
+        EXPECT_EQ(thumbnails->assetSections()->totalAssetsCount(), row.deleted ? 5 : 6);
+        EXPECT_EQ(thumbnails->assetWithSection_row(0, 0)->URL() == asset->URL(), !row.deleted);
+        std::filesystem::permissions(trips, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        for (const auto& alert : alertsOnScreen()) alert->dismissWithClickedButtonIndex_animated(0, false);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+        if (row.deleted) writePhoto("Trips/t0.jpg", "2026:05:01 08:00:00");
+        platform::photos::PhotoLibrary::sharedPhotoLibrary()->store()->refresh();
+    }
+}
+
+TEST_F(KXScreensTest, TrashIsOnlyOfferedOnIOS8ForASinglePick) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    ASSERT_NE(topViewer(), nullptr);
+    EXPECT_EQ(topViewer()->bottomMenuBarView()->trashButton(), nullptr) << "7.1 has no photo framework";
+    EXPECT_NE(topViewer()->bottomMenuBarView()->infoButton(), nullptr);
+}
+
+TEST_F(KXScreensTest, InfoPanelListsThePhotosSizeResolutionDateAndAlbum) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    tap(thumbnail(0, 0));  // Trips/t0.jpg, 40 x 30, taken 2026:05:01 08:00:00, no place
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    const auto bytes = std::filesystem::file_size(platform::photos::PhotoStore::defaultRoot() / "Trips/t0.jpg");
+    tap(viewer->bottomMenuBarView()->infoButton());
+    auto panel = viewer->infoView();
+    ASSERT_NE(panel, nullptr);
+    // Slid in over the whole viewer, raised under the hidden status bar.
+    EXPECT_EQ(panel->frame(), platform::graphics::Rect(0, -20, 320, viewer->view()->bounds().size.height + 20));
+    EXPECT_FALSE(viewer->pagingScrollView()->isScrollEnabled());
+    EXPECT_EQ(panel->titleLabel()->text(), "t0");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : panel->rows()) rows.emplace_back(row.title->text(), row.value->text());
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Size", KXAssetInfoView::fileSizeText(static_cast<long long>(bytes))},
+        {"Resolution", "40 x 30"},
+        {"Date Taken", "2026/05/01 08:00:00"},
+        {"Album", "Camera Roll"}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(panel->rows()[1].box->frame().origin.y, 45);
+    EXPECT_EQ(panel->locationValueLabel()->text(), "Not available");
+    EXPECT_EQ(panel->mapView(), nullptr);
+    // A second tap on info while the panel is up changes nothing.
+    viewer->didSelectedInfoButton(nullptr);
+    EXPECT_EQ(viewer->infoView(), panel);
+
+    tap(panel->closeButton());
+    EXPECT_EQ(viewer->infoView(), nullptr);
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_TRUE(viewer->pagingScrollView()->isScrollEnabled());
+}
+
+TEST_F(KXScreensTest, InfoPanelOfAPlacedPhotoShowsItsMapAndPlace) {
+    snapora::testing::photos::writeBytes(
+        platform::photos::PhotoStore::defaultRoot() / "g.jpg",
+        snapora::testing::photos::makeJpeg(40, 30, snapora::testing::photos::shotProperties("2026:06:15 11:00:00", 48.8566, 2.3522)));
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(7));
+    auto screen = topThumbnails();
+    const auto today = static_cast<std::int64_t>(screen->assetSections()->sectionCount()) - 1;
+    tap(thumbnail(today, 1));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->currentGalleryAsset()->originalAsset()->defaultRepresentation()->filename(), "g.jpg");
+    tap(viewer->bottomMenuBarView()->infoButton());
+    auto panel = viewer->infoView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(legacytest::runUntil([&] {
+        run(0.1);
+        return panel->mapView() != nullptr;
+    }));
+    EXPECT_EQ(panel->locationValueLabel()->text(), "Paris, France");
+    auto map = panel->mapView();
+    ASSERT_EQ(map->annotations().size(), 1u);
+    EXPECT_EQ(map->selectedAnnotations().size(), 1u);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 48.8566, 1e-3);
+    // The box ends just below the map.
+    run(0.1);
+    EXPECT_FLOAT_EQ(panel->locationBgImageView()->frame().size.height, map->frame().origin.y + map->frame().size.height + 0.5f);
+}
+
+TEST_F(KXScreensTest, CameraButtonOpensTheSystemPickerAskingFirstWhenPhotosArePicked) {
+    auto c = config();
+    ASSERT_NE(c->legacyConfig(), nullptr);
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(5);
+    c->legacyConfig()->setIsSupportedTakingPhoto(true);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto bar = topThumbnails()->bottomMenuBarView();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->cameraButton(), nullptr);
+    // Nothing picked: the bar stays up for the camera, which opens at once.
+    EXPECT_FALSE(bar->attachButton()->isEnabled());
+    tap(bar->cameraButton());
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::ui::ImagePickerController>(picker()->presentedViewController()));
+    picker()->dismissViewControllerAnimated_completion(false);
+    run(0.5);
+
+    auto library = picker()->assetsLibrary();
+    for (int i = 0; i < 2; ++i) tap(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_EQ(library->getCountOfSelectedAssets(), 2u);
+    struct Answer {
+        const char* note;
+        bool yes;
+    } answers[] = {{"no keeps the picks", false}, {"yes opens the picker", true}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.note);
+        tap(bar->cameraButton());
+        auto alert = bar->cameraAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), "2 photos selected will be canceled. Do you want to continue?");
+        EXPECT_EQ(alert->title(), std::nullopt);
+        const int index = answer.yes ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex();
+        EXPECT_EQ(alert->buttonTitleAtIndex(index), answer.yes ? "Yes" : "No");
+        tap(alert->buttonAtIndex(index));
+        run(0.5);
+        EXPECT_EQ(std::dynamic_pointer_cast<platform::ui::ImagePickerController>(picker()->presentedViewController()) != nullptr,
+                  answer.yes);
+        EXPECT_EQ(library->getCountOfSelectedAssets(), answer.yes ? 0u : 2u);
+    }
+}
+
+TEST_F(KXScreensTest, CollageStripAddsRemovesAndOpensTheViewerOverThePicks) {
+    launch(SPXGalleryHelper::setupCollageConfig_withMaxSelectCount(config(), 4));
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto screen = topThumbnails();
+    auto bar = std::dynamic_pointer_cast<SPXMenuBarView>(screen->bottomMenuBarView());
+    ASSERT_NE(bar, nullptr) << "the collage configuration names the application's bar";
+    auto library = std::dynamic_pointer_cast<SPXAssetsLibrary>(picker()->assetsLibrary());
+    ASSERT_NE(library, nullptr);
+    auto strip = bar->thumbnailsView();
+    ASSERT_NE(strip, nullptr);
+    // Nothing picked: the bar stays up with apply disabled and an empty strip.
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->frame().size.height, SPXMenuBarView::kBarHeight);
+    EXPECT_FALSE(bar->attachButton()->isEnabled());
+    EXPECT_TRUE(strip->tiles().empty());
+
+    std::vector<std::shared_ptr<platform::ui::Button>> checks;
+    for (int i = 0; i < 2; ++i) {
+        checks.push_back(std::dynamic_pointer_cast<platform::ui::Button>(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag)));
+        tap(checks.back());
+    }
+    ASSERT_EQ(library->selectedAssets().size(), 2u);
+    EXPECT_EQ(strip->tiles().size(), 2u);
+    EXPECT_EQ(strip->totalCount(), 2u);
+    EXPECT_TRUE(bar->attachButton()->isEnabled());
+    EXPECT_EQ(library->prevSelectedAssets(), library->selectedAssets()) << "the strip remembers what it shows";
+
+    // The first tile's remove button unticks that photo's check box; the strip closes up.
+    const auto first = library->selectedAssets()[0];
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*strip, 0);
+    run(1);
+    ASSERT_EQ(library->selectedAssets().size(), 1u);
+    EXPECT_NE(library->selectedAssets()[0], first);
+    EXPECT_FALSE(checks[0]->isSelected());
+    ASSERT_EQ(strip->tiles().size(), 1u);
+    EXPECT_EQ(strip->tiles()[0]->tag(), SPXMenuBarThumbnailsView::kFirstTileTag);
+    // Out-of-range indexes are ignored.
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*strip, -1);
+    bar->menuBarThumbnailsView_didSelectRemoveButtonAtIndex(*strip, 1);
+    EXPECT_EQ(library->selectedAssets().size(), 1u);
+
+    // A tile opens the viewer over the picks, with "Add" and without a check box, once.
+    bar->menuBarThumbnailsView_didSelectImageButtonAtIndex(*strip, 0);
+    run(1);
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->photoDataSource()->numberOfAssets(), 1);
+    EXPECT_TRUE(viewer->topMenuBarView()->rightButton()->isHidden());
+    auto viewerBar = std::dynamic_pointer_cast<SPXEndMenuBarView>(viewer->bottomMenuBarView());
+    ASSERT_NE(viewerBar, nullptr);
+    EXPECT_EQ(viewerBar->selectButton()->titleForState(platform::ui::kControlStateNormal), "Add");
+    EXPECT_FALSE(library->isEndViewDisableSelect());
+    viewer->didTapLeftButtonInMenuBar(nullptr);
+    run(1);
+    ASSERT_EQ(topThumbnails(), screen);
+    // The next viewer the thumbnails open (a collage tap ticks; the screen opens it on request).
+    ASSERT_TRUE(screen->showPhotoViewControllerWithSection_row_animated(0, 0, true));
+    run(1);
+    ASSERT_NE(topViewer(), nullptr);
+    EXPECT_FALSE(topViewer()->topMenuBarView()->rightButton()->isHidden()) << "opened from the thumbnails";
+}
+
+class HostHUDDelegate : public platform::ui::ProgressHUDDelegate {
+public:
+    void hudWasHidden(platform::ui::ProgressHUD&) override { ++hidden; }
+    int hidden = 0;
+};
+
+TEST_F(KXScreensTest, AlertHUDKeepsOneHUDOverTheTopWindowUntilItHides) {
+    KXAlertHUD::resetForTesting();
+    auto host = std::make_shared<HostHUDDelegate>();
+    auto hud = KXAlertHUD::showLoadingHUD(host);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->superview(), window);
+    EXPECT_EQ(hud->frame(), window->bounds());
+    EXPECT_FALSE(hud->dimBackground());
+    EXPECT_EQ(KXAlertHUD::showLoadingHUD(host), hud) << "one HUD at a time";
+    EXPECT_EQ(window->subviews().back(), hud);
+
+    KXAlertHUD::hideHUDAfterDelay(1.0);
+    run(0.5);
+    EXPECT_EQ(KXAlertHUD::hud(), hud);
+    run(1);
+    EXPECT_EQ(KXAlertHUD::hud(), nullptr);
+    EXPECT_EQ(hud->superview(), nullptr);
+    EXPECT_EQ(host->hidden, 1);
+
+    // Hidden with no delay: forgotten at once, so the next show makes a new HUD.
+    auto second = KXAlertHUD::showLoadingHUD(host);
+    KXAlertHUD::hideHUDAfterDelay(0);
+    EXPECT_EQ(KXAlertHUD::hud(), nullptr);
+    EXPECT_EQ(host->hidden, 2);
+    EXPECT_NE(KXAlertHUD::showLoadingHUD(host), second);
+    KXAlertHUD::resetForTesting();
+}
+
+TEST_F(KXScreensTest, InstantViewListsThePicksAsTheyStoodAndClosesByItsHandle) {
+    auto c = config();
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(5);
+    c->legacyConfig()->setUsingInstantView(true);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(6));
+    scrollToTop();
+    auto screen = topThumbnails();
+    auto bar = screen->bottomMenuBarView();
+    ASSERT_NE(bar->instantButton(), nullptr);
+    auto library = picker()->assetsLibrary();
+    for (int i = 0; i < 2; ++i) tap(thumbnail(i, 0)->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_EQ(library->getCountOfSelectedAssets(), 2u);
+
+    tap(bar->instantButton());
+    auto drawer = bar->instantViewController();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->view()->frame(), platform::graphics::Rect(0, 0, 320, screen->view()->bounds().size.height - bar->frame().size.height));
+    EXPECT_NE(screen->view()->viewWithTag(7007), nullptr) << "the screen is dimmed";
+    EXPECT_EQ(drawer->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(drawer->selectedSectionDataSource()->selectedSection()->sectionName(), "Selected Photos");
+
+    // Unticking in the drawer keeps the thumbnail listed; ticking it again picks it again.
+    auto cell = std::dynamic_pointer_cast<KXAssetsCell>(drawer->tableView()->cellForRowAtIndexPath(platform::ui::IndexPath(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    auto check = std::dynamic_pointer_cast<platform::ui::Button>(cell->imageButtons()[0]->viewWithTag(KXAssetsCell::kCheckButtonTag));
+    ASSERT_TRUE(check && check->isSelected());
+    tap(check);
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 1u);
+    EXPECT_FALSE(check->isSelected());
+    EXPECT_EQ(drawer->selectedSectionDataSource()->numberOfAssets(), 2);
+    EXPECT_EQ(bar->checkedBadgeLabel()->text(), "1") << "the screen below follows";
+    tap(check);
+    EXPECT_EQ(library->getCountOfSelectedAssets(), 2u);
+    EXPECT_TRUE(check->isSelected());
+
+    tap(drawer->closeHandle());
+    EXPECT_EQ(bar->instantViewController(), nullptr);
+    EXPECT_EQ(drawer->view()->superview(), nullptr);
+    EXPECT_EQ(screen->view()->viewWithTag(7007), nullptr);
+    EXPECT_FALSE(bar->instantButton()->isSelected());
+    EXPECT_TRUE(bar->instantButton()->isUserInteractionEnabled());
+}
+
+TEST(KXMoviePlayerTest, TimeTextsTruncateToSecondsAndCarryTheSign) {
+    const struct {
+        double seconds;
+        bool minus;
+        const char* text;
+    } rows[] = {{0, true, "-0:00"}, {0.99, false, "0:00"}, {59.9, false, "0:59"}, {3600, false, "1:00:00"},
+                {3725.4, true, "-1:02:05"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(KXMoviePlayerViewController::stringFromDuration_needMinusSign(row.seconds, row.minus), row.text) << row.seconds;
+}
+
+TEST_F(KXScreensTest, MoviePlaysSeeksAndIsPickedOnlyWithinTheMaximum) {
+    std::filesystem::create_directories(platform::photos::PhotoStore::defaultRoot());
+    std::filesystem::copy_file(snapora::testing::fixturePath("gpu/clip-bt601.mov"),
+                               platform::photos::PhotoStore::defaultRoot() / "clip.mov");
+    struct Row {
+        const char* note;
+        double maximum;
+        bool picked;
+    } rows[] = {{"a 2-second movie under a 3-second maximum", 3, true}, {"over a 1-second maximum", 1, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        delegate->finished.clear();
+        auto c = config();
+        c->legacyConfig()->setPickerType(1);
+        c->legacyConfig()->setMaxVideoDuration(row.maximum);
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(1)) << "the movie is the only item of a movie picker";
+        tap(thumbnail(0, 0));
+        auto player = std::dynamic_pointer_cast<KXMoviePlayerViewController>(picker()->presentedViewController());
+        ASSERT_NE(player, nullptr);
+        EXPECT_NEAR(player->totalVideoTime(), 2.0, 0.05);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped) << "no autoplay";
+
+        tap(player->movieMenuBarView()->playButton());
+        run(0.7);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+        EXPECT_TRUE(player->movieMenuBarView()->playButton()->isSelected()) << "shows stop while playing";
+        run(0.5);
+        EXPECT_EQ(player->playedTimeLabel()->text(), "0:01");
+        EXPECT_EQ(player->remainedTimeLabel()->text(), "-0:00");
+        // Dragging the seek bar back to a quarter, then letting go, plays on from there.
+        player->progressIndicator()->setValue(0.25f);
+        player->didSliderValueChanged();
+        player->didStopSliderValueChanged();
+        EXPECT_NEAR(player->moviePlayer()->currentPlaybackTime(), 0.5, 0.01);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+        run(2.5);
+        EXPECT_EQ(player->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Stopped);
+        EXPECT_EQ(picker()->presentedViewController(), player) << "the end does not close the screen";
+
+        tap(player->movieMenuBarView()->selectButton());
+        run(0.5);
+        EXPECT_EQ(delegate->finished.size(), row.picked ? 1u : 0u);
+        SPXCustomAlertView::hideAllCustomAlertView();
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
 }
 
 TEST(KXErrorViewTest, KindsChooseMessageAndButton) {

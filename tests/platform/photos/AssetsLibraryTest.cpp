@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 #include "PhotoFixtures.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -220,3 +221,19 @@ TEST_F(AssetsLibraryTest, UnknownAssetURLsFindNothing) {
 }
 
 }  // namespace
+
+TEST_F(AssetsLibraryTest, VideosAnswerTheirDurationAndPhotosNone) {
+    fs::create_directories(root);
+    fs::copy_file(snapora::testing::fixturePath("gpu/clip-bt601.mov"), root / "clip.mov");
+    writeBytes(root / "broken.mov", Data{0, 0, 0, 24, 'f', 't', 'y', 'p'});
+    writeBytes(root / "a.jpg", makeJpeg(8, 8, shotProperties("2012:01:01 00:00:00", 0, 0)));
+    library->store()->refresh();
+    std::map<std::string, Value> durations;
+    for (const auto& record : library->store()->assets())
+        durations[record.relativePath] = AssetsLibraryAsset(library->store(), record).valueForProperty(kAssetPropertyDuration);
+    ASSERT_EQ(durations.size(), 3u);
+    EXPECT_NEAR(durations["clip.mov"].doubleValue(), 2.0, 0.05);
+    EXPECT_TRUE(durations["broken.mov"].isNumber()) << "a movie that cannot be read lasts 0";
+    EXPECT_EQ(durations["broken.mov"].doubleValue(), 0);
+    EXPECT_TRUE(durations["a.jpg"].isNull());
+}

@@ -1,0 +1,30 @@
+// KXViewUtil: small view operations the older picker's screens and bars share: the alert
+// without title that the bars ask questions with, and the top window a host puts a HUD on.
+// Main thread.
+// Tests: tests/gallery/legacy/KXScreensTest.cpp
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+class AlertView;
+class AlertViewDelegate;
+class Window;
+}  // namespace platform::ui
+
+namespace KXViewUtil {
+
+// Shows and returns an alert without title: the message, the delegate, the cancel title and
+// only the first of the other titles.
+std::shared_ptr<platform::ui::AlertView> alertWithMessage_delegate_cancelButtonTitle_otherButtonTitles(
+    const std::string& message, std::weak_ptr<platform::ui::AlertViewDelegate> delegate,
+    std::optional<std::string> cancelButtonTitle, const std::vector<std::string>& otherButtonTitles);
+
+// From the last window to the first: the first that is not an alert overlay, is not hidden and
+// covers the main screen; the first window when none does; nullptr without windows.
+std::shared_ptr<platform::ui::Window> currentTopWindow();
+
+}  // namespace KXViewUtil

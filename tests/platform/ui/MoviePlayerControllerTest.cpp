@@ -1,0 +1,82 @@
+// The movie player on the manual clock: duration, frames as time goes, pause and seek, the end;
+// a file that cannot be read fails without playing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ViewTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MoviePlayerController.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using platform::ui::MoviePlaybackState;
+using platform::ui::MoviePlayerController;
+
+class MoviePlayerControllerTest : public viewtest::UITest {
+protected:
+    std::vector<std::int64_t> finishReasons;
+    std::vector<MoviePlaybackState> states;
+    platform::foundation::ObserverToken finished, changed;
+
+    std::shared_ptr<MoviePlayerController> player(const std::string& path) {
+        auto made = std::make_shared<MoviePlayerController>(path);
+        auto* raw = made.get();
+        finished = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            platform::ui::kMoviePlayerPlaybackDidFinishNotification, raw, [this](const platform::foundation::Notification& note) {
+                auto it = note.userInfo.find(platform::ui::kMoviePlayerPlaybackDidFinishReasonUserInfoKey);
+                finishReasons.push_back(it == note.userInfo.end() ? -1 : it->second.integerValue());
+            });
+        changed = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            platform::ui::kMoviePlayerPlaybackStateDidChangeNotification, raw,
+            [this, raw](const platform::foundation::Notification&) { states.push_back(raw->playbackState()); });
+        return made;
+    }
+};
+
+TEST_F(MoviePlayerControllerTest, PlaysOnTheClockPausesSeeksAndStopsAtTheEnd) {
+    auto movie = player(snapora::testing::fixturePath("gpu/clip-bt601.mov").string());
+    movie->setShouldAutoplay(false);
+    movie->prepareToPlay();
+    EXPECT_NEAR(movie->duration(), 2.0, 0.05);
+    EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
+    ASSERT_TRUE(movie->imageViewForTesting() && movie->imageViewForTesting()->image()) << "the first frame shows";
+    const auto first = movie->imageViewForTesting()->image();
+
+    movie->play();
+    run(1.0);
+    EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Playing);
+    EXPECT_NEAR(movie->currentPlaybackTime(), 1.0, 0.05);
+    EXPECT_NE(movie->imageViewForTesting()->image(), first) << "later frames replace it";
+
+    movie->pause();
+    const double paused = movie->currentPlaybackTime();
+    run(1.0);
+    EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Paused);
+    EXPECT_DOUBLE_EQ(movie->currentPlaybackTime(), paused);
+
+    movie->setCurrentPlaybackTime(0.5);
+    EXPECT_DOUBLE_EQ(movie->currentPlaybackTime(), 0.5);
+    movie->play();
+    run(2.0);
+    EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
+    EXPECT_EQ(finishReasons, std::vector<std::int64_t>{0});
+    EXPECT_EQ(states, (std::vector<MoviePlaybackState>{MoviePlaybackState::Playing, MoviePlaybackState::Paused,
+                                                       MoviePlaybackState::Playing, MoviePlaybackState::Stopped}));
+}
+
+TEST_F(MoviePlayerControllerTest, AMovieThatCannotBeReadLastsNothingAndReportsAnError) {
+    const auto path = snapora::testing::makeTempDir("movie") / "broken.mov";
+    std::ofstream(path) << "not a movie";
+    auto movie = player(path.string());
+    movie->play();
+    run(0.5);
+    EXPECT_EQ(movie->duration(), 0);
+    EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
+    EXPECT_EQ(finishReasons, std::vector<std::int64_t>{1});
+    EXPECT_TRUE(states.empty());
+}
+
+}  // namespace
