@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -136,6 +138,14 @@ void SPXBeautyImageEditViewController::setupStage() {
     touchCanvas_->setUserInteractionEnabled(false);
     touchCanvas_->setStageImageView(photoView_);
     stageView_->addSubview(touchCanvas_);
+    // The face canvas lies over both; it takes touches only while the face setting menu shows.
+    faceCanvas_ = SPXBeautyFaceCanvas::create(canvas);
+    faceCanvas_->setHidden(true);
+    faceCanvas_->setStagePhotoView(photoView_);
+    faceCanvas_->setGestureView(faceCanvas_);
+    faceCanvas_->setIsGesturesEnabled(false);
+    faceCanvas_->setDelegate(std::weak_ptr<SPXBeautyFaceCanvasDelegate>(selfPtr()));
+    stageView_->addSubview(faceCanvas_);
     touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
@@ -345,6 +355,15 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
         },
         platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
     view()->addSubview(showOriginalButton_);
+
+    // The face control at the left of the row: marks the face by hand.
+    faceControlButton_ = makeButton(SPXLocalizedString("beauty_face"), Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:",
+                                    platform::ui::kControlEventTouchUpInside,
+                                    [](SPXBeautyImageEditViewController& self) { self.handleFaceControlButton(); });
+    faceControlButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    faceControlButton_->titleLabel()->setMinimumScaleFactor(0.4f);
+    faceControlButton_->setHidden(true);
+    view()->addSubview(faceControlButton_);
 
     // The zoom pair at the top right and the large scale label over the canvas.
     zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
@@ -586,6 +605,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
         default: break;
     }
     touchMode_ = true;
+    updateFaceControlButton();
     touchRequestCount_ = 0;
     touchAppliedCount_ = 0;
     continuousUndoCount_ = 0;
@@ -655,6 +675,7 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouch(SPXBe
 
 void SPXBeautyImageEditViewController::leaveTouchMode() {
     touchMode_ = false;
+    updateFaceControlButton();
     touchCanvas_->setHidden(true);
     touchCanvas_->setUserInteractionEnabled(false);
     scrollView_->setScrollEnabled(true);
@@ -737,6 +758,16 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
         panels_[i]->setHidden(i != tab);
         tabButtons_[i]->setSelected(i == tab);
     }
+    updateFaceControlButton();
+    // The first visit of the face tab without a face goes straight to marking it by hand.
+    auto status = status_.lock();
+    if (tab == 1 && status && !status->isFaceRecognized() && status->isFirstFaceRecognitionFail())
+        showFaceSettingMenu_animated(true, true);
+}
+
+void SPXBeautyImageEditViewController::updateFaceControlButton() {
+    if (!faceControlButton_) return;
+    faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || selectedTab_ > 2);
 }
 
 int SPXBeautyImageEditViewController::calculateLeftLevel(float strength, float balance) {
@@ -781,6 +812,7 @@ void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView)
     if (&scrollView != scrollView_.get()) return;
     const float z = scrollView.zoomScale();
     if (touchCanvas_) touchCanvas_->setZoomScale(z);
+    if (faceCanvas_) faceCanvas_->setZoomScale(z);
     if (touchController_) touchController_->setZoomScale(z);
     updateZoomInOutButton();
 }
@@ -847,8 +879,7 @@ void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
         const auto& panel = panels_[tab];
         if (panel->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) continue;
         auto fail = SPXBeautyFaceRecognitionFailView::create(Rect{0, 0, panel->bounds().size.width, panel->bounds().size.height});
-        // The face-set button leads to manual face marks, which this screen does not offer yet.
-        fail->faceSetButton()->setHidden(true);
+        fail->setDelegate(std::weak_ptr<SPXBeautyFaceRecognitionFailViewDelegate>(selfPtr()));
         panel->addSubview(fail);
     }
 }
@@ -932,6 +963,7 @@ void SPXBeautyImageEditViewController::startBeautyZoomAnimation() {
 void SPXBeautyImageEditViewController::endOpening() {
     if (openingFinished_) return;
     openingFinished_ = true;
+    updateFaceControlButton();
     SPXActivityHUD::dismiss();
     Application::sharedApplication().endIgnoringInteractionEvents();
 }
@@ -1046,7 +1078,8 @@ void SPXBeautyImageEditViewController::redoDone() {
 void SPXBeautyImageEditViewController::checkBeautyInitializedButtonEnabled() {
     if (!resetButton_) return;
     // Never over the tone tab, whose own Reset takes that row, nor while the original is shown.
-    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_;
+    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_ &&
+                         !faceSettingShown_;
     resetButton_->setHidden(!offered);
 }
 
@@ -1190,6 +1223,115 @@ void SPXBeautyImageEditViewController::handBack(const ImagePtr& image) {
         // Nobody takes the screen down: end the block the hand-back started.
         Application::sharedApplication().endIgnoringInteractionEvents();
     }
+}
+
+void SPXBeautyImageEditViewController::faceRecognitionFailView_didTappedFaceSetButton(SPXBeautyFaceRecognitionFailView&,
+                                                                                   platform::ui::Button&) {
+    TapsyTracker::didClickWithAreaId_action("bty_fac", "facefailsetbutton");
+    showFaceSettingMenu_animated(true, true);
+}
+
+void SPXBeautyImageEditViewController::handleFaceControlButton() {
+    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye"};
+    if (selectedTab_ >= 0 && selectedTab_ <= 2) TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "facesetbutton");
+    if (!faceControlButton_->isSelected()) {
+        resetButton_->setHidden(true);
+        showFaceSettingMenu_animated(true, true);
+    }
+    faceCanvas_->showLayerHandler();
+}
+
+void SPXBeautyImageEditViewController::showFaceSettingMenu_animated(bool show, bool animated) {
+    auto status = status_.lock();
+    if (!status || !faceCanvas_ || handingBack_ || touchMode_ || show == faceSettingShown_) return;
+    const Size screen = view()->bounds().size;
+    resetButton_->setHidden(true);
+    if (!faceSettingMenu_) {
+        faceSettingMenu_ = SPXBeautyFaceSettingMenuView::create(
+            Rect{screen.width, screen.height - kMenuHeight, screen.width, kMenuHeight}, view(), faceCanvas_->frame(),
+            std::weak_ptr<SPXBeautyCommonControlDelegate>(selfPtr()));
+        faceSettingMenu_->setHidden(true);
+        view()->addSubview(faceSettingMenu_);
+    }
+    faceSettingShown_ = show;
+    if (show) {
+        faceCanvas_->setImageSize(status->fitImageSize());
+        const _facePosition position = status->isFaceRecognized() ? status->facePosition() : helper_->facePosition();
+        faceCanvas_->setupFaceWithPosition_isFaceRecognized(position, status->isFaceRecognized());
+        faceCanvas_->setZoomScale(scrollView_->zoomScale());
+        faceCanvas_->setHidden(false);
+        faceCanvas_->setIsGesturesEnabled(true);
+        // One finger belongs to the marks while they are placed.
+        scrollView_->setScrollEnabled(false);
+        for (const auto& b : {undoButton_, redoButton_, showOriginalButton_}) b->setHidden(true);
+        faceControlButton_->setSelected(true);
+        updateFaceControlButton();
+        faceSettingMenu_->updateMenuText();
+        faceSettingMenu_->enableOKButton(false);
+        if (status->isFirstFaceRecognitionFail()) {
+            faceSettingMenu_->showFaceRecognizeFailPopup();
+            faceCanvas_->showLayerHandler();
+            status->setFirstFaceRecognitionFail(false);
+        }
+    }
+    const float W = screen.width, top = screen.height - kMenuHeight;
+    auto menu = faceSettingMenu_;
+    if (show) {
+        menu->setFrame(Rect{W, top, W, kMenuHeight});
+        menu->setHidden(false);
+    }
+    auto animations = [menu, show, W, top] { menu->setFrame(Rect{show ? 0 : W, top, W, kMenuHeight}); };
+    auto completion = [menu, show](bool) {
+        if (!show) menu->setHidden(true);
+    };
+    if (!animated) {
+        animations();
+        completion(true);
+        return;
+    }
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, animations, [completion](bool finished) {
+        completion(finished);
+        Application::sharedApplication().endIgnoringInteractionEvents();
+    });
+}
+
+void SPXBeautyImageEditViewController::endFaceSetting() {
+    faceCanvas_->deselectLayer();
+    faceCanvas_->setIsGesturesEnabled(false);
+    faceCanvas_->setHidden(true);
+    scrollView_->setScrollEnabled(true);
+    faceControlButton_->setSelected(false);
+    undoButton_->setHidden(selectedTab_ == kToneTab);
+    redoButton_->setHidden(selectedTab_ == kToneTab);
+    showOriginalButton_->setHidden(false);
+    showFaceSettingMenu_animated(false, true);
+    updateFaceControlButton();
+    checkBeautyInitializedButtonEnabled();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView&) {
+    endFaceSetting();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView&) {
+    auto status = status_.lock();
+    if (status && helper_) {
+        status->setFacePosition(faceCanvas_->facePosition());
+        // The engine gets the face rectangle the status derives from the marks, so the face-wide
+        // retouches (smoothing's face mask) centre on the marked face rather than the whole photo.
+        helper_->setFaceRecognize(status->facePosition());
+        status->setFaceRecognized(true);
+        for (int tab : {1, 2}) {
+            setWarningIcon_isShow(tab, false);
+            if (auto fail = panels_[tab]->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) fail->removeFromSuperview();
+        }
+    }
+    endFaceSetting();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas&, SPXBeautyFaceCanvasTargetLayer*) {
+    if (faceSettingMenu_) faceSettingMenu_->enableOKButton(true);
 }
 
 void SPXBeautyImageEditViewController::beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager*,

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "app/SPXBaseViewController.h"
+#include "beauty/SPXBeautyCommonControlDelegate.h"
+#include "beauty/SPXBeautyFaceCanvasDelegate.h"
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneMenuView.h"
@@ -34,6 +37,8 @@ class Slider;
 class View;
 }  // namespace platform::ui
 
+class SPXBeautyFaceCanvas;
+class SPXBeautyFaceSettingMenuView;
 class SPXBeautyToneController;
 class SPXBeautyTouchCanvas;
 class SPXImageBeautyHelper;
@@ -67,7 +72,10 @@ class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyHistoryManagerDelegate,
                                          public SPXBeautyToneMenuViewDelegate,
                                          public SPXBeautyTouchCorrectionControllerDelegate,
-                                         public SPXBeautyTouchApplyDetailViewControllerDelegate {
+                                         public SPXBeautyTouchApplyDetailViewControllerDelegate,
+                                         public SPXBeautyCommonControlDelegate,
+                                         public SPXBeautyFaceCanvasDelegate,
+                                         public SPXBeautyFaceRecognitionFailViewDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -204,6 +212,23 @@ public:
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
 
+    // Face marks by hand: the face control button (skin, face and eyes tabs) or the no-face
+    // view's face-set button opens the face setting menu over the tool menu, with the marks on
+    // the face canvas; OK hands the marks to the engine and the status (the face then counts as
+    // known), Cancel leaves both as they were. Setting the face renders nothing by itself.
+    void handleFaceControlButton();
+    void showFaceSettingMenu_animated(bool show, bool animated) override;
+    void beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView& menu) override;
+    void beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView& menu) override;
+    void beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas& canvas, SPXBeautyFaceCanvasTargetLayer* layer) override;
+    void faceRecognitionFailView_didTappedFaceSetButton(SPXBeautyFaceRecognitionFailView& view,
+                                                        platform::ui::Button& button) override;
+    const std::shared_ptr<SPXBeautyFaceCanvas>& faceCanvas() const { return faceCanvas_; }
+    // Nil until the face setting menu first opens.
+    const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
+    const std::shared_ptr<platform::ui::Button>& faceControlButton() const { return faceControlButton_; }
+    bool isFaceSettingMenuShown() const { return faceSettingShown_; }
+
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
                                                   const _facePosition& position) override;
 
@@ -246,6 +271,8 @@ private:
     void scheduleRestRender();
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
+    void endFaceSetting();
+    void updateFaceControlButton();
 
     ImagePtr cropImage_;
     std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
@@ -286,6 +313,10 @@ private:
     std::shared_ptr<platform::ui::Button> touchCancelButton_;
     std::shared_ptr<SPXOperationModel> prevOperationModel_;
     std::shared_ptr<platform::ui::Button> showOriginalButton_;
+    std::shared_ptr<platform::ui::Button> faceControlButton_;
+    std::shared_ptr<SPXBeautyFaceCanvas> faceCanvas_;
+    std::shared_ptr<SPXBeautyFaceSettingMenuView> faceSettingMenu_;
+    bool faceSettingShown_ = false;
     ImagePtr tempDisplayEditImage_;
     double showOriginalStartTime_ = 0;
     int showOriginalTapCount_ = 0;
