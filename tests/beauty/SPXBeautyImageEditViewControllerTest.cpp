@@ -8,7 +8,9 @@
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -37,6 +39,7 @@
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Image;
+using platform::graphics::Rect;
 using platform::ui::Application;
 
 namespace {
@@ -736,4 +739,105 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceAndEyesPanelsSay
         ASSERT_TRUE(mark);
         EXPECT_FALSE(mark->isHidden());
     }
+}
+
+namespace {
+// The mean absolute byte difference of two same-sized images within a part given in fractions
+// of their size.
+double partDifference(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b, float x0, float y0, float x1,
+                      float y1) {
+    const auto x = SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false);
+    const auto y = SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+    const int w = static_cast<int>(a->size().width * a->scale()), h = static_cast<int>(a->size().height * a->scale());
+    if (x.size() != y.size() || x.size() != std::size_t(w) * h * 4) return -1;
+    double sum = 0;
+    long count = 0;
+    for (int row = int(y0 * h); row < int(y1 * h); ++row)
+        for (int col = int(x0 * w); col < int(x1 * w); ++col)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (std::size_t(row) * w + col) * 4 + c;
+                sum += std::abs(int(x[i]) - int(y[i]));
+                ++count;
+            }
+    return count ? sum / count : -1;
+}
+}  // namespace
+
+TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAndRetouchesCentreOnTheMarks) {
+    auto coffee = Image::imageWithContentsOfFile(snapora::testing::fixturePath("camera/coffee.png").string());
+    ASSERT_TRUE(coffee);
+    openEditor(coffee);
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    ASSERT_FALSE(status()->isFaceRecognized());
+    EXPECT_FALSE(beauty->faceControlButton()->isHidden());
+
+    // The face tab's first visit without a face opens the face setting menu with the popup.
+    beauty->selectTab(1);
+    run(0.5);
+    auto menu = beauty->faceSettingMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(beauty->isFaceSettingMenuShown());
+    EXPECT_EQ(menu->frame().origin.x, 0);
+    EXPECT_TRUE(menu->failPopupBgImageView());
+    EXPECT_FALSE(beauty->faceCanvas()->isHidden());
+    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    EXPECT_FALSE(menu->okButton()->isEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore) << "the slide ends the block it started";
+
+    // Cancel leaves the status as it was; the face-set button of the no-face view opens the
+    // menu again, now without the popup.
+    menu->cancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    EXPECT_FALSE(beauty->isFaceSettingMenuShown());
+    EXPECT_TRUE(beauty->faceCanvas()->isHidden());
+    EXPECT_FALSE(status()->isFaceRecognized());
+    auto fail = std::dynamic_pointer_cast<SPXBeautyFaceRecognitionFailView>(
+        beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+    ASSERT_TRUE(fail);
+    fail->faceSetButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    ASSERT_TRUE(beauty->isFaceSettingMenuShown());
+    EXPECT_FALSE(menu->failPopupBgImageView());
+
+    // Dragging the mouth mark enables OK.
+    auto canvas = beauty->faceCanvas();
+    const Rect mouth = canvas->facePosition().mouth;
+    const platform::graphics::Point from{mouth.origin.x + mouth.size.width / 2, mouth.origin.y + mouth.size.height / 2};
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView(from, nullptr),
+                                      canvas->convertPoint_toView({from.x, from.y + 25}, nullptr), 0.3, window);
+    run(0.2);
+    EXPECT_TRUE(menu->okButton()->isEnabled());
+    const _facePosition marks = canvas->facePosition();
+    const auto before = beauty->photoView()->image();
+    menu->okButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    EXPECT_TRUE(status()->isFaceRecognized());
+    EXPECT_EQ(status()->facePosition().mouth, marks.mouth);
+    EXPECT_FALSE(beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+    for (int tab : {1, 2}) EXPECT_TRUE(beauty->tabButtons()[tab]->viewWithTag(tab + 200)->isHidden());
+    EXPECT_EQ(beauty->renderCount(), 1) << "setting the face renders nothing by itself";
+    // The engine has the marks, with the face rectangle derived from them.
+    const _facePosition engine = beauty->beautyHelper()->facePosition();
+    EXPECT_NEAR(engine.mouth.origin.y, marks.mouth.origin.y, 2);
+    EXPECT_NEAR(engine.face.size.width, status()->facePosition().face.size.width, 2);
+
+    // Smoothing now works around the marked face: without whitening, against the photo, the
+    // face changes and a corner far from it hardly does.
+    release(beauty->whiteningSlider(), 0);
+    ASSERT_TRUE(waitForRenders(2));
+    release(beauty->smoothingSlider(), 100);
+    ASSERT_TRUE(waitForRenders(3));
+    const auto after = beauty->photoView()->image();
+    const Rect face = status()->facePosition().face;
+    const auto fit = status()->fitImageSize(), canvasSize = status()->canvasSize();
+    const float ox = (canvasSize.width - fit.width) / 2, oy = (canvasSize.height - fit.height) / 2;
+    const float fx0 = (face.origin.x - ox) / fit.width, fy0 = (face.origin.y - oy) / fit.height;
+    const float fx1 = fx0 + face.size.width / fit.width, fy1 = fy0 + face.size.height / fit.height;
+    const double inFace = partDifference(working, after, fx0, fy0, fx1, fy1);
+    const double corner = partDifference(working, after, 0, 0.9f, 0.1f, 1.0f);
+    EXPECT_GT(inFace, 1.0);
+    EXPECT_LT(corner, inFace / 2);
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
