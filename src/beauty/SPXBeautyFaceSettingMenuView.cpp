@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "foundation/SPXSettings.h"
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 
@@ -31,8 +32,6 @@ std::shared_ptr<Label> buttonLabel(Rect frame) {
     label->setBackgroundColor(Color::clear());
     label->setTextAlignment(platform::ui::TextAlignment::Center);
     label->setNumberOfLines(1);
-    label->setFont(Font::systemFontOfSize(15));
-    label->setTextColor(Color::whiteColor());
     label->setUserInteractionEnabled(false);
     return label;
 }
@@ -63,7 +62,7 @@ void SPXBeautyFaceSettingMenuView::setup() {
     (void)audio.setCategory(platform::system::kAudioSessionCategoryAmbient);
     (void)audio.setActive(true);
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    setBackgroundColor(Color::rgb(0.1f, 0.1f, 0.1f));
+    SPXSkinManager::setBeautyEditFaceSettingBackground(std::static_pointer_cast<View>(shared_from_this()));
     const Color separatorColour = SPXSkinManager::colorFromColorKey(40).value_or(Color::rgb(0.3f, 0.3f, 0.3f));
     for (float y : {0.0f, 106.5f}) {
         auto line = std::make_shared<platform::ui::ImageView>(Rect{0, y, W, 0.5f});
@@ -87,11 +86,15 @@ void SPXBeautyFaceSettingMenuView::setup() {
         return button;
     };
     cancelLabel_ = buttonLabel(Rect{0, 0, 100, kButtonHeight});
+    SPXSkinManager::setBeautyEditFaceSettingButtonLabel(cancelLabel_);
     cancelButton_ = makeButton("handleCancelButton", &SPXBeautyFaceSettingMenuView::handleCancelButton);
+    SPXSkinManager::setBeautyEditFaceSettingButtonCancel(cancelButton_);
     cancelButton_->addSubview(cancelLabel_);
     bar->addSubview(cancelButton_);
     okLabel_ = buttonLabel(Rect{0, 0, kMinButtonWidth, kButtonHeight});
+    SPXSkinManager::setBeautyEditFaceSettingButtonLabel(okLabel_);
     okButton_ = makeButton("handleOKButton", &SPXBeautyFaceSettingMenuView::handleOKButton);
+    SPXSkinManager::setBeautyEditFaceSettingButtonOK(okButton_);
     okButton_->setFrame(Rect{W - 10 - kMinButtonWidth, 7, kMinButtonWidth, kButtonHeight});
     okButton_->addSubview(okLabel_);
     bar->addSubview(okButton_);
@@ -123,8 +126,7 @@ void SPXBeautyFaceSettingMenuView::showFaceRecognizeFailPopup() {
     if (!host) return;
     if (failPopup_) failPopup_->removeFromSuperview();
     failPopup_ = std::make_shared<platform::ui::ImageView>();
-    failPopup_->setBackgroundColor(Color::rgb(0.12f, 0.12f, 0.12f, 0.95f));
-    failPopup_->layer()->setCornerRadius(6);
+    SPXSkinManager::setBeautyEditFaceSettingFailPopupBackground(failPopup_);
     auto title = std::make_shared<Label>(Rect{16, 16, 192, 17});
     title->setText(SPXLocalizedString("beauty_face_detection_fail"));
     title->setBackgroundColor(Color::clear());
@@ -132,10 +134,9 @@ void SPXBeautyFaceSettingMenuView::showFaceRecognizeFailPopup() {
     title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     title->setNumberOfLines(1);
     title->setAdjustsFontSizeToFitWidth(true);
-    title->setFont(Font::boldSystemFontOfSize(15));
-    title->setTextColor(Color::whiteColor());
+    SPXSkinManager::setBeautyEditFaceSettingFailPopupTitleLabel(title);
     auto divider = std::make_shared<View>(Rect{1.5f, 49, 215, 1});
-    divider->setBackgroundColor(Color::rgb(0.3f, 0.3f, 0.3f));
+    SPXSkinManager::setBeautyEditFaceSettingFailPopupDivider(divider);
     auto animation = std::make_shared<platform::ui::ImageView>(Rect{51.5f, 67, 115, 100});
     // Frames 1 to 11 once each, the last one held ten times: a loop of 2.1 s.
     std::vector<std::uint64_t> timeline(11, 1);
@@ -148,8 +149,7 @@ void SPXBeautyFaceSettingMenuView::showFaceRecognizeFailPopup() {
     description->setTextAlignment(platform::ui::TextAlignment::Left);
     description->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     description->setNumberOfLines(0);
-    description->setFont(Font::systemFontOfSize(12));
-    description->setTextColor(Color::rgb(0.85f, 0.85f, 0.85f));
+    SPXSkinManager::setBeautyEditFaceSettingFailPopupLabel(description);
     float popupHeight = 226;
     if (description->frame().size.height > 40) {
         description->setFrame(Rect{16, 180, 186, 47});

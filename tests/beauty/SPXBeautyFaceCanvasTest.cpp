@@ -13,6 +13,7 @@
 #include "beauty/SPXBeautyFaceCanvasTargetLayer.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "foundation/SPXUtility.h"
+#include "skin/SPXSkinManager.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -73,6 +74,7 @@ TEST(SPXBeautyFaceCanvasTargetLayer, TheChinsHitAreaIsFixedWhileItsPictureKeepsI
         const auto& picture = chin->objectLayer()->centerLayer;
         ASSERT_TRUE(picture);
         EXPECT_NEAR(picture->frame().size.width * zoom, 50, 1e-3) << "the picture keeps 50 screen points";
+        EXPECT_TRUE(picture->contents()) << "the chin's artwork";
     }
 }
 
@@ -254,6 +256,13 @@ TEST_F(SPXBeautyFaceCanvasTest, TheSettingMenusOkWaitsForAChangeAndItsPopupFades
     EXPECT_FLOAT_EQ(menu->okLabel()->alpha(), 0.4f);
     EXPECT_EQ(menu->okButton()->frame(), (Rect{320 - 10 - 68, 7, 68, 39}));
     EXPECT_GE(menu->cancelButton()->frame().size.width, 68);
+    // The skin's look: titles in colour 30 on the buttons' own backgrounds, OK dimmed when off.
+    EXPECT_EQ(menu->okLabel()->textColor(), SPXSkinManager::colorFromColorKey(30));
+    ASSERT_TRUE(menu->okButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    ASSERT_TRUE(menu->okButton()->backgroundImageForState(platform::ui::kControlStateDisabled));
+    EXPECT_NE(menu->okButton()->backgroundImageForState(platform::ui::kControlStateNormal),
+              menu->okButton()->backgroundImageForState(platform::ui::kControlStateDisabled));
+    ASSERT_TRUE(menu->cancelButton()->backgroundImageForState(platform::ui::kControlStateNormal));
 
     menu->showFaceRecognizeFailPopup();
     ASSERT_TRUE(menu->failPopupBgImageView());
