@@ -7,6 +7,7 @@
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -58,6 +59,9 @@ constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
 constexpr int kUndosBeforeReset = 5;
 constexpr double kSliderRestSeconds = 0.5;
 constexpr int kAutoSmoothingLevel = 40;
+// The operation types of the face areas, in area order: head, cheekbone, cheek, chin.
+constexpr int kFaceAreaTypes[4] = {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone,
+                                   SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin};
 
 bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
     return image && image->size().width > 0 && image->size().height > 0;
@@ -197,6 +201,15 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
                 else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
                 return;
             }
+            if (panel == 1 && self->faceSlimSelectView_) {
+                // Touching a face slider confirms the open chooser; an empty choice holds it.
+                auto chooser = self->faceSlimSelectView_;
+                chooser->tapCloseButton(nullptr);
+                if (chooser->isSlimmingAreaEmpmty()) {
+                    self->updateSlidersFromModel();
+                    return;
+                }
+            }
             auto& balance = panel == 1 ? self->faceBalanceSlider_ : self->eyesBalanceSlider_;
             // The balance snaps to its centre within three points of it.
             if (balance->value() > 47 && balance->value() < 53) balance->setValue_animated(50, true);
@@ -220,6 +233,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", 40, 0);
     slimmingSlider_ = addSlider(1, "beauty_face_slimming", 0, 0);
     faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", 40, 50);
+    setupFaceFigure(panels_[1]);
     enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", 0, 0);
     eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", 40, 50);
 
@@ -747,6 +761,8 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
                                     "touchbutton", "skincarebutton", "colorbutton"};
     toneController_->handleEditMenuPreprocessing();
+    // Another tab closes the face area chooser at once, discarding what it shows.
+    if (tab != 1) showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, false, false);
     if (tab == kToneTab) toneController_->handleEditMenuChanged();
     else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
     // Tone is outside the history: undo and redo have nothing to do there.
@@ -781,12 +797,124 @@ int SPXBeautyImageEditViewController::calculateRightLevel(float strength, float 
 void SPXBeautyImageEditViewController::slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming,
                                                                                          float balance,
                                                                                          bool touchEnded) {
+    (void)slimming, (void)balance;
+    writeSlimmingLevels();
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::writeSlimmingLevels() {
+    const float slimming = slimmingSlider_->value(), balance = faceBalanceSlider_->value();
     const int left = calculateLeftLevel(slimming, balance);
     const int right = calculateRightLevel(slimming, balance);
-    // The default areas: cheek and chin; head and cheekbone stay as they are.
-    for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin})
-        model_->setLeftLevel_rightLevel_forOperationType(left, right, type);
-    levelsChanged(touchEnded);
+    for (int i = 0; i < 4; ++i)
+        model_->setLeftLevel_rightLevel_forOperationType(faceSlimSelect_[i] ? left : 0, faceSlimSelect_[i] ? right : 0,
+                                                         kFaceAreaTypes[i]);
+}
+
+void SPXBeautyImageEditViewController::setupFaceFigure(const std::shared_ptr<View>& panel) {
+    // The sliders make room for the face figure at the panel's right.
+    const float W = panel->bounds().size.width;
+    for (const auto& slider : {slimmingSlider_, faceBalanceSlider_}) {
+        Rect f = slider->frame();
+        f.size.width -= 70;
+        slider->setFrame(f);
+    }
+    const float x = W - 78;
+    faceslimSelectBtn_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+    faceslimSelectBtn_->setFrame(Rect{x, 0, 70, 80});
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    faceslimSelectBtn_->addTarget_action_forControlEvents(
+        weak, "tapFaceslimSelectBtn:", [weak](platform::ui::Control&, platform::ui::Event*) {
+            auto self = weak.lock();
+            if (!self) return;
+            TapsyTracker::didClickWithAreaId_action("bty_fac", "facialpartsbutton");
+            self->showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(!self->faceSlimSelectView_, true, false);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    // Four pieces stacked into a face: head, cheekbone, cheek, chin.
+    const platform::graphics::Size sizes[4] = {{30, 10}, {36, 13}, {33, 13}, {20, 10}};
+    float y = 8;
+    for (int i = 0; i < 4; ++i) {
+        auto piece = std::make_shared<ImageView>(Rect{(70 - sizes[i].width) / 2, y, sizes[i].width, sizes[i].height});
+        piece->setUserInteractionEnabled(false);
+        faceslimSelectBtn_->addSubview(piece);
+        faceFigure_[i] = piece;
+        y += sizes[i].height + 1;
+    }
+    auto caption = std::make_shared<platform::ui::Label>(Rect{0, y + 4, 70, 12});
+    caption->setText(SPXLocalizedString("beauty_part_of_face"));
+    caption->setTextColor(Color::whiteColor());
+    caption->setFont(platform::graphics::Font::systemFontOfSize(10));
+    caption->setTextAlignment(platform::graphics::TextAlignment::Center);
+    caption->setAdjustsFontSizeToFitWidth(true);
+    caption->setUserInteractionEnabled(false);
+    faceslimSelectBtn_->addSubview(caption);
+    panel->addSubview(faceslimSelectBtn_);
+    updateFaceFigure();
+}
+
+void SPXBeautyImageEditViewController::updateFaceFigure() {
+    for (int i = 0; i < 4; ++i)
+        if (faceFigure_[i]) SPXSkinManager::setBeautyEditFaceFacialParts_isSelected(i + 1, faceFigure_[i], faceSlimSelect_[i]);
+}
+
+void SPXBeautyImageEditViewController::showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(bool show, bool animated,
+                                                                                               bool changed) {
+    const Size screen = view()->bounds().size;
+    const float W = screen.width, Y = screen.height - 354;
+    const float h = SPXBeautyFaceMenuFaceSlimSelectView::kHeight;
+    if (show) {
+        if (faceSlimSelectView_ || handingBack_) return;
+        faceSlimSelectView_ = SPXBeautyFaceMenuFaceSlimSelectView::create(Rect{0, Y + h, W, h});
+        faceSlimSelectView_->setAlpha(0);
+        faceSlimSelectView_->setDelegate(std::weak_ptr<SPXBeautyFaceMenuFaceSlimSelectViewDelegate>(selfPtr()));
+        faceSlimSelectView_->setFaceSlimSelectStatus(faceSlimSelect_);
+        // Behind the tool menu, so it slides up from under it.
+        view()->insertSubview_belowSubview(faceSlimSelectView_, menuView_);
+        for (const auto& b : {undoButton_, redoButton_, showOriginalButton_, faceControlButton_}) b->setHidden(true);
+    } else if (!faceSlimSelectView_) {
+        return;
+    }
+    auto chooser = faceSlimSelectView_;
+    if (!show) faceSlimSelectView_ = nullptr;
+    auto change = [chooser, show, W, Y, h] {
+        chooser->setFrame(Rect{0, show ? Y : Y + h, W, h});
+        chooser->setAlpha(show ? 1 : 0);
+    };
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto completion = [weak, chooser, show, changed](bool) {
+        if (show) return;
+        chooser->removeFromSuperview();
+        auto self = weak.lock();
+        if (!self) return;
+        if (changed) self->beautyFaceControllerDidChangeSlimmingFaceArea();
+        for (const auto& b : {self->undoButton_, self->redoButton_}) b->setHidden(self->selectedTab_ == kToneTab);
+        self->showOriginalButton_->setHidden(false);
+        self->updateFaceControlButton();
+    };
+    if (!animated) {
+        change();
+        completion(true);
+        return;
+    }
+    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, change, completion);
+}
+
+void SPXBeautyImageEditViewController::beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(
+    SPXBeautyFaceMenuFaceSlimSelectView&, const std::array<bool, 4>& selection) {
+    faceSlimSelect_ = selection;
+    updateFaceFigure();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(
+    SPXBeautyFaceMenuFaceSlimSelectView&, platform::ui::Button*, bool changed) {
+    showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, true, changed);
+}
+
+void SPXBeautyImageEditViewController::beautyFaceControllerDidChangeSlimmingFaceArea() {
+    // The current levels move to the chosen areas; with slimming set, the photo follows.
+    writeSlimmingLevels();
+    if (slimmingSlider_->value() != 0 || faceBalanceSlider_->value() != 50) levelsChanged(true);
 }
 
 void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging,
@@ -1008,7 +1136,20 @@ void SPXBeautyImageEditViewController::updateSlidersFromModel() {
         strength->setValue(std::min(l, r));
         balance->setValue(50 + (r - l));
     };
-    setPair(slimmingSlider_, faceBalanceSlider_, SPXBeautyOperationTypeFace);
+    // The slimmed areas are those with levels; with none slimmed, the choice stays as it is.
+    std::array<bool, 4> slimmed{};
+    int slimType = -1;
+    for (int i = 0; i < 4; ++i) {
+        slimmed[i] = level(true, kFaceAreaTypes[i]) != 0 || level(false, kFaceAreaTypes[i]) != 0;
+        if (slimmed[i] && slimType < 0) slimType = kFaceAreaTypes[i];
+    }
+    if (slimType >= 0) {
+        faceSlimSelect_ = slimmed;
+        updateFaceFigure();
+    } else {
+        slimType = SPXBeautyOperationTypeFace;
+    }
+    setPair(slimmingSlider_, faceBalanceSlider_, slimType);
     setPair(enlargeEyesSlider_, eyesBalanceSlider_, SPXBeautyOperationTypeEyes);
 }
 

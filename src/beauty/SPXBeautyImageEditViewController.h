@@ -9,6 +9,7 @@
 // Tests: tests/beauty/SPXBeautyImageEditViewControllerTest.cpp
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/SPXBaseViewController.h"
 #include "beauty/SPXBeautyCommonControlDelegate.h"
 #include "beauty/SPXBeautyFaceCanvasDelegate.h"
+#include "beauty/SPXBeautyFaceMenuFaceSlimSelectView.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
@@ -75,7 +77,8 @@ class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyTouchApplyDetailViewControllerDelegate,
                                          public SPXBeautyCommonControlDelegate,
                                          public SPXBeautyFaceCanvasDelegate,
-                                         public SPXBeautyFaceRecognitionFailViewDelegate {
+                                         public SPXBeautyFaceRecognitionFailViewDelegate,
+                                         public SPXBeautyFaceMenuFaceSlimSelectViewDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -118,6 +121,19 @@ public:
     // and chin by default); the eyes panel: enlarging and balance.
     void slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming, float balance, bool touchEnded);
     void enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging, float balance, bool touchEnded);
+    // The face areas the slimming works on: head, cheekbone, cheek, chin (cheek and chin at
+    // first). The face figure on the face panel opens the chooser above the panel; a confirmed
+    // change writes the current levels into the chosen areas and 0 into the others, and renders
+    // when the slimming is set. Touching a face slider while the chooser is open confirms it.
+    void showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(bool show, bool animated, bool changed);
+    const std::array<bool, 4>& faceSlimSelection() const { return faceSlimSelect_; }
+    const std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView>& faceSlimSelectView() const { return faceSlimSelectView_; }
+    const std::shared_ptr<platform::ui::Button>& faceslimSelectButton() const { return faceslimSelectBtn_; }
+    void beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(SPXBeautyFaceMenuFaceSlimSelectView& view,
+                                                                    const std::array<bool, 4>& selection) override;
+    void beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(SPXBeautyFaceMenuFaceSlimSelectView& view,
+                                                                              platform::ui::Button* button,
+                                                                              bool changed) override;
     // Left level s + (50 - b) when b <= 50, else s; right level s + (b - 50) when b > 50, else s;
     // each rounded half away from zero.
     static int calculateLeftLevel(float strength, float balance);
@@ -272,6 +288,10 @@ private:
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
     void endFaceSetting();
+    void setupFaceFigure(const std::shared_ptr<platform::ui::View>& panel);
+    void updateFaceFigure();
+    void writeSlimmingLevels();
+    void beautyFaceControllerDidChangeSlimmingFaceArea();
     void updateFaceControlButton();
 
     ImagePtr cropImage_;
@@ -314,6 +334,10 @@ private:
     std::shared_ptr<SPXOperationModel> prevOperationModel_;
     std::shared_ptr<platform::ui::Button> showOriginalButton_;
     std::shared_ptr<platform::ui::Button> faceControlButton_;
+    std::array<bool, 4> faceSlimSelect_{false, false, true, true};
+    std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView> faceSlimSelectView_;
+    std::shared_ptr<platform::ui::Button> faceslimSelectBtn_;
+    std::array<std::shared_ptr<platform::ui::ImageView>, 4> faceFigure_;
     std::shared_ptr<SPXBeautyFaceCanvas> faceCanvas_;
     std::shared_ptr<SPXBeautyFaceSettingMenuView> faceSettingMenu_;
     bool faceSettingShown_ = false;

@@ -81,6 +81,33 @@ void setBeautyEditLabel(const ViewPtr& label) { setBeautyEditLabel_isLongText(la
 void setBeautyEditEyesSliderImage(const SliderPtr& slider) { strengthTracks(slider, "beauty_strength_bar_long"); }
 void setBeautyEditFaceSliderImage(const SliderPtr& slider) { strengthTracks(slider, "beauty_strength_bar_short"); }
 
+void setBeautyEditFaceFacialParts_isSelected(int part, const ViewPtr& imageView, bool isSelected) {
+    if (part < 1 || part > 4) return;
+    const std::string name = "beauty_faceslim_select_btn_s_0" + std::to_string(part);
+    applyLook(imageView, tinted(name.c_str(), isSelected ? 10 : 34));
+}
+
+namespace {
+void facialPartsToggle(const ButtonPtr& button, int part) {
+    if (!button) return;
+    const std::string name = "beauty_faceslim_select_btn_0" + std::to_string(part);
+    dimmedWhenPressed(button, [&] { return tinted(name.c_str(), 34); });
+    applyLook(button, tinted(name.c_str(), 10)->state(platform::ui::kControlStateSelected));
+    applyLook(button, tinted(name.c_str(), 10)->alpha(0.5f)->state(platform::ui::kControlStateSelected |
+                                                                   kControlStateHighlighted));
+}
+}  // namespace
+
+void setBeautyEditFaceButtonFacialParts1(const ButtonPtr& button) { facialPartsToggle(button, 1); }
+void setBeautyEditFaceButtonFacialParts2(const ButtonPtr& button) { facialPartsToggle(button, 2); }
+void setBeautyEditFaceButtonFacialParts3(const ButtonPtr& button) { facialPartsToggle(button, 3); }
+void setBeautyEditFaceButtonFacialParts4(const ButtonPtr& button) { facialPartsToggle(button, 4); }
+void setBeautyEditFaceButtonClose(const ButtonPtr& button) {
+    applyLook(button, layered("filter_manual_bg00", {colour(40), colour(30, 0.9f)})->destination(kBackground));
+    applyLook(button, tinted("filter_manual_icon_close", 57));
+}
+void setBeautyEditFaceButtonOK(const ButtonPtr& button) { applyLook(button, tinted("filter_manual_icon_ok", 10)); }
+
 void setBeautyEditButtonFaceSetting(const ButtonPtr& button) { editIconBackground(button); }
 void setBeautyEditButtonFaceSettingSuccess(const ButtonPtr& button) {
     iconButton(button, "beauty_icon_keypoint_success", 57);

@@ -19,6 +19,19 @@ void setBeautyEditLabel(const ViewPtr& label);
 void setBeautyEditEyesSliderImage(const SliderPtr& slider);
 void setBeautyEditFaceSliderImage(const SliderPtr& slider);
 
+// ---- The face area chooser and the face panel's figure ----
+// Piece N of the face figure: "beauty_faceslim_select_btn_s_0N" in colour 10 when chosen, 34 when not.
+void setBeautyEditFaceFacialParts_isSelected(int part, const ViewPtr& imageView, bool isSelected);
+// Toggle N of the chooser: "beauty_faceslim_select_btn_0N", colour 34 (10 once selected), half
+// alpha while pressed.
+void setBeautyEditFaceButtonFacialParts1(const ButtonPtr& button);
+void setBeautyEditFaceButtonFacialParts2(const ButtonPtr& button);
+void setBeautyEditFaceButtonFacialParts3(const ButtonPtr& button);
+void setBeautyEditFaceButtonFacialParts4(const ButtonPtr& button);
+// The chooser's close button without a change, and its OK image after one (the background stays).
+void setBeautyEditFaceButtonClose(const ButtonPtr& button);
+void setBeautyEditFaceButtonOK(const ButtonPtr& button);
+
 // ---- Floating buttons ----
 // The edit-icon look: "edit_icon_btn" in colour 30 at 0.9 over colour 40, 12-point caps, as the
 // background; the same at half alpha while pressed.

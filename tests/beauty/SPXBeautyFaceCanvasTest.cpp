@@ -11,6 +11,8 @@
 #include "beauty/SPXBeautyCommonControlDelegate.h"
 #include "beauty/SPXBeautyFaceCanvasDelegate.h"
 #include "beauty/SPXBeautyFaceCanvasTargetLayer.h"
+#include "beauty/SPXBeautyFaceMenuFaceSlimSelectView.h"
+#include "ui/SPXCustomAlertView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "foundation/SPXUtility.h"
 #include "skin/SPXSkinManager.h"
@@ -287,6 +289,69 @@ TEST_F(SPXBeautyFaceCanvasTest, TheSettingMenusOkWaitsForAChangeAndItsPopupFades
     EXPECT_FALSE(popup->superview());
     menu->cancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(delegate->cancels, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ChooserRecorder : public SPXBeautyFaceMenuFaceSlimSelectViewDelegate {
+public:
+    std::vector<std::string> calls;
+    std::array<bool, 4> selection{};
+    void beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(SPXBeautyFaceMenuFaceSlimSelectView&,
+                                                                    const std::array<bool, 4>& s) override {
+        selection = s;
+        calls.push_back("change");
+    }
+    void beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(SPXBeautyFaceMenuFaceSlimSelectView&,
+                                                                              platform::ui::Button*, bool changed) override {
+        calls.push_back(changed ? "close changed" : "close");
+    }
+};
+
+TEST_F(SPXBeautyFaceCanvasTest, TheAreaChooserReportsOnlyRealChangesAndNeverAnEmptyChoice) {
+    auto chooser = SPXBeautyFaceMenuFaceSlimSelectView::create(Rect{0, 214, 320, 194});
+    window->addSubview(chooser);
+    auto recorder = std::make_shared<ChooserRecorder>();
+    chooser->setDelegate(recorder);
+    chooser->setFaceSlimSelectStatus({false, false, true, true});
+    const auto& toggles = chooser->faceSlimSelectButtons();
+    // The toggles stack into one face, centred, from y 43 without gaps.
+    float y = 43;
+    for (const auto& t : toggles) {
+        EXPECT_FLOAT_EQ(t->frame().origin.y, y);
+        EXPECT_FLOAT_EQ(t->frame().origin.x * 2 + t->frame().size.width, 320);
+        y += t->frame().size.height;
+    }
+
+    // Head on and off again: nothing changed, a plain close.
+    chooser->tapFaceslimSelectBtn(*toggles[0]);
+    EXPECT_TRUE(chooser->isCloseButtonOK());
+    chooser->tapFaceslimSelectBtn(*toggles[0]);
+    EXPECT_FALSE(chooser->isCloseButtonOK());
+    chooser->tapCloseButton(nullptr);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"close"}));
+
+    // Head added: the new choice, then the close with the change.
+    recorder->calls.clear();
+    chooser->tapFaceslimSelectBtn(*toggles[0]);
+    chooser->tapCloseButton(chooser->closeButton().get());
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"change", "close changed"}));
+    EXPECT_EQ(recorder->selection, (std::array<bool, 4>{true, false, true, true}));
+
+    // Every area off: one alert, nothing reported, however often it is asked.
+    recorder->calls.clear();
+    for (int i : {0, 2, 3}) chooser->tapFaceslimSelectBtn(*toggles[i]);
+    ASSERT_TRUE(chooser->isSlimmingAreaEmpmty());
+    chooser->tapCloseButton(nullptr);
+    chooser->tapCloseButton(nullptr);
+    EXPECT_TRUE(chooser->isAlertViewShown());
+    EXPECT_TRUE(recorder->calls.empty());
+    int alerts = 0;
+    for (const auto& v : window->subviews())
+        if (std::dynamic_pointer_cast<SPXCustomAlertView>(v)) ++alerts;
+    EXPECT_EQ(alerts, 1);
 }
 
 }  // namespace

@@ -841,3 +841,52 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAn
     EXPECT_LT(corner, inFace / 2);
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TheAreaChooserMovesTheSlimmingToTheChosenAreas) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(1);
+    release(beauty->slimmingSlider(), 30);
+    ASSERT_TRUE(waitForRenders(2));
+    const auto& model = beauty->operationModel();
+    auto levels = [&] {
+        std::vector<int> out;
+        for (int type : {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone, SPXBeautyOperationTypeFace,
+                         SPXBeautyOperationTypeChin})
+            out.push_back(model->getRightLevelForOperationType(type));
+        return out;
+    };
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 30, 30})) << "cheek and chin at first";
+
+    // The face figure opens the chooser above the panel; head on, cheek off, confirmed.
+    beauty->faceslimSelectButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    auto chooser = beauty->faceSlimSelectView();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->frame().origin.y + chooser->frame().size.height, window->bounds().size.height - 160);
+    chooser->tapFaceslimSelectBtn(*chooser->faceSlimSelectButtons()[0]);
+    chooser->tapFaceslimSelectBtn(*chooser->faceSlimSelectButtons()[2]);
+    chooser->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(3)) << "the changed areas render";
+    EXPECT_FALSE(beauty->faceSlimSelectView());
+    EXPECT_EQ(beauty->faceSlimSelection(), (std::array<bool, 4>{true, false, false, true}));
+    EXPECT_EQ(levels(), (std::vector<int>{30, 0, 0, 30}));
+    run(0.5);
+    EXPECT_FALSE(chooser->superview()) << "the chooser is gone after its slide";
+
+    // Undo brings the earlier areas back with their levels.
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 30, 30}));
+    EXPECT_EQ(beauty->faceSlimSelection(), (std::array<bool, 4>{false, false, true, true}));
+    EXPECT_EQ(beauty->slimmingSlider()->value(), 30);
+
+    // Another tab closes an open chooser at once.
+    beauty->faceslimSelectButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    ASSERT_TRUE(beauty->faceSlimSelectView());
+    beauty->selectTab(0);
+    EXPECT_FALSE(beauty->faceSlimSelectView());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
