@@ -7,6 +7,7 @@
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
@@ -43,6 +44,7 @@
 
 using platform::dispatch::DispatchQueue;
 using platform::graphics::Color;
+using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::Application;
@@ -79,6 +81,8 @@ SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr crop
         status_ = status;
         if (status) status->setCanvasSize(canvasSize_);
     }
+    // The show-original guide is offered on the first, third and fifth opening.
+    SPXTooltipManager::increaseBeautyTooltipImageEditCount();
 }
 
 SPXBeautyImageEditViewController::~SPXBeautyImageEditViewController() {
@@ -371,11 +375,12 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
     view()->addSubview(showOriginalButton_);
 
     // The face control at the left of the row: marks the face by hand.
-    faceControlButton_ = makeButton(SPXLocalizedString("beauty_face"), Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:",
+    faceControlButton_ = makeButton("", Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:",
                                     platform::ui::kControlEventTouchUpInside,
                                     [](SPXBeautyImageEditViewController& self) { self.handleFaceControlButton(); });
-    faceControlButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    faceControlButton_->titleLabel()->setMinimumScaleFactor(0.4f);
+    faceControlButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setBeautyEditButtonFaceSetting(faceControlButton_);
+    setFaceControlImage(false);
     faceControlButton_->setHidden(true);
     view()->addSubview(faceControlButton_);
 
@@ -427,6 +432,15 @@ void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
     tempDisplayEditImage_.reset();
     checkBeautyInitializedButtonEnabled();
     if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
+    // Quick taps instead of holding: the guide to holding, three times a visit at most.
+    if (SPXTooltipManager::isAvailableBeautyTooltipShowOriginal() && showOriginalTapCount_ >= 2 &&
+        showOriginalTooltipCount_ <= 2) {
+        const platform::graphics::Rect b = touchCanvas_->bounds();
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align_exceptView(
+            8, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, 0, showOriginalButton_);
+        showOriginalTapCount_ = 0;
+        ++showOriginalTooltipCount_;
+    }
 }
 
 float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
@@ -550,6 +564,11 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     if (SPXTooltipManager::isAvailableBeautyTooltipOnetimeModeType(mode)) {
         SPXTooltipManager::setDisableBeautyTooltipOnetimeModeType(mode);
         page->showHelpAnimationPopup(false);
+    } else {
+        // Later uses get the short help bubble under the tool's ring.
+        const Point ring = touchCanvas_->convertPoint_toView(touchCanvas_->targetCircleView()->center(), view().get());
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align(
+            mode, view(), Point{view()->bounds().size.width / 2, ring.y + 7}, 1);
     }
 }
 
@@ -781,6 +800,11 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
         showFaceSettingMenu_animated(true, true);
 }
 
+void SPXBeautyImageEditViewController::setFaceControlImage(bool faceSet) {
+    if (faceSet) SPXSkinManager::setBeautyEditButtonFaceSettingSuccess(faceControlButton_);
+    else SPXSkinManager::setBeautyEditButtonFaceSettingFail(faceControlButton_);
+}
+
 void SPXBeautyImageEditViewController::updateFaceControlButton() {
     if (!faceControlButton_) return;
     faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || selectedTab_ > 2);
@@ -974,6 +998,7 @@ void SPXBeautyImageEditViewController::startVisit() {
         status->setFaceRecognized(helper_->faceRecognize());
     if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
     for (int tab : {1, 2}) setWarningIcon_isShow(tab, !status->isFaceRecognized());
+    setFaceControlImage(status->isFaceRecognized());
     if (status->isFaceRecognized()) {
         _facePosition position = helper_->facePosition();
         position.mouth.size.height *= 0.7f;
@@ -1358,6 +1383,8 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton()
 }
 
 void SPXBeautyImageEditViewController::handBack(const ImagePtr& image) {
+    // No help bubble outlives the screen.
+    SPXBeautyTooltip::sharedObject()->dismissTooltip();
     if (auto delegate = delegate_.lock()) {
         delegate->beautyImageEditViewController_didFinishBeautifyingImage(this, image);
     } else {
@@ -1413,6 +1440,10 @@ void SPXBeautyImageEditViewController::showFaceSettingMenu_animated(bool show, b
             faceSettingMenu_->showFaceRecognizeFailPopup();
             faceCanvas_->showLayerHandler();
             status->setFirstFaceRecognitionFail(false);
+        } else {
+            const Rect b = faceCanvas_->bounds();
+            SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(
+                6, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
         }
     }
     const float W = screen.width, top = screen.height - kMenuHeight;
@@ -1463,6 +1494,7 @@ void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapOkFaceSet
         // retouches (smoothing's face mask) centre on the marked face rather than the whole photo.
         helper_->setFaceRecognize(status->facePosition());
         status->setFaceRecognized(true);
+        setFaceControlImage(true);
         for (int tab : {1, 2}) {
             setWarningIcon_isShow(tab, false);
             if (auto fail = panels_[tab]->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) fail->removeFromSuperview();

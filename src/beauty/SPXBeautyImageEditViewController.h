@@ -180,6 +180,7 @@ public:
     void handleShowOriginalButtonUp();
     const std::shared_ptr<platform::ui::Button>& showOriginalButton() const { return showOriginalButton_; }
     int showOriginalButtonTapCount() const { return showOriginalTapCount_; }
+    int showOriginalTooltipCount() const { return showOriginalTooltipCount_; }
     // The zoom buttons step to the next half (out: 2.3 to 2.0, 2.0 to 1.5; in: 1.2 to 1.5),
     // from the scale taken to the nearest tenth; a target beyond the range is ignored.
     static float zoomStepTarget(float zoomScale, bool zoomIn);
@@ -293,6 +294,8 @@ private:
     void writeSlimmingLevels();
     void beautyFaceControllerDidChangeSlimmingFaceArea();
     void updateFaceControlButton();
+    // The face control's icon: the face known (set) or not.
+    void setFaceControlImage(bool faceSet);
 
     ImagePtr cropImage_;
     std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
@@ -344,6 +347,7 @@ private:
     ImagePtr tempDisplayEditImage_;
     double showOriginalStartTime_ = 0;
     int showOriginalTapCount_ = 0;
+    int showOriginalTooltipCount_ = 0;
     // Undos since the last change or redo; five or more offer the reset of all changes.
     int continuousUndoCount_ = 0;
     // A confirmed reset not yet made final by a change, and its value while a touch tool is open.

@@ -12,6 +12,7 @@
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/Window.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Image;
@@ -764,6 +766,7 @@ double partDifference(const std::shared_ptr<Image>& a, const std::shared_ptr<Ima
 }  // namespace
 
 TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAndRetouchesCentreOnTheMarks) {
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
     auto coffee = Image::imageWithContentsOfFile(snapora::testing::fixturePath("camera/coffee.png").string());
     ASSERT_TRUE(coffee);
     openEditor(coffee);
@@ -800,6 +803,13 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAn
     run(0.5);
     ASSERT_TRUE(beauty->isFaceSettingMenuShown());
     EXPECT_FALSE(menu->failPopupBgImageView());
+    // The explanation comes as a help bubble now; a tap anywhere takes it away.
+    auto& tooltip = *SPXBeautyTooltip::sharedObject();
+    ASSERT_TRUE(tooltip.isTooltipDisplayed());
+    EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 6);
+    platform::ui::EventInjector::tap({300, 30}, window);
+    run(0.5);
+    EXPECT_FALSE(tooltip.isTooltipDisplayed());
 
     // Dragging the mouth mark enables OK.
     auto canvas = beauty->faceCanvas();
@@ -889,4 +899,36 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheAreaChooserMovesTheSlimmingToThe
     beauty->selectTab(0);
     EXPECT_FALSE(beauty->faceSlimSelectView());
     EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, QuickShowOriginalTapsBringTheHoldingGuideThreeTimesAtMost) {
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
+    openEditor(portrait());
+    openBeauty();  // the first opening: the guide may show
+    ASSERT_TRUE(waitForRenders(1));
+    auto& tooltip = *SPXBeautyTooltip::sharedObject();
+    const auto original = beauty->showOriginalButton();
+    auto quickTap = [&] {
+        original->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+        clock->advance(0.1);
+        original->setUserInteractionEnabled(true);
+        original->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    int shown = 0;
+    for (int round = 0; round < 5; ++round) {
+        quickTap();
+        EXPECT_FALSE(tooltip.isTooltipDisplayed()) << "one quick tap is not enough";
+        quickTap();
+        if (tooltip.isTooltipDisplayed()) {
+            ++shown;
+            EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 8);
+            EXPECT_EQ(tooltip.displayingTooltipView()->exceptView(), original);
+            EXPECT_FALSE(original->isUserInteractionEnabled()) << "the button is left alone but inert";
+        }
+        tooltip.dismissTooltip();
+        EXPECT_TRUE(original->isUserInteractionEnabled());
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(beauty->showOriginalTooltipCount(), 3);
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
 }
