@@ -395,6 +395,14 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
                                [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(true); });
     zoomWrapper_->addSubview(zoomOutButton_);
     zoomWrapper_->addSubview(zoomInButton_);
+    for (bool zoomIn : {false, true}) {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleContinuousZoomInOut:", [weak, zoomIn](platform::ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->handleContinuousZoomInOut(zoomIn, recognizer.state());
+            });
+        press->setMinimumPressDuration(0.2);
+        (zoomIn ? zoomInButton_ : zoomOutButton_)->addGestureRecognizer(press);
+    }
     zoomScaleLabel_ = std::make_shared<platform::ui::Label>(canvasView_->frame());
     zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
     zoomScaleLabel_->setTextColor(Color::whiteColor());
@@ -664,6 +672,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
     showTouchApplyDetailView(mode);
+    zoomForTouchTool(mode, 0);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
     closeButton_->setHidden(true);
@@ -724,6 +733,7 @@ void SPXBeautyImageEditViewController::leaveTouchMode() {
 
 void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController&) {
     if (!touchMode_) return;
+    zoomForTouchTool(touchCanvas_->beautyTouchMode(), 2);
     const bool touched = touchController_->isFirstTouchChecked();
     if (!touched) {
         leaveTouchMode();
@@ -763,6 +773,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyT
 void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController&,
                                                                                   bool isChanged) {
     if (!touchMode_) return;
+    zoomForTouchTool(touchCanvas_->beautyTouchMode(), 1);
     leaveTouchMode();
     wasBeautyInitialized_ = wasBeautyInitializedBackup_;
     wasBeautyInitializedBackup_ = false;
@@ -794,6 +805,7 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
         tabButtons_[i]->setSelected(i == tab);
     }
     updateFaceControlButton();
+    if (tab == kTouchTab && openingFinished_) zoomToFaceAnimated(true);
     // The first visit of the face tab without a face goes straight to marking it by hand.
     auto status = status_.lock();
     if (tab == 1 && status && !status->isFaceRecognized() && status->isFirstFaceRecognitionFail())
@@ -965,6 +977,12 @@ void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView)
     const float z = scrollView.zoomScale();
     if (touchCanvas_) touchCanvas_->setZoomScale(z);
     if (faceCanvas_) faceCanvas_->setZoomScale(z);
+    // A pinch shows the scale; the automatic zooms and a held button handle the label themselves.
+    if (showZoomLabelOnZoom_ && !continuousZoomStep_ && z >= scrollView.minimumZoomScale() &&
+        z <= scrollView.maximumZoomScale()) {
+        zoomScaleLabel_->setText(zoomScaleText(z));
+        showZoomScaleLabel(true);
+    }
     if (touchController_) touchController_->setZoomScale(z);
     updateZoomInOutButton();
 }
@@ -1099,18 +1117,160 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
     if (image && completion) completion();
 }
 
+void SPXBeautyImageEditViewController::handleContinuousZoomInOut(bool zoomIn,
+                                                                 platform::ui::GestureRecognizerState state) {
+    using platform::ui::GestureRecognizerState;
+    if (state == GestureRecognizerState::Began) {
+        const std::uint64_t generation = ++continuousZoomGeneration_;
+        ++zoomLabelGeneration_;  // no pending hide while held
+        zoomScaleLabel_->setText(zoomScaleText(scrollView_->zoomScale()));
+        zoomScaleLabel_->setHidden(false);
+        (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(true);
+        // A step of 0.1 after 0.1 s, then every 0.05 s until the press ends.
+        std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+        auto step = std::make_shared<std::function<void()>>();
+        std::weak_ptr<std::function<void()>> weakStep = step;
+        *step = [weak, zoomIn, generation, weakStep] {
+            auto self = weak.lock();
+            if (!self || self->continuousZoomGeneration_ != generation) return;
+            const float min = self->scrollView_->minimumZoomScale(), max = self->scrollView_->maximumZoomScale();
+            self->zoomInButton_->setEnabled(true);
+            self->zoomOutButton_->setEnabled(true);
+            const float r = std::round(self->scrollView_->zoomScale() * 10) / 10;
+            const float t = std::clamp(std::round((r + (zoomIn ? 0.1f : -0.1f)) * 10) / 10, min, max);
+            if (t >= max) self->zoomInButton_->setEnabled(false);
+            if (t <= min) self->zoomOutButton_->setEnabled(false);
+            self->zoomScaleLabel_->setText(zoomScaleText(t));
+            self->scrollView_->setZoomScale_animated(t, false);
+            DispatchQueue::main()->after(0.05, [weakStep] {
+                if (auto next = weakStep.lock()) (*next)();
+            });
+        };
+        continuousZoomStep_ = step;
+        DispatchQueue::main()->after(0.1, [weakStep] {
+            if (auto first = weakStep.lock()) (*first)();
+        });
+        return;
+    }
+    if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled) {
+        ++continuousZoomGeneration_;
+        continuousZoomStep_.reset();
+        (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(false);
+        updateZoomInOutButton();
+        showZoomScaleLabel(true);  // hidden a second later
+    }
+}
+
 void SPXBeautyImageEditViewController::startBeautyZoomAnimation() {
     auto status = status_.lock();
     if (status && status->isFaceRecognized()) {
-        // Zoom 1.1 about the face's centre.
-        const auto centre = status->faceCenterPoint();
-        const Size size{canvasSize_.width / 1.1f, canvasSize_.height / 1.1f};
-        scrollView_->zoomToRect_animated(
-            Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height}, true);
+        zoomToPoint_withScale_animated(status->faceCenterPoint(), 1.1f, true);
         return;
     }
+    zoomWithoutFace(false);
+}
+
+void SPXBeautyImageEditViewController::zoomWithoutFace(bool afterReset) {
+    // No face known: a fixed 1.1 about the canvas's centre, in 0.3 s.
+    suspendZoomLabel(0.35);
     auto scroll = scrollView_;
-    View::animateWithDuration_animations(0.3, [scroll] { scroll->setZoomScale_animated(1.1f, false); });
+    auto zoom = [scroll] { View::animateWithDuration_animations(0.3, [scroll] { scroll->setZoomScale_animated(1.1f, false); }); };
+    if (afterReset) resetZoomScaleAnimated_completion(false, zoom);
+    else zoom();
+}
+
+void SPXBeautyImageEditViewController::suspendZoomLabel(double seconds) {
+    // The automatic zooms show no scale label.
+    showZoomLabelOnZoom_ = false;
+    const std::uint64_t generation = ++autoZoomGeneration_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(seconds, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->autoZoomGeneration_ == generation) self->showZoomLabelOnZoom_ = true;
+    });
+}
+
+void SPXBeautyImageEditViewController::zoomToPoint_withScale_animated(Point centre, float scale, bool animated) {
+    // Held to the scroll view's range: crossed or tiny marks must not give a negative zoom.
+    const float z = std::clamp(scale, scrollView_->minimumZoomScale(), scrollView_->maximumZoomScale());
+    if (!std::isfinite(z) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return;
+    suspendZoomLabel(0.5);
+    doneButton_->setEnabled(false);
+    const Size size{canvasSize_.width / z, canvasSize_.height / z};
+    scrollView_->zoomToRect_animated(Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height},
+                                     animated);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(animated ? 0.4 : 0.0, [weak] {
+        if (auto self = weak.lock()) self->doneButton_->setEnabled(true);
+    });
+    updateZoomInOutButton();
+}
+
+void SPXBeautyImageEditViewController::zoomToFaceAnimated(bool animated) {
+    auto status = status_.lock();
+    if (!status || !status->isFaceRecognized()) {
+        zoomWithoutFace(false);
+        return;
+    }
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->async([weak, animated] {
+        auto self = weak.lock();
+        auto st = self ? self->status_.lock() : nullptr;
+        if (st) self->zoomToPoint_withScale_animated(st->faceCenterPoint(), st->faceZoomScale(), animated);
+    });
+}
+
+void SPXBeautyImageEditViewController::zoomToEyes() {
+    auto status = status_.lock();
+    if (!status || !status->isFaceRecognized()) {
+        zoomWithoutFace(false);
+        return;
+    }
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        auto st = self ? self->status_.lock() : nullptr;
+        if (st) self->zoomToPoint_withScale_animated(st->faceCenterPoint(), st->eyesZoomScale(), true);
+    });
+}
+
+void SPXBeautyImageEditViewController::resetZoomScaleAnimated(bool animated) {
+    if (scrollView_->zoomScale() != scrollView_->minimumZoomScale()) suspendZoomLabel(0.5);
+    scrollView_->setZoomScale_animated(1.0f, animated);
+    scrollView_->setContentSize(canvasView_->bounds().size);
+    scrollView_->setContentInset(platform::graphics::EdgeInsets{});
+    updateZoomInOutButton();
+}
+
+void SPXBeautyImageEditViewController::resetZoomScaleAnimated_completion(bool animated, std::function<void()> completion) {
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    View::animateWithDuration_animations_completion(
+        0.3,
+        [weak, animated] {
+            if (auto self = weak.lock()) self->resetZoomScaleAnimated(animated);
+        },
+        [completion](bool) {
+            if (completion) completion();
+        });
+}
+
+void SPXBeautyImageEditViewController::zoomForTouchTool(int mode, int event) {
+    // event 0: the tool was chosen; 1: cancelled; 2: finished (OK).
+    auto status = status_.lock();
+    const bool face = status && status->isFaceRecognized();
+    if (event == 0) {
+        if (mode == 0 || mode == 1 || mode == 3 || mode == 4) zoomToFaceAnimated(true);
+        else if (mode == 5) zoomToEyes();
+    } else if (!face) {
+        zoomWithoutFace(true);
+    } else if (event == 1) {
+        if (mode == 5) zoomToEyes();
+        else if (mode >= 0 && mode <= 4) zoomToFaceAnimated(true);
+    } else {
+        if (mode == 2) resetZoomScaleAnimated(true);
+        else if (mode >= 0 && mode <= 5) zoomToFaceAnimated(true);
+    }
+    updateZoomInOutButton();
 }
 
 void SPXBeautyImageEditViewController::endOpening() {

@@ -64,9 +64,7 @@ public:
         platform::ui::ViewController* beauty) = 0;
 };
 
-namespace platform::ui {
-class GestureRecognizer;
-}
+#include "platform/ui/GestureRecognizer.h"
 
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
@@ -186,6 +184,14 @@ public:
     static float zoomStepTarget(float zoomScale, bool zoomIn);
     static std::string zoomScaleText(float zoomScale);
     void handleZoomInOut(bool zoomIn);
+    // The automatic zooms: to the face or the eyes at the status's scales (1.1 without a face),
+    // and back to 1.0. Choosing, cancelling and finishing a touch tool zoom as the tool needs.
+    void zoomToFaceAnimated(bool animated);
+    void zoomToEyes();
+    void resetZoomScaleAnimated(bool animated);
+    void resetZoomScaleAnimated_completion(bool animated, std::function<void()> completion);
+    // Holding a zoom button (0.2 s) steps the zoom by 0.1 twenty times a second until released.
+    void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizerState state);
     void updateZoomInOutButton();
     const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
     const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
@@ -265,6 +271,10 @@ private:
     // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
     // centre when no face is known.
     void startBeautyZoomAnimation();
+    void zoomWithoutFace(bool afterReset);
+    void suspendZoomLabel(double seconds);
+    void zoomToPoint_withScale_animated(platform::graphics::Point centre, float scale, bool animated);
+    void zoomForTouchTool(int mode, int event);
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
     void resetAllChanges();
     void showFaceRecognitionFailViews();
@@ -358,6 +368,11 @@ private:
     std::shared_ptr<platform::ui::Button> zoomOutButton_;
     std::shared_ptr<platform::ui::Label> zoomScaleLabel_;
     std::uint64_t zoomLabelGeneration_ = 0;
+    std::uint64_t autoZoomGeneration_ = 0;
+    std::uint64_t continuousZoomGeneration_ = 0;
+    bool showZoomLabelOnZoom_ = true;
+    // The repeating step of a held zoom button while it is held.
+    std::shared_ptr<std::function<void()>> continuousZoomStep_;
     bool touchMode_ = false;
     int touchRequestCount_ = 0;
     int touchAppliedCount_ = 0;

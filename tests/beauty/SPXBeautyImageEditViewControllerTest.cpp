@@ -688,8 +688,10 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPres
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
     beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);  // the slim tool zooms to the face first
     const auto& canvas = beauty->touchCanvas();
     const float zoom = beauty->canvasScrollView()->zoomScale();
+    EXPECT_NEAR(zoom, std::clamp(status()->faceZoomScale(), 1.0f, 4.0f), 0.01);
     const auto offset = beauty->canvasScrollView()->contentOffset();
     const platform::graphics::Point visible{offset.x / zoom, offset.y / zoom};
     // A press far from the top left: the magnifier sits there, 100 points on screen.
@@ -931,4 +933,54 @@ TEST_F(SPXBeautyImageEditViewControllerTest, QuickShowOriginalTapsBringTheHoldin
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(beauty->showOriginalTooltipCount(), 3);
     SPXTooltipManager::resetTooltipManager_isSync(true, true);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwentyTimesASecond) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->canvasScrollView()->setZoomScale_animated(1.0f, false);
+    run(0.5);
+    const auto in = beauty->zoomInButton();
+    auto touches = platform::ui::EventInjector::touchDown(
+        {in->convertPoint_toView({in->bounds().size.width / 2, in->bounds().size.height / 2}, nullptr)}, window);
+    // Recognised after 0.2 s, the first step 0.1 s later, then one every 0.05 s: 30 steps to 4.0
+    // in about 1.55 s from the recognition.
+    run(0.2 + 0.1 + 0.05 * 10 + 0.01);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 2.1f, 0.051);
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
+    run(1.2);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3);
+    EXPECT_FALSE(in->isEnabled()) << "at the maximum";
+    platform::ui::EventInjector::touchUp(touches);
+    run(0.5);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3) << "no step after the release";
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
+    run(0.7);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the release";
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAFaceTo1_1) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(3);
+    run(0.6);
+    const float faceZoom = std::clamp(status()->faceZoomScale(), 1.0f, 4.0f);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), faceZoom, 0.01) << "the touch tab zooms to the face";
+    beauty->chooseTouchTool(SPXBeautyTouchModeDarkCircle);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), std::clamp(status()->eyesZoomScale(), 1.0f, 4.0f), 0.01)
+        << "dark circles need the eyes";
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), std::clamp(status()->eyesZoomScale(), 1.0f, 4.0f), 0.01)
+        << "cancelling the dark-circle tool stays on the eyes";
+    beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);
+    beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 0.01) << "finishing volumize resets the zoom";
 }
