@@ -1,6 +1,6 @@
 // The beauty screen as a person uses it: a portrait from the library opened in the editor, the
-// beauty button, smoothing and eye enlargement turned up, a slim stroke drawn on the cheek and
-// undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
+// beauty button, smoothing and eye enlargement turned up, the touch tools zooming to the face, a
+// slim stroke drawn on the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
 // differs from the original while what lies away from it does not. And a photo without a face:
 // the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
 // smoothing and slimming then change the marked area of the saved photo.
@@ -115,12 +115,16 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     tapAndSettle(road, kSlimTool);
     road.step("slim-help");
     tapAndSettle(road, kHelpOk);
+    // The touch tools zoom the stage to the face; the stroke is measured from there.
+    road.step("slim-armed");
+    const Picture armed = road.picture(kStageFace);
+    EXPECT_GT(armed.difference(enlarged), 1.0) << "the touch tools did not zoom to the face";
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
-    EXPECT_GT(road.picture(kStageFace).difference(enlarged), 0.3) << "the slim stroke changed nothing";
+    EXPECT_GT(road.picture(kStageFace).difference(armed), 0.3) << "the slim stroke changed nothing";
     tapAndSettle(road, kUndoButton);
     road.step("slim-undone");
-    EXPECT_LT(road.picture(kStageFace).difference(enlarged), 0.3) << "Undo did not take the slim stroke back";
+    EXPECT_LT(road.picture(kStageFace).difference(armed), 0.3) << "Undo did not take the slim stroke back";
     tapAndSettle(road, kTouchCancel);
     tapAndSettle(road, kBeautyDone);
     road.step("editor");
