@@ -384,6 +384,16 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
     faceControlButton_->setHidden(true);
     view()->addSubview(faceControlButton_);
 
+    // The move area (touch tools only): while selected, one finger moves the photo instead of
+    // touching it up.
+    moveAreaButton_ = makeButton("", Rect{7, rowY - 32, 32, 32}, "handleMoveAreaButton:",
+                                 platform::ui::kControlEventTouchUpInside,
+                                 [](SPXBeautyImageEditViewController& self) { self.handleMoveAreaButton(); });
+    moveAreaButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setBeautyEditButtonMove(moveAreaButton_);
+    moveAreaButton_->setHidden(true);
+    view()->addSubview(moveAreaButton_);
+
     // The zoom pair at the top right and the large scale label over the canvas.
     zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
     zoomWrapper_->setUserInteractionEnabled(true);
@@ -609,7 +619,38 @@ void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillS
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
+    if (touchMode_) touchCanvas_->setUserInteractionEnabled(!moveAreaButton_->isSelected());
+}
+
+void SPXBeautyImageEditViewController::handleMoveAreaButton() {
+    if (!touchMode_) return;
+    if (!moveAreaButton_->isSelected()) {
+        const Rect b = touchCanvas_->bounds();
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(
+            7, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+        moveAreaButton_->setSelected(true);
+        for (const auto& b2 : {undoButton_, redoButton_, showOriginalButton_, resetButton_}) b2->setHidden(true);
+        // One finger scrolls the photo; the touch canvas takes nothing.
+        scrollView_->setScrollEnabled(true);
+        touchCanvas_->setUserInteractionEnabled(false);
+        if (scrollView_->zoomScale() == scrollView_->minimumZoomScale()) {
+            const Size frame = scrollView_->frame().size;
+            scrollView_->setContentSize(Size{frame.width, 2 * frame.height - scrollView_->contentSize().height});
+        }
+        return;
+    }
+    leaveMoveArea();
+}
+
+void SPXBeautyImageEditViewController::leaveMoveArea() {
+    if (!moveAreaButton_->isSelected()) return;
+    moveAreaButton_->setSelected(false);
+    undoButton_->setHidden(false);
+    redoButton_->setHidden(false);
+    showOriginalButton_->setHidden(false);
+    scrollView_->setScrollEnabled(false);
     if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
+    checkBeautyInitializedButtonEnabled();
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
@@ -818,6 +859,10 @@ void SPXBeautyImageEditViewController::setFaceControlImage(bool faceSet) {
 }
 
 void SPXBeautyImageEditViewController::updateFaceControlButton() {
+    if (moveAreaButton_) {
+        if (!touchMode_) leaveMoveArea();
+        moveAreaButton_->setHidden(!touchMode_);
+    }
     if (!faceControlButton_) return;
     faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || selectedTab_ > 2);
 }

@@ -250,6 +250,10 @@ public:
     // Nil until the face setting menu first opens.
     const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
     const std::shared_ptr<platform::ui::Button>& faceControlButton() const { return faceControlButton_; }
+    // The move area (touch tools only): selected, one finger moves the photo and the touch
+    // canvas takes nothing; the help bubble says so.
+    void handleMoveAreaButton();
+    const std::shared_ptr<platform::ui::Button>& moveAreaButton() const { return moveAreaButton_; }
     bool isFaceSettingMenuShown() const { return faceSettingShown_; }
 
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
@@ -304,6 +308,7 @@ private:
     void writeSlimmingLevels();
     void beautyFaceControllerDidChangeSlimmingFaceArea();
     void updateFaceControlButton();
+    void leaveMoveArea();
     // The face control's icon: the face known (set) or not.
     void setFaceControlImage(bool faceSet);
 
@@ -347,6 +352,7 @@ private:
     std::shared_ptr<SPXOperationModel> prevOperationModel_;
     std::shared_ptr<platform::ui::Button> showOriginalButton_;
     std::shared_ptr<platform::ui::Button> faceControlButton_;
+    std::shared_ptr<platform::ui::Button> moveAreaButton_;
     std::array<bool, 4> faceSlimSelect_{false, false, true, true};
     std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView> faceSlimSelectView_;
     std::shared_ptr<platform::ui::Button> faceslimSelectBtn_;

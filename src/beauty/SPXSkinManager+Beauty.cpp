@@ -113,6 +113,22 @@ void setBeautyEditButtonFaceSettingSuccess(const ButtonPtr& button) {
     iconButton(button, "beauty_icon_keypoint_success", 57);
 }
 void setBeautyEditButtonFaceSettingFail(const ButtonPtr& button) { iconButton(button, "beauty_icon_keypoint_fail", 57); }
+void setBeautyEditButtonMove(const ButtonPtr& button) {
+    if (!button) return;
+    editIconBackground(button);
+    using platform::ui::kControlStateSelected;
+    auto selectedBackground = [] {
+        return layered("edit_icon_btn", {colour(10, 0.9f), colour(40)})
+            ->capInsets(EdgeInsets{12, 12, 12, 12})
+            ->destination(kBackground);
+    };
+    applyLook(button, selectedBackground()->state(kControlStateSelected));
+    applyLook(button, selectedBackground()->state(kControlStateSelected | kControlStateHighlighted));
+    iconButton(button, "beauty_touch_move_icon", 57);
+    applyLook(button, tinted("beauty_touch_move_icon", 50)->state(kControlStateSelected));
+    applyLook(button, tinted("beauty_touch_move_icon", 50)->alpha(0.5f)->state(kControlStateSelected | kControlStateHighlighted));
+}
+
 void setBeautyEditButtonInitialize(const ButtonPtr& button) {
     editIconBackground(button);
     iconButton(button, "beauty_touch_reset", 57);

@@ -39,6 +39,8 @@ void setBeautyEditButtonFaceSetting(const ButtonPtr& button);
 // The face control's icon once the face is known ("beauty_icon_keypoint_success") or not ("_fail").
 void setBeautyEditButtonFaceSettingSuccess(const ButtonPtr& button);
 void setBeautyEditButtonFaceSettingFail(const ButtonPtr& button);
+// The move button: the edit-icon look, colour 10 once selected; "beauty_touch_move_icon" in 57 (50 selected).
+void setBeautyEditButtonMove(const ButtonPtr& button);
 void setBeautyEditButtonInitialize(const ButtonPtr& button);
 void setBeautyEditButtonUndo(const ButtonPtr& button);
 void setBeautyEditButtonRedo(const ButtonPtr& button);

@@ -984,3 +984,43 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAF
     run(0.6);
     EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 0.01) << "finishing volumize resets the zoom";
 }
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhotoWhileATouchToolIsOpen) {
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_TRUE(beauty->moveAreaButton()->isHidden()) << "touch tools only";
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);
+    const auto move = beauty->moveAreaButton();
+    ASSERT_FALSE(move->isHidden());
+    EXPECT_TRUE(beauty->faceControlButton()->isHidden()) << "the move button takes its place";
+    move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(move->isSelected());
+    EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
+    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    auto& tooltip = *SPXBeautyTooltip::sharedObject();
+    ASSERT_TRUE(tooltip.isTooltipDisplayed());
+    EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 7);
+    tooltip.dismissTooltip();
+
+    move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_FALSE(move->isSelected());
+    EXPECT_FALSE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
+    EXPECT_FALSE(beauty->undoButton()->isHidden());
+
+    // Selected when the tool closes: the tool leaves it off and hidden, the photo scrollable.
+    move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    tooltip.dismissTooltip();
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    EXPECT_FALSE(move->isSelected());
+    EXPECT_TRUE(move->isHidden());
+    EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
