@@ -1057,16 +1057,23 @@ void SPXBeautyImageEditViewController::startVisit() {
     }
     helper_->setImage(cropImage_);
     helper_->setBeautyAppliedImage(cropImage_);
-    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
+    bool detectedNow = false;
+    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{}) {
         status->setFaceRecognized(helper_->faceRecognize());
+        detectedNow = status->isFaceRecognized();
+    }
     if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
     for (int tab : {1, 2}) setWarningIcon_isShow(tab, !status->isFaceRecognized());
     setFaceControlImage(status->isFaceRecognized());
-    if (status->isFaceRecognized()) {
+    if (detectedNow) {
         _facePosition position = helper_->facePosition();
         position.mouth.size.height *= 0.7f;
         helper_->setFaceRecognize(position);
         status->setFacePosition(position);
+    } else if (status->isFaceRecognized()) {
+        // A later visit of the same edit keeps the layout the status holds (detected and
+        // adjusted once, or marked by hand): the mouth is not shortened again.
+        helper_->setFaceRecognize(status->facePosition());
     }
     if (status->isBeautified()) {
         // A photo retouched earlier in this edit starts from itself, without new levels.

@@ -1024,3 +1024,24 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhot
     EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheFirst) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    ASSERT_TRUE(status()->isFaceRecognized());
+    const _facePosition first = status()->facePosition();
+    const _facePosition engineFirst = beauty->beautyHelper()->facePosition();
+    ASSERT_GT(first.mouth.size.height, 0);
+    for (int visit = 0; visit < 2; ++visit) {
+        beauty->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        ASSERT_TRUE(waitForHandBack());
+        run(0.5);
+        beauty.reset();
+        openBeauty();
+        ASSERT_TRUE(waitForRenders(1));
+        // The mouth was shortened once, on detection; later visits leave it as it is.
+        EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.01);
+        EXPECT_NEAR(beauty->beautyHelper()->facePosition().mouth.size.height, engineFirst.mouth.size.height, 1.0);
+    }
+}
