@@ -7,6 +7,7 @@
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "beauty/SPXBeautyMenu.h"
 #include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "beauty/SPXBeautyToneController.h"
@@ -278,29 +279,45 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
 
     const char* tabKeys[] = {"beauty_tab_skin",        "beauty_tab_face",      "beauty_tab_eyes",
                              "beauty_tab_touch_shape", "beauty_tab_touch_skin", "beauty_tab_color"};
-    const float tabWidth = screen.width / kTabCount;
+    // The tab row: the main menu's buttons across the menu's width.
+    mainMenu_ = std::make_shared<SPXBeautyMenu>(Rect{0, 0, screen.width, 30});
+    mainMenu_->setNumberOfSegments(kTabCount);
+    mainMenu_->layoutSubviews();
+    mainMenu_->addTarget_action_forControlEvents(
+        selfPtr(), "beautyMenuChanged:",
+        [weak](platform::ui::Control& control, platform::ui::Event*) {
+            auto self = weak.lock();
+            auto menu = dynamic_cast<SPXBeautyMenu*>(&control);
+            if (!self || !menu) return;
+            self->selectTab(static_cast<int>(menu->selectedIndex()));
+            // A refused switch leaves the menu on the tab that shows.
+            menu->setSelectedSegmentIndexWithNoEvent(self->selectedTab_);
+        },
+        platform::ui::kControlEventValueChanged);
+    menuView_->addSubview(mainMenu_);
+    const float tabWidth = mainMenu_->buttons().front()->frame().size.width;
     for (int i = 0; i < kTabCount; ++i) {
-        auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
-                              [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
+        const auto& tab = mainMenu_->buttons()[i];
+        tab->setTitleEdgeInsets(platform::graphics::EdgeInsets{});
+        tab->setTitle_forState(SPXLocalizedString(tabKeys[i]), platform::ui::kControlStateNormal);
+        tab->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        tab->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        tab->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
         // Long titles ("Skin care") shrink to their tab rather than being cut.
         tab->titleLabel()->setAdjustsFontSizeToFitWidth(true);
         tab->titleLabel()->setMinimumScaleFactor(0.5f);
-        tab->setSelected(i == 0);
-        tab->setTag(i);
         if (i == 1 || i == 2) {
             // A warning mark on the face and eyes tabs while no face is known.
-            auto mark = std::make_shared<platform::ui::Label>(Rect{tabWidth - 12, 2, 10, 12});
-            mark->setText("!");
-            mark->setFont(platform::graphics::Font::boldSystemFontOfSize(11));
-            mark->setTextColor(Color::rgb(1.0f, 0.55f, 0.6f));
+            auto mark = std::make_shared<ImageView>(Rect{tabWidth - 12, 2, 10, 10});
+            SPXSkinManager::setBeautyEditGNBExclamationMark(mark);
             mark->setUserInteractionEnabled(false);
             mark->setTag(i + 200);
             mark->setHidden(true);
             tab->addSubview(mark);
         }
-        menuView_->addSubview(tab);
         tabButtons_.push_back(tab);
     }
+    mainMenu_->setSelectedSegmentIndexWithNoEvent(0);
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
     undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
@@ -841,10 +858,8 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
     checkBeautyInitializedButtonEnabled();
-    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
-        panels_[i]->setHidden(i != tab);
-        tabButtons_[i]->setSelected(i == tab);
-    }
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) panels_[i]->setHidden(i != tab);
+    mainMenu_->setSelectedSegmentIndexWithNoEvent(tab);
     updateFaceControlButton();
     if (tab == kTouchTab && openingFinished_) zoomToFaceAnimated(true);
     // The first visit of the face tab without a face goes straight to marking it by hand.
@@ -1091,9 +1106,7 @@ void SPXBeautyImageEditViewController::startVisit() {
 }
 
 void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {
-    if (index >= tabButtons_.size()) return;
-    const auto& tab = tabButtons_[index];
-    if (auto mark = tab->viewWithTag(tab->tag() + 200)) mark->setHidden(!show);
+    if (mainMenu_) mainMenu_->setWarningIcon_isShow(index, show);
 }
 
 void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {

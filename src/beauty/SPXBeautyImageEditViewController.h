@@ -40,6 +40,7 @@ class View;
 }  // namespace platform::ui
 
 class SPXBeautyFaceCanvas;
+class SPXBeautyMenu;
 class SPXBeautyFaceSettingMenuView;
 class SPXBeautyToneController;
 class SPXBeautyTouchCanvas;
@@ -230,6 +231,7 @@ public:
     // Shows or hides the warning mark of a tab (a subview tagged the tab's tag + 200).
     void setWarningIcon_isShow(unsigned index, bool show);
     const std::vector<std::shared_ptr<platform::ui::Button>>& tabButtons() const { return tabButtons_; }
+    const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }
     // Holding undo for 0.3 s offers the reset at once.
     void handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer);
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
@@ -334,6 +336,7 @@ private:
     std::shared_ptr<platform::ui::Slider> enlargeEyesSlider_;
     std::shared_ptr<platform::ui::Slider> eyesBalanceSlider_;
     std::vector<std::shared_ptr<platform::ui::View>> panels_;
+    std::shared_ptr<SPXBeautyMenu> mainMenu_;
     std::vector<std::shared_ptr<platform::ui::Button>> tabButtons_;
     int selectedTab_ = 0;
     std::shared_ptr<platform::ui::Button> doneButton_;
