@@ -14,6 +14,7 @@
 #include "beauty/SPXBeautyFaceMenuFaceSlimSelectView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "skin/SPXSkinManager.h"
 #include "platform/dispatch/Clock.h"
@@ -289,6 +290,20 @@ TEST_F(SPXBeautyFaceCanvasTest, TheSettingMenusOkWaitsForAChangeAndItsPopupFades
     EXPECT_FALSE(popup->superview());
     menu->cancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(delegate->cancels, 1);
+
+    // The popup's text is 186 wide, 218 in Japanese.
+    auto descriptionWidth = [&] {
+        menu->showFaceRecognizeFailPopup();
+        const auto& parts = menu->failPopupBgImageView()->subviews();
+        const float width = parts.back()->frame().size.width;
+        menu->hideFaceRecognizeFailPopup();
+        RunLoop::main().runFor(0.5);
+        return width;
+    };
+    EXPECT_FLOAT_EQ(descriptionWidth(), 186);
+    SPXSettings::setUserLanguage_isSync("ja", false);
+    EXPECT_FLOAT_EQ(descriptionWidth(), 218);
+    SPXSettings::setUserLanguage_isSync("en", false);
 }
 
 }  // namespace
