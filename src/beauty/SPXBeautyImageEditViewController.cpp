@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "beauty/SPXBeautyMenu.h"
+#include "beauty/SPXBeautyTooltip.h"
+#include "beauty/SPXSkinManager+Beauty.h"
 #include "beauty/SPXBeautyToneController.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -40,6 +45,7 @@
 
 using platform::dispatch::DispatchQueue;
 using platform::graphics::Color;
+using platform::graphics::Point;
 using platform::graphics::Rect;
 using platform::graphics::Size;
 using platform::ui::Application;
@@ -56,6 +62,9 @@ constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
 constexpr int kUndosBeforeReset = 5;
 constexpr double kSliderRestSeconds = 0.5;
 constexpr int kAutoSmoothingLevel = 40;
+// The operation types of the face areas, in area order: head, cheekbone, cheek, chin.
+constexpr int kFaceAreaTypes[4] = {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone,
+                                   SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin};
 
 bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
     return image && image->size().width > 0 && image->size().height > 0;
@@ -73,6 +82,8 @@ SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr crop
         status_ = status;
         if (status) status->setCanvasSize(canvasSize_);
     }
+    // The show-original guide is offered on the first, third and fifth opening.
+    SPXTooltipManager::increaseBeautyTooltipImageEditCount();
 }
 
 SPXBeautyImageEditViewController::~SPXBeautyImageEditViewController() {
@@ -136,6 +147,14 @@ void SPXBeautyImageEditViewController::setupStage() {
     touchCanvas_->setUserInteractionEnabled(false);
     touchCanvas_->setStageImageView(photoView_);
     stageView_->addSubview(touchCanvas_);
+    // The face canvas lies over both; it takes touches only while the face setting menu shows.
+    faceCanvas_ = SPXBeautyFaceCanvas::create(canvas);
+    faceCanvas_->setHidden(true);
+    faceCanvas_->setStagePhotoView(photoView_);
+    faceCanvas_->setGestureView(faceCanvas_);
+    faceCanvas_->setIsGesturesEnabled(false);
+    faceCanvas_->setDelegate(std::weak_ptr<SPXBeautyFaceCanvasDelegate>(selfPtr()));
+    stageView_->addSubview(faceCanvas_);
     touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
@@ -187,6 +206,15 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
                 else self->smoothenSkinWithLevel_isSliderTouchEnded(level, ended);
                 return;
             }
+            if (panel == 1 && self->faceSlimSelectView_) {
+                // Touching a face slider confirms the open chooser; an empty choice holds it.
+                auto chooser = self->faceSlimSelectView_;
+                chooser->tapCloseButton(nullptr);
+                if (chooser->isSlimmingAreaEmpmty()) {
+                    self->updateSlidersFromModel();
+                    return;
+                }
+            }
             auto& balance = panel == 1 ? self->faceBalanceSlider_ : self->eyesBalanceSlider_;
             // The balance snaps to its centre within three points of it.
             if (balance->value() > 47 && balance->value() < 53) balance->setValue_animated(50, true);
@@ -210,6 +238,7 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", 40, 0);
     slimmingSlider_ = addSlider(1, "beauty_face_slimming", 0, 0);
     faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", 40, 50);
+    setupFaceFigure(panels_[1]);
     enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", 0, 0);
     eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", 40, 50);
 
@@ -250,29 +279,45 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
 
     const char* tabKeys[] = {"beauty_tab_skin",        "beauty_tab_face",      "beauty_tab_eyes",
                              "beauty_tab_touch_shape", "beauty_tab_touch_skin", "beauty_tab_color"};
-    const float tabWidth = screen.width / kTabCount;
+    // The tab row: the main menu's buttons across the menu's width.
+    mainMenu_ = std::make_shared<SPXBeautyMenu>(Rect{0, 0, screen.width, 30});
+    mainMenu_->setNumberOfSegments(kTabCount);
+    mainMenu_->layoutSubviews();
+    mainMenu_->addTarget_action_forControlEvents(
+        selfPtr(), "beautyMenuChanged:",
+        [weak](platform::ui::Control& control, platform::ui::Event*) {
+            auto self = weak.lock();
+            auto menu = dynamic_cast<SPXBeautyMenu*>(&control);
+            if (!self || !menu) return;
+            self->selectTab(static_cast<int>(menu->selectedIndex()));
+            // A refused switch leaves the menu on the tab that shows.
+            menu->setSelectedSegmentIndexWithNoEvent(self->selectedTab_);
+        },
+        platform::ui::kControlEventValueChanged);
+    menuView_->addSubview(mainMenu_);
+    const float tabWidth = mainMenu_->buttons().front()->frame().size.width;
     for (int i = 0; i < kTabCount; ++i) {
-        auto tab = makeButton(SPXLocalizedString(tabKeys[i]), Rect{tabWidth * i, 0, tabWidth, 30},
-                              [i](SPXBeautyImageEditViewController& self) { self.selectTab(i); }, tabKeys[i]);
+        const auto& tab = mainMenu_->buttons()[i];
+        tab->setTitleEdgeInsets(platform::graphics::EdgeInsets{});
+        tab->setTitle_forState(SPXLocalizedString(tabKeys[i]), platform::ui::kControlStateNormal);
+        tab->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
+        tab->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
+        tab->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
         // Long titles ("Skin care") shrink to their tab rather than being cut.
         tab->titleLabel()->setAdjustsFontSizeToFitWidth(true);
         tab->titleLabel()->setMinimumScaleFactor(0.5f);
-        tab->setSelected(i == 0);
-        tab->setTag(i);
         if (i == 1 || i == 2) {
             // A warning mark on the face and eyes tabs while no face is known.
-            auto mark = std::make_shared<platform::ui::Label>(Rect{tabWidth - 12, 2, 10, 12});
-            mark->setText("!");
-            mark->setFont(platform::graphics::Font::boldSystemFontOfSize(11));
-            mark->setTextColor(Color::rgb(1.0f, 0.55f, 0.6f));
+            auto mark = std::make_shared<ImageView>(Rect{tabWidth - 12, 2, 10, 10});
+            SPXSkinManager::setBeautyEditGNBExclamationMark(mark);
             mark->setUserInteractionEnabled(false);
             mark->setTag(i + 200);
             mark->setHidden(true);
             tab->addSubview(mark);
         }
-        menuView_->addSubview(tab);
         tabButtons_.push_back(tab);
     }
+    mainMenu_->setSelectedSegmentIndexWithNoEvent(0);
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
     undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
@@ -346,6 +391,26 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
         platform::ui::kControlEventTouchUpInside | platform::ui::kControlEventTouchUpOutside);
     view()->addSubview(showOriginalButton_);
 
+    // The face control at the left of the row: marks the face by hand.
+    faceControlButton_ = makeButton("", Rect{7, rowY - 32, 32, 32}, "handleFaceControlButton:",
+                                    platform::ui::kControlEventTouchUpInside,
+                                    [](SPXBeautyImageEditViewController& self) { self.handleFaceControlButton(); });
+    faceControlButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setBeautyEditButtonFaceSetting(faceControlButton_);
+    setFaceControlImage(false);
+    faceControlButton_->setHidden(true);
+    view()->addSubview(faceControlButton_);
+
+    // The move area (touch tools only): while selected, one finger moves the photo instead of
+    // touching it up.
+    moveAreaButton_ = makeButton("", Rect{7, rowY - 32, 32, 32}, "handleMoveAreaButton:",
+                                 platform::ui::kControlEventTouchUpInside,
+                                 [](SPXBeautyImageEditViewController& self) { self.handleMoveAreaButton(); });
+    moveAreaButton_->setBackgroundColor(Color::clear());
+    SPXSkinManager::setBeautyEditButtonMove(moveAreaButton_);
+    moveAreaButton_->setHidden(true);
+    view()->addSubview(moveAreaButton_);
+
     // The zoom pair at the top right and the large scale label over the canvas.
     zoomWrapper_ = std::make_shared<View>(Rect{width - 83, 7, 76.5f, 32});
     zoomWrapper_->setUserInteractionEnabled(true);
@@ -357,6 +422,14 @@ void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
                                [](SPXBeautyImageEditViewController& self) { self.handleZoomInOut(true); });
     zoomWrapper_->addSubview(zoomOutButton_);
     zoomWrapper_->addSubview(zoomInButton_);
+    for (bool zoomIn : {false, true}) {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleContinuousZoomInOut:", [weak, zoomIn](platform::ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock()) self->handleContinuousZoomInOut(zoomIn, recognizer.state());
+            });
+        press->setMinimumPressDuration(0.2);
+        (zoomIn ? zoomInButton_ : zoomOutButton_)->addGestureRecognizer(press);
+    }
     zoomScaleLabel_ = std::make_shared<platform::ui::Label>(canvasView_->frame());
     zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
     zoomScaleLabel_->setTextColor(Color::whiteColor());
@@ -394,6 +467,15 @@ void SPXBeautyImageEditViewController::handleShowOriginalButtonUp() {
     tempDisplayEditImage_.reset();
     checkBeautyInitializedButtonEnabled();
     if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
+    // Quick taps instead of holding: the guide to holding, three times a visit at most.
+    if (SPXTooltipManager::isAvailableBeautyTooltipShowOriginal() && showOriginalTapCount_ >= 2 &&
+        showOriginalTooltipCount_ <= 2) {
+        const platform::graphics::Rect b = touchCanvas_->bounds();
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align_exceptView(
+            8, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, 0, showOriginalButton_);
+        showOriginalTapCount_ = 0;
+        ++showOriginalTooltipCount_;
+    }
 }
 
 float SPXBeautyImageEditViewController::zoomStepTarget(float zoomScale, bool zoomIn) {
@@ -517,6 +599,11 @@ void SPXBeautyImageEditViewController::showTouchApplyDetailView(int mode) {
     if (SPXTooltipManager::isAvailableBeautyTooltipOnetimeModeType(mode)) {
         SPXTooltipManager::setDisableBeautyTooltipOnetimeModeType(mode);
         page->showHelpAnimationPopup(false);
+    } else {
+        // Later uses get the short help bubble under the tool's ring.
+        const Point ring = touchCanvas_->convertPoint_toView(touchCanvas_->targetCircleView()->center(), view().get());
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender_align(
+            mode, view(), Point{view()->bounds().size.width / 2, ring.y + 7}, 1);
     }
 }
 
@@ -549,7 +636,38 @@ void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerWillS
 
 void SPXBeautyImageEditViewController::beautyTouchApplyDetailViewControllerDidRemoveAnimation(
     SPXBeautyTouchApplyDetailViewController&) {
+    if (touchMode_) touchCanvas_->setUserInteractionEnabled(!moveAreaButton_->isSelected());
+}
+
+void SPXBeautyImageEditViewController::handleMoveAreaButton() {
+    if (!touchMode_) return;
+    if (!moveAreaButton_->isSelected()) {
+        const Rect b = touchCanvas_->bounds();
+        SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(
+            7, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+        moveAreaButton_->setSelected(true);
+        for (const auto& b2 : {undoButton_, redoButton_, showOriginalButton_, resetButton_}) b2->setHidden(true);
+        // One finger scrolls the photo; the touch canvas takes nothing.
+        scrollView_->setScrollEnabled(true);
+        touchCanvas_->setUserInteractionEnabled(false);
+        if (scrollView_->zoomScale() == scrollView_->minimumZoomScale()) {
+            const Size frame = scrollView_->frame().size;
+            scrollView_->setContentSize(Size{frame.width, 2 * frame.height - scrollView_->contentSize().height});
+        }
+        return;
+    }
+    leaveMoveArea();
+}
+
+void SPXBeautyImageEditViewController::leaveMoveArea() {
+    if (!moveAreaButton_->isSelected()) return;
+    moveAreaButton_->setSelected(false);
+    undoButton_->setHidden(false);
+    redoButton_->setHidden(false);
+    showOriginalButton_->setHidden(false);
+    scrollView_->setScrollEnabled(false);
     if (touchMode_) touchCanvas_->setUserInteractionEnabled(true);
+    checkBeautyInitializedButtonEnabled();
 }
 
 void SPXBeautyImageEditViewController::chooseTouchTool(int mode) {
@@ -586,6 +704,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
         default: break;
     }
     touchMode_ = true;
+    updateFaceControlButton();
     touchRequestCount_ = 0;
     touchAppliedCount_ = 0;
     continuousUndoCount_ = 0;
@@ -611,6 +730,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapMenuButton(SP
     scrollView_->setScrollEnabled(false);
     for (const auto& button : touchToolButtons_) button->setHidden(true);
     showTouchApplyDetailView(mode);
+    zoomForTouchTool(mode, 0);
     for (const auto& button : tabButtons_) button->setEnabled(false);
     doneButton_->setHidden(true);
     closeButton_->setHidden(true);
@@ -655,6 +775,7 @@ void SPXBeautyImageEditViewController::beautyTouchControllerDidFinishTouch(SPXBe
 
 void SPXBeautyImageEditViewController::leaveTouchMode() {
     touchMode_ = false;
+    updateFaceControlButton();
     touchCanvas_->setHidden(true);
     touchCanvas_->setUserInteractionEnabled(false);
     scrollView_->setScrollEnabled(true);
@@ -670,6 +791,7 @@ void SPXBeautyImageEditViewController::leaveTouchMode() {
 
 void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyTouchCorrectionController&) {
     if (!touchMode_) return;
+    zoomForTouchTool(touchCanvas_->beautyTouchMode(), 2);
     const bool touched = touchController_->isFirstTouchChecked();
     if (!touched) {
         leaveTouchMode();
@@ -709,6 +831,7 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapOK(SPXBeautyT
 void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChanged(SPXBeautyTouchCorrectionController&,
                                                                                   bool isChanged) {
     if (!touchMode_) return;
+    zoomForTouchTool(touchCanvas_->beautyTouchMode(), 1);
     leaveTouchMode();
     wasBeautyInitialized_ = wasBeautyInitializedBackup_;
     wasBeautyInitializedBackup_ = false;
@@ -726,6 +849,8 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
                                     "touchbutton", "skincarebutton", "colorbutton"};
     toneController_->handleEditMenuPreprocessing();
+    // Another tab closes the face area chooser at once, discarding what it shows.
+    if (tab != 1) showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, false, false);
     if (tab == kToneTab) toneController_->handleEditMenuChanged();
     else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
     // Tone is outside the history: undo and redo have nothing to do there.
@@ -733,10 +858,28 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
     checkBeautyInitializedButtonEnabled();
-    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
-        panels_[i]->setHidden(i != tab);
-        tabButtons_[i]->setSelected(i == tab);
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) panels_[i]->setHidden(i != tab);
+    mainMenu_->setSelectedSegmentIndexWithNoEvent(tab);
+    updateFaceControlButton();
+    if (tab == kTouchTab && openingFinished_) zoomToFaceAnimated(true);
+    // The first visit of the face tab without a face goes straight to marking it by hand.
+    auto status = status_.lock();
+    if (tab == 1 && status && !status->isFaceRecognized() && status->isFirstFaceRecognitionFail())
+        showFaceSettingMenu_animated(true, true);
+}
+
+void SPXBeautyImageEditViewController::setFaceControlImage(bool faceSet) {
+    if (faceSet) SPXSkinManager::setBeautyEditButtonFaceSettingSuccess(faceControlButton_);
+    else SPXSkinManager::setBeautyEditButtonFaceSettingFail(faceControlButton_);
+}
+
+void SPXBeautyImageEditViewController::updateFaceControlButton() {
+    if (moveAreaButton_) {
+        if (!touchMode_) leaveMoveArea();
+        moveAreaButton_->setHidden(!touchMode_);
     }
+    if (!faceControlButton_) return;
+    faceControlButton_->setHidden(faceSettingShown_ || touchMode_ || selectedTab_ > 2);
 }
 
 int SPXBeautyImageEditViewController::calculateLeftLevel(float strength, float balance) {
@@ -750,12 +893,124 @@ int SPXBeautyImageEditViewController::calculateRightLevel(float strength, float 
 void SPXBeautyImageEditViewController::slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming,
                                                                                          float balance,
                                                                                          bool touchEnded) {
+    (void)slimming, (void)balance;
+    writeSlimmingLevels();
+    levelsChanged(touchEnded);
+}
+
+void SPXBeautyImageEditViewController::writeSlimmingLevels() {
+    const float slimming = slimmingSlider_->value(), balance = faceBalanceSlider_->value();
     const int left = calculateLeftLevel(slimming, balance);
     const int right = calculateRightLevel(slimming, balance);
-    // The default areas: cheek and chin; head and cheekbone stay as they are.
-    for (int type : {SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin})
-        model_->setLeftLevel_rightLevel_forOperationType(left, right, type);
-    levelsChanged(touchEnded);
+    for (int i = 0; i < 4; ++i)
+        model_->setLeftLevel_rightLevel_forOperationType(faceSlimSelect_[i] ? left : 0, faceSlimSelect_[i] ? right : 0,
+                                                         kFaceAreaTypes[i]);
+}
+
+void SPXBeautyImageEditViewController::setupFaceFigure(const std::shared_ptr<View>& panel) {
+    // The sliders make room for the face figure at the panel's right.
+    const float W = panel->bounds().size.width;
+    for (const auto& slider : {slimmingSlider_, faceBalanceSlider_}) {
+        Rect f = slider->frame();
+        f.size.width -= 70;
+        slider->setFrame(f);
+    }
+    const float x = W - 78;
+    faceslimSelectBtn_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
+    faceslimSelectBtn_->setFrame(Rect{x, 0, 70, 80});
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    faceslimSelectBtn_->addTarget_action_forControlEvents(
+        weak, "tapFaceslimSelectBtn:", [weak](platform::ui::Control&, platform::ui::Event*) {
+            auto self = weak.lock();
+            if (!self) return;
+            TapsyTracker::didClickWithAreaId_action("bty_fac", "facialpartsbutton");
+            self->showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(!self->faceSlimSelectView_, true, false);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    // Four pieces stacked into a face: head, cheekbone, cheek, chin.
+    const platform::graphics::Size sizes[4] = {{30, 10}, {36, 13}, {33, 13}, {20, 10}};
+    float y = 8;
+    for (int i = 0; i < 4; ++i) {
+        auto piece = std::make_shared<ImageView>(Rect{(70 - sizes[i].width) / 2, y, sizes[i].width, sizes[i].height});
+        piece->setUserInteractionEnabled(false);
+        faceslimSelectBtn_->addSubview(piece);
+        faceFigure_[i] = piece;
+        y += sizes[i].height + 1;
+    }
+    auto caption = std::make_shared<platform::ui::Label>(Rect{0, y + 4, 70, 12});
+    caption->setText(SPXLocalizedString("beauty_part_of_face"));
+    caption->setTextColor(Color::whiteColor());
+    caption->setFont(platform::graphics::Font::systemFontOfSize(10));
+    caption->setTextAlignment(platform::graphics::TextAlignment::Center);
+    caption->setAdjustsFontSizeToFitWidth(true);
+    caption->setUserInteractionEnabled(false);
+    faceslimSelectBtn_->addSubview(caption);
+    panel->addSubview(faceslimSelectBtn_);
+    updateFaceFigure();
+}
+
+void SPXBeautyImageEditViewController::updateFaceFigure() {
+    for (int i = 0; i < 4; ++i)
+        if (faceFigure_[i]) SPXSkinManager::setBeautyEditFaceFacialParts_isSelected(i + 1, faceFigure_[i], faceSlimSelect_[i]);
+}
+
+void SPXBeautyImageEditViewController::showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(bool show, bool animated,
+                                                                                               bool changed) {
+    const Size screen = view()->bounds().size;
+    const float W = screen.width, Y = screen.height - 354;
+    const float h = SPXBeautyFaceMenuFaceSlimSelectView::kHeight;
+    if (show) {
+        if (faceSlimSelectView_ || handingBack_) return;
+        faceSlimSelectView_ = SPXBeautyFaceMenuFaceSlimSelectView::create(Rect{0, Y + h, W, h});
+        faceSlimSelectView_->setAlpha(0);
+        faceSlimSelectView_->setDelegate(std::weak_ptr<SPXBeautyFaceMenuFaceSlimSelectViewDelegate>(selfPtr()));
+        faceSlimSelectView_->setFaceSlimSelectStatus(faceSlimSelect_);
+        // Behind the tool menu, so it slides up from under it.
+        view()->insertSubview_belowSubview(faceSlimSelectView_, menuView_);
+        for (const auto& b : {undoButton_, redoButton_, showOriginalButton_, faceControlButton_}) b->setHidden(true);
+    } else if (!faceSlimSelectView_) {
+        return;
+    }
+    auto chooser = faceSlimSelectView_;
+    if (!show) faceSlimSelectView_ = nullptr;
+    auto change = [chooser, show, W, Y, h] {
+        chooser->setFrame(Rect{0, show ? Y : Y + h, W, h});
+        chooser->setAlpha(show ? 1 : 0);
+    };
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    auto completion = [weak, chooser, show, changed](bool) {
+        if (show) return;
+        chooser->removeFromSuperview();
+        auto self = weak.lock();
+        if (!self) return;
+        if (changed) self->beautyFaceControllerDidChangeSlimmingFaceArea();
+        for (const auto& b : {self->undoButton_, self->redoButton_}) b->setHidden(self->selectedTab_ == kToneTab);
+        self->showOriginalButton_->setHidden(false);
+        self->updateFaceControlButton();
+    };
+    if (!animated) {
+        change();
+        completion(true);
+        return;
+    }
+    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, change, completion);
+}
+
+void SPXBeautyImageEditViewController::beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(
+    SPXBeautyFaceMenuFaceSlimSelectView&, const std::array<bool, 4>& selection) {
+    faceSlimSelect_ = selection;
+    updateFaceFigure();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(
+    SPXBeautyFaceMenuFaceSlimSelectView&, platform::ui::Button*, bool changed) {
+    showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, true, changed);
+}
+
+void SPXBeautyImageEditViewController::beautyFaceControllerDidChangeSlimmingFaceArea() {
+    // The current levels move to the chosen areas; with slimming set, the photo follows.
+    writeSlimmingLevels();
+    if (slimmingSlider_->value() != 0 || faceBalanceSlider_->value() != 50) levelsChanged(true);
 }
 
 void SPXBeautyImageEditViewController::enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging,
@@ -781,6 +1036,13 @@ void SPXBeautyImageEditViewController::scrollViewDidZoom(ScrollView& scrollView)
     if (&scrollView != scrollView_.get()) return;
     const float z = scrollView.zoomScale();
     if (touchCanvas_) touchCanvas_->setZoomScale(z);
+    if (faceCanvas_) faceCanvas_->setZoomScale(z);
+    // A pinch shows the scale; the automatic zooms and a held button handle the label themselves.
+    if (showZoomLabelOnZoom_ && !continuousZoomStep_ && z >= scrollView.minimumZoomScale() &&
+        z <= scrollView.maximumZoomScale()) {
+        zoomScaleLabel_->setText(zoomScaleText(z));
+        showZoomScaleLabel(true);
+    }
     if (touchController_) touchController_->setZoomScale(z);
     updateZoomInOutButton();
 }
@@ -810,15 +1072,23 @@ void SPXBeautyImageEditViewController::startVisit() {
     }
     helper_->setImage(cropImage_);
     helper_->setBeautyAppliedImage(cropImage_);
-    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{})
+    bool detectedNow = false;
+    if (!status->isFaceRecognized() && status->faceCenterPoint() == platform::graphics::Point{}) {
         status->setFaceRecognized(helper_->faceRecognize());
+        detectedNow = status->isFaceRecognized();
+    }
     if (!status->isFaceRecognized()) showFaceRecognitionFailViews();
     for (int tab : {1, 2}) setWarningIcon_isShow(tab, !status->isFaceRecognized());
-    if (status->isFaceRecognized()) {
+    setFaceControlImage(status->isFaceRecognized());
+    if (detectedNow) {
         _facePosition position = helper_->facePosition();
         position.mouth.size.height *= 0.7f;
         helper_->setFaceRecognize(position);
         status->setFacePosition(position);
+    } else if (status->isFaceRecognized()) {
+        // A later visit of the same edit keeps the layout the status holds (detected and
+        // adjusted once, or marked by hand): the mouth is not shortened again.
+        helper_->setFaceRecognize(status->facePosition());
     }
     if (status->isBeautified()) {
         // A photo retouched earlier in this edit starts from itself, without new levels.
@@ -836,9 +1106,7 @@ void SPXBeautyImageEditViewController::startVisit() {
 }
 
 void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {
-    if (index >= tabButtons_.size()) return;
-    const auto& tab = tabButtons_[index];
-    if (auto mark = tab->viewWithTag(tab->tag() + 200)) mark->setHidden(!show);
+    if (mainMenu_) mainMenu_->setWarningIcon_isShow(index, show);
 }
 
 void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
@@ -847,8 +1115,7 @@ void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
         const auto& panel = panels_[tab];
         if (panel->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) continue;
         auto fail = SPXBeautyFaceRecognitionFailView::create(Rect{0, 0, panel->bounds().size.width, panel->bounds().size.height});
-        // The face-set button leads to manual face marks, which this screen does not offer yet.
-        fail->faceSetButton()->setHidden(true);
+        fail->setDelegate(std::weak_ptr<SPXBeautyFaceRecognitionFailViewDelegate>(selfPtr()));
         panel->addSubview(fail);
     }
 }
@@ -915,23 +1182,166 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
     if (image && completion) completion();
 }
 
+void SPXBeautyImageEditViewController::handleContinuousZoomInOut(bool zoomIn,
+                                                                 platform::ui::GestureRecognizerState state) {
+    using platform::ui::GestureRecognizerState;
+    if (state == GestureRecognizerState::Began) {
+        const std::uint64_t generation = ++continuousZoomGeneration_;
+        ++zoomLabelGeneration_;  // no pending hide while held
+        zoomScaleLabel_->setText(zoomScaleText(scrollView_->zoomScale()));
+        zoomScaleLabel_->setHidden(false);
+        (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(true);
+        // A step of 0.1 after 0.1 s, then every 0.05 s until the press ends.
+        std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+        auto step = std::make_shared<std::function<void()>>();
+        std::weak_ptr<std::function<void()>> weakStep = step;
+        *step = [weak, zoomIn, generation, weakStep] {
+            auto self = weak.lock();
+            if (!self || self->continuousZoomGeneration_ != generation) return;
+            const float min = self->scrollView_->minimumZoomScale(), max = self->scrollView_->maximumZoomScale();
+            self->zoomInButton_->setEnabled(true);
+            self->zoomOutButton_->setEnabled(true);
+            const float r = std::round(self->scrollView_->zoomScale() * 10) / 10;
+            const float t = std::clamp(std::round((r + (zoomIn ? 0.1f : -0.1f)) * 10) / 10, min, max);
+            if (t >= max) self->zoomInButton_->setEnabled(false);
+            if (t <= min) self->zoomOutButton_->setEnabled(false);
+            self->zoomScaleLabel_->setText(zoomScaleText(t));
+            self->scrollView_->setZoomScale_animated(t, false);
+            DispatchQueue::main()->after(0.05, [weakStep] {
+                if (auto next = weakStep.lock()) (*next)();
+            });
+        };
+        continuousZoomStep_ = step;
+        DispatchQueue::main()->after(0.1, [weakStep] {
+            if (auto first = weakStep.lock()) (*first)();
+        });
+        return;
+    }
+    if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled) {
+        ++continuousZoomGeneration_;
+        continuousZoomStep_.reset();
+        (zoomIn ? zoomInButton_ : zoomOutButton_)->setHighlighted(false);
+        updateZoomInOutButton();
+        showZoomScaleLabel(true);  // hidden a second later
+    }
+}
+
 void SPXBeautyImageEditViewController::startBeautyZoomAnimation() {
     auto status = status_.lock();
     if (status && status->isFaceRecognized()) {
-        // Zoom 1.1 about the face's centre.
-        const auto centre = status->faceCenterPoint();
-        const Size size{canvasSize_.width / 1.1f, canvasSize_.height / 1.1f};
-        scrollView_->zoomToRect_animated(
-            Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height}, true);
+        zoomToPoint_withScale_animated(status->faceCenterPoint(), 1.1f, true);
         return;
     }
+    zoomWithoutFace(false);
+}
+
+void SPXBeautyImageEditViewController::zoomWithoutFace(bool afterReset) {
+    // No face known: a fixed 1.1 about the canvas's centre, in 0.3 s.
+    suspendZoomLabel(0.35);
     auto scroll = scrollView_;
-    View::animateWithDuration_animations(0.3, [scroll] { scroll->setZoomScale_animated(1.1f, false); });
+    auto zoom = [scroll] { View::animateWithDuration_animations(0.3, [scroll] { scroll->setZoomScale_animated(1.1f, false); }); };
+    if (afterReset) resetZoomScaleAnimated_completion(false, zoom);
+    else zoom();
+}
+
+void SPXBeautyImageEditViewController::suspendZoomLabel(double seconds) {
+    // The automatic zooms show no scale label.
+    showZoomLabelOnZoom_ = false;
+    const std::uint64_t generation = ++autoZoomGeneration_;
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(seconds, [weak, generation] {
+        auto self = weak.lock();
+        if (self && self->autoZoomGeneration_ == generation) self->showZoomLabelOnZoom_ = true;
+    });
+}
+
+void SPXBeautyImageEditViewController::zoomToPoint_withScale_animated(Point centre, float scale, bool animated) {
+    // Held to the scroll view's range: crossed or tiny marks must not give a negative zoom.
+    const float z = std::clamp(scale, scrollView_->minimumZoomScale(), scrollView_->maximumZoomScale());
+    if (!std::isfinite(z) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return;
+    suspendZoomLabel(0.5);
+    doneButton_->setEnabled(false);
+    const Size size{canvasSize_.width / z, canvasSize_.height / z};
+    scrollView_->zoomToRect_animated(Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height},
+                                     animated);
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->after(animated ? 0.4 : 0.0, [weak] {
+        if (auto self = weak.lock()) self->doneButton_->setEnabled(true);
+    });
+    updateZoomInOutButton();
+}
+
+void SPXBeautyImageEditViewController::zoomToFaceAnimated(bool animated) {
+    auto status = status_.lock();
+    if (!status || !status->isFaceRecognized()) {
+        zoomWithoutFace(false);
+        return;
+    }
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->async([weak, animated] {
+        auto self = weak.lock();
+        auto st = self ? self->status_.lock() : nullptr;
+        if (st) self->zoomToPoint_withScale_animated(st->faceCenterPoint(), st->faceZoomScale(), animated);
+    });
+}
+
+void SPXBeautyImageEditViewController::zoomToEyes() {
+    auto status = status_.lock();
+    if (!status || !status->isFaceRecognized()) {
+        zoomWithoutFace(false);
+        return;
+    }
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        auto st = self ? self->status_.lock() : nullptr;
+        if (st) self->zoomToPoint_withScale_animated(st->faceCenterPoint(), st->eyesZoomScale(), true);
+    });
+}
+
+void SPXBeautyImageEditViewController::resetZoomScaleAnimated(bool animated) {
+    if (scrollView_->zoomScale() != scrollView_->minimumZoomScale()) suspendZoomLabel(0.5);
+    scrollView_->setZoomScale_animated(1.0f, animated);
+    scrollView_->setContentSize(canvasView_->bounds().size);
+    scrollView_->setContentInset(platform::graphics::EdgeInsets{});
+    updateZoomInOutButton();
+}
+
+void SPXBeautyImageEditViewController::resetZoomScaleAnimated_completion(bool animated, std::function<void()> completion) {
+    std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
+    View::animateWithDuration_animations_completion(
+        0.3,
+        [weak, animated] {
+            if (auto self = weak.lock()) self->resetZoomScaleAnimated(animated);
+        },
+        [completion](bool) {
+            if (completion) completion();
+        });
+}
+
+void SPXBeautyImageEditViewController::zoomForTouchTool(int mode, int event) {
+    // event 0: the tool was chosen; 1: cancelled; 2: finished (OK).
+    auto status = status_.lock();
+    const bool face = status && status->isFaceRecognized();
+    if (event == 0) {
+        if (mode == 0 || mode == 1 || mode == 3 || mode == 4) zoomToFaceAnimated(true);
+        else if (mode == 5) zoomToEyes();
+    } else if (!face) {
+        zoomWithoutFace(true);
+    } else if (event == 1) {
+        if (mode == 5) zoomToEyes();
+        else if (mode >= 0 && mode <= 4) zoomToFaceAnimated(true);
+    } else {
+        if (mode == 2) resetZoomScaleAnimated(true);
+        else if (mode >= 0 && mode <= 5) zoomToFaceAnimated(true);
+    }
+    updateZoomInOutButton();
 }
 
 void SPXBeautyImageEditViewController::endOpening() {
     if (openingFinished_) return;
     openingFinished_ = true;
+    updateFaceControlButton();
     SPXActivityHUD::dismiss();
     Application::sharedApplication().endIgnoringInteractionEvents();
 }
@@ -976,7 +1386,20 @@ void SPXBeautyImageEditViewController::updateSlidersFromModel() {
         strength->setValue(std::min(l, r));
         balance->setValue(50 + (r - l));
     };
-    setPair(slimmingSlider_, faceBalanceSlider_, SPXBeautyOperationTypeFace);
+    // The slimmed areas are those with levels; with none slimmed, the choice stays as it is.
+    std::array<bool, 4> slimmed{};
+    int slimType = -1;
+    for (int i = 0; i < 4; ++i) {
+        slimmed[i] = level(true, kFaceAreaTypes[i]) != 0 || level(false, kFaceAreaTypes[i]) != 0;
+        if (slimmed[i] && slimType < 0) slimType = kFaceAreaTypes[i];
+    }
+    if (slimType >= 0) {
+        faceSlimSelect_ = slimmed;
+        updateFaceFigure();
+    } else {
+        slimType = SPXBeautyOperationTypeFace;
+    }
+    setPair(slimmingSlider_, faceBalanceSlider_, slimType);
     setPair(enlargeEyesSlider_, eyesBalanceSlider_, SPXBeautyOperationTypeEyes);
 }
 
@@ -1046,7 +1469,8 @@ void SPXBeautyImageEditViewController::redoDone() {
 void SPXBeautyImageEditViewController::checkBeautyInitializedButtonEnabled() {
     if (!resetButton_) return;
     // Never over the tone tab, whose own Reset takes that row, nor while the original is shown.
-    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_;
+    const bool offered = continuousUndoCount_ >= kUndosBeforeReset && selectedTab_ != kToneTab && !tempDisplayEditImage_ &&
+                         !faceSettingShown_;
     resetButton_->setHidden(!offered);
 }
 
@@ -1184,12 +1608,128 @@ void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton()
 }
 
 void SPXBeautyImageEditViewController::handBack(const ImagePtr& image) {
+    // No help bubble outlives the screen.
+    SPXBeautyTooltip::sharedObject()->dismissTooltip();
     if (auto delegate = delegate_.lock()) {
         delegate->beautyImageEditViewController_didFinishBeautifyingImage(this, image);
     } else {
         // Nobody takes the screen down: end the block the hand-back started.
         Application::sharedApplication().endIgnoringInteractionEvents();
     }
+}
+
+void SPXBeautyImageEditViewController::faceRecognitionFailView_didTappedFaceSetButton(SPXBeautyFaceRecognitionFailView&,
+                                                                                   platform::ui::Button&) {
+    TapsyTracker::didClickWithAreaId_action("bty_fac", "facefailsetbutton");
+    showFaceSettingMenu_animated(true, true);
+}
+
+void SPXBeautyImageEditViewController::handleFaceControlButton() {
+    static const char* areas[] = {"bty_skn", "bty_fac", "bty_eye"};
+    if (selectedTab_ >= 0 && selectedTab_ <= 2) TapsyTracker::didClickWithAreaId_action(areas[selectedTab_], "facesetbutton");
+    if (!faceControlButton_->isSelected()) {
+        resetButton_->setHidden(true);
+        showFaceSettingMenu_animated(true, true);
+    }
+    faceCanvas_->showLayerHandler();
+}
+
+void SPXBeautyImageEditViewController::showFaceSettingMenu_animated(bool show, bool animated) {
+    auto status = status_.lock();
+    if (!status || !faceCanvas_ || handingBack_ || touchMode_ || show == faceSettingShown_) return;
+    const Size screen = view()->bounds().size;
+    resetButton_->setHidden(true);
+    if (!faceSettingMenu_) {
+        faceSettingMenu_ = SPXBeautyFaceSettingMenuView::create(
+            Rect{screen.width, screen.height - kMenuHeight, screen.width, kMenuHeight}, view(), faceCanvas_->frame(),
+            std::weak_ptr<SPXBeautyCommonControlDelegate>(selfPtr()));
+        faceSettingMenu_->setHidden(true);
+        view()->addSubview(faceSettingMenu_);
+    }
+    faceSettingShown_ = show;
+    if (show) {
+        faceCanvas_->setImageSize(status->fitImageSize());
+        const _facePosition position = status->isFaceRecognized() ? status->facePosition() : helper_->facePosition();
+        faceCanvas_->setupFaceWithPosition_isFaceRecognized(position, status->isFaceRecognized());
+        faceCanvas_->setZoomScale(scrollView_->zoomScale());
+        faceCanvas_->setHidden(false);
+        faceCanvas_->setIsGesturesEnabled(true);
+        // One finger belongs to the marks while they are placed.
+        scrollView_->setScrollEnabled(false);
+        for (const auto& b : {undoButton_, redoButton_, showOriginalButton_}) b->setHidden(true);
+        faceControlButton_->setSelected(true);
+        updateFaceControlButton();
+        faceSettingMenu_->updateMenuText();
+        faceSettingMenu_->enableOKButton(false);
+        if (status->isFirstFaceRecognitionFail()) {
+            faceSettingMenu_->showFaceRecognizeFailPopup();
+            faceCanvas_->showLayerHandler();
+            status->setFirstFaceRecognitionFail(false);
+        } else {
+            const Rect b = faceCanvas_->bounds();
+            SPXBeautyTooltip::sharedObject()->presentModeType_sender_positionFromSender(
+                6, view(), Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+        }
+    }
+    const float W = screen.width, top = screen.height - kMenuHeight;
+    auto menu = faceSettingMenu_;
+    if (show) {
+        menu->setFrame(Rect{W, top, W, kMenuHeight});
+        menu->setHidden(false);
+    }
+    auto animations = [menu, show, W, top] { menu->setFrame(Rect{show ? 0 : W, top, W, kMenuHeight}); };
+    auto completion = [menu, show](bool) {
+        if (!show) menu->setHidden(true);
+    };
+    if (!animated) {
+        animations();
+        completion(true);
+        return;
+    }
+    Application::sharedApplication().beginIgnoringInteractionEvents();
+    View::animateWithDuration_delay_options_animations_completion(0.4, 0, 256, animations, [completion](bool finished) {
+        completion(finished);
+        Application::sharedApplication().endIgnoringInteractionEvents();
+    });
+}
+
+void SPXBeautyImageEditViewController::endFaceSetting() {
+    faceCanvas_->deselectLayer();
+    faceCanvas_->setIsGesturesEnabled(false);
+    faceCanvas_->setHidden(true);
+    scrollView_->setScrollEnabled(true);
+    faceControlButton_->setSelected(false);
+    undoButton_->setHidden(selectedTab_ == kToneTab);
+    redoButton_->setHidden(selectedTab_ == kToneTab);
+    showOriginalButton_->setHidden(false);
+    showFaceSettingMenu_animated(false, true);
+    updateFaceControlButton();
+    checkBeautyInitializedButtonEnabled();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView&) {
+    endFaceSetting();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView&) {
+    auto status = status_.lock();
+    if (status && helper_) {
+        status->setFacePosition(faceCanvas_->facePosition());
+        // The engine gets the face rectangle the status derives from the marks, so the face-wide
+        // retouches (smoothing's face mask) centre on the marked face rather than the whole photo.
+        helper_->setFaceRecognize(status->facePosition());
+        status->setFaceRecognized(true);
+        setFaceControlImage(true);
+        for (int tab : {1, 2}) {
+            setWarningIcon_isShow(tab, false);
+            if (auto fail = panels_[tab]->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag)) fail->removeFromSuperview();
+        }
+    }
+    endFaceSetting();
+}
+
+void SPXBeautyImageEditViewController::beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas&, SPXBeautyFaceCanvasTargetLayer*) {
+    if (faceSettingMenu_) faceSettingMenu_->enableOKButton(true);
 }
 
 void SPXBeautyImageEditViewController::beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager*,

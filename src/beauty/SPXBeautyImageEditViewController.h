@@ -9,6 +9,7 @@
 // Tests: tests/beauty/SPXBeautyImageEditViewControllerTest.cpp
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,10 @@
 #include <vector>
 
 #include "app/SPXBaseViewController.h"
+#include "beauty/SPXBeautyCommonControlDelegate.h"
+#include "beauty/SPXBeautyFaceCanvasDelegate.h"
+#include "beauty/SPXBeautyFaceMenuFaceSlimSelectView.h"
+#include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyHistoryManager.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneMenuView.h"
@@ -34,6 +39,9 @@ class Slider;
 class View;
 }  // namespace platform::ui
 
+class SPXBeautyFaceCanvas;
+class SPXBeautyMenu;
+class SPXBeautyFaceSettingMenuView;
 class SPXBeautyToneController;
 class SPXBeautyTouchCanvas;
 class SPXImageBeautyHelper;
@@ -57,9 +65,7 @@ public:
         platform::ui::ViewController* beauty) = 0;
 };
 
-namespace platform::ui {
-class GestureRecognizer;
-}
+#include "platform/ui/GestureRecognizer.h"
 
 class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyStatusManagerDelegate,
@@ -67,7 +73,11 @@ class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyHistoryManagerDelegate,
                                          public SPXBeautyToneMenuViewDelegate,
                                          public SPXBeautyTouchCorrectionControllerDelegate,
-                                         public SPXBeautyTouchApplyDetailViewControllerDelegate {
+                                         public SPXBeautyTouchApplyDetailViewControllerDelegate,
+                                         public SPXBeautyCommonControlDelegate,
+                                         public SPXBeautyFaceCanvasDelegate,
+                                         public SPXBeautyFaceRecognitionFailViewDelegate,
+                                         public SPXBeautyFaceMenuFaceSlimSelectViewDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -110,6 +120,19 @@ public:
     // and chin by default); the eyes panel: enlarging and balance.
     void slimmingFaceWithSlimming_balance_isSliderTouchEnded(float slimming, float balance, bool touchEnded);
     void enlargeEyesWithEnlarging_balance_isSliderTouchEnded(float enlarging, float balance, bool touchEnded);
+    // The face areas the slimming works on: head, cheekbone, cheek, chin (cheek and chin at
+    // first). The face figure on the face panel opens the chooser above the panel; a confirmed
+    // change writes the current levels into the chosen areas and 0 into the others, and renders
+    // when the slimming is set. Touching a face slider while the chooser is open confirms it.
+    void showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(bool show, bool animated, bool changed);
+    const std::array<bool, 4>& faceSlimSelection() const { return faceSlimSelect_; }
+    const std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView>& faceSlimSelectView() const { return faceSlimSelectView_; }
+    const std::shared_ptr<platform::ui::Button>& faceslimSelectButton() const { return faceslimSelectBtn_; }
+    void beautyFaceMenuFaceSlimSelectView_didChageFaceSlimSelection(SPXBeautyFaceMenuFaceSlimSelectView& view,
+                                                                    const std::array<bool, 4>& selection) override;
+    void beautyFaceMenuFaceSlimSelectView_didTapCloseBtn_isSlimmingAreaChanged(SPXBeautyFaceMenuFaceSlimSelectView& view,
+                                                                              platform::ui::Button* button,
+                                                                              bool changed) override;
     // Left level s + (50 - b) when b <= 50, else s; right level s + (b - 50) when b > 50, else s;
     // each rounded half away from zero.
     static int calculateLeftLevel(float strength, float balance);
@@ -156,11 +179,20 @@ public:
     void handleShowOriginalButtonUp();
     const std::shared_ptr<platform::ui::Button>& showOriginalButton() const { return showOriginalButton_; }
     int showOriginalButtonTapCount() const { return showOriginalTapCount_; }
+    int showOriginalTooltipCount() const { return showOriginalTooltipCount_; }
     // The zoom buttons step to the next half (out: 2.3 to 2.0, 2.0 to 1.5; in: 1.2 to 1.5),
     // from the scale taken to the nearest tenth; a target beyond the range is ignored.
     static float zoomStepTarget(float zoomScale, bool zoomIn);
     static std::string zoomScaleText(float zoomScale);
     void handleZoomInOut(bool zoomIn);
+    // The automatic zooms: to the face or the eyes at the status's scales (1.1 without a face),
+    // and back to 1.0. Choosing, cancelling and finishing a touch tool zoom as the tool needs.
+    void zoomToFaceAnimated(bool animated);
+    void zoomToEyes();
+    void resetZoomScaleAnimated(bool animated);
+    void resetZoomScaleAnimated_completion(bool animated, std::function<void()> completion);
+    // Holding a zoom button (0.2 s) steps the zoom by 0.1 twenty times a second until released.
+    void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizerState state);
     void updateZoomInOutButton();
     const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
     const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
@@ -199,10 +231,32 @@ public:
     // Shows or hides the warning mark of a tab (a subview tagged the tab's tag + 200).
     void setWarningIcon_isShow(unsigned index, bool show);
     const std::vector<std::shared_ptr<platform::ui::Button>>& tabButtons() const { return tabButtons_; }
+    const std::shared_ptr<SPXBeautyMenu>& mainMenu() const { return mainMenu_; }
     // Holding undo for 0.3 s offers the reset at once.
     void handleUndoButtonLongPress(platform::ui::GestureRecognizer& recognizer);
     const std::shared_ptr<platform::ui::Button>& redoButton() const { return redoButton_; }
     const std::shared_ptr<platform::ui::ScrollView>& canvasScrollView() const { return scrollView_; }
+
+    // Face marks by hand: the face control button (skin, face and eyes tabs) or the no-face
+    // view's face-set button opens the face setting menu over the tool menu, with the marks on
+    // the face canvas; OK hands the marks to the engine and the status (the face then counts as
+    // known), Cancel leaves both as they were. Setting the face renders nothing by itself.
+    void handleFaceControlButton();
+    void showFaceSettingMenu_animated(bool show, bool animated) override;
+    void beautyFaceSettingMenuView_didTapCancelFaceSetting(SPXBeautyFaceSettingMenuView& menu) override;
+    void beautyFaceSettingMenuView_didTapOkFaceSetting(SPXBeautyFaceSettingMenuView& menu) override;
+    void beautyFaceCanvas_didChangeLayer(SPXBeautyFaceCanvas& canvas, SPXBeautyFaceCanvasTargetLayer* layer) override;
+    void faceRecognitionFailView_didTappedFaceSetButton(SPXBeautyFaceRecognitionFailView& view,
+                                                        platform::ui::Button& button) override;
+    const std::shared_ptr<SPXBeautyFaceCanvas>& faceCanvas() const { return faceCanvas_; }
+    // Nil until the face setting menu first opens.
+    const std::shared_ptr<SPXBeautyFaceSettingMenuView>& faceSettingMenuView() const { return faceSettingMenu_; }
+    const std::shared_ptr<platform::ui::Button>& faceControlButton() const { return faceControlButton_; }
+    // The move area (touch tools only): selected, one finger moves the photo and the touch
+    // canvas takes nothing; the help bubble says so.
+    void handleMoveAreaButton();
+    const std::shared_ptr<platform::ui::Button>& moveAreaButton() const { return moveAreaButton_; }
+    bool isFaceSettingMenuShown() const { return faceSettingShown_; }
 
     void beautyStatusManager_facePositionDidSetup(SPXBeautyStatusManager* manager,
                                                   const _facePosition& position) override;
@@ -223,6 +277,10 @@ private:
     // Once per visit with the first preview: 1.1 about the face's centre, or about the canvas's
     // centre when no face is known.
     void startBeautyZoomAnimation();
+    void zoomWithoutFace(bool afterReset);
+    void suspendZoomLabel(double seconds);
+    void zoomToPoint_withScale_animated(platform::graphics::Point centre, float scale, bool animated);
+    void zoomForTouchTool(int mode, int event);
     void applyBeautyFilter(bool addHistory, bool touchCached = false);
     void resetAllChanges();
     void showFaceRecognitionFailViews();
@@ -246,6 +304,15 @@ private:
     void scheduleRestRender();
     void handBack(const ImagePtr& image);
     void leave(double delay, std::function<void()> afterReset);
+    void endFaceSetting();
+    void setupFaceFigure(const std::shared_ptr<platform::ui::View>& panel);
+    void updateFaceFigure();
+    void writeSlimmingLevels();
+    void beautyFaceControllerDidChangeSlimmingFaceArea();
+    void updateFaceControlButton();
+    void leaveMoveArea();
+    // The face control's icon: the face known (set) or not.
+    void setFaceControlImage(bool faceSet);
 
     ImagePtr cropImage_;
     std::shared_ptr<SPXStaticFilterControllerContract> filterController_;
@@ -269,6 +336,7 @@ private:
     std::shared_ptr<platform::ui::Slider> enlargeEyesSlider_;
     std::shared_ptr<platform::ui::Slider> eyesBalanceSlider_;
     std::vector<std::shared_ptr<platform::ui::View>> panels_;
+    std::shared_ptr<SPXBeautyMenu> mainMenu_;
     std::vector<std::shared_ptr<platform::ui::Button>> tabButtons_;
     int selectedTab_ = 0;
     std::shared_ptr<platform::ui::Button> doneButton_;
@@ -286,9 +354,19 @@ private:
     std::shared_ptr<platform::ui::Button> touchCancelButton_;
     std::shared_ptr<SPXOperationModel> prevOperationModel_;
     std::shared_ptr<platform::ui::Button> showOriginalButton_;
+    std::shared_ptr<platform::ui::Button> faceControlButton_;
+    std::shared_ptr<platform::ui::Button> moveAreaButton_;
+    std::array<bool, 4> faceSlimSelect_{false, false, true, true};
+    std::shared_ptr<SPXBeautyFaceMenuFaceSlimSelectView> faceSlimSelectView_;
+    std::shared_ptr<platform::ui::Button> faceslimSelectBtn_;
+    std::array<std::shared_ptr<platform::ui::ImageView>, 4> faceFigure_;
+    std::shared_ptr<SPXBeautyFaceCanvas> faceCanvas_;
+    std::shared_ptr<SPXBeautyFaceSettingMenuView> faceSettingMenu_;
+    bool faceSettingShown_ = false;
     ImagePtr tempDisplayEditImage_;
     double showOriginalStartTime_ = 0;
     int showOriginalTapCount_ = 0;
+    int showOriginalTooltipCount_ = 0;
     // Undos since the last change or redo; five or more offer the reset of all changes.
     int continuousUndoCount_ = 0;
     // A confirmed reset not yet made final by a change, and its value while a touch tool is open.
@@ -299,6 +377,11 @@ private:
     std::shared_ptr<platform::ui::Button> zoomOutButton_;
     std::shared_ptr<platform::ui::Label> zoomScaleLabel_;
     std::uint64_t zoomLabelGeneration_ = 0;
+    std::uint64_t autoZoomGeneration_ = 0;
+    std::uint64_t continuousZoomGeneration_ = 0;
+    bool showZoomLabelOnZoom_ = true;
+    // The repeating step of a held zoom button while it is held.
+    std::shared_ptr<std::function<void()>> continuousZoomStep_;
     bool touchMode_ = false;
     int touchRequestCount_ = 0;
     int touchAppliedCount_ = 0;

@@ -5,6 +5,7 @@
 
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
+#include "foundation/UIImageViewSPXAdditions.h"
 #include "foundation/SPXUtility.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
@@ -264,7 +265,31 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
     popup->setUserInteractionEnabled(true);
     popup->setBackgroundColor(Color::rgb(0.15f, 0.15f, 0.15f));
     popup->layer()->setCornerRadius(18);
-    popup->addSubview(std::make_shared<ImageView>(Rect{17, 7, 185, 212}));
+    // The tool's frame animation: each frame repeated for its count of tenths of a second.
+    {
+        struct Sequence {
+            const char* format;
+            std::uint64_t frames;
+            float duration;
+            std::vector<std::uint64_t> repeats;
+        };
+        static const Sequence sequences[6] = {
+            {"beauty/beauty_info_animation_silm_%lu.png", 14, 2.8f, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 15}},
+            {"beauty/beauty_info_animation_eye_%lu.png", 12, 2.3f, {2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 5}},
+            {"beauty/beauty_info_animation_volume_%lu.png", 12, 2.5f, {5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10}},
+            {"beauty/beauty_info_animation_nose_%lu.png", 11, 3.0f, {5, 2, 2, 2, 2, 2, 2, 1, 1, 1, 10}},
+            {"beauty/beauty_info_animation_cover_%lu.png", 12, 2.5f, {5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10}},
+            {"beauty/beauty_info_animation_dark_%lu.png", 12, 3.2f, {2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 20}},
+        };
+        animationImageView_ = std::make_shared<ImageView>(Rect{17, 7, 185, 212});
+        if (validMode(mode_)) {
+            const Sequence& seq = sequences[mode_];
+            UIImageViewSPXAdditions::setAnimationImagesWithNameFormat_indexStart_indexEnd_duration_timeline_timelineLength(
+                *animationImageView_, seq.format, 1, seq.frames, seq.duration, seq.repeats, seq.repeats.size());
+            animationImageView_->startAnimating();
+        }
+        popup->addSubview(animationImageView_);
+    }
     auto title = makeLabel(Rect{5, 222, 209, 16}, SPXLocalizedString(titleKeyForMode(mode_)), 14);
     title->setTextAlignment(platform::ui::TextAlignment::Center);
     title->setAdjustsFontSizeToFitWidth(true);
@@ -292,6 +317,11 @@ void SPXBeautyTouchApplyDetailViewController::showHelpAnimationPopup(bool fromHe
 
 void SPXBeautyTouchApplyDetailViewController::tapHelpOkButton() {
     if (!helpPopupBgView_) return;
+    if (animationImageView_) {
+        // The frame shown when stopped stays as the still picture.
+        animationImageView_->stopAnimating();
+        animationImageView_.reset();
+    }
     helpPopupBgView_->removeFromSuperview();
     helpPopupBgView_.reset();
     if (auto delegate = delegate_.lock()) delegate->beautyTouchApplyDetailViewControllerDidRemoveAnimation(*this);

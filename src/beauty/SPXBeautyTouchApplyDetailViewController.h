@@ -82,6 +82,9 @@ public:
     const std::shared_ptr<platform::ui::View>& rangeGestureView() const { return rangeGestureView_; }
     const std::shared_ptr<platform::ui::View>& helpPopupBgView() const { return helpPopupBgView_; }
 
+    // The help popup's frame animation while the popup shows, else nil.
+    const std::shared_ptr<platform::ui::ImageView>& animationImageView() const { return animationImageView_; }
+
 private:
     void showRangeCircle();
     std::shared_ptr<SPXBeautyTouchApplyDetailViewController> selfPtr();
@@ -97,4 +100,5 @@ private:
     std::shared_ptr<platform::ui::ImageView> circles_[5];
     std::shared_ptr<platform::ui::View> rangeGestureView_;
     std::shared_ptr<platform::ui::View> helpPopupBgView_;
+    std::shared_ptr<platform::ui::ImageView> animationImageView_;
 };

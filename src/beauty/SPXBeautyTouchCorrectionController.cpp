@@ -1,5 +1,7 @@
 #include "beauty/SPXBeautyTouchCorrectionController.h"
 
+#include "beauty/SPXBeautyTooltip.h"
+
 #include "foundation/SPXLocalizedString.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
@@ -124,6 +126,8 @@ void SPXBeautyTouchCorrectionController::append(Point point, int mode) {
 }
 
 bool SPXBeautyTouchCorrectionController::beautyTouchCanvas_shouldReceiveTouch() {
+    // While a help bubble shows, a touch only dismisses it.
+    if (SPXBeautyTooltip::sharedObject()->isTooltipDisplayed()) return false;
     auto delegate = delegate_.lock();
     return !delegate || delegate->beautyTouchController_shouldReceiveTouch(*this);
 }

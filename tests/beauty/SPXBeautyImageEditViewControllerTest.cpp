@@ -8,8 +8,11 @@
 #include "BeautyTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyToneController.h"
+#include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
 #include "beauty/SPXImageBeautyHelper.h"
@@ -34,9 +37,11 @@
 #include "platform/ui/Window.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXPinSlider.h"
+#include "ui/SPXTooltipManager.h"
 
 using platform::dispatch::RunLoop;
 using platform::graphics::Image;
+using platform::graphics::Rect;
 using platform::ui::Application;
 
 namespace {
@@ -683,8 +688,10 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheMagnifierShowsThePhotoUnderAPres
     beauty->selectTab(3);
     beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
     beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);  // the slim tool zooms to the face first
     const auto& canvas = beauty->touchCanvas();
     const float zoom = beauty->canvasScrollView()->zoomScale();
+    EXPECT_NEAR(zoom, std::clamp(status()->faceZoomScale(), 1.0f, 4.0f), 0.01);
     const auto offset = beauty->canvasScrollView()->contentOffset();
     const platform::graphics::Point visible{offset.x / zoom, offset.y / zoom};
     // A press far from the top left: the magnifier sits there, 100 points on screen.
@@ -735,5 +742,306 @@ TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceAndEyesPanelsSay
         const auto mark = beauty->tabButtons()[tab]->viewWithTag(tab + 200);
         ASSERT_TRUE(mark);
         EXPECT_FALSE(mark->isHidden());
+    }
+}
+
+namespace {
+// The mean absolute byte difference of two same-sized images within a part given in fractions
+// of their size.
+double partDifference(const std::shared_ptr<Image>& a, const std::shared_ptr<Image>& b, float x0, float y0, float x1,
+                      float y1) {
+    const auto x = SPXFilterHelper::bitmapFromImage_alphaPremultiply(a, false);
+    const auto y = SPXFilterHelper::bitmapFromImage_alphaPremultiply(b, false);
+    const int w = static_cast<int>(a->size().width * a->scale()), h = static_cast<int>(a->size().height * a->scale());
+    if (x.size() != y.size() || x.size() != std::size_t(w) * h * 4) return -1;
+    double sum = 0;
+    long count = 0;
+    for (int row = int(y0 * h); row < int(y1 * h); ++row)
+        for (int col = int(x0 * w); col < int(x1 * w); ++col)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (std::size_t(row) * w + col) * 4 + c;
+                sum += std::abs(int(x[i]) - int(y[i]));
+                ++count;
+            }
+    return count ? sum / count : -1;
+}
+}  // namespace
+
+TEST_F(SPXBeautyImageEditViewControllerTest, WithoutAFaceTheFaceIsMarkedByHandAndRetouchesCentreOnTheMarks) {
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
+    auto coffee = Image::imageWithContentsOfFile(snapora::testing::fixturePath("camera/coffee.png").string());
+    ASSERT_TRUE(coffee);
+    openEditor(coffee);
+    const auto working = editor->cropImageForBeauty();
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    ASSERT_FALSE(status()->isFaceRecognized());
+    EXPECT_FALSE(beauty->faceControlButton()->isHidden());
+
+    // The face tab's first visit without a face opens the face setting menu with the popup.
+    beauty->selectTab(1);
+    run(0.5);
+    auto menu = beauty->faceSettingMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(beauty->isFaceSettingMenuShown());
+    EXPECT_EQ(menu->frame().origin.x, 0);
+    EXPECT_TRUE(menu->failPopupBgImageView());
+    EXPECT_FALSE(beauty->faceCanvas()->isHidden());
+    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    EXPECT_FALSE(menu->okButton()->isEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore) << "the slide ends the block it started";
+
+    // Cancel leaves the status as it was; the face-set button of the no-face view opens the
+    // menu again, now without the popup.
+    menu->cancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    EXPECT_FALSE(beauty->isFaceSettingMenuShown());
+    EXPECT_TRUE(beauty->faceCanvas()->isHidden());
+    EXPECT_FALSE(status()->isFaceRecognized());
+    auto fail = std::dynamic_pointer_cast<SPXBeautyFaceRecognitionFailView>(
+        beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+    ASSERT_TRUE(fail);
+    fail->faceSetButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    ASSERT_TRUE(beauty->isFaceSettingMenuShown());
+    EXPECT_FALSE(menu->failPopupBgImageView());
+    // The explanation comes as a help bubble now; a tap anywhere takes it away.
+    auto& tooltip = *SPXBeautyTooltip::sharedObject();
+    ASSERT_TRUE(tooltip.isTooltipDisplayed());
+    EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 6);
+    platform::ui::EventInjector::tap({300, 30}, window);
+    run(0.5);
+    EXPECT_FALSE(tooltip.isTooltipDisplayed());
+
+    // Dragging the mouth mark enables OK.
+    auto canvas = beauty->faceCanvas();
+    const Rect mouth = canvas->facePosition().mouth;
+    const platform::graphics::Point from{mouth.origin.x + mouth.size.width / 2, mouth.origin.y + mouth.size.height / 2};
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView(from, nullptr),
+                                      canvas->convertPoint_toView({from.x, from.y + 25}, nullptr), 0.3, window);
+    run(0.2);
+    EXPECT_TRUE(menu->okButton()->isEnabled());
+    const _facePosition marks = canvas->facePosition();
+    const auto before = beauty->photoView()->image();
+    menu->okButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    EXPECT_TRUE(status()->isFaceRecognized());
+    EXPECT_EQ(status()->facePosition().mouth, marks.mouth);
+    EXPECT_FALSE(beauty->slimmingSlider()->superview()->viewWithTag(SPXBeautyFaceRecognitionFailView::kTag));
+    for (int tab : {1, 2}) EXPECT_TRUE(beauty->tabButtons()[tab]->viewWithTag(tab + 200)->isHidden());
+    EXPECT_EQ(beauty->renderCount(), 1) << "setting the face renders nothing by itself";
+    // The engine has the marks, with the face rectangle derived from them.
+    const _facePosition engine = beauty->beautyHelper()->facePosition();
+    EXPECT_NEAR(engine.mouth.origin.y, marks.mouth.origin.y, 2);
+    EXPECT_NEAR(engine.face.size.width, status()->facePosition().face.size.width, 2);
+
+    // Smoothing now works around the marked face: without whitening, against the photo, the
+    // face changes and a corner far from it hardly does.
+    release(beauty->whiteningSlider(), 0);
+    ASSERT_TRUE(waitForRenders(2));
+    release(beauty->smoothingSlider(), 100);
+    ASSERT_TRUE(waitForRenders(3));
+    const auto after = beauty->photoView()->image();
+    const Rect face = status()->facePosition().face;
+    const auto fit = status()->fitImageSize(), canvasSize = status()->canvasSize();
+    const float ox = (canvasSize.width - fit.width) / 2, oy = (canvasSize.height - fit.height) / 2;
+    const float fx0 = (face.origin.x - ox) / fit.width, fy0 = (face.origin.y - oy) / fit.height;
+    const float fx1 = fx0 + face.size.width / fit.width, fy1 = fy0 + face.size.height / fit.height;
+    const double inFace = partDifference(working, after, fx0, fy0, fx1, fy1);
+    const double corner = partDifference(working, after, 0, 0.9f, 0.1f, 1.0f);
+    EXPECT_GT(inFace, 1.0);
+    EXPECT_LT(corner, inFace / 2);
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TheAreaChooserMovesTheSlimmingToTheChosenAreas) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(1);
+    release(beauty->slimmingSlider(), 30);
+    ASSERT_TRUE(waitForRenders(2));
+    const auto& model = beauty->operationModel();
+    auto levels = [&] {
+        std::vector<int> out;
+        for (int type : {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone, SPXBeautyOperationTypeFace,
+                         SPXBeautyOperationTypeChin})
+            out.push_back(model->getRightLevelForOperationType(type));
+        return out;
+    };
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 30, 30})) << "cheek and chin at first";
+
+    // The face figure opens the chooser above the panel; head on, cheek off, confirmed.
+    beauty->faceslimSelectButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    auto chooser = beauty->faceSlimSelectView();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->frame().origin.y + chooser->frame().size.height, window->bounds().size.height - 160);
+    chooser->tapFaceslimSelectBtn(*chooser->faceSlimSelectButtons()[0]);
+    chooser->tapFaceslimSelectBtn(*chooser->faceSlimSelectButtons()[2]);
+    chooser->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(3)) << "the changed areas render";
+    EXPECT_FALSE(beauty->faceSlimSelectView());
+    EXPECT_EQ(beauty->faceSlimSelection(), (std::array<bool, 4>{true, false, false, true}));
+    EXPECT_EQ(levels(), (std::vector<int>{30, 0, 0, 30}));
+    run(0.5);
+    EXPECT_FALSE(chooser->superview()) << "the chooser is gone after its slide";
+
+    // Undo brings the earlier areas back with their levels.
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(4));
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 30, 30}));
+    EXPECT_EQ(beauty->faceSlimSelection(), (std::array<bool, 4>{false, false, true, true}));
+    EXPECT_EQ(beauty->slimmingSlider()->value(), 30);
+
+    // Another tab closes an open chooser at once.
+    beauty->faceslimSelectButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.5);
+    ASSERT_TRUE(beauty->faceSlimSelectView());
+    beauty->selectTab(0);
+    EXPECT_FALSE(beauty->faceSlimSelectView());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, QuickShowOriginalTapsBringTheHoldingGuideThreeTimesAtMost) {
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
+    openEditor(portrait());
+    openBeauty();  // the first opening: the guide may show
+    ASSERT_TRUE(waitForRenders(1));
+    auto& tooltip = *SPXBeautyTooltip::sharedObject();
+    const auto original = beauty->showOriginalButton();
+    auto quickTap = [&] {
+        original->sendActionsForControlEvents(platform::ui::kControlEventTouchDown);
+        clock->advance(0.1);
+        original->setUserInteractionEnabled(true);
+        original->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    };
+    int shown = 0;
+    for (int round = 0; round < 5; ++round) {
+        quickTap();
+        EXPECT_FALSE(tooltip.isTooltipDisplayed()) << "one quick tap is not enough";
+        quickTap();
+        if (tooltip.isTooltipDisplayed()) {
+            ++shown;
+            EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 8);
+            EXPECT_EQ(tooltip.displayingTooltipView()->exceptView(), original);
+            EXPECT_FALSE(original->isUserInteractionEnabled()) << "the button is left alone but inert";
+        }
+        tooltip.dismissTooltip();
+        EXPECT_TRUE(original->isUserInteractionEnabled());
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(beauty->showOriginalTooltipCount(), 3);
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, HoldingAZoomButtonStepsATenthTwentyTimesASecond) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->canvasScrollView()->setZoomScale_animated(1.0f, false);
+    run(0.5);
+    const auto in = beauty->zoomInButton();
+    auto touches = platform::ui::EventInjector::touchDown(
+        {in->convertPoint_toView({in->bounds().size.width / 2, in->bounds().size.height / 2}, nullptr)}, window);
+    // Recognised after 0.2 s, the first step 0.1 s later, then one every 0.05 s: 30 steps to 4.0
+    // in about 1.55 s from the recognition.
+    run(0.2 + 0.1 + 0.05 * 10 + 0.01);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 2.1f, 0.051);
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
+    run(1.2);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3);
+    EXPECT_FALSE(in->isEnabled()) << "at the maximum";
+    platform::ui::EventInjector::touchUp(touches);
+    run(0.5);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 4.0f, 1e-3) << "no step after the release";
+    EXPECT_FALSE(beauty->zoomScaleLabel()->isHidden());
+    run(0.7);
+    EXPECT_TRUE(beauty->zoomScaleLabel()->isHidden()) << "gone a second after the release";
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolsZoomToTheFaceAndWithoutAFaceTo1_1) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    beauty->selectTab(3);
+    run(0.6);
+    const float faceZoom = std::clamp(status()->faceZoomScale(), 1.0f, 4.0f);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), faceZoom, 0.01) << "the touch tab zooms to the face";
+    beauty->chooseTouchTool(SPXBeautyTouchModeDarkCircle);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), std::clamp(status()->eyesZoomScale(), 1.0f, 4.0f), 0.01)
+        << "dark circles need the eyes";
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), std::clamp(status()->eyesZoomScale(), 1.0f, 4.0f), 0.01)
+        << "cancelling the dark-circle tool stays on the eyes";
+    beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);
+    beauty->touchOkButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    EXPECT_NEAR(beauty->canvasScrollView()->zoomScale(), 1.0f, 0.01) << "finishing volumize resets the zoom";
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, TheMoveAreaLetsOneFingerMoveThePhotoWhileATouchToolIsOpen) {
+    SPXTooltipManager::resetTooltipManager_isSync(true, true);
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    EXPECT_TRUE(beauty->moveAreaButton()->isHidden()) << "touch tools only";
+    beauty->selectTab(3);
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    beauty->touchApplyDetailPage()->tapHelpOkButton();
+    run(0.6);
+    const auto move = beauty->moveAreaButton();
+    ASSERT_FALSE(move->isHidden());
+    EXPECT_TRUE(beauty->faceControlButton()->isHidden()) << "the move button takes its place";
+    move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(move->isSelected());
+    EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_FALSE(beauty->touchCanvas()->isUserInteractionEnabled());
+    EXPECT_TRUE(beauty->undoButton()->isHidden());
+    auto& tooltip = *SPXBeautyTooltip::sharedObject();
+    ASSERT_TRUE(tooltip.isTooltipDisplayed());
+    EXPECT_EQ(tooltip.displayingTooltipView()->tooltipModeType(), 7);
+    tooltip.dismissTooltip();
+
+    move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_FALSE(move->isSelected());
+    EXPECT_FALSE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_TRUE(beauty->touchCanvas()->isUserInteractionEnabled());
+    EXPECT_FALSE(beauty->undoButton()->isHidden());
+
+    // Selected when the tool closes: the tool leaves it off and hidden, the photo scrollable.
+    move->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    tooltip.dismissTooltip();
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    run(0.6);
+    EXPECT_FALSE(move->isSelected());
+    EXPECT_TRUE(move->isHidden());
+    EXPECT_TRUE(beauty->canvasScrollView()->isScrollEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+}
+
+TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheFirst) {
+    openEditor(portrait());
+    openBeauty();
+    ASSERT_TRUE(waitForRenders(1));
+    ASSERT_TRUE(status()->isFaceRecognized());
+    const _facePosition first = status()->facePosition();
+    const _facePosition engineFirst = beauty->beautyHelper()->facePosition();
+    ASSERT_GT(first.mouth.size.height, 0);
+    for (int visit = 0; visit < 2; ++visit) {
+        beauty->closeButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        ASSERT_TRUE(waitForHandBack());
+        run(0.5);
+        beauty.reset();
+        openBeauty();
+        ASSERT_TRUE(waitForRenders(1));
+        // The mouth was shortened once, on detection; later visits leave it as it is.
+        EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.01);
+        EXPECT_NEAR(beauty->beautyHelper()->facePosition().mouth.size.height, engineFirst.mouth.size.height, 1.0);
     }
 }

@@ -124,7 +124,14 @@ TEST_F(SPXBeautyTouchApplyDetailViewControllerTest, OneHelpPopupAtATime) {
     EXPECT_EQ(recorder->shown, 1);
     ASSERT_TRUE(page->isHelpPopupShown());
     EXPECT_EQ(page->helpPopupBgView()->superview(), host);
+    // The blemish tool's frame animation: 12 pictures, 25 tenths of a second in all.
+    const auto animation = page->animationImageView();
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->animationImages().size(), 25u);
+    EXPECT_FLOAT_EQ(animation->animationDuration(), 2.5f);
+    EXPECT_TRUE(animation->isAnimating());
     page->tapHelpOkButton();
+    EXPECT_FALSE(animation->isAnimating());
     EXPECT_FALSE(page->isHelpPopupShown());
     EXPECT_EQ(host->subviews().size(), before);
     EXPECT_EQ(recorder->removed, 1);

@@ -92,11 +92,12 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
         "beauty/anim_%02lu.png\tclassic\t10x10\tfail-face\t-\tseq=9-10\n"
         "notice_btn_close_normal\tnotice\t40x40\tclose\t-\tcolour=#5f6670\n"
         "map_02\tgallery\t30x44\tpointer\t-\tcolour=#000000b3\n"
-        "take_bottom_stickershop\tskin\t40x40\tlayers\tbase,front\tsingle\n");
+        "take_bottom_stickershop\tskin\t40x40\tlayers\tbase,front\tsingle\n"
+        "beauty/info_%lu.png\tclassic\t10x10\tfail-face\t-\tseq=9-10\n");
     std::string error;
     auto rows = skinart::readTable(table, &error);
     ASSERT_TRUE(rows) << error;
-    ASSERT_EQ(rows->size(), 9u);
+    ASSERT_EQ(rows->size(), 10u);
 
     auto paths = [](const skinart::Row& row) {
         std::vector<std::string> names;
@@ -116,6 +117,9 @@ TEST(ArtworkTable, RowsNameTheFilesTheSkinLookupReads) {
     EXPECT_EQ(paths((*rows)[4]), (Names{"classic.bundle/success@2x.png", "classic.bundle/success@3x.png"}));
     EXPECT_EQ(paths((*rows)[5]), (Names{"classic.bundle/beauty/anim_09@2x.png", "classic.bundle/beauty/anim_09@3x.png",
                                         "classic.bundle/beauty/anim_10@2x.png", "classic.bundle/beauty/anim_10@3x.png"}));
+    // "%lu" numbers without padding.
+    EXPECT_EQ(paths((*rows)[9]), (Names{"classic.bundle/beauty/info_9@2x.png", "classic.bundle/beauty/info_9@3x.png",
+                                        "classic.bundle/beauty/info_10@2x.png", "classic.bundle/beauty/info_10@3x.png"}));
     EXPECT_EQ(paths((*rows)[6]), (Names{"QBNotice.bundle/notice_btn_close_normal@2x.png",
                                         "QBNotice.bundle/notice_btn_close_normal@3x.png"}));
     // The picker's two skin bundles get the same images.

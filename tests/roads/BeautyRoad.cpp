@@ -1,7 +1,9 @@
 // The beauty screen as a person uses it: a portrait from the library opened in the editor, the
-// beauty button, smoothing and eye enlargement turned up, a slim stroke drawn on the cheek and
-// undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
-// differs from the original while what lies away from it does not.
+// beauty button, smoothing and eye enlargement turned up, the touch tools zooming to the face, a
+// slim stroke drawn on the cheek and undone, the touch tool left, Done back in the editor and Next saving: the saved photo's face
+// differs from the original while what lies away from it does not. And a photo without a face:
+// the face tab asks for the face to be marked by hand, the marks are moved and confirmed, and
+// smoothing and slimming then change the marked area of the saved photo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +30,14 @@ constexpr steps::Place kEyesTab{133, 422}, kTouchTab{187, 422}, kSlimTool{50, 47
 constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{260, 540};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
 constexpr steps::Place kHelpOk{160, 420};
-constexpr int kSmoothingY = 492, kEnlargeY = 452;
+constexpr int kSmoothingY = 492, kEnlargeY = 452, kSlimmingY = 452;
+constexpr steps::Place kSkinTab{27, 422}, kFaceTab{80, 422};
+// OK of the face setting menu, and the default mouth mark on the stage of a 3:2 photo (the
+// stage zoomed 1.1 about its centre).
+constexpr steps::Place kFaceSettingOk{276, 541}, kStageMouth{160, 248};
+// The whole photo on the stage, and the marked face on it.
+constexpr Region kStagePhoto{0, 80, 320, 250};
+constexpr Region kStageMarkedFace{100, 160, 120, 150};
 // The face on the beauty screen's stage, and the cheek a slim stroke pushes in.
 constexpr Region kStageFace{85, 50, 110, 120};
 // Both eyes on the stage: enlarging them moves only a few pixels of the whole face.
@@ -53,6 +62,20 @@ void dragAndSettle(Road& road, int fromX, int fromY, int toX, int toY) {
     road.drag(fromX, fromY, toX, toY);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
+}
+
+// Next in the editor, then the photo it saved into the library (empty when none came).
+fs::path saveFromEditor(Road& road) {
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    return saved;
 }
 
 }  // namespace
@@ -92,25 +115,21 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     tapAndSettle(road, kSlimTool);
     road.step("slim-help");
     tapAndSettle(road, kHelpOk);
+    // The touch tools zoom the stage to the face; the stroke is measured from there.
+    road.step("slim-armed");
+    const Picture armed = road.picture(kStageFace);
+    EXPECT_GT(armed.difference(enlarged), 1.0) << "the touch tools did not zoom to the face";
     dragAndSettle(road, 105, 135, 130, 135);
     road.step("slim-stroke");
-    EXPECT_GT(road.picture(kStageFace).difference(enlarged), 0.3) << "the slim stroke changed nothing";
+    EXPECT_GT(road.picture(kStageFace).difference(armed), 0.3) << "the slim stroke changed nothing";
     tapAndSettle(road, kUndoButton);
     road.step("slim-undone");
-    EXPECT_LT(road.picture(kStageFace).difference(enlarged), 0.3) << "Undo did not take the slim stroke back";
+    EXPECT_LT(road.picture(kStageFace).difference(armed), 0.3) << "Undo did not take the slim stroke back";
     tapAndSettle(road, kTouchCancel);
     tapAndSettle(road, kBeautyDone);
     road.step("editor");
 
-    const auto before = road.libraryPhotos();
-    steps::tap(road, steps::kEditorNextButton);
-    fs::path saved;
-    const auto start = std::chrono::steady_clock::now();
-    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
-        road.waitForIdle(1);
-        for (const auto& file : road.libraryPhotos())
-            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
-    }
+    const fs::path saved = saveFromEditor(road);
     road.step("saved");
     ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
     const auto file = Picture::loadImageFile(saved);
@@ -125,5 +144,58 @@ TEST(BeautyRoad, APortraitRetouchedBySlidersAndTouchIsSavedWithItsFaceChanged) {
     EXPECT_LT(helmet, face / 2) << "the retouch reached the helmet as much as the face";
     const auto scene = steps::uprightness(*file, *original);
     EXPECT_TRUE(scene.isUpright(40)) << "the saved photo is not the portrait upright: " << scene.upright;
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+TEST(BeautyRoad, APhotoWithoutAFaceIsMarkedByHandAndRetouchedWhereTheMarksAre) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    const fs::path coffee = snapora::testing::buildResourcesPath() / "tour" / "coffee.png";
+    fs::create_directories(road.photoLibrary());
+    const auto source = Picture::loadImageFile(coffee);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->scaled(1200, 800).savePNG(road.photoLibrary() / "IMG_0101.PNG"));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, kEditorBeautyButton);
+    road.step("beauty-no-face");
+
+    // The face tab's first visit: the face setting menu with the failure popup, the marks in
+    // their default places. The mouth mark is dragged down a little, which enables OK.
+    tapAndSettle(road, kFaceTab);
+    road.step("face-setting");
+    const Picture marksBefore = road.picture(kStagePhoto);
+    dragAndSettle(road, kStageMouth.x, kStageMouth.y, kStageMouth.x, kStageMouth.y + 12);
+    road.step("mouth-moved");
+    EXPECT_GT(road.picture(kStagePhoto).difference(marksBefore), 0.05) << "the mouth mark did not move";
+    tapAndSettle(road, kFaceSettingOk);
+    road.step("face-set");
+    const Picture marked = road.picture(kStageMarkedFace);
+
+    // The face panel is usable now: slimming to its end. Then smoothing to its end.
+    dragAndSettle(road, 122, kSlimmingY, 300, kSlimmingY);
+    road.step("slimmed");
+    const Picture slimmed = road.picture(kStageMarkedFace);
+    EXPECT_GT(slimmed.difference(marked), 0.3) << "slimming changed nothing where the face is marked";
+    tapAndSettle(road, kSkinTab);
+    dragAndSettle(road, 196, kSmoothingY, 300, kSmoothingY);
+    road.step("smoothed");
+    EXPECT_GT(road.picture(kStageMarkedFace).difference(slimmed), 0.1) << "smoothing changed nothing where the face is marked";
+    tapAndSettle(road, kBeautyDone);
+    road.step("editor");
+
+    const fs::path saved = saveFromEditor(road);
+    road.step("saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto file = Picture::loadImageFile(saved);
+    const auto original = Picture::loadImageFile(coffee);
+    ASSERT_TRUE(file && original);
+    // The marked face (in fractions of the photo) against the photo's top left, far from it:
+    // both carry the whitening, only the face the slimming and the smoothing.
+    const double face = part(*file, 0.3, 0.4, 0.7, 0.95).difference(part(*original, 0.3, 0.4, 0.7, 0.95));
+    const double corner = part(*file, 0.0, 0.0, 0.2, 0.2).difference(part(*original, 0.0, 0.0, 0.2, 0.2));
+    EXPECT_GT(face, corner + 2.0) << "the saved photo's marked area changed no more than its corner";
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -110,9 +110,9 @@ std::optional<std::vector<Row>> readTable(std::istream& in, std::string* error) 
         if (row.kind == Kind::Gallery && !row.layers.empty()) return fail("gallery images have no layers");
         if (row.hasOption("w375") && !parseSize(row.option("w375"))) return fail("w375 must be WxH");
         if (row.hasOption("single") && row.layers.empty()) return fail("single needs layer roles");
-        const bool numbered = row.name.find("%02lu") != std::string::npos;
+        const bool numbered = row.name.find("%02lu") != std::string::npos || row.name.find("%lu") != std::string::npos;
         if (numbered != row.hasOption("seq") || (numbered && !sequenceRange(row)))
-            return fail("a numbered name needs seq=A-B, and seq needs a name with %02lu");
+            return fail("a numbered name needs seq=A-B, and seq needs a name with %02lu or %lu");
         for (const auto& other : rows) {
             if (other.name == row.name) return fail("\"" + row.name + "\" is already on line " + std::to_string(other.line));
         }
@@ -138,10 +138,12 @@ std::vector<OutputFile> outputsOf(const Row& row, const std::string& postfix) {
             const std::string format = withoutPngExtension(row.name);
             for (int index = range->first; index <= range->second; ++index) {
                 std::string name = format;
-                const auto at = name.find("%02lu");
+                // "%02lu" numbers with two digits, "%lu" without padding.
+                const bool padded = name.find("%02lu") != std::string::npos;
+                const auto at = padded ? name.find("%02lu") : name.find("%lu");
                 char number[32];
-                std::snprintf(number, sizeof number, "%02d", index);
-                name.replace(at, 5, number);
+                std::snprintf(number, sizeof number, padded ? "%02d" : "%d", index);
+                name.replace(at, padded ? 5 : 3, number);
                 names.emplace_back(name, index);
             }
         } else {

@@ -2,8 +2,9 @@
 // opens the beauty screen: the first automatic retouch, the smoothing slider released at 80,
 // slimming 60 on the face tab, enlarging 70 at balance 60 on the eyes tab, warm 20 on the tone
 // tab, two blemish taps committed with OK, two undos, show-original held, Done back in
-// the editor; then the editor on the coffee photo, which has no face, opened
-// the same way and closed. Figures: whether a face was found, the automatic whitening, the
+// the editor; then the editor on the coffee photo, which has no face, opened the same way: the
+// eyes tab's no-face panel, the face tab's face setting menu with its popup, the mouth mark
+// dragged and confirmed, slimming 60 on the marked face, and Done. Figures: whether a face was found, the automatic whitening, the
 // history's length, the time from a slider release to its preview, the handed-back size, and the
 // application's ignore count after the roads (0: every road ends its touch block).
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "Tour.h"
 #include "TourSupport.h"
 #include "app/SPXNavigationController.h"
+#include "beauty/SPXBeautyFaceCanvas.h"
+#include "beauty/SPXBeautyFaceSettingMenuView.h"
 #include "beauty/SPXBeautyImageEditViewController.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyTouchCanvas.h"
@@ -225,13 +228,42 @@ bool stageBeauty(const fs::path& outDir, StageReport& report) {
         report.message = "the beauty screen did not open on the coffee photo";
         return false;
     }
-    // The face tab: no face, so its panel says so.
-    beauty->selectTab(1);
+    // The eyes tab: no face, so its panel says so.
+    beauty->selectTab(2);
     loop.runFor(0.3);
     if (!shoot("beauty-no-face.png")) return false;
-    tap(beauty->closeButton());
+    // The face tab's first visit opens the face setting menu with its popup; the mouth mark is
+    // dragged down and the marks confirmed.
+    beauty->selectTab(1);
+    loop.runFor(0.6);
+    if (!shoot("beauty-face-setting.png")) return false;
+    loop.runFor(3.5);  // the popup goes by itself
+    if (const auto& canvas = beauty->faceCanvas()) {
+        const auto mouth = canvas->facePosition().mouth;
+        const platform::graphics::Point from{mouth.origin.x + mouth.size.width / 2, mouth.origin.y + mouth.size.height / 2};
+        platform::ui::EventInjector::drag(canvas->convertPoint_toView(from, nullptr),
+                                          canvas->convertPoint_toView({from.x, from.y + 20}, nullptr), 0.3, window);
+        loop.runFor(0.3);
+    }
+    if (!shoot("beauty-face-marks.png")) return false;
+    if (const auto& menu = beauty->faceSettingMenuView()) tap(menu->okButton());
+    loop.runFor(0.6);
+    {
+        auto coffeeStatus = std::dynamic_pointer_cast<SPXBeautyStatusManager>(
+            SPXImageEditStatusManager::sharedManager()->beautyStatusManager());
+        report.figures["faceMarkedByHand"] = coffeeStatus && coffeeStatus->isFaceRecognized();
+    }
+    {
+        const int before = beauty->renderCount();
+        beauty->slimmingSlider()->setValue(60);
+        beauty->slimmingSlider()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+        waitForRenders(beauty, before + 1);
+    }
+    loop.runFor(0.5);
+    if (!shoot("beauty-marked-slim.png")) return false;
+    tap(beauty->doneButton());
     if (!waitForHandBack(*router)) {
-        report.message = "Close did not hand back";
+        report.message = "Done did not hand the coffee photo back";
         return false;
     }
     loop.runFor(1.0);

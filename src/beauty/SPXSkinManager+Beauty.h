@@ -1,0 +1,77 @@
+// The skin bindings of the beauty screens: the face setting menu and its failure popup, the
+// no-face panel, the floating face, move, reset, undo and redo buttons, the touch tools' size and
+// strength page, the tooltips and the shared caption and slider looks. Stateless: each builds
+// its requests from the current skin and applies them, so calling again after a skin change
+// restyles in place. A nil element changes nothing. Main thread.
+// Tests: tests/beauty/SPXSkinManagerBeautyTest.cpp
+#pragma once
+
+#include "skin/SPXSkinManager+Common.h"
+
+namespace SPXSkinManager {
+
+// ---- Captions and sliders ----
+// Font 2 (long texts) or 5, colour 57.
+void setBeautyEditLabel_isLongText(const ViewPtr& label, bool isLongText);
+void setBeautyEditLabel(const ViewPtr& label);
+// The left/right strength tracks: "beauty_strength_bar_long" (eyes) or "_short" (face) in three
+// layers (colours 35, 34, 19), 5/7 caps, at the slider's width and 11 high, as both tracks.
+void setBeautyEditEyesSliderImage(const SliderPtr& slider);
+void setBeautyEditFaceSliderImage(const SliderPtr& slider);
+
+// ---- The face area chooser and the face panel's figure ----
+// Piece N of the face figure: "beauty_faceslim_select_btn_s_0N" in colour 10 when chosen, 34 when not.
+void setBeautyEditFaceFacialParts_isSelected(int part, const ViewPtr& imageView, bool isSelected);
+// Toggle N of the chooser: "beauty_faceslim_select_btn_0N", colour 34 (10 once selected), half
+// alpha while pressed.
+void setBeautyEditFaceButtonFacialParts1(const ButtonPtr& button);
+void setBeautyEditFaceButtonFacialParts2(const ButtonPtr& button);
+void setBeautyEditFaceButtonFacialParts3(const ButtonPtr& button);
+void setBeautyEditFaceButtonFacialParts4(const ButtonPtr& button);
+// The chooser's close button without a change, and its OK image after one (the background stays).
+void setBeautyEditFaceButtonClose(const ButtonPtr& button);
+void setBeautyEditFaceButtonOK(const ButtonPtr& button);
+
+// ---- Floating buttons ----
+// The edit-icon look: "edit_icon_btn" in colour 30 at 0.9 over colour 40, 12-point caps, as the
+// background; the same at half alpha while pressed.
+void setBeautyEditButtonFaceSetting(const ButtonPtr& button);
+// The face control's icon once the face is known ("beauty_icon_keypoint_success") or not ("_fail").
+void setBeautyEditButtonFaceSettingSuccess(const ButtonPtr& button);
+void setBeautyEditButtonFaceSettingFail(const ButtonPtr& button);
+// The move button: the edit-icon look, colour 10 once selected; "beauty_touch_move_icon" in 57 (50 selected).
+void setBeautyEditButtonMove(const ButtonPtr& button);
+void setBeautyEditButtonInitialize(const ButtonPtr& button);
+void setBeautyEditButtonUndo(const ButtonPtr& button);
+void setBeautyEditButtonRedo(const ButtonPtr& button);
+void setBeautyEditButtonOriginal(const ButtonPtr& button);
+// A tab's warning mark: "beauty_key_warning_icon_02" in colour 65.
+void setBeautyEditGNBExclamationMark(const ViewPtr& imageView);
+
+// ---- Face setting menu and its failure popup ----
+void setBeautyEditFaceSettingBackground(const ViewPtr& view);
+void setBeautyEditFaceSettingFailPopupBackground(const ViewPtr& imageView);
+void setBeautyEditFaceSettingFailPopupDivider(const ViewPtr& view);
+void setBeautyEditFaceSettingFailPopupTitleLabel(const ViewPtr& label);
+void setBeautyEditFaceSettingFailPopupLabel(const ViewPtr& label);
+// Cancel: "camera_album_btn" in colour 57; OK: the same in colour 20, at 0.2 alpha disabled.
+void setBeautyEditFaceSettingButtonCancel(const ButtonPtr& button);
+void setBeautyEditFaceSettingButtonOK(const ButtonPtr& button);
+// Their titles: font 17, colour 30.
+void setBeautyEditFaceSettingButtonLabel(const ViewPtr& label);
+
+// ---- The no-face panel ----
+void setBeautyEditSliderAreaBackground(const ViewPtr& view);
+void setBeautyEditFaceSetupButton(const ButtonPtr& button);
+void setBeautyEditFaceSetupIcon(const ViewPtr& imageView);
+void setBeautyEditFaceSetupButtonLabel(const ViewPtr& label);
+void setBeautyEditExclamationMark(const ViewPtr& imageView);
+
+// ---- Tooltips ----
+void setBeautyEditTooltipBackground(const ViewPtr& imageView);
+void setBeautyEditPopupBackground(const ViewPtr& imageView);
+void setBeautyEditTooltipButton(const ButtonPtr& button);
+void setBeautyEditTooltipDivider(const ViewPtr& view);
+void setBeautyEditTooltipLabel(const ViewPtr& label);
+
+}  // namespace SPXSkinManager
