@@ -6,6 +6,7 @@
 
 #include "app/SPXContractSlot.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
@@ -14,11 +15,14 @@
 #include "foundation/UINavigationItemSPXAdditions.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
+#include "net/SPXReachability.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXSegmentedControl.h"
 #include "platform/ui/Button.h"
@@ -195,27 +199,76 @@ void SPXPostFrameTableViewController::viewDidLoad() {
     }
     tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
     tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+    setupNavigationBar();
+    setupSectionMenus();
+    setupLoadingCover();
     selectTab(tabIndex_);
+
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    loadObservers_.push_back(center.addObserver("ZipChangeDownloadStatusNotification", nullptr,
+                                                [weakSelf](const platform::foundation::Notification&) {
+                                                    if (auto list = weakSelf.lock()) list->reloadCurrentTable();
+                                                }));
+    loadObservers_.push_back(center.addObserver("ZipDownloadCompleteNotification", nullptr,
+                                                [weakSelf](const platform::foundation::Notification& note) {
+                                                    if (auto list = weakSelf.lock()) list->downloadCompleteNotification(note.userInfo);
+                                                }));
+    showLoadingCover(true);
+    isFirstLaunch_ = true;
 }
 
 void SPXPostFrameTableViewController::tabChanged() {
     if (!tabMenu_) return;
+    hideSectionMenus();
+    updateNewMarkStatus();
     const std::int32_t tab = tabMenu_->selectedSegmentIndex();
     if (tab >= 0 && tab < kTabCount && kTabActions[static_cast<std::size_t>(tab)])
         TapsyTracker::didClickWithAreaId_action("cmr_fsm", kTabActions[static_cast<std::size_t>(tab)]);
     selectTab(tab);
+    checkNullCategory();
+    auto reachability = SPXReachability::sharedSPXReachability();
+    if (reachability && reachability->m_connect()) {
+        std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
+            std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
+        platform::dispatch::DispatchQueue::main()->async([weakSelf] {
+            if (auto list = weakSelf.lock()) list->sendCategoryOverviewLog();
+        });
+    } else if (tab == SPXFrameTabIndexHistory || SPXPostDecoList::sharedObject()->isFrameDataLoaded()) {
+        showListErrorView(false);
+    } else {
+        showListErrorView(true);
+    }
+}
+
+void SPXPostFrameTableViewController::scrollToTopWithAnimation(bool animated) {
+    const auto target = scrollTargetForSelectedSection(tableState_.selectedSection, animated);
+    if (!target) return;
+    std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
+        std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->async([weakSelf, target, animated] {
+        auto list = weakSelf.lock();
+        auto table = list ? list->tableView_ : nullptr;
+        if (!table || *target >= table->numberOfSections()) return;
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(platform::ui::IndexPath::indexPathForRow_inSection(0, *target),
+                                                               platform::ui::TableViewScrollPosition::Top, animated);
+    });
 }
 
 // ---- Tabs and tables ----
 
 std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTableView(std::int32_t tab) {
-    if (!isCatalogueTab(tab)) return nullptr;
+    if (!isCatalogueTab(tab) && tab != SPXFrameTabIndexHistory) return nullptr;
     auto& table = frameTableViews_[tab];
     if (!table) {
         const auto bounds = view()->bounds();
-        table = SPXGeneralFrameTableView::create(
-            platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight),
-            static_cast<unsigned>(tab - 1));
+        const platform::ui::Rect frame(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight);
+        if (tab == SPXFrameTabIndexHistory) {
+            auto history = SPXHistoryFrameTableView::create(frame);
+            history->setFrameDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
+            table = history;
+        } else {
+            table = SPXGeneralFrameTableView::create(frame, static_cast<unsigned>(tab - 1));
+        }
         table->setEventDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
         table->setHidden(true);
         view()->addSubview(table);
@@ -224,17 +277,22 @@ std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTa
 }
 
 void SPXPostFrameTableViewController::selectTab(std::int32_t tab) {
+    hideSectionMenus();
     if (tableView_) tableView_->setHidden(true);
     tabIndex_ = tab;
     tableView_ = getTableView(tab);
     if (tabMenu_ && tabMenu_->selectedSegmentIndex() != tab) tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
-    if (!tableView_) return;
+    if (!tableView_) {
+        updateNavigationItem();
+        return;
+    }
     const auto bounds = view()->bounds();
     tableView_->setFrame(
         platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
     tableView_->setHidden(false);
     tableView_->reloadData();
+    updateNavigationItem();
 }
 
 void SPXPostFrameTableViewController::reloadCurrentTable() {
@@ -261,25 +319,33 @@ bool SPXPostFrameTableViewController::changeTableWithSection_inTableView(std::in
     tableView_ = table;
     tableView_->reloadData();
     tableView_->setHidden(false);
+    updateNavigationItem();
     tableState_.selectedSection = static_cast<std::int32_t>(at - packs.begin());
     return true;
 }
 
 bool SPXPostFrameTableViewController::moveToSection(std::int64_t sectionId) {
-    for (std::int32_t tab = SPXFrameTabIndexSponsor; tab <= SPXFrameTabIndexShape; ++tab) {
+    // From the stamp side of the picker the frame list comes forward first.
+    auto navigation = navigationController();
+    if (navigation && navigation->view()->isHidden())
+        if (auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(navigation->parentViewController()))
+            picker->tapFrameListButton(nullptr);
+    bool found = false;
+    for (std::int32_t tab = SPXFrameTabIndexSponsor; tab <= SPXFrameTabIndexShape && !found; ++tab) {
         if (changeTableWithSection_inTableView(sectionId, getTableView(tab))) {
             tabIndex_ = tab;
-            tableState_.scrollOffset = tab == SPXFrameTabIndexShape ? Point{23, 0} : Point{0, 0};
-            if (tabMenu_) {
-                tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
-                tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
-            }
-            return true;
+            found = true;
         }
     }
-    tableState_.scrollOffset = Point{0, 0};
-    if (tabMenu_) tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
-    return false;
+    tableState_.scrollOffset = found && tabIndex_ == SPXFrameTabIndexShape ? Point{23, 0} : Point{0, 0};
+    if (tabMenu_) {
+        tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+        tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
+    }
+    if (isViewLoaded()) checkNullCategory();
+    scrollToTopWithAnimation(false);
+    scrollToTopWithAnimation(true);
+    return found;
 }
 
 // ---- Results ----
@@ -298,22 +364,11 @@ void SPXPostFrameTableViewController::tapCancelButton() {
 
 // ---- Table events ----
 
-void SPXPostFrameTableViewController::setFold(Button& sender, bool fold) {
-    auto pack = getFrameSection(sender.tag());
-    if (!pack) return;
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    auto state = states->sectionStateInfo(pack->sectionId);
-    state->fold = fold;
-    states->setSectionStateInfo(state);
-    reloadCurrentTable();
-}
-
-void SPXPostFrameTableViewController::selectSectionUnFoldMenu(Button& sender) { setFold(sender, false); }
-void SPXPostFrameTableViewController::selectSectionFoldMenu(Button& sender) { setFold(sender, true); }
-
 void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTableViewCell& cell, Button& button) {
+    hideSectionMenus();
     auto frame = cell.frameFromButton(button);
     if (!frame) return;  // an empty slot
+    if (tabIndex_ == SPXFrameTabIndexHistory && deleteExpiredFrameHistory(frame)) return;
     if (!previewController_) {
         previewController_ = std::make_shared<SPXFramePreviewController>();
         previewController_->setDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
@@ -322,18 +377,65 @@ void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTab
         previewController_->didMoveToParentViewController(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
     }
     previewController_->view()->setHidden(false);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "previewselect", frame->name.value_or(""));
     previewController_->framePositionTab = tabIndex_;
     previewController_->framePositionSection = cell.sectionId();
     previewController_->framePositionColumn = cell.baseIndex + cell.indexOfButton(button);
     previewController_->setPreviewImageOfFrame_withFrameRatio_stagePhotoView(frame, frameRatio, stagePhotoView);
 }
 
-void SPXPostFrameTableViewController::hidePreview() {
-    if (previewController_) previewController_->view()->setHidden(true);
+void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animated) {
+    if (!previewController_) return;
+    auto preview = previewController_;
+    previewController_.reset();
+    const auto bounds = view()->bounds();
+    const auto table = tableView_;
+    const auto tableFrame = [table, bounds] {
+        if (!table) return;
+        auto frame = table->frame();
+        frame.origin.y = kTabMenuHeight;
+        frame.size.height = bounds.size.height - kTabMenuHeight;
+        table->setFrame(frame);
+    };
+    const auto remove = [preview] {
+        preview->willMoveToParentViewController(nullptr);
+        preview->view()->removeFromSuperview();
+        preview->removeFromParentViewController();
+    };
+    if (!animated) {
+        tableFrame();
+        remove();
+        return;
+    }
+    // The table grows back while the panel slides up under the tab menu, then the panel goes.
+    auto panel = preview->view();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.15, 0, platform::ui::kViewAnimationOptionCurveLinear,
+        [tableFrame, panel] {
+            tableFrame();
+            auto frame = panel->frame();
+            frame.origin.y -= frame.size.height;
+            panel->setFrame(frame);
+        },
+        [remove](bool) { remove(); });
+}
+
+void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPXCamFrameSection>& pack) {
+    if (!pack || !tableView_) return;
+    const auto& pages = tableView_->frameSectionList();
+    const auto at = std::find(pages.begin(), pages.end(), pack);
+    if (at == pages.end()) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    auto state = states->sectionStateInfo(pack->sectionId);
+    state->sectionNewMarkDate = pack->newmarkDate;
+    states->setSectionStateInfo(state);
+    // The detail pager is the store's; until it is there nothing opens.
+    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController&) {
-    hidePreview();
+    hideSectionMenus();
+    hideFramePreviewWithAnimation(true);
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNetworkError(SPXFramePreviewController&) {
@@ -345,11 +447,14 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFr
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
                                                                                  const std::shared_ptr<SPXCamFrameV4>& frame) {
-    hidePreview();
     finishWithFrame_posInfo(frame, SPXFramePositionInfo{panel.framePositionTab, panel.framePositionSection,
                                                         panel.framePositionColumn});
 }
 
-void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell&, Button&) {
-    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
+void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell& cell, Button&) {
+    cell.setHighlighted_animated(false, false);
+    auto pack = getFrameSection(cell.sectionId());
+    if (!pack) return;
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsc", "select", std::to_string(pack->sectionId));
+    didSelectSection(pack);
 }
