@@ -8,6 +8,7 @@
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameTableViewCell.h"
@@ -372,9 +373,11 @@ void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTab
     if (!previewController_) {
         previewController_ = std::make_shared<SPXFramePreviewController>();
         previewController_->setDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
-        addChildViewController(previewController_);
-        view()->addSubview(previewController_->view());
-        previewController_->didMoveToParentViewController(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+        // The panel slides down over the whole screen's top: the list's parent (its navigation
+        // controller) holds it; a list shown alone holds it itself.
+        auto parent = parentViewController();
+        if (!parent) parent = std::static_pointer_cast<platform::ui::ViewController>(shared_from_this());
+        UIViewControllerSPXAdditions::containerAddChildViewController(*parent, previewController_);
     }
     previewController_->view()->setHidden(false);
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "previewselect", frame->name.value_or(""));
@@ -398,9 +401,10 @@ void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animate
         table->setFrame(frame);
     };
     const auto remove = [preview] {
-        preview->willMoveToParentViewController(nullptr);
-        preview->view()->removeFromSuperview();
-        preview->removeFromParentViewController();
+        if (auto parent = preview->parentViewController())
+            UIViewControllerSPXAdditions::containerRemoveChildViewController(*parent, preview);
+        else
+            preview->view()->removeFromSuperview();
     };
     if (!animated) {
         tableFrame();
@@ -443,7 +447,14 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNet
     platform::foundation::log("frame preview: the frame's parts could not be fetched");
 }
 
-void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {}
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {
+    // 92 points of the table's top stay under the panel.
+    if (!tableView_) return;
+    auto frame = tableView_->frame();
+    frame.origin.y = 136;
+    frame.size.height = view()->bounds().size.height - kTabMenuHeight - 92;
+    tableView_->setFrame(frame);
+}
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
                                                                                  const std::shared_ptr<SPXCamFrameV4>& frame) {

@@ -150,7 +150,7 @@ namespace {
 // The strip's sponsor head (before its first frame) opens the frame list at the sponsor tab.
 constexpr steps::Place kStripSponsorHead{238, 464};
 // In the frame list: the first pack's first thumbnail, under the tab menu and the pack's header.
-constexpr steps::Place kListFirstThumbnail{47, 128};
+constexpr steps::Place kListFirstThumbnail{47, 172};
 // The preview panel's Apply button, at the panel's right end.
 constexpr steps::Place kPreviewApply{290, 24};
 
@@ -210,6 +210,7 @@ namespace {
 // The frame list's tab menu (under the 44-point bar, 49-point tabs) and its edit button.
 constexpr steps::Place kListSimpleTab{220, 66};
 constexpr steps::Place kListHistoryTab{24, 66};
+constexpr steps::Place kListSponsorTab{171, 66};
 constexpr steps::Place kListEditButton{300, 22};
 constexpr steps::Place kListCloseButton{22, 22};
 // The first pack's first thumbnail, under its 37-point header.
@@ -297,5 +298,53 @@ TEST(FrameRoads, APackMovedInTheOrderEditorKeepsItsPlaceAfterARelaunch) {
     road.waitForStill(kListFirstPackThumbnail);
     road.step("frame-list-after-relaunch");
     EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(firstAfterDone), 3) << "the new order was lost at the relaunch";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+// The history tab's first and second thumbnails (one used frame fills only the first).
+constexpr Region kHistoryFirstThumbnail{23, 140, 49, 65};
+constexpr Region kHistorySecondThumbnail{98, 140, 49, 65};
+// Once a frame is used the strip starts with its history head (the list at its history tab).
+constexpr steps::Place kStripHistoryHead{173, 464};
+}  // namespace
+
+TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+
+    // Before any frame is used the history tab is empty.
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    steps::tap(road, kListHistoryTab);
+    road.waitForIdle();
+    road.waitForStill(kHistoryFirstThumbnail);
+    road.step("history-empty");
+    const Picture empty = road.picture(kHistoryFirstThumbnail);
+
+    // A sponsor frame previewed and applied from the list.
+    steps::tap(road, kListSponsorTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    const Picture sponsorFrame = road.picture(kListFirstPackThumbnail);
+    steps::tap(road, kListFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, kPreviewApply);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("frame-applied");
+
+    steps::tap(road, kStripHistoryHead);
+    road.waitForIdle();
+    steps::tap(road, kListHistoryTab);
+    road.waitForIdle();
+    road.waitForStill(kHistoryFirstThumbnail);
+    road.step("history-with-frame");
+    EXPECT_GT(road.picture(kHistoryFirstThumbnail).difference(empty), 20) << "the history tab shows no frame";
+    EXPECT_LT(road.picture(kHistoryFirstThumbnail).difference(sponsorFrame), 8) << "the history shows another frame";
+    EXPECT_LT(road.picture(kHistorySecondThumbnail).difference(empty), 3) << "one frame used, one thumbnail";
     steps::expectNoUnavailableBuiltScreens(road);
 }
