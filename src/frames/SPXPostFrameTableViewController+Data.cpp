@@ -11,6 +11,7 @@
 #include "foundation/UIColorSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXFrameShopController.h"
 #include "frames/SPXPostFrameTableViewController.h"
 #include "net/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
@@ -157,11 +158,15 @@ void SPXPostFrameTableViewController::requestFrameData() {
                 SPXPostDecoList::sharedObject()->decoPreloadThreadFrame();
                 self->setupCategoryNewMark();
                 self->checkNullCategory();
+                if (auto& shop = self->frameShopController_) {
+                    shop->updatePromotionBanner(SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(0));
+                    shop->tableView()->setIsTableUpdate(true);
+                }
                 for (auto& [tab, table] : self->frameTableViews_)
                     if (table && isCatalogueTab(tab)) table->setIsTableUpdate(true);
                 if (auto target = self->delegate_.lock()) target->postFrameTableViewControllerDidChagneData(self.get());
             }
-            if (auto table = self->tableView_) {
+            if (auto table = self->currentTable()) {
                 table->setFrame(self->tableFrame());
                 table->reloadData();
             }
@@ -196,10 +201,9 @@ void SPXPostFrameTableViewController::tapRefreshButton() {
     if (!isReachable()) return;
     if (checkOverviewDataCache()) {
         showListErrorView(false);
-        if (tableView_) {
-            if (tableView_->categoryIndex() != SPXGeneralFrameTableView::kNoCategory) tableView_->setIsTableUpdate(true);
-            tableView_->reloadData();
-        }
+        if (tabIndex_ == SPXFrameTabIndexShop && frameShopController_) frameShopController_->tableView()->setIsTableUpdate(true);
+        if (tableView_ && tableView_->categoryIndex() != SPXGeneralFrameTableView::kNoCategory) tableView_->setIsTableUpdate(true);
+        reloadCurrentTable();
         return;
     }
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
@@ -334,8 +338,9 @@ void SPXPostFrameTableViewController::markSectionForNewMark(std::int64_t section
 
 void SPXPostFrameTableViewController::hideCheckedSectionNewMark() {
     auto states = SPXFrameSectionStateManager::sharedObject();
+    const bool shop = tabIndex_ == SPXFrameTabIndexShop && frameShopController_;
     for (const auto section : newmarkCheckedSections_) {
-        auto pack = getFrameSection(section);
+        auto pack = shop ? frameShopController_->tableView()->getFrameSectionFromIndex(section) : getFrameSection(section);
         if (!pack) continue;
         auto state = states->sectionStateInfo(pack->sectionId);
         state->sectionNewMarkDate = pack->newmarkDate;
@@ -395,17 +400,20 @@ void SPXPostFrameTableViewController::viewDidAppear(bool animated) {
 
 void SPXPostFrameTableViewController::afterFrameDataLoaded() {
     showLoadingCover(false);
+    if (frameShopController_)
+        frameShopController_->updatePromotionBanner(SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(0));
     const bool first = isFirstLaunch_;
     if (first) {
+        if (tabIndex_ == SPXFrameTabIndexShop && frameShopController_) frameShopController_->tableView()->setIsTableUpdate(true);
         if (tableView_ && tableView_->categoryIndex() != SPXGeneralFrameTableView::kNoCategory) tableView_->setIsTableUpdate(true);
         requestFrameData();
     }
-    if (tableView_) {
-        tableView_->reloadData();
-        tableView_->setHidden(false);
-        tableView_->setFrame(tableFrame());
+    if (auto table = currentTable()) {
+        table->reloadData();
+        table->setHidden(false);
+        table->setFrame(tableFrame());
         if (tableState_.isMaintainPosition) {
-            tableView_->setContentOffset(tableState_.tableOffset);
+            table->setContentOffset(tableState_.tableOffset);
             tableState_.isMaintainPosition = false;
         }
     }

@@ -11,6 +11,7 @@
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXFrameShopController.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
@@ -141,12 +142,14 @@ SPXPostFrameTableViewController::~SPXPostFrameTableViewController() {
     delegate_.reset();
     for (auto& [tab, table] : frameTableViews_)
         if (table) table->setEventDelegate({});
+    if (frameShopController_) frameShopController_->setDelegate(nullptr);
 }
 
 void SPXPostFrameTableViewController::saveTableState() {
     auto target = delegate_.lock();
     if (!target || !target->respondsToDidFinishWithTableState()) return;
-    const Point tableOffset = tableView_ ? tableView_->contentOffset() : Point{0, 0};
+    const auto table = currentTable();
+    const Point tableOffset = table ? table->contentOffset() : Point{0, 0};
     const float width = portraitWidth();
     target->postFrameTableViewController_didFinishWithTableState(
         this, savedTableState(tabIndex_, tableOffset, tableState_.scrollOffset, tabMenuContentWidthForWidth(width), width));
@@ -201,6 +204,13 @@ void SPXPostFrameTableViewController::viewDidLoad() {
     tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
     tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
     setupNavigationBar();
+    frameShopController_ = SPXFrameShopController::initWithDelegate_andViewController(
+        std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()),
+        std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+    frameShopController_->tableView()->setHidden(true);
+    frameShopController_->tableView()->setNewMarkListener([weakSelf](std::int64_t row) {
+        if (auto list = weakSelf.lock()) list->markSectionForNewMark(row);
+    });
     setupSectionMenus();
     setupLoadingCover();
     selectTab(tabIndex_);
@@ -248,10 +258,15 @@ void SPXPostFrameTableViewController::scrollToTopWithAnimation(bool animated) {
         std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
     platform::dispatch::DispatchQueue::main()->async([weakSelf, target, animated] {
         auto list = weakSelf.lock();
-        auto table = list ? list->tableView_ : nullptr;
-        if (!table || *target >= table->numberOfSections()) return;
-        table->scrollToRowAtIndexPath_atScrollPosition_animated(platform::ui::IndexPath::indexPathForRow_inSection(0, *target),
-                                                               platform::ui::TableViewScrollPosition::Top, animated);
+        auto table = list ? list->currentTable() : nullptr;
+        if (!table) return;
+        // The shop lists its packs as rows of one section.
+        const bool shop = list->tabIndex_ == SPXFrameTabIndexShop;
+        const auto count = shop ? table->numberOfRowsInSection(0) : table->numberOfSections();
+        if (*target >= count) return;
+        const auto path = shop ? platform::ui::IndexPath::indexPathForRow_inSection(*target, 0)
+                               : platform::ui::IndexPath::indexPathForRow_inSection(0, *target);
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(path, platform::ui::TableViewScrollPosition::Top, animated);
     });
 }
 
@@ -279,25 +294,42 @@ std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTa
 
 void SPXPostFrameTableViewController::selectTab(std::int32_t tab) {
     hideSectionMenus();
-    if (tableView_) tableView_->setHidden(true);
+    if (auto shown = currentTable()) shown->setHidden(true);
     tabIndex_ = tab;
     tableView_ = getTableView(tab);
     if (tabMenu_ && tabMenu_->selectedSegmentIndex() != tab) tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
-    if (!tableView_) {
+    auto table = currentTable();
+    if (!table) {
         updateNavigationItem();
         return;
     }
     const auto bounds = view()->bounds();
-    tableView_->setFrame(
-        platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
+    table->setFrame(platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
-    tableView_->setHidden(false);
-    tableView_->reloadData();
+    table->setHidden(false);
+    table->reloadData();
     updateNavigationItem();
 }
 
+std::shared_ptr<platform::ui::TableView> SPXPostFrameTableViewController::currentTable() const {
+    if (tabIndex_ == SPXFrameTabIndexShop && frameShopController_) return frameShopController_->tableView();
+    return tableView_;
+}
+
+std::vector<std::shared_ptr<SPXCamFrameSection>> SPXPostFrameTableViewController::currentSectionList() const {
+    if (tabIndex_ == SPXFrameTabIndexShop && frameShopController_) return frameShopController_->tableView()->frameSectionList();
+    return tableView_ ? tableView_->frameSectionList() : std::vector<std::shared_ptr<SPXCamFrameSection>>{};
+}
+
+void SPXPostFrameTableViewController::didSelectFrameProduct_fromBanner(const std::shared_ptr<SPXCamFrameSection>& section,
+                                                                      bool fromBanner) {
+    if (fromBanner && section)
+        TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsc", "promotion", std::to_string(section->sectionId));
+    didSelectSection(section);
+}
+
 void SPXPostFrameTableViewController::reloadCurrentTable() {
-    if (tableView_) tableView_->reloadData();
+    if (auto table = currentTable()) table->reloadData();
 }
 
 std::shared_ptr<SPXCamFrameSection> SPXPostFrameTableViewController::getFrameSection(std::int64_t section) {
@@ -316,7 +348,7 @@ bool SPXPostFrameTableViewController::changeTableWithSection_inTableView(std::in
     const auto& packs = table->frameSectionList();
     const auto at = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack && pack->sectionId == sectionId; });
     if (at == packs.end()) return false;
-    if (tableView_) tableView_->setHidden(true);
+    if (auto shown = currentTable()) shown->setHidden(true);
     tableView_ = table;
     tableView_->reloadData();
     tableView_->setHidden(false);
@@ -392,7 +424,7 @@ void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animate
     auto preview = previewController_;
     previewController_.reset();
     const auto bounds = view()->bounds();
-    const auto table = tableView_;
+    const auto table = currentTable();
     const auto tableFrame = [table, bounds] {
         if (!table) return;
         auto frame = table->frame();
@@ -425,8 +457,8 @@ void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animate
 }
 
 void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPXCamFrameSection>& pack) {
-    if (!pack || !tableView_) return;
-    const auto& pages = tableView_->frameSectionList();
+    if (!pack) return;
+    const auto pages = currentSectionList();
     const auto at = std::find(pages.begin(), pages.end(), pack);
     if (at == pages.end()) return;
     auto states = SPXFrameSectionStateManager::sharedObject();
@@ -449,11 +481,12 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNet
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {
     // 92 points of the table's top stay under the panel.
-    if (!tableView_) return;
-    auto frame = tableView_->frame();
+    auto table = currentTable();
+    if (!table) return;
+    auto frame = table->frame();
     frame.origin.y = 136;
     frame.size.height = view()->bounds().size.height - kTabMenuHeight - 92;
-    tableView_->setFrame(frame);
+    table->setFrame(frame);
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,

@@ -26,6 +26,7 @@
 #include "frames/SPXHistoryFrameTableView.h"
 #include "frames/SPXPostFrameEditTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "store/SPXShopController.h"
 
 class SPXCamFrameCategory;
 class SPXCamFrameSection;
@@ -37,6 +38,7 @@ namespace platform::ui {
 class ActivityIndicatorView;
 }
 class SPXCustomAlertView;
+class SPXFrameShopController;
 class SPXSectionMenuView;
 class SPXSegmentedControl;
 
@@ -53,7 +55,8 @@ class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerCo
                                         public SPXHistoryFrameTableViewDelegate,
                                         public SPXPostFrameEditTableViewControllerDelegate,
                                         public SPXSectionMenuViewDelegate,
-                                        public SPXStampListErrorViewDelegate {
+                                        public SPXStampListErrorViewDelegate,
+                                        public SPXShopControllerDelegate {
 public:
     static constexpr int kTabCount = 7;
     static constexpr float kTabMenuHeight = 44;
@@ -103,6 +106,13 @@ public:
     // the others.
     std::shared_ptr<SPXGeneralFrameTableView> getTableView(std::int32_t tab);
     const std::shared_ptr<SPXGeneralFrameTableView>& currentTableView() const { return tableView_; }
+    // The table on screen: the shop tab's or the current pack table.
+    std::shared_ptr<platform::ui::TableView> currentTable() const;
+    const std::shared_ptr<SPXFrameShopController>& frameShopController() const { return frameShopController_; }
+    // The packs the current tab lists (the shop's on the shop tab).
+    std::vector<std::shared_ptr<SPXCamFrameSection>> currentSectionList() const;
+    // ---- SPXShopControllerDelegate: a shop row or banner opens the pack's detail pages ----
+    void didSelectFrameProduct_fromBanner(const std::shared_ptr<SPXCamFrameSection>& section, bool fromBanner) override;
     // Pack n of the current tab's table; nil out of range or without a table.
     std::shared_ptr<SPXCamFrameSection> getFrameSection(std::int64_t section);
     // Makes the first catalogue tab holding the pack current and records the pack's place as the
@@ -240,6 +250,7 @@ private:
     std::shared_ptr<SPXGeneralFrameTableView> tableView_;
     std::shared_ptr<SPXFramePreviewController> previewController_;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
+    std::shared_ptr<SPXFrameShopController> frameShopController_;
     std::shared_ptr<platform::ui::Button> stampTabButton_;
     std::shared_ptr<platform::ui::View> rightItemView_;
     std::shared_ptr<platform::ui::Button> editButton_;
