@@ -211,6 +211,9 @@ namespace {
 constexpr steps::Place kListSimpleTab{220, 66};
 constexpr steps::Place kListHistoryTab{24, 66};
 constexpr steps::Place kListSponsorTab{171, 66};
+constexpr steps::Place kListShopTab{73, 66};
+// The shop tab's left promotion banner.
+constexpr Region kShopLeftBanner{10, 98, 146, 121};
 constexpr steps::Place kListEditButton{300, 22};
 constexpr steps::Place kListCloseButton{22, 22};
 // The first pack's first thumbnail, under its 37-point header.
@@ -324,6 +327,14 @@ TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
     road.waitForStill(kHistoryFirstThumbnail);
     road.step("history-empty");
     const Picture empty = road.picture(kHistoryFirstThumbnail);
+    const Picture plainBanner = road.picture(kShopLeftBanner);
+
+    // The shop tab shows its promotion banners over the shop's packs.
+    steps::tap(road, kListShopTab);
+    road.waitForIdle();
+    road.waitForStill(kShopLeftBanner);
+    road.step("shop");
+    EXPECT_GT(road.picture(kShopLeftBanner).difference(plainBanner), 20) << "the shop tab shows no banner";
 
     // A sponsor frame previewed and applied from the list.
     steps::tap(road, kListSponsorTab);
