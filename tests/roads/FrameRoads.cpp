@@ -359,3 +359,33 @@ TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
     EXPECT_LT(road.picture(kHistorySecondThumbnail).difference(empty), 3) << "one frame used, one thumbnail";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+// A "frame/category/SHAPE" link at launch: the decoration picker opens on the frame list at the
+// SHAPE tab, its tab menu scrolled 23 points so that the last tab shows whole.
+TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
+    // With the menu scrolled by 23 points the tabs sit 23 points further left.
+    constexpr steps::Place kScrolledSponsorTab{148, 66};
+    constexpr steps::Place kScrolledShapeTab{295, 66};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(road.quit());
+    road.setArguments({"--url", "snapora://frame/category/SHAPE"});
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-shape");
+    const Picture shape = road.picture(kListFirstPackThumbnail);
+
+    steps::tap(road, kScrolledSponsorTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-sponsor");
+    EXPECT_GT(road.picture(kListFirstPackThumbnail).difference(shape), 5) << "the sponsor tab shows the same pack";
+
+    steps::tap(road, kScrolledShapeTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(shape), 3) << "the link did not open the SHAPE tab";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
