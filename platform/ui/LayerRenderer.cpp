@@ -456,6 +456,12 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
     Rect cast = path.boundingBox().offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-grow, -grow);
     Rect castDevice = deviceRectFor(context, cast);
     if (castDevice.isNull()) return;
+    // A shadow partly out of the clip is made whole (the clip cuts it when drawn), so that every
+    // scroll position reuses one kept shadow instead of a new cut each.
+    const Rect whole = mapRect(cast, ctm).insetBy(-2, -2).integral();
+    if (!whole.isNull() && whole.width() <= 2.0f * static_cast<CGFloat>(context.width()) &&
+        whole.height() <= 2.0f * static_cast<CGFloat>(context.height()))
+        castDevice = whole;
     const graphics::Size offset = ctm.apply(layer.shadowOffset());
     Rect source = castDevice.offsetBy(-offset.width, -offset.height).integral();
     const int w = static_cast<int>(source.width()), h = static_cast<int>(source.height());
@@ -466,8 +472,10 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
     const int margin = shadowMargin(sigma);
     if (!Bitmap::isAcceptableSize(w + 2 * margin, h + 2 * margin)) return;
     // The same path landing the same way in device pixels casts the same shadow.
-    const PathShadowKey key{path.elements(), toAlpha.a, toAlpha.b, toAlpha.c, toAlpha.d, toAlpha.tx, toAlpha.ty, w, h,
-                            ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), shadowOpacity}};
+    // Transforms that differ below a 256th of a pixel (float noise of the layer positions) count as one.
+    const auto q = [](double v) { return std::round(v * 256) / 256; };
+    const PathShadowKey key{path.elements(), q(toAlpha.a), q(toAlpha.b), q(toAlpha.c), q(toAlpha.d), q(toAlpha.tx), q(toAlpha.ty),
+                            w, h, ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), shadowOpacity}};
     std::shared_ptr<Bitmap> shadow = pathShadowCache().find(key, [&]() -> std::shared_ptr<Bitmap> {
         std::shared_ptr<BitmapContext> alpha = BitmapContext::create(w, h);
         if (!alpha) return nullptr;
