@@ -23,6 +23,9 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "foundation/SPXLocalizedString.h"
+#include "platform/ui/Label.h"
+#include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSegmentedControl.h"
 
@@ -380,5 +383,26 @@ TEST_F(SPXFrameListTabsTest, StorageAlertShowsBelowTwentyKilobytesWhileDownloads
         auto list = openList(SPXFrameTabIndexSimple);
         list->checkFreeSpace(c.kbytes, c.complete);
         EXPECT_EQ(static_cast<bool>(list->diskAlertView()), c.alert);
+    }
+}
+
+TEST_F(SPXFrameListTabsTest, EmptyTabsShowTheirPlaceholderAndTheHistoryTabNone) {
+    struct Case {
+        std::int32_t tab;
+        bool shown;
+        SPXCategoryEmptyType type;
+    } cases[] = {{SPXFrameTabIndexShape, true, SPXCategoryEmptyTypeFrame},
+                 {SPXFrameTabIndexShop, true, SPXCategoryEmptyTypeFrameShop},
+                 {SPXFrameTabIndexSimple, false, SPXCategoryEmptyTypeFrame},
+                 {SPXFrameTabIndexHistory, false, SPXCategoryEmptyTypeFrame}};
+    auto list = openList(SPXFrameTabIndexSimple);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        list->tabMenu()->setSelectedSegmentIndex(c.tab);
+        ASSERT_TRUE(list->categoryEmptyView());
+        EXPECT_EQ(!list->categoryEmptyView()->isHidden(), c.shown);
+        if (c.shown)
+            EXPECT_EQ(list->categoryEmptyView()->messageLabel()->text(),
+                      SPXLocalizedString(SPXCategoryEmptyView::messageKeyForType(c.type)));
     }
 }
