@@ -28,6 +28,7 @@
 #include "ui/SPXCategoryEmptyView.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXProgressView.h"
+#include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXSegmentedControl.h"
 
 using platform::ui::Rect;
@@ -319,8 +320,13 @@ void SPXPostFrameTableViewController::updateCategoryNewMarkWithCategory_buttonIn
     if (tab == 2 || tab < 1 || tab >= kTabCount || !tabMenu_) return;
     const bool updated = category && SPXCamFrameListV4::hasUpdatedFrame(*category);
     tabMenu_->setNewMark_isShow(tab, updated);
+    tabNewMarks_[static_cast<std::size_t>(tab)] = updated;
+    const float width = categoryTabWidthForWidth(portraitWidth());
+    if (updated && static_cast<float>(tab) * width > portraitWidth() && newmarkShowingRightButton_)
+        newmarkShowingRightButton_->setHidden(false);
+    // Only the marks this list sets count (a segment without a mark reads as not hidden).
     bool anyShown = false;
-    for (int i = 0; i < kTabCount; ++i) anyShown = anyShown || !tabMenu_->isNewMarkHidden(i);
+    for (const bool mark : tabNewMarks_) anyShown = anyShown || mark;
     auto navigation = navigationController();
     if (auto picker = navigation ? std::dynamic_pointer_cast<SPXPostShopViewController>(navigation->parentViewController()) : nullptr)
         picker->showFrameNewMark(anyShown);
@@ -347,6 +353,73 @@ void SPXPostFrameTableViewController::hideCheckedSectionNewMark() {
         states->setSectionStateInfo(state);
     }
     newmarkCheckedSections_.clear();
+}
+
+// ---- Edge indicators ----
+
+std::optional<bool> SPXPostFrameTableViewController::leftIndicatorShownFor(const std::array<bool, kTabCount>& marks,
+                                                                          float tabWidth, float offsetX) {
+    for (int i = 0; i < kTabCount - 1; ++i) {
+        if (!marks[static_cast<std::size_t>(i)]) continue;
+        const float d = tabWidth * static_cast<float>(i) + 23 - offsetX;
+        if (d < 0) return true;
+        if (d > 23) return false;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> SPXPostFrameTableViewController::rightIndicatorShownFor(const std::array<bool, kTabCount>& marks,
+                                                                           float tabWidth, float offsetX, float screenWidth) {
+    for (int i = kTabCount - 1; i >= 0; --i) {
+        if (!marks[static_cast<std::size_t>(i)]) continue;
+        const float d = tabWidth * static_cast<float>(i) - offsetX;
+        if (d < screenWidth - 23) return false;
+        if (d > screenWidth) return true;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SPXPostFrameTableViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    // Only the tab menu's scrolling moves the indicators.
+    if (!tabMenu_ || &scrollView != static_cast<platform::ui::ScrollView*>(tabMenu_->scrollMenuView().get())) return;
+    const float width = categoryTabWidthForWidth(portraitWidth());
+    const float x = scrollView.contentOffset().x;
+    if (auto left = leftIndicatorShownFor(tabNewMarks_, width, x); left && newmarkShowingLeftButton_)
+        newmarkShowingLeftButton_->setHidden(!*left);
+    if (auto right = rightIndicatorShownFor(tabNewMarks_, width, x, portraitWidth()); right && newmarkShowingRightButton_)
+        newmarkShowingRightButton_->setHidden(!*right);
+}
+
+void SPXPostFrameTableViewController::handleNewmarkShowingLeftButton() {
+    if (!tabMenu_) return;
+    auto menu = tabMenu_->scrollMenuView();
+    auto indicator = newmarkShowingLeftButton_;
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.3, [menu] { menu->setContentOffset({0, menu->contentOffset().y}); },
+        [indicator](bool) {
+            if (indicator) indicator->setHidden(true);
+        });
+}
+
+void SPXPostFrameTableViewController::handleNewmarkShowingRightButton() {
+    if (!tabMenu_) return;
+    auto menu = tabMenu_->scrollMenuView();
+    auto indicator = newmarkShowingRightButton_;
+    const float end = categoryTabWidthForWidth(portraitWidth()) * kTabCount - portraitWidth();
+    platform::ui::View::animateWithDuration_animations_completion(
+        0.3,
+        [menu, indicator, end] {
+            menu->setContentOffset({end, menu->contentOffset().y});
+            if (indicator) indicator->setAlpha(0);
+        },
+        [indicator](bool) {
+            // Hidden, and opaque again for a later showing.
+            if (!indicator) return;
+            indicator->setHidden(true);
+            indicator->setAlpha(1);
+        });
 }
 
 // ---- Appearance ----

@@ -201,6 +201,27 @@ void SPXPostFrameTableViewController::viewDidLoad() {
         else
             button->setEnabled(false);  // the unused place stays empty
     }
+    // The indicators of new marks scrolled out of sight at the menu's ends.
+    const auto indicator = [&](const platform::ui::Rect& frame, float markX, auto action) {
+        auto button = std::make_shared<platform::ui::Button>(frame);
+        auto mark = std::make_shared<platform::ui::ImageView>(platform::ui::Rect(markX, 0, 12, 12));
+        SPXSkinManager::setCommonTableViewNewmarkSection(mark);
+        button->addSubview(mark);
+        button->setHidden(true);
+        button->addTarget_action_forControlEvents(
+            weakSelf, "handleNewmarkShowingButton:",
+            [weakSelf, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto list = weakSelf.lock()) action(*list);
+            },
+            platform::ui::kControlEventTouchUpInside);
+        tabMenu_->addSubview(button);
+        return button;
+    };
+    newmarkShowingLeftButton_ = indicator(platform::ui::Rect(0, 0, 25, kTabMenuHeight), 0,
+                                          [](SPXPostFrameTableViewController& list) { list.handleNewmarkShowingLeftButton(); });
+    newmarkShowingRightButton_ = indicator(platform::ui::Rect(width - 25, 0, 25, kTabMenuHeight), 4,
+                                           [](SPXPostFrameTableViewController& list) { list.handleNewmarkShowingRightButton(); });
+    tabMenu_->scrollMenuView()->setDelegate(std::weak_ptr<platform::ui::ScrollViewDelegate>(weakSelf.lock()));
     tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
     tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
     setupNavigationBar();

@@ -26,6 +26,7 @@
 #include "frames/SPXHistoryFrameTableView.h"
 #include "frames/SPXPostFrameEditTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "platform/ui/ScrollViewDelegate.h"
 #include "store/SPXShopController.h"
 
 class SPXCamFrameCategory;
@@ -56,7 +57,8 @@ class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerCo
                                         public SPXPostFrameEditTableViewControllerDelegate,
                                         public SPXSectionMenuViewDelegate,
                                         public SPXStampListErrorViewDelegate,
-                                        public SPXShopControllerDelegate {
+                                        public SPXShopControllerDelegate,
+                                        public platform::ui::ScrollViewDelegate {
 public:
     static constexpr int kTabCount = 7;
     static constexpr float kTabMenuHeight = 44;
@@ -190,6 +192,20 @@ public:
     void hideCheckedSectionNewMark();
     void markSectionForNewMark(std::int64_t section) override;
     bool isFirstLaunch() const { return isFirstLaunch_; }
+
+    // ---- The tab menu's edge indicators for new marks scrolled out of sight ----
+    // What the first marked tab (from the left, before the last tab) asks of the left indicator
+    // at a menu offset: YES show, NO hide, nullopt leave it.
+    static std::optional<bool> leftIndicatorShownFor(const std::array<bool, kTabCount>& marks, float tabWidth, float offsetX);
+    // The same for the right indicator, with the last marked tab from the right and the width W.
+    static std::optional<bool> rightIndicatorShownFor(const std::array<bool, kTabCount>& marks, float tabWidth, float offsetX,
+                                                      float screenWidth);
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void handleNewmarkShowingLeftButton();
+    void handleNewmarkShowingRightButton();
+    const std::shared_ptr<platform::ui::Button>& newmarkShowingLeftButton() const { return newmarkShowingLeftButton_; }
+    const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
+    const std::array<bool, kTabCount>& tabNewMarks() const { return tabNewMarks_; }
     const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
     const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
     const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
@@ -266,6 +282,8 @@ private:
     std::shared_ptr<SPXCustomAlertView> diskAlertView_;
     std::vector<std::int64_t> newmarkCheckedSections_;
     bool isFirstLaunch_ = false;
+    std::shared_ptr<platform::ui::Button> newmarkShowingLeftButton_, newmarkShowingRightButton_;
+    std::array<bool, kTabCount> tabNewMarks_{};
     bool statusViewsMade_ = false;
     // Declared last: cancelled before the state they touch goes.
     std::vector<platform::foundation::ObserverToken> loadObservers_;

@@ -406,3 +406,24 @@ TEST_F(SPXFrameListTabsTest, EmptyTabsShowTheirPlaceholderAndTheHistoryTabNone) 
                       SPXLocalizedString(SPXCategoryEmptyView::messageKeyForType(c.type)));
     }
 }
+
+TEST(SPXFrameListIndicatorTest, EdgeIndicatorsFollowTheMarkedTabsScrolledOutOfSight) {
+    using List = SPXPostFrameTableViewController;
+    std::array<bool, List::kTabCount> marks{};
+    EXPECT_FALSE(List::leftIndicatorShownFor(marks, 49, 23)) << "no mark: nothing to say";
+    EXPECT_FALSE(List::rightIndicatorShownFor(marks, 49, 0, 320));
+
+    // Tab 0 marked, the menu scrolled 23 points at 320: its mark (d = 23 - x) sits at the edge.
+    marks[0] = true;
+    EXPECT_FALSE(List::leftIndicatorShownFor(marks, 49, 23)) << "d = 0 leaves it";
+    EXPECT_EQ(List::leftIndicatorShownFor(marks, 49, 24), true) << "d below 0 shows it";
+    EXPECT_EQ(List::leftIndicatorShownFor(marks, 49, -1), false) << "d above 23 hides it";
+
+    // Tab 6 at 294 is not beyond 320 (stays hidden at set-up); the last marked tab decides.
+    marks[6] = true;
+    EXPECT_EQ(List::rightIndicatorShownFor(marks, 49, 0, 320), false) << "294 is below 297";
+    EXPECT_FALSE(List::rightIndicatorShownFor(marks, 50, 0, 320)) << "300 lies between 297 and 320: left as it is";
+    std::array<bool, List::kTabCount> far{};
+    far[6] = true;
+    EXPECT_EQ(List::rightIndicatorShownFor(far, 60, 0, 320), true) << "360 is beyond the screen";
+}
