@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -126,13 +128,9 @@ void gaussianBlur(std::vector<float>& plane, int w, int h, double sigma) {
     }
 }
 
-// Draws, in the context's device space, the shadow of an alpha picture placed at deviceRect:
-// the alpha blurred by sigma device pixels, offset, in the colour at the given opacity.
-void drawAlphaShadow(BitmapContext& context, const Bitmap& alphaSource, const Rect& deviceRect, graphics::Size offset,
-                     double sigma, const Color& color, float opacity) {
-    const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+// The blurred, coloured shadow bitmap of an alpha picture (margin pixels larger on each side).
+std::shared_ptr<Bitmap> makeShadowBitmap(const Bitmap& alphaSource, int margin, double sigma, const Color& color, float opacity) {
     const int w = alphaSource.width() + 2 * margin, h = alphaSource.height() + 2 * margin;
-    if (!Bitmap::isAcceptableSize(w, h)) return;
     std::vector<float> plane(static_cast<std::size_t>(w) * h, 0.0f);
     for (int y = 0; y < alphaSource.height(); ++y)
         for (int x = 0; x < alphaSource.width(); ++x)
@@ -142,15 +140,106 @@ void drawAlphaShadow(BitmapContext& context, const Bitmap& alphaSource, const Re
 
     const double alpha = std::clamp<double>(color.alpha() * opacity, 0, 1);
     const double r = color.red(), g = color.green(), b = color.blue();
+    // Every value here is at least 0, where adding a half and truncating rounds as lround does.
+    const auto round = [](double v) { return static_cast<std::uint8_t>(v + 0.5); };
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
     for (std::size_t i = 0; i < plane.size(); ++i) {
         double a = std::clamp<double>(plane[i], 0, 1) * alpha;
-        pixels[i * 4 + 0] = static_cast<std::uint8_t>(std::lround(b * a * 255));
-        pixels[i * 4 + 1] = static_cast<std::uint8_t>(std::lround(g * a * 255));
-        pixels[i * 4 + 2] = static_cast<std::uint8_t>(std::lround(r * a * 255));
-        pixels[i * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        pixels[i * 4 + 0] = round(b * a * 255);
+        pixels[i * 4 + 1] = round(g * a * 255);
+        pixels[i * 4 + 2] = round(r * a * 255);
+        pixels[i * 4 + 3] = round(a * 255);
     }
-    std::shared_ptr<Bitmap> shadow = Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+    return Bitmap::create(w, h, Bitmap::Format::ARGB32, std::move(pixels));
+}
+
+// Shadows drawn again and again (a table's thumbnails, each frame of a scroll) are blurred once: a
+// small most-recently-used cache of finished shadow bitmaps by what makes them. Any thread.
+template <class Key>
+class ShadowCache {
+public:
+    template <class Make>
+    std::shared_ptr<Bitmap> find(const Key& key, Make make) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->first == key) {
+                    entries_.splice(entries_.begin(), entries_, it);
+                    return entries_.front().second;
+                }
+        }
+        std::shared_ptr<Bitmap> made = make();
+        if (!made) return nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
+        entries_.emplace_front(key, made);
+        if (entries_.size() > kCapacity) entries_.pop_back();
+        return made;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 64;
+    std::mutex lock_;
+    std::list<std::pair<Key, std::shared_ptr<Bitmap>>> entries_;
+};
+
+// The look of a shadow: blur, colour and opacity.
+struct ShadowLook {
+    double sigma;
+    CGFloat red, green, blue, alpha;
+    float opacity;
+    bool operator==(const ShadowLook&) const = default;
+};
+
+// An alpha picture's shadow, by the picture's bytes.
+struct AlphaShadowKey {
+    std::uint64_t hash;
+    int width, height, margin;
+    ShadowLook look;
+    bool operator==(const AlphaShadowKey&) const = default;
+};
+
+// A path's shadow, by the path and where it lands in device pixels.
+struct PathShadowKey {
+    std::vector<graphics::PathElement> elements;
+    double a, b, c, d, tx, ty;  // the path's transform into the alpha picture
+    int width, height;
+    ShadowLook look;
+    bool operator==(const PathShadowKey&) const = default;
+};
+
+std::uint64_t alphaHash(const Bitmap& bitmap) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the alpha bytes
+    const std::uint8_t* data = bitmap.data();
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t* row = data + static_cast<std::size_t>(y) * bitmap.bytesPerRow();
+        for (int x = 0; x < bitmap.width(); ++x) hash = (hash ^ row[static_cast<std::size_t>(x) * 4 + 3]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+ShadowCache<AlphaShadowKey>& alphaShadowCache() {
+    static ShadowCache<AlphaShadowKey> cache;
+    return cache;
+}
+
+ShadowCache<PathShadowKey>& pathShadowCache() {
+    static ShadowCache<PathShadowKey> cache;
+    return cache;
+}
+
+int shadowMargin(double sigma) { return static_cast<int>(std::ceil(3 * sigma)) + 1; }
+
+// Draws, in the context's device space, the shadow of an alpha picture placed at deviceRect:
+// the alpha blurred by sigma device pixels, offset, in the colour at the given opacity.
+void drawAlphaShadow(BitmapContext& context, const Bitmap& alphaSource, const Rect& deviceRect, graphics::Size offset,
+                     double sigma, const Color& color, float opacity) {
+    const int margin = shadowMargin(sigma);
+    const int w = alphaSource.width() + 2 * margin, h = alphaSource.height() + 2 * margin;
+    if (!Bitmap::isAcceptableSize(w, h)) return;
+    const AlphaShadowKey key{alphaHash(alphaSource), alphaSource.width(), alphaSource.height(), margin,
+                             ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), opacity}};
+    std::shared_ptr<Bitmap> shadow =
+        alphaShadowCache().find(key, [&] { return makeShadowBitmap(alphaSource, margin, sigma, color, opacity); });
     if (!shadow) return;
     context.drawImage(Rect(deviceRect.origin.x - margin + offset.width, deviceRect.origin.y - margin + offset.height,
                            static_cast<CGFloat>(w), static_cast<CGFloat>(h)),
@@ -367,21 +456,42 @@ void LayerRenderer::drawPathShadow(BitmapContext& context, const Layer& layer, f
     Rect cast = path.boundingBox().offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-grow, -grow);
     Rect castDevice = deviceRectFor(context, cast);
     if (castDevice.isNull()) return;
+    // A shadow partly out of the clip is made whole (the clip cuts it when drawn), so that every
+    // scroll position reuses one kept shadow instead of a new cut each.
+    const Rect whole = mapRect(cast, ctm).insetBy(-2, -2).integral();
+    if (!whole.isNull() && whole.width() <= 2.0f * static_cast<CGFloat>(context.width()) &&
+        whole.height() <= 2.0f * static_cast<CGFloat>(context.height()))
+        castDevice = whole;
     const graphics::Size offset = ctm.apply(layer.shadowOffset());
     Rect source = castDevice.offsetBy(-offset.width, -offset.height).integral();
     const int w = static_cast<int>(source.width()), h = static_cast<int>(source.height());
-    std::shared_ptr<BitmapContext> alpha = BitmapContext::create(w, h);
-    if (!alpha) return;
-    alpha->concatCTM(ctm.concat(AffineTransform::makeTranslation(-source.minX(), -source.minY())));
-    alpha->setFillColor(Color::black());
-    alpha->fillPath(path, graphics::FillRule::NonZero);
-    std::shared_ptr<Bitmap> image = alpha->makeImage();
-    if (!image) return;
-    double sigma = layer.shadowRadius() * std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c)) / 2;
+    const AffineTransform toAlpha = ctm.concat(AffineTransform::makeTranslation(-source.minX(), -source.minY()));
+    const double sigma = layer.shadowRadius() * std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c)) / 2;
+    const Color color = *layer.shadowColor();
+    const float shadowOpacity = layer.shadowOpacity();
+    const int margin = shadowMargin(sigma);
+    if (!Bitmap::isAcceptableSize(w + 2 * margin, h + 2 * margin)) return;
+    // The same path landing the same way in device pixels casts the same shadow.
+    // Transforms that differ below a 256th of a pixel (float noise of the layer positions) count as one.
+    const auto q = [](double v) { return std::round(v * 256) / 256; };
+    const PathShadowKey key{path.elements(), q(toAlpha.a), q(toAlpha.b), q(toAlpha.c), q(toAlpha.d), q(toAlpha.tx), q(toAlpha.ty),
+                            w, h, ShadowLook{sigma, color.red(), color.green(), color.blue(), color.alpha(), shadowOpacity}};
+    std::shared_ptr<Bitmap> shadow = pathShadowCache().find(key, [&]() -> std::shared_ptr<Bitmap> {
+        std::shared_ptr<BitmapContext> alpha = BitmapContext::create(w, h);
+        if (!alpha) return nullptr;
+        alpha->concatCTM(toAlpha);
+        alpha->setFillColor(Color::black());
+        alpha->fillPath(path, graphics::FillRule::NonZero);
+        std::shared_ptr<Bitmap> image = alpha->makeImage();
+        return image ? makeShadowBitmap(*image, margin, sigma, color, shadowOpacity) : nullptr;
+    });
+    if (!shadow) return;
     GStateScope scope(context);
     enterDeviceSpace(context);
     context.setAlpha(opacity);
-    drawAlphaShadow(context, *image, source, offset, sigma, *layer.shadowColor(), layer.shadowOpacity());
+    context.drawImage(Rect(source.origin.x - margin + offset.width, source.origin.y - margin + offset.height,
+                           static_cast<CGFloat>(w + 2 * margin), static_cast<CGFloat>(h + 2 * margin)),
+                      *shadow);
 }
 
 void LayerRenderer::drawContent(BitmapContext& context, const Node& node, int depth) {

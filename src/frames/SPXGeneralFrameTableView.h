@@ -81,8 +81,8 @@ public:
     // Writes each pack's index into its state's sectionRow and saves the states once.
     static void updateSectionListToSetionState(const std::vector<SectionPtr>& sections);
     void reloadData() override;
-    std::string sectionTitleWithSection(std::int64_t section) const;
-    bool checkSectionFoldStatus(std::int64_t section) const;
+    virtual std::string sectionTitleWithSection(std::int64_t section) const;
+    virtual bool checkSectionFoldStatus(std::int64_t section) const;
     // The slice a row shows: from row x N, at most N, clipped to the list's end.
     static FrameList getStampListAtIndexPath_fromStampList(const platform::ui::IndexPath& indexPath, const FrameList& list);
     // The pack's new-mark window (from its date to 14 days after that day's end) is open, the

@@ -1,5 +1,8 @@
 #include "frames/SPXLiveFrameController.h"
 
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampTableViewController.h"
+
 #include <cmath>
 
 #include "camera/SPXCameraStatusManager.h"
@@ -553,11 +556,27 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
         return;
     }
     auto self = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
-    if (auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self))) {
-        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list))
-            frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
-        owner->presentViewController_animated_completion(list, animated, nullptr);
+    // The list opens inside the decoration picker, whose title switches to the stamp list.
+    std::shared_ptr<platform::ui::ViewController> shown;
+    std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
+    if (auto& picker = SPXPostShopViewControllerContract::maker()) {
+        auto container = picker({}, std::nullopt, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+        auto concrete = std::dynamic_pointer_cast<SPXPostShopViewController>(container);
+        if (concrete && concrete->frameTableViewController()) {
+            container->setIsFrameMode(true);
+            if (auto stamps = concrete->stampList()) stamps->setIsLiveStampMode(true);
+            list = concrete->frameTableViewController();
+            shown = container;
+        }
     }
+    if (!shown) {
+        list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));
+        shown = list;
+    }
+    if (!list) return;
+    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list))
+        frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
+    owner->presentViewController_animated_completion(shown, animated, nullptr);
 }
 
 void SPXLiveFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(

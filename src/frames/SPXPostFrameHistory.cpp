@@ -111,6 +111,16 @@ void SPXPostFrameHistory::removeFrameWithSectionId(std::int64_t sectionId) {
     save();
 }
 
+std::size_t SPXPostFrameHistory::removeFramesWhere(const std::function<bool(const SPXCamFrameV4&)>& shouldRemove) {
+    std::size_t removed = 0;
+    {
+        std::lock_guard<std::mutex> guard(arrayLock_);
+        removed = std::erase_if(frameHistoryList_, [&](const FramePtr& frame) { return frame && shouldRemove(*frame); });
+    }
+    if (removed > 0) save();
+    return removed;
+}
+
 void SPXPostFrameHistory::removeFrameHistory() {
     {
         std::lock_guard<std::mutex> guard(arrayLock_);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ public:
     void removeFrame(const FramePtr& frame);
     void removeFrameWithSectionId(std::int64_t sectionId) override;
     void removeFrameHistory();
+    // Removes, under the list's lock, every frame for which `shouldRemove` answers YES, then
+    // saves once; answers how many left.
+    std::size_t removeFramesWhere(const std::function<bool(const SPXCamFrameV4&)>& shouldRemove);
     // Drops frames whose name neither the new catalogue (automatic packs' frames, packages'
     // representative frames) nor a cached detail of a pack of `store`'s catalogue knows.
     void validationCheckWithNewList(const SPXCamFrameListV4& list, SPXPostDecoList& store);

@@ -6,19 +6,25 @@
 
 #include "app/SPXContractSlot.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "foundation/SPXUtility.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXFrameShopController.h"
 #include "frames/SPXFrameTableViewCell.h"
 #include "net/SPXRemoteDecoPreLoader.h"
 #include "foundation/UINavigationItemSPXAdditions.h"
 #include "net/TQDiskCache.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
+#include "net/SPXReachability.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "ui/SPXOverlyScrollView.h"
 #include "ui/SPXSegmentedControl.h"
 #include "platform/ui/Button.h"
@@ -136,12 +142,14 @@ SPXPostFrameTableViewController::~SPXPostFrameTableViewController() {
     delegate_.reset();
     for (auto& [tab, table] : frameTableViews_)
         if (table) table->setEventDelegate({});
+    if (frameShopController_) frameShopController_->setDelegate(nullptr);
 }
 
 void SPXPostFrameTableViewController::saveTableState() {
     auto target = delegate_.lock();
     if (!target || !target->respondsToDidFinishWithTableState()) return;
-    const Point tableOffset = tableView_ ? tableView_->contentOffset() : Point{0, 0};
+    const auto table = currentTable();
+    const Point tableOffset = table ? table->contentOffset() : Point{0, 0};
     const float width = portraitWidth();
     target->postFrameTableViewController_didFinishWithTableState(
         this, savedTableState(tabIndex_, tableOffset, tableState_.scrollOffset, tabMenuContentWidthForWidth(width), width));
@@ -193,29 +201,111 @@ void SPXPostFrameTableViewController::viewDidLoad() {
         else
             button->setEnabled(false);  // the unused place stays empty
     }
+    // The indicators of new marks scrolled out of sight at the menu's ends.
+    const auto indicator = [&](const platform::ui::Rect& frame, float markX, auto action) {
+        auto button = std::make_shared<platform::ui::Button>(frame);
+        auto mark = std::make_shared<platform::ui::ImageView>(platform::ui::Rect(markX, 0, 12, 12));
+        SPXSkinManager::setCommonTableViewNewmarkSection(mark);
+        button->addSubview(mark);
+        button->setHidden(true);
+        button->addTarget_action_forControlEvents(
+            weakSelf, "handleNewmarkShowingButton:",
+            [weakSelf, action](platform::ui::Control&, platform::ui::Event*) {
+                if (auto list = weakSelf.lock()) action(*list);
+            },
+            platform::ui::kControlEventTouchUpInside);
+        tabMenu_->addSubview(button);
+        return button;
+    };
+    newmarkShowingLeftButton_ = indicator(platform::ui::Rect(0, 0, 25, kTabMenuHeight), 0,
+                                          [](SPXPostFrameTableViewController& list) { list.handleNewmarkShowingLeftButton(); });
+    newmarkShowingRightButton_ = indicator(platform::ui::Rect(width - 25, 0, 25, kTabMenuHeight), 4,
+                                           [](SPXPostFrameTableViewController& list) { list.handleNewmarkShowingRightButton(); });
+    tabMenu_->scrollMenuView()->setDelegate(std::weak_ptr<platform::ui::ScrollViewDelegate>(weakSelf.lock()));
     tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
     tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+    setupNavigationBar();
+    frameShopController_ = SPXFrameShopController::initWithDelegate_andViewController(
+        std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()),
+        std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+    frameShopController_->tableView()->setHidden(true);
+    frameShopController_->tableView()->setNewMarkListener([weakSelf](std::int64_t row) {
+        if (auto list = weakSelf.lock()) list->markSectionForNewMark(row);
+    });
+    setupSectionMenus();
+    setupLoadingCover();
     selectTab(tabIndex_);
+
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    loadObservers_.push_back(center.addObserver("ZipChangeDownloadStatusNotification", nullptr,
+                                                [weakSelf](const platform::foundation::Notification&) {
+                                                    if (auto list = weakSelf.lock()) list->reloadCurrentTable();
+                                                }));
+    loadObservers_.push_back(center.addObserver("ZipDownloadCompleteNotification", nullptr,
+                                                [weakSelf](const platform::foundation::Notification& note) {
+                                                    if (auto list = weakSelf.lock()) list->downloadCompleteNotification(note.userInfo);
+                                                }));
+    showLoadingCover(true);
+    isFirstLaunch_ = true;
 }
 
 void SPXPostFrameTableViewController::tabChanged() {
     if (!tabMenu_) return;
+    hideSectionMenus();
+    updateNewMarkStatus();
     const std::int32_t tab = tabMenu_->selectedSegmentIndex();
     if (tab >= 0 && tab < kTabCount && kTabActions[static_cast<std::size_t>(tab)])
         TapsyTracker::didClickWithAreaId_action("cmr_fsm", kTabActions[static_cast<std::size_t>(tab)]);
     selectTab(tab);
+    checkNullCategory();
+    auto reachability = SPXReachability::sharedSPXReachability();
+    if (reachability && reachability->m_connect()) {
+        std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
+            std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
+        platform::dispatch::DispatchQueue::main()->async([weakSelf] {
+            if (auto list = weakSelf.lock()) list->sendCategoryOverviewLog();
+        });
+    } else if (tab == SPXFrameTabIndexHistory || SPXPostDecoList::sharedObject()->isFrameDataLoaded()) {
+        showListErrorView(false);
+    } else {
+        showListErrorView(true);
+    }
+}
+
+void SPXPostFrameTableViewController::scrollToTopWithAnimation(bool animated) {
+    const auto target = scrollTargetForSelectedSection(tableState_.selectedSection, animated);
+    if (!target) return;
+    std::weak_ptr<SPXPostFrameTableViewController> weakSelf =
+        std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->async([weakSelf, target, animated] {
+        auto list = weakSelf.lock();
+        auto table = list ? list->currentTable() : nullptr;
+        if (!table) return;
+        // The shop lists its packs as rows of one section.
+        const bool shop = list->tabIndex_ == SPXFrameTabIndexShop;
+        const auto count = shop ? table->numberOfRowsInSection(0) : table->numberOfSections();
+        if (*target >= count) return;
+        const auto path = shop ? platform::ui::IndexPath::indexPathForRow_inSection(*target, 0)
+                               : platform::ui::IndexPath::indexPathForRow_inSection(0, *target);
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(path, platform::ui::TableViewScrollPosition::Top, animated);
+    });
 }
 
 // ---- Tabs and tables ----
 
 std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTableView(std::int32_t tab) {
-    if (!isCatalogueTab(tab)) return nullptr;
+    if (!isCatalogueTab(tab) && tab != SPXFrameTabIndexHistory) return nullptr;
     auto& table = frameTableViews_[tab];
     if (!table) {
         const auto bounds = view()->bounds();
-        table = SPXGeneralFrameTableView::create(
-            platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight),
-            static_cast<unsigned>(tab - 1));
+        const platform::ui::Rect frame(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight);
+        if (tab == SPXFrameTabIndexHistory) {
+            auto history = SPXHistoryFrameTableView::create(frame);
+            history->setFrameDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
+            table = history;
+        } else {
+            table = SPXGeneralFrameTableView::create(frame, static_cast<unsigned>(tab - 1));
+        }
         table->setEventDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
         table->setHidden(true);
         view()->addSubview(table);
@@ -224,21 +314,43 @@ std::shared_ptr<SPXGeneralFrameTableView> SPXPostFrameTableViewController::getTa
 }
 
 void SPXPostFrameTableViewController::selectTab(std::int32_t tab) {
-    if (tableView_) tableView_->setHidden(true);
+    hideSectionMenus();
+    if (auto shown = currentTable()) shown->setHidden(true);
     tabIndex_ = tab;
     tableView_ = getTableView(tab);
     if (tabMenu_ && tabMenu_->selectedSegmentIndex() != tab) tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
-    if (!tableView_) return;
+    auto table = currentTable();
+    if (!table) {
+        updateNavigationItem();
+        return;
+    }
     const auto bounds = view()->bounds();
-    tableView_->setFrame(
-        platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
+    table->setFrame(platform::ui::Rect(bounds.origin.x, kTabMenuHeight, bounds.size.width, bounds.size.height - kTabMenuHeight));
     SPXPostDecoList::sharedObject()->removeExpiredFrameSection();
-    tableView_->setHidden(false);
-    tableView_->reloadData();
+    table->setHidden(false);
+    table->reloadData();
+    updateNavigationItem();
+}
+
+std::shared_ptr<platform::ui::TableView> SPXPostFrameTableViewController::currentTable() const {
+    if (tabIndex_ == SPXFrameTabIndexShop && frameShopController_) return frameShopController_->tableView();
+    return tableView_;
+}
+
+std::vector<std::shared_ptr<SPXCamFrameSection>> SPXPostFrameTableViewController::currentSectionList() const {
+    if (tabIndex_ == SPXFrameTabIndexShop && frameShopController_) return frameShopController_->tableView()->frameSectionList();
+    return tableView_ ? tableView_->frameSectionList() : std::vector<std::shared_ptr<SPXCamFrameSection>>{};
+}
+
+void SPXPostFrameTableViewController::didSelectFrameProduct_fromBanner(const std::shared_ptr<SPXCamFrameSection>& section,
+                                                                      bool fromBanner) {
+    if (fromBanner && section)
+        TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsc", "promotion", std::to_string(section->sectionId));
+    didSelectSection(section);
 }
 
 void SPXPostFrameTableViewController::reloadCurrentTable() {
-    if (tableView_) tableView_->reloadData();
+    if (auto table = currentTable()) table->reloadData();
 }
 
 std::shared_ptr<SPXCamFrameSection> SPXPostFrameTableViewController::getFrameSection(std::int64_t section) {
@@ -257,29 +369,37 @@ bool SPXPostFrameTableViewController::changeTableWithSection_inTableView(std::in
     const auto& packs = table->frameSectionList();
     const auto at = std::find_if(packs.begin(), packs.end(), [&](const auto& pack) { return pack && pack->sectionId == sectionId; });
     if (at == packs.end()) return false;
-    if (tableView_) tableView_->setHidden(true);
+    if (auto shown = currentTable()) shown->setHidden(true);
     tableView_ = table;
     tableView_->reloadData();
     tableView_->setHidden(false);
+    updateNavigationItem();
     tableState_.selectedSection = static_cast<std::int32_t>(at - packs.begin());
     return true;
 }
 
 bool SPXPostFrameTableViewController::moveToSection(std::int64_t sectionId) {
-    for (std::int32_t tab = SPXFrameTabIndexSponsor; tab <= SPXFrameTabIndexShape; ++tab) {
+    // From the stamp side of the picker the frame list comes forward first.
+    auto navigation = navigationController();
+    if (navigation && navigation->view()->isHidden())
+        if (auto picker = std::dynamic_pointer_cast<SPXPostShopViewController>(navigation->parentViewController()))
+            picker->tapFrameListButton(nullptr);
+    bool found = false;
+    for (std::int32_t tab = SPXFrameTabIndexSponsor; tab <= SPXFrameTabIndexShape && !found; ++tab) {
         if (changeTableWithSection_inTableView(sectionId, getTableView(tab))) {
             tabIndex_ = tab;
-            tableState_.scrollOffset = tab == SPXFrameTabIndexShape ? Point{23, 0} : Point{0, 0};
-            if (tabMenu_) {
-                tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
-                tabMenu_->setSelectedSegmentIndexWithNoEvent(tab);
-            }
-            return true;
+            found = true;
         }
     }
-    tableState_.scrollOffset = Point{0, 0};
-    if (tabMenu_) tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
-    return false;
+    tableState_.scrollOffset = found && tabIndex_ == SPXFrameTabIndexShape ? Point{23, 0} : Point{0, 0};
+    if (tabMenu_) {
+        tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
+        tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
+    }
+    if (isViewLoaded()) checkNullCategory();
+    scrollToTopWithAnimation(false);
+    scrollToTopWithAnimation(true);
+    return found;
 }
 
 // ---- Results ----
@@ -298,42 +418,81 @@ void SPXPostFrameTableViewController::tapCancelButton() {
 
 // ---- Table events ----
 
-void SPXPostFrameTableViewController::setFold(Button& sender, bool fold) {
-    auto pack = getFrameSection(sender.tag());
-    if (!pack) return;
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    auto state = states->sectionStateInfo(pack->sectionId);
-    state->fold = fold;
-    states->setSectionStateInfo(state);
-    reloadCurrentTable();
-}
-
-void SPXPostFrameTableViewController::selectSectionUnFoldMenu(Button& sender) { setFold(sender, false); }
-void SPXPostFrameTableViewController::selectSectionFoldMenu(Button& sender) { setFold(sender, true); }
-
 void SPXPostFrameTableViewController::frameCell_didTapFrameThumbnail(SPXFrameTableViewCell& cell, Button& button) {
+    hideSectionMenus();
     auto frame = cell.frameFromButton(button);
     if (!frame) return;  // an empty slot
+    if (tabIndex_ == SPXFrameTabIndexHistory && deleteExpiredFrameHistory(frame)) return;
     if (!previewController_) {
         previewController_ = std::make_shared<SPXFramePreviewController>();
         previewController_->setDelegate(std::static_pointer_cast<SPXPostFrameTableViewController>(shared_from_this()));
-        addChildViewController(previewController_);
-        view()->addSubview(previewController_->view());
-        previewController_->didMoveToParentViewController(std::static_pointer_cast<platform::ui::ViewController>(shared_from_this()));
+        // The panel slides down over the whole screen's top: the list's parent (its navigation
+        // controller) holds it; a list shown alone holds it itself.
+        auto parent = parentViewController();
+        if (!parent) parent = std::static_pointer_cast<platform::ui::ViewController>(shared_from_this());
+        UIViewControllerSPXAdditions::containerAddChildViewController(*parent, previewController_);
     }
     previewController_->view()->setHidden(false);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "previewselect", frame->name.value_or(""));
     previewController_->framePositionTab = tabIndex_;
     previewController_->framePositionSection = cell.sectionId();
     previewController_->framePositionColumn = cell.baseIndex + cell.indexOfButton(button);
     previewController_->setPreviewImageOfFrame_withFrameRatio_stagePhotoView(frame, frameRatio, stagePhotoView);
 }
 
-void SPXPostFrameTableViewController::hidePreview() {
-    if (previewController_) previewController_->view()->setHidden(true);
+void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animated) {
+    if (!previewController_) return;
+    auto preview = previewController_;
+    previewController_.reset();
+    const auto bounds = view()->bounds();
+    const auto table = currentTable();
+    const auto tableFrame = [table, bounds] {
+        if (!table) return;
+        auto frame = table->frame();
+        frame.origin.y = kTabMenuHeight;
+        frame.size.height = bounds.size.height - kTabMenuHeight;
+        table->setFrame(frame);
+    };
+    const auto remove = [preview] {
+        if (auto parent = preview->parentViewController())
+            UIViewControllerSPXAdditions::containerRemoveChildViewController(*parent, preview);
+        else
+            preview->view()->removeFromSuperview();
+    };
+    if (!animated) {
+        tableFrame();
+        remove();
+        return;
+    }
+    // The table grows back while the panel slides up under the tab menu, then the panel goes.
+    auto panel = preview->view();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.15, 0, platform::ui::kViewAnimationOptionCurveLinear,
+        [tableFrame, panel] {
+            tableFrame();
+            auto frame = panel->frame();
+            frame.origin.y -= frame.size.height;
+            panel->setFrame(frame);
+        },
+        [remove](bool) { remove(); });
+}
+
+void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPXCamFrameSection>& pack) {
+    if (!pack) return;
+    const auto pages = currentSectionList();
+    const auto at = std::find(pages.begin(), pages.end(), pack);
+    if (at == pages.end()) return;
+    auto states = SPXFrameSectionStateManager::sharedObject();
+    auto state = states->sectionStateInfo(pack->sectionId);
+    state->sectionNewMarkDate = pack->newmarkDate;
+    states->setSectionStateInfo(state);
+    // The detail pager is the store's; until it is there nothing opens.
+    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController&) {
-    hidePreview();
+    hideSectionMenus();
+    hideFramePreviewWithAnimation(true);
 }
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNetworkError(SPXFramePreviewController&) {
@@ -341,15 +500,26 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHappenNet
     platform::foundation::log("frame preview: the frame's parts could not be fetched");
 }
 
-void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {}
+void SPXPostFrameTableViewController::framePreviewControllerDelegateDidAnimateFramePreview(SPXFramePreviewController&) {
+    // 92 points of the table's top stay under the panel.
+    auto table = currentTable();
+    if (!table) return;
+    auto frame = table->frame();
+    frame.origin.y = 136;
+    frame.size.height = view()->bounds().size.height - kTabMenuHeight - 92;
+    table->setFrame(frame);
+}
 
 void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
                                                                                  const std::shared_ptr<SPXCamFrameV4>& frame) {
-    hidePreview();
     finishWithFrame_posInfo(frame, SPXFramePositionInfo{panel.framePositionTab, panel.framePositionSection,
                                                         panel.framePositionColumn});
 }
 
-void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell&, Button&) {
-    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
+void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell& cell, Button&) {
+    cell.setHighlighted_animated(false, false);
+    auto pack = getFrameSection(cell.sectionId());
+    if (!pack) return;
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsc", "select", std::to_string(pack->sectionId));
+    didSelectSection(pack);
 }

@@ -2,24 +2,45 @@
 // seven tabs (history, shop, an unused place, sponsor, simple, pattern, shape), each catalogue tab
 // a table of packs with rows of frame thumbnails. It opens at a table state, moves to a pack by
 // id, hands a chosen frame with its position (or nil and zeros on close) to its delegate and, when
-// released, the state to reopen at. Also the category names' tabs and tab-menu offsets that the
+// released, the state to reopen at. The history tab lists the frames used last; a pack header's
+// menu offers Detail, Website and Delete Section as the pack allows; the edit button pushes the
+// order editor of the tab's packs. The title switches to the decoration picker's stamp list. Also the category names' tabs and tab-menu offsets that the
 // router's "frame/category/" links use. Main thread only.
 // Tests: tests/frames/SPXFrameListTest.cpp
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "decorations/SPXSectionMenuViewContract.h"
+#include "decorations/SPXStampListErrorViewContract.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
 #include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXGeneralFrameTableView.h"
+#include "frames/SPXHistoryFrameTableView.h"
+#include "frames/SPXPostFrameEditTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "platform/ui/ScrollViewDelegate.h"
+#include "store/SPXShopController.h"
 
+class SPXCamFrameCategory;
 class SPXCamFrameSection;
 class SPXCamFrameV4;
+class SPXCategoryEmptyView;
+class SPXProgressView;
+class SPXStampListErrorViewContract;
+namespace platform::ui {
+class ActivityIndicatorView;
+}
+class SPXCustomAlertView;
+class SPXFrameShopController;
+class SPXSectionMenuView;
 class SPXSegmentedControl;
 
 // Where a chosen frame sits: the tab, the pack's table section and the frame's place in the pack.
@@ -31,10 +52,21 @@ struct SPXFramePositionInfo {
 
 class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerContract,
                                         public SPXPostFrameTableViewDelegate,
-                                        public SPXFramePreviewControllerDelegate {
+                                        public SPXFramePreviewControllerDelegate,
+                                        public SPXHistoryFrameTableViewDelegate,
+                                        public SPXPostFrameEditTableViewControllerDelegate,
+                                        public SPXSectionMenuViewDelegate,
+                                        public SPXStampListErrorViewDelegate,
+                                        public SPXShopControllerDelegate,
+                                        public platform::ui::ScrollViewDelegate {
 public:
     static constexpr int kTabCount = 7;
     static constexpr float kTabMenuHeight = 44;
+    static constexpr std::int64_t kEditButtonTag = 88;
+    static constexpr std::int64_t kStampNewMarkTag = 333;
+    // The pack menus by kind: 1 Detail, 2 Website, 3 Delete Section, 4 Detail + Website,
+    // 5 Detail + Delete, 6 all three.
+    static constexpr int kMenuCount = 6;
 
     // Fills the category mapping of the contract.
     static void fillStartupSlot();
@@ -72,14 +104,25 @@ public:
     const std::shared_ptr<SPXFramePreviewController>& previewController() const { return previewController_; }
     std::int32_t tabIndex() const { return tabIndex_; }
 
-    // The table of a catalogue tab (3 to 6), made on first use; nil for the others (the history
-    // and shop tabs are not built here).
+    // The table of the history tab (0) or of a catalogue tab (3 to 6), made on first use; nil for
+    // the others.
     std::shared_ptr<SPXGeneralFrameTableView> getTableView(std::int32_t tab);
+    const std::shared_ptr<SPXGeneralFrameTableView>& currentTableView() const { return tableView_; }
+    // The table on screen: the shop tab's or the current pack table.
+    std::shared_ptr<platform::ui::TableView> currentTable() const;
+    const std::shared_ptr<SPXFrameShopController>& frameShopController() const { return frameShopController_; }
+    // The packs the current tab lists (the shop's on the shop tab).
+    std::vector<std::shared_ptr<SPXCamFrameSection>> currentSectionList() const;
+    // ---- SPXShopControllerDelegate: a shop row or banner opens the pack's detail pages ----
+    void didSelectFrameProduct_fromBanner(const std::shared_ptr<SPXCamFrameSection>& section, bool fromBanner) override;
     // Pack n of the current tab's table; nil out of range or without a table.
     std::shared_ptr<SPXCamFrameSection> getFrameSection(std::int64_t section);
     // Makes the first catalogue tab holding the pack current and records the pack's place as the
     // selected section; the tab stays when none holds it. Answers whether it was found.
     bool moveToSection(std::int64_t sectionId);
+    // On the main queue: the selected section scrolled to the top (nothing below 1; the section
+    // above it when not animated).
+    void scrollToTopWithAnimation(bool animated);
     void selectTab(std::int32_t tab);
     void viewDidLoad() override;
     // The tab menu's value change: the selected tab's table shown and reloaded.
@@ -88,6 +131,104 @@ public:
     void finishWithFrame_posInfo(const std::shared_ptr<SPXCamFrameV4>& frame, const SPXFramePositionInfo& position);
     // The close button: the pack states saved, then nil and three zeros.
     void tapCancelButton();
+
+    // ---- Navigation bar ----
+    void setupNavigationBar();
+    // The edit button shows on catalogue tabs with packs; the history tab hides the whole right
+    // item.
+    void updateNavigationItem();
+    void tapTitleButton();
+    void tapEditButton();
+    void tapStampTabButton();
+    void showStampTabNewMark(bool show) override;
+    const std::shared_ptr<platform::ui::Button>& editButton() const { return editButton_; }
+    const std::shared_ptr<platform::ui::View>& rightItemView() const { return rightItemView_; }
+    const std::shared_ptr<platform::ui::Button>& stampTabButton() const { return stampTabButton_; }
+    // The widths of the title view's "Frame" and "Stamp" buttons for the current language.
+    static std::pair<float, float> titleButtonWidths();
+
+    // ---- Pack menus ----
+    void setupSectionMenus();
+    std::shared_ptr<SPXSectionMenuView> menuOfKind(int kind) const;
+    void hideSectionMenusWithoutMenuType(int menuType);
+    void hideSectionMenus() { hideSectionMenusWithoutMenuType(0); }
+    bool isAnySectionMenuShown() const;
+    void handleSectionMenu(Button& sender) override;
+    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index, std::uint32_t key) override;
+    void selectSectionUnFoldMenuWithSection(std::int64_t section);
+    void selectSectionDetailMenu(std::int64_t section);
+    void selectSectionAuthorLinkMenu(std::int64_t section);
+    void selectSectionDeleteMenu(std::int64_t section);
+    std::string sectionTitleWithSection(std::int64_t section) const;
+    // The confirmation a delete entry shows; its right button deletes.
+    const std::shared_ptr<SPXCustomAlertView>& deleteAlert() const { return deleteAlert_; }
+    void deleteSection(std::int64_t section);
+
+    // ---- Data, status views and new marks ----
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void didReceiveMemoryWarning() override;
+    // Asks the content server for the frame overview (the loading cover while no archive exists).
+    void requestFrameData();
+    // Both overview parts are archived.
+    static bool checkOverviewDataCache();
+    // The empty placeholder (3, the shop 4) or, offline without data, the list error view.
+    void checkNullCategory();
+    void showNetworkErrorView();
+    void tapRefreshButton();
+    void SPXReachabilityChanged();
+    void willEnterForegroundNotification();
+    void didEnterBackgroundNotification();
+    // "ZipDownloadCompleteNotification" of a frame pack: the list moves to the pack.
+    void downloadCompleteNotification(const platform::foundation::Dictionary& userInfo);
+    void handleExpiredSectionConfirm(const platform::ui::IndexPath& indexPath) override;
+    // Under 20 KB free while downloads are incomplete: the storage alert (once while shown).
+    void checkFreeSpace(double availableKByte, bool downloadsComplete);
+    void sendCategoryOverviewLog() override;
+    void setupCategoryNewMark();
+    void updateCategoryNewMarkWithCategory_buttonIndex(const std::shared_ptr<SPXCamFrameCategory>& category, std::int32_t tab);
+    void updateNewMarkStatus() override;
+    void hideCheckedSectionNewMark();
+    void markSectionForNewMark(std::int64_t section) override;
+    bool isFirstLaunch() const { return isFirstLaunch_; }
+
+    // ---- The tab menu's edge indicators for new marks scrolled out of sight ----
+    // What the first marked tab (from the left, before the last tab) asks of the left indicator
+    // at a menu offset: YES show, NO hide, nullopt leave it.
+    static std::optional<bool> leftIndicatorShownFor(const std::array<bool, kTabCount>& marks, float tabWidth, float offsetX);
+    // The same for the right indicator, with the last marked tab from the right and the width W.
+    static std::optional<bool> rightIndicatorShownFor(const std::array<bool, kTabCount>& marks, float tabWidth, float offsetX,
+                                                      float screenWidth);
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void handleNewmarkShowingLeftButton();
+    void handleNewmarkShowingRightButton();
+    const std::shared_ptr<platform::ui::Button>& newmarkShowingLeftButton() const { return newmarkShowingLeftButton_; }
+    const std::shared_ptr<platform::ui::Button>& newmarkShowingRightButton() const { return newmarkShowingRightButton_; }
+    const std::array<bool, kTabCount>& tabNewMarks() const { return tabNewMarks_; }
+    const std::shared_ptr<platform::ui::ImageView>& indicatorView() const { return indicatorView_; }
+    const std::shared_ptr<SPXStampListErrorViewContract>& stampListErrorView() const { return stampListErrorView_; }
+    const std::shared_ptr<SPXCategoryEmptyView>& categoryEmptyView() const { return categoryEmptyView_; }
+    const std::shared_ptr<SPXCustomAlertView>& diskAlertView() const { return diskAlertView_; }
+
+    // ---- Preview and detail pages ----
+    // Returns the current table to its full height and removes the preview.
+    void hideFramePreviewWithAnimation(bool animated);
+    // The pack's detail pages (through the store's pager): the pack's new mark counts as seen.
+    void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& pack);
+
+    // ---- History ----
+    // A history frame whose pack awaits the expiry confirmation: every such frame leaves the
+    // history, "Frame section is expired" shows, and YES (no preview).
+    bool deleteExpiredFrameHistory(const std::shared_ptr<SPXCamFrameV4>& frame);
+    const std::shared_ptr<SPXCustomAlertView>& expiredAlert() const { return expiredAlert_; }
+    void historyFrameTableViewDidDeleteFrame(SPXHistoryFrameTableView& table) override;
+
+    // ---- Order editor ----
+    const std::shared_ptr<SPXPostFrameEditTableViewController>& editController() const { return editController_; }
+    void postFrameEditVieControllerDidTapDoneButton_withEditList(
+        SPXPostFrameEditTableViewController& editor, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list) override;
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& table) override;
 
     // ---- SPXPostFrameTableViewDelegate ----
     void selectSectionUnFoldMenu(Button& sender) override;
@@ -106,15 +247,45 @@ public:
 
 private:
     bool changeTableWithSection_inTableView(std::int64_t sectionId, const std::shared_ptr<SPXGeneralFrameTableView>& table);
-    void setFold(Button& sender, bool fold);
+    void setFold(std::int64_t section, bool fold);
+    // The pack of a table section, or the history's record id on the history tab.
+    std::optional<std::int64_t> packIdOfSection(std::int64_t section);
+    void notifyOrderChanged(std::int64_t section);
+    platform::ui::Rect tableFrame();
+    void setupLoadingCover();
+    void showLoadingCover(bool show);
+    void ensureStatusViews();
+    void showListErrorView(bool show);
+    void afterFrameDataLoaded();
     void saveTableState();
 
     std::weak_ptr<SPXPostFrameTableViewControllerDelegate> delegate_;
     SPXFrameTableState tableState_;
     std::int32_t tabIndex_ = SPXFrameTabIndexShop;
     std::map<std::int32_t, std::shared_ptr<SPXGeneralFrameTableView>> frameTableViews_;
-    void hidePreview();
     std::shared_ptr<SPXGeneralFrameTableView> tableView_;
     std::shared_ptr<SPXFramePreviewController> previewController_;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
+    std::shared_ptr<SPXFrameShopController> frameShopController_;
+    std::shared_ptr<platform::ui::Button> stampTabButton_;
+    std::shared_ptr<platform::ui::View> rightItemView_;
+    std::shared_ptr<platform::ui::Button> editButton_;
+    std::array<std::shared_ptr<SPXSectionMenuView>, kMenuCount> menus_;
+    std::shared_ptr<SPXCustomAlertView> deleteAlert_;
+    std::shared_ptr<SPXCustomAlertView> expiredAlert_;
+    std::shared_ptr<SPXPostFrameEditTableViewController> editController_;
+    std::shared_ptr<platform::ui::ImageView> indicatorView_;
+    std::shared_ptr<platform::ui::ActivityIndicatorView> indicator_;
+    std::shared_ptr<SPXStampListErrorViewContract> stampListErrorView_;
+    std::shared_ptr<SPXCategoryEmptyView> categoryEmptyView_;
+    std::shared_ptr<SPXProgressView> networkErrorView_;
+    std::shared_ptr<SPXCustomAlertView> diskAlertView_;
+    std::vector<std::int64_t> newmarkCheckedSections_;
+    bool isFirstLaunch_ = false;
+    std::shared_ptr<platform::ui::Button> newmarkShowingLeftButton_, newmarkShowingRightButton_;
+    std::array<bool, kTabCount> tabNewMarks_{};
+    bool statusViewsMade_ = false;
+    // Declared last: cancelled before the state they touch goes.
+    std::vector<platform::foundation::ObserverToken> loadObservers_;
+    std::vector<platform::foundation::ObserverToken> appearanceObservers_;
 };

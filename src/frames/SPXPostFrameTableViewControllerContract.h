@@ -23,6 +23,20 @@ public:
         std::int32_t tab, std::int32_t section, std::int32_t row) {
         (void)list, (void)frame, (void)tab, (void)section, (void)row;
     }
+    // Optional: new overview data arrived while the list was open.
+    virtual void postFrameTableViewControllerDidChagneData(SPXPostFrameTableViewControllerContract* list) { (void)list; }
+    // Optional: the packs of a tab changed: section -1 a pack deleted or the order edited, -2 a
+    // history frame deleted (or the history emptied), a pack id when that pack was downloaded.
+    virtual void postFrameTableViewController_didChangeSectionOrderOfCategory_section(
+        SPXPostFrameTableViewControllerContract* list, std::int32_t tab, std::int64_t section) {
+        (void)list, (void)tab, (void)section;
+    }
+    // Optional: a pack (the history: id -1) was folded (YES) or unfolded.
+    virtual void postFrameTableViewController_didFold_section_ofCategory(SPXPostFrameTableViewControllerContract* list,
+                                                                         bool fold, std::int64_t section,
+                                                                         std::int32_t tab) {
+        (void)list, (void)fold, (void)section, (void)tab;
+    }
     // Optional: the position to open at next time, sent when the list is released; only when
     // respondsToDidFinishWithTableState() answers YES.
     virtual bool respondsToDidFinishWithTableState() const { return false; }

@@ -1,5 +1,7 @@
 #include "frames/SPXStaticFrameController.h"
 
+#include "decorations/SPXPostShopViewController.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -881,13 +883,28 @@ void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state)
         return;
     }
     auto self = std::static_pointer_cast<SPXStaticFrameController>(shared_from_this());
-    auto list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));
+    // The list opens inside the decoration picker, whose title switches to the stamp list.
+    std::shared_ptr<platform::ui::ViewController> shown;
+    std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
+    if (auto& picker = SPXPostShopViewControllerContract::maker()) {
+        auto container = picker({}, std::nullopt, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+        auto concrete = std::dynamic_pointer_cast<SPXPostShopViewController>(container);
+        if (concrete && concrete->frameTableViewController()) {
+            container->setIsFrameMode(true);
+            list = concrete->frameTableViewController();
+            shown = container;
+        }
+    }
+    if (!shown) {
+        list = maker(state, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self));
+        shown = list;
+    }
     if (!list) return;
     if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list)) {
         frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
         frames->stagePhotoView = context->stagePhotoView;
     }
-    owner->presentViewController_animated_completion(list, true, nullptr);
+    owner->presentViewController_animated_completion(shown, true, nullptr);
 }
 
 void SPXStaticFrameController::postFrameTableViewController_didFinishWithFrame_positionInfo(

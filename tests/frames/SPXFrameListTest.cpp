@@ -515,7 +515,7 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     EXPECT_FALSE(panel->view()->isHidden());
     panel->applyButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
     EXPECT_EQ(results->calls, (std::vector<std::string>{"frame 4,0,8"}));
-    EXPECT_TRUE(panel->view()->isHidden());
+    EXPECT_EQ(list->previewController(), panel) << "the receiver dismisses the list; the panel stays until then";
     // No server here: the fetch fails and the list is told; nothing is left running.
     EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(30));
     platform::dispatch::RunLoop::main().runFor(0.1);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include <map>
+
+#include "platform/foundation/PropertyListSerialization.h"
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
@@ -147,7 +150,7 @@ namespace {
 // The strip's sponsor head (before its first frame) opens the frame list at the sponsor tab.
 constexpr steps::Place kStripSponsorHead{238, 464};
 // In the frame list: the first pack's first thumbnail, under the tab menu and the pack's header.
-constexpr steps::Place kListFirstThumbnail{47, 128};
+constexpr steps::Place kListFirstThumbnail{47, 172};
 // The preview panel's Apply button, at the panel's right end.
 constexpr steps::Place kPreviewApply{290, 24};
 
@@ -199,5 +202,190 @@ TEST(FrameRoads, AFrameAppliedFromTheFrameListIsInTheSavedPhoto) {
     EXPECT_GT(crop(*pixels, 0, h / 3, band, h / 3).difference(crop(photo, 0, h / 3, band, h / 3)), 20)
         << "the saved photo's edge shows no frame";
     EXPECT_TRUE(hasFile(road.home(), "frame_history.dat")) << "the frame history was not written";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The frame list's tab menu (under the 44-point bar, 49-point tabs) and its edit button.
+constexpr steps::Place kListSimpleTab{220, 66};
+constexpr steps::Place kListHistoryTab{24, 66};
+constexpr steps::Place kListSponsorTab{171, 66};
+constexpr steps::Place kListShopTab{73, 66};
+// The shop tab's left promotion banner.
+constexpr Region kShopLeftBanner{10, 98, 146, 121};
+constexpr steps::Place kListEditButton{300, 22};
+constexpr steps::Place kListCloseButton{22, 22};
+// The first pack's first thumbnail, under its 37-point header.
+constexpr Region kListFirstPackThumbnail{23, 140, 49, 65};
+// The order editor: 66-point rows under a 45-point guide; the reorder grips at the right.
+constexpr steps::Place kEditorFirstRowGrip{300, 122};
+constexpr steps::Place kEditorThirdRowGrip{300, 254};
+constexpr steps::Place kEditorDoneButton{290, 22};
+
+// The catalogue's packs in the frame pack states, by stored row ("sectionRow").
+std::map<std::int64_t, std::int64_t> storedRows(const fs::path& home) {
+    std::map<std::int64_t, std::int64_t> rows;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(home, error), end; it != end; it.increment(error)) {
+        if (it->path().filename() != "frame_section_state.plist") continue;
+        const auto value = platform::foundation::PropertyListSerialization::propertyListWithContentsOfFile(it->path().string());
+        if (!value) continue;
+        if (const auto* records = (*value)["sections"].asArray())
+            for (const auto& record : *records) rows[record["sectionId"].integerValue()] = record["sectionRow"].integerValue();
+    }
+    return rows;
+}
+
+// From home to the editor's frame tool on the library photo.
+void openEditorFrameTool(Road& road) {
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    steps::tap(road, kEditorFrameSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+}
+
+}  // namespace
+
+TEST(FrameRoads, APackMovedInTheOrderEditorKeepsItsPlaceAfterARelaunch) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    steps::tap(road, kListSimpleTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-simple");
+    const Picture firstBefore = road.picture(kListFirstPackThumbnail);
+
+    steps::tap(road, kListEditButton);
+    road.waitForIdle();
+    road.step("frame-order-editor");
+    road.drag(kEditorFirstRowGrip.x, kEditorFirstRowGrip.y, kEditorThirdRowGrip.x, kEditorThirdRowGrip.y, 16, 0.3);
+    road.waitForIdle();
+    road.step("frame-order-moved");
+    steps::tap(road, kEditorDoneButton);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-reordered");
+    const Picture firstAfterDone = road.picture(kListFirstPackThumbnail);
+    EXPECT_GT(firstAfterDone.difference(firstBefore), 5) << "the list still shows the moved pack first";
+
+    // The order is stored: SIMPLE's three packs hold rows 0 to 2, the first one now last.
+    const auto rows = storedRows(road.home());
+    std::vector<std::int64_t> placed;
+    for (const auto& [id, row] : rows)
+        if (row >= 0) placed.push_back(row);
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (std::vector<std::int64_t>{0, 1, 2}));
+
+    steps::tap(road, kListCloseButton);
+    road.waitForIdle();
+    ASSERT_TRUE(road.quit()) << "SIGTERM did not end the app with status 0";
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    road.step("relaunched");
+    openEditorFrameTool(road);
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    steps::tap(road, kListSimpleTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-after-relaunch");
+    EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(firstAfterDone), 3) << "the new order was lost at the relaunch";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+// The history tab's first and second thumbnails (one used frame fills only the first).
+constexpr Region kHistoryFirstThumbnail{23, 140, 49, 65};
+constexpr Region kHistorySecondThumbnail{98, 140, 49, 65};
+// Once a frame is used the strip starts with its history head (the list at its history tab).
+constexpr steps::Place kStripHistoryHead{173, 464};
+}  // namespace
+
+TEST(FrameRoads, TheHistoryTabShowsTheFrameUsedLast) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    openEditorFrameTool(road);
+
+    // Before any frame is used the history tab is empty.
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    steps::tap(road, kListHistoryTab);
+    road.waitForIdle();
+    road.waitForStill(kHistoryFirstThumbnail);
+    road.step("history-empty");
+    const Picture empty = road.picture(kHistoryFirstThumbnail);
+    const Picture plainBanner = road.picture(kShopLeftBanner);
+
+    // The shop tab shows its promotion banners over the shop's packs.
+    steps::tap(road, kListShopTab);
+    road.waitForIdle();
+    road.waitForStill(kShopLeftBanner);
+    road.step("shop");
+    EXPECT_GT(road.picture(kShopLeftBanner).difference(plainBanner), 20) << "the shop tab shows no banner";
+
+    // A sponsor frame previewed and applied from the list.
+    steps::tap(road, kListSponsorTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    const Picture sponsorFrame = road.picture(kListFirstPackThumbnail);
+    steps::tap(road, kListFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, kPreviewApply);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    road.step("frame-applied");
+
+    steps::tap(road, kStripHistoryHead);
+    road.waitForIdle();
+    steps::tap(road, kListHistoryTab);
+    road.waitForIdle();
+    road.waitForStill(kHistoryFirstThumbnail);
+    road.step("history-with-frame");
+    EXPECT_GT(road.picture(kHistoryFirstThumbnail).difference(empty), 20) << "the history tab shows no frame";
+    EXPECT_LT(road.picture(kHistoryFirstThumbnail).difference(sponsorFrame), 8) << "the history shows another frame";
+    EXPECT_LT(road.picture(kHistorySecondThumbnail).difference(empty), 3) << "one frame used, one thumbnail";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// A "frame/category/SHAPE" link at launch: the decoration picker opens on the frame list at the
+// SHAPE tab, its tab menu scrolled 23 points so that the last tab shows whole.
+TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
+    // With the menu scrolled by 23 points the tabs sit 23 points further left.
+    constexpr steps::Place kScrolledSponsorTab{148, 66};
+    constexpr steps::Place kScrolledShapeTab{295, 66};
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(road.quit());
+    road.setArguments({"--url", "snapora://frame/category/SHAPE"});
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-shape");
+    const Picture shape = road.picture(kListFirstPackThumbnail);
+
+    steps::tap(road, kScrolledSponsorTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    road.step("frame-list-sponsor");
+    EXPECT_GT(road.picture(kListFirstPackThumbnail).difference(shape), 5) << "the sponsor tab shows the same pack";
+
+    steps::tap(road, kScrolledShapeTab);
+    road.waitForIdle();
+    road.waitForStill(kListFirstPackThumbnail);
+    EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(shape), 3) << "the link did not open the SHAPE tab";
     steps::expectNoUnavailableBuiltScreens(road);
 }

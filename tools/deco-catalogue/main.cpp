@@ -379,6 +379,12 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                 }
                 ok = writeFrameImage(folder / (name + "_combine_vertical_small.png"), 60, 80, color) && ok;
                 ++counts.images;
+                if (category.overview == 0) {
+                    // The shop tab's samples: a large portrait one and small landscape ones.
+                    ok = writeFrameImage(folder / (name + "_combine_vertical_medium.png"), 136, 182, color) && ok;
+                    ok = writeFrameImage(folder / (name + "_combine_horizontal_small.png"), 102, 76, color) && ok;
+                    counts.images += 2;
+                }
                 frames.push_back({{"name", name}, {"type", type}, {"renderingType", "STRETCH"}, {"transparency", 0}});
                 names.push_back(name);
             }
@@ -390,6 +396,21 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                          {"newMarkDate", isoDate(now - (p == 0 ? 2 : 40) * day)},
                          {"downloadableDate", isoDate(now + 30 * day)},
                          {"representativeFrame", frames[0]}};
+            if (category.overview == 0) {
+                // Shop banners with weights: 1, 1, 2; then 0.5, 0.5, 2; then a single one.
+                const std::vector<double> rates = p == 0 ? std::vector<double>{1, 1, 2}
+                                                  : p == 1 ? std::vector<double>{0.5, 0.5, 2}
+                                                           : std::vector<double>{1};
+                json banners = json::array();
+                for (std::size_t b = 0; b < rates.size(); ++b) {
+                    const std::string banner = "banner" + std::to_string(id) + "_" + std::to_string(b + 1);
+                    ok = writeBanner(folder / (banner + ".jpg"), color, std::string(category.id) + " frames " + std::to_string(p + 1)) && ok;
+                    ++counts.images;
+                    banners.push_back({{"bannerImage", banner}, {"rate", rates[b]}});
+                }
+                pack["bannerImages"] = banners;
+                pack["representativeFrameNamesForShop"] = names;
+            }
             if (automatic) {
                 pack["frames"] = frames;
             } else {

@@ -42,6 +42,7 @@ std::vector<Stage> allStages() {
         {"filter-selection", stageFilterSelection},
         {"decorations", stageDecorations},
         {"frames", stageFrames},
+        {"frame-list", stageFrameList},
         {"store", stageStore},
         {"crop", stageCrop},
         {"collage", stageCollage},

@@ -47,6 +47,7 @@ bool stagePhotoSave(const std::filesystem::path& outDir, StageReport& report);
 bool stageLayers(const std::filesystem::path& outDir, StageReport& report);
 bool stageContent(const std::filesystem::path& outDir, StageReport& report);
 bool stageFrames(const std::filesystem::path& outDir, StageReport& report);
+bool stageFrameList(const std::filesystem::path& outDir, StageReport& report);
 bool stageGpu(const std::filesystem::path& outDir, StageReport& report);
 bool stageGpuPeriphery(const std::filesystem::path& outDir, StageReport& report);
 bool stageStats(const std::filesystem::path& outDir, StageReport& report);

@@ -349,6 +349,35 @@ TEST_F(LayerRenderTest, ShadowsFallBelowTheLayer) {
     EXPECT_LT(edge.r, 220);
 }
 
+TEST_F(LayerRenderTest, RepeatedShadowsFollowTheirColourAndPlace) {
+    // Shadows are blurred once and kept; a change of colour, opacity or place must still show.
+    auto root = box(Rect(0, 0, 100, 100), Color::whiteColor());
+    auto card = box(Rect(20, 20, 20, 20), std::nullopt);
+    card->setShadowPath(Path::withRect(Rect(0, 0, 20, 20)));
+    card->setShadowOpacity(1);
+    card->setShadowRadius(2);
+    root->addSublayer(card);
+    const auto first = render(*root, {100, 100});
+    const auto again = render(*root, {100, 100});
+    EXPECT_EQ(uitest::rgbaAt(*first, 30, 30).r, uitest::rgbaAt(*again, 30, 30).r);
+    EXPECT_LT(uitest::rgbaAt(*again, 30, 30).r, 40) << "black under the path";
+
+    card->setShadowColor(Color::rgb(1, 0, 0));
+    auto red = render(*root, {100, 100});
+    EXPECT_GT(uitest::rgbaAt(*red, 30, 30).r, 200) << "the new colour, not the kept black";
+    EXPECT_LT(uitest::rgbaAt(*red, 30, 30).g, 60);
+
+    card->setShadowOpacity(0.5f);
+    auto half = render(*root, {100, 100});
+    EXPECT_GT(uitest::rgbaAt(*half, 30, 30).g, 90) << "half the opacity lets the white through";
+
+    card->setPosition({70.5f, 70.5f});
+    auto moved = render(*root, {100, 100});
+    EXPECT_TRUE(colorNear(*moved, 30, 30, kWhite, 0)) << "the shadow left its old place";
+    EXPECT_GT(uitest::rgbaAt(*moved, 70, 70).g, 90);
+    EXPECT_LT(uitest::rgbaAt(*moved, 70, 70).g, 200);
+}
+
 TEST_F(LayerRenderTest, ModelAndPresentationRendersDiffer) {
     auto clock = std::make_shared<platform::dispatch::ManualClock>(1000.0);
     platform::dispatch::Clock::setClock(clock);
