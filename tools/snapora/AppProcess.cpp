@@ -43,6 +43,7 @@
 #include "store/SPXCamStoreList.h"
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXExpiredItemCell.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
@@ -408,6 +409,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXCamStore::fillSlot();
     SPXStampDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
+    SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
     SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();
