@@ -196,6 +196,7 @@ void SPXPostFrameTableViewController::viewDidLoad() {
     tabMenu_->setSelectedSegmentIndexWithNoEvent(tabIndex_);
     tabMenu_->scrollMenuView()->setContentOffset(tableState_.scrollOffset);
     selectTab(tabIndex_);
+    observeDownloads();
 }
 
 void SPXPostFrameTableViewController::tabChanged() {
@@ -350,6 +351,12 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFra
                                                         panel.framePositionColumn});
 }
 
-void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell&, Button&) {
-    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
+void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell& cell, Button&) {
+    cell.setHighlighted(false);
+    std::int64_t section = cell.sectionId();
+    if (tableView_)
+        if (const auto path = tableView_->indexPathForCell(&cell)) section = path->section();
+    auto pack = getFrameSection(section);
+    TapsyTracker::didClickWithAreaId_action(std::string("cmr_fsc"), std::string("select"));
+    didSelectSection(pack);
 }

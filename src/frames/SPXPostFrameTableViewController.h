@@ -12,11 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frames/SPXFramePreviewController.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXFrameDownloadViewControllerContract.h"
 
 class SPXCamFrameSection;
 class SPXCamFrameV4;
@@ -31,7 +35,10 @@ struct SPXFramePositionInfo {
 
 class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerContract,
                                         public SPXPostFrameTableViewDelegate,
-                                        public SPXFramePreviewControllerDelegate {
+                                        public SPXFramePreviewControllerDelegate,
+                                        public SPXDownloadPageViewControllerDelegate,
+                                        public SPXDownloadPageSource,
+                                        public SPXFrameDownloadViewControllerDelegate {
 public:
     static constexpr int kTabCount = 7;
     static constexpr float kTabMenuHeight = 44;
@@ -104,7 +111,33 @@ public:
     void framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
                                                       const std::shared_ptr<SPXCamFrameV4>& frame) override;
 
+    // ---- Detail pages ----
+    // The packs the detail pager leafs through: the current tab's table.
+    std::vector<std::shared_ptr<SPXCamFrameSection>> currentSectionList() const;
+    // Opens the detail pager at the pack (nothing for a pack outside the current list).
+    void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& section);
+    std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
+    std::int32_t previousPageIndex() const { return previousPageIndex_; }
+    // "ZipDownloadCompleteNotification" of a frame pack: the list moves to the pack and closes the
+    // pager (a single detail page closes itself).
+    void downloadCompleteNotification(const platform::foundation::Notification& notification);
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
+        SPXDownloadPageViewControllerContract* pager, bool finished,
+        const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers,
+        bool completed) override;
+
 private:
+    void observeDownloads();
+    void stepPager(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward);
+    void markSectionSeen(std::int64_t index);
     bool changeTableWithSection_inTableView(std::int64_t sectionId, const std::shared_ptr<SPXGeneralFrameTableView>& table);
     void setFold(Button& sender, bool fold);
     void saveTableState();
@@ -117,4 +150,6 @@ private:
     std::shared_ptr<SPXGeneralFrameTableView> tableView_;
     std::shared_ptr<SPXFramePreviewController> previewController_;
     std::shared_ptr<SPXSegmentedControl> tabMenu_;
+    std::int32_t previousPageIndex_ = 0;
+    std::vector<platform::foundation::ObserverToken> downloadObservers_;
 };

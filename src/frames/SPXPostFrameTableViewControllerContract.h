@@ -23,6 +23,12 @@ public:
         std::int32_t tab, std::int32_t section, std::int32_t row) {
         (void)list, (void)frame, (void)tab, (void)section, (void)row;
     }
+    // Optional: the packs of a tab changed; section is the downloaded pack's id, -1 after the order
+    // editor, -2 after a history entry went.
+    virtual void postFrameTableViewController_didChangeSectionOrderOfCategory_section(
+        SPXPostFrameTableViewControllerContract* list, std::int32_t category, std::int64_t section) {
+        (void)list, (void)category, (void)section;
+    }
     // Optional: the position to open at next time, sent when the list is released; only when
     // respondsToDidFinishWithTableState() answers YES.
     virtual bool respondsToDidFinishWithTableState() const { return false; }

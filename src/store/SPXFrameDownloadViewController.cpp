@@ -131,8 +131,9 @@ std::int32_t SPXFrameDownloadViewController::maxRepresentativeFrames() {
 
 std::optional<platform::foundation::URL> SPXFrameDownloadViewController::appStoreURL(
     const std::optional<std::string>& checkId, const std::optional<std::string>& downloadId) {
-    return platform::foundation::URL::URLWithString(std::string(kAppStoreBase) + "/app/" + checkId.value_or("") + "/id" +
-                                                    downloadId.value_or(""));
+    std::string address(kAppStoreBase);
+    address.append("/app/").append(checkId.value_or("")).append("/id").append(downloadId.value_or(""));
+    return platform::foundation::URL::URLWithString(address);
 }
 
 bool SPXFrameDownloadViewController::reviewURLHasUsableId(const platform::foundation::URL& url) {
