@@ -415,6 +415,11 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                         if (file.path().extension() == ".png") entries.emplace_back(file.path().filename().string(), file.path());
                     std::sort(entries.begin(), entries.end());
                     ok = writeZip(folder / (std::to_string(id) + "_1.zip"), entries) && ok;
+                    // The detail page's pictures (after the package, which holds the parts only).
+                    ok = writeFrameImage(folder / (names[0].get<std::string>() + "_combine_vertical_big.png"), 180, 240, color) && ok;
+                    for (const auto& name : names)
+                        ok = writeFrameImage(folder / (name.get<std::string>() + "_combine_horizontal_big.png"), 274, 206, color) && ok;
+                    counts.images += 1 + static_cast<int>(names.size());
                     detailWritten = true;
                 }
             }
