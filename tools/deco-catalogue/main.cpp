@@ -21,7 +21,8 @@
 //   campaign/overview.json              two campaign banners
 //   frame/v4/store/shop.json            frame category 0 ("SHOP")
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
-//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/)
+//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/),
+//                                       which the SPONSOR category lists after its own pack
 //   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
 //   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
@@ -357,6 +358,7 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
     json overviews[2] = {{{"categories", json::array()}}, {{"categories", json::array()}}};
     std::int64_t nextId = 3001;
     bool detailWritten = false;
+    json detailPack;
     for (const auto& category : plan) {
         json packs = json::array();
         for (int p = 0; p < category.packs; ++p) {
@@ -424,7 +426,11 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                 }
             }
             packs.push_back(pack);
+            if (detailWritten && detailPack.is_null()) detailPack = pack;
         }
+        // The shop's package pack is a sponsor pack too, so that once downloaded its frames are
+        // on the strips (which show no shop packs); it follows the sponsor's own pack.
+        if (std::string(category.id) == "SPONSOR" && !detailPack.is_null()) packs.push_back(detailPack);
         overviews[category.overview]["categories"].push_back({{"id", category.id}, {"sectionSummaries", packs}});
     }
     ok = writeJSON(out / "frame" / "v4" / "store" / "shop.json", json{{"result", overviews[0]}}) && ok;
