@@ -1005,32 +1005,14 @@ void SPXFrameDownloadViewController::willEnterForegroundNotification() {
 // ---- Samples and other actions ----
 
 void SPXFrameDownloadViewController::handleSampleImage(platform::ui::Button& sender) {
-    if (!sender.imageForState(platform::ui::kControlStateNormal) || !frameDetailInfo_) return;
-    std::vector<std::shared_ptr<platform::graphics::Image>> images;
+    if (!frameDetailInfo_) return;
     std::vector<std::optional<platform::foundation::URL>> urls;
-    std::vector<Rect> frames;
-    auto navigation = navigationController();
-    std::shared_ptr<platform::ui::View> target = navigation ? navigation->view() : view();
-    const auto& samples = frameDetailInfo_->sampleImageList;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        auto button = std::dynamic_pointer_cast<platform::ui::Button>(scrollView_->viewWithTag(10 + static_cast<std::int64_t>(i)));
-        images.push_back(button ? button->imageForState(platform::ui::kControlStateNormal) : nullptr);
-        Rect frame = button && button->superview() ? button->superview()->convertRect_toView(button->frame(), target.get())
-                                                   : Rect();
-        if (!SPXUtility::isOSVersionOverIOS7())
-            frame.origin.y -= platform::ui::Application::sharedApplication().statusBarFrame().size.height;
-        frames.push_back(frame);
+    for (const auto& sample : frameDetailInfo_->sampleImageList)
         urls.push_back(platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/frame/" +
-                                                                std::to_string(sectionId_) + "/" + samples[i].stringValue() +
-                                                                ".jpg"));
-    }
-    auto viewer = std::make_shared<SPXImageEndViewController>(images, urls, frames,
-                                                              static_cast<std::uint32_t>(sender.tag() - 10));
-    // The interface orientation stands in for the device's (above 2: landscape).
-    const bool landscape =
-        static_cast<int>(platform::ui::Application::sharedApplication().statusBarOrientation()) > 2;
-    if (landscape) viewer->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
-    presentViewController_animated_completion(viewer, landscape);
+                                                                std::to_string(sectionId_) + "/" + sample.stringValue() + ".jpg"));
+    auto navigation = navigationController();
+    SPXImageEndViewController::presentSamples(*this, *scrollView_, navigation ? navigation->view().get() : view().get(),
+                                              std::move(urls), sender.tag());
 }
 
 void SPXFrameDownloadViewController::handleHomepageButton() {

@@ -12,6 +12,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -49,6 +51,30 @@ SPXImageEndViewController::SPXImageEndViewController(std::vector<ImagePtr> image
     originalImageUrlList_.resize(std::min(originalImageUrlList_.size(), count));
     originalFrameList_.resize(count);
     if (count > 0 && currentIndex_ >= count) currentIndex_ = static_cast<std::uint32_t>(count - 1);
+}
+
+std::shared_ptr<SPXImageEndViewController> SPXImageEndViewController::presentSamples(
+    platform::ui::ViewController& presenter, platform::ui::View& container, platform::ui::View* target,
+    std::vector<std::optional<platform::foundation::URL>> originalImageUrlList, std::int64_t tappedTag) {
+    auto tapped = std::dynamic_pointer_cast<platform::ui::Button>(container.viewWithTag(tappedTag));
+    if (!tapped || !tapped->imageForState(platform::ui::kControlStateNormal)) return nullptr;
+    std::vector<ImagePtr> images;
+    std::vector<Rect> frames;
+    for (std::size_t i = 0; i < originalImageUrlList.size(); ++i) {
+        auto button = std::dynamic_pointer_cast<platform::ui::Button>(container.viewWithTag(10 + static_cast<std::int64_t>(i)));
+        images.push_back(button ? button->imageForState(platform::ui::kControlStateNormal) : nullptr);
+        Rect frame = button && button->superview() ? button->superview()->convertRect_toView(button->frame(), target) : Rect();
+        if (!SPXUtility::isOSVersionOverIOS7())
+            frame.origin.y -= platform::ui::Application::sharedApplication().statusBarFrame().size.height;
+        frames.push_back(frame);
+    }
+    auto viewer = std::make_shared<SPXImageEndViewController>(std::move(images), std::move(originalImageUrlList),
+                                                              std::move(frames), static_cast<std::uint32_t>(tappedTag - 10));
+    // The interface orientation stands in for the device's (above 2: landscape).
+    const bool landscape = static_cast<int>(platform::ui::Application::sharedApplication().statusBarOrientation()) > 2;
+    if (landscape) viewer->setModalTransitionStyle(platform::ui::ModalTransitionStyle::CrossDissolve);
+    presenter.presentViewController_animated_completion(viewer, landscape);
+    return viewer;
 }
 
 SPXImageEndViewController::~SPXImageEndViewController() {

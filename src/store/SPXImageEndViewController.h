@@ -44,6 +44,15 @@ public:
     ~SPXImageEndViewController() override;
     std::string className() const override { return "SPXImageEndViewController"; }
 
+    // The detail pages' hand-over: for sample i the picture of the button tagged 10 + i inside
+    // container (nullptr when it shows none), its frame in target's coordinates (moved up by the
+    // status bar before iOS 7) and the full-size URL; presented by presenter, cross-dissolving in
+    // landscape, else without animation (the viewer flies the picture in itself). Nothing when the
+    // tapped button shows no picture yet.
+    static std::shared_ptr<SPXImageEndViewController> presentSamples(
+        platform::ui::ViewController& presenter, platform::ui::View& container, platform::ui::View* target,
+        std::vector<std::optional<platform::foundation::URL>> originalImageUrlList, std::int64_t tappedTag);
+
     std::uint32_t currentIndex() const { return currentIndex_; }
     const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<platform::ui::ImageView>& wrapperImageView() const { return wrapperImageView_; }

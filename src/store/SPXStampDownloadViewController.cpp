@@ -34,6 +34,7 @@
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "store/NSDateStampDownload.h"
+#include "store/SPXImageEndViewController.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
@@ -550,7 +551,15 @@ std::shared_ptr<TQURLImageButton> SPXStampDownloadViewController::setupUrlImageB
     });
     button->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
     button->setTag(tag);
-    (void)clickable;  // the sample viewer is not built: a sample tap does nothing yet
+    if (clickable) {
+        std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+        button->addTarget_action_forControlEvents(
+            weakSelf, "handleSampleImage:",
+            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                if (auto page = weakSelf.lock()) page->handleSampleImage(sender.tag());
+            },
+            platform::ui::kControlEventTouchUpInside);
+    }
     scrollView_->addSubview(button);
     auto urlImage = TQURLImage::imageWithURL_scope(url, std::string(kScope));
     if (urlImage && urlImage->image()) {
@@ -636,6 +645,17 @@ void SPXStampDownloadViewController::tapCloseButton(platform::ui::Button* sender
     SPXSectionStateManager::sharedObject()->saveStampSectionState();
     if (auto target = delegate()) target->stampDownloadViewControllerTapClose(this);
     if (sender) dismissPage();
+}
+
+void SPXStampDownloadViewController::handleSampleImage(std::int64_t tag) {
+    if (!stampDetailInfo_ || !scrollView_) return;
+    std::vector<std::optional<platform::foundation::URL>> urls;
+    for (const auto& sample : stampDetailInfo_->sampleImageList)
+        urls.push_back(platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/stamp/" +
+                                                                std::to_string(sectionId_) + "/" + sample.stringValue() + ".jpg"));
+    auto navigation = navigationController();
+    SPXImageEndViewController::presentSamples(*this, *scrollView_, navigation ? navigation->view().get() : view().get(),
+                                              std::move(urls), tag);
 }
 
 void SPXStampDownloadViewController::tapTitleButton() {

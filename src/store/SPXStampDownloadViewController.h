@@ -29,8 +29,8 @@ class ScrollView;
 class View;
 }  // namespace platform::ui
 
-// Left out for now: the series rows, the sponsor missions and the sample viewer (a sample tap
-// does nothing). A set the server has ended shows the end-of-sale view.
+// Left out for now: the series rows and the sponsor missions. A sample tap opens the sample
+// viewer. A set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
 class SPXStampDownloadViewController : public SPXStampDownloadViewControllerContract,
@@ -69,6 +69,8 @@ public:
     void tapCloseButton(platform::ui::Button* sender);
     void tapTitleButton();
     void updateSectionNewMark(const SPXCamStampSection& section);
+    // A sample button (tag 10 + index): the sample viewer, once the button shows its picture.
+    void handleSampleImage(std::int64_t tag);
 
     // ---- Actions ----
     void tapDownloadButton();

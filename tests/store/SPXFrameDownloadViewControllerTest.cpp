@@ -507,3 +507,36 @@ TEST_F(SPXFrameDownloadViewControllerTest, SampleViewerPagesAndClosesWithTheNoti
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(root->presentedViewController());
 }
+
+TEST_F(SPXFrameDownloadViewControllerTest, ASampleWithItsPictureOpensTheViewerAtItsIndex) {
+    auto detail = storeLocalDetail("FREE");
+    detail->sampleImageType = std::string("JPG");
+    detail->sampleImageList = platform::foundation::Array{Value(std::string("s1")), Value(std::string("s2")),
+                                                          Value(std::string("s3"))};
+    detail->frameList.push_back(std::make_shared<SPXCamFrameV4>());
+    open(kLocalPack);
+    ASSERT_EQ(page->sampleButtons().size(), 3u);
+    // 320 points: samples of (320 - 40 - 7) / 2 = 136.5 by 102.6, the odd last one in a row of its own.
+    EXPECT_FLOAT_EQ(page->sampleButtons()[0]->frame().size.width, 136.5f);
+    EXPECT_NEAR(page->sampleButtons()[0]->frame().size.height, 102.62f, 0.01f);
+    EXPECT_FLOAT_EQ(page->sampleButtons()[1]->frame().origin.x, 20 + 7 + 136.5f);
+    // The frames start below the odd last sample, not over it.
+    ASSERT_EQ(page->frameButtons().size(), 1u);
+    EXPECT_GE(page->frameButtons()[0]->frame().origin.y, page->sampleButtons()[2]->frame().origin.y + 102.6f);
+
+    tap(page->sampleButtons()[0]);  // no picture yet: nothing
+    EXPECT_FALSE(page->navigationController()->presentedViewController());
+    page->sampleButtons()[1]->setImage_forState(
+        platform::graphics::Image::imageWithCGImage(platform::graphics::Bitmap::createFilled(4, 3, 0xFF00FF00)),
+        platform::ui::kControlStateNormal);
+    tap(page->sampleButtons()[1]);
+    auto viewer = std::dynamic_pointer_cast<SPXImageEndViewController>(page->navigationController()->presentedViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->currentIndex(), 1u);
+    EXPECT_EQ(viewer->titleView()->text(), "2 / 3");
+    // Back from the viewer the page skips its end-of-sale check once.
+    SPXDecoClock::setNowForTesting(Date::withTimeIntervalSince1970(now.timeIntervalSince1970() + 86400.0 * 40));
+    viewer->handleSingleTapGesture();
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(page->endOfSaleView()->isHidden());
+}
