@@ -4,7 +4,8 @@
 // the picker back at the installed pack; then a second pack whose package is a zip-slip package:
 // refused, retried once, then the failure question.
 // Screenshots: store-shop.png, store-page.png, store-detail.png, store-progress.png, store-complete.png,
-// store-downloaded.png, store-refused.png. File: the pack state property list. Figures: the
+// store-downloaded.png, store-refused.png, store-frame-detail.png (a frame set's page). File: the
+// pack state property list. Figures: the frame page's frame count, the
 // installed pack, the status trace and progress posts, the installed files, the valid-until date,
 // the files written outside the unpack folder by the hostile package, the banners and store
 // buttons of the shop front.
@@ -37,7 +38,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "app/SPXBaseNavigationController.h"
 #include "store/SPXExpiredItemCell.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -46,6 +49,11 @@
 #include "ui/SPXCustomAlertView.h"
 
 namespace snapora::tour {
+
+namespace {
+// The catalogue's frame pack with a detail and a package.
+constexpr std::int64_t kFramePack = 3001;
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -283,7 +291,22 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     report.figures["refusedOutside"] = static_cast<std::int64_t>(fs::exists(outside) ? 1 : 0);
     if (auto alert = shownAlert(window)) alert->tapLeftButton();
     settle();
-    return report.figures["installedPack"].integerValue() == pack->sectionId && !fs::exists(outside);
+
+    // ---- A frame set's page, over whatever is on screen ----
+    SPXFrameDownloadViewController::registerMaker();
+    std::shared_ptr<platform::ui::ViewController> top = editor;
+    while (top->presentedViewController()) top = top->presentedViewController();
+    auto framePage = std::make_shared<SPXFrameDownloadViewController>(kFramePack, std::string("FREE"));
+    framePage->setFrameDownloadType(1);
+    top->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(framePage), false);
+    loop.runUntil([&] { return framePage->frameDetailInfo() != nullptr; }, 10);
+    settle(1.5);
+    if (!shoot("store-frame-detail.png")) return false;
+    report.figures["frameDetailFrames"] = static_cast<std::int64_t>(framePage->frameButtons().size());
+    framePage->tapCloseButton(framePage->downloadButton().get());
+    settle();
+    return report.figures["installedPack"].integerValue() == pack->sectionId && !fs::exists(outside) &&
+           report.figures["frameDetailFrames"].integerValue() > 0;
 }
 
 }  // namespace snapora::tour
