@@ -29,8 +29,11 @@ class ScrollView;
 class View;
 }  // namespace platform::ui
 
-// Left out for now: the series rows and the sponsor missions. A sample tap opens the sample
-// viewer. A set the server has ended shows the end-of-sale view.
+// A free set's mission (install the advertised app, see a page, write a review) slides a panel
+// in above the page and keeps Download disabled until it is done; see and review count as done
+// from the tap on (saved at once), the app install while its scheme can be opened. Left out for
+// now: the series rows and the store-level app mission. A sample tap opens the sample viewer. A
+// set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
 class SPXStampDownloadViewController : public SPXStampDownloadViewControllerContract,
@@ -72,6 +75,22 @@ public:
     // A sample button (tag 10 + index): the sample viewer, once the button shows its picture.
     void handleSampleImage(std::int64_t tag);
 
+    // ---- Missions ----
+    // The app's page: a download id holding "http://" as it is, else the store's web page
+    // "/app/<check id>/id<download id>"; nothing without a download id.
+    static std::optional<platform::foundation::URL> appStoreURL(const std::optional<std::string>& checkId,
+                                                                const std::optional<std::string>& downloadId);
+    void updateAdvertisementViewWithType(std::int32_t type);
+    void checkTargetAppInstalledWithIsForceAinimation_withDelay(bool force, bool delay);
+    void checkMustActionViewWithAnimation_delay(bool force, bool delay);
+    void tapInstallButton();
+    void setDownloadButtonEnabled(bool enabled);
+    float adViewHeight() const { return adViewHeight_; }
+    const std::shared_ptr<platform::ui::View>& animationView() const { return animationView_; }
+    const std::shared_ptr<platform::ui::Button>& installButton() const { return installButton_; }
+    const std::shared_ptr<platform::ui::Label>& installButtonLabel() const { return installButtonLabel_; }
+    const std::shared_ptr<platform::ui::Label>& advertisementLabel() const { return advertisementLabel_; }
+
     // ---- Actions ----
     void tapDownloadButton();
     void proceedStampDownload();
@@ -110,6 +129,9 @@ private:
                                                           const std::optional<platform::foundation::URL>& url,
                                                           std::uint32_t colour, bool clickable, std::int64_t tag);
     void dismissPage();
+    void setupAdvertisementView();
+    void slideMissionPanelIn(bool force, bool delay);
+    void finishMustSee();
 
     std::int64_t sectionId_ = 0;
     std::optional<std::string> stampSaleType_;
@@ -134,5 +156,10 @@ private:
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::View> indicatorView_;
     std::vector<std::shared_ptr<TQURLImageButton>> sampleButtons_, stampButtons_;
+    std::shared_ptr<platform::ui::View> animationView_;
+    std::shared_ptr<platform::ui::ImageView> advertisementView_;
+    std::shared_ptr<platform::ui::Label> advertisementLabel_, installButtonLabel_;
+    std::shared_ptr<platform::ui::Button> installButton_;
+    float adViewHeight_ = 0;
     std::vector<platform::foundation::ObserverToken> observers_;
 };

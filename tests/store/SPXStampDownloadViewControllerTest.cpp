@@ -30,6 +30,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXAppADInfo.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -189,4 +191,69 @@ TEST_F(SPXStampDownloadViewControllerTest, FailedDetailsShowTheirErrorKindAndAnE
     page->tapDownloadButton();
     EXPECT_TRUE(shownAlert());
     EXPECT_FALSE(page->navigationController()->presentedViewController());
+}
+
+TEST(SPXStampDownloadViewControllerLinks, AppMissionLinks) {
+    const struct {
+        std::optional<std::string> downloadId;
+        const char* expected;  // nullptr: nothing opens
+    } cases[] = {{std::string("4242"), "https://apps.apple.com/app/partner/id4242"},
+                 {std::string("http://example.invalid/app"), "http://example.invalid/app"},
+                 {std::string("https://example.invalid/app"), "https://apps.apple.com/app/partner/idhttps://example.invalid/app"},
+                 {std::nullopt, nullptr}};
+    for (const auto& c : cases) {
+        const auto url = SPXStampDownloadViewController::appStoreURL(std::string("partner"), c.downloadId);
+        if (!c.expected) {
+            EXPECT_FALSE(url);
+            continue;
+        }
+        ASSERT_TRUE(url) << c.expected;
+        EXPECT_EQ(url->absoluteString(), c.expected);
+    }
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, MissionsLockTheDownloadUntilDone) {
+    constexpr std::int64_t kLocal = 1999;
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = kLocal;
+    detail->name = std::string("Mission pack");
+    detail->saleType = std::string("MUST_SEE");
+    detail->appDescription = std::string("See the page to unlock these stamps.");
+    detail->mustURL = std::string("https://apps.apple.com/app/some/id1");
+    detail->downloadableDate = NSDateStampDownload::unlimitedDate();
+    auto& cache = SPXPostDecoList::sharedObject()->sectionDetailCache();
+    cache.setSectionDetailInfo(detail);
+    auto& application = platform::ui::Application::sharedApplication();
+
+    // A must-see page on the app store's web host opens outside and unlocks at once.
+    open(kLocal);
+    RunLoop::main().runFor(1.2);
+    ASSERT_FALSE(page->animationView()->isHidden());
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    EXPECT_EQ(page->advertisementLabel()->text(), "See the page to unlock these stamps.");
+    EXPECT_FLOAT_EQ(page->adViewHeight(), page->installButton()->frame().origin.y + 36 + 15 + 5);
+    page->tapInstallButton();
+    ASSERT_EQ(application.openedURLs().size(), 1u);
+    EXPECT_TRUE(page->animationView()->isHidden());
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_TRUE(SPXSectionStateManager::sharedObject()->sectionStateInfo(kLocal)->isMustSeeDone);
+    // A second check finds the mission done: no panel.
+    page->checkMustActionViewWithAnimation_delay(true, false);
+    EXPECT_TRUE(page->animationView()->isHidden());
+
+    // The app mission: the panel stays until the advertised scheme can be opened.
+    detail->saleType = std::string("APP_ADVERTISEMENT");
+    detail->appAdvertisementInfo = std::make_shared<SPXAppADInfo>();
+    detail->appAdvertisementInfo->appInstallationCheckId = std::string("partnerapp://");
+    detail->appAdvertisementInfo->appDescription = std::string("Install our app.");
+    page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
+    RunLoop::main().runFor(1.2);
+    EXPECT_FALSE(page->animationView()->isHidden());
+    EXPECT_EQ(page->installButtonLabel()->text(), SPXLocalizedString("Install AD app"));
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    application.installURLScheme("partnerapp");
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_FALSE(page->installButton()->isEnabled());
 }
