@@ -38,6 +38,8 @@
 #include "settings/SPXWebViewControllerContract.h"
 #include "store/SPXAppADInfo.h"
 #include "store/SPXImageEndViewController.h"
+#include "store/SPXStampProductCell.h"
+#include "decorations/SPXSectionDetailCache.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
@@ -260,6 +262,7 @@ void SPXStampDownloadViewController::viewDidLoad() {
     if (auto cached = SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
         stampDetailInfo_ = cached;
         setStampDownloadType(cached->downloadType);
+        if (cached->isExistSeries) seriesList_ = SPXSectionDetailCache::loadSeriesStampList(sectionId_);
         if (isDownloadableDateExpired()) {
             showEndOfSaleView();
         } else {
@@ -402,7 +405,10 @@ void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
         stampDetailInfo_ = detail;
         setStampDownloadType(detail->downloadType);
         cache.setSectionDetailInfo(detail);
-        if (!detail->isExistSeries) SPXSectionDetailCache::removeSerieseStampList(sectionId_);
+        if (!detail->isExistSeries) {
+            SPXSectionDetailCache::removeSerieseStampList(sectionId_);
+            seriesList_.reset();
+        }
         if (isDownloadableDateExpired()) {
             showEndOfSaleView();
             return;
@@ -412,6 +418,7 @@ void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
         checkMustActionViewWithAnimation_delay(false, false);
     }
     stampListErrorView_->setHidden(true);
+    if (stampDetailInfo_ && stampDetailInfo_->isExistSeries) requestSeriesStampData();
 }
 
 bool SPXStampDownloadViewController::isDownloadableDateExpired() const {
@@ -509,6 +516,7 @@ void SPXStampDownloadViewController::updateView() {
     copyrightLabel_->setText(stampDetailInfo_->copyright.value_or(""));
     copyrightLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(copyright.height, 100)));
     positionY_ += copyrightLabel_->frame().size.height + 10;
+    setupSeriesStamp();
     scrollView_->setContentSize(Size(W, positionY_));
 }
 
@@ -952,4 +960,112 @@ void SPXStampDownloadViewController::tapInstallButton() {
     presentViewController_animated_completion(browser, true, [weakSelf] {
         if (auto page = weakSelf.lock()) page->finishMustSee();
     });
+}
+
+// ---- Series ----
+
+void SPXStampDownloadViewController::requestSeriesStampData() {
+    // The client enqueues its request and answers on the main queue.
+    SPXClient::sharedClient()->getSeriesStampListWithDelegate_sectionId_productIds(self(), sectionId_, std::nullopt);
+}
+
+void SPXStampDownloadViewController::client_didGetSeriesStampList_error(
+    SPXClient&, const std::shared_ptr<SPXCamSeriesStampList>& list, const std::optional<platform::foundation::Error>& error) {
+    if (error || !list) return;  // the page keeps the list it had
+    seriesList_ = list;
+    updateView();
+}
+
+void SPXStampDownloadViewController::setupSeriesStamp() {
+    if (seriesStampView_) seriesStampView_->removeFromSuperview();
+    seriesStampView_.reset();
+    if (!seriesList_) return;
+    const float V = SPXUtility::screenWidth();
+    float height = 1;
+    for (const auto& series : seriesList_->seriesStampList)
+        if (series && !series->stampList.empty()) height += 36 + 112.0f * static_cast<float>(series->stampList.size());
+    seriesStampView_ = std::make_shared<platform::ui::View>(Rect(0, positionY_, V, height));
+    seriesStampView_->setUserInteractionEnabled(true);
+    scrollView_->addSubview(seriesStampView_);
+    auto pattern = SPXSkinManager::classicImageWithName("list_section_bg.png");
+    if (pattern) pattern = pattern->resizableImageWithCapInsets(platform::graphics::EdgeInsets{});
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    float y = 0;
+    const auto& all = seriesList_->seriesStampList;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto& series = all[k];
+        if (!series || series->stampList.empty()) continue;
+        const std::int64_t base = 100 * static_cast<std::int64_t>(k + 1);
+        auto header = std::make_shared<platform::ui::ImageView>(Rect(0, y, V, 37));
+        header->setTag(base);
+        if (pattern) header->setBackgroundColor(Color::patternWithImage(pattern));
+        auto title = clearLabel();
+        title->setFrame(Rect(14, 0, V - 14, 37));
+        title->setTag(77);
+        title->setFont(UIFontSPXAdditions::boldTextFontOfSize(12));
+        title->setTextColor(UIColorSPXAdditions::colorWithRGB(0x6D7275));
+        title->setTextAlignment(platform::graphics::TextAlignment::Left);
+        title->setNumberOfLines(1);
+        title->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
+        title->setText(series->title.value_or(""));
+        header->addSubview(title);
+        seriesStampView_->addSubview(header);
+        y += 37;
+        for (std::size_t j = 0; j < series->stampList.size() && j < 99; ++j) {
+            auto row = std::make_shared<platform::ui::Button>(Rect(0, y, V, 112));
+            row->setTag(base + 1 + static_cast<std::int64_t>(j));
+            row->setBackgroundImage_forState(UIImageSPXAdditions::colorSquareImage(UIColorSPXAdditions::colorWithRGB(0xDFDFDF)),
+                                             platform::ui::kControlStateHighlighted);
+            row->addTarget_action_forControlEvents(
+                weakSelf, "tapSeriesStamp:",
+                [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                    if (auto page = weakSelf.lock()) page->tapSeriesStamp(sender.tag());
+                },
+                platform::ui::kControlEventTouchUpInside);
+            auto cell = SPXStampProductCell::create(std::string());
+            cell->setTag(777);
+            cell->setFrame(Rect(0, 0, V, 112));
+            cell->setUserInteractionEnabled(false);
+            cell->updateTitleThinLabel();
+            if (series->stampList[j]) cell->updateCellWithStampSection(*series->stampList[j]);
+            row->addSubview(cell);
+            seriesStampView_->addSubview(row);
+            y = row->frame().origin.y + 112;
+        }
+        y -= 1;  // the next header overlaps the last row's bottom line
+    }
+    positionY_ = seriesStampView_->frame().origin.y + seriesStampView_->frame().size.height;
+}
+
+void SPXStampDownloadViewController::tapSeriesStamp(std::int64_t tag) {
+    if (!seriesList_ || tag < 100) return;
+    const std::int64_t seriesIndex = tag / 100 - 1;
+    const std::int64_t row = tag - 100 * (tag / 100) - 1;
+    const auto& all = seriesList_->seriesStampList;
+    if (seriesIndex < 0 || seriesIndex >= static_cast<std::int64_t>(all.size()) || !all[seriesIndex]) return;
+    const auto& sets = all[seriesIndex]->stampList;
+    if (row < 0 || row >= static_cast<std::int64_t>(sets.size()) || !sets[row]) return;
+    const auto set = sets[row];
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"), std::string("series"),
+                                                       std::to_string(sectionId_) + "_" + std::to_string(set->sectionId));
+    auto page = std::make_shared<SPXStampDownloadViewController>(set->sectionId, set->saleType);
+    page->setBackgroundColor(set->backgroundColor);
+    page->setIsLiveStampMode(isLiveStampMode_);
+    page->setDelegate(delegate());
+    page->setIsContinuousView(true);
+    page->setStampDownloadType(set->downloadType);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    if (isContinuousView_) {
+        // A chain of series rows replaces the page instead of stacking pages.
+        std::shared_ptr<platform::ui::ViewController> mine = navigationController();
+        if (!mine) mine = self();
+        std::weak_ptr<platform::ui::ViewController> presenter = mine->presentingViewController();
+        mine->dismissViewControllerAnimated_completion(true, [presenter, navigation] {
+            if (auto shown = presenter.lock()) shown->presentViewController_animated_completion(navigation, true);
+        });
+    } else {
+        presentViewController_animated_completion(navigation, true);
+    }
+    SPXClient::sharedClient()->sendSectionDetailEvent_logType(set->sectionId, 0);
 }

@@ -18,6 +18,7 @@
 
 class SPXCamStampSection;
 class SPXCamStampSectionDetail;
+class SPXCamSeriesStampList;
 class SPXStampListErrorView;
 class SPXProgressView;
 class TQURLImageButton;
@@ -32,7 +33,8 @@ class View;
 // A free set's mission (install the advertised app, see a page, write a review) slides a panel
 // in above the page and keeps Download disabled until it is done; see and review count as done
 // from the tap on (saved at once), the app install while its scheme can be opened. Left out for
-// now: the series rows and the store-level app mission. A sample tap opens the sample viewer. A
+// now: the store-level app mission. Related sets show as series rows under the copyright; a row
+// opens its set's page (a chain of rows replaces the page opened from a row). A sample tap opens the sample viewer. A
 // set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
@@ -106,6 +108,14 @@ public:
 
     void client_didGetStampSectionDetail_error(SPXClient& client, const std::shared_ptr<SPXCamStampSectionDetail>& detail,
                                                const std::optional<platform::foundation::Error>& error) override;
+    void client_didGetSeriesStampList_error(SPXClient& client, const std::shared_ptr<SPXCamSeriesStampList>& list,
+                                            const std::optional<platform::foundation::Error>& error) override;
+
+    // ---- Series ----
+    const std::shared_ptr<SPXCamSeriesStampList>& seriesList() const { return seriesList_; }
+    const std::shared_ptr<platform::ui::View>& seriesStampView() const { return seriesStampView_; }
+    // A series row's tag: 100 x (series + 1) + 1 + row.
+    void tapSeriesStamp(std::int64_t tag);
 
     const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<platform::ui::ImageView>& stampInfoView() const { return stampInfoView_; }
@@ -130,6 +140,8 @@ private:
                                                           std::uint32_t colour, bool clickable, std::int64_t tag);
     void dismissPage();
     void setupAdvertisementView();
+    void requestSeriesStampData();
+    void setupSeriesStamp();
     void slideMissionPanelIn(bool force, bool delay);
     void finishMustSee();
 
@@ -161,5 +173,7 @@ private:
     std::shared_ptr<platform::ui::Label> advertisementLabel_, installButtonLabel_;
     std::shared_ptr<platform::ui::Button> installButton_;
     float adViewHeight_ = 0;
+    std::shared_ptr<SPXCamSeriesStampList> seriesList_;
+    std::shared_ptr<platform::ui::View> seriesStampView_;
     std::vector<platform::foundation::ObserverToken> observers_;
 };

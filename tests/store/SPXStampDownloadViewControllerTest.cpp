@@ -257,3 +257,49 @@ TEST_F(SPXStampDownloadViewControllerTest, MissionsLockTheDownloadUntilDone) {
     EXPECT_TRUE(page->downloadButton()->isEnabled());
     EXPECT_FALSE(page->installButton()->isEnabled());
 }
+
+TEST_F(SPXStampDownloadViewControllerTest, SeriesRowsFollowTheCopyrightAndAChainOfRowsReplacesItsPage) {
+    open(kPack);
+    ASSERT_TRUE(page->stampDetailInfo());
+    ASSERT_TRUE(page->stampDetailInfo()->isExistSeries);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->seriesStampView() != nullptr; }, 10));
+    const auto& series = page->seriesList()->seriesStampList;
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_EQ(series[0]->stampList.size(), 3u);
+    // One header of 37 and three rows of 112, the last line shared: 1 + 36 + 3 x 112.
+    auto block = page->seriesStampView();
+    EXPECT_FLOAT_EQ(block->frame().size.height, 1 + 36 + 3 * 112);
+    EXPECT_FLOAT_EQ(block->frame().origin.y + block->frame().size.height, page->positionY());
+    EXPECT_FLOAT_EQ(page->scrollView()->contentSize().height, page->positionY());
+    auto header = block->viewWithTag(100);
+    ASSERT_TRUE(header);
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(header->viewWithTag(77));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Shop series");
+    ASSERT_TRUE(block->viewWithTag(103));
+    EXPECT_FLOAT_EQ(block->viewWithTag(103)->frame().origin.y, 37 + 2 * 112);
+
+    // A row opens its set's page over this one; a row of that page replaces it.
+    page->tapSeriesStamp(102);
+    RunLoop::main().runFor(1.0);
+    auto second = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
+    ASSERT_TRUE(second);
+    auto secondPage = std::dynamic_pointer_cast<SPXStampDownloadViewController>(second->topViewController());
+    ASSERT_TRUE(secondPage);
+    EXPECT_EQ(secondPage->sectionId(), series[0]->stampList[1]->sectionId);
+    EXPECT_TRUE(secondPage->isContinuousView());
+    RunLoop::main().runUntil([&] { return secondPage->seriesStampView() != nullptr; }, 10);
+    secondPage->tapSeriesStamp(103);
+    RunLoop::main().runFor(1.5);
+    auto third = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
+    ASSERT_TRUE(third);
+    auto thirdPage = std::dynamic_pointer_cast<SPXStampDownloadViewController>(third->topViewController());
+    ASSERT_TRUE(thirdPage);
+    EXPECT_EQ(thirdPage->sectionId(), series[0]->stampList[2]->sectionId);
+    EXPECT_FALSE(third->presentedViewController()) << "series pages stack instead of replacing each other";
+    // Rows outside the list do nothing.
+    thirdPage->tapSeriesStamp(109);
+    thirdPage->tapSeriesStamp(42);
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(third->presentedViewController());
+}
