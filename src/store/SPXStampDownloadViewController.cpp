@@ -37,6 +37,7 @@
 #include "platform/ui/Application.h"
 #include "settings/SPXWebViewControllerContract.h"
 #include "store/SPXAppADInfo.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXImageEndViewController.h"
 #include "store/SPXStampProductCell.h"
 #include "decorations/SPXSectionDetailCache.h"
@@ -793,6 +794,8 @@ void SPXStampDownloadViewController::updateAdvertisementViewWithType(std::int32_
         text = stampDetailInfo_->appDescription;
     else if (type == 0 && stampDetailInfo_->appAdvertisementInfo)
         text = stampDetailInfo_->appAdvertisementInfo->appDescription;
+    else if (type == 3 && stampStore())
+        text = stampStore()->appDescription;
     Rect label = advertisementLabel_->frame();
     label.size.height = std::min<float>(measure(text, advertisementLabel_->font(), Size(label.size.width, 100)).height, 100);
     advertisementLabel_->setFrame(label);
@@ -855,15 +858,25 @@ void SPXStampDownloadViewController::checkTargetAppInstalledWithIsForceAinimatio
     if (!stampDetailInfo_ || !animationView_) return;
     const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(stampDetailInfo_->sectionId);
     if (state->downloadStatus == SPXZipDownloadStatusDownloaded) return;
-    if (stampDetailInfo_->saleType != "APP_ADVERTISEMENT") return;
+    const bool setLevel = stampDetailInfo_->saleType == "APP_ADVERTISEMENT";
+    const auto store = stampStore();
+    const bool storeLevel = store && store->missionType == "APP_ADVERTISEMENT";
+    if (!setLevel && !storeLevel) return;
     const auto& info = stampDetailInfo_->appAdvertisementInfo;
-    const auto url = platform::foundation::URL::URLWithString(info ? info->appInstallationCheckId.value_or("") : std::string());
+    const std::string scheme = setLevel ? (info ? info->appInstallationCheckId.value_or("") : std::string())
+                                        : store->appScheme.value_or("");
+    const auto url = platform::foundation::URL::URLWithString(scheme);
     if (url && platform::ui::Application::sharedApplication().canOpenURL(*url)) {
         installButton_->setEnabled(false);
         setDownloadButtonEnabled(true);
+        if (!setLevel) {
+            isEventStore_ = true;
+            updateStampInfoView();
+        }
         return;
     }
-    updateAdvertisementViewWithType(0);
+    updateAdvertisementViewWithType(setLevel ? 0 : 3);
+    if (!setLevel) updateStampInfoView();
     installButton_->setEnabled(true);
     slideMissionPanelIn(force, delay);
 }
@@ -872,7 +885,7 @@ void SPXStampDownloadViewController::checkMustActionViewWithAnimation_delay(bool
     if (!stampDetailInfo_ || !animationView_) return;
     const auto& type = stampDetailInfo_->saleType;
     const bool mustSee = type == "MUST_SEE";
-    if (!mustSee && type != "MUST_REVIEW") return;
+    if ((!mustSee && type != "MUST_REVIEW") || isEventStore_) return;
     const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(stampDetailInfo_->sectionId);
     if (!(mustSee ? state->isMustSeeDone : state->isMustReviewDone)) {
         updateAdvertisementViewWithType(mustSee ? 1 : 2);
@@ -924,7 +937,13 @@ void SPXStampDownloadViewController::tapInstallButton() {
             application.openURL(*url);
         return;
     }
-    if (!mustSee && type != "MUST_REVIEW") return;
+    if (!mustSee && type != "MUST_REVIEW") {
+        // The store's app mission: its download link, not counted.
+        const auto store = stampStore();
+        if (store && store->missionType == "APP_ADVERTISEMENT" && store->appDownloadLink)
+            if (const auto url = platform::foundation::URL::URLWithString(*store->appDownloadLink)) application.openURL(*url);
+        return;
+    }
     if (!SPXReachability::sharedSPXReachability()->m_connect()) {
         SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
             SPXLocalizedString("Network Error"), SPXLocalizedString("OK"), nullptr, true);

@@ -19,6 +19,7 @@
 class SPXCamStampSection;
 class SPXCamStampSectionDetail;
 class SPXCamSeriesStampList;
+class SPXCamStore;
 class SPXStampListErrorView;
 class SPXProgressView;
 class TQURLImageButton;
@@ -33,7 +34,8 @@ class View;
 // A free set's mission (install the advertised app, see a page, write a review) slides a panel
 // in above the page and keeps Download disabled until it is done; see and review count as done
 // from the tap on (saved at once), the app install while its scheme can be opened. Left out for
-// now: the store-level app mission. Related sets show as series rows under the copyright; a row
+// A page opened from a store page also takes that store's app mission (until the store's app is
+// found installed the page shows no must-see or must-review panel either). Related sets show as series rows under the copyright; a row
 // opens its set's page (a chain of rows replaces the page opened from a row). A sample tap opens the sample viewer. A
 // set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
@@ -88,6 +90,10 @@ public:
     void tapInstallButton();
     void setDownloadButtonEnabled(bool enabled);
     float adViewHeight() const { return adViewHeight_; }
+    // The store the page was opened from (the one-store page sets it), held weakly.
+    void setStampStore(const std::shared_ptr<SPXCamStore>& store) { stampStore_ = store; }
+    std::shared_ptr<SPXCamStore> stampStore() const { return stampStore_.lock(); }
+    bool isEventStore() const { return isEventStore_; }
     const std::shared_ptr<platform::ui::View>& animationView() const { return animationView_; }
     const std::shared_ptr<platform::ui::Button>& installButton() const { return installButton_; }
     const std::shared_ptr<platform::ui::Label>& installButtonLabel() const { return installButtonLabel_; }
@@ -174,6 +180,8 @@ private:
     std::shared_ptr<platform::ui::Button> installButton_;
     float adViewHeight_ = 0;
     std::shared_ptr<SPXCamSeriesStampList> seriesList_;
+    std::weak_ptr<SPXCamStore> stampStore_;
+    bool isEventStore_ = false;
     std::shared_ptr<platform::ui::View> seriesStampView_;
     std::vector<platform::foundation::ObserverToken> observers_;
 };

@@ -32,6 +32,7 @@
 #include "platform/ui/Window.h"
 #include "store/NSDateStampDownload.h"
 #include "store/SPXAppADInfo.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -302,4 +303,51 @@ TEST_F(SPXStampDownloadViewControllerTest, SeriesRowsFollowTheCopyrightAndAChain
     thirdPage->tapSeriesStamp(42);
     RunLoop::main().runFor(0.5);
     EXPECT_FALSE(third->presentedViewController());
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, AStoresAppMissionComesFirstAndOnceDoneHidesTheSetsOwnMission) {
+    constexpr std::int64_t kLocal = 1998;
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = kLocal;
+    detail->saleType = std::string("MUST_SEE");
+    detail->appDescription = std::string("See the page.");
+    detail->mustURL = std::string("https://example.invalid/see");
+    detail->downloadableDate = NSDateStampDownload::unlimitedDate();
+    SPXPostDecoList::sharedObject()->sectionDetailCache().setSectionDetailInfo(detail);
+    auto store = SPXCamStore::withStoreID(77);
+    store->missionType = std::string("APP_ADVERTISEMENT");
+    store->appScheme = std::string("storeapp://");
+    store->appDescription = std::string("Install the store's app.");
+    store->appDownloadLink = std::string("https://example.invalid/storeapp");
+    auto& application = platform::ui::Application::sharedApplication();
+
+    page = std::make_shared<SPXStampDownloadViewController>(kLocal, std::string("MUST_SEE"));
+    page->setStampDownloadType(1);
+    page->setStampStore(store);
+    root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
+    RunLoop::main().runFor(1.5);
+    // The must-see check runs after the app check and takes the panel over while the store's
+    // app is missing; the install button then follows the set's own mission.
+    ASSERT_FALSE(page->animationView()->isHidden());
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    EXPECT_FALSE(page->isEventStore());
+
+    application.installURLScheme("storeapp");
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    RunLoop::main().runFor(1.2);
+    EXPECT_TRUE(page->isEventStore());
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_FALSE(page->installButton()->isEnabled());
+    EXPECT_EQ(page->advertisementLabel()->text(), "See the page.") << "the must-see panel is not laid out again";
+
+    // Without the set's own mission the store's panel shows its own text, and its button opens
+    // the store's link.
+    application.uninstallURLScheme("storeapp");
+    detail->saleType = std::string("FREE");
+    page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
+    EXPECT_EQ(page->advertisementLabel()->text(), "Install the store's app.");
+    application.installURLScheme("https");
+    page->tapInstallButton();
+    ASSERT_FALSE(application.openedURLs().empty());
+    EXPECT_EQ(application.openedURLs().back(), "https://example.invalid/storeapp");
 }
