@@ -33,11 +33,11 @@ class View;
 
 // A free set's mission (install the advertised app, see a page, write a review) slides a panel
 // in above the page and keeps Download disabled until it is done; see and review count as done
-// from the tap on (saved at once), the app install while its scheme can be opened. Left out for
-// A page opened from a store page also takes that store's app mission (until the store's app is
-// found installed the page shows no must-see or must-review panel either). Related sets show as series rows under the copyright; a row
-// opens its set's page (a chain of rows replaces the page opened from a row). A sample tap opens the sample viewer. A
-// set the server has ended shows the end-of-sale view.
+// from the tap on (saved at once), the app install while its scheme can be opened. A page opened
+// from a store page also takes that store's app mission (once the store's app is found, the page
+// shows no must-see or must-review panel). Related sets show as series rows under the copyright;
+// a row opens its set's page (a chain of rows replaces the page opened from a row). A sample tap
+// opens the sample viewer. A set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
 class SPXStampDownloadViewController : public SPXStampDownloadViewControllerContract,
