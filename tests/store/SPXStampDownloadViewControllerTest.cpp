@@ -351,3 +351,19 @@ TEST_F(SPXStampDownloadViewControllerTest, AStoresAppMissionComesFirstAndOnceDon
     ASSERT_FALSE(application.openedURLs().empty());
     EXPECT_EQ(application.openedURLs().back(), "https://example.invalid/storeapp");
 }
+
+TEST_F(SPXStampDownloadViewControllerTest, ARefreshShowsADetailStoredSinceTheError) {
+    constexpr std::int64_t kUnknown = 1997;  // the server answers 404
+    open(kUnknown);
+    ASSERT_FALSE(page->stampListErrorView()->isHidden());
+    ASSERT_FALSE(page->stampDetailInfo());
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = kUnknown;
+    detail->saleType = std::string("FREE");
+    detail->downloadableDate = NSDateStampDownload::unlimitedDate();
+    SPXPostDecoList::sharedObject()->sectionDetailCache().setSectionDetailInfo(detail);
+    page->tapRefreshButton();
+    EXPECT_TRUE(page->stampListErrorView()->isHidden());
+    ASSERT_TRUE(page->stampDetailInfo());
+    EXPECT_EQ(page->downloadLabel()->text(), "Free Download");
+}
