@@ -23,6 +23,9 @@ namespace {
 // The second pack of the first pack tab is a package pack: its row's download button.
 constexpr steps::Place kPickerDownloadRow{267, 515};
 constexpr steps::Place kDetailDownloadButton{160, 249};
+// The sponsor mission's button in the panel over the page, and the in-app browser's close button.
+constexpr steps::Place kMissionButton{160, 104};
+constexpr steps::Place kBrowserClose{303, 36};
 constexpr steps::Place kCompleteOK{160, 350};
 // After the download the picker shows the pack's stamps at its top; its first stamp.
 constexpr steps::Place kDownloadedPackFirstStamp{52, 125};
@@ -69,6 +72,21 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     road.waitForIdle();
     road.step("detail");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(tab), 10) << "the pack's page did not open";
+
+    // The pack is given for a look at its sponsor's page: the mission panel holds Download until
+    // the page was opened in the app's browser, which is closed again.
+    road.waitForStill(steps::kWholeScreen);
+    road.step("mission");
+    const Picture mission = road.picture(steps::kWholeScreen);
+    steps::tap(road, kMissionButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("sponsor-page");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(mission), 10) << "the mission opened no browser";
+    steps::tap(road, kBrowserClose);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("mission-done");
 
     // Download: the progress page, then "Download Complete" once the zip is installed.
     const Picture detail = road.picture(steps::kWholeScreen);
