@@ -405,7 +405,12 @@ void SPXNavigationController::downloadCompleteNotification(const platform::found
         auto page = navigation->topViewController();
         if (std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page) ||
             std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
-            presented->dismissViewControllerAnimated_completion(true);
+            // The progress page still lies over the detail page: asked of the detail page itself,
+            // the dismissal would close only that. Its presenter closes both.
+            if (auto presenting = presented->presentingViewController())
+                presenting->dismissViewControllerAnimated_completion(true);
+            else
+                presented->dismissViewControllerAnimated_completion(true);
             downloadObserver_.reset();
             return;
         }

@@ -16,6 +16,7 @@
 #include "platform/foundation/Coder.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decoder.h"
+#include "store/SPXAppADInfo.h"
 #include "store/NSDateStampDownload.h"
 
 using platform::foundation::Array;
@@ -484,7 +485,9 @@ SPXCamFrameSectionDetail::SPXCamFrameSectionDetail(const Value& dictionary) : SP
             }
     fileSize = static_cast<std::int32_t>(dictionary["packageSize"].integerValue());
     saleType = textFrom(dictionary["saleType"]);
-    if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
+    if (saleType == "APP_ADVERTISEMENT") {
+        appAdvertisementInfo = std::make_shared<SPXAppADInfo>(dictionary["advertisedApp"]);
+    } else if (saleType == "MUST_SEE" || saleType == "MUST_REVIEW") {
         appDescription = textFrom(dictionary["appDescription"]);
         mustURL = textFrom(dictionary["mustUrl"]);
     }
@@ -519,6 +522,8 @@ void SPXCamFrameSectionDetail::encodeWithCoder(Coder& coder) const {
     coder.encodeObject_forKey(Value(sampleImageList), "sampleImageList");
     encodeText(coder, appDescription, "appDescription");
     encodeText(coder, mustURL, "mustUrl");
+    if (appAdvertisementInfo)
+        coder.encodeObject_forKey(std::static_pointer_cast<const platform::foundation::Codable>(appAdvertisementInfo), "advertisedApp");
 }
 
 // ---- keyed unarchiving ----
@@ -540,6 +545,7 @@ int SPXCamFrameModels::maxRepresentativeFramesForShop() {
 }
 
 void SPXCamFrameModels::registerClasses() {
+    SPXAppADInfo::registerClasses();
     static std::once_flag once;
     std::call_once(once, [] {
         using platform::foundation::CodableRegistry;
@@ -636,6 +642,7 @@ void SPXCamFrameModels::registerClasses() {
             if (auto samples = decoder.decodeArrayForKey("sampleImageList")) detail->sampleImageList = *samples;
             detail->appDescription = decoder.decodeStringForKey("appDescription");
             detail->mustURL = decoder.decodeStringForKey("mustUrl");
+            detail->appAdvertisementInfo = decoder.decodeObjectOfClass_forKey<SPXAppADInfo>("advertisedApp");
             return detail;
         });
     });

@@ -246,6 +246,8 @@ private:
     std::array<std::shared_ptr<SPXCamFrameCategory>, kSlotCount> slots_{};
 };
 
+class SPXAppADInfo;
+
 // SPXCamFrameSectionDetail: a pack's detail; its frames all have download type 1.
 class SPXCamFrameSectionDetail : public SPXModel, public platform::foundation::Codable {
 public:
@@ -266,6 +268,7 @@ public:
     std::optional<std::string> saleType, appDescription, mustURL, sponsorLink, sampleImageType;
     bool isDetailControlEnabled = true;
     platform::foundation::Array sampleImageList;
+    std::shared_ptr<SPXAppADInfo> appAdvertisementInfo;  // "APP_ADVERTISEMENT" packs only
 
     // <base>/frame/<id>/<id>_<version>.zip
     std::optional<platform::foundation::URL> frameZIPURL() const;

@@ -237,9 +237,13 @@ void SPXPostFrameTableViewController::viewDidLoad() {
     selectTab(tabIndex_);
 
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    // The download manager posts status changes from its own threads: the table reloads on the
+    // main queue.
     loadObservers_.push_back(center.addObserver("ZipChangeDownloadStatusNotification", nullptr,
                                                 [weakSelf](const platform::foundation::Notification&) {
-                                                    if (auto list = weakSelf.lock()) list->reloadCurrentTable();
+                                                    platform::dispatch::RunLoop::main().post([weakSelf] {
+                                                        if (auto list = weakSelf.lock()) list->reloadCurrentTable();
+                                                    });
                                                 }));
     loadObservers_.push_back(center.addObserver("ZipDownloadCompleteNotification", nullptr,
                                                 [weakSelf](const platform::foundation::Notification& note) {
@@ -477,19 +481,6 @@ void SPXPostFrameTableViewController::hideFramePreviewWithAnimation(bool animate
         [remove](bool) { remove(); });
 }
 
-void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPXCamFrameSection>& pack) {
-    if (!pack) return;
-    const auto pages = currentSectionList();
-    const auto at = std::find(pages.begin(), pages.end(), pack);
-    if (at == pages.end()) return;
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    auto state = states->sectionStateInfo(pack->sectionId);
-    state->sectionNewMarkDate = pack->newmarkDate;
-    states->setSectionStateInfo(state);
-    // The detail pager is the store's; until it is there nothing opens.
-    SPXLogNotAvailable("SPXFrameDownloadPageViewController");
-}
-
 void SPXPostFrameTableViewController::framePreviewControllerDelegateDidHideFramePreview(SPXFramePreviewController&) {
     hideSectionMenus();
     hideFramePreviewWithAnimation(true);
@@ -518,7 +509,10 @@ void SPXPostFrameTableViewController::framePreviewControllerDelegate_didApplyFra
 
 void SPXPostFrameTableViewController::frameCell_didTapDownloadButton(SPXFrameTableViewCell& cell, Button&) {
     cell.setHighlighted_animated(false, false);
-    auto pack = getFrameSection(cell.sectionId());
+    std::int64_t section = cell.sectionId();
+    if (tableView_)
+        if (const auto path = tableView_->indexPathForCell(&cell)) section = path->section();
+    auto pack = getFrameSection(section);
     if (!pack) return;
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_fsc", "select", std::to_string(pack->sectionId));
     didSelectSection(pack);

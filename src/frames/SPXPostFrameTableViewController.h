@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decorations/SPXSectionMenuViewContract.h"
 #include "decorations/SPXStampListErrorViewContract.h"
@@ -27,6 +28,8 @@
 #include "frames/SPXPostFrameEditTableViewController.h"
 #include "frames/SPXPostFrameTableViewControllerContract.h"
 #include "platform/ui/ScrollViewDelegate.h"
+#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXShopController.h"
 
 class SPXCamFrameCategory;
@@ -58,7 +61,10 @@ class SPXPostFrameTableViewController : public SPXPostFrameTableViewControllerCo
                                         public SPXSectionMenuViewDelegate,
                                         public SPXStampListErrorViewDelegate,
                                         public SPXShopControllerDelegate,
-                                        public platform::ui::ScrollViewDelegate {
+                                        public platform::ui::ScrollViewDelegate,
+                                        public SPXDownloadPageViewControllerDelegate,
+                                        public SPXDownloadPageSource,
+                                        public SPXFrameDownloadViewControllerDelegate {
 public:
     static constexpr int kTabCount = 7;
     static constexpr float kTabMenuHeight = 44;
@@ -214,8 +220,6 @@ public:
     // ---- Preview and detail pages ----
     // Returns the current table to its full height and removes the preview.
     void hideFramePreviewWithAnimation(bool animated);
-    // The pack's detail pages (through the store's pager): the pack's new mark counts as seen.
-    void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& pack);
 
     // ---- History ----
     // A history frame whose pack awaits the expiry confirmation: every such frame leaves the
@@ -245,7 +249,30 @@ public:
     void framePreviewControllerDelegate_didApplyFrame(SPXFramePreviewController& panel,
                                                       const std::shared_ptr<SPXCamFrameV4>& frame) override;
 
+    // ---- Detail pages ----
+    // The packs the detail pager leafs through: the current tab's table.
+    std::vector<std::shared_ptr<SPXCamFrameSection>> currentSectionList() const;
+    // Opens the detail pager at the pack (nothing for a pack outside the current list); the pack's
+    // new mark counts as seen.
+    void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& section);
+    std::shared_ptr<platform::ui::ViewController> pageViewControllerForPageIndex(std::int64_t index);
+    std::int32_t previousPageIndex() const { return previousPageIndex_; }
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
+        SPXDownloadPageViewControllerContract* pager, bool finished,
+        const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers,
+        bool completed) override;
+
 private:
+    void stepPager(SPXDownloadPageViewControllerContract* pager, std::int64_t index, bool forward);
+    void markSectionSeen(std::int64_t index);
     bool changeTableWithSection_inTableView(std::int64_t sectionId, const std::shared_ptr<SPXGeneralFrameTableView>& table);
     void setFold(std::int64_t section, bool fold);
     // The pack of a table section, or the history's record id on the history tab.
@@ -288,4 +315,5 @@ private:
     // Declared last: cancelled before the state they touch goes.
     std::vector<platform::foundation::ObserverToken> loadObservers_;
     std::vector<platform::foundation::ObserverToken> appearanceObservers_;
+    std::int32_t previousPageIndex_ = 0;
 };

@@ -6,9 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/SPXBaseViewController.h"
 
+namespace platform::ui {
+class Button;
+}
+
+class SPXCamFrameSection;
 class SPXFrameDownloadViewControllerContract;
 
 class SPXFrameDownloadViewControllerDelegate {
@@ -32,11 +38,29 @@ public:
     virtual void setFrameDownloadType(std::int64_t type) { frameDownloadType_ = type; }
     std::int64_t frameDownloadType() const { return frameDownloadType_; }
 
+    // A pager page's index in its list; -1 for a page made alone.
+    virtual std::int64_t pageIndex() const { return -1; }
+    // Marks the pack's new mark seen (the pagers call it on the page they step to).
+    virtual void updateSectionNewMark(const SPXCamFrameSection& section) { (void)section; }
+    // The pager's close (no sender: the pager dismisses itself) and title taps.
+    virtual void tapCloseButton(platform::ui::Button* sender) { (void)sender; }
+    virtual void tapTitleButton() {}
+
     // initWithSectionId:saleType:
     using Maker = std::function<std::shared_ptr<SPXFrameDownloadViewControllerContract>(
         std::int64_t sectionId, std::optional<std::string> saleType)>;
     static Maker& maker() {
         static Maker slot;
+        return slot;
+    }
+
+    // frameDownloadViewControllerForPageIndex:sectionList:delegate: a pager page for the pack at
+    // the index of the list (nullptr for an index outside it).
+    using PageMaker = std::function<std::shared_ptr<SPXFrameDownloadViewControllerContract>(
+        std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
+        const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate)>;
+    static PageMaker& pageMaker() {
+        static PageMaker slot;
         return slot;
     }
 

@@ -87,9 +87,14 @@ std::int64_t SPXStampDownloadProgressViewController::sectionId() const {
 // ---- Texts ----
 
 std::string SPXStampDownloadProgressViewController::availableUntilText(const SPXCamStampSectionDetail& detail) {
-    if (NSDateStampDownload::isUnlimitedDate(detail.downloadableDate)) return SPXLocalizedString("No available until");
-    return platform::foundation::stringWithFormat(SPXLocalizedString("Stamp downloading page Available until"),
-                                                  storeDate(detail.downloadableDate.value_or(Date::distantPast())));
+    return availableUntilText(detail.downloadableDate, "Stamp downloading page Available until");
+}
+
+std::string SPXStampDownloadProgressViewController::availableUntilText(const std::optional<Date>& downloadableDate,
+                                                                       const char* formatKey) {
+    if (NSDateStampDownload::isUnlimitedDate(downloadableDate)) return SPXLocalizedString("No available until");
+    return platform::foundation::stringWithFormat(SPXLocalizedString(formatKey),
+                                                  storeDate(downloadableDate.value_or(Date::distantPast())));
 }
 
 std::string SPXStampDownloadProgressViewController::validForText(unsigned availableDays) {

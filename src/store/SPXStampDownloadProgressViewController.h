@@ -52,6 +52,9 @@ public:
 
     // Texts of the information rows.
     static std::string availableUntilText(const SPXCamStampSectionDetail& detail);
+    // The last download day in the given format key ("yyyy-MM-dd"), or "No available until".
+    static std::string availableUntilText(const std::optional<platform::foundation::Date>& downloadableDate,
+                                          const char* formatKey);
     static std::string validForText(unsigned availableDays);
     static std::string fileSizeText(std::int32_t fileSize);
     static std::string validUntilText(const std::optional<platform::foundation::Date>& useValidDate);

@@ -34,6 +34,13 @@
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "store/NSDateStampDownload.h"
+#include "platform/ui/Application.h"
+#include "settings/SPXWebViewControllerContract.h"
+#include "store/SPXAppADInfo.h"
+#include "store/SPXCamStoreList.h"
+#include "store/SPXImageEndViewController.h"
+#include "store/SPXStampProductCell.h"
+#include "decorations/SPXSectionDetailCache.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXSkinManager+Store.h"
 #include "store/SPXStampDownloadProgressViewController.h"
@@ -144,6 +151,7 @@ void SPXStampDownloadViewController::viewDidLoad() {
     scrollView_ = std::make_shared<platform::ui::ScrollView>(Rect(0, 0, viewSize_.width, viewSize_.height - 44));
     scrollView_->setContentSize(Size(viewSize_.width, 1000));
     root->addSubview(scrollView_);
+    setupAdvertisementView();
     stampInfoView_ = std::make_shared<platform::ui::ImageView>(Rect(10, 10, viewSize_.width - 20, 202));
     SPXSkinManager::setShopDetailContentBox(stampInfoView_);
     stampInfoView_->setUserInteractionEnabled(true);
@@ -233,25 +241,36 @@ void SPXStampDownloadViewController::viewDidLoad() {
                                             }));
     observers_.push_back(center.addObserver(platform::ui::kUIApplicationDidEnterBackgroundNotification, nullptr,
                                             [weakSelf](const platform::foundation::Notification&) {
-                                                if (auto page = weakSelf.lock()) page->scrollView_->setHidden(true);
+                                                auto page = weakSelf.lock();
+                                                if (!page) return;
+                                                page->scrollView_->setHidden(true);
+                                                page->animationView_->setHidden(true);
                                             }));
     observers_.push_back(center.addObserver(platform::ui::kUIApplicationWillEnterForegroundNotification, nullptr,
                                             [weakSelf](const platform::foundation::Notification&) {
                                                 auto page = weakSelf.lock();
                                                 if (!page) return;
-                                                if (page->stampDetailInfo_ && page->isDownloadableDateExpired())
+                                                if (page->stampDetailInfo_ && page->isDownloadableDateExpired()) {
                                                     page->showEndOfSaleView();
-                                                else
-                                                    page->scrollView_->setHidden(false);
+                                                    return;
+                                                }
+                                                page->scrollView_->setHidden(false);
+                                                page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
+                                                page->animationView_->setHidden(false);
+                                                page->checkMustActionViewWithAnimation_delay(true, false);
                                             }));
 
     if (auto cached = SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
         stampDetailInfo_ = cached;
         setStampDownloadType(cached->downloadType);
-        if (isDownloadableDateExpired())
+        if (cached->isExistSeries) seriesList_ = SPXSectionDetailCache::loadSeriesStampList(sectionId_);
+        if (isDownloadableDateExpired()) {
             showEndOfSaleView();
-        else
+        } else {
             updateView();
+            checkTargetAppInstalledWithIsForceAinimation_withDelay(false, SPXUtility::deviceType() == 5);
+            checkMustActionViewWithAnimation_delay(false, false);
+        }
     } else {
         root->bringSubviewToFront(indicatorView_);
         indicatorView_->setHidden(false);
@@ -387,14 +406,20 @@ void SPXStampDownloadViewController::client_didGetStampSectionDetail_error(
         stampDetailInfo_ = detail;
         setStampDownloadType(detail->downloadType);
         cache.setSectionDetailInfo(detail);
-        if (!detail->isExistSeries) SPXSectionDetailCache::removeSerieseStampList(sectionId_);
+        if (!detail->isExistSeries) {
+            SPXSectionDetailCache::removeSerieseStampList(sectionId_);
+            seriesList_.reset();
+        }
         if (isDownloadableDateExpired()) {
             showEndOfSaleView();
             return;
         }
         updateView();
+        checkTargetAppInstalledWithIsForceAinimation_withDelay(false, false);
+        checkMustActionViewWithAnimation_delay(false, false);
     }
     stampListErrorView_->setHidden(true);
+    if (stampDetailInfo_ && stampDetailInfo_->isExistSeries) requestSeriesStampData();
 }
 
 bool SPXStampDownloadViewController::isDownloadableDateExpired() const {
@@ -492,6 +517,7 @@ void SPXStampDownloadViewController::updateView() {
     copyrightLabel_->setText(stampDetailInfo_->copyright.value_or(""));
     copyrightLabel_->setFrame(Rect(20, positionY_, W - 39, std::min<float>(copyright.height, 100)));
     positionY_ += copyrightLabel_->frame().size.height + 10;
+    setupSeriesStamp();
     scrollView_->setContentSize(Size(W, positionY_));
 }
 
@@ -550,7 +576,15 @@ std::shared_ptr<TQURLImageButton> SPXStampDownloadViewController::setupUrlImageB
     });
     button->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
     button->setTag(tag);
-    (void)clickable;  // the sample viewer is not built: a sample tap does nothing yet
+    if (clickable) {
+        std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+        button->addTarget_action_forControlEvents(
+            weakSelf, "handleSampleImage:",
+            [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                if (auto page = weakSelf.lock()) page->handleSampleImage(sender.tag());
+            },
+            platform::ui::kControlEventTouchUpInside);
+    }
     scrollView_->addSubview(button);
     auto urlImage = TQURLImage::imageWithURL_scope(url, std::string(kScope));
     if (urlImage && urlImage->image()) {
@@ -638,6 +672,17 @@ void SPXStampDownloadViewController::tapCloseButton(platform::ui::Button* sender
     if (sender) dismissPage();
 }
 
+void SPXStampDownloadViewController::handleSampleImage(std::int64_t tag) {
+    if (!stampDetailInfo_ || !scrollView_) return;
+    std::vector<std::optional<platform::foundation::URL>> urls;
+    for (const auto& sample : stampDetailInfo_->sampleImageList)
+        urls.push_back(platform::foundation::URL::URLWithString(SPXClient::getBaseResURL() + "/stamp/" +
+                                                                std::to_string(sectionId_) + "/" + sample.stringValue() + ".jpg"));
+    auto navigation = navigationController();
+    SPXImageEndViewController::presentSamples(*this, *scrollView_, navigation ? navigation->view().get() : view().get(),
+                                              std::move(urls), tag);
+}
+
 void SPXStampDownloadViewController::tapTitleButton() {
     if (scrollView_) scrollView_->setContentOffset_animated(platform::graphics::Point(0, 0), true);
 }
@@ -654,9 +699,12 @@ void SPXStampDownloadViewController::tapOkButton() {
 
 void SPXStampDownloadViewController::tapRefreshButton() {
     TapsyTracker::didClickWithAreaId_action(std::string("cmr_sss"), std::string("refreshbutton"));
-    if (SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
+    if (auto cached = SPXPostDecoList::sharedObject()->sectionDetailCache().sectionDetailInfo(sectionId_)) {
+        stampDetailInfo_ = cached;
         stampListErrorView_->setHidden(true);
         updateView();
+        checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
+        checkMustActionViewWithAnimation_delay(true, false);
         return;
     }
     view()->bringSubviewToFront(indicatorView_);
@@ -664,4 +712,379 @@ void SPXStampDownloadViewController::tapRefreshButton() {
     for (const auto& sub : indicatorView_->subviews())
         if (auto spinner = std::dynamic_pointer_cast<platform::ui::ActivityIndicatorView>(sub)) spinner->startAnimating();
     requestStampDetailData();
+}
+
+// ---- Sponsor missions ----
+
+namespace {
+// The web host of the app store whose pages the app missions open.
+constexpr const char* kAppStoreHost = "apps.apple.com";
+
+bool reviewURLHasUsableId(const platform::foundation::URL& url) {
+    const std::string query = url.query().value_or("");
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string part = query.substr(start, end - start);
+        const std::size_t equals = part.find('=');
+        if (part.substr(0, equals) == "id") return equals != std::string::npos && equals + 1 < part.size();
+        start = end + 1;
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<platform::foundation::URL> SPXStampDownloadViewController::appStoreURL(
+    const std::optional<std::string>& checkId, const std::optional<std::string>& downloadId) {
+    if (!downloadId || downloadId->empty()) return std::nullopt;
+    if (downloadId->find("http://") != std::string::npos) return platform::foundation::URL::URLWithString(*downloadId);
+    std::string address("https://");
+    address.append(kAppStoreHost).append("/app/").append(checkId.value_or("")).append("/id").append(*downloadId);
+    return platform::foundation::URL::URLWithString(address);
+}
+
+void SPXStampDownloadViewController::setupAdvertisementView() {
+    const float W = viewSize_.width;
+    animationView_ = std::make_shared<platform::ui::View>(Rect(0, 0, W, 0));
+    animationView_->setHidden(true);
+    view()->addSubview(animationView_);
+    advertisementView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, W, 0));
+    advertisementView_->setUserInteractionEnabled(true);
+    advertisementView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30).value_or(Color::whiteColor()));
+    animationView_->addSubview(advertisementView_);
+    auto hairline = std::make_shared<platform::ui::View>(Rect(0, 0, W, 1));
+    hairline->setTag(100);
+    hairline->setBackgroundColor(SPXSkinManager::colorFromColorKey(52).value_or(Color::clear()));
+    advertisementView_->addSubview(hairline);
+    advertisementLabel_ = clearLabel();
+    advertisementLabel_->setFrame(Rect(18, 16, W - 30, 0));
+    advertisementLabel_->setFont(UIFontSPXAdditions::normalTextFontOfSize(12));
+    advertisementLabel_->setTextColor(SPXSkinManager::colorFromColorKey(71).value_or(Color::rgb(0, 0, 0)));
+    advertisementLabel_->setTextAlignment(platform::graphics::TextAlignment::Left);
+    advertisementLabel_->setLineBreakMode(platform::graphics::LineBreakMode::CharWrapping);
+    advertisementLabel_->setNumberOfLines(0);
+    advertisementLabel_->setHidden(true);
+    advertisementView_->addSubview(advertisementLabel_);
+    installButton_ = std::make_shared<platform::ui::Button>(Rect((W - 110) / 2, 0, 110, 36));
+    SPXSkinManager::setShopDetailAdvertisementInstallButton(installButton_);
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    installButton_->addTarget_action_forControlEvents(
+        weakSelf, "tapInstallButton",
+        [weakSelf](platform::ui::Control&, platform::ui::Event*) {
+            if (auto page = weakSelf.lock()) page->tapInstallButton();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    installButton_->setHidden(true);
+    advertisementView_->addSubview(installButton_);
+    installButtonLabel_ = clearLabel();
+    installButtonLabel_->setFrame(Rect(0, (36 - 26) / 2.0f, 110, 26));
+    installButtonLabel_->setFont(UIFontSPXAdditions::boldTextFontOfSize(13));
+    installButtonLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    installButtonLabel_->setTextColor(Color::whiteColor());
+    installButtonLabel_->setText(SPXLocalizedString("Install AD app"));
+    installButton_->addSubview(installButtonLabel_);
+}
+
+void SPXStampDownloadViewController::updateAdvertisementViewWithType(std::int32_t type) {
+    if (!stampDetailInfo_ || !animationView_) return;
+    const float W = viewSize_.width;
+    std::optional<std::string> text;
+    if (type == 1 || type == 2)
+        text = stampDetailInfo_->appDescription;
+    else if (type == 0 && stampDetailInfo_->appAdvertisementInfo)
+        text = stampDetailInfo_->appAdvertisementInfo->appDescription;
+    else if (type == 3 && stampStore())
+        text = stampStore()->appDescription;
+    Rect label = advertisementLabel_->frame();
+    label.size.height = std::min<float>(measure(text, advertisementLabel_->font(), Size(label.size.width, 100)).height, 100);
+    advertisementLabel_->setFrame(label);
+    advertisementLabel_->setText(text.value_or(""));
+    const char* key = type == 2 ? "must_review_button" : type == 1 ? "must_see_button" : "Install AD app";
+    const std::string caption = SPXLocalizedString(key);
+    installButtonLabel_->setText(caption);
+    const float tw = measure(caption, UIFontSPXAdditions::boldTextFontOfSize(13), Size(200, 23)).width;
+    const float width = std::max(110.0f, tw + 63);
+    const Rect button((W - width) / 2, label.origin.y + label.size.height + 12, width, 36);
+    installButton_->setFrame(button);
+    Rect caption_frame = installButtonLabel_->frame();
+    installButtonLabel_->setFrame(Rect(0, caption_frame.origin.y, width, caption_frame.size.height));
+    adViewHeight_ = button.origin.y + button.size.height + 15;
+    Rect banner = advertisementView_->frame();
+    banner.size.height = adViewHeight_;
+    advertisementView_->setFrame(banner);
+    if (auto hairline = advertisementView_->viewWithTag(100)) hairline->setFrame(Rect(0, adViewHeight_ - 1, W, 1));
+    adViewHeight_ += 5;
+    Rect container = animationView_->frame();
+    container.size.height = adViewHeight_;
+    animationView_->setFrame(container);
+}
+
+void SPXStampDownloadViewController::slideMissionPanelIn(bool force, bool delay) {
+    animationView_->setHidden(false);
+    advertisementLabel_->setHidden(false);
+    installButton_->setHidden(false);
+    scrollView_->setShowsVerticalScrollIndicator(false);
+    setDownloadButtonEnabled(false);
+    if (!force && scrollView_->frame().origin.y != 0) return;
+    const float W = viewSize_.width;
+    const float h = viewSize_.height - 44;
+    Rect container = animationView_->frame();
+    container.origin.y = -adViewHeight_;
+    animationView_->setFrame(container);
+    scrollView_->setFrame(Rect(0, 0, W, h));
+    const Rect target(0, adViewHeight_ - 5, W, h - adViewHeight_ + 5);
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.5, delay ? 1.8 : 0.5, platform::ui::kViewAnimationOptionCurveEaseIn,
+        [weakSelf, target] {
+            auto page = weakSelf.lock();
+            if (!page) return;
+            Rect frame = page->animationView_->frame();
+            frame.origin.y = 0;
+            page->animationView_->setFrame(frame);
+            page->scrollView_->setFrame(target);
+        },
+        [weakSelf, target](bool) {
+            if (auto page = weakSelf.lock()) page->scrollView_->setFrame(target);
+        });
+}
+
+void SPXStampDownloadViewController::setDownloadButtonEnabled(bool enabled) {
+    if (downloadButton_) downloadButton_->setEnabled(enabled);
+}
+
+void SPXStampDownloadViewController::checkTargetAppInstalledWithIsForceAinimation_withDelay(bool force, bool delay) {
+    if (!stampDetailInfo_ || !animationView_) return;
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(stampDetailInfo_->sectionId);
+    if (state->downloadStatus == SPXZipDownloadStatusDownloaded) return;
+    const bool setLevel = stampDetailInfo_->saleType == "APP_ADVERTISEMENT";
+    const auto store = stampStore();
+    const bool storeLevel = store && store->missionType == "APP_ADVERTISEMENT";
+    if (!setLevel && !storeLevel) return;
+    const auto& info = stampDetailInfo_->appAdvertisementInfo;
+    const std::string scheme = setLevel ? (info ? info->appInstallationCheckId.value_or("") : std::string())
+                                        : store->appScheme.value_or("");
+    const auto url = platform::foundation::URL::URLWithString(scheme);
+    if (url && platform::ui::Application::sharedApplication().canOpenURL(*url)) {
+        installButton_->setEnabled(false);
+        setDownloadButtonEnabled(true);
+        if (!setLevel) {
+            isEventStore_ = true;
+            updateStampInfoView();
+        }
+        return;
+    }
+    updateAdvertisementViewWithType(setLevel ? 0 : 3);
+    if (!setLevel) updateStampInfoView();
+    installButton_->setEnabled(true);
+    slideMissionPanelIn(force, delay);
+}
+
+void SPXStampDownloadViewController::checkMustActionViewWithAnimation_delay(bool force, bool delay) {
+    if (!stampDetailInfo_ || !animationView_) return;
+    const auto& type = stampDetailInfo_->saleType;
+    const bool mustSee = type == "MUST_SEE";
+    if ((!mustSee && type != "MUST_REVIEW") || isEventStore_) return;
+    const auto state = SPXSectionStateManager::sharedObject()->sectionStateInfo(stampDetailInfo_->sectionId);
+    if (!(mustSee ? state->isMustSeeDone : state->isMustReviewDone)) {
+        updateAdvertisementViewWithType(mustSee ? 1 : 2);
+        slideMissionPanelIn(force, delay);
+        return;
+    }
+    setDownloadButtonEnabled(state->downloadStatus != SPXZipDownloadStatusDownloaded);
+    if (animationView_->isHidden()) return;
+    if (mustSee) {
+        animationView_->setHidden(true);
+        return;
+    }
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(
+        0.3, 0.5, platform::ui::kViewAnimationOptionCurveEaseIn,
+        [weakSelf] {
+            auto page = weakSelf.lock();
+            if (!page) return;
+            Rect container = page->animationView_->frame();
+            const float height = container.size.height;
+            container.origin.y = -height;
+            page->animationView_->setFrame(container);
+            const Rect scroll = page->scrollView_->frame();
+            page->scrollView_->setFrame(Rect(0, 0, page->viewSize_.width, scroll.size.height + height));
+        },
+        [weakSelf](bool) {
+            if (auto page = weakSelf.lock()) page->animationView_->setHidden(true);
+        });
+}
+
+void SPXStampDownloadViewController::finishMustSee() {
+    setDownloadButtonEnabled(true);
+    const float height = animationView_->frame().size.height;
+    animationView_->setHidden(true);
+    scrollView_->setFrame(Rect(0, 0, viewSize_.width, scrollView_->frame().size.height + height));
+}
+
+void SPXStampDownloadViewController::tapInstallButton() {
+    if (!stampDetailInfo_) return;
+    const auto& type = stampDetailInfo_->saleType;
+    const std::string document = std::to_string(sectionId_);
+    auto& application = platform::ui::Application::sharedApplication();
+    const bool mustSee = type == "MUST_SEE";
+    if (type == "APP_ADVERTISEMENT") {
+        TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"), std::string("installbutton"), document);
+        const auto& info = stampDetailInfo_->appAdvertisementInfo;
+        if (const auto url = appStoreURL(info ? info->appInstallationCheckId : std::nullopt,
+                                         info ? info->appDownloadId : std::nullopt))
+            application.openURL(*url);
+        return;
+    }
+    if (!mustSee && type != "MUST_REVIEW") {
+        // The store's app mission: its download link, not counted.
+        const auto store = stampStore();
+        if (store && store->missionType == "APP_ADVERTISEMENT" && store->appDownloadLink)
+            if (const auto url = platform::foundation::URL::URLWithString(*store->appDownloadLink)) application.openURL(*url);
+        return;
+    }
+    if (!SPXReachability::sharedSPXReachability()->m_connect()) {
+        SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
+            SPXLocalizedString("Network Error"), SPXLocalizedString("OK"), nullptr, true);
+        return;
+    }
+    const auto& link = stampDetailInfo_->mustURL;
+    if (!link || link->empty()) return;
+    const auto url = platform::foundation::URL::URLWithString(*link);
+    if (!url || (!mustSee && !reviewURLHasUsableId(*url))) return;
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"),
+                                                       std::string(mustSee ? "mustseebutton" : "mustreviewbutton"), document);
+    auto states = SPXSectionStateManager::sharedObject();
+    auto state = states->sectionStateInfo(stampDetailInfo_->sectionId);
+    if (mustSee)
+        state->isMustSeeDone = true;
+    else
+        state->isMustReviewDone = true;
+    states->saveStampSectionState();
+    installButton_->setEnabled(false);
+    if (!mustSee) {
+        setDownloadButtonEnabled(true);
+        application.openURL(*url);
+        return;
+    }
+    if (link->find(std::string(kAppStoreHost) + "/app/") != std::string::npos) {
+        application.openURL(*url);
+        finishMustSee();
+        return;
+    }
+    auto browser = SPXMakeWebViewController(*url);
+    if (!browser) return;
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    presentViewController_animated_completion(browser, true, [weakSelf] {
+        if (auto page = weakSelf.lock()) page->finishMustSee();
+    });
+}
+
+// ---- Series ----
+
+void SPXStampDownloadViewController::requestSeriesStampData() {
+    // The client enqueues its request and answers on the main queue.
+    SPXClient::sharedClient()->getSeriesStampListWithDelegate_sectionId_productIds(self(), sectionId_, std::nullopt);
+}
+
+void SPXStampDownloadViewController::client_didGetSeriesStampList_error(
+    SPXClient&, const std::shared_ptr<SPXCamSeriesStampList>& list, const std::optional<platform::foundation::Error>& error) {
+    if (error || !list) return;  // the page keeps the list it had
+    seriesList_ = list;
+    updateView();
+}
+
+void SPXStampDownloadViewController::setupSeriesStamp() {
+    if (seriesStampView_) seriesStampView_->removeFromSuperview();
+    seriesStampView_.reset();
+    if (!seriesList_) return;
+    const float V = SPXUtility::screenWidth();
+    float height = 1;
+    for (const auto& series : seriesList_->seriesStampList)
+        if (series && !series->stampList.empty()) height += 36 + 112.0f * static_cast<float>(series->stampList.size());
+    seriesStampView_ = std::make_shared<platform::ui::View>(Rect(0, positionY_, V, height));
+    seriesStampView_->setUserInteractionEnabled(true);
+    scrollView_->addSubview(seriesStampView_);
+    auto pattern = SPXSkinManager::classicImageWithName("list_section_bg.png");
+    if (pattern) pattern = pattern->resizableImageWithCapInsets(platform::graphics::EdgeInsets{});
+    std::weak_ptr<SPXStampDownloadViewController> weakSelf = self();
+    float y = 0;
+    const auto& all = seriesList_->seriesStampList;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto& series = all[k];
+        if (!series || series->stampList.empty()) continue;
+        const std::int64_t base = 100 * static_cast<std::int64_t>(k + 1);
+        auto header = std::make_shared<platform::ui::ImageView>(Rect(0, y, V, 37));
+        header->setTag(base);
+        if (pattern) header->setBackgroundColor(Color::patternWithImage(pattern));
+        auto title = clearLabel();
+        title->setFrame(Rect(14, 0, V - 14, 37));
+        title->setTag(77);
+        title->setFont(UIFontSPXAdditions::boldTextFontOfSize(12));
+        title->setTextColor(UIColorSPXAdditions::colorWithRGB(0x6D7275));
+        title->setTextAlignment(platform::graphics::TextAlignment::Left);
+        title->setNumberOfLines(1);
+        title->setLineBreakMode(platform::graphics::LineBreakMode::TruncatingTail);
+        title->setText(series->title.value_or(""));
+        header->addSubview(title);
+        seriesStampView_->addSubview(header);
+        y += 37;
+        for (std::size_t j = 0; j < series->stampList.size() && j < 99; ++j) {
+            auto row = std::make_shared<platform::ui::Button>(Rect(0, y, V, 112));
+            row->setTag(base + 1 + static_cast<std::int64_t>(j));
+            row->setBackgroundImage_forState(UIImageSPXAdditions::colorSquareImage(UIColorSPXAdditions::colorWithRGB(0xDFDFDF)),
+                                             platform::ui::kControlStateHighlighted);
+            row->addTarget_action_forControlEvents(
+                weakSelf, "tapSeriesStamp:",
+                [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                    if (auto page = weakSelf.lock()) page->tapSeriesStamp(sender.tag());
+                },
+                platform::ui::kControlEventTouchUpInside);
+            auto cell = SPXStampProductCell::create(std::string());
+            cell->setTag(777);
+            cell->setFrame(Rect(0, 0, V, 112));
+            cell->setUserInteractionEnabled(false);
+            cell->updateTitleThinLabel();
+            if (series->stampList[j]) cell->updateCellWithStampSection(*series->stampList[j]);
+            row->addSubview(cell);
+            seriesStampView_->addSubview(row);
+            y = row->frame().origin.y + 112;
+        }
+        y -= 1;  // the next header overlaps the last row's bottom line
+    }
+    positionY_ = seriesStampView_->frame().origin.y + seriesStampView_->frame().size.height;
+}
+
+void SPXStampDownloadViewController::tapSeriesStamp(std::int64_t tag) {
+    if (!seriesList_ || tag < 100) return;
+    const std::int64_t seriesIndex = tag / 100 - 1;
+    const std::int64_t row = tag - 100 * (tag / 100) - 1;
+    const auto& all = seriesList_->seriesStampList;
+    if (seriesIndex < 0 || seriesIndex >= static_cast<std::int64_t>(all.size()) || !all[seriesIndex]) return;
+    const auto& sets = all[seriesIndex]->stampList;
+    if (row < 0 || row >= static_cast<std::int64_t>(sets.size()) || !sets[row]) return;
+    const auto set = sets[row];
+    TapsyTracker::didClickWithAreaId_action_documentId(std::string("cmr_sds"), std::string("series"),
+                                                       std::to_string(sectionId_) + "_" + std::to_string(set->sectionId));
+    auto page = std::make_shared<SPXStampDownloadViewController>(set->sectionId, set->saleType);
+    page->setBackgroundColor(set->backgroundColor);
+    page->setIsLiveStampMode(isLiveStampMode_);
+    page->setDelegate(delegate());
+    page->setIsContinuousView(true);
+    page->setStampDownloadType(set->downloadType);
+    auto navigation = SPXBaseNavigationController::initWithRootViewController(page);
+    SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
+    if (isContinuousView_) {
+        // A chain of series rows replaces the page instead of stacking pages.
+        std::shared_ptr<platform::ui::ViewController> mine = navigationController();
+        if (!mine) mine = self();
+        std::weak_ptr<platform::ui::ViewController> presenter = mine->presentingViewController();
+        mine->dismissViewControllerAnimated_completion(true, [presenter, navigation] {
+            if (auto shown = presenter.lock()) shown->presentViewController_animated_completion(navigation, true);
+        });
+    } else {
+        presentViewController_animated_completion(navigation, true);
+    }
+    SPXClient::sharedClient()->sendSectionDetailEvent_logType(set->sectionId, 0);
 }

@@ -18,6 +18,8 @@
 
 class SPXCamStampSection;
 class SPXCamStampSectionDetail;
+class SPXCamSeriesStampList;
+class SPXCamStore;
 class SPXStampListErrorView;
 class SPXProgressView;
 class TQURLImageButton;
@@ -29,8 +31,13 @@ class ScrollView;
 class View;
 }  // namespace platform::ui
 
-// Left out for now: the series rows, the sponsor missions and the sample viewer (a sample tap
-// does nothing). A set the server has ended shows the end-of-sale view.
+// A free set's mission (install the advertised app, see a page, write a review) slides a panel
+// in above the page and keeps Download disabled until it is done; see and review count as done
+// from the tap on (saved at once), the app install while its scheme can be opened. A page opened
+// from a store page also takes that store's app mission (once the store's app is found, the page
+// shows no must-see or must-review panel). Related sets show as series rows under the copyright;
+// a row opens its set's page (a chain of rows replaces the page opened from a row). A sample tap
+// opens the sample viewer. A set the server has ended shows the end-of-sale view.
 // Main thread; the status notifications it follows may come from any thread.
 // Tests: tests/store/SPXStampDownloadViewControllerTest.cpp
 class SPXStampDownloadViewController : public SPXStampDownloadViewControllerContract,
@@ -69,6 +76,28 @@ public:
     void tapCloseButton(platform::ui::Button* sender);
     void tapTitleButton();
     void updateSectionNewMark(const SPXCamStampSection& section);
+    // A sample button (tag 10 + index): the sample viewer, once the button shows its picture.
+    void handleSampleImage(std::int64_t tag);
+
+    // ---- Missions ----
+    // The app's page: a download id holding "http://" as it is, else the store's web page
+    // "/app/<check id>/id<download id>"; nothing without a download id.
+    static std::optional<platform::foundation::URL> appStoreURL(const std::optional<std::string>& checkId,
+                                                                const std::optional<std::string>& downloadId);
+    void updateAdvertisementViewWithType(std::int32_t type);
+    void checkTargetAppInstalledWithIsForceAinimation_withDelay(bool force, bool delay);
+    void checkMustActionViewWithAnimation_delay(bool force, bool delay);
+    void tapInstallButton();
+    void setDownloadButtonEnabled(bool enabled);
+    float adViewHeight() const { return adViewHeight_; }
+    // The store the page was opened from (the one-store page sets it), held weakly.
+    void setStampStore(const std::shared_ptr<SPXCamStore>& store) { stampStore_ = store; }
+    std::shared_ptr<SPXCamStore> stampStore() const { return stampStore_.lock(); }
+    bool isEventStore() const { return isEventStore_; }
+    const std::shared_ptr<platform::ui::View>& animationView() const { return animationView_; }
+    const std::shared_ptr<platform::ui::Button>& installButton() const { return installButton_; }
+    const std::shared_ptr<platform::ui::Label>& installButtonLabel() const { return installButtonLabel_; }
+    const std::shared_ptr<platform::ui::Label>& advertisementLabel() const { return advertisementLabel_; }
 
     // ---- Actions ----
     void tapDownloadButton();
@@ -85,6 +114,14 @@ public:
 
     void client_didGetStampSectionDetail_error(SPXClient& client, const std::shared_ptr<SPXCamStampSectionDetail>& detail,
                                                const std::optional<platform::foundation::Error>& error) override;
+    void client_didGetSeriesStampList_error(SPXClient& client, const std::shared_ptr<SPXCamSeriesStampList>& list,
+                                            const std::optional<platform::foundation::Error>& error) override;
+
+    // ---- Series ----
+    const std::shared_ptr<SPXCamSeriesStampList>& seriesList() const { return seriesList_; }
+    const std::shared_ptr<platform::ui::View>& seriesStampView() const { return seriesStampView_; }
+    // A series row's tag: 100 x (series + 1) + 1 + row.
+    void tapSeriesStamp(std::int64_t tag);
 
     const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<platform::ui::ImageView>& stampInfoView() const { return stampInfoView_; }
@@ -108,6 +145,11 @@ private:
                                                           const std::optional<platform::foundation::URL>& url,
                                                           std::uint32_t colour, bool clickable, std::int64_t tag);
     void dismissPage();
+    void setupAdvertisementView();
+    void requestSeriesStampData();
+    void setupSeriesStamp();
+    void slideMissionPanelIn(bool force, bool delay);
+    void finishMustSee();
 
     std::int64_t sectionId_ = 0;
     std::optional<std::string> stampSaleType_;
@@ -132,5 +174,14 @@ private:
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::View> indicatorView_;
     std::vector<std::shared_ptr<TQURLImageButton>> sampleButtons_, stampButtons_;
+    std::shared_ptr<platform::ui::View> animationView_;
+    std::shared_ptr<platform::ui::ImageView> advertisementView_;
+    std::shared_ptr<platform::ui::Label> advertisementLabel_, installButtonLabel_;
+    std::shared_ptr<platform::ui::Button> installButton_;
+    float adViewHeight_ = 0;
+    std::shared_ptr<SPXCamSeriesStampList> seriesList_;
+    std::weak_ptr<SPXCamStore> stampStore_;
+    bool isEventStore_ = false;
+    std::shared_ptr<platform::ui::View> seriesStampView_;
     std::vector<platform::foundation::ObserverToken> observers_;
 };

@@ -558,8 +558,10 @@ std::shared_ptr<ViewController> SPXStampStoreTableViewController::pageViewContro
     if (!isValidPageIndex_withListCount(index, static_cast<std::int64_t>(stampSectionList_.size()))) return nullptr;
     // The opener hears the detail page's close.
     auto opener = std::dynamic_pointer_cast<SPXStampDownloadViewControllerDelegate>(delegate());
-    return SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(index, stampSectionList_,
-                                                                                                       opener);
+    auto page = SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(
+        index, stampSectionList_, opener);
+    if (page) page->setStampStore(store());  // the source of a store-level app mission
+    return page;
 }
 
 namespace {

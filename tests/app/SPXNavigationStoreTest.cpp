@@ -124,10 +124,16 @@ TEST_F(StoreTest, DetailPagesReplaceEachOtherAndTheFontPageAlwaysAnimates) {
     EXPECT_EQ(shownPage(), "SPXStampDownloadViewController") << "the frame page was cleared first";
     EXPECT_TRUE(journalHas("make SPXStampDownloadViewController 7"));
 
-    // The download-complete notification closes the page and ends the observation.
+    // The download-complete notification closes the page, and the progress page it presents,
+    // and ends the observation.
+    auto detailScreen = router->presentedViewController();
+    ASSERT_NE(detailScreen, nullptr);
+    detailScreen->presentViewController_animated_completion(std::make_shared<platform::ui::ViewController>(), false);
+    run(0.5);
     platform::foundation::NotificationCenter::defaultCenter().post(SPXNavigationController::kZipDownloadCompleteNotification);
     run(1.0);
     EXPECT_EQ(router->presentedViewController(), nullptr);
+    EXPECT_EQ(detailScreen->presentedViewController(), nullptr);
     EXPECT_FALSE(router->isObservingDownloadComplete());
 
     router->presentFontDetail_animated(9, false);

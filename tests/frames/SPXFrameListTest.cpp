@@ -12,6 +12,11 @@
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXGeneralFrameTableView.h"
 #include "frames/SPXPostFrameTableViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXStoreNotifications.h"
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/ui/ImageView.h"
@@ -415,6 +420,21 @@ struct ListResults : SPXPostFrameTableViewControllerDelegate {
                                                               const SPXFrameTableState& saved) override {
         state = saved;
     }
+    void postFrameTableViewController_didChangeSectionOrderOfCategory_section(SPXPostFrameTableViewControllerContract*,
+                                                                           std::int32_t tab, std::int64_t section) override {
+        calls.push_back("order " + std::to_string(tab) + "," + std::to_string(section));
+    }
+};
+
+// A detail page as the pager sees it: its index in the list it was made from.
+class RecordingDetailPage : public SPXFrameDownloadViewControllerContract {
+public:
+    RecordingDetailPage(std::int64_t index, std::int64_t sectionId) : index_(index), sectionId(sectionId) {}
+    std::int64_t pageIndex() const override { return index_; }
+    void tapCloseButton(platform::ui::Button* sender) override { closed += sender ? 10 : 1; }
+    std::int64_t index_;
+    std::int64_t sectionId;
+    int closed = 0;
 };
 }  // namespace
 
@@ -519,4 +539,80 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     // No server here: the fetch fails and the list is told; nothing is left running.
     EXPECT_TRUE(panel->operationQueue()->waitUntilAllOperationsAreFinished(30));
     platform::dispatch::RunLoop::main().runFor(0.1);
+}
+
+TEST_F(SPXFramePackTableTest, ADownloadButtonOpensThePagerThatLeafsThePacksAndADownloadClosesIt) {
+    SPXDownloadPageViewController::registerMaker();
+    std::vector<std::int64_t> madeFor;
+    SPXFrameDownloadViewControllerContract::pageMaker() =
+        [&](std::int64_t index, const std::vector<std::shared_ptr<SPXCamFrameSection>>& list,
+            const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate) -> std::shared_ptr<SPXFrameDownloadViewControllerContract> {
+        if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return nullptr;
+        madeFor.push_back(list[static_cast<std::size_t>(index)]->sectionId);
+        auto page = std::make_shared<RecordingDetailPage>(index, list[static_cast<std::size_t>(index)]->sectionId);
+        page->setDelegate(delegate);
+        return page;
+    };
+    struct Reset {
+        ~Reset() {
+            SPXDownloadPageViewControllerContract::maker() = nullptr;
+            SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
+        }
+    } reset;
+    auto& loop = platform::dispatch::RunLoop::main();
+    auto window = std::make_shared<platform::ui::Window>();
+    window->makeKeyAndVisible();
+    auto results = std::make_shared<ListResults>();
+    SPXFrameTableState opening;
+    opening.isMaintainPosition = true;
+    opening.selectedTabIndex = 4;
+    auto list = SPXPostFrameTableViewController::create(opening, results);
+    window->setRootViewController(list);
+    loop.runFor(0.1);
+
+    // The package pack's row (31, 32, 34, 35: section 2) opens the pager at its page.
+    auto table = list->getTableView(4);
+    auto row = std::dynamic_pointer_cast<SPXPostRepresentativeFrameCell>(
+        table->tableView_cellForRowAtIndexPath(*table, platform::ui::IndexPath::indexPathForRow_inSection(0, 2)));
+    ASSERT_TRUE(row);
+    row->downloadButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    loop.runFor(0.6);
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(list->presentedViewController());
+    ASSERT_TRUE(navigation);
+    auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController());
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->className(), "SPXFrameDownloadPageViewController");
+    ASSERT_EQ(madeFor, (std::vector<std::int64_t>{34}));
+    EXPECT_EQ(list->previousPageIndex(), 2);
+    EXPECT_TRUE(pager->prevButton()->isEnabled());
+    EXPECT_TRUE(pager->nextButton()->isEnabled());
+
+    // Next steps to the last pack, whose next arrow is off; the pack counts as seen.
+    pager->tapNextButton();
+    loop.runFor(0.8);
+    ASSERT_FALSE(pager->viewControllers().empty());
+    auto shown = std::dynamic_pointer_cast<RecordingDetailPage>(pager->viewControllers().front());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->sectionId, 35);
+    EXPECT_EQ(list->previousPageIndex(), 3);
+    EXPECT_FALSE(pager->nextButton()->isEnabled());
+    EXPECT_TRUE(state(35)->sectionNewMarkDate.has_value());
+    // The data source ends at the list's ends.
+    EXPECT_FALSE(list->pageViewController_viewControllerAfterViewController(pager.get(), shown));
+
+    // Another product's completion changes nothing; a frame pack's moves the list and closes the pager.
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    center.post(ZipDownloadCompleteNotification, nullptr,
+                {{kSPXCompleteSectionIdKey, platform::foundation::Value(std::int64_t{35})},
+                 {kSPXProductTypeKey, platform::foundation::Value(std::string("Stamp"))}});
+    loop.runFor(0.6);
+    EXPECT_TRUE(list->presentedViewController());
+    center.post(ZipDownloadCompleteNotification, nullptr,
+                {{kSPXCompleteSectionIdKey, platform::foundation::Value(std::int64_t{35})},
+                 {kSPXProductTypeKey, platform::foundation::Value(std::string("Frame"))}});
+    loop.runFor(0.6);
+    EXPECT_FALSE(list->presentedViewController());
+    EXPECT_EQ(list->tableState().selectedSection, 3);
+    EXPECT_EQ(results->calls, (std::vector<std::string>{"order 4,35"}));
+    window->setRootViewController(nullptr);
 }

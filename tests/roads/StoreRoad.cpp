@@ -8,6 +8,8 @@
 #include "roads/driver/Road.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 using snapora::roads::Picture;
@@ -21,6 +23,9 @@ namespace {
 // The second pack of the first pack tab is a package pack: its row's download button.
 constexpr steps::Place kPickerDownloadRow{267, 515};
 constexpr steps::Place kDetailDownloadButton{160, 249};
+// The sponsor mission's button in the panel over the page, and the in-app browser's close button.
+constexpr steps::Place kMissionButton{160, 104};
+constexpr steps::Place kBrowserClose{303, 36};
 constexpr steps::Place kCompleteOK{160, 350};
 // After the download the picker shows the pack's stamps at its top; its first stamp.
 constexpr steps::Place kDownloadedPackFirstStamp{52, 125};
@@ -67,6 +72,21 @@ TEST(StoreRoad, APackIsDownloadedFromThePickerAndItsStampPlaced) {
     road.waitForIdle();
     road.step("detail");
     EXPECT_GT(road.picture(steps::kWholeScreen).difference(tab), 10) << "the pack's page did not open";
+
+    // The pack is given for a look at its sponsor's page: the mission panel holds Download until
+    // the page was opened in the app's browser, which is closed again.
+    road.waitForStill(steps::kWholeScreen);
+    road.step("mission");
+    const Picture mission = road.picture(steps::kWholeScreen);
+    steps::tap(road, kMissionButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("sponsor-page");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(mission), 10) << "the mission opened no browser";
+    steps::tap(road, kBrowserClose);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("mission-done");
 
     // Download: the progress page, then "Download Complete" once the zip is installed.
     const Picture detail = road.picture(steps::kWholeScreen);
@@ -139,5 +159,99 @@ TEST(StoreRoad, AStoreLinkOpensTheStorePageAndItsPacksInThePager) {
     road.step("store-page-again");
     // The banners are drawn again at random; the rows stay.
     EXPECT_LT(road.picture(kStorePageRows).difference(storeRows), 2) << "closing the pager did not lead back to the store";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
+// The frame set page: its Download button under the info box.
+constexpr steps::Place kFrameDetailDownloadButton{160, 282};
+constexpr steps::Place kEditorFrameSegment{225, 541};
+// The strip's sponsor head opens the frame list at the sponsor tab, where the downloaded pack
+// follows the sponsor's own pack; the preview's Apply.
+constexpr steps::Place kStripSponsorHead{238, 464};
+constexpr steps::Place kListSecondPackFirstThumbnail{47, 260};
+constexpr steps::Place kPreviewApply{290, 24};
+constexpr Region kEditorPhotoLeftEdge{0, 97, 16, 213};
+
+}  // namespace
+
+// A frame pack link opens the pack's page; Download fetches and installs its zip, "Download
+// Complete" closes the page, and in the editor a frame of the pack, applied from the frame list,
+// borders the saved photo in the pack's colour.
+TEST(StoreRoad, AFramePackIsDownloadedFromItsPageAndItsFrameSaved) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(road.quit());
+    road.setArguments({"--url", "snapora://frame/detail/3001"});
+    ASSERT_TRUE(road.launch()) << road.error();
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-detail");
+    const Picture detail = road.picture(steps::kWholeScreen);
+
+    steps::tap(road, kFrameDetailDownloadButton);
+    road.waitForIdle();
+    road.step("frame-progress");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(detail), 10) << "Download opened no progress page";
+    for (int i = 0; i < 20 && road.log().find("Download Complete") == std::string::npos; ++i) road.waitForIdle(1);
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-complete");
+    steps::tap(road, kCompleteOK);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-page-closed");
+    const auto file = road.home() / "Documents" / "frame_section_info" / "frame_section_state.plist";
+    const auto states = snapora::testing::runCommand("plistutil -f xml -i '" + file.string() + "' -o - 2>/dev/null").output;
+    EXPECT_NE(states.find("<integer>3001</integer>"), std::string::npos) << states;
+
+    // Closing the page leads back home.
+    steps::tap(road, steps::kHomeAlbumButton);
+    road.waitForIdle();
+    steps::tap(road, steps::kGalleryFirstThumbnail);
+    road.waitForIdle();
+    steps::tap(road, steps::kViewerDesignButton);
+    road.waitForIdle();
+    steps::tap(road, kEditorFrameSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    const Picture plain = road.picture(kEditorPhotoLeftEdge);
+    steps::tap(road, kStripSponsorHead);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-list");
+    steps::tap(road, kListSecondPackFirstThumbnail);
+    road.waitForIdle();
+    road.step("frame-list-preview");
+    steps::tap(road, kPreviewApply);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(kEditorPhotoLeftEdge, plain, 5)) << "no frame came over the photo after Apply";
+    road.waitForIdle();
+    road.step("frame-of-pack");
+
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    std::filesystem::path saved;
+    for (int i = 0; i < 20 && saved.empty(); ++i) {
+        road.waitForIdle(1);
+        for (const auto& photo : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), photo) == before.end()) saved = photo;
+    }
+    road.step("frame-saved");
+    ASSERT_FALSE(saved.empty()) << "Next saved no photo into the library";
+    const auto pixels = Picture::loadImageFile(saved);
+    ASSERT_TRUE(pixels);
+    // The pack's border colour (0x70D130) on the photo's left edge; the sponsor's own pack is
+    // 0x309070.
+    Picture edge;
+    edge.width = std::max(1, pixels->width / 60);
+    edge.height = pixels->height / 3;
+    for (int y = pixels->height / 3; y < pixels->height / 3 + edge.height; ++y)
+        for (int x = 0; x < edge.width; ++x) edge.pixels.push_back(pixels->at(x, y));
+    const auto colour = edge.meanColour();
+    EXPECT_GT(colour[1], 170) << "the saved photo's edge is not the downloaded pack's frame";
+    EXPECT_LT(colour[2], 90) << "the saved photo's edge is not the downloaded pack's frame";
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -30,6 +30,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "store/NSDateStampDownload.h"
+#include "store/SPXAppADInfo.h"
+#include "store/SPXCamStoreList.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -189,4 +192,178 @@ TEST_F(SPXStampDownloadViewControllerTest, FailedDetailsShowTheirErrorKindAndAnE
     page->tapDownloadButton();
     EXPECT_TRUE(shownAlert());
     EXPECT_FALSE(page->navigationController()->presentedViewController());
+}
+
+TEST(SPXStampDownloadViewControllerLinks, AppMissionLinks) {
+    const struct {
+        std::optional<std::string> downloadId;
+        const char* expected;  // nullptr: nothing opens
+    } cases[] = {{std::string("4242"), "https://apps.apple.com/app/partner/id4242"},
+                 {std::string("http://example.invalid/app"), "http://example.invalid/app"},
+                 {std::string("https://example.invalid/app"), "https://apps.apple.com/app/partner/idhttps://example.invalid/app"},
+                 {std::nullopt, nullptr}};
+    for (const auto& c : cases) {
+        const auto url = SPXStampDownloadViewController::appStoreURL(std::string("partner"), c.downloadId);
+        if (!c.expected) {
+            EXPECT_FALSE(url);
+            continue;
+        }
+        ASSERT_TRUE(url) << c.expected;
+        EXPECT_EQ(url->absoluteString(), c.expected);
+    }
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, MissionsLockTheDownloadUntilDone) {
+    constexpr std::int64_t kLocal = 1999;
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = kLocal;
+    detail->name = std::string("Mission pack");
+    detail->saleType = std::string("MUST_SEE");
+    detail->appDescription = std::string("See the page to unlock these stamps.");
+    detail->mustURL = std::string("https://apps.apple.com/app/some/id1");
+    detail->downloadableDate = NSDateStampDownload::unlimitedDate();
+    auto& cache = SPXPostDecoList::sharedObject()->sectionDetailCache();
+    cache.setSectionDetailInfo(detail);
+    auto& application = platform::ui::Application::sharedApplication();
+
+    // A must-see page on the app store's web host opens outside and unlocks at once.
+    open(kLocal);
+    RunLoop::main().runFor(1.2);
+    ASSERT_FALSE(page->animationView()->isHidden());
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    EXPECT_EQ(page->advertisementLabel()->text(), "See the page to unlock these stamps.");
+    EXPECT_FLOAT_EQ(page->adViewHeight(), page->installButton()->frame().origin.y + 36 + 15 + 5);
+    page->tapInstallButton();
+    ASSERT_EQ(application.openedURLs().size(), 1u);
+    EXPECT_TRUE(page->animationView()->isHidden());
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_TRUE(SPXSectionStateManager::sharedObject()->sectionStateInfo(kLocal)->isMustSeeDone);
+    // A second check finds the mission done: no panel.
+    page->checkMustActionViewWithAnimation_delay(true, false);
+    EXPECT_TRUE(page->animationView()->isHidden());
+
+    // The app mission: the panel stays until the advertised scheme can be opened.
+    detail->saleType = std::string("APP_ADVERTISEMENT");
+    detail->appAdvertisementInfo = std::make_shared<SPXAppADInfo>();
+    detail->appAdvertisementInfo->appInstallationCheckId = std::string("partnerapp://");
+    detail->appAdvertisementInfo->appDescription = std::string("Install our app.");
+    page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
+    RunLoop::main().runFor(1.2);
+    EXPECT_FALSE(page->animationView()->isHidden());
+    EXPECT_EQ(page->installButtonLabel()->text(), SPXLocalizedString("Install AD app"));
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    application.installURLScheme("partnerapp");
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_FALSE(page->installButton()->isEnabled());
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, SeriesRowsFollowTheCopyrightAndAChainOfRowsReplacesItsPage) {
+    open(kPack);
+    ASSERT_TRUE(page->stampDetailInfo());
+    ASSERT_TRUE(page->stampDetailInfo()->isExistSeries);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->seriesStampView() != nullptr; }, 10));
+    const auto& series = page->seriesList()->seriesStampList;
+    ASSERT_EQ(series.size(), 1u);
+    ASSERT_EQ(series[0]->stampList.size(), 3u);
+    // One header of 37 and three rows of 112, the last line shared: 1 + 36 + 3 x 112.
+    auto block = page->seriesStampView();
+    EXPECT_FLOAT_EQ(block->frame().size.height, 1 + 36 + 3 * 112);
+    EXPECT_FLOAT_EQ(block->frame().origin.y + block->frame().size.height, page->positionY());
+    EXPECT_FLOAT_EQ(page->scrollView()->contentSize().height, page->positionY());
+    auto header = block->viewWithTag(100);
+    ASSERT_TRUE(header);
+    auto title = std::dynamic_pointer_cast<platform::ui::Label>(header->viewWithTag(77));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Shop series");
+    ASSERT_TRUE(block->viewWithTag(103));
+    EXPECT_FLOAT_EQ(block->viewWithTag(103)->frame().origin.y, 37 + 2 * 112);
+
+    // A row opens its set's page over this one; a row of that page replaces it.
+    page->tapSeriesStamp(102);
+    RunLoop::main().runFor(1.0);
+    auto second = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
+    ASSERT_TRUE(second);
+    auto secondPage = std::dynamic_pointer_cast<SPXStampDownloadViewController>(second->topViewController());
+    ASSERT_TRUE(secondPage);
+    EXPECT_EQ(secondPage->sectionId(), series[0]->stampList[1]->sectionId);
+    EXPECT_TRUE(secondPage->isContinuousView());
+    RunLoop::main().runUntil([&] { return secondPage->seriesStampView() != nullptr; }, 10);
+    secondPage->tapSeriesStamp(103);
+    RunLoop::main().runFor(1.5);
+    auto third = std::dynamic_pointer_cast<platform::ui::NavigationController>(page->navigationController()->presentedViewController());
+    ASSERT_TRUE(third);
+    auto thirdPage = std::dynamic_pointer_cast<SPXStampDownloadViewController>(third->topViewController());
+    ASSERT_TRUE(thirdPage);
+    EXPECT_EQ(thirdPage->sectionId(), series[0]->stampList[2]->sectionId);
+    EXPECT_FALSE(third->presentedViewController()) << "series pages stack instead of replacing each other";
+    // Rows outside the list do nothing.
+    thirdPage->tapSeriesStamp(109);
+    thirdPage->tapSeriesStamp(42);
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(third->presentedViewController());
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, AStoresAppMissionComesFirstAndOnceDoneHidesTheSetsOwnMission) {
+    constexpr std::int64_t kLocal = 1998;
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = kLocal;
+    detail->saleType = std::string("MUST_SEE");
+    detail->appDescription = std::string("See the page.");
+    detail->mustURL = std::string("https://example.invalid/see");
+    detail->downloadableDate = NSDateStampDownload::unlimitedDate();
+    SPXPostDecoList::sharedObject()->sectionDetailCache().setSectionDetailInfo(detail);
+    auto store = SPXCamStore::withStoreID(77);
+    store->missionType = std::string("APP_ADVERTISEMENT");
+    store->appScheme = std::string("storeapp://");
+    store->appDescription = std::string("Install the store's app.");
+    store->appDownloadLink = std::string("https://example.invalid/storeapp");
+    auto& application = platform::ui::Application::sharedApplication();
+
+    page = std::make_shared<SPXStampDownloadViewController>(kLocal, std::string("MUST_SEE"));
+    page->setStampDownloadType(1);
+    page->setStampStore(store);
+    root->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(page), false);
+    RunLoop::main().runFor(1.5);
+    // The must-see check runs after the app check and takes the panel over while the store's
+    // app is missing; the install button then follows the set's own mission.
+    ASSERT_FALSE(page->animationView()->isHidden());
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    EXPECT_FALSE(page->isEventStore());
+
+    application.installURLScheme("storeapp");
+    platform::foundation::NotificationCenter::defaultCenter().post(platform::ui::kUIApplicationWillEnterForegroundNotification);
+    RunLoop::main().runFor(1.2);
+    EXPECT_TRUE(page->isEventStore());
+    EXPECT_TRUE(page->downloadButton()->isEnabled());
+    EXPECT_FALSE(page->installButton()->isEnabled());
+    EXPECT_EQ(page->advertisementLabel()->text(), "See the page.") << "the must-see panel is not laid out again";
+
+    // Without the set's own mission the store's panel shows its own text, and its button opens
+    // the store's link.
+    application.uninstallURLScheme("storeapp");
+    detail->saleType = std::string("FREE");
+    page->checkTargetAppInstalledWithIsForceAinimation_withDelay(true, false);
+    EXPECT_EQ(page->advertisementLabel()->text(), "Install the store's app.");
+    application.installURLScheme("https");
+    page->tapInstallButton();
+    ASSERT_FALSE(application.openedURLs().empty());
+    EXPECT_EQ(application.openedURLs().back(), "https://example.invalid/storeapp");
+}
+
+TEST_F(SPXStampDownloadViewControllerTest, ARefreshShowsADetailStoredSinceTheError) {
+    constexpr std::int64_t kUnknown = 1997;  // the server answers 404
+    open(kUnknown);
+    ASSERT_FALSE(page->stampListErrorView()->isHidden());
+    ASSERT_FALSE(page->stampDetailInfo());
+    auto detail = std::make_shared<SPXCamStampSectionDetail>();
+    detail->sectionId = kUnknown;
+    detail->saleType = std::string("FREE");
+    detail->downloadableDate = NSDateStampDownload::unlimitedDate();
+    SPXPostDecoList::sharedObject()->sectionDetailCache().setSectionDetailInfo(detail);
+    page->tapRefreshButton();
+    EXPECT_TRUE(page->stampListErrorView()->isHidden());
+    ASSERT_TRUE(page->stampDetailInfo());
+    EXPECT_EQ(page->downloadLabel()->text(), "Free Download");
 }

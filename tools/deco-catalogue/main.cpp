@@ -22,7 +22,8 @@
 //   campaign/overview.json              two campaign banners
 //   frame/v4/store/shop.json            frame category 0 ("SHOP")
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
-//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/)
+//   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/),
+//                                       which the SPONSOR category lists after its own pack
 //   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
 //   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
@@ -360,6 +361,7 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
     json overviews[2] = {{{"categories", json::array()}}, {{"categories", json::array()}}};
     std::int64_t nextId = 3001;
     bool detailWritten = false;
+    json detailPack;
     for (const auto& category : plan) {
         json packs = json::array();
         for (int p = 0; p < category.packs; ++p) {
@@ -439,11 +441,20 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                         if (file.path().extension() == ".png") entries.emplace_back(file.path().filename().string(), file.path());
                     std::sort(entries.begin(), entries.end());
                     ok = writeZip(folder / (std::to_string(id) + "_1.zip"), entries) && ok;
+                    // The detail page's pictures (after the package, which holds the parts only).
+                    ok = writeFrameImage(folder / (names[0].get<std::string>() + "_combine_vertical_big.png"), 180, 240, color) && ok;
+                    for (const auto& name : names)
+                        ok = writeFrameImage(folder / (name.get<std::string>() + "_combine_horizontal_big.png"), 274, 206, color) && ok;
+                    counts.images += 1 + static_cast<int>(names.size());
                     detailWritten = true;
                 }
             }
             packs.push_back(pack);
+            if (detailWritten && detailPack.is_null()) detailPack = pack;
         }
+        // The shop's package pack is a sponsor pack too, so that once downloaded its frames are
+        // on the strips (which show no shop packs); it follows the sponsor's own pack.
+        if (std::string(category.id) == "SPONSOR" && !detailPack.is_null()) packs.push_back(detailPack);
         overviews[category.overview]["categories"].push_back({{"id", category.id}, {"sectionSummaries", packs}});
     }
     ok = writeJSON(out / "frame" / "v4" / "store" / "shop.json", json{{"result", overviews[0]}}) && ok;

@@ -44,6 +44,7 @@
 #include "store/SPXDownloadPageViewController.h"
 #include "store/SPXExpiredItemCell.h"
 #include "store/SPXFontDownloadViewController.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXStampDownloadViewController.h"
 #include "store/SPXStampStoreTableViewController.h"
 #include "collage/SPXCollageImageEditViewController.h"
@@ -410,6 +411,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
     SPXStampDownloadViewController::registerMaker();
     SPXFontDownloadViewController::registerMaker();
     SPXDownloadPageViewController::registerMaker();
+    SPXFrameDownloadViewController::registerMaker();
     SPXStampStoreTableViewController::registerMaker();
     SPXExpiredItemCell::registerMaker();
     SPXPostDecoList::fillSlot();

@@ -4,8 +4,9 @@
 // the picker back at the installed pack; then a second pack whose package is a zip-slip package:
 // refused, retried once, then the failure question.
 // Screenshots: store-shop.png, store-page.png, store-detail.png, store-progress.png, store-complete.png,
-// store-downloaded.png, store-refused.png; then the font "Square" from its detail page:
-// store-font-detail.png, store-font-complete.png. File: the pack state property list. Figures: the
+// store-downloaded.png, store-refused.png, store-frame-detail.png (a frame set's page); then the
+// font "Square" from its detail page: store-font-detail.png, store-font-complete.png. File: the
+// pack state property list. Figures: the frame page's frame count, the
 // installed pack, the status trace and progress posts, the installed files, the valid-until date,
 // the files written outside the unpack folder by the hostile package, the banners and store
 // buttons of the shop front, the downloaded font's PostScript name and measured height.
@@ -41,9 +42,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "app/SPXBaseNavigationController.h"
 #include "store/SPXExpiredItemCell.h"
 #include "store/SPXFontDownloadProgressViewController.h"
 #include "store/SPXFontDownloadViewController.h"
+#include "store/SPXFrameDownloadViewController.h"
 #include "store/SPXManualStampDownloadManager.h"
 #include "store/SPXStampDownloadProgressViewController.h"
 #include "store/SPXStampDownloadViewController.h"
@@ -52,6 +55,11 @@
 #include "ui/SPXCustomAlertView.h"
 
 namespace snapora::tour {
+
+namespace {
+// The catalogue's frame pack with a detail and a package.
+constexpr std::int64_t kFramePack = 3001;
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -290,9 +298,23 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     if (auto alert = shownAlert(window)) alert->tapLeftButton();
     settle();
 
+    // ---- A frame set's page, over whatever is on screen ----
+    SPXFrameDownloadViewController::registerMaker();
+    std::shared_ptr<platform::ui::ViewController> top = editor;
+    while (top->presentedViewController()) top = top->presentedViewController();
+    auto framePage = std::make_shared<SPXFrameDownloadViewController>(kFramePack, std::string("FREE"));
+    framePage->setFrameDownloadType(1);
+    top->presentViewController_animated_completion(SPXBaseNavigationController::initWithRootViewController(framePage), false);
+    loop.runUntil([&] { return framePage->frameDetailInfo() != nullptr; }, 10);
+    settle(1.5);
+    if (!shoot("store-frame-detail.png")) return false;
+    report.figures["frameDetailFrames"] = static_cast<std::int64_t>(framePage->frameButtons().size());
+    framePage->tapCloseButton(framePage->downloadButton().get());
+    settle();
+
     // ---- A font from its detail page: "Square", downloaded, registered and measured ----
     SPXFontDownloadViewController::registerMaker();
-    std::shared_ptr<platform::ui::ViewController> top = editor;
+    top = editor;
     while (top->presentedViewController()) top = top->presentedViewController();
     auto fontPage = std::make_shared<SPXFontDownloadViewController>(72);
     auto fontNavigation = SPXBaseNavigationController::initWithRootViewController(fontPage);
@@ -318,7 +340,7 @@ bool stageStore(const fs::path& outDir, StageReport& report) {
     if (auto alert = shownAlert(window)) alert->tapSingleButton(nullptr);
     settle();
     return report.figures["installedPack"].integerValue() == pack->sectionId && !fs::exists(outside) &&
-           !report.figures["downloadedFont"].stringValue().empty();
+           !report.figures["downloadedFont"].stringValue().empty() && report.figures["frameDetailFrames"].integerValue() > 0;
 }
 
 }  // namespace snapora::tour

@@ -107,8 +107,7 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController",
-    "SPXFrameDownloadPageViewController", nullptr};
+    "SPXVomoFriendsListViewController", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;

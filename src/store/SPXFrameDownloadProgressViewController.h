@@ -1,0 +1,81 @@
+// SPXFrameDownloadProgressViewController: the modal page shown while one frame set downloads: a
+// card with the set's facts and a sample picture, a progress bar with a cancel cross, and the
+// "Download Complete" alert whose OK broadcasts ZipDownloadCompleteNotification ("ProductType"
+// "Frame"). It follows the frame package manager through its notifications, filtered by the set's
+// id; the detail page starts the download.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SPXBaseViewController.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NotificationCenter.h"
+
+class SPXCamFrameSectionDetail;
+class TQURLImageButton;
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace platform::ui
+
+// The bar never runs back while the manager tracks the set; once the manager dropped the set any
+// value is drawn. The completion alert comes again at every appearance after the set was
+// installed, and each OK posts the completion once more. Notifications may arrive on any thread;
+// view work runs on the main queue.
+// Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
+class SPXFrameDownloadProgressViewController : public SPXBaseViewController {
+public:
+    // initWithFrameInfo:
+    explicit SPXFrameDownloadProgressViewController(std::shared_ptr<SPXCamFrameSectionDetail> detail);
+    ~SPXFrameDownloadProgressViewController() override;
+    std::string className() const override { return "SPXFrameDownloadProgressViewController"; }
+
+    const std::shared_ptr<SPXCamFrameSectionDetail>& frameDetailInfo() const { return frameDetailInfo_; }
+    // 0xRRGGBB, kept for the page's owner; nothing is drawn with them.
+    std::uint32_t backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::uint32_t color) { backgroundColor_ = color; }
+    std::uint32_t endBackgroundColor() const { return endBackgroundColor_; }
+    void setEndBackgroundColor(std::uint32_t color) { endBackgroundColor_ = color; }
+    float progressPercentage() const { return progressPercentage_.load(); }
+    const std::optional<std::string>& alertMessage() const { return alertMessage_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void updateProgress(float percentage);
+    void handleCloseButton();
+    void handleDownloadCancelButton();
+
+    const std::shared_ptr<platform::ui::ImageView>& progressTrackView() const { return progressTrackView_; }
+    const std::shared_ptr<platform::ui::ImageView>& progressBarView() const { return progressBarView_; }
+    const std::shared_ptr<platform::ui::Button>& downloadCancelButton() const { return downloadCancelButton_; }
+    const std::shared_ptr<platform::ui::Label>& availableUntilLabel() const { return availableUntilLabel_; }
+    const std::shared_ptr<platform::ui::Label>& validForLabel() const { return validForLabel_; }
+    const std::shared_ptr<platform::ui::Label>& fileSizeLabel() const { return fileSizeLabel_; }
+
+private:
+    std::shared_ptr<SPXFrameDownloadProgressViewController> self();
+    void showCompletionAlert();
+    void drawBar();
+    void dismissPage();
+    std::int64_t sectionId() const;
+
+    std::shared_ptr<SPXCamFrameSectionDetail> frameDetailInfo_;
+    std::uint32_t backgroundColor_ = 0xFFFFFF;
+    std::uint32_t endBackgroundColor_ = 0xFFFFFF;
+    std::atomic<float> progressPercentage_{0};
+    std::optional<std::string> alertMessage_;
+    std::shared_ptr<platform::ui::ImageView> downloadProgressView_;
+    std::shared_ptr<platform::ui::Label> supplierLabel_, frameNameLabel_, availableUntilLabel_, validForLabel_,
+        fileSizeLabel_, descriptionLabel_;
+    std::shared_ptr<TQURLImageButton> logoImageView_;
+    std::shared_ptr<platform::ui::ImageView> progressTrackView_, progressBarView_;
+    std::shared_ptr<platform::ui::Button> downloadCancelButton_;
+    std::vector<platform::foundation::ObserverToken> observers_;
+};

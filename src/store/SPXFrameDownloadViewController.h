@@ -1,0 +1,175 @@
+// SPXFrameDownloadViewController: the page that presents one frame set before the user takes it:
+// the info box (representative image, sponsor, name, download period, validity, size, download
+// button), the description, the sample pictures, every frame of the set and the copyright line.
+// Its download button opens the frame progress page and starts the set's package download; a
+// sponsored free set first asks for its mission (install an app, see a page, review the app) in
+// a panel that slides in above the page. Opened alone (under its own bar) or as a pager page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decorations/SPXStampListErrorViewContract.h"
+#include "net/SPXClientDelegate.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Geometry.h"
+#include "store/SPXFrameDownloadViewControllerContract.h"
+
+class SPXCamFrameSectionDetail;
+class SPXStampListErrorView;
+class SPXProgressView;
+class TQURLImageButton;
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class View;
+}  // namespace platform::ui
+
+// The panel types of the sponsor missions.
+enum SPXSponsorMissionType : std::int32_t {
+    SPXSponsorMissionTypeAppAdvertisement = 0,
+    SPXSponsorMissionTypeMustSee = 1,
+    SPXSponsorMissionTypeMustReview = 2,
+};
+
+// An automatic set (download type 0) has no download button and never ends on this page; a
+// manual one ends after 23:59:59 of its last download day (SPXDecoClock's moment). The app
+// mission is never stored: it is fulfilled while the advertised scheme can be opened. The
+// must-see and must-review missions count as done from the tap on and are saved at once.
+// Main thread; the status notifications it follows may come from any thread.
+// Tests: tests/store/SPXFrameDownloadViewControllerTest.cpp
+class SPXFrameDownloadViewController : public SPXFrameDownloadViewControllerContract,
+                                       public SPXClientDelegate,
+                                       public SPXStampListErrorViewDelegate {
+public:
+    // initWithSectionId:saleType:
+    SPXFrameDownloadViewController(std::int64_t sectionId, std::optional<std::string> saleType);
+    ~SPXFrameDownloadViewController() override;
+    // initWithPageIndex:sectionList:delegate:; nullptr for an index outside the list.
+    static std::shared_ptr<SPXFrameDownloadViewController> frameDownloadViewControllerForPageIndex_sectionList_delegate(
+        std::int64_t pageIndex, const std::vector<std::shared_ptr<SPXCamFrameSection>>& sectionList,
+        const std::shared_ptr<SPXFrameDownloadViewControllerDelegate>& delegate);
+    // Fills the contract's slots.
+    static void registerMaker();
+    // Frames in a row of the grid: (int)((screen width - 32) / 144).
+    static std::int32_t maxRepresentativeFrames();
+    // The store page of the advertised app: "<store>/app/<check id>/id<download id>".
+    static std::optional<platform::foundation::URL> appStoreURL(const std::optional<std::string>& checkId,
+                                                                const std::optional<std::string>& downloadId);
+    // A review link goes on unless its query's first "id" part has no value.
+    static bool reviewURLHasUsableId(const platform::foundation::URL& url);
+
+    std::int64_t sectionId() const { return sectionId_; }
+    const std::optional<std::string>& frameSaleType() const { return frameSaleType_; }
+    const std::shared_ptr<SPXCamFrameSectionDetail>& frameDetailInfo() const { return frameDetailInfo_; }
+    bool isPageView() const { return isPageView_; }
+    std::int64_t pageIndex() const override { return pageIndex_; }
+    float positionY() const { return positionY_; }
+    float adViewHeight() const { return adViewHeight_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- Owners ----
+    void tapCloseButton(platform::ui::Button* sender) override;
+    void tapTitleButton() override;
+    void updateSectionNewMark(const SPXCamFrameSection& section) override;
+
+    // ---- Detail ----
+    void client_didGetFrameSectionDetail_error(SPXClient& client, const std::shared_ptr<SPXCamFrameSectionDetail>& detail,
+                                               const std::optional<platform::foundation::Error>& error) override;
+    void tapRefreshButton() override;
+    bool isDownloadableDateExpired() const;
+    void updateView();
+    void showEndOfSaleView();
+    float calculateScrollViewHeight() const;
+
+    // ---- Download ----
+    void handleDownloadButton();
+    void proceedFrameDownload();
+    void updateDownloadButton(int status);
+    void setDownloadButtonEnabled(bool enabled);
+
+    // ---- Missions ----
+    void updateAdvertisementViewWithType(std::int32_t type);
+    void checkTargetAppInstalledWithIsForceAinimation_withDelay(bool force, bool delay);
+    void checkMustActionViewWithAnimation_delay(bool force, bool delay);
+    void handleInstallButton();
+    void didEnterBackgroundNotification();
+    void willEnterForegroundNotification();
+
+    // ---- Samples ----
+    void handleSampleImage(platform::ui::Button& sender);
+    void handleHomepageButton();
+
+    const std::shared_ptr<platform::ui::ScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<platform::ui::ImageView>& frameInfoView() const { return frameInfoView_; }
+    const std::shared_ptr<platform::ui::Button>& downloadButton() const { return downloadButton_; }
+    const std::shared_ptr<platform::ui::Label>& downloadLabel() const { return downloadLabel_; }
+    const std::shared_ptr<platform::ui::Label>& sponsorLabel() const { return sponsorLabel_; }
+    const std::shared_ptr<platform::ui::Button>& sponsorHomepageButton() const { return sponsorHomepageButton_; }
+    const std::shared_ptr<platform::ui::Label>& availableTillLabel() const { return availableTillLabel_; }
+    const std::shared_ptr<platform::ui::Label>& descriptionLabel() const { return descriptionLabel_; }
+    const std::shared_ptr<platform::ui::View>& endOfSaleView() const { return endOfSaleView_; }
+    const std::shared_ptr<SPXStampListErrorView>& listErrorView() const { return listErrorView_; }
+    const std::shared_ptr<platform::ui::View>& indicatorView() const { return indicatorView_; }
+    const std::shared_ptr<platform::ui::View>& animationView() const { return animationView_; }
+    const std::shared_ptr<platform::ui::Label>& advertisementLabel() const { return advertisementLabel_; }
+    const std::shared_ptr<platform::ui::Button>& installButton() const { return installButton_; }
+    const std::shared_ptr<platform::ui::Label>& installButtonLabel() const { return installButtonLabel_; }
+    // The sample and frame buttons of the last layout, in order.
+    const std::vector<std::shared_ptr<TQURLImageButton>>& sampleButtons() const { return sampleButtons_; }
+    const std::vector<std::shared_ptr<TQURLImageButton>>& frameButtons() const { return frameButtons_; }
+
+private:
+    std::shared_ptr<SPXFrameDownloadViewController> self();
+    void setupNavigationBar();
+    void setupEndOfSaleView();
+    void setupAdvertisementView();
+    void requestFrameDetailData();
+    void showDetail(bool force, bool delay);
+    void updateFrameInfoView();
+    void setupSampleAndFrameImages();
+    std::shared_ptr<TQURLImageButton> setupUrlImageButton(const platform::graphics::Rect& frame,
+                                                          const std::optional<platform::foundation::URL>& url,
+                                                          std::uint32_t start, std::uint32_t end, bool clickable,
+                                                          std::int64_t tag);
+    void showMissionPanel(std::int32_t type, bool force, bool delay);
+    void hideMissionPanel();
+    void dismissPage();
+    std::optional<std::string> saleType() const;
+
+    std::int64_t sectionId_ = 0;
+    std::optional<std::string> frameSaleType_;
+    std::shared_ptr<SPXCamFrameSectionDetail> frameDetailInfo_;
+    bool isPageView_ = false;
+    bool skipUpdateView_ = false;
+    std::int64_t pageIndex_ = -1;
+    platform::graphics::Size screenSize_;
+    float positionY_ = 0;
+    float adViewHeight_ = 0;
+
+    std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    std::shared_ptr<platform::ui::View> indicatorView_;
+    std::shared_ptr<SPXProgressView> networkErrorView_;
+    std::shared_ptr<platform::ui::View> endOfSaleView_;
+    std::shared_ptr<SPXStampListErrorView> listErrorView_;
+    std::shared_ptr<platform::ui::ImageView> frameInfoView_;
+    std::shared_ptr<TQURLImageButton> logoImageButton_;
+    std::shared_ptr<platform::ui::Label> sponsorLabel_, frameNameLabel_, availableTillLabel_, validForLabel_,
+        fileSizeLabel_, downloadLabel_, descriptionLabel_, copyrightLabel_;
+    std::shared_ptr<platform::ui::Button> sponsorHomepageButton_, downloadButton_;
+    std::shared_ptr<platform::ui::ImageView> lineView_;
+    std::shared_ptr<platform::ui::View> animationView_;
+    std::shared_ptr<platform::ui::ImageView> advertisementView_, installImageView_;
+    std::shared_ptr<platform::ui::Label> advertisementLabel_, installButtonLabel_;
+    std::shared_ptr<platform::ui::Button> installButton_;
+    std::vector<std::shared_ptr<TQURLImageButton>> sampleButtons_, frameButtons_;
+    std::vector<platform::foundation::ObserverToken> observers_;
+};
