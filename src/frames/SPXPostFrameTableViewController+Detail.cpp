@@ -25,11 +25,6 @@ bool isValidPageIndex(std::int64_t index, std::int64_t count) { return index >= 
 
 }  // namespace
 
-std::vector<std::shared_ptr<SPXCamFrameSection>> SPXPostFrameTableViewController::currentSectionList() const {
-    if (!tableView_) return {};
-    return tableView_->frameSectionList();
-}
-
 void SPXPostFrameTableViewController::markSectionSeen(std::int64_t index) {
     const auto list = currentSectionList();
     if (!isValidPageIndex(index, static_cast<std::int64_t>(list.size())) || !list[index]) return;
@@ -67,7 +62,7 @@ void SPXPostFrameTableViewController::didSelectSection(const std::shared_ptr<SPX
     std::weak_ptr<SPXPostFrameTableViewController> weakSelf = self;
     std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
     presentViewController_animated_completion(navigation, true, [weakSelf, weakPager, index, count] {
-        if (auto list = weakSelf.lock()) list->hidePreview();
+        if (auto list = weakSelf.lock()) list->hideFramePreviewWithAnimation(false);
         if (auto shown = weakPager.lock()) shown->updateButtonForIndex_listCount(index, count);
     });
     SPXClient::sharedClient()->sendSectionDetailEvent_logType(section->sectionId, 1);

@@ -250,8 +250,6 @@ public:
                                                       const std::shared_ptr<SPXCamFrameV4>& frame) override;
 
     // ---- Detail pages ----
-    // The packs the detail pager leafs through: the current tab's table.
-    std::vector<std::shared_ptr<SPXCamFrameSection>> currentSectionList() const;
     // Opens the detail pager at the pack (nothing for a pack outside the current list); the pack's
     // new mark counts as seen.
     void didSelectSection(const std::shared_ptr<SPXCamFrameSection>& section);
