@@ -722,6 +722,19 @@ void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell
                                                                   imageFrameHelper_, offset);
 }
 
+void SPXFrameTableView::updateFrameThumbnail(const std::optional<IndexPath>& indexPath) {
+    if (!indexPath) return;
+    auto path = getFrameIndexPathFromTableSection(indexPath->section());
+    if (!path || path->sectionInCategory < 2) return;
+    IndexPath at = *indexPath;
+    if (at.row() >= numberOfRowsInSection(at.section())) at = IndexPath(at.section(), 0);
+    auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(cellForRowAtIndexPath(at));
+    if (!cell) return;  // off screen: drawn afresh when it comes back
+    auto item = getFrameItem_indexPath_foldCheck(path->frameTabIndex, IndexPath(path->sectionInCategory, indexPath->row()), true);
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath->row()), frameThumbSize_,
+                                                                  imageFrameHelper_, -1);
+}
+
 // ---- Scrolling ----
 
 SPXFrameTableView::CGFloat SPXFrameTableView::getOffsetForCategory(std::int32_t position) {

@@ -140,6 +140,9 @@ public:
     // A row a folded pack does not have selects its row 0.
     void selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
                                                       platform::ui::TableViewScrollPosition position) override;
+    // Redraws one frame row's thumbnail with the frame's current Detail values (a folded pack's
+    // row 0 when the row is gone).
+    void updateFrameThumbnail(const std::optional<IndexPath>& indexPath);
     // Adds the selected frame to the frame history (usable packs only), then rebuilds.
     void saveHistoryFrame();
 

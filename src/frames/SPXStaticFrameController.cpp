@@ -375,7 +375,9 @@ void SPXStaticFrameController::handleFrameFilteredImage_transparency(const Image
         stage->setImage(image);
     }
     if (auto edit = editor()) edit->checkSaveImageChanged();
+    if (frameDetailMenuView_) frameDetailMenuView_->updateFrameManualCloseButton(name);
     platform::foundation::NotificationCenter::defaultCenter().post(SPXImageManualView::kResetButtonEnabledNotification);
+    if (frameTableView_) frameTableView_->updateFrameThumbnail(frameTableView_->selectedIndexPathOnScreen());
 }
 
 void SPXStaticFrameController::handleFrameManualResetButton(float transparency) {
@@ -386,6 +388,7 @@ void SPXStaticFrameController::handleFrameManualResetButton(float transparency) 
     }
     if (frameDetailMenuView_) frameDetailMenuView_->addManualHelper(frameOriginalImage_);
     if (auto edit = editor()) edit->checkSaveImageChanged();
+    if (frameTableView_) frameTableView_->updateFrameThumbnail(frameTableView_->selectedIndexPathOnScreen());
 }
 
 void SPXStaticFrameController::updateFrameTableSize(std::int32_t imageMode) {
