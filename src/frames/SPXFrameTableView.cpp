@@ -19,6 +19,7 @@
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXSkinManager+Frames.h"
 #include "net/SPXReachability.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -56,6 +57,35 @@ enum CellKind { kDivider = 0, kHead = 1, kExplain = 2, kFrame = 3 };
 std::shared_ptr<SPXFrameSectionStateManager> states() { return SPXFrameSectionStateManager::sharedObject(); }
 
 bool isDownloaded(const SPXFrameSectionState& state) { return state.downloadStatus == SPXSectionDownloadStatusDownloaded; }
+
+// Slot of a new-mark list: by the check's catalogue category, and by tab.
+int newmarkSlotOfCategory(std::uint32_t category) {
+    switch (category) {
+        case 0: return 0;
+        case 2: return 1;
+        case 3: return 2;
+        case 4: return 3;
+        case 5: return 4;
+        default: return -1;
+    }
+}
+int newmarkSlotOfTab(std::int32_t tab) {
+    switch (tab) {
+        case SPXFrameTabIndexShop: return 0;
+        case SPXFrameTabIndexSponsor: return 1;
+        case SPXFrameTabIndexSimple: return 2;
+        case SPXFrameTabIndexPattern: return 3;
+        case SPXFrameTabIndexShape: return 4;
+        default: return -1;
+    }
+}
+
+// Keeps the check's result for the hop to the main queue.
+class NewMarkCollector : public SPXCamFrameListDelegate {
+public:
+    void updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) override { result = newMarkList; }
+    std::map<std::uint32_t, SectionList> result;
+};
 
 }  // namespace
 
@@ -113,6 +143,7 @@ void SPXFrameTableView::init(const Rect& frame) {
     SPXSkinManager::setEditFrameFrameListScrollViewSelectedMark(originalSelectMark_);
     originalThumbnailImageView_->addSubview(originalSelectMark_);
     setTableHeaderView(originalThumbnailView_);
+    reloadCheckMark();
 }
 
 void SPXFrameTableView::setFrame(const Rect& frame) {
@@ -626,8 +657,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
                                std::static_pointer_cast<platform::ui::View>(cell->shopButton()),
                                std::static_pointer_cast<platform::ui::View>(cell->shopExplainLabel()),
                                std::static_pointer_cast<platform::ui::View>(cell->mNewmarkView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopArrowImageView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopNewMarkImageView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
                                std::static_pointer_cast<platform::ui::View>(cell->frameDividerImageView())})
         hidden->setHidden(true);
+    cell->shopButton()->setHighlighted(false);
     auto button = cell->clickableButton();
     button->setTag(indexPath.section());
     auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
@@ -663,9 +698,23 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
             SPXSkinManager::setEditFrameFrameListScrollButtonShopBackground_withColor(cell->shopButton(),
                                                                                       tab == SPXFrameTabIndexShop ? 10 : 59);
             cell->shopButton()->setHidden(false);
+            cell->shopArrowImageView()->setHidden(false);
             button->setHidden(false);
             cell->targetImageView()->setImage(nullptr);
-            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(nullptr, -1, Size(53, 53), imageFrameHelper_, 10);
+            {
+                // New packs: HISTORY's and SHOP's heads follow the shop's list; the others their
+                // own, drawing the first new pack's frame in place of the arrow.
+                FramePtr news;
+                if (tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop) {
+                    const auto* shop = getNewMarkCheckedList(SPXFrameTabIndexShop);
+                    cell->shopNewMarkImageView()->setHidden(!(shop && !shop->empty()));
+                } else if (const auto* own = getNewMarkCheckedList(tab); own && !own->empty()) {
+                    cell->shopNewMarkImageView()->setHidden(false);
+                    cell->shopArrowImageView()->setHidden(true);
+                    news = categoryNewMarkRepresentativeFrame(tab);
+                }
+                cell->updateView_withIndex_imageSize_imageFrameHelper_offset(news, -1, Size(53, 53), imageFrameHelper_, 10);
+            }
             break;
         case kExplain: {
             cell->setFrameCellType(SPXFrameCellTypeExplain);
@@ -685,6 +734,25 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
 
 void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell>& cell, std::int32_t tab, const IndexPath& indexPath,
                                           std::int32_t inCategory) {
+    auto item = getFrameItem_indexPath_foldCheck(tab, IndexPath(inCategory, indexPath.row()), true);
+    // A pack still to download: one row, its sample under a download face.
+    if (tab != SPXFrameTabIndexHistory) {
+        const SectionList* list = listOfTab(tab);
+        auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(inCategory - 2)) : nullptr;
+        if (pack && pack->downloadType == 1 && !isDownloaded(*states()->sectionStateInfo(pack->sectionId))) {
+            cell->setFrameCellType(SPXFrameCellTypeShop);
+            cell->targetImageView()->setImage(nullptr);
+            SPXSkinManager::setEditFrameFrameListScrollButtonDownload(cell->shopButton());
+            for (const auto& recognizer : cell->gestureRecognizers())
+                if (std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(recognizer)) cell->removeGestureRecognizer(recognizer);
+            cell->clickableButton()->setHidden(false);
+            cell->shopButton()->setHidden(false);
+            cell->shopThickImageView()->setHidden(false);
+            cell->mNewmarkView()->setHidden(!(item && searchNerMarkFrame_category(item->sectionId, tab)));
+            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, -1, Size(53, 53), imageFrameHelper_, 15);
+            return;
+        }
+    }
     cell->setFrameCellType(SPXFrameCellTypeFrame);
     bool hasPress = false;
     for (const auto& recognizer : cell->gestureRecognizers())
@@ -699,7 +767,6 @@ void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell
                                 });
         cell->addGestureRecognizer(press);
     }
-    auto item = getFrameItem_indexPath_foldCheck(tab, IndexPath(inCategory, indexPath.row()), true);
     // What lies behind the frame: the photo in the editor, the frame's colour in the camera.
     if (isLiveFrameTableView_) {
         cell->targetImageView()->setImage(nullptr);
@@ -717,7 +784,12 @@ void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell
         button->setHidden(false);
         button->setTag(indexPath.section() + SPXFrameClickableButton::kUnfoldTagBase);
     }
-    const CGFloat offset = indexPath.row() == 0 && inCategory == 2 ? 15 : 9;
+    // Marked while its pack is new; shown marks are acknowledged by updateNewMark.
+    if (tab != SPXFrameTabIndexHistory && searchNerMarkFrame_category(item->sectionId, tab)) {
+        cell->mNewmarkView()->setHidden(false);
+        disableNewmarkList_.push_back(item->sectionId);
+    }
+    const CGFloat offset = indexPath.row() == 0 && inCategory == getSectionAfterDownloadButton(tab) ? 15 : 9;
     cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath.row()), frameThumbSize_,
                                                                   imageFrameHelper_, offset);
 }
@@ -733,6 +805,116 @@ void SPXFrameTableView::updateFrameThumbnail(const std::optional<IndexPath>& ind
     auto item = getFrameItem_indexPath_foldCheck(path->frameTabIndex, IndexPath(path->sectionInCategory, indexPath->row()), true);
     cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath->row()), frameThumbSize_,
                                                                   imageFrameHelper_, -1);
+}
+
+// ---- New marks ----
+
+bool SPXFrameTableView::reloadCheckMark() {
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    platform::dispatch::DispatchQueue::global()->async([weak] {
+        if (weak.expired()) return;
+        auto collector = std::make_shared<NewMarkCollector>();
+        const int found = SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(collector, true);
+        // The lists are replaced on the main queue, where cells read them.
+        platform::dispatch::DispatchQueue::main()->async([weak, collector, found] {
+            auto strip = weak.lock();
+            if (!strip) return;
+            strip->isHasCheckMark_ = found != 0;
+            strip->updateNewmarkFrame(collector->result);
+        });
+    });
+    return hasCheckMark_;
+}
+
+void SPXFrameTableView::updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) {
+    if (!frameDelegate() || newMarkList.empty()) return;
+    for (const auto& [category, packs] : newMarkList) {
+        const int slot = newmarkSlotOfCategory(category);
+        if (slot >= 0) newmarkCheckedLists_[slot] = packs;
+    }
+    hasCheckMark_ = std::any_of(std::begin(newmarkCheckedLists_), std::end(newmarkCheckedLists_),
+                                [](const auto& list) { return list && !list->empty(); });
+    auto delegate = frameDelegate();
+    delegate->tableView_didFinishReloadCheckMark(*this, isHasCheckMark_);
+    // A strip never dragged opens at its first category when there is something new.
+    if (firstInitSectionScroll_ && isHasCheckMark_) {
+        firstInitSectionScroll_ = false;
+        showingFrameCategory_ = 0;
+        if (auto alive = frameDelegate()) alive->tableView_didChangeFrameCategory_withInit(*this, 0, true);
+    }
+}
+
+bool SPXFrameTableView::checkNewMarkStatus() const {
+    const bool none = std::none_of(std::begin(newmarkCheckedLists_), std::end(newmarkCheckedLists_),
+                                   [](const auto& list) { return list.has_value(); });
+    if (none) return hasCheckMark_;
+    return std::any_of(std::begin(newmarkCheckedLists_), std::end(newmarkCheckedLists_),
+                       [](const auto& list) { return list && !list->empty(); });
+}
+
+const SPXFrameTableView::SectionList* SPXFrameTableView::getNewMarkCheckedList(std::int32_t tab) const {
+    const int slot = newmarkSlotOfTab(tab);
+    return slot >= 0 && newmarkCheckedLists_[slot] ? &*newmarkCheckedLists_[slot] : nullptr;
+}
+
+bool SPXFrameTableView::searchNerMarkFrame_category(std::int64_t sectionId, std::int32_t tab) const {
+    const auto* list = getNewMarkCheckedList(tab);
+    if (!list) return false;
+    return std::any_of(list->begin(), list->end(), [sectionId](const SectionPtr& pack) { return pack && pack->sectionId == sectionId; });
+}
+
+SPXFrameTableView::FramePtr SPXFrameTableView::categoryNewMarkRepresentativeFrame(std::int32_t tab) {
+    if (tab < SPXFrameTabIndexSponsor || tab > SPXFrameTabIndexShape) return nullptr;
+    const auto* list = getNewMarkCheckedList(tab);
+    if (!list || list->empty() || !list->front()) return nullptr;
+    const std::int64_t id = list->front()->sectionId;
+    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
+    if (!category) return nullptr;
+    for (const auto& pack : category->sectionList) {
+        if (!pack || pack->sectionId != id) continue;
+        auto state = states()->sectionStateInfo(pack->sectionId);
+        if (pack->downloadType == 1 && !isDownloaded(*state)) return pack->representativeFrame;
+        const auto frames = framesOfSection(*pack, *state);
+        return frames.empty() ? nullptr : frames.front();
+    }
+    return nullptr;
+}
+
+void SPXFrameTableView::updateNewMark() {
+    if (disableNewmarkList_.empty()) return;
+    bool removed = false;
+    auto store = states();
+    {
+        // The background check reads these dates under the frame lock.
+        std::lock_guard<std::recursive_mutex> guard(SPXPostDecoList::sharedObject()->frameDataLock());
+        for (const std::int64_t id : disableNewmarkList_) {
+            for (int slot = 1; slot < 5; ++slot) {
+                auto& list = newmarkCheckedLists_[slot];
+                if (!list) continue;
+                for (auto it = list->end(); it != list->begin();) {
+                    --it;
+                    if (!*it || (*it)->sectionId != id) continue;
+                    store->sectionStateInfo(id)->sectionNewMarkDate = (*it)->newmarkDate;
+                    it = list->erase(it);
+                    removed = true;
+                }
+            }
+        }
+    }
+    disableNewmarkList_.clear();
+    if (removed) store->saveFrameSectionState();
+}
+
+std::int32_t SPXFrameTableView::getSectionAfterDownloadButton(std::int32_t tab) const {
+    if (tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop) return 2;
+    std::int32_t section = 2;
+    if (const SectionList* list = listOfTab(tab)) {
+        for (const auto& pack : *list) {
+            if (!pack || pack->downloadType == 0 || isDownloaded(*states()->sectionStateInfo(pack->sectionId))) break;
+            ++section;
+        }
+    }
+    return section;
 }
 
 // ---- Scrolling ----

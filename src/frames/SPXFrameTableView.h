@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/SPXCamFrameListV4Contract.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -76,7 +77,8 @@ public:
 
 class SPXFrameTableView : public platform::ui::TableView,
                           public platform::ui::TableViewDataSource,
-                          public platform::ui::TableViewDelegate {
+                          public platform::ui::TableViewDelegate,
+                          public SPXCamFrameListDelegate {
 public:
     using Rect = platform::graphics::Rect;
     using Size = platform::graphics::Size;
@@ -186,6 +188,33 @@ public:
     // The frames a pack shows: a downloaded manual pack's detail frames, else its own.
     static std::vector<FramePtr> framesOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
 
+    // ---- New marks ----
+    // New packs per category (SHOP, SPONSOR, SIMPLE, PATTERN, SHAPE), from the catalogue's check,
+    // which runs on a global queue; its result replaces the lists on the main queue and is
+    // reported there. Frame rows of a listed pack show a mark and collect the pack's id;
+    // updateNewMark acknowledges the collected packs (their state keeps the mark's date).
+    // Answers the current hasCheckMark at once.
+    bool reloadCheckMark();
+    // The check's result by catalogue category (0 SHOP, 2 SPONSOR, 3 SIMPLE, 4 PATTERN, 5 SHAPE):
+    // each key present replaces its list; other lists stay. Main thread.
+    void updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) override;
+    // Before any result: hasCheckMark; then whether a list has an entry.
+    bool checkNewMarkStatus() const;
+    // The list of tab 1, 3, 4, 5 or 6; nothing for another tab or before its first result.
+    const SectionList* getNewMarkCheckedList(std::int32_t tab) const;
+    bool searchNerMarkFrame_category(std::int64_t sectionId, std::int32_t tab) const;
+    // The frame a category head shows for its news (tabs 3-6): the first new pack's first frame
+    // (a pack still to download: its representative frame).
+    FramePtr categoryNewMarkRepresentativeFrame(std::int32_t tab);
+    void updateNewMark();
+    const std::vector<std::int64_t>& disableNewmarkList() const { return disableNewmarkList_; }
+    bool hasCheckMark() const { return hasCheckMark_; }
+    bool isHasCheckMark() const { return isHasCheckMark_; }
+    bool firstInitSectionScroll() const { return firstInitSectionScroll_; }
+    void setFirstInitSectionScroll(bool first) { firstInitSectionScroll_ = first; }
+    // The first section in category past the leading packs still to download (2 for HISTORY, SHOP).
+    std::int32_t getSectionAfterDownloadButton(std::int32_t tab) const;
+
     // ---- Table data source and delegate ----
     std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
     std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
@@ -250,6 +279,12 @@ private:
     bool isShopTableUpdate_ = true, isSponsorTableUpdate_ = true, isSimpleTableUpdate_ = true, isPatternTableUpdate_ = true,
          isShapeTableUpdate_ = true;
     std::vector<SPXFrameTableViewIndexPath> tableIndexPathMapping_;
+
+    std::optional<SectionList> newmarkCheckedLists_[5];  // SHOP, SPONSOR, SIMPLE, PATTERN, SHAPE
+    std::vector<std::int64_t> disableNewmarkList_;
+    bool hasCheckMark_ = false;
+    bool isHasCheckMark_ = false;
+    bool firstInitSectionScroll_ = true;
 
     std::shared_ptr<platform::ui::View> originalThumbnailView_;
     std::shared_ptr<platform::ui::ImageView> originalThumbnailImageView_;

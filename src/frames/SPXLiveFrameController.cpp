@@ -200,6 +200,7 @@ void SPXLiveFrameController::menuWillAppear() {
     isFrameMode_ = true;
     auto strip = frameTableView();
     if (!strip) return;
+    strip->checkNewMarkStatus();
     strip->reloadData();
     imageFrameHelper_->cachePreLoadWithRatio_size(imageMode_ != 0 ? 1 : 0, frameImageSize_);
     frameMenuView_->selectCurrentFrame();
@@ -224,7 +225,14 @@ void SPXLiveFrameController::menuWillDisAppear() {
 
 void SPXLiveFrameController::menuDidAppear() { SPXPostDecoList::sharedObject()->decoPreloadThreadFrame(); }
 
-void SPXLiveFrameController::menuDidDisAppear() { SPXPostDecoList::sharedObject()->suspendPreloadThreadFrame(); }
+void SPXLiveFrameController::menuDidDisAppear() {
+    SPXPostDecoList::sharedObject()->suspendPreloadThreadFrame();
+    updateNewMark();
+}
+
+void SPXLiveFrameController::updateNewMark() {
+    if (auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr) strip->updateNewMark();
+}
 
 void SPXLiveFrameController::remakeFrameScrollMenu() {
     auto menu = frameSectionScrollMenuView_;

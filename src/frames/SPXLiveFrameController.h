@@ -99,6 +99,8 @@ public:
     void menuWillDisAppear() override;
     void menuDidAppear() override;
     void menuDidDisAppear() override;
+    // Acknowledges the new packs whose rows were shown.
+    void updateNewMark();
 
     // ---- Choosing and showing ----
     FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);

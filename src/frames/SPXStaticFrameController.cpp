@@ -202,7 +202,11 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
         auto tool = weak.lock();
         if (!tool) return;
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
-        if (tool->frameTableView_) tool->frameTableView_->remakeFrameCategoryArray();
+        if (tool->frameTableView_) {
+            tool->frameTableView_->reloadCheckMark();
+            tool->frameTableView_->remakeFrameCategoryArray();
+        }
+        tool->checkNewMark();
         tool->remakeFrameScrollMenu();
     }, 0.666);
     remakeFrameScrollMenu();
@@ -232,6 +236,16 @@ void SPXStaticFrameController::handleEditMenuPreprocessing() {
     wasManualViewShowed_ = frameDetailMenuView_ && !frameDetailMenuView_->isHidden();
     if (wasManualViewShowed_) showFrameManualMenu_animated(false, false);
     if (frameManualButton_) frameManualButton_->setHidden(true);
+    updateNewMark();
+}
+
+void SPXStaticFrameController::checkNewMark() {
+    if (auto hub = controlDelegate()) hub->setNewMark_isShow(SPXEditMenuSegmentFrame, frameTableView_ && frameTableView_->checkNewMarkStatus());
+}
+
+void SPXStaticFrameController::updateNewMark() {
+    if (frameTableView_) frameTableView_->updateNewMark();
+    checkNewMark();
 }
 
 void SPXStaticFrameController::handleEditMenuChanged() {
@@ -249,6 +263,7 @@ void SPXStaticFrameController::handleEditMenuChanged() {
     if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setHidden(false);
     if (isFirstLaunch_ && frameTableView_) {
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+        frameTableView_->setFirstInitSectionScroll(false);
         frameTableView_->setTableUpdate(7);
         frameTableView_->remakeFrameCategoryArray();
         remakeFrameScrollMenu();

@@ -70,6 +70,10 @@ public:
     void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
     void handleEditMenuChanged() override;
     void handleEditMenuPreprocessing() override;
+    // The hub's new mark on the frame segment follows the strip's new packs.
+    void checkNewMark() override;
+    // Acknowledges the new packs whose rows were shown.
+    void updateNewMark() override;
     void updateMenuText() override;
     void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameClickableButton.h"
@@ -255,4 +258,86 @@ TEST_F(SPXFrameTableViewTest, CellsLayTheirThumbnailOutByKindAndDropLateThumbnai
     platform::dispatch::RunLoop::main().runFor(0.2);
     ASSERT_TRUE(helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65})) << "a's thumbnail was composed";
     EXPECT_EQ(cell->frameImageView()->image(), thumbB) << "and dropped: the cell shows b";
+}
+
+TEST_F(SPXFrameTableViewTest, NewPacksAreMarkedOnTheirRowsAndHeadAndAcknowledgedOnce) {
+    // SIMPLE's pack 12 became new yesterday.
+    const auto yesterday = platform::foundation::Date::withTimeIntervalSinceReferenceDate(
+        platform::foundation::Date::now().timeIntervalSinceReferenceDate() - 86400);
+    std::shared_ptr<SPXCamFrameSection> fresh;
+    for (const auto& pack : SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(3)->sectionList)
+        if (pack->sectionId == 12) fresh = pack;
+    ASSERT_TRUE(fresh);
+    fresh->newmarkDate = yesterday;
+    make();
+    EXPECT_FALSE(strip->checkNewMarkStatus()) << "no result yet: the current flag";
+    // The check runs in the background; its result lands on the main queue.
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return strip->isHasCheckMark(); }, 5));
+    EXPECT_TRUE(strip->checkNewMarkStatus());
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexSimple));
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexPattern));
+    EXPECT_FALSE(strip->getNewMarkCheckedList(2)) << "tab 2 has no list";
+    // A strip never dragged opens at its first category when something is new.
+    EXPECT_NE(std::find(recorder->calls.begin(), recorder->calls.end(), "change 0 init"), recorder->calls.end());
+    EXPECT_FALSE(strip->firstInitSectionScroll());
+    EXPECT_EQ(strip->categoryNewMarkRepresentativeFrame(SPXFrameTabIndexSimple)->name.value_or(""), "a12");
+
+    // The head of SIMPLE shows the mark and the new pack's frame in place of its arrow; pack 12's
+    // rows are marked, pack 11's not.
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    auto cellAt = [&](std::int32_t sectionInCategory, std::int64_t row) {
+        const auto path = strip->getIndexPathWithCategory_section_row(simple, sectionInCategory, row);
+        return std::dynamic_pointer_cast<SPXPostFrameCell>(strip->tableView_cellForRowAtIndexPath(*strip, path));
+    };
+    auto head = cellAt(1, 0);
+    EXPECT_FALSE(head->shopNewMarkImageView()->isHidden());
+    EXPECT_TRUE(head->shopArrowImageView()->isHidden());
+    EXPECT_EQ(head->frameData() ? head->frameData()->name.value_or("") : "", "a12");
+    EXPECT_TRUE(cellAt(2, 0)->mNewmarkView()->isHidden()) << "pack 11";
+    EXPECT_FALSE(cellAt(3, 1)->mNewmarkView()->isHidden()) << "pack 12";
+    EXPECT_EQ(strip->disableNewmarkList(), std::vector<std::int64_t>{12});
+
+    // Seen rows are acknowledged: the pack leaves the list and its state keeps the mark's date.
+    strip->updateNewMark();
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexSimple));
+    EXPECT_FALSE(strip->checkNewMarkStatus());
+    EXPECT_TRUE(strip->disableNewmarkList().empty());
+    ASSERT_TRUE(state(12)->sectionNewMarkDate);
+    EXPECT_EQ(state(12)->sectionNewMarkDate->timeIntervalSinceReferenceDate(), yesterday.timeIntervalSinceReferenceDate());
+    EXPECT_TRUE(cellAt(1, 0)->shopNewMarkImageView()->isHidden());
+    // Once more: nothing left to acknowledge, nothing saved.
+    std::filesystem::remove(SPXFrameSectionStateManager::stateFilePath());
+    strip->updateNewMark();
+    EXPECT_FALSE(std::filesystem::exists(SPXFrameSectionStateManager::stateFilePath()));
+    // And the next check no longer finds it.
+    strip->reloadCheckMark();
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return !strip->isHasCheckMark(); }, 5));
+}
+
+TEST_F(SPXFrameTableViewTest, ANewMarkResultReplacesOnlyTheCategoriesItNames) {
+    make();
+    auto pack = [](std::int64_t id) {
+        auto section = std::make_shared<SPXCamFrameSection>();
+        section->sectionId = id;
+        return section;
+    };
+    strip->updateNewmarkFrame({{0, {pack(9)}}, {3, {pack(11)}}});
+    EXPECT_TRUE(strip->hasCheckMark());
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(9, SPXFrameTabIndexShop));
+    // Only key 3: SIMPLE replaced, SHOP kept.
+    strip->updateNewmarkFrame({{3, {pack(13)}}, {1, {pack(99)}}});
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(9, SPXFrameTabIndexShop));
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(13, SPXFrameTabIndexSimple));
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(11, SPXFrameTabIndexSimple));
+    // All empty: no marks.
+    strip->updateNewmarkFrame({{0, {}}, {3, {}}});
+    EXPECT_FALSE(strip->hasCheckMark());
+    EXPECT_FALSE(strip->checkNewMarkStatus());
+    // The SHOP list marks HISTORY's head too.
+    strip->updateNewmarkFrame({{0, {pack(9)}}});
+    addHistory("a12");
+    strip->remakeFrameCategoryArray();
+    auto head = std::dynamic_pointer_cast<SPXPostFrameCell>(
+        strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0)));
+    EXPECT_FALSE(head->shopNewMarkImageView()->isHidden());
 }
