@@ -21,7 +21,11 @@
 #include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Color.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Button.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -100,7 +104,7 @@ SPXFrameTableView::SPXFrameTableView(const Rect& frame, std::weak_ptr<SPXFrameTa
                                      const std::shared_ptr<SPXFrameEffectManager>& effects)
     : TableView(frame, platform::ui::TableViewStyle::Grouped), frameDelegate_(std::move(delegate)), frameEffectManager_(effects) {}
 
-SPXFrameTableView::~SPXFrameTableView() = default;
+SPXFrameTableView::~SPXFrameTableView() { platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this); }
 
 void SPXFrameTableView::init(const Rect& frame) {
     SPXPostDecoList::sharedObject()->loadFrameJSONV4();
@@ -522,9 +526,12 @@ void SPXFrameTableView::foldSection(std::int64_t section) {
     } else {
         reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);
     }
+    if (state->fold) moveToScrollForIndexPath_animated(IndexPath(section, 0), true);
+    saveStartCategoryOffsets();
 }
 
 void SPXFrameTableView::reloadData() {
+    reCalcStartCategoryOffset_ = true;
     const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
     if (tab >= 1 && tab <= 6 && listOfTab(tab) && updateFlagOfTab(tab)) {
         updateTableList(tab);
@@ -603,6 +610,41 @@ std::optional<platform::graphics::CGFloat> SPXFrameTableView::tableView_heightFo
     return pack->downloadType == 0 || isDownloaded(*state) ? 32.0f : 0.01f;
 }
 
+std::shared_ptr<platform::ui::View> SPXFrameTableView::tableView_viewForFooterInSection(platform::ui::TableView&, std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    if (!path || path->sectionInCategory < 2 || path->frameTabIndex == SPXFrameTabIndexShop) return nullptr;
+    if (path->frameTabIndex == SPXFrameTabIndexHistory) {
+        if (historyList().empty()) return nullptr;
+    } else {
+        const SectionList* list = listOfTab(path->frameTabIndex);
+        auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(path->sectionInCategory - 2)) : nullptr;
+        if (!pack) return nullptr;
+        if (pack->downloadType == 1 && !isDownloaded(*states()->sectionStateInfo(pack->sectionId)) && pack->representativeFrame)
+            return nullptr;
+    }
+    auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, bounds().size.width, 20));
+    auto button = std::make_shared<platform::ui::Button>(Rect(19, 0, 69, 20));
+    button->setTag(section + SPXFrameClickableButton::kUnfoldTagBase);
+    SPXSkinManager::setEditFrameFrameListScrollSectionButton(button);
+    updateSectionViewArrow_section(button, section);
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    button->addTarget_action_forControlEvents(
+        std::static_pointer_cast<platform::foundation::Object>(shared_from_this()), "handleSectionButton:",
+        [weak](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto strip = weak.lock()) strip->foldSection(sender.tag() - SPXFrameClickableButton::kUnfoldTagBase);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    footer->addSubview(button);
+    return footer;
+}
+
+void SPXFrameTableView::updateSectionViewArrow_section(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section) {
+    if (isSectionFolded(section))
+        SPXSkinManager::setEditFrameFrameListScrollSectionArrowOpen(button);
+    else
+        SPXSkinManager::setEditFrameFrameListScrollSectionArrowClose(button);
+}
+
 std::optional<IndexPath> SPXFrameTableView::tableView_willSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& indexPath) {
     auto cell = cellForRowAtIndexPath(indexPath);
     if (cell && cell->tag() == kUnselectableTag) return std::nullopt;
@@ -621,6 +663,10 @@ void SPXFrameTableView::tableView_didSelectRowAtIndexPath(platform::ui::TableVie
 
 void SPXFrameTableView::tableView_willDisplayCell_forRowAtIndexPath(platform::ui::TableView&, platform::ui::TableViewCell&,
                                                                    const IndexPath&) {
+    if (reCalcStartCategoryOffset_) {
+        reCalcStartCategoryOffset_ = false;
+        saveStartCategoryOffsets();
+    }
     if (!firstInitDataLoad_) return;
     firstInitDataLoad_ = false;
     if (auto delegate = frameDelegate()) delegate->tableView_didChangeFrameCategory_withInit(*this, showingFrameCategory_, true);
@@ -936,35 +982,198 @@ std::int32_t SPXFrameTableView::getCategoryForContentOffset(CGFloat offset) {
     return found;
 }
 
+namespace {
+
+platform::graphics::CGFloat portraitScreenWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
+
+}  // namespace
+
 void SPXFrameTableView::moveToScrollForCategory_animated(std::int32_t position, bool animated) {
-    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    const CGFloat L = contentSize().height - (S - 53);
-    CGFloat target = getOffsetForCategory(position);
+    scrollToTarget(getOffsetForCategory(position), animated);
+}
+
+void SPXFrameTableView::moveToScrollForIndexPath_animated(const std::optional<IndexPath>& indexPath, bool animated) {
+    scrollToTarget(getOffsetForIndexPath(indexPath), animated);
+}
+
+void SPXFrameTableView::scrollToTarget(CGFloat target, bool animated) {
+    const CGFloat L = contentSize().height - (portraitScreenWidth() - 53);
     if (target < frameThumbSize_.width + 10) target = 0;
     if (target > L) target = L;
     setContentOffset_animated({0, std::max<CGFloat>(0, target)}, animated);
 }
 
+SPXFrameTableView::CGFloat SPXFrameTableView::getOffsetForIndexPath(const std::optional<IndexPath>& indexPath) {
+    if (!indexPath) return 0;
+    auto path = getFrameIndexPathFromTableSection(indexPath->section());
+    if (!path) return 0;
+    if (path->sectionInCategory < 2) return getOffsetForCategory(path->categoryIndex);
+    const std::int64_t rows = numberOfRowsInSection(indexPath->section());
+    if (rows <= 0) return rectForSection(indexPath->section()).origin.y;
+    // A folded pack's one row stands for every row of it.
+    const bool folded = indexPath->row() >= rows || isSectionFolded(indexPath->section());
+    const std::int64_t row = folded ? 0 : indexPath->row();
+    const bool first = indexPath->row() == 0 || (folded && path->frameTabIndex == SPXFrameTabIndexHistory);
+    return rectForRowAtIndexPath(IndexPath(indexPath->section(), row)).origin.y - (first ? 6.0f : 4.5f);
+}
+
+void SPXFrameTableView::saveStartCategoryOffsets() {
+    mCategoryStartOffsets_.fill(0);
+    for (std::int32_t p = 0; p < static_cast<std::int32_t>(frameCategoryArray_.size()); ++p) {
+        const std::int32_t tab = frameCategoryArray_[static_cast<std::size_t>(p)];
+        if (tab >= 0 && tab < 7 && tab != 2) mCategoryStartOffsets_[static_cast<std::size_t>(tab)] = getOffsetForCategory(p);
+    }
+}
+
+void SPXFrameTableView::moveToScrollForRatio(std::int32_t) {
+    if (std::all_of(mCategoryStartOffsets_.begin(), mCategoryStartOffsets_.end(), [](CGFloat v) { return v == 0; })) return;
+    std::optional<IndexPath> anchor;
+    const auto visible = indexPathsForVisibleRows();
+    if (!visible.empty()) {
+        anchor = visible.front();
+        if (visible.size() >= 2 && contentOffset().y > rectForRowAtIndexPath(visible.front()).origin.y + frameThumbSize_.width / 4)
+            anchor = visible[1];
+    }
+    reloadData();
+    if (selectedIndexPathOnScreen_)
+        selectRowAtIndexPath_animated_scrollPosition(selectedIndexPathOnScreen_, false, platform::ui::TableViewScrollPosition::None);
+    if (anchor) moveToScrollForIndexPath_animated(anchor, false);
+}
+
+void SPXFrameTableView::saveCategoryOffsets() {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
+    if (tab >= 0 && tab < 7 && tab != 2) mCategoryOffsets_[static_cast<std::size_t>(tab)] = contentOffset().y;
+}
+
+void SPXFrameTableView::resetCategoryOffsets(std::int32_t tab) {
+    if (tab >= 0 && tab < 7) mCategoryOffsets_[static_cast<std::size_t>(tab)] = 0;
+    else mCategoryOffsets_.fill(0);
+}
+
+void SPXFrameTableView::moveToSavedCategoryOffset(bool animated) {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
+    setContentOffset_animated({0, savedCategoryOffset(tab)}, animated);
+}
+
+// ---- Fast scroll ----
+
+void SPXFrameTableView::setupFastScrollView(const std::shared_ptr<platform::ui::View>& view) {
+    if (!view || leftFastScroll_) return;
+    // The table's box is turned: its thickness is the bounds' width, its screen top lies that
+    // much above the box's centre.
+    const Rect box = frame();
+    const CGFloat thickness = bounds().size.width;
+    const CGFloat top = box.origin.y + box.size.height / 2 - thickness / 2;
+    const CGFloat h = thickness + 2 * top;
+    const CGFloat S = portraitScreenWidth();
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    auto make = [&](CGFloat x, float turn, bool left) {
+        auto bar = std::make_shared<ImageView>(Rect(x, 0, 27, h));
+        bar->setUserInteractionEnabled(true);
+        bar->layer()->setOpacity(0);
+        UIViewSkin::applySkin(bar, SPXSkinModel::skinModelWithImageName("collage_layout_sortingbar")->color(30));
+        auto arrow = std::make_shared<ImageView>(Rect((27 - 14) / 2.0f, (h - 14) / 2, 14, 14));
+        UIViewSkin::applySkin(arrow, SPXSkinModel::skinModelWithImageName("collage_layout_sortingbar_arrow01")->color(66));
+        arrow->layer()->setTransform(platform::ui::Transform3D::makeRotation(turn));
+        bar->addSubview(arrow);
+        auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
+        tap->addTarget_action(std::static_pointer_cast<platform::foundation::Object>(shared_from_this()),
+                              left ? "handleLeftFastScroll:" : "handleRightFastScroll:", [weak, left](GestureRecognizer&) {
+                                  auto strip = weak.lock();
+                                  if (!strip) return;
+                                  if (left) strip->handleLeftFastScroll();
+                                  else strip->handleRightFastScroll();
+                              });
+        bar->addGestureRecognizer(tap);
+        view->addSubview(bar);
+        return bar;
+    };
+    leftFastScroll_ = make(57, kQuarterTurn, true);
+    rightFastScroll_ = make(S - 27, -kQuarterTurn, false);
+}
+
+void SPXFrameTableView::hideFastScroll() {
+    if (leftFastScroll_) leftFastScroll_->layer()->setOpacity(0);
+    if (rightFastScroll_) rightFastScroll_->layer()->setOpacity(0);
+}
+
+void SPXFrameTableView::handleLeftFastScroll() {
+    if (leftFastScroll_) leftFastScroll_->layer()->setOpacity(0);
+    setContentOffset_animated({0, 0}, true);
+    if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, getCategoryForContentOffset(0));
+}
+
+void SPXFrameTableView::handleRightFastScroll() {
+    if (rightFastScroll_) rightFastScroll_->layer()->setOpacity(0);
+    const CGFloat target = std::max<CGFloat>(0, contentSize().height - (portraitScreenWidth() - 57));
+    setContentOffset_animated({0, target}, true);
+    if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, getCategoryForContentOffset(target));
+}
+
+namespace {
+
+void fadeOut(const std::shared_ptr<ImageView>& arrow, const char* key) {
+    if (!arrow) return;
+    auto layer = arrow->layer();
+    auto fade = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(layer->opacity());
+    fade->setToValue(0.0f);
+    fade->setDuration(0.5);
+    fade->setRepeatCount(1);
+    layer->addAnimation_forKey(fade, key);
+    layer->setOpacity(0);
+}
+
+}  // namespace
+
+void SPXFrameTableView::hideLeftFastScroll() { fadeOut(leftFastScroll_, "leftFastScrollOpacity"); }
+
+void SPXFrameTableView::hideRightFastScroll() { fadeOut(rightFastScroll_, "rightFastScrollOpacity"); }
+
 void SPXFrameTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+    if (leftFastScroll_) leftFastScroll_->layer()->removeAnimationForKey("leftFastScrollOpacity");
+    if (rightFastScroll_) rightFastScroll_->layer()->removeAnimationForKey("rightFastScrollOpacity");
     isTableScrollMoving_ = true;
+    firstInitSectionScroll_ = false;
     scrollStartingPosition_ = contentOffset().y;
 }
 
 void SPXFrameTableView::scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView&, bool) { isTableScrollMoving_ = false; }
 
-void SPXFrameTableView::scrollViewWillBeginDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = true; }
+void SPXFrameTableView::scrollViewWillBeginDecelerating(platform::ui::ScrollView&) {
+    isTableScrollMoving_ = true;
+    const CGFloat offset = contentOffset().y;
+    const CGFloat end = contentSize().height - portraitScreenWidth();
+    // Flung back towards the start, or on towards the end: that end's arrow offers the jump.
+    if (leftFastScroll_) leftFastScroll_->layer()->setOpacity(offset > 0 && offset < scrollStartingPosition_ ? 1 : 0);
+    if (rightFastScroll_) rightFastScroll_->layer()->setOpacity(scrollStartingPosition_ < offset && offset < end ? 1 : 0);
+}
 
-void SPXFrameTableView::scrollViewDidEndDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = false; }
+void SPXFrameTableView::scrollViewDidEndDecelerating(platform::ui::ScrollView&) {
+    isTableScrollMoving_ = false;
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    auto& loop = platform::dispatch::RunLoop::main();
+    if (leftFastScroll_ && leftFastScroll_->layer()->opacity() != 0)
+        loop.performAfterDelay(this, "hideLeftFastScroll:", [weak] {
+            if (auto strip = weak.lock()) strip->hideLeftFastScroll();
+        }, 0.8);
+    if (rightFastScroll_ && rightFastScroll_->layer()->opacity() != 0)
+        loop.performAfterDelay(this, "hideRightFastScroll:", [weak] {
+            if (auto strip = weak.lock()) strip->hideRightFastScroll();
+        }, 0.8);
+}
 
 void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
-    if (!isTableScrollMoving_ || frameCategoryArray_.empty()) return;
     const CGFloat offset = contentOffset().y;
+    if (offset < 0 && leftFastScroll_) leftFastScroll_->layer()->setOpacity(0);
+    if (offset > contentSize().height - portraitScreenWidth() && rightFastScroll_) rightFastScroll_->layer()->setOpacity(0);
+    if (!isTableScrollMoving_ || frameCategoryArray_.empty()) return;
     const std::int32_t category = getCategoryForContentOffset(offset);
     if (category == showingFrameCategory_) return;
     // The last category cannot always reach its start: while the user keeps scrolling towards
     // the end on it, it stays.
     const auto last = static_cast<std::int32_t>(frameCategoryArray_.size()) - 1;
-    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const CGFloat S = portraitScreenWidth();
     if (getOffsetForCategory(last) > contentSize().height - (S - 5) && showingFrameCategory_ == last &&
         scrollStartingPosition_ < offset + 2)
         return;

@@ -30,6 +30,7 @@
 namespace platform::ui {
 class GestureRecognizer;
 class ImageView;
+class Button;
 class Control;
 }  // namespace platform::ui
 
@@ -184,6 +185,8 @@ public:
     void setTableUpdate(std::int32_t update);
     void updateSectionListToSetionState(const SectionList& sections);
     void foldSection(std::int64_t section);
+    // The fold button's arrow: open while the section is folded, close while it is open.
+    void updateSectionViewArrow_section(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section);
     void reloadData() override;
     // The frames a pack shows: a downloaded manual pack's detail frames, else its own.
     static std::vector<FramePtr> framesOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
@@ -223,6 +226,8 @@ public:
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
     std::optional<CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView, std::int64_t section) override;
     std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    // The gap after a pack (or the history) holds its fold button.
+    std::shared_ptr<platform::ui::View> tableView_viewForFooterInSection(platform::ui::TableView& tableView, std::int64_t section) override;
     std::optional<IndexPath> tableView_willSelectRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
     void tableView_willDisplayCell_forRowAtIndexPath(platform::ui::TableView& tableView, platform::ui::TableViewCell& cell,
@@ -234,8 +239,33 @@ public:
     CGFloat getOffsetForCategory(std::int32_t position);
     // The category at a content offset: 0 at or before the start, the last one at or past the end.
     std::int32_t getCategoryForContentOffset(CGFloat offset);
-    // Scrolls a category's start into view (clamped to the content).
+    // Where a row lies along the strip (its category's start for divider and head rows).
+    CGFloat getOffsetForIndexPath(const std::optional<IndexPath>& indexPath);
+    // Start offsets of the displayed categories, by tab.
+    void saveStartCategoryOffsets();
+    const std::array<CGFloat, 7>& categoryStartOffsets() const { return mCategoryStartOffsets_; }
+    // Scrolls a category's start (or a row) into view: a target within the first thumbnail goes
+    // to 0, one past the end to the last place that fills the strip.
     void moveToScrollForCategory_animated(std::int32_t position, bool animated);
+    void moveToScrollForIndexPath_animated(const std::optional<IndexPath>& indexPath, bool animated);
+    // Re-scrolls to the row under the offset after the camera changed its ratio.
+    void moveToScrollForRatio(std::int32_t ratio);
+    // Remembered offsets per tab: saved for the showing category, cleared for a tab (any value
+    // outside 0-6 clears all), and scrolled back to.
+    void saveCategoryOffsets();
+    void resetCategoryOffsets(std::int32_t tab);
+    void moveToSavedCategoryOffset(bool animated);
+    CGFloat savedCategoryOffset(std::int32_t tab) const { return tab >= 0 && tab < 7 ? mCategoryOffsets_[tab] : 0; }
+    // Two arrows over the strip's ends that jump to its start or end; shown after a fling
+    // towards them, faded 0.8 s after the strip comes to rest.
+    void setupFastScrollView(const std::shared_ptr<platform::ui::View>& view);
+    void hideFastScroll();
+    void handleLeftFastScroll();
+    void handleRightFastScroll();
+    void hideLeftFastScroll();
+    void hideRightFastScroll();
+    const std::shared_ptr<platform::ui::ImageView>& leftFastScroll() const { return leftFastScroll_; }
+    const std::shared_ptr<platform::ui::ImageView>& rightFastScroll() const { return rightFastScroll_; }
     // Only the user's drags and their deceleration report the category under the offset.
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView& scrollView, bool decelerate) override;
@@ -253,6 +283,7 @@ private:
     bool& updateFlagOfTab(std::int32_t tab);
     void arrangeFrameCategoryIndex();
     void handleClickableButton(std::int64_t tag);
+    void scrollToTarget(CGFloat target, bool animated);
     void configureFrameRow(const std::shared_ptr<class SPXPostFrameCell>& cell, std::int32_t tab, const IndexPath& path,
                            std::int32_t sectionInCategory);
 
@@ -285,6 +316,9 @@ private:
     bool hasCheckMark_ = false;
     bool isHasCheckMark_ = false;
     bool firstInitSectionScroll_ = true;
+    bool reCalcStartCategoryOffset_ = true;
+    std::array<CGFloat, 7> mCategoryStartOffsets_{}, mCategoryOffsets_{};
+    std::shared_ptr<platform::ui::ImageView> leftFastScroll_, rightFastScroll_;
 
     std::shared_ptr<platform::ui::View> originalThumbnailView_;
     std::shared_ptr<platform::ui::ImageView> originalThumbnailImageView_;

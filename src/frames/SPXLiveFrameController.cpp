@@ -251,6 +251,8 @@ void SPXLiveFrameController::remakeFrameScrollMenu() {
 void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
     if (!strip) return;
+    strip->saveCategoryOffsets();
+    strip->setFirstInitSectionScroll(false);
     strip->setShowingFrameCategory(index);
     strip->moveToScrollForCategory_animated(index, true);
 }
@@ -582,6 +584,7 @@ void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameT
 
 void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
     tableState_ = state;
+    if (auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr) strip->hideFastScroll();
     hideFrameDetailMenuWithAnimation(false);
     auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto owner = viewController_.lock();

@@ -159,6 +159,7 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
         Rect(kSwitcherWidth, 0, W - kSwitcherWidth, kMenuHeight), std::weak_ptr<SPXFrameTableViewDelegate>(self), frameEffectManager_);
     frameTableView_->setImageFrameHelper(imageFrameHelper_);
     menuView_->addSubview(frameTableView_);
+    frameTableView_->setupFastScrollView(menuView_);
 
     // The Detail panel, closed at the bottom of its area, and the Detail button, its right edge 7
     // points from the screen's.
@@ -227,6 +228,8 @@ void SPXStaticFrameController::remakeFrameScrollMenu() {
 
 void SPXStaticFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
     if (!frameTableView_) return;
+    frameTableView_->saveCategoryOffsets();
+    frameTableView_->setFirstInitSectionScroll(false);
     frameTableView_->setShowingFrameCategory(index);
     frameTableView_->moveToScrollForCategory_animated(index, true);
 }
@@ -838,9 +841,12 @@ void SPXStaticFrameController::postFrameTableViewControllerDidChagneData() {
         SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
     frameEffectManager_->reset();
     if (frameTableView_) {
+        frameTableView_->resetCategoryOffsets(7);
         frameTableView_->setTableUpdate(7);
         frameTableView_->remakeFrameCategoryArray();
         frameTableView_->reloadData();
+        frameTableView_->reloadCheckMark();
+        frameTableView_->moveToSavedCategoryOffset(false);
     }
     remakeFrameScrollMenu();
     resetSelection();
@@ -891,6 +897,7 @@ void SPXStaticFrameController::saveHistoryFrame() {
 
 void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state) {
     tableState_ = state;
+    if (frameTableView_) frameTableView_->hideFastScroll();
     auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;

@@ -19,6 +19,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 
 using platform::graphics::Image;
@@ -340,4 +342,119 @@ TEST_F(SPXFrameTableViewTest, ANewMarkResultReplacesOnlyTheCategoriesItNames) {
     auto head = std::dynamic_pointer_cast<SPXPostFrameCell>(
         strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0)));
     EXPECT_FALSE(head->shopNewMarkImageView()->isHidden());
+}
+
+TEST_F(SPXFrameTableViewTest, RowOffsetsClampedScrollsAndRememberedOffsets) {
+    make();
+    strip->layoutIfNeeded();
+    const float W = strip->frameThumbSize().width;
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const float start = strip->getOffsetForCategory(simple);
+    // SIMPLE is not first, so its divider takes no room: its first row lies past the 65-point
+    // head, less 6. Row 2 of its second pack lies past the first pack (three rows and its
+    // 36-point gap) and two rows, less 4.5.
+    const float first = strip->getOffsetForIndexPath(strip->getIndexPathWithCategory_section_row(simple, 2, 0));
+    // (Within 0.1: every section header and the gaps' ends are 0.01 points long.)
+    EXPECT_NEAR(first, start + 65 - 6, 0.1);
+    EXPECT_NEAR(strip->getOffsetForIndexPath(strip->getIndexPathWithCategory_section_row(simple, 3, 2)),
+                first + 6 + (3 * (W + 9) - 9 + 36) + 2 * (W + 9) - 4.5f, 0.1);
+    // A folded pack's one row stands for all of them.
+    strip->foldSection(strip->getIndexPathWithCategory_section_row(simple, 2, 0).section());
+    EXPECT_NEAR(strip->getOffsetForIndexPath(strip->getIndexPathWithCategory_section_row(simple, 2, 2)), first + 1.5f, 0.1);
+    strip->foldSection(strip->getIndexPathWithCategory_section_row(simple, 2, 0).section());
+    EXPECT_EQ(strip->getOffsetForIndexPath(std::nullopt), 0);
+
+    // Scroll targets: the first category's start stays at 0; one past the end stops where the
+    // strip is still full.
+    const float S = 320;
+    const float end = strip->contentSize().height - (S - 53);
+    ASSERT_GT(end, start);
+    strip->moveToScrollForCategory_animated(simple, false);
+    EXPECT_NEAR(strip->contentOffset().y, start, 0.01);
+    strip->moveToScrollForIndexPath_animated(strip->getIndexPathWithCategory_section_row(simple, 6, 2), false);
+    EXPECT_NEAR(strip->contentOffset().y, end, 0.01);
+    strip->moveToScrollForIndexPath_animated(strip->getIndexPathWithCategory_section_row(0, 1, 0), false);
+    EXPECT_EQ(strip->contentOffset().y, 0);
+
+    // Remembered offsets by tab: saved for the showing category, cleared by tab or all at once.
+    strip->setShowingFrameCategory(simple);
+    strip->setContentOffset_animated({0, 150}, false);
+    strip->saveCategoryOffsets();
+    strip->setShowingFrameCategory(0);
+    strip->setContentOffset_animated({0, 40}, false);
+    strip->saveCategoryOffsets();
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexSimple), 150);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexShop), 40);
+    strip->setShowingFrameCategory(simple);
+    strip->moveToSavedCategoryOffset(false);
+    EXPECT_EQ(strip->contentOffset().y, 150);
+    strip->resetCategoryOffsets(5);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexSimple), 150) << "5 clears only PATTERN";
+    strip->resetCategoryOffsets(SPXFrameTabIndexSimple);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexSimple), 0);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexShop), 40);
+    strip->resetCategoryOffsets(7);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexShop), 0);
+}
+
+TEST_F(SPXFrameTableViewTest, AFlingShowsTheArrowOfItsEndWhichJumpsThereAndFadesAtRest) {
+    make();
+    auto host = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 0, 320, 107));
+    host->addSubview(strip);
+    strip->setupFastScrollView(host);
+    strip->layoutIfNeeded();
+    auto left = strip->leftFastScroll(), right = strip->rightFastScroll();
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->frame().origin.x, 57);
+    EXPECT_EQ(right->frame().origin.x, 293);
+    EXPECT_NEAR(left->frame().size.height, 107, 0.01) << "the strip's thickness";
+    EXPECT_EQ(left->layer()->opacity(), 0);
+    EXPECT_EQ(right->layer()->opacity(), 0);
+
+    // Flung towards the end: the right arrow; at rest it fades 0.8 s later.
+    strip->scrollViewWillBeginDragging(*strip);
+    strip->setContentOffset_animated({0, 100}, false);
+    strip->scrollViewDidEndDragging_willDecelerate(*strip, true);
+    strip->scrollViewWillBeginDecelerating(*strip);
+    EXPECT_EQ(right->layer()->opacity(), 1);
+    EXPECT_EQ(left->layer()->opacity(), 0);
+    EXPECT_FALSE(strip->firstInitSectionScroll()) << "dragged";
+    strip->scrollViewDidEndDecelerating(*strip);
+    EXPECT_EQ(right->layer()->opacity(), 1);
+    platform::dispatch::RunLoop::main().runFor(1.0);
+    EXPECT_EQ(right->layer()->opacity(), 0);
+
+    // Flung back towards the start: the left arrow, which jumps to the start and reports it.
+    strip->scrollViewWillBeginDragging(*strip);
+    strip->setContentOffset_animated({0, 60}, false);
+    strip->scrollViewWillBeginDecelerating(*strip);
+    EXPECT_EQ(left->layer()->opacity(), 1);
+    EXPECT_EQ(right->layer()->opacity(), 0);
+    strip->scrollViewDidEndDragging_willDecelerate(*strip, false);
+    strip->scrollViewDidEndDecelerating(*strip);
+    recorder->calls.clear();
+    strip->handleLeftFastScroll();
+    EXPECT_EQ(left->layer()->opacity(), 0);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll 0"}));
+    strip->hideFastScroll();
+    EXPECT_EQ(right->layer()->opacity(), 0);
+}
+
+TEST_F(SPXFrameTableViewTest, APacksGapHoldsItsFoldButton) {
+    make();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto section = strip->getIndexPathWithCategory_section_row(simple, 2, 0).section();
+    auto footer = strip->tableView_viewForFooterInSection(*strip, section);
+    ASSERT_TRUE(footer);
+    ASSERT_EQ(footer->subviews().size(), 1u);
+    auto button = std::dynamic_pointer_cast<platform::ui::Button>(footer->subviews().front());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->tag(), section + SPXFrameClickableButton::kUnfoldTagBase);
+    EXPECT_EQ(button->frame(), platform::graphics::Rect(19, 0, 69, 20));
+    button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(strip->isSectionFolded(section));
+    EXPECT_EQ(strip->numberOfRowsInSection(section), 1);
+    // No fold button for heads, SHOP, or a pack still to download.
+    EXPECT_FALSE(strip->tableView_viewForFooterInSection(*strip, strip->getIndexPathWithCategory_section_row(simple, 1, 0).section()));
+    EXPECT_FALSE(strip->tableView_viewForFooterInSection(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0).section()));
 }
