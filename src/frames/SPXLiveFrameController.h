@@ -149,7 +149,8 @@ public:
     std::shared_ptr<SPXFrameTableView> frameTableView();
     const std::shared_ptr<SPXImageFrameHelper>& imageFrameHelper() const { return imageFrameHelper_; }
     const std::shared_ptr<SPXFrameEffectManager>& frameEffectManager() const { return frameEffectManager_; }
-    std::int32_t imageMode() const { return imageMode_; }
+    std::int32_t imageMode() const override { return imageMode_; }
+    SPXFrameTableState tableState() const override { return tableState_; }
     std::int32_t currentOrientation() const { return currentOrientation_; }
     bool isFrameMode() const { return isFrameMode_; }
     bool isFrameLongPressEnded() const { return isFrameLongPressEnded_; }

@@ -150,7 +150,7 @@ public:
     const ImagePtr& frameOriginalImage() const { return frameOriginalImage_; }
     bool isProgressing() const { return isProgressing_; }
     bool isDetailControlEnabled() const { return isDetailControlEnabled_; }
-    const SPXFrameTableState& tableState() const { return tableState_; }
+    SPXFrameTableState tableState() const override { return tableState_; }
     static constexpr double kProgressDelay = 0.5;
 
 private:
