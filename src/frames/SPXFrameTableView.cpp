@@ -853,6 +853,66 @@ void SPXFrameTableView::updateFrameThumbnail(const std::optional<IndexPath>& ind
                                                                   imageFrameHelper_, -1);
 }
 
+// ---- Chosen rows ----
+
+SPXFrameTableView::FramePtr SPXFrameTableView::getSelectedCategoryFrame(const IndexPath& indexPath) {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(categoryIndexAtTableSection(indexPath.section()));
+    const std::int32_t section = getSectionOfCategoryAtTableSection(indexPath.section());
+    const std::int64_t row = indexPath.row();
+    if (section < 2 || row < 0 || tab == SPXFrameTabIndexShop) return nullptr;
+    if (tab == SPXFrameTabIndexHistory) {
+        const auto history = historyList();
+        return row < static_cast<std::int64_t>(history.size()) ? history[static_cast<std::size_t>(row)] : nullptr;
+    }
+    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
+    if (!category || category->sectionList.empty()) return nullptr;
+    const SectionList* list = listOfTab(tab);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(section - 2)) : nullptr;
+    if (!pack) return nullptr;
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    if (pack->downloadType != 0 && !isDownloaded(*state)) return nullptr;
+    const auto frames = framesOfSection(*pack, *state);
+    return row < static_cast<std::int64_t>(frames.size()) ? frames[static_cast<std::size_t>(row)] : nullptr;
+}
+
+SPXFrameTableView::FrameChoice SPXFrameTableView::frameChoiceAtIndexPath(const IndexPath& indexPath) {
+    using Kind = FrameChoice::Kind;
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(categoryIndexAtTableSection(indexPath.section()));
+    const std::int64_t i = frameIndexFromIndexPathRow(indexPath.row());
+    if (tab == SPXFrameTabIndexShop) return {Kind::NoFrame, nullptr, 0};
+    if (tab == SPXFrameTabIndexHistory) {
+        const auto history = historyList();
+        if (i >= static_cast<std::int64_t>(history.size())) return {Kind::NoFrame, nullptr, 0};
+        if (i < 0) return {};
+        const auto& entry = history[static_cast<std::size_t>(i)];
+        auto state = states()->sectionStateInfo(entry->sectionId);
+        if (isDownloaded(*state) && state->isWaitingForConfirmation()) return {Kind::ConfirmExpiry, nullptr, entry->sectionId};
+        return {Kind::Apply, entry, 0};
+    }
+    const SectionList* list = listOfTab(tab);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(selectedFrameSection_ - 2)) : nullptr;
+    if (!pack || selectedFrameSection_ < 2) return {};
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    if (pack->downloadType == 1 && !isDownloaded(*state)) return {Kind::Apply, pack->representativeFrame, 0};
+    const auto frames = framesOfSection(*pack, *state);
+    if (frames.empty()) return {Kind::Loading, nullptr, 0};
+    if (i < 0 || i >= static_cast<std::int64_t>(frames.size())) return {};
+    const auto& frame = frames[static_cast<std::size_t>(i)];
+    if (pack->downloadType == 1 && state->isWaitingForConfirmation()) return {Kind::ConfirmExpiry, nullptr, frame->sectionId};
+    return {Kind::Apply, frame, 0};
+}
+
+bool SPXFrameTableView::remakeFrameCategoryArrayForDownloadStatus(const platform::foundation::Dictionary& userInfo) {
+    const auto type = userInfo.find("ProductType");
+    const auto status = userInfo.find("status");
+    const auto section = userInfo.find("sectionId");
+    if (type == userInfo.end() || !type->second.asString() || *type->second.asString() != "Frame") return false;
+    if (status == userInfo.end() || !status->second.isNumber() || status->second.integerValue() != 2) return false;
+    if (section == userInfo.end() || !section->second.isNumber()) return false;
+    remakeFrameCategoryArrayForDownloadComplete(section->second.integerValue());
+    return true;
+}
+
 // ---- New marks ----
 
 bool SPXFrameTableView::reloadCheckMark() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frames/SPXCamFrameListV4Contract.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -190,6 +191,24 @@ public:
     void reloadData() override;
     // The frames a pack shows: a downloaded manual pack's detail frames, else its own.
     static std::vector<FramePtr> framesOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
+
+    // ---- What both frame modes do with a chosen row ----
+    // The frame at a table row: a history entry, or a frame of a usable pack; nothing for heads,
+    // SHOP and packs still to download.
+    FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
+    // What a tapped frame row asks of its frame mode.
+    struct FrameChoice {
+        enum Kind { Nothing, NoFrame, Apply, ConfirmExpiry, Loading } kind = Nothing;
+        FramePtr frame;             // Apply
+        std::int64_t sectionId = 0; // ConfirmExpiry: the pack whose validity ended
+    };
+    // SHOP or a history row past its end: NoFrame; an expired downloaded pack not yet confirmed:
+    // ConfirmExpiry; a pack still to download: Apply its representative frame; a pack without
+    // frames yet: Loading; a row past the pack's end: Nothing.
+    FrameChoice frameChoiceAtIndexPath(const IndexPath& indexPath);
+    // A "ZipChangeDownloadStatusNotification" about a frame pack installed (status 2 and a numeric
+    // "sectionId"): the strip takes the pack in and YES; any other: NO.
+    bool remakeFrameCategoryArrayForDownloadStatus(const platform::foundation::Dictionary& userInfo);
 
     // ---- New marks ----
     // New packs per category (SHOP, SPONSOR, SIMPLE, PATTERN, SHAPE), from the catalogue's check,

@@ -235,17 +235,8 @@ void SPXLiveFrameController::updateNewMark() {
 }
 
 void SPXLiveFrameController::remakeFrameScrollMenu() {
-    auto menu = frameSectionScrollMenuView_;
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
-    if (!menu || !strip) return;
-    menu->resetMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexHistory)) menu->addHistoryMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexShop)) menu->addShopMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexSponsor)) menu->addSponsorMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexSimple)) menu->addSimpleMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexPattern)) menu->addPatternMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexShape)) menu->addShapeMenu();
-    menu->setDirectSelectButton(std::max(0, strip->showingFrameCategory()));
+    if (frameSectionScrollMenuView_ && strip) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*strip);
 }
 
 void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
@@ -358,70 +349,26 @@ void SPXLiveFrameController::handleNetworkActiveNotification() {
 
 SPXLiveFrameController::FramePtr SPXLiveFrameController::getSelectedCategoryFrame(const IndexPath& indexPath) {
     auto strip = frameTableView();
-    if (!strip) return nullptr;
-    const std::int32_t tab = strip->getFrameTabIndexWithCategoryIndex(strip->categoryIndexAtTableSection(indexPath.section()));
-    const std::int32_t section = strip->getSectionOfCategoryAtTableSection(indexPath.section());
-    const std::int64_t row = indexPath.row();
-    if (section < 2 || row < 0 || tab == SPXFrameTabIndexShop) return nullptr;
-    if (tab == SPXFrameTabIndexHistory) {
-        const auto history = strip->historyList();
-        return row < static_cast<std::int64_t>(history.size()) ? history[static_cast<std::size_t>(row)] : nullptr;
-    }
-    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
-    if (!category || category->sectionList.empty()) return nullptr;
-    const auto* list = strip->getFrameSectionListWithFrameTabIndex(tab);
-    if (!list || section - 2 >= static_cast<std::int32_t>(list->size())) return nullptr;
-    const auto& pack = (*list)[static_cast<std::size_t>(section - 2)];
-    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
-    if (pack->downloadType == 1 && state->downloadStatus != SPXSectionDownloadStatusDownloaded) return nullptr;
-    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
-    return row < static_cast<std::int64_t>(frames.size()) ? frames[static_cast<std::size_t>(row)] : nullptr;
+    return strip ? strip->getSelectedCategoryFrame(indexPath) : nullptr;
 }
 
 void SPXLiveFrameController::tableView_didSelectRowAtIndexPath(SPXFrameTableView& strip, const IndexPath& indexPath) {
     RunLoop::main().cancelPreviousPerformRequests(this, kShowProgress);
-    const std::int32_t tab = strip.getFrameTabIndexWithCategoryIndex(strip.categoryIndexAtTableSection(indexPath.section()));
-    const std::int64_t i = SPXFrameTableView::frameIndexFromIndexPathRow(indexPath.row());
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    const auto history = strip.historyList();
-    if (tab == SPXFrameTabIndexShop || (tab == SPXFrameTabIndexHistory && i >= static_cast<std::int64_t>(history.size()))) {
-        hideProgressView();
-        handleOriginalButton(false);
-        return;
+    const auto choice = strip.frameChoiceAtIndexPath(indexPath);
+    using Kind = SPXFrameTableView::FrameChoice::Kind;
+    switch (choice.kind) {
+        case Kind::NoFrame:
+            hideProgressView();
+            handleOriginalButton(false);
+            break;
+        case Kind::ConfirmExpiry: confirmExpiredFrameSection(choice.sectionId); break;
+        case Kind::Loading:
+            hideProgressView();
+            showProgressView();  // stays up over a pack without frames yet
+            break;
+        case Kind::Apply: applyFrame(choice.frame); break;
+        case Kind::Nothing: break;
     }
-    if (tab == SPXFrameTabIndexHistory) {
-        if (i < 0) return;
-        const auto& entry = history[static_cast<std::size_t>(i)];
-        auto state = states->sectionStateInfo(entry->sectionId);
-        if (state->downloadStatus == SPXSectionDownloadStatusDownloaded && state->isWaitingForConfirmation()) {
-            confirmExpiredFrameSection(entry->sectionId);
-            return;
-        }
-        applyFrame(entry);
-        return;
-    }
-    const auto* list = strip.getFrameSectionListWithFrameTabIndex(tab);
-    const std::int32_t packIndex = strip.selectedFrameSection() - 2;
-    if (!list || packIndex < 0 || packIndex >= static_cast<std::int32_t>(list->size())) return;
-    const auto& pack = (*list)[static_cast<std::size_t>(packIndex)];
-    auto state = states->sectionStateInfo(pack->sectionId);
-    const bool downloaded = state->downloadStatus == SPXSectionDownloadStatusDownloaded;
-    if (pack->downloadType == 1 && !downloaded) {
-        applyFrame(pack->representativeFrame);
-        return;
-    }
-    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
-    if (frames.empty()) {
-        hideProgressView();
-        showProgressView();
-        return;
-    }
-    if (i < 0 || i >= static_cast<std::int64_t>(frames.size())) return;
-    if (pack->downloadType == 1 && state->isWaitingForConfirmation()) {
-        confirmExpiredFrameSection(frames[static_cast<std::size_t>(i)]->sectionId);
-        return;
-    }
-    applyFrame(frames[static_cast<std::size_t>(i)]);
 }
 
 void SPXLiveFrameController::applyFrame(const FramePtr& frame) {
@@ -789,11 +736,5 @@ void SPXLiveFrameController::SPXReachabilityChanged() {
 }
 
 void SPXLiveFrameController::downloadCompleteNotification(const platform::foundation::Dictionary& userInfo) {
-    const auto type = userInfo.find("ProductType");
-    const auto status = userInfo.find("status");
-    const auto section = userInfo.find("sectionId");
-    if (type == userInfo.end() || !type->second.asString() || *type->second.asString() != "Frame") return;
-    if (status == userInfo.end() || !status->second.isNumber() || status->second.integerValue() != 2) return;
-    if (section == userInfo.end() || !section->second.isNumber()) return;
-    if (auto strip = frameTableView()) strip->remakeFrameCategoryArrayForDownloadComplete(section->second.integerValue());
+    if (auto strip = frameTableView()) strip->remakeFrameCategoryArrayForDownloadStatus(userInfo);
 }

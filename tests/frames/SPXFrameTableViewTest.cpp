@@ -458,3 +458,29 @@ TEST_F(SPXFrameTableViewTest, APacksGapHoldsItsFoldButton) {
     EXPECT_FALSE(strip->tableView_viewForFooterInSection(*strip, strip->getIndexPathWithCategory_section_row(simple, 1, 0).section()));
     EXPECT_FALSE(strip->tableView_viewForFooterInSection(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0).section()));
 }
+
+TEST_F(SPXFrameTableViewTest, ATappedRowTellsItsFrameModeWhatToDo) {
+    using Kind = SPXFrameTableView::FrameChoice::Kind;
+    addHistory("a12");
+    make();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto shop = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexShop);
+    auto choose = [&](std::int32_t position, std::int32_t sectionInCategory, std::int64_t row) {
+        strip->setSelectedFrameSection(sectionInCategory);
+        return strip->frameChoiceAtIndexPath(strip->getIndexPathWithCategory_section_row(position, sectionInCategory, row));
+    };
+    auto applied = choose(simple, 3, 1);
+    EXPECT_EQ(applied.kind, Kind::Apply);
+    EXPECT_EQ(applied.frame ? applied.frame->name.value_or("") : "", "b12");
+    EXPECT_EQ(choose(simple, 3, 7).kind, Kind::Nothing) << "past the pack's end";
+    EXPECT_EQ(choose(shop, 1, 0).kind, Kind::NoFrame);
+    EXPECT_EQ(choose(0, 2, 0).kind, Kind::Apply) << "the history entry";
+    EXPECT_EQ(choose(0, 2, 3).kind, Kind::NoFrame) << "past the history's end";
+    // A history entry of a downloaded pack whose validity ended asks for confirmation first.
+    state(11)->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    auto expired = choose(0, 2, 0);
+    EXPECT_EQ(expired.kind, Kind::ConfirmExpiry);
+    EXPECT_EQ(expired.sectionId, 11);
+    state(11)->isExpiredConfirmed = true;
+    EXPECT_EQ(choose(0, 2, 0).kind, Kind::Apply);
+}
