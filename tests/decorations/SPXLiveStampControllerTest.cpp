@@ -670,16 +670,21 @@ struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControll
 
 TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOpensWhereItSays) {
     auto frameMode = std::make_shared<FrameMode>();
+    // The real picker and frame list; the slots are put back as they were.
+    const auto savedShop = SPXPostShopViewControllerContract::maker();
+    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXPostShopViewController::fillStartupSlot();
     std::shared_ptr<SPXPostFrameTableViewControllerDelegate> handed;
     std::optional<SPXFrameTableState> opened;
     std::shared_ptr<SPXPostShopViewControllerContract> picker;
+    std::vector<std::weak_ptr<SPXPostStampTableViewControllerContract>> lists;
     auto real = SPXPostShopViewControllerContract::maker();
     SPXPostShopViewControllerContract::maker() = [&](auto stamps, auto stampState, auto frames, auto frameState) {
         handed = frames.lock();
         opened = frameState;
         picker = real(stamps, stampState, frames, frameState);
+        lists.push_back(picker->stampTableViewController());
         return picker;
     };
     controller = make();
@@ -694,14 +699,23 @@ TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOp
         std::dynamic_pointer_cast<SPXPostShopViewController>(picker)->frameTableViewController());
     ASSERT_TRUE(frames);
     EXPECT_EQ(frames->frameRatio, 2) << "the preview's image mode";
+    frames.reset();
 
     // Without a frame mode the frame list opens from a zero state and reports to nobody.
     screen->dismissViewControllerAnimated_completion(false);
+    run(0.6);
     second = SPXLiveStampController::create(capture, screen);
     second->presentStampList_tableState(true, SPXStampTableState{});
     EXPECT_FALSE(handed);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->selectedTabIndex, 0);
-    SPXPostShopViewControllerContract::maker() = nullptr;
-    SPXPostFrameTableViewControllerContract::maker() = nullptr;
+    // The pickers go, so their lists stop following the app's notifications.
+    run(0.6);
+    screen->dismissViewControllerAnimated_completion(false);
+    picker.reset();
+    second.reset();
+    run(0.6);
+    for (const auto& list : lists) EXPECT_TRUE(list.expired()) << "a picker's list outlived it";
+    SPXPostShopViewControllerContract::maker() = savedShop;
+    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

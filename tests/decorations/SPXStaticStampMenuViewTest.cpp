@@ -510,6 +510,8 @@ TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverT
     auto frameTool = std::make_shared<FrameTool>();
     menu->setFrameDelegate(frameTool);
     context->stagePhotoView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 320, 240));
+    // The real picker and frame list; the slots are put back as they were.
+    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
     SPXPostFrameTableViewController::fillStartupSlot();
     SPXPostShopViewController::fillStartupSlot();
     std::shared_ptr<SPXPostFrameTableViewControllerDelegate> handed;
@@ -530,5 +532,5 @@ TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverT
         std::dynamic_pointer_cast<SPXPostShopViewController>(picker)->frameTableViewController());
     ASSERT_TRUE(frames);
     EXPECT_EQ(frames->stagePhotoView, context->stagePhotoView);
-    SPXPostFrameTableViewControllerContract::maker() = nullptr;
+    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }
