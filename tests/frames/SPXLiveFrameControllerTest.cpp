@@ -269,12 +269,13 @@ TEST_F(SPXLiveFrameControllerTest, TheDetailToastPreviewsRevertsOnCloseAndStores
     EXPECT_TRUE(panel->manualDoneButton()->isSelected());
     EXPECT_TRUE(panel->manualResetButton()->isEnabled());
 
-    // Close gives it up: sliders and overlay back to the stored values.
+    // Close gives it up: sliders and overlay back to the stored values (the reverted preview
+    // still arrives when the toast has gone first: the helper is cleared after it).
     panel->tapFrameManualCloseButton();
     EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 40);
-    ASSERT_TRUE(waitFor([&] { return std::abs(overlay()->alpha() - 0.6f) < 1e-4; }));
     clock->advance(0.5);
-    waitFor([] { return false; }, 2);
+    waitFor([] { return false; }, 4);
+    EXPECT_NEAR(overlay()->alpha(), 0.6f, 1e-4);
     EXPECT_FALSE(controller->frameDetailToastMenuView()->isMenuShow());
     EXPECT_FALSE(button->isHidden());
     EXPECT_FALSE(button->isSelected());
@@ -341,4 +342,32 @@ TEST_F(SPXLiveFrameControllerTest, HoldingACellPreviewsItsFrameUntilTheFingerLif
     ASSERT_TRUE(waitFor([&] { return overlay()->image() && near(bottom(), kGreen); }));
     press(1, S::Ended);
     EXPECT_FALSE(overlay()->image());
+}
+
+TEST_F(SPXLiveFrameControllerTest, TheCameraPanelsDoneAndResetFollowStoredAndDefaultValues) {
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    auto panel = controller->frameDetailMenuView();
+    ASSERT_TRUE(panel);
+    // Stored [10, 0, 40, 0] for a frame of transparency 40.
+    controller->frameEffectManager()->updateEffectAtName_withValues("bar", {10, 0, 40, 0});
+    panel->setSelectedFrameNameForManual(std::string("bar"));
+    panel->updateFrameManualUI(std::string("bar"));
+    struct Case {
+        float hue, transparency;
+        bool done, reset;
+    };
+    // Done: the sliders differ from the stored values; reset: they differ from the defaults.
+    for (const auto& c : {Case{10, 40, false, true}, Case{0, 40, true, false}, Case{0, 55, true, true}, Case{10, 55, true, true}}) {
+        panel->hueSlider()->setValue(c.hue);
+        panel->transparencySlider()->setValue(c.transparency);
+        panel->updateFrameManualCloseButton(std::string("bar"));
+        EXPECT_EQ(panel->manualDoneButton()->isSelected(), c.done) << c.hue << " " << c.transparency;
+        EXPECT_EQ(panel->manualResetButton()->isEnabled(), c.reset) << c.hue << " " << c.transparency;
+    }
+    // Reset: the frame's own transparency, nothing stored.
+    panel->tapFrameManualResetButton();
+    EXPECT_EQ(panel->hueSlider()->value(), 0);
+    EXPECT_EQ(panel->transparencySlider()->value(), 40);
+    EXPECT_EQ(controller->frameEffectManager()->effectAtName(std::string("bar"))[SPXFrameEffectManager::kHue], 10);
 }
