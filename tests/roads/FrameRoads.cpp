@@ -280,5 +280,8 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
     const auto green = framedEdge.meanColour();
     EXPECT_GT(std::abs(shotEdge[0] - green[0]) + std::abs(shotEdge[1] - green[1]) + std::abs(shotEdge[2] - green[2]), 40)
         << "the shot's border kept the frame's own colour";
+    const auto validate = snapora::testing::runCommand("exiftool -validate -warning -a '" + road.libraryPhotos().front().string() + "'");
+    EXPECT_EQ(validate.output.find("Error"), std::string::npos) << validate.output;
+    EXPECT_TRUE(hasFile(road.home(), "frame_detail_info.plist")) << "Done did not save the Detail values";
     steps::expectNoUnavailableBuiltScreens(road);
 }
