@@ -10,6 +10,9 @@
 // nothing); results for an orientation or a row no longer current are dropped. Split shooting
 // shows the overlay at alpha 0. The choice is kept in the camera state when the controller goes
 // and restored from it. Packs whose validity ended and were not confirmed are never applied.
+// The Detail button opens the Detail toast (a second pop-up container over the frame menu) whose
+// panel previews its sliders on the overlay; holding a strip cell shows that cell's frame until
+// the finger lifts, then the applied frame again.
 // Main thread, except the overlay loads. Tests: tests/frames/SPXLiveFrameControllerTest.cpp
 #pragma once
 
