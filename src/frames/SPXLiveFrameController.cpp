@@ -172,11 +172,16 @@ const std::shared_ptr<platform::ui::Button>& SPXLiveFrameController::detailButto
                 if (auto controller = weak.lock()) controller->handleDetailButton();
             },
             platform::ui::kControlEventTouchUpInside);
-        SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
-        SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
-        SPXSkinManager::updateButtonShadow(detailButton_);
+        updateExtraButtons();
     }
     return detailButton_;
+}
+
+void SPXLiveFrameController::updateExtraButtons() {
+    if (!detailButton_) return;
+    SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
+    SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
+    SPXSkinManager::updateButtonShadow(detailButton_);
 }
 
 std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> SPXLiveFrameController::menuExraButtonArray() {

@@ -96,6 +96,8 @@ public:
     std::uint32_t toastMenuName() const override { return toastMenuName_; }
     void setToastMenuName(std::uint32_t name) override { toastMenuName_ = name; }
     std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> menuExraButtonArray() override;
+    // Re-skins the Detail button (after a skin change).
+    void updateExtraButtons() override;
     // NO while the Detail toast shows, so the container keeps the frame menu under it.
     std::optional<bool> shouldHideMenu() override;
     void menuWillAppear() override;
