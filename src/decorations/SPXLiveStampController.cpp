@@ -98,6 +98,11 @@ void SPXLiveStampController::setStampApplied(bool applied, bool notify) {
         if (auto o = owner()) o->liveStampControllerDidChangeStampCount(this);
 }
 
+void SPXLiveStampController::setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) {
+    liveFrame_ = frame;
+    if (menu_) menu_->setLiveFrameController(frame);
+}
+
 // ---- Menu and extra buttons ----
 
 std::shared_ptr<View> SPXLiveStampController::menuView() {
@@ -108,6 +113,7 @@ std::shared_ptr<View> SPXLiveStampController::menuView() {
     menu_->setDelegate(std::dynamic_pointer_cast<SPXLiveStickerMenuViewDelegate>(shared_from_this()));
     menu_->setClipsToBounds(true);
     menu_->setIsShowNewMark(isShowNewMark_);
+    menu_->setLiveFrameController(liveFrame_.lock());
     const Rect trash = menu_->trashButton()->frame();
     const float height = SPXUtility::screenBoundsFixedToPortraitOrientation().size.height;
     canvas_->setTrashPoint(Point(trash.origin.x + trash.size.width / 2,

@@ -67,7 +67,8 @@ public:
     void resetCanvas() override;
     void cleanResource() override;
     void updateMenuText() override;
-    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) override { (void)frame; }
+    // The camera's frame mode, handed to the stamp menu's decoration picker as its frame delegate.
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) override;
     void showNewMarkOfStampMenu(bool show) override;
     // New marks: the stamp overview (every answer, success or not, goes on to the store
     // overview), then the store overview; each overview that arrives asks the camera screen to
@@ -157,6 +158,7 @@ private:
     std::shared_ptr<SPXStickerCanvas> canvas_;
     std::shared_ptr<SPXStickerManager> manager_;
     std::shared_ptr<SPXLiveStampMenuView> menu_;
+    std::weak_ptr<SPXLiveFrameControllerContract> liveFrame_;
     std::shared_ptr<SPXLiveStampDetailMenuView> manualView_;
     std::shared_ptr<SPXCameraToastMenuView> detailContainer_;
     ButtonPtr detailButton_;

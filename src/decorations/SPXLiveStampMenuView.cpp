@@ -3,6 +3,7 @@
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -12,6 +13,7 @@
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "editor/SPXImageEditContext.h"
 #include "foundation/SPXLocalizedString.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "foundation/SPXUtility.h"
@@ -158,9 +160,14 @@ void SPXLiveStampMenuView::presentDecoPicker_animated(bool shop, bool animated) 
         return;
     }
     auto self = std::static_pointer_cast<SPXLiveStampMenuView>(shared_from_this());
-    auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_, {},
-                        SPXFrameTableState{});
+    auto frame = liveFrame_.lock();
+    auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_,
+                        std::dynamic_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frame),
+                        frame ? frame->tableState() : SPXFrameTableState{});
     if (!picker) return;
+    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker); shop && frame)
+        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(shop->frameTableViewController()))
+            frames->frameRatio = frame->imageMode();
     if (auto list = picker->stampTableViewController(); list && shop) list->setIsShopStampMode(true);
     if (auto screen = viewController_.lock()) screen->presentViewController_animated_completion(picker, animated, nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include "app/SPXStampTableState.h"
 #include "decorations/SPXStaticStampMenuView.h"
+#include "frames/SPXLiveFrameControllerContract.h"
 
 class SPXStickerCanvas;
 class SPXStickerManager;
@@ -47,6 +48,8 @@ public:
     void setViewController(const std::shared_ptr<platform::ui::ViewController>& controller) { viewController_ = controller; }
     void setTableState(const SPXStampTableState& state) { tableState_ = state; }
     const SPXStampTableState& tableState() const { return tableState_; }
+    // The camera's frame mode: the picker's frame list reports to it and opens where it says.
+    void setLiveFrameController(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) { liveFrame_ = frame; }
 
     void stickerMenuViewDidTapSticker(platform::ui::Button* sender);
     void handleShopButton(bool animated);
@@ -118,6 +121,7 @@ private:
     std::shared_ptr<SPXGalleryControllerContract> galleryController_;
     std::shared_ptr<platform::ui::GestureRecognizer> tapRecognizer_;
     SPXStampTableState tableState_;
+    std::weak_ptr<SPXLiveFrameControllerContract> liveFrame_;
     bool isShowNewMark_ = false;
     std::int32_t shapeCropFrameIndex_ = 0;
     float shapeCropFrameWidth_ = 0;

@@ -5,6 +5,7 @@
 #include "collage/SPXCollageImageEditViewControllerContract.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostBrushHistoryContract.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXSkinManager+Decorations.h"
@@ -18,6 +19,8 @@
 #include "foundation/UIImageSPXAdditions.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "foundation/UIViewTTCategory.h"
+#include "frames/SPXPostFrameTableViewController.h"
+#include "frames/SPXStaticFrameControllerContract.h"
 #include "gallery/SPXGalleryHelper.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
@@ -173,8 +176,13 @@ void SPXStaticStampMenuView::presentDecoPicker() {
         return;
     }
     auto self = std::static_pointer_cast<SPXStaticStampMenuView>(shared_from_this());
+    // The frame list opens where the frame tool last left it, over the photo being edited.
+    auto frameTool = std::dynamic_pointer_cast<SPXStaticFrameControllerContract>(frameDelegate_.lock());
     auto picker = maker(std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(self), tableState_,
-                        frameDelegate_, SPXFrameTableState{});
+                        frameDelegate_, frameTool ? frameTool->tableState() : SPXFrameTableState{});
+    if (auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker))
+        if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(shop->frameTableViewController()))
+            if (auto context = editContext()) frames->stagePhotoView = context->stagePhotoView;
     if (screen && picker) screen->presentViewController_animated_completion(picker, true, nullptr);
 }
 

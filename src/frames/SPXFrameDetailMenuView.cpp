@@ -7,6 +7,7 @@
 #include "frames/SPXFrameEffectManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXPinSlider.h"
 
@@ -68,13 +69,28 @@ void SPXFrameDetailMenuView::updateFrameManualUI(const std::optional<std::string
     const auto v = frameEffectManager_->effectAtName(name);
     updateSliderWithBrightness_hue_saturation_transparency(std::trunc(v[3]), std::trunc(v[0]), std::trunc(v[1]), std::trunc(v[2]));
     if (auto delegate = frameDelegate_.lock()) delegate->handleFrameManualButton(isFrameManualChanged(name));
+    updateFrameManualCloseButton(name);
+}
+
+float SPXFrameDetailMenuView::defaultTransparency(const std::optional<std::string>& name) {
+    auto frame = name ? SPXCamFrameListV4::getFrameWithName(*name) : nullptr;
+    return frame ? static_cast<float>(frame->transparency) : 0.0f;
 }
 
 bool SPXFrameDetailMenuView::isFrameManualChanged(const std::optional<std::string>& name) const {
     if (brightnessSlider()->value() != 0 || hueSlider()->value() != 0 || saturationSlider()->value() != 0) return true;
-    auto frame = name ? SPXCamFrameListV4::getFrameWithName(*name) : nullptr;
-    const float defaultTransparency = frame ? static_cast<float>(frame->transparency) : 0.0f;
-    return transparencySlider()->value() != defaultTransparency;
+    return transparencySlider()->value() != defaultTransparency(name);
+}
+
+void SPXFrameDetailMenuView::updateFrameManualCloseButton(const std::optional<std::string>& name) {
+    const auto& button = manualCloseButton();
+    if (!button) return;
+    const bool changed = isFrameManualChanged(name);
+    button->setSelected(changed);
+    if (changed)
+        SPXSkinManager::setCommonBottomPopupBGCloseIconChanged(button);
+    else
+        SPXSkinManager::setCommonBottomPopupBGCloseIcon(button);
 }
 
 void SPXFrameDetailMenuView::updateFrameManualHistory() {
@@ -122,10 +138,10 @@ void SPXFrameDetailMenuView::clearHelper() {
 
 void SPXFrameDetailMenuView::tapFrameManualResetButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_frd", "resetbutton");
-    auto frame = selectedFrameNameForManual_ ? SPXCamFrameListV4::getFrameWithName(*selectedFrameNameForManual_) : nullptr;
-    const float t0 = frame ? static_cast<float>(frame->transparency) : 0.0f;
+    const float t0 = defaultTransparency(selectedFrameNameForManual_);
     updateSliderWithBrightness_hue_saturation_transparency(0, 0, 0, t0);
     updateFrameManualHistory();
+    updateFrameManualCloseButton(selectedFrameNameForManual_);
     if (auto delegate = frameDelegate_.lock()) delegate->handleFrameManualResetButton(t0);
 }
 

@@ -46,17 +46,26 @@ public:
     bool isFrameManualChanged(const std::optional<std::string>& name) const;
     // Stores the sliders under the selected frame's name (not saved).
     void updateFrameManualHistory();
+    // Shows whether the frame differs from its defaults on the close button (the camera panel:
+    // its done and reset buttons).
+    virtual void updateFrameManualCloseButton(const std::optional<std::string>& name);
     void applyBHST();
     ImagePtr getFilteredImage_Brightness_hue_saturation(const ImagePtr& image, std::int32_t brightness, std::int32_t hue,
                                                         std::int32_t saturation);
     void addManualHelper(const ImagePtr& image);
     void clearHelper();
-    void changeBHST();
-    void tapFrameManualResetButton();
-    void tapFrameManualCloseButton();
+    virtual void changeBHST();
+    virtual void tapFrameManualResetButton();
+    virtual void tapFrameManualCloseButton();
+
+protected:
+    virtual void initPanel();
+    // The frame item's own transparency (0 for a nil or unknown name).
+    static float defaultTransparency(const std::optional<std::string>& name);
+    std::shared_ptr<SPXFrameDetailMenuViewDelegate> frameDelegate() const { return frameDelegate_.lock(); }
+    const std::shared_ptr<SPXFrameEffectManager>& frameEffectManager() const { return frameEffectManager_; }
 
 private:
-    void initPanel();
 
     std::weak_ptr<SPXFrameDetailMenuViewDelegate> frameDelegate_;
     std::shared_ptr<SPXFrameEffectManager> frameEffectManager_;

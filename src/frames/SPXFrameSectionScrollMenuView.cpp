@@ -1,5 +1,9 @@
 #include "frames/SPXFrameSectionScrollMenuView.h"
 
+#include <algorithm>
+
+#include "frames/SPXFrameTableView.h"
+
 #include <cmath>
 
 #include "frames/SPXSkinManager+Frames.h"
@@ -167,4 +171,15 @@ void SPXFrameSectionScrollMenuView::handleButton(std::int32_t tab) {
         case 5: delegate->didTapFrameSectionScrollMenuPatternButton(*this); break;
         default: delegate->didTapFrameSectionScrollMenuShapeButton(*this); break;
     }
+}
+
+void SPXFrameSectionScrollMenuView::remakeMenuForFrameTableView(const SPXFrameTableView& strip) {
+    resetMenu();
+    if (strip.showFrameSectionList(SPXFrameTabIndexHistory)) addHistoryMenu();
+    if (strip.showFrameSectionList(SPXFrameTabIndexShop)) addShopMenu();
+    if (strip.showFrameSectionList(SPXFrameTabIndexSponsor)) addSponsorMenu();
+    if (strip.showFrameSectionList(SPXFrameTabIndexSimple)) addSimpleMenu();
+    if (strip.showFrameSectionList(SPXFrameTabIndexPattern)) addPatternMenu();
+    if (strip.showFrameSectionList(SPXFrameTabIndexShape)) addShapeMenu();
+    setDirectSelectButton(std::max(0, strip.showingFrameCategory()));
 }

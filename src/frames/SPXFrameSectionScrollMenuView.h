@@ -37,6 +37,8 @@ public:
     virtual void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) { (void)index; }
 };
 
+class SPXFrameTableView;
+
 class SPXFrameSectionScrollMenuView : public platform::ui::View, public platform::ui::ScrollViewDelegate {
 public:
     using Rect = platform::graphics::Rect;
@@ -69,6 +71,8 @@ public:
     void setSelectButtonUI_withScroll(std::int32_t position, bool scroll);
     void setSelectButton_withScroll(std::int32_t position, bool scroll);
     void setDirectSelectButton(std::int32_t position);
+    // Rebuilt for the categories a strip shows, on the strip's showing category.
+    void remakeMenuForFrameTableView(const SPXFrameTableView& strip);
     void scrollDirectIndex(std::int32_t position);
     std::int32_t calcSelectedIndex(CGFloat y) const;
 

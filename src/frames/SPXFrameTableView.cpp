@@ -19,8 +19,13 @@
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXSkinManager+Frames.h"
 #include "net/SPXReachability.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/Color.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Button.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -57,6 +62,35 @@ std::shared_ptr<SPXFrameSectionStateManager> states() { return SPXFrameSectionSt
 
 bool isDownloaded(const SPXFrameSectionState& state) { return state.downloadStatus == SPXSectionDownloadStatusDownloaded; }
 
+// Slot of a new-mark list: by the check's catalogue category, and by tab.
+int newmarkSlotOfCategory(std::uint32_t category) {
+    switch (category) {
+        case 0: return 0;
+        case 2: return 1;
+        case 3: return 2;
+        case 4: return 3;
+        case 5: return 4;
+        default: return -1;
+    }
+}
+int newmarkSlotOfTab(std::int32_t tab) {
+    switch (tab) {
+        case SPXFrameTabIndexShop: return 0;
+        case SPXFrameTabIndexSponsor: return 1;
+        case SPXFrameTabIndexSimple: return 2;
+        case SPXFrameTabIndexPattern: return 3;
+        case SPXFrameTabIndexShape: return 4;
+        default: return -1;
+    }
+}
+
+// Keeps the check's result for the hop to the main queue.
+class NewMarkCollector : public SPXCamFrameListDelegate {
+public:
+    void updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) override { result = newMarkList; }
+    std::map<std::uint32_t, SectionList> result;
+};
+
 }  // namespace
 
 std::string SPXFrameTableViewIndexPath::description() const {
@@ -70,7 +104,7 @@ SPXFrameTableView::SPXFrameTableView(const Rect& frame, std::weak_ptr<SPXFrameTa
                                      const std::shared_ptr<SPXFrameEffectManager>& effects)
     : TableView(frame, platform::ui::TableViewStyle::Grouped), frameDelegate_(std::move(delegate)), frameEffectManager_(effects) {}
 
-SPXFrameTableView::~SPXFrameTableView() = default;
+SPXFrameTableView::~SPXFrameTableView() { platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this); }
 
 void SPXFrameTableView::init(const Rect& frame) {
     SPXPostDecoList::sharedObject()->loadFrameJSONV4();
@@ -113,6 +147,7 @@ void SPXFrameTableView::init(const Rect& frame) {
     SPXSkinManager::setEditFrameFrameListScrollViewSelectedMark(originalSelectMark_);
     originalThumbnailImageView_->addSubview(originalSelectMark_);
     setTableHeaderView(originalThumbnailView_);
+    reloadCheckMark();
 }
 
 void SPXFrameTableView::setFrame(const Rect& frame) {
@@ -491,9 +526,12 @@ void SPXFrameTableView::foldSection(std::int64_t section) {
     } else {
         reloadSections_withRowAnimation(only, platform::ui::TableViewRowAnimation::None);
     }
+    if (state->fold) moveToScrollForIndexPath_animated(IndexPath(section, 0), true);
+    saveStartCategoryOffsets();
 }
 
 void SPXFrameTableView::reloadData() {
+    reCalcStartCategoryOffset_ = true;
     const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
     if (tab >= 1 && tab <= 6 && listOfTab(tab) && updateFlagOfTab(tab)) {
         updateTableList(tab);
@@ -572,6 +610,41 @@ std::optional<platform::graphics::CGFloat> SPXFrameTableView::tableView_heightFo
     return pack->downloadType == 0 || isDownloaded(*state) ? 32.0f : 0.01f;
 }
 
+std::shared_ptr<platform::ui::View> SPXFrameTableView::tableView_viewForFooterInSection(platform::ui::TableView&, std::int64_t section) {
+    auto path = getFrameIndexPathFromTableSection(section);
+    if (!path || path->sectionInCategory < 2 || path->frameTabIndex == SPXFrameTabIndexShop) return nullptr;
+    if (path->frameTabIndex == SPXFrameTabIndexHistory) {
+        if (historyList().empty()) return nullptr;
+    } else {
+        const SectionList* list = listOfTab(path->frameTabIndex);
+        auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(path->sectionInCategory - 2)) : nullptr;
+        if (!pack) return nullptr;
+        if (pack->downloadType == 1 && !isDownloaded(*states()->sectionStateInfo(pack->sectionId)) && pack->representativeFrame)
+            return nullptr;
+    }
+    auto footer = std::make_shared<platform::ui::View>(Rect(0, 0, bounds().size.width, 20));
+    auto button = std::make_shared<platform::ui::Button>(Rect(19, 0, 69, 20));
+    button->setTag(section + SPXFrameClickableButton::kUnfoldTagBase);
+    SPXSkinManager::setEditFrameFrameListScrollSectionButton(button);
+    updateSectionViewArrow_section(button, section);
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    button->addTarget_action_forControlEvents(
+        std::static_pointer_cast<platform::foundation::Object>(shared_from_this()), "handleSectionButton:",
+        [weak](platform::ui::Control& sender, platform::ui::Event*) {
+            if (auto strip = weak.lock()) strip->foldSection(sender.tag() - SPXFrameClickableButton::kUnfoldTagBase);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    footer->addSubview(button);
+    return footer;
+}
+
+void SPXFrameTableView::updateSectionViewArrow_section(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section) {
+    if (isSectionFolded(section))
+        SPXSkinManager::setEditFrameFrameListScrollSectionArrowOpen(button);
+    else
+        SPXSkinManager::setEditFrameFrameListScrollSectionArrowClose(button);
+}
+
 std::optional<IndexPath> SPXFrameTableView::tableView_willSelectRowAtIndexPath(platform::ui::TableView&, const IndexPath& indexPath) {
     auto cell = cellForRowAtIndexPath(indexPath);
     if (cell && cell->tag() == kUnselectableTag) return std::nullopt;
@@ -590,6 +663,10 @@ void SPXFrameTableView::tableView_didSelectRowAtIndexPath(platform::ui::TableVie
 
 void SPXFrameTableView::tableView_willDisplayCell_forRowAtIndexPath(platform::ui::TableView&, platform::ui::TableViewCell&,
                                                                    const IndexPath&) {
+    if (reCalcStartCategoryOffset_) {
+        reCalcStartCategoryOffset_ = false;
+        saveStartCategoryOffsets();
+    }
     if (!firstInitDataLoad_) return;
     firstInitDataLoad_ = false;
     if (auto delegate = frameDelegate()) delegate->tableView_didChangeFrameCategory_withInit(*this, showingFrameCategory_, true);
@@ -626,8 +703,12 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
                                std::static_pointer_cast<platform::ui::View>(cell->shopButton()),
                                std::static_pointer_cast<platform::ui::View>(cell->shopExplainLabel()),
                                std::static_pointer_cast<platform::ui::View>(cell->mNewmarkView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopArrowImageView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopNewMarkImageView()),
+                               std::static_pointer_cast<platform::ui::View>(cell->shopThickImageView()),
                                std::static_pointer_cast<platform::ui::View>(cell->frameDividerImageView())})
         hidden->setHidden(true);
+    cell->shopButton()->setHighlighted(false);
     auto button = cell->clickableButton();
     button->setTag(indexPath.section());
     auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
@@ -663,9 +744,23 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
             SPXSkinManager::setEditFrameFrameListScrollButtonShopBackground_withColor(cell->shopButton(),
                                                                                       tab == SPXFrameTabIndexShop ? 10 : 59);
             cell->shopButton()->setHidden(false);
+            cell->shopArrowImageView()->setHidden(false);
             button->setHidden(false);
             cell->targetImageView()->setImage(nullptr);
-            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(nullptr, -1, Size(53, 53), imageFrameHelper_, 10);
+            {
+                // New packs: HISTORY's and SHOP's heads follow the shop's list; the others their
+                // own, drawing the first new pack's frame in place of the arrow.
+                FramePtr news;
+                if (tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop) {
+                    const auto* shop = getNewMarkCheckedList(SPXFrameTabIndexShop);
+                    cell->shopNewMarkImageView()->setHidden(!(shop && !shop->empty()));
+                } else if (const auto* own = getNewMarkCheckedList(tab); own && !own->empty()) {
+                    cell->shopNewMarkImageView()->setHidden(false);
+                    cell->shopArrowImageView()->setHidden(true);
+                    news = categoryNewMarkRepresentativeFrame(tab);
+                }
+                cell->updateView_withIndex_imageSize_imageFrameHelper_offset(news, -1, Size(53, 53), imageFrameHelper_, 10);
+            }
             break;
         case kExplain: {
             cell->setFrameCellType(SPXFrameCellTypeExplain);
@@ -685,6 +780,25 @@ std::shared_ptr<platform::ui::TableViewCell> SPXFrameTableView::tableView_cellFo
 
 void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell>& cell, std::int32_t tab, const IndexPath& indexPath,
                                           std::int32_t inCategory) {
+    auto item = getFrameItem_indexPath_foldCheck(tab, IndexPath(inCategory, indexPath.row()), true);
+    // A pack still to download: one row, its sample under a download face.
+    if (tab != SPXFrameTabIndexHistory) {
+        const SectionList* list = listOfTab(tab);
+        auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(inCategory - 2)) : nullptr;
+        if (pack && pack->downloadType == 1 && !isDownloaded(*states()->sectionStateInfo(pack->sectionId))) {
+            cell->setFrameCellType(SPXFrameCellTypeShop);
+            cell->targetImageView()->setImage(nullptr);
+            SPXSkinManager::setEditFrameFrameListScrollButtonDownload(cell->shopButton());
+            for (const auto& recognizer : cell->gestureRecognizers())
+                if (std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(recognizer)) cell->removeGestureRecognizer(recognizer);
+            cell->clickableButton()->setHidden(false);
+            cell->shopButton()->setHidden(false);
+            cell->shopThickImageView()->setHidden(false);
+            cell->mNewmarkView()->setHidden(!(item && searchNerMarkFrame_category(item->sectionId, tab)));
+            cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, -1, Size(53, 53), imageFrameHelper_, 15);
+            return;
+        }
+    }
     cell->setFrameCellType(SPXFrameCellTypeFrame);
     bool hasPress = false;
     for (const auto& recognizer : cell->gestureRecognizers())
@@ -699,7 +813,6 @@ void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell
                                 });
         cell->addGestureRecognizer(press);
     }
-    auto item = getFrameItem_indexPath_foldCheck(tab, IndexPath(inCategory, indexPath.row()), true);
     // What lies behind the frame: the photo in the editor, the frame's colour in the camera.
     if (isLiveFrameTableView_) {
         cell->targetImageView()->setImage(nullptr);
@@ -717,9 +830,197 @@ void SPXFrameTableView::configureFrameRow(const std::shared_ptr<SPXPostFrameCell
         button->setHidden(false);
         button->setTag(indexPath.section() + SPXFrameClickableButton::kUnfoldTagBase);
     }
-    const CGFloat offset = indexPath.row() == 0 && inCategory == 2 ? 15 : 9;
+    // Marked while its pack is new; shown marks are acknowledged by updateNewMark.
+    if (tab != SPXFrameTabIndexHistory && searchNerMarkFrame_category(item->sectionId, tab)) {
+        cell->mNewmarkView()->setHidden(false);
+        disableNewmarkList_.push_back(item->sectionId);
+    }
+    const CGFloat offset = indexPath.row() == 0 && inCategory == getSectionAfterDownloadButton(tab) ? 15 : 9;
     cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath.row()), frameThumbSize_,
                                                                   imageFrameHelper_, offset);
+}
+
+void SPXFrameTableView::updateFrameThumbnail(const std::optional<IndexPath>& indexPath) {
+    if (!indexPath) return;
+    auto path = getFrameIndexPathFromTableSection(indexPath->section());
+    if (!path || path->sectionInCategory < 2) return;
+    IndexPath at = *indexPath;
+    if (at.row() >= numberOfRowsInSection(at.section())) at = IndexPath(at.section(), 0);
+    auto cell = std::dynamic_pointer_cast<SPXPostFrameCell>(cellForRowAtIndexPath(at));
+    if (!cell) return;  // off screen: drawn afresh when it comes back
+    auto item = getFrameItem_indexPath_foldCheck(path->frameTabIndex, IndexPath(path->sectionInCategory, indexPath->row()), true);
+    cell->updateView_withIndex_imageSize_imageFrameHelper_offset(item, static_cast<int>(indexPath->row()), frameThumbSize_,
+                                                                  imageFrameHelper_, -1);
+}
+
+// ---- Chosen rows ----
+
+SPXFrameTableView::FramePtr SPXFrameTableView::getSelectedCategoryFrame(const IndexPath& indexPath) {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(categoryIndexAtTableSection(indexPath.section()));
+    const std::int32_t section = getSectionOfCategoryAtTableSection(indexPath.section());
+    const std::int64_t row = indexPath.row();
+    if (section < 2 || row < 0 || tab == SPXFrameTabIndexShop) return nullptr;
+    if (tab == SPXFrameTabIndexHistory) {
+        const auto history = historyList();
+        return row < static_cast<std::int64_t>(history.size()) ? history[static_cast<std::size_t>(row)] : nullptr;
+    }
+    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
+    if (!category || category->sectionList.empty()) return nullptr;
+    const SectionList* list = listOfTab(tab);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(section - 2)) : nullptr;
+    if (!pack) return nullptr;
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    if (pack->downloadType != 0 && !isDownloaded(*state)) return nullptr;
+    const auto frames = framesOfSection(*pack, *state);
+    return row < static_cast<std::int64_t>(frames.size()) ? frames[static_cast<std::size_t>(row)] : nullptr;
+}
+
+SPXFrameTableView::FrameChoice SPXFrameTableView::frameChoiceAtIndexPath(const IndexPath& indexPath) {
+    using Kind = FrameChoice::Kind;
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(categoryIndexAtTableSection(indexPath.section()));
+    const std::int64_t i = frameIndexFromIndexPathRow(indexPath.row());
+    if (tab == SPXFrameTabIndexShop) return {Kind::NoFrame, nullptr, 0};
+    if (tab == SPXFrameTabIndexHistory) {
+        const auto history = historyList();
+        if (i >= static_cast<std::int64_t>(history.size())) return {Kind::NoFrame, nullptr, 0};
+        if (i < 0) return {};
+        const auto& entry = history[static_cast<std::size_t>(i)];
+        auto state = states()->sectionStateInfo(entry->sectionId);
+        if (isDownloaded(*state) && state->isWaitingForConfirmation()) return {Kind::ConfirmExpiry, nullptr, entry->sectionId};
+        return {Kind::Apply, entry, 0};
+    }
+    const SectionList* list = listOfTab(tab);
+    auto pack = list ? checkObjectAtIndex(*list, static_cast<std::size_t>(selectedFrameSection_ - 2)) : nullptr;
+    if (!pack || selectedFrameSection_ < 2) return {};
+    auto state = states()->sectionStateInfo(pack->sectionId);
+    if (pack->downloadType == 1 && !isDownloaded(*state)) return {Kind::Apply, pack->representativeFrame, 0};
+    const auto frames = framesOfSection(*pack, *state);
+    if (frames.empty()) return {Kind::Loading, nullptr, 0};
+    if (i < 0 || i >= static_cast<std::int64_t>(frames.size())) return {};
+    const auto& frame = frames[static_cast<std::size_t>(i)];
+    if (pack->downloadType == 1 && state->isWaitingForConfirmation()) return {Kind::ConfirmExpiry, nullptr, frame->sectionId};
+    return {Kind::Apply, frame, 0};
+}
+
+bool SPXFrameTableView::remakeFrameCategoryArrayForDownloadStatus(const platform::foundation::Dictionary& userInfo) {
+    const auto type = userInfo.find("ProductType");
+    const auto status = userInfo.find("status");
+    const auto section = userInfo.find("sectionId");
+    if (type == userInfo.end() || !type->second.asString() || *type->second.asString() != "Frame") return false;
+    if (status == userInfo.end() || !status->second.isNumber() || status->second.integerValue() != 2) return false;
+    if (section == userInfo.end() || !section->second.isNumber()) return false;
+    remakeFrameCategoryArrayForDownloadComplete(section->second.integerValue());
+    return true;
+}
+
+// ---- New marks ----
+
+bool SPXFrameTableView::reloadCheckMark() {
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    platform::dispatch::DispatchQueue::global()->async([weak] {
+        if (weak.expired()) return;
+        auto collector = std::make_shared<NewMarkCollector>();
+        const int found = SPXCamFrameListV4::hasUpdatedFrameWithDelegate_checkAll(collector, true);
+        // The lists are replaced on the main queue, where cells read them.
+        platform::dispatch::DispatchQueue::main()->async([weak, collector, found] {
+            auto strip = weak.lock();
+            if (!strip) return;
+            strip->isHasCheckMark_ = found != 0;
+            strip->updateNewmarkFrame(collector->result);
+        });
+    });
+    return hasCheckMark_;
+}
+
+void SPXFrameTableView::updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) {
+    if (!frameDelegate() || newMarkList.empty()) return;
+    for (const auto& [category, packs] : newMarkList) {
+        const int slot = newmarkSlotOfCategory(category);
+        if (slot >= 0) newmarkCheckedLists_[slot] = packs;
+    }
+    hasCheckMark_ = std::any_of(std::begin(newmarkCheckedLists_), std::end(newmarkCheckedLists_),
+                                [](const auto& list) { return list && !list->empty(); });
+    auto delegate = frameDelegate();
+    delegate->tableView_didFinishReloadCheckMark(*this, isHasCheckMark_);
+    // A strip never dragged opens at its first category when there is something new.
+    if (firstInitSectionScroll_ && isHasCheckMark_) {
+        firstInitSectionScroll_ = false;
+        showingFrameCategory_ = 0;
+        if (auto alive = frameDelegate()) alive->tableView_didChangeFrameCategory_withInit(*this, 0, true);
+    }
+}
+
+bool SPXFrameTableView::checkNewMarkStatus() const {
+    const bool none = std::none_of(std::begin(newmarkCheckedLists_), std::end(newmarkCheckedLists_),
+                                   [](const auto& list) { return list.has_value(); });
+    if (none) return hasCheckMark_;
+    return std::any_of(std::begin(newmarkCheckedLists_), std::end(newmarkCheckedLists_),
+                       [](const auto& list) { return list && !list->empty(); });
+}
+
+const SPXFrameTableView::SectionList* SPXFrameTableView::getNewMarkCheckedList(std::int32_t tab) const {
+    const int slot = newmarkSlotOfTab(tab);
+    return slot >= 0 && newmarkCheckedLists_[slot] ? &*newmarkCheckedLists_[slot] : nullptr;
+}
+
+bool SPXFrameTableView::searchNerMarkFrame_category(std::int64_t sectionId, std::int32_t tab) const {
+    const auto* list = getNewMarkCheckedList(tab);
+    if (!list) return false;
+    return std::any_of(list->begin(), list->end(), [sectionId](const SectionPtr& pack) { return pack && pack->sectionId == sectionId; });
+}
+
+SPXFrameTableView::FramePtr SPXFrameTableView::categoryNewMarkRepresentativeFrame(std::int32_t tab) {
+    if (tab < SPXFrameTabIndexSponsor || tab > SPXFrameTabIndexShape) return nullptr;
+    const auto* list = getNewMarkCheckedList(tab);
+    if (!list || list->empty() || !list->front()) return nullptr;
+    const std::int64_t id = list->front()->sectionId;
+    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
+    if (!category) return nullptr;
+    for (const auto& pack : category->sectionList) {
+        if (!pack || pack->sectionId != id) continue;
+        auto state = states()->sectionStateInfo(pack->sectionId);
+        if (pack->downloadType == 1 && !isDownloaded(*state)) return pack->representativeFrame;
+        const auto frames = framesOfSection(*pack, *state);
+        return frames.empty() ? nullptr : frames.front();
+    }
+    return nullptr;
+}
+
+void SPXFrameTableView::updateNewMark() {
+    if (disableNewmarkList_.empty()) return;
+    bool removed = false;
+    auto store = states();
+    {
+        // The background check reads these dates under the frame lock.
+        std::lock_guard<std::recursive_mutex> guard(SPXPostDecoList::sharedObject()->frameDataLock());
+        for (const std::int64_t id : disableNewmarkList_) {
+            for (int slot = 1; slot < 5; ++slot) {
+                auto& list = newmarkCheckedLists_[slot];
+                if (!list) continue;
+                for (auto it = list->end(); it != list->begin();) {
+                    --it;
+                    if (!*it || (*it)->sectionId != id) continue;
+                    store->sectionStateInfo(id)->sectionNewMarkDate = (*it)->newmarkDate;
+                    it = list->erase(it);
+                    removed = true;
+                }
+            }
+        }
+    }
+    disableNewmarkList_.clear();
+    if (removed) store->saveFrameSectionState();
+}
+
+std::int32_t SPXFrameTableView::getSectionAfterDownloadButton(std::int32_t tab) const {
+    if (tab == SPXFrameTabIndexHistory || tab == SPXFrameTabIndexShop) return 2;
+    std::int32_t section = 2;
+    if (const SectionList* list = listOfTab(tab)) {
+        for (const auto& pack : *list) {
+            if (!pack || pack->downloadType == 0 || isDownloaded(*states()->sectionStateInfo(pack->sectionId))) break;
+            ++section;
+        }
+    }
+    return section;
 }
 
 // ---- Scrolling ----
@@ -741,35 +1042,198 @@ std::int32_t SPXFrameTableView::getCategoryForContentOffset(CGFloat offset) {
     return found;
 }
 
+namespace {
+
+platform::graphics::CGFloat portraitScreenWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
+
+}  // namespace
+
 void SPXFrameTableView::moveToScrollForCategory_animated(std::int32_t position, bool animated) {
-    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-    const CGFloat L = contentSize().height - (S - 53);
-    CGFloat target = getOffsetForCategory(position);
+    scrollToTarget(getOffsetForCategory(position), animated);
+}
+
+void SPXFrameTableView::moveToScrollForIndexPath_animated(const std::optional<IndexPath>& indexPath, bool animated) {
+    scrollToTarget(getOffsetForIndexPath(indexPath), animated);
+}
+
+void SPXFrameTableView::scrollToTarget(CGFloat target, bool animated) {
+    const CGFloat L = contentSize().height - (portraitScreenWidth() - 53);
     if (target < frameThumbSize_.width + 10) target = 0;
     if (target > L) target = L;
     setContentOffset_animated({0, std::max<CGFloat>(0, target)}, animated);
 }
 
+SPXFrameTableView::CGFloat SPXFrameTableView::getOffsetForIndexPath(const std::optional<IndexPath>& indexPath) {
+    if (!indexPath) return 0;
+    auto path = getFrameIndexPathFromTableSection(indexPath->section());
+    if (!path) return 0;
+    if (path->sectionInCategory < 2) return getOffsetForCategory(path->categoryIndex);
+    const std::int64_t rows = numberOfRowsInSection(indexPath->section());
+    if (rows <= 0) return rectForSection(indexPath->section()).origin.y;
+    // A folded pack's one row stands for every row of it.
+    const bool folded = indexPath->row() >= rows || isSectionFolded(indexPath->section());
+    const std::int64_t row = folded ? 0 : indexPath->row();
+    const bool first = indexPath->row() == 0 || (folded && path->frameTabIndex == SPXFrameTabIndexHistory);
+    return rectForRowAtIndexPath(IndexPath(indexPath->section(), row)).origin.y - (first ? 6.0f : 4.5f);
+}
+
+void SPXFrameTableView::saveStartCategoryOffsets() {
+    mCategoryStartOffsets_.fill(0);
+    for (std::int32_t p = 0; p < static_cast<std::int32_t>(frameCategoryArray_.size()); ++p) {
+        const std::int32_t tab = frameCategoryArray_[static_cast<std::size_t>(p)];
+        if (tab >= 0 && tab < 7 && tab != 2) mCategoryStartOffsets_[static_cast<std::size_t>(tab)] = getOffsetForCategory(p);
+    }
+}
+
+void SPXFrameTableView::moveToScrollForRatio(std::int32_t) {
+    if (std::all_of(mCategoryStartOffsets_.begin(), mCategoryStartOffsets_.end(), [](CGFloat v) { return v == 0; })) return;
+    std::optional<IndexPath> anchor;
+    const auto visible = indexPathsForVisibleRows();
+    if (!visible.empty()) {
+        anchor = visible.front();
+        if (visible.size() >= 2 && contentOffset().y > rectForRowAtIndexPath(visible.front()).origin.y + frameThumbSize_.width / 4)
+            anchor = visible[1];
+    }
+    reloadData();
+    if (selectedIndexPathOnScreen_)
+        selectRowAtIndexPath_animated_scrollPosition(selectedIndexPathOnScreen_, false, platform::ui::TableViewScrollPosition::None);
+    if (anchor) moveToScrollForIndexPath_animated(anchor, false);
+}
+
+void SPXFrameTableView::saveCategoryOffsets() {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
+    if (tab >= 0 && tab < 7 && tab != 2) mCategoryOffsets_[static_cast<std::size_t>(tab)] = contentOffset().y;
+}
+
+void SPXFrameTableView::resetCategoryOffsets(std::int32_t tab) {
+    if (tab >= 0 && tab < 7) mCategoryOffsets_[static_cast<std::size_t>(tab)] = 0;
+    else mCategoryOffsets_.fill(0);
+}
+
+void SPXFrameTableView::moveToSavedCategoryOffset(bool animated) {
+    const std::int32_t tab = getFrameTabIndexWithCategoryIndex(showingFrameCategory_);
+    setContentOffset_animated({0, savedCategoryOffset(tab)}, animated);
+}
+
+// ---- Fast scroll ----
+
+void SPXFrameTableView::setupFastScrollView(const std::shared_ptr<platform::ui::View>& view) {
+    if (!view || leftFastScroll_) return;
+    // The table's box is turned: its thickness is the bounds' width, its screen top lies that
+    // much above the box's centre.
+    const Rect box = frame();
+    const CGFloat thickness = bounds().size.width;
+    const CGFloat top = box.origin.y + box.size.height / 2 - thickness / 2;
+    const CGFloat h = thickness + 2 * top;
+    const CGFloat S = portraitScreenWidth();
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    auto make = [&](CGFloat x, float turn, bool left) {
+        auto bar = std::make_shared<ImageView>(Rect(x, 0, 27, h));
+        bar->setUserInteractionEnabled(true);
+        bar->layer()->setOpacity(0);
+        UIViewSkin::applySkin(bar, SPXSkinModel::skinModelWithImageName("collage_layout_sortingbar")->color(30));
+        auto arrow = std::make_shared<ImageView>(Rect((27 - 14) / 2.0f, (h - 14) / 2, 14, 14));
+        UIViewSkin::applySkin(arrow, SPXSkinModel::skinModelWithImageName("collage_layout_sortingbar_arrow01")->color(66));
+        arrow->layer()->setTransform(platform::ui::Transform3D::makeRotation(turn));
+        bar->addSubview(arrow);
+        auto tap = std::make_shared<platform::ui::TapGestureRecognizer>();
+        tap->addTarget_action(std::static_pointer_cast<platform::foundation::Object>(shared_from_this()),
+                              left ? "handleLeftFastScroll:" : "handleRightFastScroll:", [weak, left](GestureRecognizer&) {
+                                  auto strip = weak.lock();
+                                  if (!strip) return;
+                                  if (left) strip->handleLeftFastScroll();
+                                  else strip->handleRightFastScroll();
+                              });
+        bar->addGestureRecognizer(tap);
+        view->addSubview(bar);
+        return bar;
+    };
+    leftFastScroll_ = make(57, kQuarterTurn, true);
+    rightFastScroll_ = make(S - 27, -kQuarterTurn, false);
+}
+
+void SPXFrameTableView::hideFastScroll() {
+    if (leftFastScroll_) leftFastScroll_->layer()->setOpacity(0);
+    if (rightFastScroll_) rightFastScroll_->layer()->setOpacity(0);
+}
+
+void SPXFrameTableView::handleLeftFastScroll() {
+    if (leftFastScroll_) leftFastScroll_->layer()->setOpacity(0);
+    setContentOffset_animated({0, 0}, true);
+    if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, getCategoryForContentOffset(0));
+}
+
+void SPXFrameTableView::handleRightFastScroll() {
+    if (rightFastScroll_) rightFastScroll_->layer()->setOpacity(0);
+    const CGFloat target = std::max<CGFloat>(0, contentSize().height - (portraitScreenWidth() - 57));
+    setContentOffset_animated({0, target}, true);
+    if (auto delegate = frameDelegate()) delegate->tableView_didScrollCategory(*this, getCategoryForContentOffset(target));
+}
+
+namespace {
+
+void fadeOut(const std::shared_ptr<ImageView>& arrow, const char* key) {
+    if (!arrow) return;
+    auto layer = arrow->layer();
+    auto fade = platform::ui::BasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(layer->opacity());
+    fade->setToValue(0.0f);
+    fade->setDuration(0.5);
+    fade->setRepeatCount(1);
+    layer->addAnimation_forKey(fade, key);
+    layer->setOpacity(0);
+}
+
+}  // namespace
+
+void SPXFrameTableView::hideLeftFastScroll() { fadeOut(leftFastScroll_, "leftFastScrollOpacity"); }
+
+void SPXFrameTableView::hideRightFastScroll() { fadeOut(rightFastScroll_, "rightFastScrollOpacity"); }
+
 void SPXFrameTableView::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
+    if (leftFastScroll_) leftFastScroll_->layer()->removeAnimationForKey("leftFastScrollOpacity");
+    if (rightFastScroll_) rightFastScroll_->layer()->removeAnimationForKey("rightFastScrollOpacity");
     isTableScrollMoving_ = true;
+    firstInitSectionScroll_ = false;
     scrollStartingPosition_ = contentOffset().y;
 }
 
 void SPXFrameTableView::scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView&, bool) { isTableScrollMoving_ = false; }
 
-void SPXFrameTableView::scrollViewWillBeginDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = true; }
+void SPXFrameTableView::scrollViewWillBeginDecelerating(platform::ui::ScrollView&) {
+    isTableScrollMoving_ = true;
+    const CGFloat offset = contentOffset().y;
+    const CGFloat end = contentSize().height - portraitScreenWidth();
+    // Flung back towards the start, or on towards the end: that end's arrow offers the jump.
+    if (leftFastScroll_) leftFastScroll_->layer()->setOpacity(offset > 0 && offset < scrollStartingPosition_ ? 1 : 0);
+    if (rightFastScroll_) rightFastScroll_->layer()->setOpacity(scrollStartingPosition_ < offset && offset < end ? 1 : 0);
+}
 
-void SPXFrameTableView::scrollViewDidEndDecelerating(platform::ui::ScrollView&) { isTableScrollMoving_ = false; }
+void SPXFrameTableView::scrollViewDidEndDecelerating(platform::ui::ScrollView&) {
+    isTableScrollMoving_ = false;
+    auto weak = std::weak_ptr<SPXFrameTableView>(std::static_pointer_cast<SPXFrameTableView>(shared_from_this()));
+    auto& loop = platform::dispatch::RunLoop::main();
+    if (leftFastScroll_ && leftFastScroll_->layer()->opacity() != 0)
+        loop.performAfterDelay(this, "hideLeftFastScroll:", [weak] {
+            if (auto strip = weak.lock()) strip->hideLeftFastScroll();
+        }, 0.8);
+    if (rightFastScroll_ && rightFastScroll_->layer()->opacity() != 0)
+        loop.performAfterDelay(this, "hideRightFastScroll:", [weak] {
+            if (auto strip = weak.lock()) strip->hideRightFastScroll();
+        }, 0.8);
+}
 
 void SPXFrameTableView::scrollViewDidScroll(platform::ui::ScrollView&) {
-    if (!isTableScrollMoving_ || frameCategoryArray_.empty()) return;
     const CGFloat offset = contentOffset().y;
+    if (offset < 0 && leftFastScroll_) leftFastScroll_->layer()->setOpacity(0);
+    if (offset > contentSize().height - portraitScreenWidth() && rightFastScroll_) rightFastScroll_->layer()->setOpacity(0);
+    if (!isTableScrollMoving_ || frameCategoryArray_.empty()) return;
     const std::int32_t category = getCategoryForContentOffset(offset);
     if (category == showingFrameCategory_) return;
     // The last category cannot always reach its start: while the user keeps scrolling towards
     // the end on it, it stays.
     const auto last = static_cast<std::int32_t>(frameCategoryArray_.size()) - 1;
-    const CGFloat S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const CGFloat S = portraitScreenWidth();
     if (getOffsetForCategory(last) > contentSize().height - (S - 5) && showingFrameCategory_ == last &&
         scrollStartingPosition_ < offset + 2)
         return;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "frames/SPXCamFrameListV4Contract.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -29,6 +31,7 @@
 namespace platform::ui {
 class GestureRecognizer;
 class ImageView;
+class Button;
 class Control;
 }  // namespace platform::ui
 
@@ -76,7 +79,8 @@ public:
 
 class SPXFrameTableView : public platform::ui::TableView,
                           public platform::ui::TableViewDataSource,
-                          public platform::ui::TableViewDelegate {
+                          public platform::ui::TableViewDelegate,
+                          public SPXCamFrameListDelegate {
 public:
     using Rect = platform::graphics::Rect;
     using Size = platform::graphics::Size;
@@ -140,6 +144,9 @@ public:
     // A row a folded pack does not have selects its row 0.
     void selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
                                                       platform::ui::TableViewScrollPosition position) override;
+    // Redraws one frame row's thumbnail with the frame's current Detail values (a folded pack's
+    // row 0 when the row is gone).
+    void updateFrameThumbnail(const std::optional<IndexPath>& indexPath);
     // Adds the selected frame to the frame history (usable packs only), then rebuilds.
     void saveHistoryFrame();
 
@@ -179,9 +186,56 @@ public:
     void setTableUpdate(std::int32_t update);
     void updateSectionListToSetionState(const SectionList& sections);
     void foldSection(std::int64_t section);
+    // The fold button's arrow: open while the section is folded, close while it is open.
+    void updateSectionViewArrow_section(const std::shared_ptr<platform::ui::Button>& button, std::int64_t section);
     void reloadData() override;
     // The frames a pack shows: a downloaded manual pack's detail frames, else its own.
     static std::vector<FramePtr> framesOfSection(const SPXCamFrameSection& section, const SPXFrameSectionState& state);
+
+    // ---- What both frame modes do with a chosen row ----
+    // The frame at a table row: a history entry, or a frame of a usable pack; nothing for heads,
+    // SHOP and packs still to download.
+    FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
+    // What a tapped frame row asks of its frame mode.
+    struct FrameChoice {
+        enum Kind { Nothing, NoFrame, Apply, ConfirmExpiry, Loading } kind = Nothing;
+        FramePtr frame;             // Apply
+        std::int64_t sectionId = 0; // ConfirmExpiry: the pack whose validity ended
+    };
+    // SHOP or a history row past its end: NoFrame; an expired downloaded pack not yet confirmed:
+    // ConfirmExpiry; a pack still to download: Apply its representative frame; a pack without
+    // frames yet: Loading; a row past the pack's end: Nothing.
+    FrameChoice frameChoiceAtIndexPath(const IndexPath& indexPath);
+    // A "ZipChangeDownloadStatusNotification" about a frame pack installed (status 2 and a numeric
+    // "sectionId"): the strip takes the pack in and YES; any other: NO.
+    bool remakeFrameCategoryArrayForDownloadStatus(const platform::foundation::Dictionary& userInfo);
+
+    // ---- New marks ----
+    // New packs per category (SHOP, SPONSOR, SIMPLE, PATTERN, SHAPE), from the catalogue's check,
+    // which runs on a global queue; its result replaces the lists on the main queue and is
+    // reported there. Frame rows of a listed pack show a mark and collect the pack's id;
+    // updateNewMark acknowledges the collected packs (their state keeps the mark's date).
+    // Answers the current hasCheckMark at once.
+    bool reloadCheckMark();
+    // The check's result by catalogue category (0 SHOP, 2 SPONSOR, 3 SIMPLE, 4 PATTERN, 5 SHAPE):
+    // each key present replaces its list; other lists stay. Main thread.
+    void updateNewmarkFrame(const std::map<std::uint32_t, SectionList>& newMarkList) override;
+    // Before any result: hasCheckMark; then whether a list has an entry.
+    bool checkNewMarkStatus() const;
+    // The list of tab 1, 3, 4, 5 or 6; nothing for another tab or before its first result.
+    const SectionList* getNewMarkCheckedList(std::int32_t tab) const;
+    bool searchNerMarkFrame_category(std::int64_t sectionId, std::int32_t tab) const;
+    // The frame a category head shows for its news (tabs 3-6): the first new pack's first frame
+    // (a pack still to download: its representative frame).
+    FramePtr categoryNewMarkRepresentativeFrame(std::int32_t tab);
+    void updateNewMark();
+    const std::vector<std::int64_t>& disableNewmarkList() const { return disableNewmarkList_; }
+    bool hasCheckMark() const { return hasCheckMark_; }
+    bool isHasCheckMark() const { return isHasCheckMark_; }
+    bool firstInitSectionScroll() const { return firstInitSectionScroll_; }
+    void setFirstInitSectionScroll(bool first) { firstInitSectionScroll_ = first; }
+    // The first section in category past the leading packs still to download (2 for HISTORY, SHOP).
+    std::int32_t getSectionAfterDownloadButton(std::int32_t tab) const;
 
     // ---- Table data source and delegate ----
     std::optional<std::int64_t> numberOfSectionsInTableView(platform::ui::TableView& tableView) override;
@@ -191,6 +245,8 @@ public:
     std::optional<CGFloat> tableView_heightForRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
     std::optional<CGFloat> tableView_heightForHeaderInSection(platform::ui::TableView& tableView, std::int64_t section) override;
     std::optional<CGFloat> tableView_heightForFooterInSection(platform::ui::TableView& tableView, std::int64_t section) override;
+    // The gap after a pack (or the history) holds its fold button.
+    std::shared_ptr<platform::ui::View> tableView_viewForFooterInSection(platform::ui::TableView& tableView, std::int64_t section) override;
     std::optional<IndexPath> tableView_willSelectRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::ui::TableView& tableView, const IndexPath& indexPath) override;
     void tableView_willDisplayCell_forRowAtIndexPath(platform::ui::TableView& tableView, platform::ui::TableViewCell& cell,
@@ -202,8 +258,33 @@ public:
     CGFloat getOffsetForCategory(std::int32_t position);
     // The category at a content offset: 0 at or before the start, the last one at or past the end.
     std::int32_t getCategoryForContentOffset(CGFloat offset);
-    // Scrolls a category's start into view (clamped to the content).
+    // Where a row lies along the strip (its category's start for divider and head rows).
+    CGFloat getOffsetForIndexPath(const std::optional<IndexPath>& indexPath);
+    // Start offsets of the displayed categories, by tab.
+    void saveStartCategoryOffsets();
+    const std::array<CGFloat, 7>& categoryStartOffsets() const { return mCategoryStartOffsets_; }
+    // Scrolls a category's start (or a row) into view: a target within the first thumbnail goes
+    // to 0, one past the end to the last place that fills the strip.
     void moveToScrollForCategory_animated(std::int32_t position, bool animated);
+    void moveToScrollForIndexPath_animated(const std::optional<IndexPath>& indexPath, bool animated);
+    // Re-scrolls to the row under the offset after the camera changed its ratio.
+    void moveToScrollForRatio(std::int32_t ratio);
+    // Remembered offsets per tab: saved for the showing category, cleared for a tab (any value
+    // outside 0-6 clears all), and scrolled back to.
+    void saveCategoryOffsets();
+    void resetCategoryOffsets(std::int32_t tab);
+    void moveToSavedCategoryOffset(bool animated);
+    CGFloat savedCategoryOffset(std::int32_t tab) const { return tab >= 0 && tab < 7 ? mCategoryOffsets_[tab] : 0; }
+    // Two arrows over the strip's ends that jump to its start or end; shown after a fling
+    // towards them, faded 0.8 s after the strip comes to rest.
+    void setupFastScrollView(const std::shared_ptr<platform::ui::View>& view);
+    void hideFastScroll();
+    void handleLeftFastScroll();
+    void handleRightFastScroll();
+    void hideLeftFastScroll();
+    void hideRightFastScroll();
+    const std::shared_ptr<platform::ui::ImageView>& leftFastScroll() const { return leftFastScroll_; }
+    const std::shared_ptr<platform::ui::ImageView>& rightFastScroll() const { return rightFastScroll_; }
     // Only the user's drags and their deceleration report the category under the offset.
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging_willDecelerate(platform::ui::ScrollView& scrollView, bool decelerate) override;
@@ -221,6 +302,7 @@ private:
     bool& updateFlagOfTab(std::int32_t tab);
     void arrangeFrameCategoryIndex();
     void handleClickableButton(std::int64_t tag);
+    void scrollToTarget(CGFloat target, bool animated);
     void configureFrameRow(const std::shared_ptr<class SPXPostFrameCell>& cell, std::int32_t tab, const IndexPath& path,
                            std::int32_t sectionInCategory);
 
@@ -247,6 +329,15 @@ private:
     bool isShopTableUpdate_ = true, isSponsorTableUpdate_ = true, isSimpleTableUpdate_ = true, isPatternTableUpdate_ = true,
          isShapeTableUpdate_ = true;
     std::vector<SPXFrameTableViewIndexPath> tableIndexPathMapping_;
+
+    std::optional<SectionList> newmarkCheckedLists_[5];  // SHOP, SPONSOR, SIMPLE, PATTERN, SHAPE
+    std::vector<std::int64_t> disableNewmarkList_;
+    bool hasCheckMark_ = false;
+    bool isHasCheckMark_ = false;
+    bool firstInitSectionScroll_ = true;
+    bool reCalcStartCategoryOffset_ = true;
+    std::array<CGFloat, 7> mCategoryStartOffsets_{}, mCategoryOffsets_{};
+    std::shared_ptr<platform::ui::ImageView> leftFastScroll_, rightFastScroll_;
 
     std::shared_ptr<platform::ui::View> originalThumbnailView_;
     std::shared_ptr<platform::ui::ImageView> originalThumbnailImageView_;

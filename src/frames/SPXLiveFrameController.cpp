@@ -17,6 +17,7 @@
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXImageFrameHelper.h"
+#include "frames/SPXLiveFrameDetailMenuView.h"
 #include "frames/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameCell.h"
 #include "foundation/SPXStateManager.h"
@@ -30,6 +31,9 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "stats/TapsyTracker.h"
@@ -145,6 +149,9 @@ std::shared_ptr<platform::ui::View> SPXLiveFrameController::menuView() {
     frameSectionScrollMenuView_->backgroundImageView()->setAlpha(1);
     frameMenuView_->addSubview(frameSectionScrollMenuView_);
     remakeFrameScrollMenu();
+    frameDetailMenuView_ = SPXLiveFrameDetailMenuView::create(Rect(0, SPXCameraViewLayout::bottomMenuOffsetY() - 107, W, 0),
+                                                              std::weak_ptr<SPXFrameDetailMenuViewDelegate>(self), frameEffectManager_);
+    frameDetailMenuView_->setManualHelper(frameManualHelper_);
     networkErrorView_ = std::make_shared<SPXProgressView>(Rect());
     if (auto owner = viewController_.lock()) owner->view()->addSubview(networkErrorView_);
     requestFrameData();
@@ -161,11 +168,23 @@ const std::shared_ptr<platform::ui::Button>& SPXLiveFrameController::detailButto
         detailButton_ = std::make_shared<platform::ui::Button>(Rect(0, 0, 35, 35));
         detailButton_->setShowsTouchWhenHighlighted(true);
         detailButton_->setHidden(true);
-        SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
-        SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
-        SPXSkinManager::updateButtonShadow(detailButton_);
+        auto weak = std::weak_ptr<SPXLiveFrameController>(std::static_pointer_cast<SPXLiveFrameController>(shared_from_this()));
+        detailButton_->addTarget_action_forControlEvents(
+            weak, "handleDetailButton:",
+            [weak](platform::ui::Control&, platform::ui::Event*) {
+                if (auto controller = weak.lock()) controller->handleDetailButton();
+            },
+            platform::ui::kControlEventTouchUpInside);
+        updateExtraButtons();
     }
     return detailButton_;
+}
+
+void SPXLiveFrameController::updateExtraButtons() {
+    if (!detailButton_) return;
+    SPXSkinManager::setNormalButton_imageName(detailButton_, "take_detail");
+    SPXSkinManager::setSelectedButton_imageName(detailButton_, "take_detail");
+    SPXSkinManager::updateButtonShadow(detailButton_);
 }
 
 std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> SPXLiveFrameController::menuExraButtonArray() {
@@ -173,56 +192,66 @@ std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> SPXLiveFrameCo
 }
 
 void SPXLiveFrameController::showTopArea(bool show) {
-    auto& button = detailButton();
-    // The camera's Detail toast is not part of this mode yet: its button is not offered.
-    (void)show;
-    button->setHidden(true);
+    detailButton()->setHidden(!show || !isDetailControlEnabled_);
+    updatePopupButtonAlpha();
+}
+
+void SPXLiveFrameController::updatePopupButtonAlpha() {
+    if (!detailButton()->isHidden()) detailButton()->setAlpha(1.0f);
+}
+
+std::optional<bool> SPXLiveFrameController::shouldHideMenu() {
+    return !(frameDetailToastMenuView_ && frameDetailToastMenuView_->isMenuShow());
 }
 
 void SPXLiveFrameController::menuWillAppear() {
     isFrameMode_ = true;
     auto strip = frameTableView();
     if (!strip) return;
+    strip->checkNewMarkStatus();
     strip->reloadData();
     imageFrameHelper_->cachePreLoadWithRatio_size(imageMode_ != 0 ? 1 : 0, frameImageSize_);
     frameMenuView_->selectCurrentFrame();
     if (auto delegate = delegate_.lock()) delegate->liveFrameControllerWillAppearMenu();
     if (strip->selectedFrameCategory() == -1 && strip->selectedFrameSection() == 0 && strip->selectedFrameIndex() == -1) {
         detailButton()->setHidden(true);
+        updatePopupButtonAlpha();
         return;
     }
     if (auto onScreen = strip->selectedIndexPathOnScreen())
         if (auto frame = getSelectedCategoryFrame(*onScreen)) isDetailControlEnabled_ = frame->isDetailControlEnabled;
-    showTopArea(true);
+    detailButton()->setHidden(!isDetailControlEnabled_);
+    updatePopupButtonAlpha();
 }
 
 void SPXLiveFrameController::menuWillDisAppear() {
     isFrameMode_ = false;
+    hideFrameDetailMenuWithAnimation(true);
     showTopArea(false);
     if (auto delegate = delegate_.lock()) delegate->liveFrameControllerWillDisAppearMenu();
 }
 
 void SPXLiveFrameController::menuDidAppear() { SPXPostDecoList::sharedObject()->decoPreloadThreadFrame(); }
 
-void SPXLiveFrameController::menuDidDisAppear() { SPXPostDecoList::sharedObject()->suspendPreloadThreadFrame(); }
+void SPXLiveFrameController::menuDidDisAppear() {
+    SPXPostDecoList::sharedObject()->suspendPreloadThreadFrame();
+    updateNewMark();
+}
+
+void SPXLiveFrameController::updateNewMark() {
+    if (auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr) strip->updateNewMark();
+}
 
 void SPXLiveFrameController::remakeFrameScrollMenu() {
-    auto menu = frameSectionScrollMenuView_;
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
-    if (!menu || !strip) return;
-    menu->resetMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexHistory)) menu->addHistoryMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexShop)) menu->addShopMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexSponsor)) menu->addSponsorMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexSimple)) menu->addSimpleMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexPattern)) menu->addPatternMenu();
-    if (strip->showFrameSectionList(SPXFrameTabIndexShape)) menu->addShapeMenu();
-    menu->setDirectSelectButton(std::max(0, strip->showingFrameCategory()));
+    if (frameSectionScrollMenuView_ && strip) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*strip);
 }
 
 void SPXLiveFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
     auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr;
     if (!strip) return;
+    strip->saveCategoryOffsets();
+    strip->setFirstInitSectionScroll(false);
     strip->setShowingFrameCategory(index);
     strip->moveToScrollForCategory_animated(index, true);
 }
@@ -328,70 +357,26 @@ void SPXLiveFrameController::handleNetworkActiveNotification() {
 
 SPXLiveFrameController::FramePtr SPXLiveFrameController::getSelectedCategoryFrame(const IndexPath& indexPath) {
     auto strip = frameTableView();
-    if (!strip) return nullptr;
-    const std::int32_t tab = strip->getFrameTabIndexWithCategoryIndex(strip->categoryIndexAtTableSection(indexPath.section()));
-    const std::int32_t section = strip->getSectionOfCategoryAtTableSection(indexPath.section());
-    const std::int64_t row = indexPath.row();
-    if (section < 2 || row < 0 || tab == SPXFrameTabIndexShop) return nullptr;
-    if (tab == SPXFrameTabIndexHistory) {
-        const auto history = strip->historyList();
-        return row < static_cast<std::int64_t>(history.size()) ? history[static_cast<std::size_t>(row)] : nullptr;
-    }
-    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
-    if (!category || category->sectionList.empty()) return nullptr;
-    const auto* list = strip->getFrameSectionListWithFrameTabIndex(tab);
-    if (!list || section - 2 >= static_cast<std::int32_t>(list->size())) return nullptr;
-    const auto& pack = (*list)[static_cast<std::size_t>(section - 2)];
-    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
-    if (pack->downloadType == 1 && state->downloadStatus != SPXSectionDownloadStatusDownloaded) return nullptr;
-    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
-    return row < static_cast<std::int64_t>(frames.size()) ? frames[static_cast<std::size_t>(row)] : nullptr;
+    return strip ? strip->getSelectedCategoryFrame(indexPath) : nullptr;
 }
 
 void SPXLiveFrameController::tableView_didSelectRowAtIndexPath(SPXFrameTableView& strip, const IndexPath& indexPath) {
     RunLoop::main().cancelPreviousPerformRequests(this, kShowProgress);
-    const std::int32_t tab = strip.getFrameTabIndexWithCategoryIndex(strip.categoryIndexAtTableSection(indexPath.section()));
-    const std::int64_t i = SPXFrameTableView::frameIndexFromIndexPathRow(indexPath.row());
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    const auto history = strip.historyList();
-    if (tab == SPXFrameTabIndexShop || (tab == SPXFrameTabIndexHistory && i >= static_cast<std::int64_t>(history.size()))) {
-        hideProgressView();
-        handleOriginalButton(false);
-        return;
+    const auto choice = strip.frameChoiceAtIndexPath(indexPath);
+    using Kind = SPXFrameTableView::FrameChoice::Kind;
+    switch (choice.kind) {
+        case Kind::NoFrame:
+            hideProgressView();
+            handleOriginalButton(false);
+            break;
+        case Kind::ConfirmExpiry: confirmExpiredFrameSection(choice.sectionId); break;
+        case Kind::Loading:
+            hideProgressView();
+            showProgressView();  // stays up over a pack without frames yet
+            break;
+        case Kind::Apply: applyFrame(choice.frame); break;
+        case Kind::Nothing: break;
     }
-    if (tab == SPXFrameTabIndexHistory) {
-        if (i < 0) return;
-        const auto& entry = history[static_cast<std::size_t>(i)];
-        auto state = states->sectionStateInfo(entry->sectionId);
-        if (state->downloadStatus == SPXSectionDownloadStatusDownloaded && state->isWaitingForConfirmation()) {
-            confirmExpiredFrameSection(entry->sectionId);
-            return;
-        }
-        applyFrame(entry);
-        return;
-    }
-    const auto* list = strip.getFrameSectionListWithFrameTabIndex(tab);
-    const std::int32_t packIndex = strip.selectedFrameSection() - 2;
-    if (!list || packIndex < 0 || packIndex >= static_cast<std::int32_t>(list->size())) return;
-    const auto& pack = (*list)[static_cast<std::size_t>(packIndex)];
-    auto state = states->sectionStateInfo(pack->sectionId);
-    const bool downloaded = state->downloadStatus == SPXSectionDownloadStatusDownloaded;
-    if (pack->downloadType == 1 && !downloaded) {
-        applyFrame(pack->representativeFrame);
-        return;
-    }
-    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
-    if (frames.empty()) {
-        hideProgressView();
-        showProgressView();
-        return;
-    }
-    if (i < 0 || i >= static_cast<std::int64_t>(frames.size())) return;
-    if (pack->downloadType == 1 && state->isWaitingForConfirmation()) {
-        confirmExpiredFrameSection(frames[static_cast<std::size_t>(i)]->sectionId);
-        return;
-    }
-    applyFrame(frames[static_cast<std::size_t>(i)]);
 }
 
 void SPXLiveFrameController::applyFrame(const FramePtr& frame) {
@@ -403,6 +388,10 @@ void SPXLiveFrameController::applyFrame(const FramePtr& frame) {
     cameraState()->setIsFrameApplied(true);
     if (auto delegate = delegate_.lock()) delegate->liveFrameControllerDidChangeStatus();
     strip->setSelectedFrameName(frame->name);
+    if (frameDetailMenuView_) {
+        frameDetailMenuView_->setSelectedFrameNameForManual(frame->name);
+        frameDetailMenuView_->updateFrameManualUI(frame->name);
+    }
     tapFrame_animated_orientation(std::nullopt, true, currentOrientation_);
     TapsyTracker::didClickWithAreaId_action_documentId("cmr_frm", "select",
                                                         std::to_string(frame->sectionId) + "_" + frame->name.value_or(""));
@@ -484,6 +473,7 @@ void SPXLiveFrameController::changeFrameEffect_withFrameName_animated_orienation
         if (original) original = UIImageSPXAdditions::rotate(original, angle);
     }
     frameOriginalImage_ = original;
+    if (frameDetailMenuView_ && !frameDetailMenuView_->isHidden()) frameDetailMenuView_->addManualHelper(original);
     frameImageView_->setAlpha(cameraState()->isSplitShootMode() ? 0.0f : SPXFrameEffectManager::alphaForTransparency(t));
     frameImageView_->setImage(adjusted);
 }
@@ -549,6 +539,8 @@ void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameT
 
 void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
     tableState_ = state;
+    if (auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr) strip->hideFastScroll();
+    hideFrameDetailMenuWithAnimation(false);
     auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto owner = viewController_.lock();
     if (!maker || !owner) {
@@ -604,6 +596,133 @@ void SPXLiveFrameController::postFrameTableViewController_didFinishWithFrame_pos
         apply();
 }
 
+// ---- The Detail toast ----
+
+void SPXLiveFrameController::handleDetailButton() {
+    TapsyTracker::didClickWithAreaId_action("cmr_frm", "detailbutton");
+    showFrameDetailMenuWithAnimation(true);
+}
+
+void SPXLiveFrameController::showFrameDetailMenuWithAnimation(bool animated) {
+    if (!frameDetailToastMenuView_) {
+        menuView();
+        if (!frameDetailMenuView_) return;
+        frameDetailToastMenuView_ = std::make_shared<SPXCameraToastMenuView>(SPXCameraToastMenuView::hiddenFrame());
+        auto self = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
+        frameDetailToastMenuView_->setDelegate(std::weak_ptr<SPXCameraToastMenuViewDelegate>(self));
+        frameDetailToastMenuView_->setMenuController_forToastMenuName(frameDetailMenuView_, toastMenuName_);
+        frameDetailToastMenuView_->initView();
+        // Over the camera's pop-up container that holds the frame menu.
+        auto holder = frameMenuView_->superview();
+        if (auto host = holder ? holder->superview() : nullptr) host->addSubview(frameDetailToastMenuView_);
+    }
+    frameDetailToastMenuView_->showMenuWithAnimation_completion(animated, [](bool) {});
+}
+
+void SPXLiveFrameController::hideFrameDetailMenuWithAnimation(bool animated) {
+    if (frameDetailToastMenuView_) frameDetailToastMenuView_->hideMenuWithAnimation_completion(animated, [](bool) {});
+}
+
+void SPXLiveFrameController::toastMenuView_willShowMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    detailButton()->setHidden(true);
+    if (auto delegate = delegate_.lock()) delegate->liveFrameController_willShowDetailMenu(true);
+    auto strip = frameTableView();
+    if (!strip || !frameDetailMenuView_) return;
+    const auto name = strip->frameNameFromIndexPathRow(strip->selectedIndexPathOnScreen());
+    frameDetailMenuView_->updateFrameManualCloseButton(name);
+    frameDetailMenuView_->addManualHelper(frameOriginalImage_);
+    frameDetailMenuView_->setSelectedFrameNameForManual(strip->selectedFrameName());
+}
+
+void SPXLiveFrameController::toastMenuView_willHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    if (auto delegate = delegate_.lock()) delegate->liveFrameController_willShowDetailMenu(false);
+    if (auto strip = frameTableView()) strip->updateFrameThumbnail(strip->selectedIndexPathOnScreen());
+}
+
+void SPXLiveFrameController::toastMenuView_didHideMenu(SPXCameraToastMenuView&, std::uint32_t) {
+    detailButton()->setHidden(!isDetailControlEnabled_);
+    auto strip = frameTableView();
+    if (strip && frameDetailMenuView_) {
+        handleFrameManualButton(frameDetailMenuView_->isFrameManualChanged(strip->frameNameFromIndexPathRow(strip->selectedIndexPathOnScreen())));
+        frameDetailMenuView_->clearHelper();
+    }
+    if (auto delegate = delegate_.lock()) delegate->liveFrameController_didShowDetailMenu(false);
+}
+
+void SPXLiveFrameController::handleFrameManualButton(bool changed) { detailButton()->setSelected(changed); }
+
+void SPXLiveFrameController::handleFrameFilteredImage_transparency(const ImagePtr& image, std::int32_t transparency) {
+    auto strip = frameTableView();
+    const auto name = strip ? strip->frameNameFromIndexPathRow(strip->selectedIndexPathOnScreen()) : std::nullopt;
+    // The alpha follows only while the panel edits the frame on screen; the image always.
+    if (frameDetailMenuView_ && name == frameDetailMenuView_->selectedFrameNameForManual())
+        frameImageView_->setAlpha(SPXFrameEffectManager::alphaForTransparency(static_cast<float>(transparency)));
+    frameImageView_->setImage(image);
+    if (frameDetailMenuView_) frameDetailMenuView_->updateFrameManualCloseButton(name);
+    platform::foundation::NotificationCenter::defaultCenter().post(SPXImageManualView::kResetButtonEnabledNotification);
+}
+
+void SPXLiveFrameController::handleFrameManualResetButton(float transparency) {
+    frameImageView_->setAlpha(SPXFrameEffectManager::alphaForTransparency(transparency));
+    frameImageView_->setImage(frameOriginalImage_);
+    if (frameDetailMenuView_) frameDetailMenuView_->addManualHelper(frameOriginalImage_);
+}
+
+void SPXLiveFrameController::showFrameManualMenu_animated(bool, bool animated) { hideFrameDetailMenuWithAnimation(animated); }
+
+// ---- Long-press preview ----
+
+Size SPXLiveFrameController::previewComposingSize() const {
+    const Size size = frameImageView_->frame().size;
+    return imageMode_ == 2 ? Size(size.height, size.width) : size;
+}
+
+void SPXLiveFrameController::tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) {
+    auto strip = frameTableView();
+    if (!strip) return;
+    const auto state = recognizer.state();
+    using State = platform::ui::GestureRecognizerState;
+    const auto selected = strip->indexPathForSelectedFrame();
+    if (state == State::Began) {
+        auto cell = std::dynamic_pointer_cast<platform::ui::TableViewCell>(recognizer.view() ? recognizer.view()->shared_from_this() : nullptr);
+        const auto pressed = cell ? strip->indexPathForCell(cell.get()) : std::nullopt;
+        isFrameLongPressEnded_ = false;
+        detailButton()->setEnabled(false);
+        if (frameDetailMenuView_) frameDetailMenuView_->setUserInteractionEnabled(false);
+        strip->setLongPressFrameCategory(-1);
+        if (!pressed || (selected && selected->row() == pressed->row() && selected->section() == pressed->section())) {
+            frameImageView_->setImage(nullptr);  // the applied frame's own cell: the preview shows bare
+            return;
+        }
+        strip->setLongPressFrameCategory(strip->selectedFrameCategory());
+        auto frame = getSelectedCategoryFrame(*pressed);
+        if (strip->isSectionFolded(pressed->section())) {
+            strip->setLongPressFrameCategory(-1);
+            frameImageView_->setImage(nullptr);
+            return;
+        }
+        auto image = frame ? imageFrameHelper_->getFrameOriginalImagesFromCache_ratio_size(*frame, imageMode_, previewComposingSize()) : nullptr;
+        if (image)
+            changeFrameEffect_withFrameName_animated_orienation(image, frame->name, true, currentOrientation_);
+        else
+            tapFrame_animated_orientation(pressed, true, currentOrientation_);
+        return;
+    }
+    if (state != State::Ended && state != State::Cancelled) return;
+    isFrameLongPressEnded_ = true;
+    if (strip->longPressFrameCategory() != -1) strip->setSelectedFrameCategory(strip->longPressFrameCategory());
+    if (state == State::Cancelled) frameImageView_->layer()->removeAllAnimations();
+    if (selected && selected->section() != 0) {
+        auto frame = getSelectedCategoryFrame(*selected);
+        auto image = frame ? imageFrameHelper_->getFrameOriginalImagesFromCache_ratio_size(*frame, imageMode_, previewComposingSize()) : nullptr;
+        changeFrameEffect_withFrameName_animated_orienation(image, strip->selectedFrameName(), true, currentOrientation_);
+    } else {
+        frameImageView_->setImage(nullptr);
+    }
+    if (frameDetailMenuView_) frameDetailMenuView_->setUserInteractionEnabled(true);
+    detailButton()->setEnabled(true);
+}
+
 // ---- HUD and toast ----
 
 void SPXLiveFrameController::showProgressView() { SPXActivityHUD::showInView_status(nullptr, std::string("Loading...")); }
@@ -641,11 +760,5 @@ void SPXLiveFrameController::SPXReachabilityChanged() {
 }
 
 void SPXLiveFrameController::downloadCompleteNotification(const platform::foundation::Dictionary& userInfo) {
-    const auto type = userInfo.find("ProductType");
-    const auto status = userInfo.find("status");
-    const auto section = userInfo.find("sectionId");
-    if (type == userInfo.end() || !type->second.asString() || *type->second.asString() != "Frame") return;
-    if (status == userInfo.end() || !status->second.isNumber() || status->second.integerValue() != 2) return;
-    if (section == userInfo.end() || !section->second.isNumber()) return;
-    if (auto strip = frameTableView()) strip->remakeFrameCategoryArrayForDownloadComplete(section->second.integerValue());
+    if (auto strip = frameTableView()) strip->remakeFrameCategoryArrayForDownloadStatus(userInfo);
 }

@@ -10,6 +10,9 @@
 // nothing); results for an orientation or a row no longer current are dropped. Split shooting
 // shows the overlay at alpha 0. The choice is kept in the camera state when the controller goes
 // and restored from it. Packs whose validity ended and were not confirmed are never applied.
+// The Detail button opens the Detail toast (a second pop-up container over the frame menu) whose
+// panel previews its sliders on the overlay; holding a strip cell shows that cell's frame until
+// the finger lifts, then the applied frame again.
 // Main thread, except the overlay loads. Tests: tests/frames/SPXLiveFrameControllerTest.cpp
 #pragma once
 
@@ -19,6 +22,8 @@
 #include <string>
 
 #include "camera/SPXCameraToastMenuAppliable.h"
+#include "camera/SPXCameraToastMenuView.h"
+#include "frames/SPXFrameDetailMenuView.h"
 #include "frames/SPXFrameSectionScrollMenuView.h"
 #include "frames/SPXFrameTableView.h"
 #include "frames/SPXLiveFrameControllerContract.h"
@@ -37,12 +42,15 @@ class SPXCamFrameV4;
 class SPXFrameEffectManager;
 class SPXImageFrameHelper;
 class SPXImageManualHelper;
+class SPXLiveFrameDetailMenuView;
 class SPXLiveFrameMenuView;
 class SPXProgressView;
 
 class SPXLiveFrameController : public SPXLiveFrameControllerContract,
                                public SPXFrameTableViewDelegate,
+                               public SPXFrameDetailMenuViewDelegate,
                                public SPXCameraToastMenuAppliable,
+                               public SPXCameraToastMenuViewDelegate,
                                public SPXFrameSectionScrollMenuViewDelegate,
                                public SPXPostFrameTableViewControllerDelegate {
 public:
@@ -88,11 +96,16 @@ public:
     std::uint32_t toastMenuName() const override { return toastMenuName_; }
     void setToastMenuName(std::uint32_t name) override { toastMenuName_ = name; }
     std::optional<std::vector<std::shared_ptr<platform::ui::Button>>> menuExraButtonArray() override;
-    std::optional<bool> shouldHideMenu() override { return true; }
+    // Re-skins the Detail button (after a skin change).
+    void updateExtraButtons() override;
+    // NO while the Detail toast shows, so the container keeps the frame menu under it.
+    std::optional<bool> shouldHideMenu() override;
     void menuWillAppear() override;
     void menuWillDisAppear() override;
     void menuDidAppear() override;
     void menuDidDisAppear() override;
+    // Acknowledges the new packs whose rows were shown.
+    void updateNewMark();
 
     // ---- Choosing and showing ----
     FramePtr getSelectedCategoryFrame(const IndexPath& indexPath);
@@ -109,8 +122,26 @@ public:
     void didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView& view, std::int32_t index) override;
     const std::shared_ptr<SPXFrameSectionScrollMenuView>& frameSectionScrollMenuView() const { return frameSectionScrollMenuView_; }
 
+    // ---- The Detail toast ----
+    void handleDetailButton();
+    void showFrameDetailMenuWithAnimation(bool animated);
+    void hideFrameDetailMenuWithAnimation(bool animated);
+    const std::shared_ptr<SPXLiveFrameDetailMenuView>& frameDetailMenuView() const { return frameDetailMenuView_; }
+    const std::shared_ptr<SPXCameraToastMenuView>& frameDetailToastMenuView() const { return frameDetailToastMenuView_; }
+    void toastMenuView_willShowMenu(SPXCameraToastMenuView& view, std::uint32_t name) override;
+    void toastMenuView_willHideMenu(SPXCameraToastMenuView& view, std::uint32_t name) override;
+    void toastMenuView_didHideMenu(SPXCameraToastMenuView& view, std::uint32_t name) override;
+    void toastMenuView_didTapCloseButton(SPXCameraToastMenuView&, platform::ui::Button&) override {}
+
+    // ---- SPXFrameDetailMenuViewDelegate ----
+    void handleFrameManualButton(bool changed) override;
+    void handleFrameFilteredImage_transparency(const ImagePtr& image, std::int32_t transparency) override;
+    void handleFrameManualResetButton(float transparency) override;
+    void showFrameManualMenu_animated(bool show, bool animated) override;
+
     // ---- SPXFrameTableViewDelegate ----
-    void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) override { (void)recognizer; }
+    // Holding a cell shows its frame over the preview until the finger lifts.
+    void tapFrameThumbLongPress(platform::ui::GestureRecognizer& recognizer) override;
     void tableView_didSelectRowAtIndexPath(SPXFrameTableView& tableView, const IndexPath& indexPath) override;
     void tableView_didSelectCategory_section_sectionId(SPXFrameTableView& tableView, std::int32_t tab, std::int32_t section,
                                                        std::int64_t sectionId) override;
@@ -123,9 +154,11 @@ public:
     std::shared_ptr<SPXFrameTableView> frameTableView();
     const std::shared_ptr<SPXImageFrameHelper>& imageFrameHelper() const { return imageFrameHelper_; }
     const std::shared_ptr<SPXFrameEffectManager>& frameEffectManager() const { return frameEffectManager_; }
-    std::int32_t imageMode() const { return imageMode_; }
+    std::int32_t imageMode() const override { return imageMode_; }
+    SPXFrameTableState tableState() const override { return tableState_; }
     std::int32_t currentOrientation() const { return currentOrientation_; }
     bool isFrameMode() const { return isFrameMode_; }
+    bool isFrameLongPressEnded() const { return isFrameLongPressEnded_; }
     const ImagePtr& frameOriginalImage() const { return frameOriginalImage_; }
     const std::shared_ptr<platform::ui::Button>& detailButton();
     // The composing size for an orientation: the view's size, swapped in mode 2 and in mode 5
@@ -137,6 +170,9 @@ public:
 private:
     void init();
     void showTopArea(bool show);
+    void updatePopupButtonAlpha();
+    // The overlay's size for a preview from the cache: swapped in image mode 2 only.
+    platform::graphics::Size previewComposingSize() const;
     void showProgressView();
     void hideProgressView();
     void showNetworkErrorView();
@@ -149,6 +185,8 @@ private:
     std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;
     std::shared_ptr<SPXImageManualHelper> frameManualHelper_;
     std::shared_ptr<SPXLiveFrameMenuView> frameMenuView_;
+    std::shared_ptr<SPXLiveFrameDetailMenuView> frameDetailMenuView_;
+    std::shared_ptr<SPXCameraToastMenuView> frameDetailToastMenuView_;
     std::shared_ptr<SPXFrameSectionScrollMenuView> frameSectionScrollMenuView_;
     std::shared_ptr<SPXProgressView> networkErrorView_;
     std::shared_ptr<platform::ui::ImageView> frameImageView_;

@@ -53,6 +53,10 @@ public:
     virtual void handleNetworkActiveNotification() {}
     // Opens the full frame list where the state says (the camera's shop button and the router).
     virtual void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) { (void)animated, (void)state; }
+    // Where the frame list last was and the preview's image mode: the stamp menu's decoration
+    // picker opens its frame list with them.
+    virtual SPXFrameTableState tableState() const { return {}; }
+    virtual std::int32_t imageMode() const { return 1; }
 
     // initWithParentView:viewController:
     using Maker = std::function<std::shared_ptr<SPXLiveFrameControllerContract>(

@@ -24,6 +24,7 @@ void SPXLiveFrameMenuView::lazyInit() {
     frameTableView_->setOriginalThumbnail(SPXSkinManager::classicImageWithName("live_frame_origin_34.png"));
     frameTableView_->setFrameThumbSize(Size(49, 65));
     addSubview(frameTableView_);
+    frameTableView_->setupFastScrollView(std::static_pointer_cast<View>(shared_from_this()));
 }
 
 void SPXLiveFrameMenuView::setRatioMode(std::uint32_t ratio) {
@@ -31,6 +32,7 @@ void SPXLiveFrameMenuView::setRatioMode(std::uint32_t ratio) {
     const char* picture = ratio == 0 ? "live_frame_origin_11.png" : ratio == 1 ? "live_frame_origin_34.png" : "live_frame_origin_916.png";
     frameTableView_->setOriginalThumbnail(SPXSkinManager::classicImageWithName(picture));
     frameTableView_->setFrameThumbSize(ratio == 0 ? Size(65, 65) : ratio == 1 ? Size(49, 65) : Size(37, 65));
+    frameTableView_->moveToScrollForRatio(static_cast<std::int32_t>(ratio));
 }
 
 void SPXLiveFrameMenuView::selectCurrentFrame() {
@@ -41,8 +43,7 @@ void SPXLiveFrameMenuView::selectCurrentFrame() {
                                                                  strip.selectedFrameIndex());
     strip.setContentOffset_animated({0, 0}, false);
     strip.selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
-    strip.scrollToRowAtIndexPath_atScrollPosition_animated(*strip.selectedIndexPathOnScreen(), platform::ui::TableViewScrollPosition::Middle,
-                                                           false);
+    strip.moveToScrollForIndexPath_animated(path, false);
 }
 
 void SPXLiveFrameMenuView::saveFrameStatus(SPXCameraStatusManager& state) const {

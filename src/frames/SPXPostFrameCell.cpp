@@ -8,6 +8,7 @@
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXImageFrameHelper.h"
 #include "frames/SPXSkinManager+Frames.h"
+#include "skin/SPXSkinManager+Common.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -56,13 +57,24 @@ void SPXPostFrameCell::buildViews(Size size) {
     targetImageView_->setContentMode(platform::ui::ContentMode::ScaleToFill);
     frameImageView_->setContentMode(platform::ui::ContentMode::ScaleToFill);
     mNewmarkView_ = std::make_shared<ImageView>(Rect(1.5f, 0, 21, 21));
+    SPXSkinManager::setCommonTableViewNewmarkCell(mNewmarkView_);
     mNewmarkView_->setHidden(true);
+    shopArrowImageView_ = std::make_shared<ImageView>(Rect(w - 14, 0, 12, 14));
+    SPXSkinManager::setEditFrameFrameListScrollViewGotoshopArrow(shopArrowImageView_);
+    shopArrowImageView_->setHidden(true);
+    shopNewMarkImageView_ = std::make_shared<ImageView>(Rect(w - 15, -5, 18, 17));
+    SPXSkinManager::setEditFrameFrameListScrollViewShopNewmark(shopNewMarkImageView_);
+    shopNewMarkImageView_->setHidden(true);
+    shopThickImageView_ = std::make_shared<ImageView>(Rect(w - 4, 0, 8, h));
+    SPXSkinManager::setEditFrameFrameListScrollViewShopThick(shopThickImageView_);
+    shopThickImageView_->setHidden(true);
     selectMark_ = std::make_shared<ImageView>(Rect(0, 0, 18, 11));
     SPXSkinManager::setEditFrameFrameListScrollViewSelectedMark(selectMark_);
     selectMark_->setHidden(true);
     for (const auto& view : {std::static_pointer_cast<platform::ui::View>(shopButton_), std::static_pointer_cast<platform::ui::View>(targetImageView_),
-                             std::static_pointer_cast<platform::ui::View>(frameImageView_), std::static_pointer_cast<platform::ui::View>(mNewmarkView_),
-                             std::static_pointer_cast<platform::ui::View>(selectMark_)})
+                             std::static_pointer_cast<platform::ui::View>(frameImageView_), std::static_pointer_cast<platform::ui::View>(shopArrowImageView_),
+                             std::static_pointer_cast<platform::ui::View>(mNewmarkView_), std::static_pointer_cast<platform::ui::View>(shopNewMarkImageView_),
+                             std::static_pointer_cast<platform::ui::View>(shopThickImageView_), std::static_pointer_cast<platform::ui::View>(selectMark_)})
         backgroundImageView_->addSubview(view);
     targetImageView_->layer()->setZPosition(-1000);
 
@@ -113,6 +125,9 @@ void SPXPostFrameCell::adjustFrameCell_offset(Size size, CGFloat) {
     frameImageView_->setFrame(Rect(head ? 1.5f : 0, 0, l, lh));
     shopButton_->setFrame(Rect(0, 0, w, h));
     mNewmarkView_->setFrame(Rect(head ? 1.5f : 0, 0, 21, 21));
+    shopArrowImageView_->setFrame(Rect(l - 10, 0, 13, 13));
+    shopNewMarkImageView_->setFrame(Rect(l - 14, -4, 18, 17));
+    shopThickImageView_->setFrame(Rect(l - 5, 0, 8, lh));
     clickableButton_->setFrame(Rect(0, 0, 107, l + 9));
     shopExplainLabel_->setFrame(Rect(0, 0, 107, l - 25));
 }

@@ -74,6 +74,10 @@ public:
     const ImageViewPtr& frameImageView() const { return frameImageView_; }
     const ImageViewPtr& selectMark() const { return selectMark_; }
     const ImageViewPtr& mNewmarkView() const { return mNewmarkView_; }
+    // A head row's arrow, new mark and thick edge.
+    const ImageViewPtr& shopArrowImageView() const { return shopArrowImageView_; }
+    const ImageViewPtr& shopNewMarkImageView() const { return shopNewMarkImageView_; }
+    const ImageViewPtr& shopThickImageView() const { return shopThickImageView_; }
     const std::shared_ptr<platform::ui::Button>& shopButton() const { return shopButton_; }
     const std::shared_ptr<platform::ui::Label>& shopExplainLabel() const { return shopExplainLabel_; }
     const std::shared_ptr<SPXFrameClickableButton>& clickableButton() const { return clickableButton_; }
@@ -88,6 +92,7 @@ private:
     std::optional<std::string> frameName_;
     std::int32_t frameCellType_ = SPXFrameCellTypeFrame;
     ImageViewPtr backgroundImageView_, targetImageView_, frameImageView_, selectMark_, mNewmarkView_;
+    ImageViewPtr shopArrowImageView_, shopNewMarkImageView_, shopThickImageView_;
     ImageViewPtr frameDividerImageView_;
     std::shared_ptr<platform::ui::Button> shopButton_;
     std::shared_ptr<platform::ui::Label> shopExplainLabel_;

@@ -77,6 +77,22 @@ void setEditFrameFrameListScrollButtonShopBackground(const std::shared_ptr<platf
 void setEditFrameFrameListScrollViewGotoshopArrow(const std::shared_ptr<platform::ui::ImageView>& imageView) {
     applyLook(imageView, tinted("frame_gotoshop_arrow", 32));
 }
+void setEditFrameFrameListScrollViewShopNewmark(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, SPXSkinModel::skinModelWithImageName("btn_new"));
+}
+void setEditFrameFrameListScrollViewShopThick(const std::shared_ptr<platform::ui::ImageView>& imageView) {
+    applyLook(imageView, tinted("frame_set_thick", 34)->capInsets(EdgeInsets{25, 5, 25, 5}));
+}
+void setEditFrameFrameListScrollSectionButton(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_section_btn", 32)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted("frame_section_btn", 32)->alpha(0.5f)->destination(kBackground)->state(platform::ui::kControlStateHighlighted));
+}
+void setEditFrameFrameListScrollSectionArrowOpen(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_arrow_open", 35)->state(kNormal));
+}
+void setEditFrameFrameListScrollSectionArrowClose(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("frame_arrow_close", 35)->state(kNormal));
+}
 void setEditFrameButtonDetail(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, SPXSkinModel::skinModelWithImageName("filter_manual_btn")
                           ->layerModels(std::vector<SPXSkinModelPtr>{colour(30)->alpha(0.9f), colour(40)})

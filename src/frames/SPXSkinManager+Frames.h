@@ -43,6 +43,14 @@ void setEditFrameFrameListScrollButtonShopBackground_withColor(const std::shared
 void setEditFrameFrameListScrollButtonShopBackground(const std::shared_ptr<platform::ui::Button>& button);
 // The heads' arrow "frame_gotoshop_arrow" in key 32.
 void setEditFrameFrameListScrollViewGotoshopArrow(const std::shared_ptr<platform::ui::ImageView>& imageView);
+// A head's new mark "btn_new" (its own colours) and thick edge "frame_set_thick" in key 34.
+void setEditFrameFrameListScrollViewShopNewmark(const std::shared_ptr<platform::ui::ImageView>& imageView);
+void setEditFrameFrameListScrollViewShopThick(const std::shared_ptr<platform::ui::ImageView>& imageView);
+// A pack's fold button "frame_section_btn" in key 32 as background (half alpha highlighted), and
+// its arrow in key 35: "frame_arrow_open" while folded, "frame_arrow_close" while open.
+void setEditFrameFrameListScrollSectionButton(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollSectionArrowOpen(const std::shared_ptr<platform::ui::Button>& button);
+void setEditFrameFrameListScrollSectionArrowClose(const std::shared_ptr<platform::ui::Button>& button);
 // The Detail button: "filter_manual_btn" over colour 30 at 0.9 and colour 40, insets 3, 12, 3, 12,
 // as background; its icon "edit_icon_manual" and label (font key 11) in key 57, or key 10 once
 // the frame is adjusted.

@@ -161,6 +161,7 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
         Rect(kSwitcherWidth, 0, W - kSwitcherWidth, kMenuHeight), std::weak_ptr<SPXFrameTableViewDelegate>(self), frameEffectManager_);
     frameTableView_->setImageFrameHelper(imageFrameHelper_);
     menuView_->addSubview(frameTableView_);
+    frameTableView_->setupFastScrollView(menuView_);
 
     // The Detail panel, closed at the bottom of its area, and the Detail button, its right edge 7
     // points from the screen's.
@@ -204,27 +205,24 @@ void SPXStaticFrameController::setupView(const std::shared_ptr<platform::ui::Vie
         auto tool = weak.lock();
         if (!tool) return;
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
-        if (tool->frameTableView_) tool->frameTableView_->remakeFrameCategoryArray();
+        if (tool->frameTableView_) {
+            tool->frameTableView_->reloadCheckMark();
+            tool->frameTableView_->remakeFrameCategoryArray();
+        }
+        tool->checkNewMark();
         tool->remakeFrameScrollMenu();
     }, 0.666);
     remakeFrameScrollMenu();
 }
 
 void SPXStaticFrameController::remakeFrameScrollMenu() {
-    auto menu = frameSectionScrollMenuView_;
-    if (!menu || !frameTableView_) return;
-    menu->resetMenu();
-    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexHistory)) menu->addHistoryMenu();
-    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexShop)) menu->addShopMenu();
-    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexSponsor)) menu->addSponsorMenu();
-    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexSimple)) menu->addSimpleMenu();
-    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexPattern)) menu->addPatternMenu();
-    if (frameTableView_->showFrameSectionList(SPXFrameTabIndexShape)) menu->addShapeMenu();
-    menu->setDirectSelectButton(std::max(0, frameTableView_->showingFrameCategory()));
+    if (frameSectionScrollMenuView_ && frameTableView_) frameSectionScrollMenuView_->remakeMenuForFrameTableView(*frameTableView_);
 }
 
 void SPXStaticFrameController::didChangedSelectedIndexFrameSectionScroll_index(SPXFrameSectionScrollMenuView&, std::int32_t index) {
     if (!frameTableView_) return;
+    frameTableView_->saveCategoryOffsets();
+    frameTableView_->setFirstInitSectionScroll(false);
     frameTableView_->setShowingFrameCategory(index);
     frameTableView_->moveToScrollForCategory_animated(index, true);
 }
@@ -234,6 +232,16 @@ void SPXStaticFrameController::handleEditMenuPreprocessing() {
     wasManualViewShowed_ = frameDetailMenuView_ && !frameDetailMenuView_->isHidden();
     if (wasManualViewShowed_) showFrameManualMenu_animated(false, false);
     if (frameManualButton_) frameManualButton_->setHidden(true);
+    updateNewMark();
+}
+
+void SPXStaticFrameController::checkNewMark() {
+    if (auto hub = controlDelegate()) hub->setNewMark_isShow(SPXEditMenuSegmentFrame, frameTableView_ && frameTableView_->checkNewMarkStatus());
+}
+
+void SPXStaticFrameController::updateNewMark() {
+    if (frameTableView_) frameTableView_->updateNewMark();
+    checkNewMark();
 }
 
 void SPXStaticFrameController::handleEditMenuChanged() {
@@ -251,6 +259,7 @@ void SPXStaticFrameController::handleEditMenuChanged() {
     if (frameSectionScrollMenuView_) frameSectionScrollMenuView_->setHidden(false);
     if (isFirstLaunch_ && frameTableView_) {
         SPXPostDecoList::sharedObject()->loadFrameJSONV4();
+        frameTableView_->setFirstInitSectionScroll(false);
         frameTableView_->setTableUpdate(7);
         frameTableView_->remakeFrameCategoryArray();
         remakeFrameScrollMenu();
@@ -377,7 +386,9 @@ void SPXStaticFrameController::handleFrameFilteredImage_transparency(const Image
         stage->setImage(image);
     }
     if (auto edit = editor()) edit->checkSaveImageChanged();
+    if (frameDetailMenuView_) frameDetailMenuView_->updateFrameManualCloseButton(name);
     platform::foundation::NotificationCenter::defaultCenter().post(SPXImageManualView::kResetButtonEnabledNotification);
+    if (frameTableView_) frameTableView_->updateFrameThumbnail(frameTableView_->selectedIndexPathOnScreen());
 }
 
 void SPXStaticFrameController::handleFrameManualResetButton(float transparency) {
@@ -388,6 +399,7 @@ void SPXStaticFrameController::handleFrameManualResetButton(float transparency) 
     }
     if (frameDetailMenuView_) frameDetailMenuView_->addManualHelper(frameOriginalImage_);
     if (auto edit = editor()) edit->checkSaveImageChanged();
+    if (frameTableView_) frameTableView_->updateFrameThumbnail(frameTableView_->selectedIndexPathOnScreen());
 }
 
 void SPXStaticFrameController::updateFrameTableSize(std::int32_t imageMode) {
@@ -442,68 +454,23 @@ void SPXStaticFrameController::cancelProgressView() { RunLoop::main().cancelPrev
 // ---- Choosing a frame ----
 
 SPXStaticFrameController::FramePtr SPXStaticFrameController::getSelectedCategoryFrame(const IndexPath& indexPath) {
-    if (!frameTableView_) return nullptr;
-    auto& strip = *frameTableView_;
-    const std::int32_t tab = strip.getFrameTabIndexWithCategoryIndex(strip.categoryIndexAtTableSection(indexPath.section()));
-    const std::int32_t section = strip.getSectionOfCategoryAtTableSection(indexPath.section());
-    const std::int64_t row = indexPath.row();
-    if (section < 2 || row < 0) return nullptr;
-    if (tab == SPXFrameTabIndexHistory) {
-        const auto history = strip.historyList();
-        return row < static_cast<std::int64_t>(history.size()) ? history[static_cast<std::size_t>(row)] : nullptr;
-    }
-    if (tab == SPXFrameTabIndexShop) return nullptr;
-    auto category = SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(tab - 1);
-    if (!category || category->sectionList.empty()) return nullptr;
-    const auto* list = strip.getFrameSectionListWithFrameTabIndex(tab);
-    if (!list || section - 2 >= static_cast<std::int32_t>(list->size())) return nullptr;
-    const auto& pack = (*list)[static_cast<std::size_t>(section - 2)];
-    auto state = SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(pack->sectionId);
-    if (pack->downloadType != 0 && state->downloadStatus != SPXSectionDownloadStatusDownloaded) return nullptr;
-    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
-    return row < static_cast<std::int64_t>(frames.size()) ? frames[static_cast<std::size_t>(row)] : nullptr;
+    return frameTableView_ ? frameTableView_->getSelectedCategoryFrame(indexPath) : nullptr;
 }
 
 void SPXStaticFrameController::tableView_didSelectRowAtIndexPath(SPXFrameTableView& strip, const IndexPath& indexPath) {
     cancelProgressView();
-    const std::int32_t tab = strip.getFrameTabIndexWithCategoryIndex(strip.categoryIndexAtTableSection(indexPath.section()));
-    const std::int64_t g = SPXFrameTableView::frameIndexFromIndexPathRow(indexPath.row());
-    auto states = SPXFrameSectionStateManager::sharedObject();
-    if (tab == SPXFrameTabIndexShop) return;
-    if (tab == SPXFrameTabIndexHistory) {
-        const auto history = strip.historyList();
-        if (g < 0 || g >= static_cast<std::int64_t>(history.size())) return;
-        const auto& entry = history[static_cast<std::size_t>(g)];
-        auto state = states->sectionStateInfo(entry->sectionId);
-        if (state->downloadStatus == SPXSectionDownloadStatusDownloaded && state->isWaitingForConfirmation()) {
-            confirmExpiredFrameSection(entry->sectionId);
-            return;
-        }
-        applyFrame(entry);
-        return;
+    const auto choice = strip.frameChoiceAtIndexPath(indexPath);
+    using Kind = SPXFrameTableView::FrameChoice::Kind;
+    switch (choice.kind) {
+        case Kind::ConfirmExpiry: confirmExpiredFrameSection(choice.sectionId); break;
+        case Kind::Loading:
+            hideProgressView();
+            showProgressView();  // stays up over a pack without frames yet
+            break;
+        case Kind::Apply: applyFrame(choice.frame); break;
+        case Kind::NoFrame:  // the editor keeps its frame
+        case Kind::Nothing: break;
     }
-    const auto* list = strip.getFrameSectionListWithFrameTabIndex(tab);
-    const std::int32_t packIndex = strip.selectedFrameSection() - 2;
-    if (!list || packIndex < 0 || packIndex >= static_cast<std::int32_t>(list->size())) return;
-    const auto& pack = (*list)[static_cast<std::size_t>(packIndex)];
-    auto state = states->sectionStateInfo(pack->sectionId);
-    const bool downloaded = state->downloadStatus == SPXSectionDownloadStatusDownloaded;
-    if (pack->downloadType == 1 && !downloaded) {
-        applyFrame(pack->representativeFrame);
-        return;
-    }
-    const auto frames = SPXFrameTableView::framesOfSection(*pack, *state);
-    if (frames.empty()) {
-        hideProgressView();
-        showProgressView();
-        return;
-    }
-    if (g < 0 || g >= static_cast<std::int64_t>(frames.size())) return;
-    if (pack->downloadType == 1 && state->isWaitingForConfirmation()) {
-        confirmExpiredFrameSection(frames[static_cast<std::size_t>(g)]->sectionId);
-        return;
-    }
-    applyFrame(frames[static_cast<std::size_t>(g)]);
 }
 
 void SPXStaticFrameController::applyFrame(const FramePtr& frame) {
@@ -822,9 +789,12 @@ void SPXStaticFrameController::postFrameTableViewControllerDidChagneData() {
         SPXCustomAlertView::init()->showMessage_animated(SPXLocalizedString("The Frames list has been updated."), true);
     frameEffectManager_->reset();
     if (frameTableView_) {
+        frameTableView_->resetCategoryOffsets(7);
         frameTableView_->setTableUpdate(7);
         frameTableView_->remakeFrameCategoryArray();
         frameTableView_->reloadData();
+        frameTableView_->reloadCheckMark();
+        frameTableView_->moveToSavedCategoryOffset(false);
     }
     remakeFrameScrollMenu();
     resetSelection();
@@ -837,13 +807,7 @@ void SPXStaticFrameController::SPXReachabilityChanged() {
 }
 
 void SPXStaticFrameController::downloadCompleteNotification(const platform::foundation::Dictionary& userInfo) {
-    const auto type = userInfo.find("ProductType");
-    const auto status = userInfo.find("status");
-    const auto section = userInfo.find("sectionId");
-    if (type == userInfo.end() || !type->second.asString() || *type->second.asString() != "Frame") return;
-    if (status == userInfo.end() || !status->second.isNumber() || status->second.integerValue() != 2) return;
-    if (section == userInfo.end() || !section->second.isNumber()) return;
-    if (frameTableView_) frameTableView_->remakeFrameCategoryArrayForDownloadComplete(section->second.integerValue());
+    if (frameTableView_) frameTableView_->remakeFrameCategoryArrayForDownloadStatus(userInfo);
 }
 
 // ---- Change tracking, history, frame list ----
@@ -875,6 +839,7 @@ void SPXStaticFrameController::saveHistoryFrame() {
 
 void SPXStaticFrameController::presentFrameList(const SPXFrameTableState& state) {
     tableState_ = state;
+    if (frameTableView_) frameTableView_->hideFastScroll();
     auto& maker = SPXPostFrameTableViewControllerContract::maker();
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;

@@ -70,6 +70,10 @@ public:
     void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
     void handleEditMenuChanged() override;
     void handleEditMenuPreprocessing() override;
+    // The hub's new mark on the frame segment follows the strip's new packs.
+    void checkNewMark() override;
+    // Acknowledges the new packs whose rows were shown.
+    void updateNewMark() override;
     void updateMenuText() override;
     void saveChangeManagerStatus(SPXImageEditChangeManager& changeManager) override;
     bool isImageChanged(const SPXImageEditChangeManager& changeManager) override;
@@ -146,7 +150,7 @@ public:
     const ImagePtr& frameOriginalImage() const { return frameOriginalImage_; }
     bool isProgressing() const { return isProgressing_; }
     bool isDetailControlEnabled() const { return isDetailControlEnabled_; }
-    const SPXFrameTableState& tableState() const { return tableState_; }
+    SPXFrameTableState tableState() const override { return tableState_; }
     static constexpr double kProgressDelay = 0.5;
 
 private:

@@ -40,6 +40,8 @@ public:
     virtual void setFrameImage() {}
     virtual void updateEditMode() {}
     virtual void presentFrameList(const SPXFrameTableState& state) { (void)state; }
+    // Where the frame list last was: the stamp menu's decoration picker opens its frame list there.
+    virtual SPXFrameTableState tableState() const { return {}; }
 
     // initWithImageEditContext:controlDelegate:
     using Maker = std::function<std::shared_ptr<SPXStaticFrameControllerContract>(

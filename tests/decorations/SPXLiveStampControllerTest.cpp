@@ -7,6 +7,7 @@
 
 #include "camera/SPXCameraStatusManager.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXPostShopViewControllerContract.h"
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
@@ -15,6 +16,7 @@
 #include "editor/crop/SPXBorderViewController.h"
 #include "editor/crop/SPXImageShapeCropViewController.h"
 #include "filters/SPXImageManualHelper.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "platform/dispatch/RunLoop.h"
 #include "decorations/brush/SPXBrushDrawingCanvas.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
@@ -640,4 +642,80 @@ TEST_F(SPXLiveStampControllerTest, DrawOpensTheStampMakerWhoseDoneLeavesTheStamp
     EXPECT_EQ(SPXPostBrushHistory::sharedHistory()->stampListCount(), 1u);
     EXPECT_EQ(camera->count("count"), 1);  // the camera hears of its first stamp
     SPXPostBrushHistory::resetSharedHistoryForTesting();
+}
+
+namespace {
+
+// The camera's frame mode as the stamp menu's picker sees it.
+struct FrameMode : SPXLiveFrameControllerContract, SPXPostFrameTableViewControllerDelegate {
+    void setDelegate(std::weak_ptr<SPXLiveFrameControllerDelegate>) override {}
+    std::shared_ptr<platform::ui::View> frameImageView() const override { return nullptr; }
+    bool isFrameEdited() const override { return false; }
+    void resetToBasic() override {}
+    void restoreFrameStatus(const SPXCameraStatusManager&) override {}
+    void updateMenuText() override {}
+    void removeFrameThumbCache() override {}
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>&) override {}
+    SPXFrameTableState tableState() const override {
+        SPXFrameTableState state{};
+        state.isMaintainPosition = true;
+        state.selectedTabIndex = 5;
+        state.selectedSectionId = 3004;
+        return state;
+    }
+    std::int32_t imageMode() const override { return 2; }
+};
+
+}  // namespace
+
+TEST_F(SPXLiveStampControllerTest, ThePickersFrameListReportsToTheFrameModeAndOpensWhereItSays) {
+    auto frameMode = std::make_shared<FrameMode>();
+    // The real picker and frame list; the slots are put back as they were.
+    const auto savedShop = SPXPostShopViewControllerContract::maker();
+    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
+    SPXPostFrameTableViewController::fillStartupSlot();
+    SPXPostShopViewController::fillStartupSlot();
+    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> handed;
+    std::optional<SPXFrameTableState> opened;
+    std::shared_ptr<SPXPostShopViewControllerContract> picker;
+    std::vector<std::weak_ptr<SPXPostStampTableViewControllerContract>> lists;
+    auto real = SPXPostShopViewControllerContract::maker();
+    SPXPostShopViewControllerContract::maker() = [&](auto stamps, auto stampState, auto frames, auto frameState) {
+        handed = frames.lock();
+        opened = frameState;
+        picker = real(stamps, stampState, frames, frameState);
+        lists.push_back(picker->stampTableViewController());
+        return picker;
+    };
+    controller = make();
+    controller->setFrameDelegateOfStampMenu(frameMode);
+    controller->presentStampList_tableState(true, SPXStampTableState{});
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(handed, std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameMode));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->selectedTabIndex, 5);
+    EXPECT_EQ(opened->selectedSectionId, 3004);
+    auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(
+        std::dynamic_pointer_cast<SPXPostShopViewController>(picker)->frameTableViewController());
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->frameRatio, 2) << "the preview's image mode";
+    frames.reset();
+
+    // Without a frame mode the frame list opens from a zero state and reports to nobody.
+    screen->dismissViewControllerAnimated_completion(false);
+    run(0.6);
+    second = SPXLiveStampController::create(capture, screen);
+    second->presentStampList_tableState(true, SPXStampTableState{});
+    EXPECT_FALSE(handed);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->selectedTabIndex, 0);
+    // The pickers go, so their lists stop following the app's notifications.
+    run(0.6);
+    screen->dismissViewControllerAnimated_completion(false);
+    picker.reset();
+    second.reset();
+    run(0.6);
+    for (const auto& list : lists) EXPECT_TRUE(list.expired()) << "a picker's list outlived it";
+    SPXPostShopViewControllerContract::maker() = savedShop;
+    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

@@ -12,6 +12,10 @@
 #include "decorations/SPXPostStampHistoryContract.h"
 #include "decorations/SPXStampIdNumber.h"
 #include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "frames/SPXPostFrameTableViewController.h"
+#include "frames/SPXStaticFrameControllerContract.h"
+#include "platform/ui/ImageView.h"
 #include "editor/EditorStageTestSupport.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/crop/SPXBorderViewController.h"
@@ -485,4 +489,48 @@ TEST_F(SPXStaticStampMenuViewTest, PhotoRoadCutsAHeartBordersItAndPlacesTheStamp
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(menu->previousSelectedImageShapeCropFrameIndex(), 4);
     EXPECT_FLOAT_EQ(menu->previousSelectedImageShapeCropFrameWidth(), 18);
+}
+
+namespace {
+
+// The editor's frame tool as the stamp menu's picker sees it.
+struct FrameTool : SPXStaticFrameControllerContract, SPXPostFrameTableViewControllerDelegate {
+    FrameTool() : SPXStaticFrameControllerContract(nullptr, nullptr) {}
+    SPXFrameTableState tableState() const override {
+        SPXFrameTableState state{};
+        state.isMaintainPosition = true;
+        state.selectedTabIndex = 4;
+        return state;
+    }
+};
+
+}  // namespace
+
+TEST_F(SPXStaticStampMenuViewTest, ThePickersFrameListReportsToTheFrameToolOverTheEditedPhoto) {
+    auto frameTool = std::make_shared<FrameTool>();
+    menu->setFrameDelegate(frameTool);
+    context->stagePhotoView = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 320, 240));
+    // The real picker and frame list; the slots are put back as they were.
+    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
+    SPXPostFrameTableViewController::fillStartupSlot();
+    SPXPostShopViewController::fillStartupSlot();
+    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> handed;
+    std::optional<SPXFrameTableState> opened;
+    std::shared_ptr<SPXPostShopViewControllerContract> picker;
+    auto real = SPXPostShopViewControllerContract::maker();
+    SPXPostShopViewControllerContract::maker() = [&](auto stamps, auto stampState, auto frames, auto frameState) {
+        handed = frames.lock();
+        opened = frameState;
+        picker = real(stamps, stampState, frames, frameState);
+        return picker;
+    };
+    openPicker();
+    EXPECT_EQ(handed, std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(frameTool));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->selectedTabIndex, 4) << "where the frame tool's list last was";
+    auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(
+        std::dynamic_pointer_cast<SPXPostShopViewController>(picker)->frameTableViewController());
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->stagePhotoView, context->stagePhotoView);
+    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameClickableButton.h"
@@ -16,6 +19,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 
 using platform::graphics::Image;
@@ -255,4 +260,227 @@ TEST_F(SPXFrameTableViewTest, CellsLayTheirThumbnailOutByKindAndDropLateThumbnai
     platform::dispatch::RunLoop::main().runFor(0.2);
     ASSERT_TRUE(helper->getFrameThumbImagesFromCache_ratio_size(*a, 0, {65, 65})) << "a's thumbnail was composed";
     EXPECT_EQ(cell->frameImageView()->image(), thumbB) << "and dropped: the cell shows b";
+}
+
+TEST_F(SPXFrameTableViewTest, NewPacksAreMarkedOnTheirRowsAndHeadAndAcknowledgedOnce) {
+    // SIMPLE's pack 12 became new yesterday.
+    const auto yesterday = platform::foundation::Date::withTimeIntervalSinceReferenceDate(
+        platform::foundation::Date::now().timeIntervalSinceReferenceDate() - 86400);
+    std::shared_ptr<SPXCamFrameSection> fresh;
+    for (const auto& pack : SPXPostDecoList::sharedObject()->frameCategoryWithCategoryIndex(3)->sectionList)
+        if (pack->sectionId == 12) fresh = pack;
+    ASSERT_TRUE(fresh);
+    fresh->newmarkDate = yesterday;
+    make();
+    EXPECT_FALSE(strip->checkNewMarkStatus()) << "no result yet: the current flag";
+    // The check runs in the background; its result lands on the main queue.
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return strip->isHasCheckMark(); }, 5));
+    EXPECT_TRUE(strip->checkNewMarkStatus());
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexSimple));
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexPattern));
+    EXPECT_FALSE(strip->getNewMarkCheckedList(2)) << "tab 2 has no list";
+    // A strip never dragged opens at its first category when something is new.
+    EXPECT_NE(std::find(recorder->calls.begin(), recorder->calls.end(), "change 0 init"), recorder->calls.end());
+    EXPECT_FALSE(strip->firstInitSectionScroll());
+    EXPECT_EQ(strip->categoryNewMarkRepresentativeFrame(SPXFrameTabIndexSimple)->name.value_or(""), "a12");
+
+    // The head of SIMPLE shows the mark and the new pack's frame in place of its arrow; pack 12's
+    // rows are marked, pack 11's not.
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    auto cellAt = [&](std::int32_t sectionInCategory, std::int64_t row) {
+        const auto path = strip->getIndexPathWithCategory_section_row(simple, sectionInCategory, row);
+        return std::dynamic_pointer_cast<SPXPostFrameCell>(strip->tableView_cellForRowAtIndexPath(*strip, path));
+    };
+    auto head = cellAt(1, 0);
+    EXPECT_FALSE(head->shopNewMarkImageView()->isHidden());
+    EXPECT_TRUE(head->shopArrowImageView()->isHidden());
+    EXPECT_EQ(head->frameData() ? head->frameData()->name.value_or("") : "", "a12");
+    EXPECT_TRUE(cellAt(2, 0)->mNewmarkView()->isHidden()) << "pack 11";
+    EXPECT_FALSE(cellAt(3, 1)->mNewmarkView()->isHidden()) << "pack 12";
+    EXPECT_EQ(strip->disableNewmarkList(), std::vector<std::int64_t>{12});
+
+    // Seen rows are acknowledged: the pack leaves the list and its state keeps the mark's date.
+    strip->updateNewMark();
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(12, SPXFrameTabIndexSimple));
+    EXPECT_FALSE(strip->checkNewMarkStatus());
+    EXPECT_TRUE(strip->disableNewmarkList().empty());
+    ASSERT_TRUE(state(12)->sectionNewMarkDate);
+    EXPECT_EQ(state(12)->sectionNewMarkDate->timeIntervalSinceReferenceDate(), yesterday.timeIntervalSinceReferenceDate());
+    EXPECT_TRUE(cellAt(1, 0)->shopNewMarkImageView()->isHidden());
+    // Once more: nothing left to acknowledge, nothing saved.
+    std::filesystem::remove(SPXFrameSectionStateManager::stateFilePath());
+    strip->updateNewMark();
+    EXPECT_FALSE(std::filesystem::exists(SPXFrameSectionStateManager::stateFilePath()));
+    // And the next check no longer finds it.
+    strip->reloadCheckMark();
+    ASSERT_TRUE(platform::dispatch::RunLoop::main().runUntil([&] { return !strip->isHasCheckMark(); }, 5));
+}
+
+TEST_F(SPXFrameTableViewTest, ANewMarkResultReplacesOnlyTheCategoriesItNames) {
+    make();
+    auto pack = [](std::int64_t id) {
+        auto section = std::make_shared<SPXCamFrameSection>();
+        section->sectionId = id;
+        return section;
+    };
+    strip->updateNewmarkFrame({{0, {pack(9)}}, {3, {pack(11)}}});
+    EXPECT_TRUE(strip->hasCheckMark());
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(9, SPXFrameTabIndexShop));
+    // Only key 3: SIMPLE replaced, SHOP kept.
+    strip->updateNewmarkFrame({{3, {pack(13)}}, {1, {pack(99)}}});
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(9, SPXFrameTabIndexShop));
+    EXPECT_TRUE(strip->searchNerMarkFrame_category(13, SPXFrameTabIndexSimple));
+    EXPECT_FALSE(strip->searchNerMarkFrame_category(11, SPXFrameTabIndexSimple));
+    // All empty: no marks.
+    strip->updateNewmarkFrame({{0, {}}, {3, {}}});
+    EXPECT_FALSE(strip->hasCheckMark());
+    EXPECT_FALSE(strip->checkNewMarkStatus());
+    // The SHOP list marks HISTORY's head too.
+    strip->updateNewmarkFrame({{0, {pack(9)}}});
+    addHistory("a12");
+    strip->remakeFrameCategoryArray();
+    auto head = std::dynamic_pointer_cast<SPXPostFrameCell>(
+        strip->tableView_cellForRowAtIndexPath(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0)));
+    EXPECT_FALSE(head->shopNewMarkImageView()->isHidden());
+}
+
+TEST_F(SPXFrameTableViewTest, RowOffsetsClampedScrollsAndRememberedOffsets) {
+    make();
+    strip->layoutIfNeeded();
+    const float W = strip->frameThumbSize().width;
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const float start = strip->getOffsetForCategory(simple);
+    // SIMPLE is not first, so its divider takes no room: its first row lies past the 65-point
+    // head, less 6. Row 2 of its second pack lies past the first pack (three rows and its
+    // 36-point gap) and two rows, less 4.5.
+    const float first = strip->getOffsetForIndexPath(strip->getIndexPathWithCategory_section_row(simple, 2, 0));
+    // (Within 0.1: every section header and the gaps' ends are 0.01 points long.)
+    EXPECT_NEAR(first, start + 65 - 6, 0.1);
+    EXPECT_NEAR(strip->getOffsetForIndexPath(strip->getIndexPathWithCategory_section_row(simple, 3, 2)),
+                first + 6 + (3 * (W + 9) - 9 + 36) + 2 * (W + 9) - 4.5f, 0.1);
+    // A folded pack's one row stands for all of them.
+    strip->foldSection(strip->getIndexPathWithCategory_section_row(simple, 2, 0).section());
+    EXPECT_NEAR(strip->getOffsetForIndexPath(strip->getIndexPathWithCategory_section_row(simple, 2, 2)), first + 1.5f, 0.1);
+    strip->foldSection(strip->getIndexPathWithCategory_section_row(simple, 2, 0).section());
+    EXPECT_EQ(strip->getOffsetForIndexPath(std::nullopt), 0);
+
+    // Scroll targets: the first category's start stays at 0; one past the end stops where the
+    // strip is still full.
+    const float S = 320;
+    const float end = strip->contentSize().height - (S - 53);
+    ASSERT_GT(end, start);
+    strip->moveToScrollForCategory_animated(simple, false);
+    EXPECT_NEAR(strip->contentOffset().y, start, 0.01);
+    strip->moveToScrollForIndexPath_animated(strip->getIndexPathWithCategory_section_row(simple, 6, 2), false);
+    EXPECT_NEAR(strip->contentOffset().y, end, 0.01);
+    strip->moveToScrollForIndexPath_animated(strip->getIndexPathWithCategory_section_row(0, 1, 0), false);
+    EXPECT_EQ(strip->contentOffset().y, 0);
+
+    // Remembered offsets by tab: saved for the showing category, cleared by tab or all at once.
+    strip->setShowingFrameCategory(simple);
+    strip->setContentOffset_animated({0, 150}, false);
+    strip->saveCategoryOffsets();
+    strip->setShowingFrameCategory(0);
+    strip->setContentOffset_animated({0, 40}, false);
+    strip->saveCategoryOffsets();
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexSimple), 150);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexShop), 40);
+    strip->setShowingFrameCategory(simple);
+    strip->moveToSavedCategoryOffset(false);
+    EXPECT_EQ(strip->contentOffset().y, 150);
+    strip->resetCategoryOffsets(5);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexSimple), 150) << "5 clears only PATTERN";
+    strip->resetCategoryOffsets(SPXFrameTabIndexSimple);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexSimple), 0);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexShop), 40);
+    strip->resetCategoryOffsets(7);
+    EXPECT_EQ(strip->savedCategoryOffset(SPXFrameTabIndexShop), 0);
+}
+
+TEST_F(SPXFrameTableViewTest, AFlingShowsTheArrowOfItsEndWhichJumpsThereAndFadesAtRest) {
+    make();
+    auto host = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 0, 320, 107));
+    host->addSubview(strip);
+    strip->setupFastScrollView(host);
+    strip->layoutIfNeeded();
+    auto left = strip->leftFastScroll(), right = strip->rightFastScroll();
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->frame().origin.x, 57);
+    EXPECT_EQ(right->frame().origin.x, 293);
+    EXPECT_NEAR(left->frame().size.height, 107, 0.01) << "the strip's thickness";
+    EXPECT_EQ(left->layer()->opacity(), 0);
+    EXPECT_EQ(right->layer()->opacity(), 0);
+
+    // Flung towards the end: the right arrow; at rest it fades 0.8 s later.
+    strip->scrollViewWillBeginDragging(*strip);
+    strip->setContentOffset_animated({0, 100}, false);
+    strip->scrollViewDidEndDragging_willDecelerate(*strip, true);
+    strip->scrollViewWillBeginDecelerating(*strip);
+    EXPECT_EQ(right->layer()->opacity(), 1);
+    EXPECT_EQ(left->layer()->opacity(), 0);
+    EXPECT_FALSE(strip->firstInitSectionScroll()) << "dragged";
+    strip->scrollViewDidEndDecelerating(*strip);
+    EXPECT_EQ(right->layer()->opacity(), 1);
+    platform::dispatch::RunLoop::main().runFor(1.0);
+    EXPECT_EQ(right->layer()->opacity(), 0);
+
+    // Flung back towards the start: the left arrow, which jumps to the start and reports it.
+    strip->scrollViewWillBeginDragging(*strip);
+    strip->setContentOffset_animated({0, 60}, false);
+    strip->scrollViewWillBeginDecelerating(*strip);
+    EXPECT_EQ(left->layer()->opacity(), 1);
+    EXPECT_EQ(right->layer()->opacity(), 0);
+    strip->scrollViewDidEndDragging_willDecelerate(*strip, false);
+    strip->scrollViewDidEndDecelerating(*strip);
+    recorder->calls.clear();
+    strip->handleLeftFastScroll();
+    EXPECT_EQ(left->layer()->opacity(), 0);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll 0"}));
+    strip->hideFastScroll();
+    EXPECT_EQ(right->layer()->opacity(), 0);
+}
+
+TEST_F(SPXFrameTableViewTest, APacksGapHoldsItsFoldButton) {
+    make();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto section = strip->getIndexPathWithCategory_section_row(simple, 2, 0).section();
+    auto footer = strip->tableView_viewForFooterInSection(*strip, section);
+    ASSERT_TRUE(footer);
+    ASSERT_EQ(footer->subviews().size(), 1u);
+    auto button = std::dynamic_pointer_cast<platform::ui::Button>(footer->subviews().front());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->tag(), section + SPXFrameClickableButton::kUnfoldTagBase);
+    EXPECT_EQ(button->frame(), platform::graphics::Rect(19, 0, 69, 20));
+    button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_TRUE(strip->isSectionFolded(section));
+    EXPECT_EQ(strip->numberOfRowsInSection(section), 1);
+    // No fold button for heads, SHOP, or a pack still to download.
+    EXPECT_FALSE(strip->tableView_viewForFooterInSection(*strip, strip->getIndexPathWithCategory_section_row(simple, 1, 0).section()));
+    EXPECT_FALSE(strip->tableView_viewForFooterInSection(*strip, strip->getIndexPathWithCategory_section_row(0, 1, 0).section()));
+}
+
+TEST_F(SPXFrameTableViewTest, ATappedRowTellsItsFrameModeWhatToDo) {
+    using Kind = SPXFrameTableView::FrameChoice::Kind;
+    addHistory("a12");
+    make();
+    const auto simple = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple);
+    const auto shop = strip->getCategoryIndexForCategoryType(SPXFrameTabIndexShop);
+    auto choose = [&](std::int32_t position, std::int32_t sectionInCategory, std::int64_t row) {
+        strip->setSelectedFrameSection(sectionInCategory);
+        return strip->frameChoiceAtIndexPath(strip->getIndexPathWithCategory_section_row(position, sectionInCategory, row));
+    };
+    auto applied = choose(simple, 3, 1);
+    EXPECT_EQ(applied.kind, Kind::Apply);
+    EXPECT_EQ(applied.frame ? applied.frame->name.value_or("") : "", "b12");
+    EXPECT_EQ(choose(simple, 3, 7).kind, Kind::Nothing) << "past the pack's end";
+    EXPECT_EQ(choose(shop, 1, 0).kind, Kind::NoFrame);
+    EXPECT_EQ(choose(0, 2, 0).kind, Kind::Apply) << "the history entry";
+    EXPECT_EQ(choose(0, 2, 3).kind, Kind::NoFrame) << "past the history's end";
+    // A history entry of a downloaded pack whose validity ended asks for confirmation first.
+    state(11)->downloadStatus = SPXSectionDownloadStatusDownloaded;
+    auto expired = choose(0, 2, 0);
+    EXPECT_EQ(expired.kind, Kind::ConfirmExpiry);
+    EXPECT_EQ(expired.sectionId, 11);
+    state(11)->isExpiredConfirmed = true;
+    EXPECT_EQ(choose(0, 2, 0).kind, Kind::Apply);
 }

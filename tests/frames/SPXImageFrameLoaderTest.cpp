@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <tuple>
 #include <thread>
 
 #include "FrameTestImages.h"
@@ -11,6 +13,7 @@
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/RunLoop.h"
 #include "support/ContentServer.h"
+#include "support/TestSupport.h"
 
 using namespace frametest;
 using platform::foundation::URL;
@@ -229,4 +232,73 @@ TEST_F(SPXImageFrameLoaderTest, ThePreBuildComposesCachedNonStretchThumbnailsOnl
     EXPECT_FALSE(helper_->getFrameThumbImagesFromCache_ratio_size(*makeFrame("plain", 0), 0, {65, 65}));
     EXPECT_EQ(server_->requests().size(), 0u) << "nothing is downloaded";
     SPXPostDecoList::resetSharedObjectForTesting();
+}
+
+namespace {
+
+// The catalogue fixture's sponsor pack: its frames as the server describes them.
+std::shared_ptr<SPXCamFrameV4> fixtureFrame(const std::string& name) {
+    std::ifstream file(snapora::testing::binaryDir() / "deco-catalogue" / "frame" / "v4" / "category.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(text);
+    if (!value) return nullptr;
+    SPXCamFrameListV4 list((*value)["result"]);
+    for (const auto& category : list.categoryList())
+        for (const auto& pack : category ? category->sectionList : decltype(category->sectionList){})
+            if (pack && pack->frameList)
+                for (const auto& frame : *pack->frameList)
+                    if (frame && frame->name == name) return frame;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(SPXImageFrameFixtureTest, TheCataloguesNinePatchAndAttachedFramesComposeFromTheServedParts) {
+    TQDiskCache::resetForTesting();
+    TQDiskCache::sharedDiskCache()->addScope(std::string(SPXImageFrameHelper::kDiskCacheScope));
+    TestContentServer catalogue(snapora::testing::binaryDir() / "deco-catalogue");
+    auto helper = std::make_shared<SPXImageFrameHelper>();
+    auto nine = fixtureFrame("fr3004_2"), attached = fixtureFrame("fr3004_3");
+    ASSERT_TRUE(nine && attached);
+    ASSERT_EQ(nine->renderingType, 1);
+    ASSERT_EQ(attached->renderingType, 2);
+    constexpr std::uint32_t kYellow = 0xFFF0D020, kRed = 0xFFE02020;
+    const auto opaque = [](std::uint32_t argb) { return (argb >> 24) > 128; };
+    // Border thickness along a row or column from an edge: opaque pixels before the clear window.
+    const auto run = [&](const ImagePtr& image, int x, int y, int dx, int dy) {
+        int n = 0;
+        while (opaque(pixel(image, x + n * dx, y + n * dy))) ++n;
+        return n;
+    };
+    for (const auto& [w, h] : {std::pair{480, 640}, std::pair{640, 480}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        // The nine-patch keeps its corners: the border is as thick on the sides as at the ends,
+        // where a stretched base would thin one pair.
+        auto framed = helper->getFrameOriginalImagesFromRemote_ratio_size(*nine, w > h ? 2 : 1, Size(w, h));
+        ASSERT_TRUE(framed);
+        const int iw = framed->CGImage()->width(), ih = framed->CGImage()->height();
+        EXPECT_NEAR(run(framed, 0, ih / 2, 1, 0), run(framed, iw / 2, 0, 0, 1), 1);
+        EXPECT_GT(run(framed, 0, ih / 2, 1, 0), 20);
+
+        // The attached frame keeps its square base and adds the parts' inner halves on the long
+        // sides (never their red outer halves); its stickers sit at the photo's corners.
+        auto attachedImage = helper->getFrameOriginalImagesFromRemote_ratio_size(*attached, w > h ? 2 : 1, Size(w, h));
+        ASSERT_TRUE(attachedImage);
+        const int aw = attachedImage->CGImage()->width(), ah = attachedImage->CGImage()->height();
+        EXPECT_EQ(std::max(aw, ah), 853);
+        EXPECT_EQ(std::min(aw, ah), 640);
+        // The parts' strips (106 points along each long end) and the base's own border.
+        const bool tall = ah > aw;
+        const std::pair<int, int> strips[] = {tall ? std::pair{aw / 2, 100} : std::pair{100, ah / 2},
+                                              tall ? std::pair{aw / 2, ah - 100} : std::pair{aw - 100, ah / 2}};
+        for (const auto& [x, y] : {strips[0], strips[1], std::pair{aw / 2, 20}, std::pair{aw / 2, ah - 20}, std::pair{20, ah / 2},
+                                   std::pair{aw - 20, ah / 2}}) {
+            EXPECT_TRUE(opaque(pixel(attachedImage, x, y))) << x << "," << y;
+            EXPECT_FALSE(near(pixel(attachedImage, x, y), kRed, 30)) << x << "," << y << " " << hex(pixel(attachedImage, x, y));
+        }
+        EXPECT_TRUE(near(pixel(attachedImage, 37, 37), kYellow, 8)) << hex(pixel(attachedImage, 37, 37));
+        EXPECT_TRUE(near(pixel(attachedImage, aw - 38, ah - 38), kYellow, 8)) << hex(pixel(attachedImage, aw - 38, ah - 38));
+        EXPECT_FALSE(near(pixel(attachedImage, aw - 38, 37), kYellow, 8)) << "no sticker at the top-right";
+    }
+    TQDiskCache::resetForTesting();
 }

@@ -1,6 +1,7 @@
 // The camera's frame mode without the camera: a frame chosen on its strip is composed at the
 // preview's size for the image mode, turned with the phone, hidden in split shooting, and kept
-// in the camera state when the mode goes.
+// in the camera state when the mode goes; its Detail toast previews, reverts and stores values;
+// holding a strip cell previews that frame until the finger lifts.
 #include "frames/SPXLiveFrameController.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,20 @@
 #include "decorations/SPXPostDecoList.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
+#include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXImageFrameHelper.h"
+#include "frames/SPXLiveFrameDetailMenuView.h"
 #include "frames/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TableViewCell.h"
+#include "ui/SPXPinSlider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "support/ContentServer.h"
@@ -30,7 +37,10 @@ namespace {
 
 struct Camera : SPXLiveFrameControllerDelegate {
     int changes = 0;
+    std::vector<std::string> detailReports;
     void liveFrameControllerDidChangeStatus() override { ++changes; }
+    void liveFrameController_willShowDetailMenu(bool show) override { detailReports.push_back(show ? "will show" : "will hide"); }
+    void liveFrameController_didShowDetailMenu(bool show) override { detailReports.push_back(show ? "did show" : "did hide"); }
 };
 
 class SPXLiveFrameControllerTest : public ::testing::Test {
@@ -46,13 +56,17 @@ protected:
         TQDiskCache::sharedDiskCache()->addScope(std::string(SPXImageFrameHelper::kDiskCacheScope));
         auto value = platform::foundation::JSONSerialization::JSONObjectWithData(R"({"categories":[
             {"id":"SHOP","sectionSummaries":[{"sectionId":9,"downloadType":"AUTO","frames":[{"name":"shop"}]}]},
-            {"id":"SIMPLE","sectionSummaries":[{"sectionId":5,"downloadType":"AUTO","frames":[{"name":"bar","transparency":40}]}]}]})");
+            {"id":"SIMPLE","sectionSummaries":[{"sectionId":5,"downloadType":"AUTO","frames":[{"name":"bar","transparency":40},{"name":"dot"}]}]}]})");
         SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*value), false);
         bar = SPXCamFrameListV4::getFrameWithName("bar");
         // A red band on the top 64 rows of a 640 base: turned, it moves to another side.
         const auto png = *platform::graphics::imagePNGRepresentation(*paint(640, 640, {{0, 0, 640, 64, kRed}}));
         server_->setContent(bar->originalURL(0)->absoluteString().substr(server_.url().size()), std::string(png.begin(), png.end()),
                             "image/png");
+        // "dot": a green band along the bottom instead.
+        const auto green = *platform::graphics::imagePNGRepresentation(*paint(640, 640, {{0, 576, 640, 64, kGreen}}));
+        server_->setContent(SPXCamFrameListV4::getFrameWithName("dot")->originalURL(0)->absoluteString().substr(server_.url().size()),
+                            std::string(green.begin(), green.end()), "image/png");
         owner = std::make_shared<platform::ui::ViewController>();
         preview = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 50, 320, 427));
         controller = SPXLiveFrameController::create(preview, owner);
@@ -82,6 +96,31 @@ protected:
         const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple), 2, 0);
         strip->selectRowAtIndexPath_animated_scrollPosition(path, false, platform::ui::TableViewScrollPosition::None);
         strip->tableView_didSelectRowAtIndexPath(*strip, path);
+    }
+    IndexPath pathOf(std::int64_t row) {
+        auto strip = controller->frameTableView();
+        return strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSimple), 2, row);
+    }
+    // The strip cell's own long-press recognizer moved to a state and reported.
+    void press(std::int64_t row, platform::ui::GestureRecognizerState state) {
+        auto strip = controller->frameTableView();
+        strip->layoutIfNeeded();
+        strip->scrollToRowAtIndexPath_atScrollPosition_animated(pathOf(row), platform::ui::TableViewScrollPosition::Middle, false);
+        strip->layoutIfNeeded();
+        auto cell = strip->cellForRowAtIndexPath(pathOf(row));
+        ASSERT_TRUE(cell) << row;
+        std::shared_ptr<platform::ui::GestureRecognizer> recognizer;
+        for (const auto& r : cell->gestureRecognizers())
+            if (std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(r)) recognizer = r;
+        ASSERT_TRUE(recognizer);
+        recognizer->setState(state);
+        controller->tapFrameThumbLongPress(*recognizer);
+    }
+    // Centre pixels of the overlay's top and bottom rows: which band it shows.
+    std::uint32_t top() const { return pixel(overlay()->image(), overlay()->image()->CGImage()->width() / 2, 2); }
+    std::uint32_t bottom() const {
+        auto image = overlay()->image();
+        return pixel(image, image->CGImage()->width() / 2, image->CGImage()->height() - 3);
     }
     std::shared_ptr<platform::ui::ImageView> overlay() const {
         return std::dynamic_pointer_cast<platform::ui::ImageView>(controller->frameImageView());
@@ -200,4 +239,135 @@ TEST_F(SPXLiveFrameControllerTest, TheMenuAdaptsTheStripToTheRatio) {
         menu->setRatioMode(c.ratio);
         EXPECT_EQ(menu->frameTableView()->frameThumbSize(), c.size) << c.ratio;
     }
+}
+
+TEST_F(SPXLiveFrameControllerTest, TheDetailToastPreviewsRevertsOnCloseAndStoresOnDone) {
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    auto button = controller->detailButton();
+    EXPECT_FALSE(button->isHidden()) << "bar allows Detail";
+    EXPECT_FLOAT_EQ(button->alpha(), 1.0f);
+    EXPECT_EQ(controller->shouldHideMenu(), std::optional<bool>(true));
+
+    controller->handleDetailButton();
+    clock->advance(0.5);
+    waitFor([] { return false; }, 2);
+    auto panel = controller->frameDetailMenuView();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(controller->frameDetailToastMenuView()->isMenuShow());
+    EXPECT_EQ(controller->shouldHideMenu(), std::optional<bool>(false)) << "the frame menu stays under the toast";
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_EQ(panel->selectedFrameNameForManual().value_or(""), "bar");
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 40);
+    EXPECT_FALSE(panel->manualResetButton()->isEnabled()) << "at the defaults";
+
+    // A slider move previews only: the overlay's alpha follows, nothing is stored.
+    panel->transparencySlider()->setValue(70);
+    panel->changeBHST();
+    ASSERT_TRUE(waitFor([&] { return std::abs(overlay()->alpha() - 0.3f) < 1e-4; }));
+    EXPECT_FLOAT_EQ(controller->frameEffectManager()->effectAtName(std::string("bar"))[SPXFrameEffectManager::kTransparency], 40);
+    EXPECT_TRUE(panel->manualDoneButton()->isSelected());
+    EXPECT_TRUE(panel->manualResetButton()->isEnabled());
+
+    // Close gives it up: sliders and overlay back to the stored values (the reverted preview
+    // still arrives when the toast has gone first: the helper is cleared after it).
+    panel->tapFrameManualCloseButton();
+    EXPECT_FLOAT_EQ(panel->transparencySlider()->value(), 40);
+    clock->advance(0.5);
+    waitFor([] { return false; }, 4);
+    EXPECT_NEAR(overlay()->alpha(), 0.6f, 1e-4);
+    EXPECT_FALSE(controller->frameDetailToastMenuView()->isMenuShow());
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_FALSE(button->isSelected());
+    EXPECT_EQ(camera->detailReports, (std::vector<std::string>{"will show", "will hide", "did hide"}));
+
+    // Reset puts the frame's own transparency and the unadjusted overlay back.
+    controller->showFrameDetailMenuWithAnimation(false);
+    panel->transparencySlider()->setValue(90);
+    panel->changeBHST();
+    ASSERT_TRUE(waitFor([&] { return std::abs(overlay()->alpha() - 0.1f) < 1e-4; }));
+    panel->tapFrameManualResetButton();
+    EXPECT_FLOAT_EQ(overlay()->alpha(), 0.6f);
+    EXPECT_EQ(overlay()->image(), controller->frameOriginalImage());
+
+    // Done stores and saves; the Detail button shows the frame as changed.
+    panel->transparencySlider()->setValue(70);
+    panel->changeBHST();
+    ASSERT_TRUE(waitFor([&] { return std::abs(overlay()->alpha() - 0.3f) < 1e-4; }));
+    panel->tapFrameManualDoneButton();
+    clock->advance(0.5);
+    waitFor([] { return false; }, 2);
+    EXPECT_FALSE(controller->frameDetailToastMenuView()->isMenuShow());
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_FLOAT_EQ(SPXFrameEffectManager().effectAtName(std::string("bar"))[SPXFrameEffectManager::kTransparency], 70)
+        << "saved to the file";
+
+    // A frame shown again takes its stored values.
+    controller->handleOriginalButton(false);
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    EXPECT_NEAR(overlay()->alpha(), 0.3f, 1e-4);
+}
+
+TEST_F(SPXLiveFrameControllerTest, HoldingACellPreviewsItsFrameUntilTheFingerLifts) {
+    using S = platform::ui::GestureRecognizerState;
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    ASSERT_TRUE(near(top(), kRed));
+
+    // Another frame, not cached: loaded while held, shown with its own values.
+    press(1, S::Began);
+    EXPECT_FALSE(controller->detailButton()->isEnabled());
+    EXPECT_FALSE(controller->frameDetailMenuView()->isUserInteractionEnabled());
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() && near(bottom(), kGreen); })) << "the held frame shows";
+    EXPECT_FLOAT_EQ(overlay()->alpha(), 1.0f) << "dot has transparency 0";
+    press(1, S::Ended);
+    ASSERT_TRUE(overlay()->image());
+    EXPECT_TRUE(near(top(), kRed)) << "released: the applied frame is back";
+    EXPECT_FALSE(near(bottom(), kGreen));
+    EXPECT_FLOAT_EQ(overlay()->alpha(), 0.6f);
+    EXPECT_TRUE(controller->detailButton()->isEnabled());
+    EXPECT_EQ(controller->frameTableView()->selectedFrameName().value_or(""), "bar") << "the selection did not move";
+
+    // The applied frame's own cell: the preview shows bare while held.
+    press(0, S::Began);
+    EXPECT_FALSE(overlay()->image());
+    press(0, S::Cancelled);
+    ASSERT_TRUE(overlay()->image());
+    EXPECT_TRUE(near(top(), kRed));
+
+    // With no frame applied, releasing empties the overlay again.
+    controller->handleOriginalButton(false);
+    press(1, S::Began);
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() && near(bottom(), kGreen); }));
+    press(1, S::Ended);
+    EXPECT_FALSE(overlay()->image());
+}
+
+TEST_F(SPXLiveFrameControllerTest, TheCameraPanelsDoneAndResetFollowStoredAndDefaultValues) {
+    chooseBar();
+    ASSERT_TRUE(waitFor([&] { return overlay()->image() != nullptr; }));
+    auto panel = controller->frameDetailMenuView();
+    ASSERT_TRUE(panel);
+    // Stored [10, 0, 40, 0] for a frame of transparency 40.
+    controller->frameEffectManager()->updateEffectAtName_withValues("bar", {10, 0, 40, 0});
+    panel->setSelectedFrameNameForManual(std::string("bar"));
+    panel->updateFrameManualUI(std::string("bar"));
+    struct Case {
+        float hue, transparency;
+        bool done, reset;
+    };
+    // Done: the sliders differ from the stored values; reset: they differ from the defaults.
+    for (const auto& c : {Case{10, 40, false, true}, Case{0, 40, true, false}, Case{0, 55, true, true}, Case{10, 55, true, true}}) {
+        panel->hueSlider()->setValue(c.hue);
+        panel->transparencySlider()->setValue(c.transparency);
+        panel->updateFrameManualCloseButton(std::string("bar"));
+        EXPECT_EQ(panel->manualDoneButton()->isSelected(), c.done) << c.hue << " " << c.transparency;
+        EXPECT_EQ(panel->manualResetButton()->isEnabled(), c.reset) << c.hue << " " << c.transparency;
+    }
+    // Reset: the frame's own transparency, nothing stored.
+    panel->tapFrameManualResetButton();
+    EXPECT_EQ(panel->hueSlider()->value(), 0);
+    EXPECT_EQ(panel->transparencySlider()->value(), 40);
+    EXPECT_EQ(controller->frameEffectManager()->effectAtName(std::string("bar"))[SPXFrameEffectManager::kHue], 10);
 }

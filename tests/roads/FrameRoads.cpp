@@ -1,6 +1,8 @@
 // The editor's frame tool as a person uses it: a library photo opened in the editor, the frame
 // segment, a frame of the catalogue tapped on the strip (composed from the content server's
 // parts), Next: the saved photo carries the frame's border, and exiftool finds the file valid.
+// The camera's frame mode likewise: a frame in the shot; a frame held on the strip previews it
+// until the finger lifts; a hue set in the Detail panel is the border's colour in the shot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -387,5 +389,82 @@ TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
     road.waitForIdle();
     road.waitForStill(kListFirstPackThumbnail);
     EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(shape), 3) << "the link did not open the SHAPE tab";
+// The camera frame menu's Detail button, in the row of extra buttons above the menu.
+constexpr steps::Place kCameraDetailButton{22, 401};
+// In the Detail panel: the hue slider's thumb at 0 and its track's right end, and Done.
+constexpr steps::Place kCameraHueSliderThumb{79, 457};
+constexpr steps::Place kCameraHueSliderEnd{150, 457};
+constexpr steps::Place kCameraDetailDone{299, 548};
+
+}  // namespace
+
+TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    steps::tap(road, kCameraMoreButton);
+    road.waitForIdle();
+    steps::tap(road, kCameraFrameButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    const Region edgeRegion{2, 200, 8, 150};
+    const auto bareEdge = road.picture(edgeRegion);
+
+    // Held, the frame shows over the preview; lifted, the preview is bare again.
+    road.press(kCameraStripFirstSponsorFrame.x, kCameraStripFirstSponsorFrame.y);
+    EXPECT_TRUE(road.waitForChange(edgeRegion, bareEdge, 10, 5)) << "holding a frame did not preview it";
+    road.step("camera-frame-held");
+    const auto held = road.picture(edgeRegion).meanColour();
+    EXPECT_GT(held[1], held[0] + 20) << "the held frame's green border is not over the preview";
+    road.release();
+    road.waitForIdle();
+    road.waitForStill(edgeRegion);
+    road.step("camera-frame-released");
+    EXPECT_LT(road.picture(edgeRegion).difference(bareEdge), 5) << "the preview kept the frame after the finger lifted";
+
+    steps::tap(road, kCameraStripFirstSponsorFrame);
+    EXPECT_TRUE(road.waitForChange(edgeRegion, bareEdge, 10, 5)) << "no frame came over the preview";
+    road.waitForIdle();
+    road.step("camera-framed");
+    const auto framedEdge = road.picture(edgeRegion);
+
+    // The Detail panel: the hue slider drawn to its end turns the border's colour; Done keeps it.
+    steps::tap(road, kCameraDetailButton);
+    road.waitForIdle();
+    road.step("camera-detail");
+    road.drag(kCameraHueSliderThumb.x, kCameraHueSliderThumb.y, kCameraHueSliderEnd.x, kCameraHueSliderEnd.y, 12, 0.2);
+    EXPECT_TRUE(road.waitForChange(edgeRegion, framedEdge, 15, 5)) << "the hue slider did not change the frame's colour";
+    road.waitForStill(edgeRegion);
+    road.waitForIdle();
+    road.step("camera-detail-hue");
+    const auto adjusted = road.picture(edgeRegion).meanColour();
+    steps::tap(road, kCameraDetailDone);
+    road.waitForIdle();
+    steps::tap(road, kCameraToastClose);
+    road.waitForIdle();
+    road.step("camera-detail-kept");
+    const auto kept = road.picture(edgeRegion).meanColour();
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(kept[channel], adjusted[channel], 10) << "Done dropped the Detail change, channel " << channel;
+
+    steps::tap(road, steps::kCameraShutter);
+    const auto start = std::chrono::steady_clock::now();
+    while (road.libraryPhotos().empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 10)
+        road.waitForIdle(1);
+    road.step("camera-detail-shot");
+    ASSERT_EQ(road.libraryPhotos().size(), 1u) << "the shot did not reach the library";
+    const auto shot = Picture::loadImageFile(road.libraryPhotos().front());
+    ASSERT_TRUE(shot);
+    const int w = shot->width, h = shot->height;
+    const auto shotEdge = crop(*shot, 1, h / 3, w / 60, h / 3).meanColour();
+    // The shot's border has the adjusted colour, not the frame's own green.
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(shotEdge[channel], adjusted[channel], 25) << "channel " << channel;
+    const auto green = framedEdge.meanColour();
+    EXPECT_GT(std::abs(shotEdge[0] - green[0]) + std::abs(shotEdge[1] - green[1]) + std::abs(shotEdge[2] - green[2]), 40)
+        << "the shot's border kept the frame's own colour";
+    const auto validate = snapora::testing::runCommand("exiftool -validate -warning -a '" + road.libraryPhotos().front().string() + "'");
+    EXPECT_EQ(validate.output.find("Error"), std::string::npos) << validate.output;
+    EXPECT_TRUE(hasFile(road.home(), "frame_detail_info.plist")) << "Done did not save the Detail values";
     steps::expectNoUnavailableBuiltScreens(road);
 }

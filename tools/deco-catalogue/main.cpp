@@ -24,7 +24,9 @@
 //   frame/v4/category.json              frame category 1 (SPONSOR, SIMPLE, PATTERN, SHAPE)
 //   frame/v4/section/<id>.json          the detail of the first package frame pack (also nofilter/),
 //                                       which the SPONSOR category lists after its own pack
-//   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples
+//   res/frame/<id>/<name>_<part>.png    frame base images, thumbnails and combined samples; each
+//                                       pack's first frame stretches, its second is a nine-patch,
+//                                       its third an attached frame with attach parts and a sticker
 //   res/frame/<id>/<id>_1.zip           the package of the frame pack that has a detail
 //   res/store/<id>/<name>.jpg           store banners, representative and cover pictures
 //   res/font/<id>/<id>_<file>_<sn|dn|dp>_i_<version>.png   font previews
@@ -348,6 +350,80 @@ bool writeFrameImage(const fs::path& path, int width, int height, unsigned color
     return ok;
 }
 
+// An attach part: the half next to the base in the frame's colour, the half that is never drawn
+// in red, so a part cut from the wrong side shows. `side` is the part's side of the base.
+bool writeAttachPart(const fs::path& path, int width, int height, const std::string& side, unsigned color) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, colorOf(0xE02020u));
+    cairo_paint(cr);
+    setColor(cr, colorOf(color));
+    // The drawn half: a left part's right columns, a right part's left columns, a top part's
+    // bottom rows, a bottom part's top rows.
+    if (side == "left") cairo_rectangle(cr, width / 2.0, 0, width / 2.0, height);
+    else if (side == "right") cairo_rectangle(cr, 0, 0, width / 2.0, height);
+    else if (side == "top") cairo_rectangle(cr, 0, height / 2.0, width, height / 2.0);
+    else cairo_rectangle(cr, 0, 0, width, height / 2.0);
+    cairo_fill(cr);
+    const bool ok = writePNG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// A sticker: a yellow disc on a clear square.
+bool writeSticker(const fs::path& path, int side) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(surface);
+    setColor(cr, colorOf(0xF0D020u));
+    cairo_arc(cr, side / 2.0, side / 2.0, side / 2.0, 0, 2 * M_PI);
+    cairo_fill(cr);
+    const bool ok = writePNG(surface, path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// The part images and item of one frame of a pack: the first frame of each pack stretches its
+// base (320, thumbnails 80); the second is a nine-patch of both ratios whose corners stay fixed
+// (640 and 130); the third keeps its base (640 and 130) and widens or heightens it with attach
+// parts, with a sticker at its top-left and bottom-right corners.
+json writeFrameParts(const fs::path& folder, const std::string& name, int index, unsigned color, Counts& counts, bool& ok) {
+    if (index == 0) {
+        ok = writeFrameImage(folder / (name + "_original.png"), 320, 320, color) && ok;
+        ok = writeFrameImage(folder / (name + "_original_thumb.png"), 80, 80, color) && ok;
+        counts.images += 2;
+        return {{"name", name}, {"type", "SINGLE"}, {"renderingType", "STRETCH"}, {"transparency", 0}};
+    }
+    if (index == 1) {
+        for (const char* ratio : {"original", "horizontal"}) {
+            ok = writeFrameImage(folder / (name + "_" + ratio + ".png"), 640, 640, color) && ok;
+            ok = writeFrameImage(folder / (name + "_" + ratio + "_thumb.png"), 130, 130, color) && ok;
+            counts.images += 2;
+        }
+        // The border is a twelfth of the side: 53 of 640.
+        return {{"name", name}, {"type", "BOTH"}, {"renderingType", "NINE_PATCH"}, {"transparency", 0},
+                {"stretchMargin", {{"left", 64}, {"top", 64}}}};
+    }
+    ok = writeFrameImage(folder / (name + "_original.png"), 640, 640, color) && ok;
+    ok = writeFrameImage(folder / (name + "_original_thumb.png"), 130, 130, color) && ok;
+    for (const char* side : {"left", "right", "top", "bottom"}) {
+        const bool upright = std::string(side) == "left" || std::string(side) == "right";
+        ok = writeAttachPart(folder / (name + "_original_attach_" + side + ".png"), upright ? 320 : 640, upright ? 640 : 320, side, color) && ok;
+        ok = writeAttachPart(folder / (name + "_original_attach_" + side + "_thumb.png"), upright ? 65 : 130, upright ? 130 : 65, side, color) &&
+             ok;
+        counts.images += 2;
+    }
+    ok = writeSticker(folder / (name + "_sticker_dot.png"), 100) && ok;
+    ok = writeSticker(folder / (name + "_sticker_dot_thumb.png"), 20) && ok;
+    counts.images += 4;
+    return {{"name", name},
+            {"type", "SINGLE"},
+            {"renderingType", "ATTACH"},
+            {"transparency", 0},
+            {"stickerList", json::array({{{"name", "dot"}, {"positions", json::array({"LT", "RB"})}}})}};
+}
+
 // The frame catalogue: both overviews and the detail of the first package pack.
 bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
     constexpr std::time_t day = 86400;
@@ -373,12 +449,7 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
             json names = json::array();
             for (int f = 0; f < 3; ++f) {
                 const std::string name = "fr" + std::to_string(id) + "_" + std::to_string(f + 1);
-                const char* type = f == 1 ? "BOTH" : "SINGLE";
-                for (const char* ratio : f == 1 ? std::vector<const char*>{"original", "horizontal"} : std::vector<const char*>{"original"}) {
-                    ok = writeFrameImage(folder / (name + "_" + ratio + ".png"), 320, 320, color) && ok;
-                    ok = writeFrameImage(folder / (name + "_" + ratio + "_thumb.png"), 80, 80, color) && ok;
-                    counts.images += 2;
-                }
+                frames.push_back(writeFrameParts(folder, name, f, color, counts, ok));
                 ok = writeFrameImage(folder / (name + "_combine_vertical_small.png"), 60, 80, color) && ok;
                 ++counts.images;
                 if (category.overview == 0) {
@@ -387,7 +458,6 @@ bool writeFrames(const fs::path& out, std::time_t now, Counts& counts) {
                     ok = writeFrameImage(folder / (name + "_combine_horizontal_small.png"), 102, 76, color) && ok;
                     counts.images += 2;
                 }
-                frames.push_back({{"name", name}, {"type", type}, {"renderingType", "STRETCH"}, {"transparency", 0}});
                 names.push_back(name);
             }
             json pack = {{"sectionId", id},

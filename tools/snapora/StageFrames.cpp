@@ -1,11 +1,13 @@
 // Tour stage "frames": the content server on the catalogue fixture (tools/deco-catalogue), the
-// tour photo in the editor on the frame segment: the strip, a frame chosen (its parts fetched
-// from the server), its transparency set to 30 through its Detail values, Next: the saved JPEG,
+// tour photo in the editor on the frame segment: the strip, the sponsor pack's nine-patch frame
+// chosen (its parts fetched from the server), its transparency set to 30 through its Detail
+// values, Next: the saved JPEG,
 // the overlay as composed and the frame history. Figures: the overlay's alpha, the saved photo's
 // largest channel difference from a CPU blend of the photo and the overlay, the history's first
 // frame, whether choosing the cached frame again showed the HUD, and the requests per part URL.
-// Then the camera's frame mode over a 3:4 preview: the same frame, and turned with the phone
-// (orientation 3, image mode 2).
+// Then the camera's frame mode over a 3:4 preview: the pack's attached frame (its parts and
+// stickers), turned with the phone (orientation 3, image mode 2), and its hue changed in the
+// camera's Detail panel and kept with Done (figure cameraDetailHue).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXLiveFrameController.h"
+#include "frames/SPXLiveFrameDetailMenuView.h"
 #include "frames/SPXPostFrameHistory.h"
 #include "frames/SPXStaticFrameController.h"
 #include "frames/SPXStaticFrameTableView.h"
@@ -35,6 +38,7 @@
 #include "platform/ui/Window.h"
 #include "tools/content-server/ContentServer.h"
 #include "ui/SPXActivityHUD.h"
+#include "ui/SPXPinSlider.h"
 
 namespace snapora::tour {
 
@@ -95,8 +99,8 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     const ScreenShooter shoot(outDir, report);
     if (!shoot("frames-strip.png")) return false;
 
-    // The sponsor pack's first frame, its transparency set to 30.
-    const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0);
+    // The sponsor pack's nine-patch frame (its second), its transparency set to 30.
+    const auto path = strip->getIndexPathWithCategory_section_row(strip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 1);
     const auto name = strip->frameNameFromIndexPathRow(path);
     if (!name) {
         report.message = "the strip lists no sponsor frame";
@@ -167,8 +171,9 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     auto camera = SPXLiveFrameController::create(preview, std::make_shared<platform::ui::ViewController>());
     auto liveStrip = camera->frameTableView();
     loop.runUntil([&] { return liveStrip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
+    // The pack's attached frame (its third).
     const auto livePath =
-        liveStrip->getIndexPathWithCategory_section_row(liveStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 0);
+        liveStrip->getIndexPathWithCategory_section_row(liveStrip->getCategoryIndexForCategoryType(SPXFrameTabIndexSponsor), 2, 2);
     liveStrip->selectRowAtIndexPath_animated_scrollPosition(livePath, false, platform::ui::TableViewScrollPosition::None);
     liveStrip->tableView_didSelectRowAtIndexPath(*liveStrip, livePath);
     auto overlayView = std::dynamic_pointer_cast<platform::ui::ImageView>(camera->frameImageView());
@@ -183,11 +188,28 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     loop.runUntil([&] { return overlayView->image() != upright; }, 20);
     report.figures["imageModeTurned"] = camera->imageMode();
     if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera-turned.png", "the camera's frame turned", report)) return false;
+
+    // The camera's Detail panel: the hue slider moved previews on the overlay; Done keeps it.
+    camera->showFrameDetailMenuWithAnimation(false);
+    auto panel = camera->frameDetailMenuView();
+    const auto beforeHue = overlayView->image();
+    panel->hueSlider()->setValue(60);
+    panel->changeBHST();
+    loop.runUntil([&] { return overlayView->image() != beforeHue; }, 20);
+    panel->tapFrameManualDoneButton();
+    settleEditor();
+    const auto liveName = liveStrip->selectedFrameName();
+    const float storedHue = camera->frameEffectManager()->effectAtName(liveName)[SPXFrameEffectManager::kHue];
+    report.figures["cameraDetailHue"] = storedHue;
+    if (!writeLayerScreenshot(*overlayView->layer(), outDir, "frames-camera-detail.png", "the camera's frame after Detail", report))
+        return false;
+    camera->frameEffectManager()->updateEffectAtName_withValues(liveName.value_or(""), {0, 0, 0, 0});
+    camera->frameEffectManager()->saveFrameEffectValues();
     camera->handleOriginalButton(false);
     camera.reset();
 
     const bool ok = !history.empty() && history.front()->name == name && !hudShown && worst <= 12 &&
-                    report.figures["imageModeTurned"].integerValue() == 2;
+                    report.figures["imageModeTurned"].integerValue() == 2 && storedHue == 60;
     if (!ok) report.message = "the saved photo, the history or the cache hit is not as chosen";
     return ok;
 }

@@ -291,6 +291,14 @@ void Road::tap(int x, int y) {
     x_->button(false);
 }
 
+void Road::press(int x, int y) {
+    beforeAction();
+    x_->movePointer(window_, x, y);
+    x_->button(true);
+}
+
+void Road::release() { x_->button(false); }
+
 void Road::drag(int fromX, int fromY, int toX, int toY, int steps, double hold) {
     beforeAction();
     steps = std::max(1, steps);

@@ -98,6 +98,10 @@ public:
     // A finger drawn from one point to another over `steps` moves, one display frame apart, and
     // lifted `hold` seconds after its last move (a finger that stops before lifting flings nothing).
     void drag(int fromX, int fromY, int toX, int toY, int steps = 12, double hold = 0);
+    // A finger put down and kept still (a long press while the road looks at the screen), then
+    // lifted where it lies.
+    void press(int x, int y);
+    void release();
     // Two fingers through the screen's centre (Ctrl held while the button goes down): the first
     // from `fromDistance` to `toDistance` points right of the centre, the other mirrored.
     void pinch(int fromDistance, int toDistance, int steps = 12);
