@@ -389,6 +389,11 @@ TEST(FrameRoads, AFrameCategoryLinkOpensTheListAtThatTab) {
     road.waitForIdle();
     road.waitForStill(kListFirstPackThumbnail);
     EXPECT_LT(road.picture(kListFirstPackThumbnail).difference(shape), 3) << "the link did not open the SHAPE tab";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+namespace {
+
 // The camera frame menu's Detail button, in the row of extra buttons above the menu.
 constexpr steps::Place kCameraDetailButton{22, 401};
 // In the Detail panel: the hue slider's thumb at 0 and its track's right end, and Done.
