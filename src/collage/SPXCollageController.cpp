@@ -4,6 +4,11 @@
 
 #include "collage/SPXCollageImagePickerController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
+#include "collage/SPXUtility+Collage.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "ui/SPXActivityHUD.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "collage/SPXSkinManager+Collage.h"
 #include "collage/canvas/SPXCollageFreeImageLayer.h"
 #include "collage/model/SPXCollageGridFactory.h"
@@ -47,6 +52,15 @@ SPXCollageController::SPXCollageController(const std::shared_ptr<SPXImageEditCon
     originalManager_ = std::make_shared<SPXCollagePropertyManager>();
     imagePickerController_ =
         std::make_shared<SPXCollageImagePickerController>(context ? context->viewController() : nullptr);
+    // Saved background photos from an earlier collage: offered again, numbered after them.
+    if (auto grid = SPXUtility::getCollageBackgroundImageForFreeType(false)) {
+        propertyManager_->setGridBorderImage(grid);
+        photoGridBGIndex_ = 10001;
+    }
+    if (auto free = SPXUtility::getCollageBackgroundImageForFreeType(true)) {
+        propertyManager_->setFreeBackgroundImage(free);
+        photoFreeBGIndex_ = 10001;
+    }
 }
 
 void SPXCollageController::registerMaker() {
@@ -88,7 +102,8 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     // The customise menu lives in the hub's container (the layout list is not part of this build).
     collageLayoutDetailController_ = std::make_shared<SPXCollageLayoutDetailController>(
         editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
-    collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()));
+    collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()),
+                                              std::static_pointer_cast<SPXCollageFreeDetailMenuViewDelegate>(selfPtr()));
     collageLayoutController_ = std::make_shared<SPXCollageLayoutController>(
         editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
     collageLayoutController_->setupView(parent);
@@ -188,8 +203,10 @@ void SPXCollageController::resetCollageControllerProperty() {
     propertyManager_->setGridImageBorderColor(std::nullopt);
     propertyManager_->setGridImageBorderColorIndex(0);
     propertyManager_->setGridImageBorderWidth(12.0f);
-    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView())
+    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView()) {
         collageLayoutDetailController_->gridDetailMenuView()->resetSliders();
+        collageLayoutDetailController_->gridDetailMenuView()->resetBorderColorViewImage();
+    }
     applyGridBackground();
     if (auto grid = gridCanvas()) grid->adjustAreaCountSize();
     changeRatio(1);
@@ -198,13 +215,21 @@ void SPXCollageController::resetCollageControllerProperty() {
 void SPXCollageController::applyGridBackground() {
     const auto context = editContext();
     if (!context || !context->stagePhotoView) return;
+    // A photo background (index 10000 and above) is re-applied from its stored photo.
     if (isFreeMode()) {
-        context->stagePhotoView->setImage(propertyManager_->freeBackgroundImage());
-        context->stagePhotoView->setBackgroundColor(propertyManager_->freeBackgroundColor());
+        if (propertyManager_->freeBackgroundColorIndex() >= 10000) {
+            changeFreeBackgroundImage_withIndex(nullptr, propertyManager_->freeBackgroundColorIndex());
+            return;
+        }
+        changeFreeBackgroundColor_withIndex(propertyManager_->freeBackgroundColor(),
+                                            propertyManager_->freeBackgroundColorIndex());
         return;
     }
-    context->stagePhotoView->setImage(propertyManager_->gridBorderImage());
-    context->stagePhotoView->setBackgroundColor(propertyManager_->gridBorderColor());
+    if (propertyManager_->gridBorderColorIndex() >= 10000) {
+        changeGridBorderImage_withIndex(nullptr, propertyManager_->gridBorderColorIndex());
+        return;
+    }
+    changeGridBorderColor_withIndex(propertyManager_->gridBorderColor(), propertyManager_->gridBorderColorIndex());
 }
 
 // ---- Tool interface ----
@@ -303,6 +328,7 @@ void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
     if (segment == 1) {
         TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
         if (collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuChanged();
+        updateBorderShadowButtonStatus();
     }
     showCollageButton(true);
     const auto context = editContext();
@@ -777,4 +803,256 @@ void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& 
     // Photos beyond the slots wait behind the grid (they stay in the collage's list).
     grid->addImageModels_atLayerIndex_animated(allImageModelArray_, -1, false);
     grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, true, true, true, nullptr);
+}
+
+// ---- The colour panel's grid reports ----
+
+void SPXCollageController::gridDetailMenuView_didChangedGridBorderColor_withIndex(SPXCollageGridDetailMenuView&,
+                                                                                 const Color& color, int index) {
+    changeGridBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridBorderImage_withIndex(SPXCollageGridDetailMenuView&,
+                                                                                 const ImagePtr& image, int index) {
+    (void)index;  // the photo in use is numbered one below the counter
+    changeGridBorderImage_withIndex(image, static_cast<std::int32_t>(photoGridBGIndex_ - 1));
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridImageBorderColor_withIndex(SPXCollageGridDetailMenuView&,
+                                                                                      const std::optional<Color>& color,
+                                                                                      int index) {
+    changeGridImageBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridImageBorderWidth(SPXCollageGridDetailMenuView&, float width) {
+    changeGridImageBorderWidth(width);
+}
+
+void SPXCollageController::gridDetailMenuView_didShowResetButton(SPXCollageGridDetailMenuView&, bool show) {
+    if (!collageLayoutDetailController_) return;
+    if (show)
+        collageLayoutDetailController_->checkResetButtonShow();
+    else
+        collageLayoutDetailController_->showResetButton(false);
+}
+
+void SPXCollageController::gridDetailMenuView_willShowHideColorMenuView(SPXCollageGridDetailMenuView&, bool show) {
+    showCollageButton(!show);
+}
+
+void SPXCollageController::gridDetailMenuViewDidTapAlbumButton(SPXCollageGridDetailMenuView&) { handleAlbumButton(); }
+
+// ---- Styles ----
+
+namespace {
+
+void redrawKeepingPhotos(const std::shared_ptr<SPXCollageGridCanvas>& grid, bool adjustFrame) {
+    if (grid) grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, adjustFrame, false, true,
+                                                                                             nullptr);
+}
+
+}  // namespace
+
+void SPXCollageController::changeGridImageBorderWidth(float width) {
+    propertyManager_->setGridImageBorderWidth(width);
+    redrawKeepingPhotos(gridCanvas(), false);
+}
+
+void SPXCollageController::changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    propertyManager_->setGridImageBorderColor(color);
+    propertyManager_->setGridImageBorderColorIndex(index);
+    redrawKeepingPhotos(gridCanvas(), false);
+}
+
+void SPXCollageController::changeGridBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    propertyManager_->setGridBorderColor(color);
+    propertyManager_->setGridBorderColorIndex(index);
+    const auto context = editContext();
+    if (!context || !context->stagePhotoView || isFreeMode()) return;
+    context->stagePhotoView->setBackgroundColor(color);
+    context->stagePhotoView->setImage(nullptr);
+}
+
+void SPXCollageController::changeGridBorderImage_withIndex(const ImagePtr& image, std::int32_t index) {
+    propertyManager_->setGridBorderColor(Color::clear());
+    if (image) propertyManager_->setGridBorderImage(image);
+    propertyManager_->setGridBorderColorIndex(index);
+    const auto context = editContext();
+    if (!context || !context->stagePhotoView || isFreeMode()) return;
+    context->stagePhotoView->setBackgroundColor(Color::clear());
+    context->stagePhotoView->setImage(image ? image : propertyManager_->gridBorderImage());
+}
+
+void SPXCollageController::changeFreeBackgroundColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    propertyManager_->setFreeBackgroundColor(color);
+    propertyManager_->setFreeBackgroundColorIndex(index);
+    const auto context = editContext();
+    if (!context || !context->stagePhotoView || !isFreeMode()) return;
+    context->stagePhotoView->setBackgroundColor(color);
+    context->stagePhotoView->setImage(nullptr);
+}
+
+void SPXCollageController::changeFreeBackgroundImage_withIndex(const ImagePtr& image, std::int32_t index) {
+    propertyManager_->setFreeBackgroundColor(Color::clear());
+    propertyManager_->setFreeBackgroundColorIndex(index);
+    const auto shown = image ? image : SPXUtility::getCollageBackgroundImageForFreeType(true);
+    propertyManager_->setFreeBackgroundImage(shown);
+    const auto context = editContext();
+    if (!context || !context->stagePhotoView || !isFreeMode()) return;
+    context->stagePhotoView->setBackgroundColor(Color::clear());
+    context->stagePhotoView->setImage(shown);
+}
+
+void SPXCollageController::changeFreeBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    propertyManager_->setFreeBorderColor(color);
+    propertyManager_->setFreeBorderColorIndex(index);
+    if (auto free = freeCanvas())
+        for (const auto& card : free->collageLayers()) card->setFreeBorderColor(color);
+}
+
+void SPXCollageController::changeFreeBorderWidth(float width) {
+    propertyManager_->setFreeBorderWidth(width);
+    if (auto free = freeCanvas())
+        for (const auto& card : free->collageLayers()) card->setFreeBorderWidth(width);
+}
+
+void SPXCollageController::changeFreeBorderRoundness(float roundness) {
+    propertyManager_->setFreeRoundness(roundness);
+    if (auto free = freeCanvas())
+        for (const auto& card : free->collageLayers()) card->setRoundness(roundness);
+}
+
+void SPXCollageController::changeFreeShadowColor(const std::optional<Color>& color) {
+    propertyManager_->setFreeShadowColor(color);
+    if (auto free = freeCanvas())
+        for (const auto& card : free->collageLayers()) card->changeShadowColor(propertyManager_->freeShadowColor());
+}
+
+void SPXCollageController::changeFreeShadowOffset(platform::graphics::Size offset) {
+    propertyManager_->setFreeShadowOffset(offset);
+    if (auto free = freeCanvas())
+        for (const auto& card : free->collageLayers()) {
+            const auto box = card->borderLayer()->bounds().size;
+            card->changeFreeImageLayerShadowOffset({offset.width * box.width / 90, offset.height * box.height / 90});
+        }
+}
+
+void SPXCollageController::changeFreeShadowRadius(float radius) {
+    propertyManager_->setFreeShadowRadius(radius);
+    if (auto free = freeCanvas())
+        for (const auto& card : free->collageLayers()) card->changeShadowRadius(propertyManager_->freeShadowRadius());
+}
+
+// ---- The free detail menu ----
+
+void SPXCollageController::freeDetailMenuView_willShowHideColorMenuView(SPXCollageFreeDetailMenuView&, bool show) {
+    showCollageButton(!show);
+}
+void SPXCollageController::freeDetailMenuView_didChangedBorderWidth(SPXCollageFreeDetailMenuView&, float width) {
+    changeFreeBorderWidth(width);
+}
+void SPXCollageController::freeDetailMenuView_didChangedRoundness(SPXCollageFreeDetailMenuView&, float roundness) {
+    changeFreeBorderRoundness(roundness);
+}
+void SPXCollageController::freeDetailMenuView_didChangedBackgroundColor_withIndex(SPXCollageFreeDetailMenuView&,
+                                                                                 const std::optional<Color>& color,
+                                                                                 int index) {
+    changeFreeBackgroundColor_withIndex(color, index);
+}
+void SPXCollageController::freeDetailMenuView_didChangedBackgroundImage(SPXCollageFreeDetailMenuView&,
+                                                                       const ImagePtr& image) {
+    changeFreeBackgroundImage_withIndex(image, static_cast<std::int32_t>(photoFreeBGIndex_ - 1));
+}
+void SPXCollageController::freeDetailMenuView_didChangedBorderColor_withIndex(SPXCollageFreeDetailMenuView&,
+                                                                             const std::optional<Color>& color, int index) {
+    changeFreeBorderColor_withIndex(color, index);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowColor(SPXCollageFreeDetailMenuView&,
+                                                                       const std::optional<Color>& color) {
+    changeFreeShadowColor(color);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowOffset(SPXCollageFreeDetailMenuView&,
+                                                                        platform::graphics::Size offset) {
+    changeFreeShadowOffset(offset);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowOpacity(SPXCollageFreeDetailMenuView&, float opacity) {
+    changeFreeShadowOpacity(opacity);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowRadius(SPXCollageFreeDetailMenuView&, float radius) {
+    changeFreeShadowRadius(radius);
+}
+void SPXCollageController::freeDetailMenuViewDidTapAlbumButton(SPXCollageFreeDetailMenuView&) { handleAlbumButton(); }
+void SPXCollageController::freeDetailMenuView_saveLastChangedBackgroundImage(SPXCollageFreeDetailMenuView&,
+                                                                            const ImagePtr& image) {
+    SPXUtility::createCollageBackgroundImage_index(image, photoFreeBGIndex_ - 1);
+}
+
+void SPXCollageController::updateBorderShadowButtonStatus() {
+    const auto menu = collageLayoutDetailController_ ? collageLayoutDetailController_->freeDetailMenuView() : nullptr;
+    const auto free = freeCanvas();
+    if (!menu || !isFreeMode()) return;
+    menu->enableBorderShadowButton(free && !free->collageLayers().empty());
+}
+
+// ---- Background photos ----
+
+void SPXCollageController::handleAlbumButton() {
+    std::weak_ptr<SPXCollageController> weak = selfPtr();
+    imagePickerController_->openSingleImagePickerWithCallback(
+        [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+            if (infos.empty() || !infos.front()) {
+                SPXActivityHUD::dismiss();
+                return;
+            }
+            const auto info = infos.front();
+            platform::dispatch::DispatchQueue::main()->async([weak, picker, info] {
+                const auto self = weak.lock();
+                // Without an asset, or below the minimum size (the check shows its alert), the
+                // picker stays open.
+                if (self && info->hasAsset() && SPXGalleryHelper::checkSizeOfImage(info->fullScreenImage())) {
+                    auto crop = SPXImageCropViewControllerContract::maker() ? SPXImageCropViewControllerContract::maker()()
+                                                                             : nullptr;
+                    const auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker);
+                    if (!crop || !navigation) {
+                        platform::foundation::log("SPXImageCropViewController is not available yet");
+                    } else {
+                        crop->setAsset(info->asset());
+                        crop->setDelegate(std::static_pointer_cast<SPXImageCropViewControllerDelegate>(self));
+                        crop->setFromBackground(true);
+                        crop->setCropRatioCode(self->propertyManager_->layoutRatio());
+                        crop->setFullScreenImage(info->fullScreenImage());
+                        crop->setShouldHideShareButton(true);
+                        navigation->pushViewController_animated(crop, true);
+                    }
+                }
+                SPXActivityHUD::dismiss();
+            });
+        });
+}
+
+void SPXCollageController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+    Crop* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool beautyTapped) {
+    (void)cropImage, (void)beautyTapped;
+    UIApplicationSPXAdditions::setStatusBarHidden(false);
+    const auto detail = collageLayoutDetailController_;
+    if (resolutionImage) {
+        if (imageEditMode_ == SPXCollageEditModeGrid) {
+            const std::uint32_t n = photoGridBGIndex_;
+            changeGridBorderImage_withIndex(resolutionImage, static_cast<std::int32_t>(n));
+            if (detail && detail->gridDetailMenuView()) detail->gridDetailMenuView()->updatePhotoThumb(resolutionImage);
+            SPXUtility::createCollageBackgroundImage_isFreeType(resolutionImage, false);
+            photoGridBGIndex_ = n + 1;
+        } else {
+            const std::uint32_t n = photoFreeBGIndex_;
+            changeFreeBackgroundImage_withIndex(resolutionImage, static_cast<std::int32_t>(n));
+            if (detail && detail->freeDetailMenuView()) detail->freeDetailMenuView()->updatePhotoThumb(resolutionImage);
+            SPXUtility::createCollageBackgroundImage_isFreeType(resolutionImage, true);
+            photoFreeBGIndex_ = n + 1;
+        }
+    }
+    checkSaveImageChanged();
+    if (!page) return;
+    page->setFitImageView(nullptr);
+    if (auto navigation = page->navigationController()) navigation->dismissViewControllerAnimated_completion(true);
 }

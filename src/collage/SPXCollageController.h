@@ -14,7 +14,9 @@
 
 #include "collage/SPXCollageBaseController.h"
 #include "collage/SPXCollageControllerContract.h"
+#include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "editor/SPXImageCropViewControllerContract.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "camera/SPXCameraViewControllerContract.h"
@@ -56,10 +58,14 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollageCommonControlDelegate,
                              public SPXCollageGridDetailMenuViewDelegate,
                              public SPXCollageLayoutThumbnailTableViewDelegate,
-                             public SPXCameraViewControllerDelegate {
+                             public SPXCameraViewControllerDelegate,
+                             public SPXCollageFreeDetailMenuViewDelegate,
+                             public SPXImageCropViewControllerDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Color = platform::graphics::Color;
 
     static constexpr std::int64_t kPlusButtonTag = 635901;
     static constexpr std::int64_t kRatioButtonTag = 635902;
@@ -167,6 +173,65 @@ public:
     void changeGridBorderWidth(float width);
     void changeGridOutsideBorderWidth(float width);
     void changeGridBorderRoundness(float roundness);
+    // The colour panel's grid reports.
+    void gridDetailMenuView_didChangedGridBorderColor_withIndex(SPXCollageGridDetailMenuView& menu, const Color& color,
+                                                               int index) override;
+    void gridDetailMenuView_didChangedGridBorderImage_withIndex(SPXCollageGridDetailMenuView& menu, const ImagePtr& image,
+                                                               int index) override;
+    void gridDetailMenuView_didChangedGridImageBorderColor_withIndex(SPXCollageGridDetailMenuView& menu,
+                                                                    const std::optional<Color>& color, int index) override;
+    void gridDetailMenuView_didChangedGridImageBorderWidth(SPXCollageGridDetailMenuView& menu, float width) override;
+    void gridDetailMenuView_didShowResetButton(SPXCollageGridDetailMenuView& menu, bool show) override;
+    void gridDetailMenuView_willShowHideColorMenuView(SPXCollageGridDetailMenuView& menu, bool show) override;
+    void gridDetailMenuViewDidTapAlbumButton(SPXCollageGridDetailMenuView& menu) override;
+
+    // ---- Styles: each writes the property record and applies the value at once ----
+    void changeGridImageBorderWidth(float width);
+    void changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    void changeGridBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    // A background photo; nil shows the stored grid background photo.
+    void changeGridBorderImage_withIndex(const ImagePtr& image, std::int32_t index);
+    void changeFreeBackgroundColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    // A background photo; nil re-reads the saved free background file.
+    void changeFreeBackgroundImage_withIndex(const ImagePtr& image, std::int32_t index);
+    void changeFreeBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    void changeFreeBorderWidth(float width);
+    void changeFreeBorderRoundness(float roundness);
+    void changeFreeShadowColor(const std::optional<Color>& color);
+    void changeFreeShadowOffset(platform::graphics::Size offset);
+    // The shadow's opacity follows from its colour: nothing changes.
+    void changeFreeShadowOpacity(float opacity) { (void)opacity; }
+    void changeFreeShadowRadius(float radius);
+
+    // ---- The free detail menu ----
+    void freeDetailMenuView_willShowHideColorMenuView(SPXCollageFreeDetailMenuView& menu, bool show) override;
+    void freeDetailMenuView_didChangedBorderWidth(SPXCollageFreeDetailMenuView& menu, float width) override;
+    void freeDetailMenuView_didChangedRoundness(SPXCollageFreeDetailMenuView& menu, float roundness) override;
+    void freeDetailMenuView_didChangedBackgroundColor_withIndex(SPXCollageFreeDetailMenuView& menu,
+                                                                const std::optional<Color>& color, int index) override;
+    void freeDetailMenuView_didChangedBackgroundImage(SPXCollageFreeDetailMenuView& menu, const ImagePtr& image) override;
+    void freeDetailMenuView_didChangedBorderColor_withIndex(SPXCollageFreeDetailMenuView& menu,
+                                                            const std::optional<Color>& color, int index) override;
+    void freeDetailMenuView_didChangedFreeShadowColor(SPXCollageFreeDetailMenuView& menu,
+                                                      const std::optional<Color>& color) override;
+    void freeDetailMenuView_didChangedFreeShadowOffset(SPXCollageFreeDetailMenuView& menu,
+                                                       platform::graphics::Size offset) override;
+    void freeDetailMenuView_didChangedFreeShadowOpacity(SPXCollageFreeDetailMenuView& menu, float opacity) override;
+    void freeDetailMenuView_didChangedFreeShadowRadius(SPXCollageFreeDetailMenuView& menu, float radius) override;
+    void freeDetailMenuViewDidTapAlbumButton(SPXCollageFreeDetailMenuView& menu) override;
+    void freeDetailMenuView_saveLastChangedBackgroundImage(SPXCollageFreeDetailMenuView& menu,
+                                                           const ImagePtr& image) override;
+    // Border and Shadow of the free menu: on exactly while the free collage holds a photo.
+    void updateBorderShadowButtonStatus();
+
+    // ---- Background photos ----
+    // The gallery for one photo, then the crop page at the layout's ratio.
+    void handleAlbumButton();
+    void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+        Crop* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool beautyTapped) override;
+    std::uint32_t photoGridBGIndex() const { return photoGridBGIndex_; }
+    std::uint32_t photoFreeBGIndex() const { return photoFreeBGIndex_; }
+
     const std::shared_ptr<SPXCollageLayoutDetailController>& collageLayoutDetailController() const {
         return collageLayoutDetailController_;
     }
@@ -209,6 +274,8 @@ private:
     IndexPath lastIndexPath_{1, 0};
     std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
     std::int32_t imageEditMode_ = 0;
+    std::uint32_t photoGridBGIndex_ = 10000;
+    std::uint32_t photoFreeBGIndex_ = 10000;
     std::int64_t selectedLayerIndex_ = 0;
     std::vector<ModelPtr> allImageModelArray_;
     // The free cards as last saved: a move, turn, scale, mirror or new picture is a change.
