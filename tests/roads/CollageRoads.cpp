@@ -252,3 +252,109 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     EXPECT_EQ(check.status, 0) << check.output;
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The collage main menu's customise segment (the second 54-point segment).
+constexpr steps::Place kCustomiseSegment{81, 541};
+// The grid menu's colour button at the right of the sub-menu.
+constexpr steps::Place kGridColourButton{287, 452};
+// The colour panel, risen over the bottom 303 points: swatch 12 (0x7820B9) in the second row of
+// seven, and the close button at the header's right end.
+constexpr steps::Place kPurpleSwatch{243, 484};
+constexpr steps::Place kPanelCloseButton{288, 388};
+constexpr std::uint32_t kPurple = 0x7820B9;
+
+// Picks the photos from a fresh library into the collage and waits for the grid.
+bool pickLibraryPhotos(Road& road, int count) {
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    if (!road.waitForChange(steps::kWholeScreen, home, 5)) return false;
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    if (!road.waitForChange(steps::kWholeScreen, menu, 5)) return false;
+    road.waitForIdle();
+    for (int i = 0; i < count; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    if (!road.waitForChange(steps::kWholeScreen, picked, 5)) return false;
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    return true;
+}
+
+// Next, then the new library photo's pixels (nullopt when none came within the limit).
+std::optional<Picture> saveAndLoad(Road& road) {
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    if (saved.empty()) return std::nullopt;
+    return Picture::loadImageFile(saved);
+}
+
+// How many pixels of a 4-pixel sample grid are within 14 levels of the colour.
+int countNear(const Picture& pixels, std::uint32_t colour) {
+    int count = 0;
+    for (int y = 0; y < pixels.height; y += 4)
+        for (int x = 0; x < pixels.width; x += 4) count += near(pixels.at(x, y), colour);
+    return count;
+}
+
+}  // namespace
+
+TEST(CollageRoads, AGridColourChosenInTheColourPanelShowsBetweenThePhotosOfTheSavedCollage) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 4)) << "the four photos did not reach the grid";
+    road.step("grid");
+
+    // Customise, the colour button: the panel rises with its swatches.
+    steps::tap(road, kCustomiseSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("customise");
+    const Picture menu = road.screen();
+    steps::tap(road, kGridColourButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "the colour button opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("colour-panel");
+
+    // Purple, then the close button (now a tick): the panel goes down.
+    steps::tap(road, kPurpleSwatch);
+    road.waitForIdle();
+    road.step("purple");
+    EXPECT_GT(countNear(road.screen(), kPurple), 0) << "the stage shows no purple after the swatch";
+    steps::tap(road, kPanelCloseButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("panel-closed");
+
+    const auto pixels = saveAndLoad(road);
+    ASSERT_TRUE(pixels) << "Next saved no collage into the library";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    // The lines between the photos (about 26 pixels wide at the save size) are purple; white,
+    // the colour before, is gone from them.
+    const int purple = countNear(*pixels, kPurple);
+    EXPECT_GT(purple, 2000) << "the chosen colour does not show between the photos";
+    EXPECT_LT(countNear(*pixels, 0xffffff), purple / 10) << "the old white background still shows";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
