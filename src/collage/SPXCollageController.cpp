@@ -27,7 +27,13 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "platform/ui/AnimationGroup.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transaction.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -148,6 +154,8 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     SPXSkinManager::setCollageButtonGridModify(gridModifyButton_);
     if (root) root->addSubview(gridModifyButton_);
 
+    subMenuContainer_ = parent;
+    setupTrashView();
     resetButtonPosition(false);
     setupPlusPopupMenu();
 }
@@ -785,13 +793,29 @@ void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXS
                                                                           const LayerPtr& layer, bool changed) {
     (void)canvas, (void)changed;
     // The canvas scaled the card through its transform: the border keeps its width on screen.
-    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) {
+        card->changedScale();
+        ++trashShowToken_;
+        handleTrashButtonCheck(card);
+        showRatioButton(true);
+        if (plusButton_) plusButton_->setHidden(false);
+        const auto context = editContext();
+        if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
+    }
     checkSaveImageChanged();
 }
 
 void SPXCollageController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
     (void)canvas;
-    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+    auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer);
+    if (!card) return;
+    card->changedScale();
+    const auto free = freeCanvas();
+    const auto root = rootView();
+    if (!free || !root || free->handlingLayer() != layer) return;
+    const bool over = isOverTrash(free->convertPoint_toView(card->position(), root.get()));
+    if (over) showTrashView_animated(true, true);
+    if (over != isTrashButtonOpen()) setTrashButtonOpen(over);
 }
 
 void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {
@@ -1055,4 +1079,257 @@ void SPXCollageController::imageCropViewController_didFinishCropImage_withResolu
     if (!page) return;
     page->setFitImageView(nullptr);
     if (auto navigation = page->navigationController()) navigation->dismissViewControllerAnimated_completion(true);
+}
+
+// ---- Drag-to-trash ----
+
+namespace {
+
+constexpr float kMenuAreaHeight = 160;
+const Rect kTrashClosed{0, 79, 35, 40};
+const Rect kTrashOpen{-4, 65, 43, 54};
+
+}  // namespace
+
+void SPXCollageController::setupTrashView() {
+    const auto root = rootView();
+    const auto container = subMenuContainer_.lock();
+    if (!root || !container) return;
+    Rect frame = container->frame();
+    frame.origin.y = root->bounds().size.height;
+    trashView_ = std::make_shared<platform::ui::View>(frame);
+    trashView_->setHidden(true);
+    trashBGView_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, frame.size.width, frame.size.height});
+    trashBGView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30));
+    trashBGView_->setHidden(true);
+    trashBGView_->setAlpha(0);
+    container->addSubview(trashBGView_);
+    trashButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    trashButton_->setTag(kTrashButtonTag);
+    trashButton_->setUserInteractionEnabled(false);
+    trashButton_->setFrame({(frame.size.width - 40) * 0.5f + kTrashClosed.origin.x, kTrashClosed.origin.y,
+                            kTrashClosed.size.width, kTrashClosed.size.height});
+    SPXSkinManager::setCollageButtonTrash(trashButton_);
+    trashView_->addSubview(trashButton_);
+    trashLabel_ = std::make_shared<platform::ui::Label>(Rect{});
+    trashLabel_->setTag(kTrashLabelTag);
+    trashLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
+    trashView_->addSubview(trashLabel_);
+    setTrashButtonOpen(false);
+    updateTrashGuideString();
+    root->addSubview(trashView_);
+}
+
+void SPXCollageController::updateTrashGuideString() {
+    if (!trashLabel_) return;
+    const std::string text = SPXLocalizedString("collage_trash_guide");
+    SPXSkinManager::setCollageTrashLabel(trashLabel_, trashButton_->isSelected());
+    trashLabel_->setText(text);
+    const float width = NSStringSPXAdditions::compatibleSizeWithFont(text, SPXSkinManager::fontFromFontKey(12)).width;
+    const auto can = trashButton_->frame();
+    trashLabel_->setFrame({(trashView_->frame().size.width - width) * 0.5f, can.origin.y + can.size.height + 4, width, 14});
+}
+
+bool SPXCollageController::isTrashShown() const { return trashView_ && !trashView_->isHidden(); }
+bool SPXCollageController::isTrashButtonOpen() const { return trashButton_ && trashButton_->isSelected(); }
+
+void SPXCollageController::showTrashView() { showTrashView_animated(true, true); }
+
+void SPXCollageController::showTrashView_animated(bool show, bool animated) {
+    const auto root = rootView();
+    const auto container = subMenuContainer_.lock();
+    if (!trashView_ || !root || !container) return;
+    if (show == isTrashShown()) return;
+    trashView_->setHidden(false);
+    trashBGView_->setHidden(false);
+    root->bringSubviewToFront(trashView_);
+    Rect target = container->frame();
+    if (!show) target.origin.y = root->bounds().size.height;
+    const auto view = trashView_;
+    const auto background = trashBGView_;
+    const auto changes = [view, background, target, show] {
+        background->setAlpha(show ? 1 : 0);
+        view->setFrame(target);
+    };
+    const auto ending = [view, background, show](bool) {
+        if (show) return;
+        // A later show while this hide ran keeps the trash up.
+        const auto parent = view->superview();
+        if (parent && view->frame().origin.y != parent->bounds().size.height) return;
+        view->setHidden(true);
+        background->setHidden(true);
+    };
+    if (!animated) {
+        changes();
+        ending(true);
+        return;
+    }
+    platform::ui::View::animateWithDuration_animations_completion(0.3, changes, ending);
+}
+
+void SPXCollageController::setTrashButtonOpen(bool open) {
+    if (!trashButton_) return;
+    trashButton_->setSelected(open);
+    SPXSkinManager::setCollageTrashLabel(trashLabel_, open);
+    const float x = (trashView_->frame().size.width - 40) * 0.5f;
+    const Rect box = open ? kTrashOpen : kTrashClosed;
+    const Rect frame{x + box.origin.x, box.origin.y, box.size.width, box.size.height};
+    const auto button = trashButton_;
+    platform::ui::View::animateWithDuration_animations(0.15, [button, frame] { button->setFrame(frame); });
+}
+
+bool SPXCollageController::isOverTrash(platform::graphics::Point point) const {
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    return point.y > height - kMenuAreaHeight;
+}
+
+void SPXCollageController::collageGridCanvas_didBeginHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) {
+    (void)layer;
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (editor) editor->bringCanvasViewToFront();
+    if (canvas.movingThumbnailLayer() && !canvas.movingThumbnailLayer()->isHidden()) {
+        showTrashView_animated(true, true);
+        if (auto free = freeCanvas()) free->setHidden(true);
+    }
+    showGridModifyButton(false);
+    showRatioButton(false);
+    if (plusButton_) plusButton_->setHidden(true);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->showResetButton(false);
+    if (editor) {
+        editor->displayCommonIcon(false);
+        editor->showCoverImageView(false);
+    }
+}
+
+void SPXCollageController::collageGridCanvas_didMoveHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) {
+    const auto root = rootView();
+    if (!layer || !root) return;
+    const bool over = isOverTrash(canvas.convertPoint_toView(layer->position(), root.get()));
+    if (over != isTrashButtonOpen()) setTrashButtonOpen(over);
+}
+
+void SPXCollageController::collageGridCanvas_didEndHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) {
+    (void)layer;
+    handleTrashButtonCheck(canvas.movingThumbnailLayer());
+    if (auto free = freeCanvas()) free->setHidden(false);
+    const auto hub = controlDelegate();
+    const std::int32_t segment = hub ? hub->getCurrentControlMode() : -1;
+    if (segment == 1 && collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+    if (segment == 0) {
+        showGridModifyButton(true);
+        showRatioButton(true);
+    }
+    if (plusButton_) plusButton_->setHidden(false);
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
+}
+
+void SPXCollageController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    (void)canvas;
+    if (!std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) return;
+    const std::uint64_t token = ++trashShowToken_;
+    const auto free = freeCanvas();
+    if (free && std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(free->handlingLayer())) {
+        // The trash shows only once the drag has lasted a second.
+        std::weak_ptr<SPXCollageController> weak = selfPtr();
+        platform::dispatch::DispatchQueue::main()->after(1.0, [weak, token] {
+            const auto self = weak.lock();
+            if (self && self->trashShowToken_ == token) self->showTrashView();
+        });
+    }
+    showRatioButton(false);
+    if (plusButton_) plusButton_->setHidden(true);
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(false);
+}
+
+void SPXCollageController::handleTrashButtonCheck(const std::shared_ptr<platform::ui::Layer>& layer) {
+    const auto root = rootView();
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (!layer || !root || !isTrashButtonOpen()) {
+        if (editor) {
+            editor->bringEditMenuViewToFront();
+            editor->showCoverImageView(true);
+        }
+        showTrashView_animated(false, true);
+        return;
+    }
+    const auto can = trashButton_->frame();
+    platform::graphics::Point target = trashView_->convertPoint_toView(
+        {can.origin.x + can.size.width / 2, can.origin.y + can.size.height / 2}, root.get());
+    std::shared_ptr<platform::ui::Layer> animated;
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) {
+        const auto model = card->imageModel();
+        allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
+                                  allImageModelArray_.end());
+        if (auto free = freeCanvas()) {
+            free->deselectImage();
+            target = free->convertPoint_fromView(target, root.get());
+        }
+        animated = card;
+    } else {
+        auto grid = gridCanvas();
+        if (!grid) return;
+        const auto slot = grid->lastSelectedMovingLayer();
+        auto copy = platform::ui::Layer::layer();
+        copy->setContents(layer->contents());
+        copy->setAnchorPoint(layer->anchorPoint());
+        copy->setBounds(layer->bounds());
+        copy->setPosition(layer->position());
+        copy->setTransform(layer->transform());
+        grid->layer()->addSublayer(copy);
+        if (slot && slot->imageModel()) {
+            const auto model = slot->imageModel();
+            allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
+                                      allImageModelArray_.end());
+            slot->setImageModel(nullptr, false);
+        }
+        grid->setLastSelectedMovingLayer(nullptr);
+        target = grid->convertPoint_fromView(target, root.get());
+        target.x -= can.size.width;
+        animated = copy;
+    }
+    auto shrink = platform::ui::BasicAnimation::animationWithKeyPath("transform");
+    shrink->setToValue(platform::ui::Transform3D::makeScale(0, 0, 1));
+    auto move = platform::ui::BasicAnimation::animationWithKeyPath("position");
+    move->setToValue(target);
+    auto group = platform::ui::AnimationGroup::animation();
+    group->setAnimations({shrink, move});
+    group->setDuration(0.3);
+    group->setRemovedOnCompletion(false);
+    group->setFillMode(platform::ui::FillMode::Forwards);
+    group->setDelegate(std::static_pointer_cast<platform::ui::AnimationDelegate>(selfPtr()));
+    trashAnimation_ = group;
+    trashAnimatingLayer_ = animated;
+    animated->addAnimation_forKey(group, "TrashAnimation");
+    checkSaveImageChanged();
+}
+
+void SPXCollageController::animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) {
+    (void)finished;
+    if (!animation || animation != trashAnimation_ || !trashAnimatingLayer_) return;
+    if (trashAnimatingLayer_->animationForKey("TrashAnimation") != animation) return;
+    finishTrashDrop();
+}
+
+void SPXCollageController::finishTrashDrop() {
+    const auto layer = trashAnimatingLayer_;
+    trashAnimation_.reset();
+    trashAnimatingLayer_.reset();
+    layer->removeAllAnimations();
+    // A card leaves through the free canvas, which keeps its count of layers.
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer); card && freeCanvas())
+        freeCanvas()->removeImageWithImageModels({card->imageModel()});
+    layer->removeFromSuperlayer();
+    setTrashButtonOpen(false);
+    updateBorderShadowButtonStatus();
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) {
+        editor->bringEditMenuViewToFront();
+        editor->showCoverImageView(true);
+    }
+    showTrashView_animated(false, true);
+    checkSaveImageChanged();
 }

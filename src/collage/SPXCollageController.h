@@ -23,6 +23,7 @@
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
+#include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/IndexPath.h"
 
 namespace platform::ui {
@@ -60,7 +61,8 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollageLayoutThumbnailTableViewDelegate,
                              public SPXCameraViewControllerDelegate,
                              public SPXCollageFreeDetailMenuViewDelegate,
-                             public SPXImageCropViewControllerDelegate {
+                             public SPXImageCropViewControllerDelegate,
+                             public platform::ui::AnimationDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
@@ -224,6 +226,26 @@ public:
     // Border and Shadow of the free menu: on exactly while the free collage holds a photo.
     void updateBorderShadowButtonStatus();
 
+    // ---- Drag-to-trash ----
+    // A photo dragged below the stage (y > H - 160 on the screen) opens the can; let go there, it
+    // shrinks into the can and leaves the collage.
+    static constexpr std::int64_t kTrashButtonTag = 88;
+    static constexpr std::int64_t kTrashLabelTag = 99;
+    void showTrashView();
+    void showTrashView_animated(bool show, bool animated);
+    void setTrashButtonOpen(bool open);
+    void updateTrashGuideString();
+    void handleTrashButtonCheck(const std::shared_ptr<platform::ui::Layer>& layer);
+    void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
+    void collageGridCanvas_didBeginHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
+    void collageGridCanvas_didMoveHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
+    void collageGridCanvas_didEndHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    bool isTrashShown() const;
+    bool isTrashButtonOpen() const;
+    const std::shared_ptr<platform::ui::View>& trashView() const { return trashView_; }
+    const std::shared_ptr<platform::ui::Button>& trashButton() const { return trashButton_; }
+
     // ---- Background photos ----
     // The gallery for one photo, then the crop page at the layout's ratio.
     void handleAlbumButton();
@@ -274,6 +296,19 @@ private:
     IndexPath lastIndexPath_{1, 0};
     std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
     std::int32_t imageEditMode_ = 0;
+    // Whether a point of the root view lies below the stage, over the menus.
+    bool isOverTrash(platform::graphics::Point pointInRoot) const;
+    void setupTrashView();
+    void finishTrashDrop();
+    std::shared_ptr<platform::ui::View> trashView_;
+    std::shared_ptr<platform::ui::ImageView> trashBGView_;
+    std::shared_ptr<platform::ui::Button> trashButton_;
+    std::shared_ptr<platform::ui::Label> trashLabel_;
+    std::weak_ptr<platform::ui::View> subMenuContainer_;
+    std::shared_ptr<platform::ui::Animation> trashAnimation_;
+    std::shared_ptr<platform::ui::Layer> trashAnimatingLayer_;
+    // Bumped to cancel the pending delayed showTrashView of a free photo drag.
+    std::uint64_t trashShowToken_ = 0;
     std::uint32_t photoGridBGIndex_ = 10000;
     std::uint32_t photoFreeBGIndex_ = 10000;
     std::int64_t selectedLayerIndex_ = 0;

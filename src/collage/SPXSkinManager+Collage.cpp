@@ -159,4 +159,13 @@ void setCollageEditlayoutDetailMenuFreeUndo(const std::shared_ptr<platform::ui::
     applyFreeMenuLook(button, "stamp_btn_03undo", true);
 }
 
+void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("collage_delete_close", 57)->state(kNormal));
+    applyLook(button, tinted("collage_delete_open", 67)->state(kSelected));
+}
+
+void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, bool open) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(12)->color(open ? 67 : 57));
+}
+
 }  // namespace SPXSkinManager

@@ -358,3 +358,53 @@ TEST(CollageRoads, AGridColourChosenInTheColourPanelShowsBetweenThePhotosOfTheSa
     EXPECT_LT(countNear(*pixels, 0xffffff), purple / 10) << "the old white background still shows";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the three photos did not reach the grid";
+
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+    const Picture free = road.screen();
+    int cardX = -1, cardY = -1, cardColour = -1;
+    for (int r = 0; r < 60 && cardX < 0; r += 4)
+        for (int dy : {-r, r})
+            for (int dx : {-r, r})
+                for (int c = 0; c < 3 && cardX < 0; ++c)
+                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
+    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+
+    // The top card dragged down just past the stage's bottom (408), held there while the can
+    // opens, and let go. Its upper part still lies on the stage: only the trash takes it away.
+    road.drag(cardX, cardY, 160, 430, 24, 1.0);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("trashed");
+    const Picture after = road.screen();
+    EXPECT_FALSE(near(after.at(160, 400), kColours[cardColour])) << "the card still lies at the stage's bottom";
+
+    const auto pixels = saveAndLoad(road);
+    ASSERT_TRUE(pixels) << "Next saved no collage into the library";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    for (int c = 0; c < 3; ++c) {
+        const int count = countNear(*pixels, kColours[c]);
+        if (c == cardColour)
+            EXPECT_EQ(count, 0) << "the trashed card still shows on the saved collage";
+        else
+            EXPECT_GT(count, 1000) << "card " << c << " is missing from the saved collage";
+    }
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
