@@ -227,7 +227,11 @@ void SPXCollageDetailColorSelView::changeColorMode(std::int32_t colorMode) {
 void SPXCollageDetailColorSelView::selectColorButton(const Color& color) {
     bool matched = false;
     for (int i = 2; i < static_cast<int>(buttons_.size()); ++i) {
-        const bool same = UIColorColorSpaces::isEqualToColor(rgbColors_[static_cast<std::size_t>(i)], color);
+        // A pattern equals only the same tile; its colour components say nothing.
+        const auto& entry = rgbColors_[static_cast<std::size_t>(i)];
+        const bool same = entry.isPattern() || color.isPattern()
+                              ? entry.isPattern() && color.isPattern() && entry.patternImage() == color.patternImage()
+                              : UIColorColorSpaces::isEqualToColor(entry, color);
         buttons_[static_cast<std::size_t>(i)]->setSelected(same);
         matched = matched || same;
     }
