@@ -9,7 +9,12 @@
 
 #include "camera/SPXCameraViewControllerContract.h"
 #include "collage/SPXCollageController.h"
+#include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageDetailColorMenuView.h"
+#include "collage/SPXCollageDetailColorSelView.h"
+#include "collage/SPXUtility+Collage.h"
+#include "platform/ui/Layer.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
@@ -594,4 +599,147 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     settle();
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
     EXPECT_TRUE(screen->isSaveImageChanged());
+}
+
+namespace {
+
+struct FreeMenuRecorder : SPXCollageFreeDetailMenuViewDelegate {
+    std::vector<std::string> events;
+    void freeDetailMenuView_willShowHideColorMenuView(Menu&, bool) override {}
+    void freeDetailMenuView_didChangedBorderWidth(Menu&, float w) override { events.push_back("width " + std::to_string(w)); }
+    void freeDetailMenuView_didChangedRoundness(Menu&, float) override { events.push_back("roundness"); }
+    void freeDetailMenuView_didChangedBackgroundColor_withIndex(Menu&, const std::optional<Color>&, int i) override {
+        events.push_back("background " + std::to_string(i));
+    }
+    void freeDetailMenuView_didChangedBackgroundImage(Menu&, const ImagePtr& image) override {
+        events.push_back(image ? "photo" : "no photo");
+    }
+    void freeDetailMenuView_didChangedBorderColor_withIndex(Menu&, const std::optional<Color>&, int) override {}
+    void freeDetailMenuView_didChangedFreeShadowColor(Menu&, const std::optional<Color>&) override {}
+    void freeDetailMenuView_didChangedFreeShadowOffset(Menu&, platform::graphics::Size) override {}
+    void freeDetailMenuView_didChangedFreeShadowOpacity(Menu&, float) override {}
+    void freeDetailMenuView_didChangedFreeShadowRadius(Menu&, float) override {}
+    void freeDetailMenuViewDidTapAlbumButton(Menu&) override {}
+    void freeDetailMenuView_saveLastChangedBackgroundImage(Menu&, const ImagePtr&) override {}
+};
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, FreeMenuStylesTheCardsAndUndoStepsBackThroughPanelCloses) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settle();
+    const auto menu = controller->collageLayoutDetailController()->freeDetailMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(controller->layoutDetailMenuView(), menu) << "a free collage customises with the free menu";
+    EXPECT_FALSE(menu->isHidden());
+    for (const auto& [button, x] : {std::pair{menu->backgroundButton(), 27.0f}, {menu->borderButton(), 100.0f},
+                                    {menu->shadowButton(), 173.0f}, {menu->undoButton(), 246.0f}})
+        EXPECT_EQ(button->frame().origin.x, x);
+    EXPECT_TRUE(menu->borderButton()->isEnabled()) << "the free collage holds photos";
+    EXPECT_FALSE(menu->undoButton()->isEnabled());
+    const auto manager = controller->propertyManager();
+
+    // The shadow offset is per 90 points of card, so a 150 x 113 card takes (9, 9) as (15, 11.3)
+    // (the card compensates its own scale), as a card made with that style would.
+    controller->changeFreeShadowOffset({9, 9});
+    const auto card = controller->freeCanvas()->collageLayers().front();
+    const auto shown = card->borderLayer()->shadowOffset();
+    EXPECT_NEAR(shown.width / shown.height, 150.0f / 113.0f, 1e-3);
+    manager->setFreeShadowOffset({0, 0});
+    controller->freeCanvas()->applyFreeStyle();
+    EXPECT_EQ(card->borderLayer()->shadowOffset(), (platform::graphics::Size{0, 0}));
+    manager->setFreeShadowOffset({9, 9});
+    controller->freeCanvas()->applyFreeStyle();
+    EXPECT_NEAR(card->borderLayer()->shadowOffset().width, shown.width, 1e-4);
+    EXPECT_NEAR(card->borderLayer()->shadowOffset().height, shown.height, 1e-4);
+
+    // Opened and closed without a change: nothing to undo.
+    menu->tapBackgroundButton();
+    settle();
+    ASSERT_TRUE(menu->colorMenuView());
+    EXPECT_EQ(menu->colorMenuView()->colorMenuMode(), SPXCollageColorMenuModeFreeBackground);
+    menu->colorMenuView()->handleCloseButton();
+    settle();
+    EXPECT_FALSE(menu->colorMenuView());
+    EXPECT_TRUE(menu->undoStack().empty());
+
+    // Two panels with changes: a purple background, then a 20-point border.
+    menu->tapBackgroundButton();
+    settle();
+    menu->colorMenuView()->colorSelView()->handleSwatch(12);
+    EXPECT_EQ(manager->freeBackgroundColorIndex(), 12);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->backgroundColor(), Color::rgbHex(0x7820B9));
+    menu->colorMenuView()->handleCloseButton();
+    settle();
+    menu->tapBorderButton();
+    settle();
+    const auto slider = menu->colorMenuView()->freeBorderSlider();
+    slider->setValue(50);
+    menu->colorMenuView()->handleSlider(*slider);
+    EXPECT_FLOAT_EQ(manager->freeBorderWidth(), 20);
+    menu->colorMenuView()->handleCloseButton();
+    settle();
+    ASSERT_EQ(menu->undoStack().size(), 3u);
+    EXPECT_TRUE(menu->undoButton()->isEnabled());
+
+    menu->tapUndoButton();
+    EXPECT_EQ(manager->freeBackgroundColorIndex(), 12);
+    EXPECT_FLOAT_EQ(manager->freeBorderWidth(), 4);
+    EXPECT_TRUE(menu->undoButton()->isEnabled());
+    menu->tapUndoButton();
+    EXPECT_EQ(manager->freeBackgroundColorIndex(), 2);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->backgroundColor(), Color::white(1));
+    EXPECT_FALSE(menu->undoButton()->isEnabled());
+    EXPECT_EQ(menu->undoStack().size(), 1u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyFreeCollageOffersNoBorderOrShadow) {
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settle();
+    const auto menu = controller->collageLayoutDetailController()->freeDetailMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->borderButton()->isEnabled());
+    EXPECT_FALSE(menu->shadowButton()->isEnabled());
+    EXPECT_FALSE(menu->borderTooltipButton()->isHidden()) << "a tap on Border shows the add-photo hint";
+    EXPECT_FALSE(menu->shadowTooltipButton()->isHidden());
+    EXPECT_TRUE(menu->backgroundButton()->isEnabled());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AGridBackgroundPhotoIsNumberedFromTenThousandAndKept) {
+    EXPECT_EQ(controller->photoGridBGIndex(), 10000u);
+    const auto context = platform::graphics::BitmapContext::createImageContext({400, 400}, true, 1);
+    context->setFillColor(Color::rgbHex(0x2060a0));
+    context->fillRect({0, 0, 400, 400});
+    const auto photo = Image::imageWithCGImage(context->makeImage());
+    controller->imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(nullptr, photo, photo,
+                                                                                                     false);
+    const auto manager = controller->propertyManager();
+    EXPECT_EQ(manager->gridBorderColorIndex(), 10000);
+    EXPECT_EQ(controller->photoGridBGIndex(), 10001u);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->image(), photo);
+    EXPECT_TRUE(SPXUtility::getCollageBackgroundImageForFreeType(false)) << "CollageGridBG.dat was written";
+
+    // The photo swatch chosen again re-applies the photo in use, 10000.
+    const auto menu = controller->collageLayoutDetailController()->gridDetailMenuView();
+    controller->changeGridBorderColor_withIndex(Color::rgbHex(0xFF6C00), 8);
+    EXPECT_FALSE(screen->editContext()->stagePhotoView->image());
+    controller->gridDetailMenuView_didChangedGridBorderImage_withIndex(*menu, nullptr, 10000);
+    EXPECT_EQ(manager->gridBorderColorIndex(), 10000);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->image(), photo);
+
+    // The next collage starts white, numbers after the saved photo, and offers it.
+    screen.reset();
+    controller.reset();
+    grid.reset();
+    SetUp();
+    EXPECT_EQ(controller->photoGridBGIndex(), 10001u);
+    EXPECT_EQ(controller->propertyManager()->gridBorderColorIndex(), 2);
+    EXPECT_TRUE(controller->propertyManager()->gridBorderImage());
 }
