@@ -802,6 +802,8 @@ void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXS
         const auto context = editContext();
         if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
     }
+    // Back within the stage, unless a card is on its way into the trash.
+    if (auto free = freeCanvas(); free && !trashAnimatingLayer_) free->setClipsToBounds(true);
     checkSaveImageChanged();
 }
 
@@ -1227,6 +1229,7 @@ void SPXCollageController::collageGridCanvas_didEndHandlingLayer(SPXCollageGridC
 
 void SPXCollageController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
     (void)canvas;
+    if (auto free = freeCanvas()) free->setClipsToBounds(false);
     if (!std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) return;
     const std::uint64_t token = ++trashShowToken_;
     const auto free = freeCanvas();
@@ -1323,6 +1326,7 @@ void SPXCollageController::finishTrashDrop() {
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer); card && freeCanvas())
         freeCanvas()->removeImageWithImageModels({card->imageModel()});
     layer->removeFromSuperlayer();
+    if (auto free = freeCanvas()) free->setClipsToBounds(true);
     setTrashButtonOpen(false);
     updateBorderShadowButtonStatus();
     const auto context = editContext();

@@ -78,6 +78,9 @@ void SPXCollageImageEditViewController::setupStage() {
     context->collageFreeCanvas = free;
     context->stickerCanvas = free;
     free->setGestureView(view());
+    // Cards and stamps show only within the stage, as the saved collage has them; while a layer
+    // is dragged the canvas lets it out, so it can reach the trash below the stage.
+    free->setClipsToBounds(true);
     stageView()->addSubview(free);
 }
 

@@ -395,6 +395,24 @@ TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
     const Picture after = road.screen();
     EXPECT_FALSE(near(after.at(160, 400), kColours[cardColour])) << "the card still lies at the stage's bottom";
 
+    // Another card dragged against the stage's right edge (x 313) shows only within the stage,
+    // as the saved collage will have it.
+    int otherX = -1, otherY = -1, other = -1;
+    for (int r = 0; r < 80 && otherX < 0; r += 4)
+        for (int dy : {-r, r})
+            for (int dx : {-r, r})
+                for (int c = 0; c < 3 && otherX < 0; ++c)
+                    if (c != cardColour && near(after.at(160 + dx, 204 + dy), kColours[c]))
+                        otherX = 160 + dx, otherY = 204 + dy, other = c;
+    ASSERT_GE(otherX, 0) << "no other card left on the stage";
+    road.drag(otherX, otherY, otherX + 140, otherY, 16, 0.2);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("at-the-edge");
+    const Picture edge = road.screen();
+    EXPECT_TRUE(near(edge.at(310, otherY), kColours[other])) << "the card did not reach the stage's edge";
+    EXPECT_FALSE(near(edge.at(317, otherY), kColours[other])) << "the card hangs past the stage";
+
     const auto pixels = saveAndLoad(road);
     ASSERT_TRUE(pixels) << "Next saved no collage into the library";
     EXPECT_EQ(pixels->width, 1920);
