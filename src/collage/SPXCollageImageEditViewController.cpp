@@ -1,6 +1,7 @@
 #include "collage/SPXCollageImageEditViewController.h"
 
 #include "collage/SPXCollageResolutionRenderer.h"
+#include "collage/SPXUtility+Collage.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/model/SPXCollagePropertyManager.h"
@@ -87,6 +88,10 @@ void SPXCollageImageEditViewController::setupStage() {
 bool SPXCollageImageEditViewController::isCollageStickerEdited() const {
     const auto free = freeCanvas();
     return free && !free->stickerLayersIncludeBrushDraw().empty();
+}
+
+SPXCollageImageEditViewController::~SPXCollageImageEditViewController() {
+    SPXUtility::moveTempCollageBackgroundImageToTrash();
 }
 
 std::shared_ptr<SPXCollageFreeCanvas> SPXCollageImageEditViewController::freeCanvas() const {

@@ -15,6 +15,7 @@
 #include "collage/SPXCollageDetailColorSelView.h"
 #include "collage/SPXUtility+Collage.h"
 #include "platform/ui/Layer.h"
+#include "platform/foundation/Sandbox.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
@@ -734,10 +735,16 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridBackgroundPhotoIsNumberedFrom
     EXPECT_EQ(manager->gridBorderColorIndex(), 10000);
     EXPECT_EQ(screen->editContext()->stagePhotoView->image(), photo);
 
-    // The next collage starts white, numbers after the saved photo, and offers it.
+    // The next collage starts white, numbers after the saved photo, and offers it; the closed
+    // screen's undo copies went to the trash.
+    SPXUtility::createCollageBackgroundImage_index(photo, 10000);
+    const fs::path temp = fs::path(platform::foundation::Sandbox::current().documents()) / "collageTemp";
+    ASSERT_TRUE(fs::exists(temp));
+    window->setRootViewController(nullptr);
     screen.reset();
     controller.reset();
     grid.reset();
+    EXPECT_FALSE(fs::exists(temp));
     SetUp();
     EXPECT_EQ(controller->photoGridBGIndex(), 10001u);
     EXPECT_EQ(controller->propertyManager()->gridBorderColorIndex(), 2);
