@@ -717,6 +717,7 @@ void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPt
                     allImageModelArray_.end());
         allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
         if (free) free->addImageModels_atLayerIndex(models, static_cast<std::int32_t>(index));
+        updateBorderShadowButtonStatus();
         return;
     }
     auto grid = gridCanvas();
@@ -752,6 +753,7 @@ void SPXCollageController::changeToFreeMode() {
     free->clearCollageCanvas();
     for (const auto& model : allImageModelArray_)
         free->addImageModel_layerIndex_animated(model, SPXCollageFreeCanvas::kAppendIndex, true);
+    updateBorderShadowButtonStatus();
 }
 
 void SPXCollageController::changeToGridMode(const IndexPath& indexPath) {
@@ -787,6 +789,7 @@ void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeC
     (void)canvas;
     allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
                               allImageModelArray_.end());
+    updateBorderShadowButtonStatus();
 }
 
 void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
@@ -1336,4 +1339,40 @@ void SPXCollageController::finishTrashDrop() {
     }
     showTrashView_animated(false, true);
     checkSaveImageChanged();
+}
+
+// ---- A card's shape crop ----
+
+void SPXCollageController::collageFreeCanvasShouldDisableBorderShadowButton(SPXCollageFreeCanvas& canvas) {
+    (void)canvas;
+    const auto menu = collageLayoutDetailController_ ? collageLayoutDetailController_->freeDetailMenuView() : nullptr;
+    if (menu) menu->enableBorderShadowButton(false);
+}
+
+void SPXCollageController::collageFreeCanvas_shouldAddCropImageFromeImage_shapeMetaInfo(
+    SPXCollageFreeCanvas& canvas, const ImagePtr& image, const std::shared_ptr<SPXImageShapeMetaData>& metaInfo) {
+    (void)canvas;
+    const auto context = editContext();
+    const auto owner = context ? context->viewController() : nullptr;
+    auto& maker = SPXImageShapeCropViewControllerContract::maker();
+    auto crop = maker ? maker() : nullptr;
+    if (!crop || !owner || !image) {
+        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
+        return;
+    }
+    crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropCollageDelegate>(selfPtr()));
+    const auto size = image->size();
+    crop->setEditImageSize({size.width * image->scale(), size.height * image->scale()});
+    crop->setOriginalImage(image);
+    crop->setMetaData(metaInfo);
+    owner->presentViewController_animated_completion(crop, true, nullptr);
+}
+
+void SPXCollageController::cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
+    SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+    const std::shared_ptr<SPXImageShapeMetaData>& metaData) {
+    if (image)
+        if (auto free = freeCanvas()) free->setCroppedImage_withCropPath_saveMetaInfo(image, cropPath, metaData);
+    checkSaveImageChanged();
+    if (screen) screen->dismissViewControllerAnimated_completion(true);
 }

@@ -17,6 +17,7 @@
 #include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
 #include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "camera/SPXCameraViewControllerContract.h"
@@ -62,6 +63,7 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCameraViewControllerDelegate,
                              public SPXCollageFreeDetailMenuViewDelegate,
                              public SPXImageCropViewControllerDelegate,
+                             public SPXImageShapeCropCollageDelegate,
                              public platform::ui::AnimationDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
@@ -142,6 +144,14 @@ public:
     void collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
                                                                     std::int32_t index) override;
     void collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) override;
+    void collageFreeCanvasShouldDisableBorderShadowButton(SPXCollageFreeCanvas& canvas) override;
+    // Crop of a card: the shape crop over the editor, from the card's last crop state.
+    void collageFreeCanvas_shouldAddCropImageFromeImage_shapeMetaInfo(
+        SPXCollageFreeCanvas& canvas, const ImagePtr& image, const std::shared_ptr<SPXImageShapeMetaData>& metaInfo) override;
+    // The cut-out takes the selected card's place, with the state a later crop starts from.
+    void cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
+        SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+        const std::shared_ptr<SPXImageShapeMetaData>& metaData) override;
     // A card or decoration let go after a move, turn or scale: the editor re-checks for changes.
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;

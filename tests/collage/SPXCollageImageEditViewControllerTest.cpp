@@ -14,6 +14,8 @@
 #include "collage/SPXCollageDetailColorMenuView.h"
 #include "collage/SPXCollageDetailColorSelView.h"
 #include "collage/SPXUtility+Collage.h"
+#include "editor/SPXImageShapeCropViewControllerContract.h"
+#include "editor/crop/SPXImageShapeMetaData.h"
 #include "platform/ui/Layer.h"
 #include "platform/foundation/Sandbox.h"
 #include "collage/SPXCollageLayoutController.h"
@@ -749,4 +751,60 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridBackgroundPhotoIsNumberedFrom
     EXPECT_EQ(controller->photoGridBGIndex(), 10001u);
     EXPECT_EQ(controller->propertyManager()->gridBorderColorIndex(), 2);
     EXPECT_TRUE(controller->propertyManager()->gridBorderImage());
+}
+
+namespace {
+
+// The shape crop as the collage presents it: what it was given, and its dismissal.
+class ShapeCropDouble : public SPXImageShapeCropViewControllerContract {};
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, ACardCutToAShapeTakesTheCutOutAndKeepsItsCropState) {
+    std::shared_ptr<ShapeCropDouble> crop;
+    SPXImageShapeCropViewControllerContract::maker() = [&crop] {
+        crop = std::make_shared<ShapeCropDouble>();
+        return crop;
+    };
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[2])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_EQ(free->collageLayers().size(), 1u);
+    const auto card = free->collageLayers().front();
+    free->selectLayer(card);
+    free->collagePopupMenuDidTapCrop(*free->existImagePopupMenu());
+    settle();
+    ASSERT_TRUE(crop) << "Crop opened no shape crop";
+    EXPECT_EQ(screen->presentedViewController(), crop);
+    EXPECT_EQ(crop->collageDelegate(), controller);
+    EXPECT_EQ(crop->originalImage(), card->imageModel()->imageForSave());
+    EXPECT_EQ(crop->editImageSize(), (platform::graphics::Size{640, 480}));
+    EXPECT_FALSE(crop->metaData()) << "a card never cut starts afresh";
+
+    // The cut-out: a 100 x 100 disc with its path and the state to reopen it from.
+    const auto context = platform::graphics::BitmapContext::createImageContext({100, 100}, false, 1);
+    context->setFillColor(Color::rgbHex(0x2840d0));
+    context->fillEllipseInRect({0, 0, 100, 100});
+    const auto cut = Image::imageWithCGImage(context->makeImage());
+    platform::graphics::Path path;
+    path.addEllipseInRect({0, 0, 100, 100});
+    auto state = std::make_shared<SPXImageShapeMetaData>();
+    state->setSelectedShapeIndex(3);
+    controller->cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(crop.get(), cut, path, state);
+    settle();
+    EXPECT_EQ(card->innerImage(), cut);
+    EXPECT_EQ(card->imageModel()->imageShapeMetaInfo(), state);
+    EXPECT_FALSE(screen->presentedViewController()) << "the shape crop closes";
+
+    // Cut again: the crop starts from the kept state.
+    crop.reset();
+    free->selectLayer(card);
+    free->collagePopupMenuDidTapCrop(*free->existImagePopupMenu());
+    settle();
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->metaData(), state);
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
 }
