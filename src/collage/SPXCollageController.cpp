@@ -55,6 +55,8 @@ SPXCollageController::SPXCollageController(const std::shared_ptr<SPXImageEditCon
     gridFactory_ = std::make_shared<SPXCollageGridFactory>();
     propertyManager_ = std::make_shared<SPXCollagePropertyManager>();
     propertyManager_->setGridFactory(gridFactory_);
+    canvasController_ = std::make_shared<SPXCollageCanvasController>(context);
+    canvasController_->setPropertyManager(propertyManager_);
     originalManager_ = std::make_shared<SPXCollagePropertyManager>();
     imagePickerController_ =
         std::make_shared<SPXCollageImagePickerController>(context ? context->viewController() : nullptr);
@@ -170,6 +172,7 @@ void SPXCollageController::setupPlusPopupMenu() {
 
 void SPXCollageController::setupCollageController() {
     const auto context = editContext();
+    canvasController_->setDelegate(std::static_pointer_cast<SPXCollageCanvasControllerDelegate>(selfPtr()));
     if (context && context->stagePhotoView) {
         context->stagePhotoView->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
         context->stagePhotoView->setClipsToBounds(true);
@@ -185,7 +188,7 @@ void SPXCollageController::setupCollageController() {
         free->setEditContext(context);
         free->setPropertyManager(propertyManager_);
         free->setCollageDelegate(std::static_pointer_cast<SPXCollageFreeCanvasDelegate>(selfPtr()));
-        free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(selfPtr()));
+        free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(canvasController_));
         free->createExistImagePopupMenu();
         free->createEmptyAreaPopupMenu();
     }
@@ -310,22 +313,12 @@ void SPXCollageController::gridDetailMenuView_didChangedGridRoundnessWidth(SPXCo
     if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
 }
 
-void SPXCollageController::changeGridBorderWidth(float width) {
-    propertyManager_->setGridBorderWidth(width - 1.0f);
-    if (auto grid = gridCanvas())
-        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
-}
+void SPXCollageController::changeGridBorderWidth(float width) { canvasController_->changeGridBorderWidth(width); }
 
-void SPXCollageController::changeGridOutsideBorderWidth(float width) {
-    propertyManager_->setGridOutsideBorderWidth(width);
-    if (auto grid = gridCanvas())
-        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
-}
+void SPXCollageController::changeGridOutsideBorderWidth(float width) { canvasController_->changeGridOutsideBorderWidth(width); }
 
 void SPXCollageController::changeGridBorderRoundness(float roundness) {
-    propertyManager_->setGridRoundness(roundness);
-    if (auto grid = gridCanvas())
-        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, false, true, nullptr);
+    canvasController_->changeGridBorderRoundness(roundness);
 }
 
 void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
@@ -510,7 +503,7 @@ void SPXCollageController::redrawCanvas(std::function<void()> completion) {
 void SPXCollageController::collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) {
     (void)menu;
     TapsyTracker::didClickWithAreaId_action("clg_pmu", "camera");
-    if (allImageModelArray_.size() >= kPhotoLimit) {
+    if (canvasController_->allImageModelArray().size() >= kPhotoLimit) {
         SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
             platform::foundation::stringWithFormat(SPXLocalizedString("gallery_max_attach_guide"),
                                                    static_cast<int>(kPhotoLimit)),
@@ -601,8 +594,7 @@ void SPXCollageController::collageGridCanvas_shouldUpdateImageFromGalleryAtLayer
 
 void SPXCollageController::collageGridCanvas_didRemoveImageModel(SPXCollageGridCanvas& canvas, const ModelPtr& model) {
     (void)canvas;
-    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                              allImageModelArray_.end());
+    canvasController_->removeImageModel(model);
 }
 
 void SPXCollageController::openGallery() {
@@ -616,7 +608,7 @@ void SPXCollageController::openGallery() {
             self->checkSaveImageChanged();
             if (picker) picker->dismissViewControllerAnimated_completion(true);
         },
-        static_cast<std::uint32_t>(propertyManager_->numberOfArea()), allImageModelArray_);
+        static_cast<std::uint32_t>(propertyManager_->numberOfArea()), canvasController_->allImageModelArray());
 }
 
 void SPXCollageController::openSingleGallery() {
@@ -651,8 +643,8 @@ void SPXCollageController::openSingleGallery() {
 
 void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
     std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> added = infos;
-    std::vector<ModelPtr> gone = allImageModelArray_;
-    for (const auto& model : allImageModelArray_) {
+    std::vector<ModelPtr> gone = canvasController_->allImageModelArray();
+    for (const auto& model : canvasController_->allImageModelArray()) {
         const auto& info = model->galleryMediaInfo();
         if (!info) continue;
         const auto found = std::find_if(added.begin(), added.end(),
@@ -697,71 +689,32 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
 }
 
 void SPXCollageController::removeImageWithImageModels(const std::vector<ModelPtr>& models) {
-    if (auto grid = gridCanvas()) grid->removeImageWithImageModels(models);
-    if (auto free = freeCanvas()) free->removeImageWithImageModels(models);
-    for (const auto& model : models)
-        allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                                  allImageModelArray_.end());
+    canvasController_->removeImageWithImageModels(models);
 }
 
 void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index) {
     if (models.empty()) return;
     if (isFreeMode()) {
-        auto free = freeCanvas();
-        // A replacement: the card's photo leaves the collage.
-        if (free && index >= 0 && static_cast<std::size_t>(index) < free->layer()->sublayers().size())
-            if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(
-                    free->layer()->sublayers()[static_cast<std::size_t>(index)]))
-                allImageModelArray_.erase(
-                    std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), card->imageModel()),
-                    allImageModelArray_.end());
-        allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
-        if (free) free->addImageModels_atLayerIndex(models, static_cast<std::int32_t>(index));
+        canvasController_->addImageModelsToFreeCanvas_atLayerIndex(models, index);
         updateBorderShadowButtonStatus();
         return;
     }
-    auto grid = gridCanvas();
-    // A replacement: the slot's photo leaves the collage with its slot.
-    if (grid && index >= 0) {
-        if (auto slot = grid->imageLayerAtIndex(static_cast<std::size_t>(index)); slot && slot->imageModel()) {
-            const auto replaced = slot->imageModel();
-            allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), replaced),
-                                      allImageModelArray_.end());
-        }
-    }
-    allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
-    if (allImageModelArray_.size() > propertyManager_->numberOfArea()) {
-        // More photos than slots: a random layout for that many photos.
-        const IndexPath bigger =
-            gridFactory_->randomPreDefinSetIndexWithCount(static_cast<std::uint32_t>(allImageModelArray_.size()));
-        lastIndexPath_ = bigger;
-        changeGridLayoutPreDefineSetAtIndex(bigger);
-        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(bigger, true);
-        return;
-    }
-    if (!grid) return;
-    grid->addImageModels_atLayerIndex_animated(models, index, true);
-    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, false, false, true, nullptr);
+    canvasController_->addImageModelsToGridCanvas_atLayerIndex(models, index);
 }
 
 void SPXCollageController::changeToFreeMode() {
     const auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeFree);
     imageEditMode_ = SPXCollageEditModeFree;
-    auto free = freeCanvas();
-    if (!free) return;
-    free->clearCollageCanvas();
-    for (const auto& model : allImageModelArray_)
-        free->addImageModel_layerIndex_animated(model, SPXCollageFreeCanvas::kAppendIndex, true);
+    canvasController_->changeToFreeMode();
     updateBorderShadowButtonStatus();
 }
 
 void SPXCollageController::changeToGridMode(const IndexPath& indexPath) {
-    if (auto free = freeCanvas()) free->clearCollageCanvas();
     const auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
     imageEditMode_ = SPXCollageEditModeGrid;
-    changeGridLayoutPreDefineSetAtIndex(indexPath);
+    canvasController_->changeToGridMode(indexPath);
 }
 
 void SPXCollageController::collageFreeCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageFreeCanvas& canvas,
@@ -787,17 +740,14 @@ void SPXCollageController::collageFreeCanvas_shouldUpdateImageFromGalleryAtLayer
 
 void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) {
     (void)canvas;
-    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                              allImageModelArray_.end());
+    canvasController_->removeImageModel(model);
     updateBorderShadowButtonStatus();
 }
 
-void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
-                                                                          const LayerPtr& layer, bool changed) {
-    (void)canvas, (void)changed;
-    // The canvas scaled the card through its transform: the border keeps its width on screen.
+void SPXCollageController::collageCanvasController_didEndHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                          const LayerPtr& layer) {
+    (void)coordinator;
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) {
-        card->changedScale();
         ++trashShowToken_;
         handleTrashButtonCheck(card);
         showRatioButton(true);
@@ -807,14 +757,13 @@ void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXS
     }
     // Back within the stage, unless a card is on its way into the trash.
     if (auto free = freeCanvas(); free && !trashAnimatingLayer_) free->setClipsToBounds(true);
-    checkSaveImageChanged();
 }
 
-void SPXCollageController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
-    (void)canvas;
+void SPXCollageController::collageCanvasController_didMoveHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                           const LayerPtr& layer) {
+    (void)coordinator;
     auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer);
     if (!card) return;
-    card->changedScale();
     const auto free = freeCanvas();
     const auto root = rootView();
     if (!free || !root || free->handlingLayer() != layer) return;
@@ -824,14 +773,7 @@ void SPXCollageController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasCo
 }
 
 void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {
-    propertyManager_->setLayoutPreDefineSetAtIndex(indexPath);
-    auto grid = gridCanvas();
-    if (!grid) return;
-    grid->adjustAreaCountSize();
-    grid->removeAllImages();
-    // Photos beyond the slots wait behind the grid (they stay in the collage's list).
-    grid->addImageModels_atLayerIndex_animated(allImageModelArray_, -1, false);
-    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, true, true, true, nullptr);
+    canvasController_->changeGridLayoutPreDefineSetAtIndex(indexPath);
 }
 
 // ---- The colour panel's grid reports ----
@@ -882,95 +824,47 @@ void redrawKeepingPhotos(const std::shared_ptr<SPXCollageGridCanvas>& grid, bool
 
 }  // namespace
 
-void SPXCollageController::changeGridImageBorderWidth(float width) {
-    propertyManager_->setGridImageBorderWidth(width);
-    redrawKeepingPhotos(gridCanvas(), false);
-}
+void SPXCollageController::changeGridImageBorderWidth(float width) { canvasController_->changeGridImageBorderWidth(width); }
 
 void SPXCollageController::changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
-    propertyManager_->setGridImageBorderColor(color);
-    propertyManager_->setGridImageBorderColorIndex(index);
-    redrawKeepingPhotos(gridCanvas(), false);
+    canvasController_->changeGridImageBorderColor_withIndex(color, index);
 }
 
 void SPXCollageController::changeGridBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
-    propertyManager_->setGridBorderColor(color);
-    propertyManager_->setGridBorderColorIndex(index);
-    const auto context = editContext();
-    if (!context || !context->stagePhotoView || isFreeMode()) return;
-    context->stagePhotoView->setBackgroundColor(color);
-    context->stagePhotoView->setImage(nullptr);
+    canvasController_->changeGridBorderColor_withIndex(color, index);
 }
 
 void SPXCollageController::changeGridBorderImage_withIndex(const ImagePtr& image, std::int32_t index) {
-    propertyManager_->setGridBorderColor(Color::clear());
-    if (image) propertyManager_->setGridBorderImage(image);
-    propertyManager_->setGridBorderColorIndex(index);
-    const auto context = editContext();
-    if (!context || !context->stagePhotoView || isFreeMode()) return;
-    context->stagePhotoView->setBackgroundColor(Color::clear());
-    context->stagePhotoView->setImage(image ? image : propertyManager_->gridBorderImage());
+    canvasController_->changeGridBorderImage_withIndex(image, index);
 }
 
 void SPXCollageController::changeFreeBackgroundColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
-    propertyManager_->setFreeBackgroundColor(color);
-    propertyManager_->setFreeBackgroundColorIndex(index);
-    const auto context = editContext();
-    if (!context || !context->stagePhotoView || !isFreeMode()) return;
-    context->stagePhotoView->setBackgroundColor(color);
-    context->stagePhotoView->setImage(nullptr);
+    canvasController_->changeFreeBackgroundColor_withIndex(color, index);
 }
 
 void SPXCollageController::changeFreeBackgroundImage_withIndex(const ImagePtr& image, std::int32_t index) {
-    propertyManager_->setFreeBackgroundColor(Color::clear());
-    propertyManager_->setFreeBackgroundColorIndex(index);
-    const auto shown = image ? image : SPXUtility::getCollageBackgroundImageForFreeType(true);
-    propertyManager_->setFreeBackgroundImage(shown);
-    const auto context = editContext();
-    if (!context || !context->stagePhotoView || !isFreeMode()) return;
-    context->stagePhotoView->setBackgroundColor(Color::clear());
-    context->stagePhotoView->setImage(shown);
+    canvasController_->changeFreeBackgroundImage_withIndex(image, index);
 }
 
 void SPXCollageController::changeFreeBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
-    propertyManager_->setFreeBorderColor(color);
-    propertyManager_->setFreeBorderColorIndex(index);
-    if (auto free = freeCanvas())
-        for (const auto& card : free->collageLayers()) card->setFreeBorderColor(color);
+    canvasController_->changeFreeBorderColor_withIndex(color, index);
 }
 
-void SPXCollageController::changeFreeBorderWidth(float width) {
-    propertyManager_->setFreeBorderWidth(width);
-    if (auto free = freeCanvas())
-        for (const auto& card : free->collageLayers()) card->setFreeBorderWidth(width);
-}
+void SPXCollageController::changeFreeBorderWidth(float width) { canvasController_->changeFreeBorderWidth(width); }
 
 void SPXCollageController::changeFreeBorderRoundness(float roundness) {
-    propertyManager_->setFreeRoundness(roundness);
-    if (auto free = freeCanvas())
-        for (const auto& card : free->collageLayers()) card->setRoundness(roundness);
+    canvasController_->changeFreeBorderRoundness(roundness);
 }
 
 void SPXCollageController::changeFreeShadowColor(const std::optional<Color>& color) {
-    propertyManager_->setFreeShadowColor(color);
-    if (auto free = freeCanvas())
-        for (const auto& card : free->collageLayers()) card->changeShadowColor(propertyManager_->freeShadowColor());
+    canvasController_->changeFreeShadowColor(color);
 }
 
 void SPXCollageController::changeFreeShadowOffset(platform::graphics::Size offset) {
-    propertyManager_->setFreeShadowOffset(offset);
-    if (auto free = freeCanvas())
-        for (const auto& card : free->collageLayers()) {
-            const auto box = card->borderLayer()->bounds().size;
-            card->changeFreeImageLayerShadowOffset({offset.width * box.width / 90, offset.height * box.height / 90});
-        }
+    canvasController_->changeFreeShadowOffset(offset);
 }
 
-void SPXCollageController::changeFreeShadowRadius(float radius) {
-    propertyManager_->setFreeShadowRadius(radius);
-    if (auto free = freeCanvas())
-        for (const auto& card : free->collageLayers()) card->changeShadowRadius(propertyManager_->freeShadowRadius());
-}
+void SPXCollageController::changeFreeShadowRadius(float radius) { canvasController_->changeFreeShadowRadius(radius); }
 
 // ---- The free detail menu ----
 
@@ -1230,8 +1124,9 @@ void SPXCollageController::collageGridCanvas_didEndHandlingLayer(SPXCollageGridC
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
 }
 
-void SPXCollageController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
-    (void)canvas;
+void SPXCollageController::collageCanvasController_didBeginHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                            const LayerPtr& layer) {
+    (void)coordinator;
     if (auto free = freeCanvas()) free->setClipsToBounds(false);
     if (!std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) return;
     const std::uint64_t token = ++trashShowToken_;
@@ -1268,8 +1163,7 @@ void SPXCollageController::handleTrashButtonCheck(const std::shared_ptr<platform
     std::shared_ptr<platform::ui::Layer> animated;
     if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) {
         const auto model = card->imageModel();
-        allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                                  allImageModelArray_.end());
+        canvasController_->removeImageModel(model);
         if (auto free = freeCanvas()) {
             free->deselectImage();
             target = free->convertPoint_fromView(target, root.get());
@@ -1288,8 +1182,7 @@ void SPXCollageController::handleTrashButtonCheck(const std::shared_ptr<platform
         grid->layer()->addSublayer(copy);
         if (slot && slot->imageModel()) {
             const auto model = slot->imageModel();
-            allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                                      allImageModelArray_.end());
+            canvasController_->removeImageModel(model);
             slot->setImageModel(nullptr, false);
         }
         grid->setLastSelectedMovingLayer(nullptr);
@@ -1372,7 +1265,14 @@ void SPXCollageController::cropViewControllerDidFinishCropped_withImage_cropPath
     SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
     const std::shared_ptr<SPXImageShapeMetaData>& metaData) {
     if (image)
-        if (auto free = freeCanvas()) free->setCroppedImage_withCropPath_saveMetaInfo(image, cropPath, metaData);
+        canvasController_->setCroppedImage_withCropPath_saveMetaInfo(image, cropPath, metaData);
     checkSaveImageChanged();
     if (screen) screen->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXCollageController::collageCanvasController_didChangeLayoutIndex(SPXCollageCanvasController& coordinator,
+                                                                       const IndexPath& indexPath) {
+    (void)coordinator;
+    lastIndexPath_ = indexPath;
+    if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, true);
 }

@@ -21,6 +21,7 @@
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "camera/SPXCameraViewControllerContract.h"
+#include "collage/canvas/SPXCollageCanvasController.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
@@ -55,7 +56,7 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollagePopupMenuDelegate,
                              public SPXCollageGridCanvasDelegate,
                              public SPXCollageFreeCanvasDelegate,
-                             public SPXStickerCanvasDelegate,
+                             public SPXCollageCanvasControllerDelegate,
                              public SPXCollageGridModifyViewDelegate,
                              public SPXCollageCommonControlDelegate,
                              public SPXCollageGridDetailMenuViewDelegate,
@@ -152,10 +153,18 @@ public:
     void cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
         SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
         const std::shared_ptr<SPXImageShapeMetaData>& metaData) override;
-    // A card or decoration let go after a move, turn or scale: the editor re-checks for changes.
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
-                                                          bool changed) override;
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    // The free canvas's handling of a card or decoration, reported by the canvas coordinator:
+    // the trash follows a card's drag.
+    void collageCanvasController_didBeginHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                           const LayerPtr& layer) override;
+    void collageCanvasController_didMoveHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                          const LayerPtr& layer) override;
+    void collageCanvasController_didEndHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                         const LayerPtr& layer) override;
+    // The coordinator chose a bigger layout for more photos: the list follows.
+    void collageCanvasController_didChangeLayoutIndex(SPXCollageCanvasController& coordinator,
+                                                      const IndexPath& indexPath) override;
+    const std::shared_ptr<SPXCollageCanvasController>& canvasController() const { return canvasController_; }
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
@@ -250,7 +259,6 @@ public:
     void collageGridCanvas_didBeginHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
     void collageGridCanvas_didMoveHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
     void collageGridCanvas_didEndHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
-    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     bool isTrashShown() const;
     bool isTrashButtonOpen() const;
     const std::shared_ptr<platform::ui::View>& trashView() const { return trashView_; }
@@ -276,8 +284,8 @@ public:
     std::int32_t imageEditMode() const { return imageEditMode_; }
     void setImageEditMode(std::int32_t mode) { imageEditMode_ = mode; }
     const IndexPath& lastIndexPath() const { return lastIndexPath_; }
-    // Every photo of the collage, in the order they joined.
-    const std::vector<ModelPtr>& allImageModelArray() const { return allImageModelArray_; }
+    // Every photo of the collage, in the order they joined (kept by the canvas coordinator).
+    const std::vector<ModelPtr>& allImageModelArray() const { return canvasController_->allImageModelArray(); }
     const std::shared_ptr<platform::ui::Button>& plusButton() const { return plusButton_; }
     const std::shared_ptr<platform::ui::Button>& ratioButton() const { return ratioButton_; }
     const std::shared_ptr<SPXCollagePopupMenu>& plusPopupMenu() const { return plusPopupMenu_; }
@@ -322,7 +330,7 @@ private:
     std::uint32_t photoGridBGIndex_ = 10000;
     std::uint32_t photoFreeBGIndex_ = 10000;
     std::int64_t selectedLayerIndex_ = 0;
-    std::vector<ModelPtr> allImageModelArray_;
+    std::shared_ptr<SPXCollageCanvasController> canvasController_;
     // The free cards as last saved: a move, turn, scale, mirror or new picture is a change.
     struct FreeCardState {
         std::string modelId;

@@ -17,6 +17,7 @@
 #include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "editor/crop/SPXImageShapeMetaData.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Touch.h"
 #include "platform/foundation/Sandbox.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
@@ -807,4 +808,34 @@ TEST_F(SPXCollageImageEditViewControllerTest, ACardCutToAShapeTakesTheCutOutAndK
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->metaData(), state);
     SPXImageShapeCropViewControllerContract::maker() = nullptr;
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheCanvasCoordinatorKeepsMenuTouchesFromTheFreeCanvasAndStoresStyles) {
+    const auto coordinator = controller->canvasController();
+    ASSERT_TRUE(coordinator);
+    const auto free = controller->freeCanvas();
+    EXPECT_EQ(free->delegate(), std::static_pointer_cast<SPXStickerCanvasDelegate>(coordinator));
+    const struct {
+        const char* note;
+        platform::graphics::Point at;
+        bool onButton;
+        bool taken;
+    } cases[] = {{"on the stage", {160, 200}, false, true},
+                 {"just above the menus", {160, 407}, false, true},
+                 {"on the menus", {160, 408}, false, false},
+                 {"on a button over the stage", {160, 200}, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        platform::ui::Touch touch(window, c.at, 0);
+        if (c.onButton) touch.setView(platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom));
+        EXPECT_EQ(coordinator->stickerCanvas_shouldReceiveTouch(free.get(), touch), std::optional<bool>(c.taken));
+    }
+
+    // A gap of 5 is kept less one point; the shadow's opacity changes nothing.
+    const auto manager = controller->propertyManager();
+    coordinator->changeGridBorderWidth(5);
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 4);
+    const auto before = manager->copyCommonProperty();
+    coordinator->changeFreeShadowOpacity(0.25f);
+    EXPECT_TRUE(before->isEqualCommonProperty(*manager));
 }
