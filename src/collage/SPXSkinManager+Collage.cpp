@@ -168,4 +168,12 @@ void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, boo
     applyLook(label, SPXSkinModel::skinModelWithFontKey(12)->color(open ? 67 : 57));
 }
 
+void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_sortingbar_arrow01", 66));
+}
+
+void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_sortingbar_arrow02", 66));
+}
+
 }  // namespace SPXSkinManager

@@ -38,6 +38,9 @@ void setCollageButtonRatio11(const std::shared_ptr<platform::ui::Button>& button
 void setCollageButtonRatio34(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageButtonRatio43(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& button);
+// The fold arrow of a layout section's header: folded, unfolded.
+void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view);
 // The trash can: closed in the normal state, open (larger, lid off) while selected.
 void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
 // The trash guide under the can: colour key 57 while the can is closed, 67 while it is open.

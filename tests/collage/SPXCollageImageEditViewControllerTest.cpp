@@ -839,3 +839,40 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheCanvasCoordinatorKeepsMenuTouch
     coordinator->changeFreeShadowOpacity(0.25f);
     EXPECT_TRUE(before->isEqualCommonProperty(*manager));
 }
+
+TEST_F(SPXCollageImageEditViewControllerTest, ALayoutSectionFoldsAndUnfoldsFromItsHeader) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    auto& table = *list->tableView();
+    const std::int64_t rows = list->tableView_numberOfRowsInSection(table, 2);
+    const std::int64_t nextRows = table.numberOfRowsInSection(3);
+    ASSERT_GT(rows, 0);
+    EXPECT_FALSE(list->isSectionFolded(2)) << "a section never tapped is open";
+
+    list->handleSectionTap(2);
+    settle();
+    EXPECT_TRUE(list->isSectionFolded(2));
+    EXPECT_EQ(list->tableView_numberOfRowsInSection(table, 2), 0);
+    EXPECT_EQ(table.numberOfRowsInSection(2), 0);
+    EXPECT_EQ(table.numberOfRowsInSection(3), nextRows) << "other sections keep their rows";
+    list->handleSectionTap(0);
+    EXPECT_FALSE(list->isSectionFolded(0)) << "the free layout has no header to fold";
+
+    // Asked without scrolling, a folded layout stays folded and unselected; with scrolling its
+    // section opens and the layout is selected.
+    list->scrollToCurrentDefineSet_isScroll({2, 0}, false);
+    settle();
+    EXPECT_TRUE(list->isSectionFolded(2));
+    list->scrollToCurrentDefineSet_isScroll({2, 0}, true);
+    settle();
+    EXPECT_FALSE(list->isSectionFolded(2));
+    EXPECT_EQ(table.numberOfRowsInSection(2), rows);
+    EXPECT_EQ(table.indexPathForSelectedRow(), std::optional<platform::ui::IndexPath>(platform::ui::IndexPath{2, 0}));
+
+    list->handleSectionTap(3);
+    list->handleSectionTap(4);
+    list->resetTable();
+    settle();
+    EXPECT_FALSE(list->isSectionFolded(3));
+    EXPECT_FALSE(list->isSectionFolded(4));
+}
