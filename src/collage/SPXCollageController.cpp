@@ -762,9 +762,12 @@ void SPXCollageController::collageCanvasController_didEndHandlingFreeLayer(SPXCo
 void SPXCollageController::collageCanvasController_didMoveHandlingFreeLayer(SPXCollageCanvasController& coordinator,
                                                                            const LayerPtr& layer) {
     (void)coordinator;
+    const auto free = freeCanvas();
+    // While a layer moves it may leave the stage (a card on its way to the trash); the end of
+    // the move clips the canvas to the stage again.
+    if (free && free->handlingLayer() == layer) free->setClipsToBounds(false);
     auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer);
     if (!card) return;
-    const auto free = freeCanvas();
     const auto root = rootView();
     if (!free || !root || free->handlingLayer() != layer) return;
     const bool over = isOverTrash(free->convertPoint_toView(card->position(), root.get()));
@@ -1127,7 +1130,6 @@ void SPXCollageController::collageGridCanvas_didEndHandlingLayer(SPXCollageGridC
 void SPXCollageController::collageCanvasController_didBeginHandlingFreeLayer(SPXCollageCanvasController& coordinator,
                                                                             const LayerPtr& layer) {
     (void)coordinator;
-    if (auto free = freeCanvas()) free->setClipsToBounds(false);
     if (!std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) return;
     const std::uint64_t token = ++trashShowToken_;
     const auto free = freeCanvas();

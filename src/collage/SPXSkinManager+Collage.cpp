@@ -132,10 +132,10 @@ void setCollageEditColorPopupScrollShadow(const std::shared_ptr<platform::ui::Im
     applyLook(view, tinted("collage_color_gra_bg", 30)->capInsets({0, 2, 0, 2}));
 }
 void setCollageEditColorPopupShadowImageWheel(const std::shared_ptr<platform::ui::ImageView>& view) {
-    applyLook(view, image("shadow_board"));
+    applyLook(view, tinted("shadow_board", 40));
 }
 void setCollageEditColorPopupShadowImageAlbum(const std::shared_ptr<platform::ui::ImageView>& view) {
-    applyLook(view, image("shadow_center_square"));
+    applyLook(view, tinted("shadow_center_square", 57));
 }
 void setCollageEditColorPopupShadowButtonNoColor(const std::shared_ptr<platform::ui::Button>& button) {
     applyLook(button, image("text_color_effect_none")->state(kNormal));
