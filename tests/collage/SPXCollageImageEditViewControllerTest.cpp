@@ -876,3 +876,47 @@ TEST_F(SPXCollageImageEditViewControllerTest, ALayoutSectionFoldsAndUnfoldsFromI
     EXPECT_FALSE(list->isSectionFolded(3));
     EXPECT_FALSE(list->isSectionFolded(4));
 }
+
+TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesItsSlotAndTheCollage) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto first = grid->imageLayerAtIndex(0);
+    const auto model = first->imageModel();
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(controller->isTrashShown());
+
+    // Lifted by a long press, the trash rises; over the menus (below y 408) the can opens. The
+    // lifted thumbnail floats 40 points above the finger.
+    const auto touches = EventInjector::touchDown({slotCentre(0)});
+    EventInjector::wait(0.5);
+    ASSERT_FALSE(grid->movingThumbnailLayer()->isHidden());
+    EXPECT_TRUE(controller->isTrashShown());
+    const auto from = slotCentre(0);
+    const platform::graphics::Point over{160, 480};
+    for (int i = 1; i <= 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        EventInjector::touchMove(touches, {{from.x + (over.x - from.x) * t, from.y + (over.y - from.y) * t}});
+    }
+    EXPECT_TRUE(controller->isTrashButtonOpen());
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_FALSE(first->imageModel()) << "the slot is empty";
+    EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+    EXPECT_EQ(std::count(controller->allImageModelArray().begin(), controller->allImageModelArray().end(), model), 0);
+    EXPECT_FALSE(controller->isTrashButtonOpen());
+    EXPECT_FALSE(controller->isTrashShown()) << "the trash goes down after the throw";
+
+    // Over the menus and back onto the stage before letting go, a photo stays.
+    const auto second = grid->imageLayerAtIndex(1);
+    const auto kept = second->imageModel();
+    const auto again = EventInjector::touchDown({slotCentre(1)});
+    EventInjector::wait(0.5);
+    EventInjector::touchMove(again, {{slotCentre(1).x, 480}});
+    EXPECT_TRUE(controller->isTrashButtonOpen());
+    EventInjector::touchMove(again, {slotCentre(1)});
+    EXPECT_FALSE(controller->isTrashButtonOpen());
+    EventInjector::touchUp(again);
+    settle();
+    EXPECT_EQ(second->imageModel(), kept);
+    EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+}
