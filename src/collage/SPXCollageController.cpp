@@ -173,6 +173,7 @@ void SPXCollageController::setupPlusPopupMenu() {
 void SPXCollageController::setupCollageController() {
     const auto context = editContext();
     canvasController_->setDelegate(std::static_pointer_cast<SPXCollageCanvasControllerDelegate>(selfPtr()));
+    canvasController_->setControlDelegate(controlDelegate());
     if (context && context->stagePhotoView) {
         context->stagePhotoView->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
         context->stagePhotoView->setClipsToBounds(true);

@@ -18,6 +18,7 @@
 #include "editor/crop/SPXImageShapeMetaData.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
+#include "decorations/SPXStickerLayer.h"
 #include "platform/foundation/Sandbox.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
@@ -919,4 +920,36 @@ TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesI
     settle();
     EXPECT_EQ(second->imageModel(), kept);
     EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsItToTheTextTool) {
+    using platform::ui::EventInjector;
+    namespace A = SPXStickerLayerAttributes;
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[0])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    // A text stamp in the stage's bottom left corner, away from the card near the centre.
+    auto text = SPXStickerLayer::layer();
+    text->setBounds({0, 0, 60, 30});
+    text->setPosition({40, free->bounds().size.height - 30});
+    A::setString(*text, A::kType, std::string(A::kTypeText));
+    free->layer()->addSublayer(text);
+    // The hub is asked for the text tool (segment 9); this test's hub has none and says so.
+    snapora::testing::LogCapture log;
+    const auto at = free->convertPoint_toView(text->position(), nullptr);
+    EventInjector::drag(at, {at.x + 30, at.y - 30}, 0.3);
+    settle();
+    EXPECT_TRUE(log.contains("SPXStaticTextController is not available yet")) << "the text tool was not asked for";
+
+    // A pan that begins on the card stays with the card.
+    snapora::testing::LogCapture cardLog;
+    const auto card = free->collageLayers().front();
+    const auto on = free->convertPoint_toView(card->position(), nullptr);
+    EventInjector::drag(on, {on.x + 20, on.y + 20}, 0.3);
+    settle();
+    EXPECT_FALSE(cardLog.contains("is not available yet"));
+    EXPECT_EQ(free->selectingLayer(), card);
 }

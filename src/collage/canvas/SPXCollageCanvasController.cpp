@@ -10,7 +10,11 @@
 #include "collage/model/SPXCollageImageModel.h"
 #include "collage/model/SPXCollagePropertyManager.h"
 #include "editor/SPXImageEditContext.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayer.h"
 #include "editor/SPXImageEditViewDelegate.h"
+#include "editor/SPXStaticControllerProtocol.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
@@ -305,4 +309,20 @@ std::optional<bool> SPXCollageCanvasController::stickerCanvas_shouldReceiveTouch
     }
     if (std::dynamic_pointer_cast<platform::ui::Button>(touch.view())) return false;
     return true;
+}
+
+std::optional<bool> SPXCollageCanvasController::stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+                                                                                 platform::ui::GestureRecognizer& recognizer) {
+    auto* sticker = dynamic_cast<SPXStickerCanvas*>(canvas);
+    if (!sticker || recognizer.state() != platform::ui::GestureRecognizerState::Began) return false;
+    namespace A = SPXStickerLayerAttributes;
+    sticker->handleLayerAtPoint_reverseSearch_isPriorityForSelectingLayer(recognizer.locationInView(sticker), false, true);
+    if (const auto selected = sticker->selectingLayer(); selected && A::stringValue(*selected, A::kType) != std::string(A::kTypeCollage)) {
+        const auto type = A::stringValue(*selected, A::kType).value_or("");
+        const std::int32_t segment = type == A::kTypeStamp ? 7 : type == A::kTypeBrushLayer ? 8 : type == A::kTypeText ? 9 : -1;
+        if (const auto hub = controlDelegate_.lock(); hub && segment >= 0) hub->updateSelectedMainMenuIndexWithIndex(segment);
+        sticker->deselectLayer();
+    }
+    sticker->unhandleLayerIfNeeded();
+    return false;
 }

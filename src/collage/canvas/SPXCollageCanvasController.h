@@ -30,6 +30,7 @@ class SPXCollageImageModel;
 class SPXCollagePropertyManager;
 class SPXImageEditContext;
 class SPXImageShapeMetaData;
+class SPXStaticCommonControlDelegate;
 
 class SPXCollageCanvasControllerDelegate {
 public:
@@ -59,6 +60,8 @@ public:
 
     void setPropertyManager(const std::shared_ptr<SPXCollagePropertyManager>& manager) { propertyManager_ = manager; }
     void setDelegate(const std::shared_ptr<SPXCollageCanvasControllerDelegate>& delegate) { delegate_ = delegate; }
+    // The editor's tool hub, which switches the main menu to a touched decoration's tool.
+    void setControlDelegate(const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) { controlDelegate_ = hub; }
     std::shared_ptr<SPXCollageGridCanvas> gridCanvas() const;
     std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
 
@@ -114,6 +117,11 @@ public:
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;
     void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    // A gesture that begins on a stamp, text or drawing of the free collage hands it to its tool
+    // (main-menu segment 7, 9 or 8) and leaves it unselected; the canvas goes on with its own
+    // handling (the answer is always NO).
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+                                                         platform::ui::GestureRecognizer& recognizer) override;
     // Touches on the menus (the bottom 160 points) or on a button stay away from the canvas,
     // unless it is already handling a layer.
     std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
@@ -126,6 +134,7 @@ private:
     std::weak_ptr<SPXImageEditContext> editContext_;
     std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
     std::weak_ptr<SPXCollageCanvasControllerDelegate> delegate_;
+    std::weak_ptr<SPXStaticCommonControlDelegate> controlDelegate_;
     std::vector<ModelPtr> allImageModelArray_;
     bool isFreeMode_ = false;
 };
