@@ -117,7 +117,7 @@ void SPXCollageResolutionRenderer::drawGridCanvasToResolutionImage(BitmapContext
         if (gridBorderWidth_ >= 0) {
             // The slot drawn on its own at the output resolution, clipped to its outline with the
             // half-border band cleared, then laid on the collage: a path clip keeps every draw of
-            // the slot on the context's direct path, where a mask clip would not. The piece covers
+            // the slot on the context's direct path, where a mask clip would not. The tile covers
             // whole output pixels, so it is laid without resampling.
             const double f = static_cast<double>(k) * screenScale_;
             const double tx = (collageCanvasSize_.width - gridCanvasSize_.width) * 0.5;
@@ -127,33 +127,33 @@ void SPXCollageResolutionRenderer::drawGridCanvasToResolutionImage(BitmapContext
             const double x1 = std::ceil((tx + slot.frame.origin.x + slot.frame.size.width) * f - 1e-3);
             const double y1 = std::ceil((ty + slot.frame.origin.y + slot.frame.size.height) * f - 1e-3);
             if (!(x1 > x0) || !(y1 > y0)) continue;
-            const Size pieceSize{static_cast<CGFloat>((x1 - x0) / f), static_cast<CGFloat>((y1 - y0) / f)};
-            const platform::graphics::Point pieceOrigin{static_cast<CGFloat>(x0 / f - tx), static_cast<CGFloat>(y0 / f - ty)};
-            const auto piece = BitmapContext::createImageContext(pieceSize, false, static_cast<CGFloat>(f));
-            if (!piece) continue;
-            piece->translateCTM(-pieceOrigin.x, -pieceOrigin.y);
+            const Size tileSize{static_cast<CGFloat>((x1 - x0) / f), static_cast<CGFloat>((y1 - y0) / f)};
+            const platform::graphics::Point tileOrigin{static_cast<CGFloat>(x0 / f - tx), static_cast<CGFloat>(y0 / f - ty)};
+            const auto tile = BitmapContext::createImageContext(tileSize, false, static_cast<CGFloat>(f));
+            if (!tile) continue;
+            tile->translateCTM(-tileOrigin.x, -tileOrigin.y);
             {
-                GStateScope clipped(*piece);
-                piece->beginPath();
-                piece->addPath(slot.outline);
-                piece->clip();
-                piece->translateCTM(slot.frame.origin.x, slot.frame.origin.y);
-                slot.snapshot->render(*piece);
+                GStateScope clipped(*tile);
+                tile->beginPath();
+                tile->addPath(slot.outline);
+                tile->clip();
+                tile->translateCTM(slot.frame.origin.x, slot.frame.origin.y);
+                slot.snapshot->render(*tile);
             }
             // The band is cleared outside the clip, so its edge is cleared whole.
             if (gridBorderWidth_ > 0) {
-                piece->setBlendMode(platform::graphics::BlendMode::Copy);
-                piece->setStrokeColor(Color::clear());
+                tile->setBlendMode(platform::graphics::BlendMode::Copy);
+                tile->setStrokeColor(Color::clear());
                 platform::graphics::Path band = slot.outline;
                 band.setLineWidth(gridBorderWidth_);
-                piece->strokePath(band);
+                tile->strokePath(band);
             }
-            const auto bitmap = piece->makeImage();
+            const auto bitmap = tile->makeImage();
             if (!bitmap) continue;
             // drawImage lays a bitmap upright in a y-up space: flipped into the image context's.
-            context.translateCTM(pieceOrigin.x, pieceOrigin.y + pieceSize.height);
+            context.translateCTM(tileOrigin.x, tileOrigin.y + tileSize.height);
             context.scaleCTM(1, -1);
-            context.drawImage({0, 0, pieceSize.width, pieceSize.height}, *bitmap);
+            context.drawImage({0, 0, tileSize.width, tileSize.height}, *bitmap);
             continue;
         }
         context.translateCTM(slot.frame.origin.x, slot.frame.origin.y);
