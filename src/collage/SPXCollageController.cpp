@@ -4,6 +4,11 @@
 
 #include "collage/SPXCollageImagePickerController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
+#include "collage/SPXUtility+Collage.h"
+#include "gallery/SPXGalleryHelper.h"
+#include "ui/SPXActivityHUD.h"
+#include "foundation/UIInterfaceSPXAdditions.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "collage/SPXSkinManager+Collage.h"
 #include "collage/canvas/SPXCollageFreeImageLayer.h"
 #include "collage/model/SPXCollageGridFactory.h"
@@ -22,7 +27,13 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/SPXCustomAlertView.h"
+#include "platform/ui/AnimationGroup.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Transaction.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -44,9 +55,20 @@ SPXCollageController::SPXCollageController(const std::shared_ptr<SPXImageEditCon
     gridFactory_ = std::make_shared<SPXCollageGridFactory>();
     propertyManager_ = std::make_shared<SPXCollagePropertyManager>();
     propertyManager_->setGridFactory(gridFactory_);
+    canvasController_ = std::make_shared<SPXCollageCanvasController>(context);
+    canvasController_->setPropertyManager(propertyManager_);
     originalManager_ = std::make_shared<SPXCollagePropertyManager>();
     imagePickerController_ =
         std::make_shared<SPXCollageImagePickerController>(context ? context->viewController() : nullptr);
+    // Saved background photos from an earlier collage: offered again, numbered after them.
+    if (auto grid = SPXUtility::getCollageBackgroundImageForFreeType(false)) {
+        propertyManager_->setGridBorderImage(grid);
+        photoGridBGIndex_ = 10001;
+    }
+    if (auto free = SPXUtility::getCollageBackgroundImageForFreeType(true)) {
+        propertyManager_->setFreeBackgroundImage(free);
+        photoFreeBGIndex_ = 10001;
+    }
 }
 
 void SPXCollageController::registerMaker() {
@@ -88,7 +110,8 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     // The customise menu lives in the hub's container (the layout list is not part of this build).
     collageLayoutDetailController_ = std::make_shared<SPXCollageLayoutDetailController>(
         editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
-    collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()));
+    collageLayoutDetailController_->setupView(parent, std::static_pointer_cast<SPXCollageGridDetailMenuViewDelegate>(selfPtr()),
+                                              std::static_pointer_cast<SPXCollageFreeDetailMenuViewDelegate>(selfPtr()));
     collageLayoutController_ = std::make_shared<SPXCollageLayoutController>(
         editContext(), controlDelegate(), std::static_pointer_cast<SPXCollageCommonControlDelegate>(selfPtr()));
     collageLayoutController_->setupView(parent);
@@ -133,6 +156,8 @@ void SPXCollageController::setupView(const std::shared_ptr<platform::ui::View>& 
     SPXSkinManager::setCollageButtonGridModify(gridModifyButton_);
     if (root) root->addSubview(gridModifyButton_);
 
+    subMenuContainer_ = parent;
+    setupTrashView();
     resetButtonPosition(false);
     setupPlusPopupMenu();
 }
@@ -147,6 +172,8 @@ void SPXCollageController::setupPlusPopupMenu() {
 
 void SPXCollageController::setupCollageController() {
     const auto context = editContext();
+    canvasController_->setDelegate(std::static_pointer_cast<SPXCollageCanvasControllerDelegate>(selfPtr()));
+    canvasController_->setControlDelegate(controlDelegate());
     if (context && context->stagePhotoView) {
         context->stagePhotoView->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
         context->stagePhotoView->setClipsToBounds(true);
@@ -162,7 +189,7 @@ void SPXCollageController::setupCollageController() {
         free->setEditContext(context);
         free->setPropertyManager(propertyManager_);
         free->setCollageDelegate(std::static_pointer_cast<SPXCollageFreeCanvasDelegate>(selfPtr()));
-        free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(selfPtr()));
+        free->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(canvasController_));
         free->createExistImagePopupMenu();
         free->createEmptyAreaPopupMenu();
     }
@@ -188,8 +215,10 @@ void SPXCollageController::resetCollageControllerProperty() {
     propertyManager_->setGridImageBorderColor(std::nullopt);
     propertyManager_->setGridImageBorderColorIndex(0);
     propertyManager_->setGridImageBorderWidth(12.0f);
-    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView())
+    if (collageLayoutDetailController_ && collageLayoutDetailController_->gridDetailMenuView()) {
         collageLayoutDetailController_->gridDetailMenuView()->resetSliders();
+        collageLayoutDetailController_->gridDetailMenuView()->resetBorderColorViewImage();
+    }
     applyGridBackground();
     if (auto grid = gridCanvas()) grid->adjustAreaCountSize();
     changeRatio(1);
@@ -198,13 +227,21 @@ void SPXCollageController::resetCollageControllerProperty() {
 void SPXCollageController::applyGridBackground() {
     const auto context = editContext();
     if (!context || !context->stagePhotoView) return;
+    // A photo background (index 10000 and above) is re-applied from its stored photo.
     if (isFreeMode()) {
-        context->stagePhotoView->setImage(propertyManager_->freeBackgroundImage());
-        context->stagePhotoView->setBackgroundColor(propertyManager_->freeBackgroundColor());
+        if (propertyManager_->freeBackgroundColorIndex() >= 10000) {
+            changeFreeBackgroundImage_withIndex(nullptr, propertyManager_->freeBackgroundColorIndex());
+            return;
+        }
+        changeFreeBackgroundColor_withIndex(propertyManager_->freeBackgroundColor(),
+                                            propertyManager_->freeBackgroundColorIndex());
         return;
     }
-    context->stagePhotoView->setImage(propertyManager_->gridBorderImage());
-    context->stagePhotoView->setBackgroundColor(propertyManager_->gridBorderColor());
+    if (propertyManager_->gridBorderColorIndex() >= 10000) {
+        changeGridBorderImage_withIndex(nullptr, propertyManager_->gridBorderColorIndex());
+        return;
+    }
+    changeGridBorderColor_withIndex(propertyManager_->gridBorderColor(), propertyManager_->gridBorderColorIndex());
 }
 
 // ---- Tool interface ----
@@ -277,22 +314,12 @@ void SPXCollageController::gridDetailMenuView_didChangedGridRoundnessWidth(SPXCo
     if (collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
 }
 
-void SPXCollageController::changeGridBorderWidth(float width) {
-    propertyManager_->setGridBorderWidth(width - 1.0f);
-    if (auto grid = gridCanvas())
-        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
-}
+void SPXCollageController::changeGridBorderWidth(float width) { canvasController_->changeGridBorderWidth(width); }
 
-void SPXCollageController::changeGridOutsideBorderWidth(float width) {
-    propertyManager_->setGridOutsideBorderWidth(width);
-    if (auto grid = gridCanvas())
-        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, true, false, true, nullptr);
-}
+void SPXCollageController::changeGridOutsideBorderWidth(float width) { canvasController_->changeGridOutsideBorderWidth(width); }
 
 void SPXCollageController::changeGridBorderRoundness(float roundness) {
-    propertyManager_->setGridRoundness(roundness);
-    if (auto grid = gridCanvas())
-        grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, false, false, true, nullptr);
+    canvasController_->changeGridBorderRoundness(roundness);
 }
 
 void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
@@ -303,6 +330,7 @@ void SPXCollageController::handleEditMenuChanged(std::int32_t segment) {
     if (segment == 1) {
         TapsyTracker::didClickWithAreaId_action("clg_mnu", "collagecustomizebutton");
         if (collageLayoutDetailController_) collageLayoutDetailController_->handleEditMenuChanged();
+        updateBorderShadowButtonStatus();
     }
     showCollageButton(true);
     const auto context = editContext();
@@ -476,7 +504,7 @@ void SPXCollageController::redrawCanvas(std::function<void()> completion) {
 void SPXCollageController::collagePopupMenuDidTapCamera(SPXCollagePopupMenu& menu) {
     (void)menu;
     TapsyTracker::didClickWithAreaId_action("clg_pmu", "camera");
-    if (allImageModelArray_.size() >= kPhotoLimit) {
+    if (canvasController_->allImageModelArray().size() >= kPhotoLimit) {
         SPXCustomAlertView::init()->showMessage_withButtonText_action_animated(
             platform::foundation::stringWithFormat(SPXLocalizedString("gallery_max_attach_guide"),
                                                    static_cast<int>(kPhotoLimit)),
@@ -567,8 +595,7 @@ void SPXCollageController::collageGridCanvas_shouldUpdateImageFromGalleryAtLayer
 
 void SPXCollageController::collageGridCanvas_didRemoveImageModel(SPXCollageGridCanvas& canvas, const ModelPtr& model) {
     (void)canvas;
-    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                              allImageModelArray_.end());
+    canvasController_->removeImageModel(model);
 }
 
 void SPXCollageController::openGallery() {
@@ -582,7 +609,7 @@ void SPXCollageController::openGallery() {
             self->checkSaveImageChanged();
             if (picker) picker->dismissViewControllerAnimated_completion(true);
         },
-        static_cast<std::uint32_t>(propertyManager_->numberOfArea()), allImageModelArray_);
+        static_cast<std::uint32_t>(propertyManager_->numberOfArea()), canvasController_->allImageModelArray());
 }
 
 void SPXCollageController::openSingleGallery() {
@@ -617,8 +644,8 @@ void SPXCollageController::openSingleGallery() {
 
 void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
     std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>> added = infos;
-    std::vector<ModelPtr> gone = allImageModelArray_;
-    for (const auto& model : allImageModelArray_) {
+    std::vector<ModelPtr> gone = canvasController_->allImageModelArray();
+    for (const auto& model : canvasController_->allImageModelArray()) {
         const auto& info = model->galleryMediaInfo();
         if (!info) continue;
         const auto found = std::find_if(added.begin(), added.end(),
@@ -663,69 +690,32 @@ void SPXCollageController::reconcilePickedInfos(const std::vector<std::shared_pt
 }
 
 void SPXCollageController::removeImageWithImageModels(const std::vector<ModelPtr>& models) {
-    if (auto grid = gridCanvas()) grid->removeImageWithImageModels(models);
-    if (auto free = freeCanvas()) free->removeImageWithImageModels(models);
-    for (const auto& model : models)
-        allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                                  allImageModelArray_.end());
+    canvasController_->removeImageWithImageModels(models);
 }
 
 void SPXCollageController::addImageModels_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index) {
     if (models.empty()) return;
     if (isFreeMode()) {
-        auto free = freeCanvas();
-        // A replacement: the card's photo leaves the collage.
-        if (free && index >= 0 && static_cast<std::size_t>(index) < free->layer()->sublayers().size())
-            if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(
-                    free->layer()->sublayers()[static_cast<std::size_t>(index)]))
-                allImageModelArray_.erase(
-                    std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), card->imageModel()),
-                    allImageModelArray_.end());
-        allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
-        if (free) free->addImageModels_atLayerIndex(models, static_cast<std::int32_t>(index));
+        canvasController_->addImageModelsToFreeCanvas_atLayerIndex(models, index);
+        updateBorderShadowButtonStatus();
         return;
     }
-    auto grid = gridCanvas();
-    // A replacement: the slot's photo leaves the collage with its slot.
-    if (grid && index >= 0) {
-        if (auto slot = grid->imageLayerAtIndex(static_cast<std::size_t>(index)); slot && slot->imageModel()) {
-            const auto replaced = slot->imageModel();
-            allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), replaced),
-                                      allImageModelArray_.end());
-        }
-    }
-    allImageModelArray_.insert(allImageModelArray_.end(), models.begin(), models.end());
-    if (allImageModelArray_.size() > propertyManager_->numberOfArea()) {
-        // More photos than slots: a random layout for that many photos.
-        const IndexPath bigger =
-            gridFactory_->randomPreDefinSetIndexWithCount(static_cast<std::uint32_t>(allImageModelArray_.size()));
-        lastIndexPath_ = bigger;
-        changeGridLayoutPreDefineSetAtIndex(bigger);
-        if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(bigger, true);
-        return;
-    }
-    if (!grid) return;
-    grid->addImageModels_atLayerIndex_animated(models, index, true);
-    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, false, false, true, nullptr);
+    canvasController_->addImageModelsToGridCanvas_atLayerIndex(models, index);
 }
 
 void SPXCollageController::changeToFreeMode() {
     const auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeFree);
     imageEditMode_ = SPXCollageEditModeFree;
-    auto free = freeCanvas();
-    if (!free) return;
-    free->clearCollageCanvas();
-    for (const auto& model : allImageModelArray_)
-        free->addImageModel_layerIndex_animated(model, SPXCollageFreeCanvas::kAppendIndex, true);
+    canvasController_->changeToFreeMode();
+    updateBorderShadowButtonStatus();
 }
 
 void SPXCollageController::changeToGridMode(const IndexPath& indexPath) {
-    if (auto free = freeCanvas()) free->clearCollageCanvas();
     const auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(SPXCollageEditModeGrid);
     imageEditMode_ = SPXCollageEditModeGrid;
-    changeGridLayoutPreDefineSetAtIndex(indexPath);
+    canvasController_->changeToGridMode(indexPath);
 }
 
 void SPXCollageController::collageFreeCanvas_shouldTakeNewPictureAtLayerIndex(SPXCollageFreeCanvas& canvas,
@@ -751,30 +741,541 @@ void SPXCollageController::collageFreeCanvas_shouldUpdateImageFromGalleryAtLayer
 
 void SPXCollageController::collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) {
     (void)canvas;
-    allImageModelArray_.erase(std::remove(allImageModelArray_.begin(), allImageModelArray_.end(), model),
-                              allImageModelArray_.end());
+    canvasController_->removeImageModel(model);
+    updateBorderShadowButtonStatus();
 }
 
-void SPXCollageController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
-                                                                          const LayerPtr& layer, bool changed) {
-    (void)canvas, (void)changed;
-    // The canvas scaled the card through its transform: the border keeps its width on screen.
-    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
-    checkSaveImageChanged();
+void SPXCollageController::collageCanvasController_didEndHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                          const LayerPtr& layer) {
+    (void)coordinator;
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) {
+        ++trashShowToken_;
+        handleTrashButtonCheck(card);
+        showRatioButton(true);
+        if (plusButton_) plusButton_->setHidden(false);
+        const auto context = editContext();
+        if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
+    }
+    // Back within the stage, unless a card is on its way into the trash.
+    if (auto free = freeCanvas(); free && !trashAnimatingLayer_) free->setClipsToBounds(true);
 }
 
-void SPXCollageController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
-    (void)canvas;
-    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) card->changedScale();
+void SPXCollageController::collageCanvasController_didMoveHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                           const LayerPtr& layer) {
+    (void)coordinator;
+    const auto free = freeCanvas();
+    // While a layer moves it may leave the stage (a card on its way to the trash); the end of
+    // the move clips the canvas to the stage again.
+    if (free && free->handlingLayer() == layer) free->setClipsToBounds(false);
+    auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer);
+    if (!card) return;
+    const auto root = rootView();
+    if (!free || !root || free->handlingLayer() != layer) return;
+    const bool over = isOverTrash(free->convertPoint_toView(card->position(), root.get()));
+    if (over) showTrashView_animated(true, true);
+    if (over != isTrashButtonOpen()) setTrashButtonOpen(over);
 }
 
 void SPXCollageController::changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath) {
-    propertyManager_->setLayoutPreDefineSetAtIndex(indexPath);
-    auto grid = gridCanvas();
-    if (!grid) return;
-    grid->adjustAreaCountSize();
-    grid->removeAllImages();
-    // Photos beyond the slots wait behind the grid (they stay in the collage's list).
-    grid->addImageModels_atLayerIndex_animated(allImageModelArray_, -1, false);
-    grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(true, true, true, true, nullptr);
+    canvasController_->changeGridLayoutPreDefineSetAtIndex(indexPath);
+}
+
+// ---- The colour panel's grid reports ----
+
+void SPXCollageController::gridDetailMenuView_didChangedGridBorderColor_withIndex(SPXCollageGridDetailMenuView&,
+                                                                                 const Color& color, int index) {
+    changeGridBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridBorderImage_withIndex(SPXCollageGridDetailMenuView&,
+                                                                                 const ImagePtr& image, int index) {
+    (void)index;  // the photo in use is numbered one below the counter
+    changeGridBorderImage_withIndex(image, static_cast<std::int32_t>(photoGridBGIndex_ - 1));
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridImageBorderColor_withIndex(SPXCollageGridDetailMenuView&,
+                                                                                      const std::optional<Color>& color,
+                                                                                      int index) {
+    changeGridImageBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::gridDetailMenuView_didChangedGridImageBorderWidth(SPXCollageGridDetailMenuView&, float width) {
+    changeGridImageBorderWidth(width);
+}
+
+void SPXCollageController::gridDetailMenuView_didShowResetButton(SPXCollageGridDetailMenuView&, bool show) {
+    if (!collageLayoutDetailController_) return;
+    if (show)
+        collageLayoutDetailController_->checkResetButtonShow();
+    else
+        collageLayoutDetailController_->showResetButton(false);
+}
+
+void SPXCollageController::gridDetailMenuView_willShowHideColorMenuView(SPXCollageGridDetailMenuView&, bool show) {
+    showCollageButton(!show);
+}
+
+void SPXCollageController::gridDetailMenuViewDidTapAlbumButton(SPXCollageGridDetailMenuView&) { handleAlbumButton(); }
+
+// ---- Styles ----
+
+namespace {
+
+void redrawKeepingPhotos(const std::shared_ptr<SPXCollageGridCanvas>& grid, bool adjustFrame) {
+    if (grid) grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(false, adjustFrame, false, true,
+                                                                                             nullptr);
+}
+
+}  // namespace
+
+void SPXCollageController::changeGridImageBorderWidth(float width) { canvasController_->changeGridImageBorderWidth(width); }
+
+void SPXCollageController::changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    canvasController_->changeGridImageBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::changeGridBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    canvasController_->changeGridBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::changeGridBorderImage_withIndex(const ImagePtr& image, std::int32_t index) {
+    canvasController_->changeGridBorderImage_withIndex(image, index);
+}
+
+void SPXCollageController::changeFreeBackgroundColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    canvasController_->changeFreeBackgroundColor_withIndex(color, index);
+}
+
+void SPXCollageController::changeFreeBackgroundImage_withIndex(const ImagePtr& image, std::int32_t index) {
+    canvasController_->changeFreeBackgroundImage_withIndex(image, index);
+}
+
+void SPXCollageController::changeFreeBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index) {
+    canvasController_->changeFreeBorderColor_withIndex(color, index);
+}
+
+void SPXCollageController::changeFreeBorderWidth(float width) { canvasController_->changeFreeBorderWidth(width); }
+
+void SPXCollageController::changeFreeBorderRoundness(float roundness) {
+    canvasController_->changeFreeBorderRoundness(roundness);
+}
+
+void SPXCollageController::changeFreeShadowColor(const std::optional<Color>& color) {
+    canvasController_->changeFreeShadowColor(color);
+}
+
+void SPXCollageController::changeFreeShadowOffset(platform::graphics::Size offset) {
+    canvasController_->changeFreeShadowOffset(offset);
+}
+
+void SPXCollageController::changeFreeShadowRadius(float radius) { canvasController_->changeFreeShadowRadius(radius); }
+
+// ---- The free detail menu ----
+
+void SPXCollageController::freeDetailMenuView_willShowHideColorMenuView(SPXCollageFreeDetailMenuView&, bool show) {
+    showCollageButton(!show);
+}
+void SPXCollageController::freeDetailMenuView_didChangedBorderWidth(SPXCollageFreeDetailMenuView&, float width) {
+    changeFreeBorderWidth(width);
+}
+void SPXCollageController::freeDetailMenuView_didChangedRoundness(SPXCollageFreeDetailMenuView&, float roundness) {
+    changeFreeBorderRoundness(roundness);
+}
+void SPXCollageController::freeDetailMenuView_didChangedBackgroundColor_withIndex(SPXCollageFreeDetailMenuView&,
+                                                                                 const std::optional<Color>& color,
+                                                                                 int index) {
+    changeFreeBackgroundColor_withIndex(color, index);
+}
+void SPXCollageController::freeDetailMenuView_didChangedBackgroundImage(SPXCollageFreeDetailMenuView&,
+                                                                       const ImagePtr& image) {
+    changeFreeBackgroundImage_withIndex(image, static_cast<std::int32_t>(photoFreeBGIndex_ - 1));
+}
+void SPXCollageController::freeDetailMenuView_didChangedBorderColor_withIndex(SPXCollageFreeDetailMenuView&,
+                                                                             const std::optional<Color>& color, int index) {
+    changeFreeBorderColor_withIndex(color, index);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowColor(SPXCollageFreeDetailMenuView&,
+                                                                       const std::optional<Color>& color) {
+    changeFreeShadowColor(color);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowOffset(SPXCollageFreeDetailMenuView&,
+                                                                        platform::graphics::Size offset) {
+    changeFreeShadowOffset(offset);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowOpacity(SPXCollageFreeDetailMenuView&, float opacity) {
+    changeFreeShadowOpacity(opacity);
+}
+void SPXCollageController::freeDetailMenuView_didChangedFreeShadowRadius(SPXCollageFreeDetailMenuView&, float radius) {
+    changeFreeShadowRadius(radius);
+}
+void SPXCollageController::freeDetailMenuViewDidTapAlbumButton(SPXCollageFreeDetailMenuView&) { handleAlbumButton(); }
+void SPXCollageController::freeDetailMenuView_saveLastChangedBackgroundImage(SPXCollageFreeDetailMenuView&,
+                                                                            const ImagePtr& image) {
+    SPXUtility::createCollageBackgroundImage_index(image, photoFreeBGIndex_ - 1);
+}
+
+void SPXCollageController::updateBorderShadowButtonStatus() {
+    const auto menu = collageLayoutDetailController_ ? collageLayoutDetailController_->freeDetailMenuView() : nullptr;
+    const auto free = freeCanvas();
+    if (!menu || !isFreeMode()) return;
+    menu->enableBorderShadowButton(free && !free->collageLayers().empty());
+}
+
+// ---- Background photos ----
+
+void SPXCollageController::handleAlbumButton() {
+    std::weak_ptr<SPXCollageController> weak = selfPtr();
+    imagePickerController_->openSingleImagePickerWithCallback(
+        [weak](const std::shared_ptr<platform::ui::ViewController>& picker,
+               const std::vector<std::shared_ptr<SPXGalleryMediaInfoContract>>& infos) {
+            if (infos.empty() || !infos.front()) {
+                SPXActivityHUD::dismiss();
+                return;
+            }
+            const auto info = infos.front();
+            platform::dispatch::DispatchQueue::main()->async([weak, picker, info] {
+                const auto self = weak.lock();
+                // Without an asset, or below the minimum size (the check shows its alert), the
+                // picker stays open.
+                if (self && info->hasAsset() && SPXGalleryHelper::checkSizeOfImage(info->fullScreenImage())) {
+                    auto crop = SPXImageCropViewControllerContract::maker() ? SPXImageCropViewControllerContract::maker()()
+                                                                             : nullptr;
+                    const auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(picker);
+                    if (!crop || !navigation) {
+                        platform::foundation::log("SPXImageCropViewController is not available yet");
+                    } else {
+                        crop->setAsset(info->asset());
+                        crop->setDelegate(std::static_pointer_cast<SPXImageCropViewControllerDelegate>(self));
+                        crop->setFromBackground(true);
+                        crop->setCropRatioCode(self->propertyManager_->layoutRatio());
+                        crop->setFullScreenImage(info->fullScreenImage());
+                        crop->setShouldHideShareButton(true);
+                        navigation->pushViewController_animated(crop, true);
+                    }
+                }
+                SPXActivityHUD::dismiss();
+            });
+        });
+}
+
+void SPXCollageController::imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+    Crop* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool beautyTapped) {
+    (void)cropImage, (void)beautyTapped;
+    UIApplicationSPXAdditions::setStatusBarHidden(false);
+    const auto detail = collageLayoutDetailController_;
+    if (resolutionImage) {
+        if (imageEditMode_ == SPXCollageEditModeGrid) {
+            const std::uint32_t n = photoGridBGIndex_;
+            changeGridBorderImage_withIndex(resolutionImage, static_cast<std::int32_t>(n));
+            if (detail && detail->gridDetailMenuView()) detail->gridDetailMenuView()->updatePhotoThumb(resolutionImage);
+            SPXUtility::createCollageBackgroundImage_isFreeType(resolutionImage, false);
+            photoGridBGIndex_ = n + 1;
+        } else {
+            const std::uint32_t n = photoFreeBGIndex_;
+            changeFreeBackgroundImage_withIndex(resolutionImage, static_cast<std::int32_t>(n));
+            if (detail && detail->freeDetailMenuView()) detail->freeDetailMenuView()->updatePhotoThumb(resolutionImage);
+            SPXUtility::createCollageBackgroundImage_isFreeType(resolutionImage, true);
+            photoFreeBGIndex_ = n + 1;
+        }
+    }
+    checkSaveImageChanged();
+    if (!page) return;
+    page->setFitImageView(nullptr);
+    if (auto navigation = page->navigationController()) navigation->dismissViewControllerAnimated_completion(true);
+}
+
+// ---- Drag-to-trash ----
+
+namespace {
+
+constexpr float kMenuAreaHeight = 160;
+const Rect kTrashClosed{0, 79, 35, 40};
+const Rect kTrashOpen{-4, 65, 43, 54};
+
+}  // namespace
+
+void SPXCollageController::setupTrashView() {
+    const auto root = rootView();
+    const auto container = subMenuContainer_.lock();
+    if (!root || !container) return;
+    Rect frame = container->frame();
+    frame.origin.y = root->bounds().size.height;
+    trashView_ = std::make_shared<platform::ui::View>(frame);
+    trashView_->setHidden(true);
+    trashBGView_ = std::make_shared<platform::ui::ImageView>(Rect{0, 0, frame.size.width, frame.size.height});
+    trashBGView_->setBackgroundColor(SPXSkinManager::colorFromColorKey(30));
+    trashBGView_->setHidden(true);
+    trashBGView_->setAlpha(0);
+    container->addSubview(trashBGView_);
+    trashButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    trashButton_->setTag(kTrashButtonTag);
+    trashButton_->setUserInteractionEnabled(false);
+    trashButton_->setFrame({(frame.size.width - 40) * 0.5f + kTrashClosed.origin.x, kTrashClosed.origin.y,
+                            kTrashClosed.size.width, kTrashClosed.size.height});
+    SPXSkinManager::setCollageButtonTrash(trashButton_);
+    trashView_->addSubview(trashButton_);
+    trashLabel_ = std::make_shared<platform::ui::Label>(Rect{});
+    trashLabel_->setTag(kTrashLabelTag);
+    trashLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
+    trashView_->addSubview(trashLabel_);
+    setTrashButtonOpen(false);
+    updateTrashGuideString();
+    root->addSubview(trashView_);
+}
+
+void SPXCollageController::updateTrashGuideString() {
+    if (!trashLabel_) return;
+    const std::string text = SPXLocalizedString("collage_trash_guide");
+    SPXSkinManager::setCollageTrashLabel(trashLabel_, trashButton_->isSelected());
+    trashLabel_->setText(text);
+    const float width = NSStringSPXAdditions::compatibleSizeWithFont(text, SPXSkinManager::fontFromFontKey(12)).width;
+    const auto can = trashButton_->frame();
+    trashLabel_->setFrame({(trashView_->frame().size.width - width) * 0.5f, can.origin.y + can.size.height + 4, width, 14});
+}
+
+bool SPXCollageController::isTrashShown() const { return trashView_ && !trashView_->isHidden(); }
+bool SPXCollageController::isTrashButtonOpen() const { return trashButton_ && trashButton_->isSelected(); }
+
+void SPXCollageController::showTrashView() { showTrashView_animated(true, true); }
+
+void SPXCollageController::showTrashView_animated(bool show, bool animated) {
+    const auto root = rootView();
+    const auto container = subMenuContainer_.lock();
+    if (!trashView_ || !root || !container) return;
+    if (show == isTrashShown()) return;
+    trashView_->setHidden(false);
+    trashBGView_->setHidden(false);
+    root->bringSubviewToFront(trashView_);
+    Rect target = container->frame();
+    if (!show) target.origin.y = root->bounds().size.height;
+    const auto view = trashView_;
+    const auto background = trashBGView_;
+    const auto changes = [view, background, target, show] {
+        background->setAlpha(show ? 1 : 0);
+        view->setFrame(target);
+    };
+    const auto ending = [view, background, show](bool) {
+        if (show) return;
+        // A later show while this hide ran keeps the trash up.
+        const auto parent = view->superview();
+        if (parent && view->frame().origin.y != parent->bounds().size.height) return;
+        view->setHidden(true);
+        background->setHidden(true);
+    };
+    if (!animated) {
+        changes();
+        ending(true);
+        return;
+    }
+    platform::ui::View::animateWithDuration_animations_completion(0.3, changes, ending);
+}
+
+void SPXCollageController::setTrashButtonOpen(bool open) {
+    if (!trashButton_) return;
+    trashButton_->setSelected(open);
+    SPXSkinManager::setCollageTrashLabel(trashLabel_, open);
+    const float x = (trashView_->frame().size.width - 40) * 0.5f;
+    const Rect box = open ? kTrashOpen : kTrashClosed;
+    const Rect frame{x + box.origin.x, box.origin.y, box.size.width, box.size.height};
+    const auto button = trashButton_;
+    platform::ui::View::animateWithDuration_animations(0.15, [button, frame] { button->setFrame(frame); });
+}
+
+bool SPXCollageController::isOverTrash(platform::graphics::Point point) const {
+    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+    return point.y > height - kMenuAreaHeight;
+}
+
+void SPXCollageController::collageGridCanvas_didBeginHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) {
+    (void)layer;
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (editor) editor->bringCanvasViewToFront();
+    if (canvas.movingThumbnailLayer() && !canvas.movingThumbnailLayer()->isHidden()) {
+        showTrashView_animated(true, true);
+        if (auto free = freeCanvas()) free->setHidden(true);
+    }
+    showGridModifyButton(false);
+    showRatioButton(false);
+    if (plusButton_) plusButton_->setHidden(true);
+    if (collageLayoutDetailController_) collageLayoutDetailController_->showResetButton(false);
+    if (editor) {
+        editor->displayCommonIcon(false);
+        editor->showCoverImageView(false);
+    }
+}
+
+void SPXCollageController::collageGridCanvas_didMoveHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) {
+    const auto root = rootView();
+    if (!layer || !root) return;
+    const bool over = isOverTrash(canvas.convertPoint_toView(layer->position(), root.get()));
+    if (over != isTrashButtonOpen()) setTrashButtonOpen(over);
+}
+
+void SPXCollageController::collageGridCanvas_didEndHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) {
+    (void)layer;
+    handleTrashButtonCheck(canvas.movingThumbnailLayer());
+    if (auto free = freeCanvas()) free->setHidden(false);
+    const auto hub = controlDelegate();
+    const std::int32_t segment = hub ? hub->getCurrentControlMode() : -1;
+    if (segment == 1 && collageLayoutDetailController_) collageLayoutDetailController_->checkResetButtonShow();
+    if (segment == 0) {
+        showGridModifyButton(true);
+        showRatioButton(true);
+    }
+    if (plusButton_) plusButton_->setHidden(false);
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
+}
+
+void SPXCollageController::collageCanvasController_didBeginHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                            const LayerPtr& layer) {
+    (void)coordinator;
+    if (!std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) return;
+    const std::uint64_t token = ++trashShowToken_;
+    const auto free = freeCanvas();
+    if (free && std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(free->handlingLayer())) {
+        // The trash shows only once the drag has lasted a second.
+        std::weak_ptr<SPXCollageController> weak = selfPtr();
+        platform::dispatch::DispatchQueue::main()->after(1.0, [weak, token] {
+            const auto self = weak.lock();
+            if (self && self->trashShowToken_ == token) self->showTrashView();
+        });
+    }
+    showRatioButton(false);
+    if (plusButton_) plusButton_->setHidden(true);
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(false);
+}
+
+void SPXCollageController::handleTrashButtonCheck(const std::shared_ptr<platform::ui::Layer>& layer) {
+    const auto root = rootView();
+    const auto context = editContext();
+    const auto editor = context ? context->editViewDelegate() : nullptr;
+    if (!layer || !root || !isTrashButtonOpen()) {
+        if (editor) {
+            editor->bringEditMenuViewToFront();
+            editor->showCoverImageView(true);
+        }
+        showTrashView_animated(false, true);
+        return;
+    }
+    const auto can = trashButton_->frame();
+    platform::graphics::Point target = trashView_->convertPoint_toView(
+        {can.origin.x + can.size.width / 2, can.origin.y + can.size.height / 2}, root.get());
+    std::shared_ptr<platform::ui::Layer> animated;
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer)) {
+        const auto model = card->imageModel();
+        canvasController_->removeImageModel(model);
+        if (auto free = freeCanvas()) {
+            free->deselectImage();
+            target = free->convertPoint_fromView(target, root.get());
+        }
+        animated = card;
+    } else {
+        auto grid = gridCanvas();
+        if (!grid) return;
+        const auto slot = grid->lastSelectedMovingLayer();
+        auto copy = platform::ui::Layer::layer();
+        copy->setContents(layer->contents());
+        copy->setAnchorPoint(layer->anchorPoint());
+        copy->setBounds(layer->bounds());
+        copy->setPosition(layer->position());
+        copy->setTransform(layer->transform());
+        grid->layer()->addSublayer(copy);
+        if (slot && slot->imageModel()) {
+            const auto model = slot->imageModel();
+            canvasController_->removeImageModel(model);
+            slot->setImageModel(nullptr, false);
+        }
+        grid->setLastSelectedMovingLayer(nullptr);
+        target = grid->convertPoint_fromView(target, root.get());
+        target.x -= can.size.width;
+        animated = copy;
+    }
+    auto shrink = platform::ui::BasicAnimation::animationWithKeyPath("transform");
+    shrink->setToValue(platform::ui::Transform3D::makeScale(0, 0, 1));
+    auto move = platform::ui::BasicAnimation::animationWithKeyPath("position");
+    move->setToValue(target);
+    auto group = platform::ui::AnimationGroup::animation();
+    group->setAnimations({shrink, move});
+    group->setDuration(0.3);
+    group->setRemovedOnCompletion(false);
+    group->setFillMode(platform::ui::FillMode::Forwards);
+    group->setDelegate(std::static_pointer_cast<platform::ui::AnimationDelegate>(selfPtr()));
+    trashAnimation_ = group;
+    trashAnimatingLayer_ = animated;
+    animated->addAnimation_forKey(group, "TrashAnimation");
+    checkSaveImageChanged();
+}
+
+void SPXCollageController::animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) {
+    (void)finished;
+    if (!animation || animation != trashAnimation_ || !trashAnimatingLayer_) return;
+    if (trashAnimatingLayer_->animationForKey("TrashAnimation") != animation) return;
+    finishTrashDrop();
+}
+
+void SPXCollageController::finishTrashDrop() {
+    const auto layer = trashAnimatingLayer_;
+    trashAnimation_.reset();
+    trashAnimatingLayer_.reset();
+    layer->removeAllAnimations();
+    // A card leaves through the free canvas, which keeps its count of layers.
+    if (auto card = std::dynamic_pointer_cast<SPXCollageFreeImageLayer>(layer); card && freeCanvas())
+        freeCanvas()->removeImageWithImageModels({card->imageModel()});
+    layer->removeFromSuperlayer();
+    if (auto free = freeCanvas()) free->setClipsToBounds(true);
+    setTrashButtonOpen(false);
+    updateBorderShadowButtonStatus();
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) {
+        editor->bringEditMenuViewToFront();
+        editor->showCoverImageView(true);
+    }
+    showTrashView_animated(false, true);
+    checkSaveImageChanged();
+}
+
+// ---- A card's shape crop ----
+
+void SPXCollageController::collageFreeCanvasShouldDisableBorderShadowButton(SPXCollageFreeCanvas& canvas) {
+    (void)canvas;
+    const auto menu = collageLayoutDetailController_ ? collageLayoutDetailController_->freeDetailMenuView() : nullptr;
+    if (menu) menu->enableBorderShadowButton(false);
+}
+
+void SPXCollageController::collageFreeCanvas_shouldAddCropImageFromeImage_shapeMetaInfo(
+    SPXCollageFreeCanvas& canvas, const ImagePtr& image, const std::shared_ptr<SPXImageShapeMetaData>& metaInfo) {
+    (void)canvas;
+    const auto context = editContext();
+    const auto owner = context ? context->viewController() : nullptr;
+    auto& maker = SPXImageShapeCropViewControllerContract::maker();
+    auto crop = maker ? maker() : nullptr;
+    if (!crop || !owner || !image) {
+        platform::foundation::log("SPXImageShapeCropViewController is not available yet");
+        return;
+    }
+    crop->setDelegate(std::static_pointer_cast<SPXImageShapeCropCollageDelegate>(selfPtr()));
+    const auto size = image->size();
+    crop->setEditImageSize({size.width * image->scale(), size.height * image->scale()});
+    crop->setOriginalImage(image);
+    crop->setMetaData(metaInfo);
+    owner->presentViewController_animated_completion(crop, true, nullptr);
+}
+
+void SPXCollageController::cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
+    SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+    const std::shared_ptr<SPXImageShapeMetaData>& metaData) {
+    if (image)
+        canvasController_->setCroppedImage_withCropPath_saveMetaInfo(image, cropPath, metaData);
+    checkSaveImageChanged();
+    if (screen) screen->dismissViewControllerAnimated_completion(true);
+}
+
+void SPXCollageController::collageCanvasController_didChangeLayoutIndex(SPXCollageCanvasController& coordinator,
+                                                                       const IndexPath& indexPath) {
+    (void)coordinator;
+    lastIndexPath_ = indexPath;
+    if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, true);
 }

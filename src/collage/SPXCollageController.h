@@ -14,13 +14,18 @@
 
 #include "collage/SPXCollageBaseController.h"
 #include "collage/SPXCollageControllerContract.h"
+#include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "editor/SPXImageCropViewControllerContract.h"
+#include "editor/SPXImageShapeCropViewControllerContract.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollagePopupMenu.h"
 #include "camera/SPXCameraViewControllerContract.h"
+#include "collage/canvas/SPXCollageCanvasController.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/canvas/SPXCollageGridModifyView.h"
+#include "platform/ui/AnimationDelegate.h"
 #include "platform/ui/IndexPath.h"
 
 namespace platform::ui {
@@ -51,15 +56,21 @@ class SPXCollageController : public SPXCollageControllerContract,
                              public SPXCollagePopupMenuDelegate,
                              public SPXCollageGridCanvasDelegate,
                              public SPXCollageFreeCanvasDelegate,
-                             public SPXStickerCanvasDelegate,
+                             public SPXCollageCanvasControllerDelegate,
                              public SPXCollageGridModifyViewDelegate,
                              public SPXCollageCommonControlDelegate,
                              public SPXCollageGridDetailMenuViewDelegate,
                              public SPXCollageLayoutThumbnailTableViewDelegate,
-                             public SPXCameraViewControllerDelegate {
+                             public SPXCameraViewControllerDelegate,
+                             public SPXCollageFreeDetailMenuViewDelegate,
+                             public SPXImageCropViewControllerDelegate,
+                             public SPXImageShapeCropCollageDelegate,
+                             public platform::ui::AnimationDelegate {
 public:
     using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
     using IndexPath = platform::ui::IndexPath;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using Color = platform::graphics::Color;
 
     static constexpr std::int64_t kPlusButtonTag = 635901;
     static constexpr std::int64_t kRatioButtonTag = 635902;
@@ -134,10 +145,26 @@ public:
     void collageFreeCanvas_shouldUpdateImageFromGalleryAtLayerIndex(SPXCollageFreeCanvas& canvas,
                                                                     std::int32_t index) override;
     void collageFreeCanvas_didRemoveImageModel(SPXCollageFreeCanvas& canvas, const ModelPtr& model) override;
-    // A card or decoration let go after a move, turn or scale: the editor re-checks for changes.
-    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
-                                                          bool changed) override;
-    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void collageFreeCanvasShouldDisableBorderShadowButton(SPXCollageFreeCanvas& canvas) override;
+    // Crop of a card: the shape crop over the editor, from the card's last crop state.
+    void collageFreeCanvas_shouldAddCropImageFromeImage_shapeMetaInfo(
+        SPXCollageFreeCanvas& canvas, const ImagePtr& image, const std::shared_ptr<SPXImageShapeMetaData>& metaInfo) override;
+    // The cut-out takes the selected card's place, with the state a later crop starts from.
+    void cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(
+        SPXImageShapeCropViewControllerContract* screen, const ImagePtr& image, const platform::graphics::Path& cropPath,
+        const std::shared_ptr<SPXImageShapeMetaData>& metaData) override;
+    // The free canvas's handling of a card or decoration, reported by the canvas coordinator:
+    // the trash follows a card's drag.
+    void collageCanvasController_didBeginHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                           const LayerPtr& layer) override;
+    void collageCanvasController_didMoveHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                          const LayerPtr& layer) override;
+    void collageCanvasController_didEndHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                         const LayerPtr& layer) override;
+    // The coordinator chose a bigger layout for more photos: the list follows.
+    void collageCanvasController_didChangeLayoutIndex(SPXCollageCanvasController& coordinator,
+                                                      const IndexPath& indexPath) override;
+    const std::shared_ptr<SPXCollageCanvasController>& canvasController() const { return canvasController_; }
 
     // ---- Pop-up menu and grid canvas ----
     void collagePopupMenuDidTapAlbum(SPXCollagePopupMenu& menu) override;
@@ -167,6 +194,84 @@ public:
     void changeGridBorderWidth(float width);
     void changeGridOutsideBorderWidth(float width);
     void changeGridBorderRoundness(float roundness);
+    // The colour panel's grid reports.
+    void gridDetailMenuView_didChangedGridBorderColor_withIndex(SPXCollageGridDetailMenuView& menu, const Color& color,
+                                                               int index) override;
+    void gridDetailMenuView_didChangedGridBorderImage_withIndex(SPXCollageGridDetailMenuView& menu, const ImagePtr& image,
+                                                               int index) override;
+    void gridDetailMenuView_didChangedGridImageBorderColor_withIndex(SPXCollageGridDetailMenuView& menu,
+                                                                    const std::optional<Color>& color, int index) override;
+    void gridDetailMenuView_didChangedGridImageBorderWidth(SPXCollageGridDetailMenuView& menu, float width) override;
+    void gridDetailMenuView_didShowResetButton(SPXCollageGridDetailMenuView& menu, bool show) override;
+    void gridDetailMenuView_willShowHideColorMenuView(SPXCollageGridDetailMenuView& menu, bool show) override;
+    void gridDetailMenuViewDidTapAlbumButton(SPXCollageGridDetailMenuView& menu) override;
+
+    // ---- Styles: each writes the property record and applies the value at once ----
+    void changeGridImageBorderWidth(float width);
+    void changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    void changeGridBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    // A background photo; nil shows the stored grid background photo.
+    void changeGridBorderImage_withIndex(const ImagePtr& image, std::int32_t index);
+    void changeFreeBackgroundColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    // A background photo; nil re-reads the saved free background file.
+    void changeFreeBackgroundImage_withIndex(const ImagePtr& image, std::int32_t index);
+    void changeFreeBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    void changeFreeBorderWidth(float width);
+    void changeFreeBorderRoundness(float roundness);
+    void changeFreeShadowColor(const std::optional<Color>& color);
+    void changeFreeShadowOffset(platform::graphics::Size offset);
+    // The shadow's opacity follows from its colour: nothing changes.
+    void changeFreeShadowOpacity(float opacity) { (void)opacity; }
+    void changeFreeShadowRadius(float radius);
+
+    // ---- The free detail menu ----
+    void freeDetailMenuView_willShowHideColorMenuView(SPXCollageFreeDetailMenuView& menu, bool show) override;
+    void freeDetailMenuView_didChangedBorderWidth(SPXCollageFreeDetailMenuView& menu, float width) override;
+    void freeDetailMenuView_didChangedRoundness(SPXCollageFreeDetailMenuView& menu, float roundness) override;
+    void freeDetailMenuView_didChangedBackgroundColor_withIndex(SPXCollageFreeDetailMenuView& menu,
+                                                                const std::optional<Color>& color, int index) override;
+    void freeDetailMenuView_didChangedBackgroundImage(SPXCollageFreeDetailMenuView& menu, const ImagePtr& image) override;
+    void freeDetailMenuView_didChangedBorderColor_withIndex(SPXCollageFreeDetailMenuView& menu,
+                                                            const std::optional<Color>& color, int index) override;
+    void freeDetailMenuView_didChangedFreeShadowColor(SPXCollageFreeDetailMenuView& menu,
+                                                      const std::optional<Color>& color) override;
+    void freeDetailMenuView_didChangedFreeShadowOffset(SPXCollageFreeDetailMenuView& menu,
+                                                       platform::graphics::Size offset) override;
+    void freeDetailMenuView_didChangedFreeShadowOpacity(SPXCollageFreeDetailMenuView& menu, float opacity) override;
+    void freeDetailMenuView_didChangedFreeShadowRadius(SPXCollageFreeDetailMenuView& menu, float radius) override;
+    void freeDetailMenuViewDidTapAlbumButton(SPXCollageFreeDetailMenuView& menu) override;
+    void freeDetailMenuView_saveLastChangedBackgroundImage(SPXCollageFreeDetailMenuView& menu,
+                                                           const ImagePtr& image) override;
+    // Border and Shadow of the free menu: on exactly while the free collage holds a photo.
+    void updateBorderShadowButtonStatus();
+
+    // ---- Drag-to-trash ----
+    // A photo dragged below the stage (y > H - 160 on the screen) opens the can; let go there, it
+    // shrinks into the can and leaves the collage.
+    static constexpr std::int64_t kTrashButtonTag = 88;
+    static constexpr std::int64_t kTrashLabelTag = 99;
+    void showTrashView();
+    void showTrashView_animated(bool show, bool animated);
+    void setTrashButtonOpen(bool open);
+    void updateTrashGuideString();
+    void handleTrashButtonCheck(const std::shared_ptr<platform::ui::Layer>& layer);
+    void animationDidStop_finished(const std::shared_ptr<platform::ui::Animation>& animation, bool finished) override;
+    void collageGridCanvas_didBeginHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
+    void collageGridCanvas_didMoveHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
+    void collageGridCanvas_didEndHandlingLayer(SPXCollageGridCanvas& canvas, platform::ui::Layer* layer) override;
+    bool isTrashShown() const;
+    bool isTrashButtonOpen() const;
+    const std::shared_ptr<platform::ui::View>& trashView() const { return trashView_; }
+    const std::shared_ptr<platform::ui::Button>& trashButton() const { return trashButton_; }
+
+    // ---- Background photos ----
+    // The gallery for one photo, then the crop page at the layout's ratio.
+    void handleAlbumButton();
+    void imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(
+        Crop* page, const ImagePtr& cropImage, const ImagePtr& resolutionImage, bool beautyTapped) override;
+    std::uint32_t photoGridBGIndex() const { return photoGridBGIndex_; }
+    std::uint32_t photoFreeBGIndex() const { return photoFreeBGIndex_; }
+
     const std::shared_ptr<SPXCollageLayoutDetailController>& collageLayoutDetailController() const {
         return collageLayoutDetailController_;
     }
@@ -179,8 +284,8 @@ public:
     std::int32_t imageEditMode() const { return imageEditMode_; }
     void setImageEditMode(std::int32_t mode) { imageEditMode_ = mode; }
     const IndexPath& lastIndexPath() const { return lastIndexPath_; }
-    // Every photo of the collage, in the order they joined.
-    const std::vector<ModelPtr>& allImageModelArray() const { return allImageModelArray_; }
+    // Every photo of the collage, in the order they joined (kept by the canvas coordinator).
+    const std::vector<ModelPtr>& allImageModelArray() const { return canvasController_->allImageModelArray(); }
     const std::shared_ptr<platform::ui::Button>& plusButton() const { return plusButton_; }
     const std::shared_ptr<platform::ui::Button>& ratioButton() const { return ratioButton_; }
     const std::shared_ptr<SPXCollagePopupMenu>& plusPopupMenu() const { return plusPopupMenu_; }
@@ -209,8 +314,23 @@ private:
     IndexPath lastIndexPath_{1, 0};
     std::shared_ptr<SPXCollageImagePickerController> imagePickerController_;
     std::int32_t imageEditMode_ = 0;
+    // Whether a point of the root view lies below the stage, over the menus.
+    bool isOverTrash(platform::graphics::Point pointInRoot) const;
+    void setupTrashView();
+    void finishTrashDrop();
+    std::shared_ptr<platform::ui::View> trashView_;
+    std::shared_ptr<platform::ui::ImageView> trashBGView_;
+    std::shared_ptr<platform::ui::Button> trashButton_;
+    std::shared_ptr<platform::ui::Label> trashLabel_;
+    std::weak_ptr<platform::ui::View> subMenuContainer_;
+    std::shared_ptr<platform::ui::Animation> trashAnimation_;
+    std::shared_ptr<platform::ui::Layer> trashAnimatingLayer_;
+    // Bumped to cancel the pending delayed showTrashView of a free photo drag.
+    std::uint64_t trashShowToken_ = 0;
+    std::uint32_t photoGridBGIndex_ = 10000;
+    std::uint32_t photoFreeBGIndex_ = 10000;
     std::int64_t selectedLayerIndex_ = 0;
-    std::vector<ModelPtr> allImageModelArray_;
+    std::shared_ptr<SPXCollageCanvasController> canvasController_;
     // The free cards as last saved: a move, turn, scale, mirror or new picture is a change.
     struct FreeCardState {
         std::string modelId;

@@ -2,7 +2,19 @@
 
 #include <cmath>
 
+#include "collage/SPXCollageDetailColorSelView.h"
+#include "collage/canvas/SPXCollageGridCanvas.h"
+#include "collage/model/SPXCollagePropertyManager.h"
 #include "editor/SPXImageEditContext.h"
+#include "editor/SPXStageEditPhotoView.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
@@ -42,6 +54,7 @@ void SPXCollageGridDetailMenuView::initView() {
     borderWidthSlider_ = make(kBorderWidthTag, 9);
     outsideBorderWidthSlider_ = make(kOutsideBorderWidthTag, 42);
     roundnessSlider_ = make(kRoundnessTag, 75);
+    setupColorButtonArea();
 }
 
 void SPXCollageGridDetailMenuView::handleTouchSlider_isCheckImageChanged(SPXPinSlider& slider, bool check) {
@@ -89,4 +102,194 @@ void SPXCollageGridDetailMenuView::valueTrackingSlider_didEndTracking(SPXPinSlid
                          : slider.tag() == kOutsideBorderWidthTag ? "outframeslider"
                                                                   : "angleslider";
     TapsyTracker::didClickWithAreaId_action("clg_fcd", action);
+}
+
+// ---- The colour button and panel ----
+
+void SPXCollageGridDetailMenuView::setupColorButtonArea() {
+    const float p = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float w = platform::ui::Screen::mainScreen()->bounds().size.width;
+    const auto font = SPXSkinManager::fontFromFontKey(12);
+    const float labelHeight = NSStringSPXAdditions::compatibleSizeWithFont(SPXLocalizedString("Color"), font).height;
+    const float buttonY = (107 - (labelHeight + 42)) / 2;
+    borderColorView_ = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect{p - 51.5f, buttonY + 1, 37, 33});
+    borderColorView_->layer()->setCornerRadius(3);
+    borderColorView_->setClipsToBounds(true);
+    borderColorView_->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
+    borderColorView_->setImage(SPXSkinManager::classicImageWithName(std::string("text_color_pickerbtn.png")));
+    addSubview(borderColorView_);
+    borderColorButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    borderColorButton_->setFrame({p - 51.5f, buttonY, 37, 36});
+    borderColorButton_->setExclusiveTouch(true);
+    borderColorButton_->setShowsTouchWhenHighlighted(true);
+    std::weak_ptr<SPXCollageGridDetailMenuView> weak =
+        std::static_pointer_cast<SPXCollageGridDetailMenuView>(shared_from_this());
+    borderColorButton_->addTarget_action_forControlEvents(
+        shared_from_this(), "handleColorButton:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto self = weak.lock()) self->showColorMenuView_animated(true, true);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    addSubview(borderColorButton_);
+    borderColorLabel_ = std::make_shared<platform::ui::Label>(platform::graphics::Rect{w - 65, buttonY + 42, 65, labelHeight});
+    borderColorLabel_->setText(SPXLocalizedString("Color"));
+    borderColorLabel_->setFont(font);
+    borderColorLabel_->setTextColor(SPXSkinManager::colorFromColorKey(57));
+    borderColorLabel_->setTextAlignment(platform::ui::TextAlignment::Center);
+    addSubview(borderColorLabel_);
+}
+
+void SPXCollageGridDetailMenuView::addColorMenuView() {
+    const auto collage = collageDelegate();
+    const auto manager = collage ? collage->collagePropertyManager() : nullptr;
+    const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
+    colorMenuView_ = std::make_shared<SPXCollageDetailColorMenuView>(SPXCollageColorMenuModeGridColor, photoThumbImage_);
+    colorMenuView_->setFrame({0, screen.height, screen.width, SPXCollageDetailColorMenuView::kPanelHeight});
+    colorMenuView_->init();
+    colorMenuView_->setDelegate(std::static_pointer_cast<SPXCollageDetailColorMenuViewDelegate>(
+        std::static_pointer_cast<SPXCollageGridDetailMenuView>(shared_from_this())));
+    colorMenuView_->setHidden(true);
+    const auto context = editContext();
+    const auto owner = context ? context->viewController() : nullptr;
+    if (owner && owner->view()) owner->view()->addSubview(colorMenuView_);
+    if (manager) {
+        colorMenuView_->setOriginalProperty(manager->copyCommonProperty());
+        colorMenuView_->setCurrentProperty(manager);
+        colorMenuView_->setCurrentColor_withIndex(manager->gridBorderColor(), manager->gridBorderColorIndex());
+    }
+}
+
+void SPXCollageGridDetailMenuView::showColorMenuView_animated(bool show, bool animated) {
+    const auto target = delegate_.lock();
+    const auto context = editContext();
+    const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
+    const auto grid = context ? std::dynamic_pointer_cast<SPXCollageGridCanvas>(context->collageGridCanvas) : nullptr;
+    if (show) {
+        if (target) target->gridDetailMenuView_didShowResetButton(*this, false);
+        if (target) target->gridDetailMenuView_willShowHideColorMenuView(*this, true);
+        if (!colorMenuView_) addColorMenuView();
+        colorMenuView_->setIsImageBorderColorPickerMode(isImageBorderColorPickerMode_);
+        colorMenuView_->setIsBorderColorPickerMode(isBorderColorPickerMode_);
+        if (colorMenuImageBorder_) {
+            colorMenuView_->handleBorderButton();
+            if (colorMenuView_->isImageBorderColorPickerMode()) colorMenuView_->showColorPickerView(false);
+        } else if (isBorderColorPickerMode_) {
+            colorMenuView_->showColorPickerView(false);
+        }
+        if (grid) grid->enableGestureRecognizer(false);
+        if (context && context->stageEditPhotoView) context->stageEditPhotoView->setGesturesEnabled(false);
+        TapsyTracker::didClickWithAreaId_action("clg_fcd", "colorselect");
+    } else {
+        if (target) target->gridDetailMenuView_didShowResetButton(*this, true);
+        for (const auto& slider : {borderWidthSlider_, outsideBorderWidthSlider_, roundnessSlider_}) slider->setHidden(false);
+        if (grid) grid->enableGestureRecognizer(true);
+        if (context && context->stageEditPhotoView) context->stageEditPhotoView->setGesturesEnabled(true);
+    }
+    const auto panel = colorMenuView_;
+    if (!panel) return;
+    std::weak_ptr<SPXCollageGridDetailMenuView> weak =
+        std::static_pointer_cast<SPXCollageGridDetailMenuView>(shared_from_this());
+    const auto changes = [panel, show, screen]() {
+        panel->setFrame({0, show ? screen.height - SPXCollageDetailColorMenuView::kPanelHeight : screen.height, screen.width,
+                         SPXCollageDetailColorMenuView::kPanelHeight});
+        panel->setAlpha(show ? 1 : 0);
+        panel->setHidden(false);
+    };
+    const auto ending = [weak, panel, show](bool) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (show) {
+            for (const auto& slider : {self->borderWidthSlider_, self->outsideBorderWidthSlider_, self->roundnessSlider_})
+                slider->setHidden(true);
+            return;
+        }
+        if (auto target = self->delegate_.lock()) target->gridDetailMenuView_willShowHideColorMenuView(*self, false);
+        panel->setHidden(true);
+        panel->removeFromSuperview();
+        if (self->colorMenuView_ == panel) self->colorMenuView_ = nullptr;
+    };
+    if (!animated) {
+        changes();
+        ending(true);
+        return;
+    }
+    platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
+    platform::ui::View::animateWithDuration_delay_options_animations_completion(0.3, 0, 256, changes, [ending](bool done) {
+        ending(done);
+        platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
+    });
+}
+
+void SPXCollageGridDetailMenuView::updateBorderColorButton() {
+    const auto collage = collageDelegate();
+    const auto manager = collage ? collage->collagePropertyManager() : nullptr;
+    if (!manager || !borderColorView_) return;
+    const std::int32_t index = manager->gridBorderColorIndex();
+    if (index >= SPXCollageDetailColorSelView::kPhotoIndex) {
+        borderColorView_->setBackgroundColor(std::nullopt);
+        borderColorView_->setImage(photoThumbImage_ ? photoThumbImage_ : manager->gridBorderImage());
+        return;
+    }
+    const auto row = colorMenuView_ ? colorMenuView_->colorSelView() : nullptr;
+    if (row && SPXCollageDetailColorSelView::isRGBColorIndex(index)) {
+        borderColorView_->setBackgroundColor(manager->gridBorderColor());
+        borderColorView_->setImage(nullptr);
+    } else {
+        borderColorView_->setBackgroundColor(std::nullopt);
+        borderColorView_->setImage(row ? row->getThumbnailImageAtIndex(index) : nullptr);
+    }
+}
+
+void SPXCollageGridDetailMenuView::resetBorderColorViewImage() {
+    if (!borderColorView_) return;
+    borderColorView_->setBackgroundColor(std::nullopt);
+    borderColorView_->setImage(SPXSkinManager::classicImageWithName(std::string("text_color_pickerbtn.png")));
+}
+
+void SPXCollageGridDetailMenuView::updatePhotoThumb(const ImagePtr& image) {
+    photoThumbImage_ = image;
+    if (colorMenuView_) colorMenuView_->updatePhotoThumb(image);
+    updateBorderColorButton();
+    if (colorMenuView_) colorMenuView_->updateCloseButton();
+}
+
+void SPXCollageGridDetailMenuView::detailColorMenuView_didTapCloseButton(SPXCollageDetailColorMenuView& panel) {
+    colorMenuImageBorder_ = panel.colorMenuMode() == SPXCollageColorMenuModeGridImageBorder;
+    isImageBorderColorPickerMode_ = panel.isImageBorderColorPickerMode();
+    isBorderColorPickerMode_ = panel.isBorderColorPickerMode();
+    const auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->checkSaveImageChanged();
+    showColorMenuView_animated(false, true);
+}
+
+void SPXCollageGridDetailMenuView::detailColorMenuView_didChangeGridBorderColor_withIndex(
+    SPXCollageDetailColorMenuView& panel, const Color& color, int index) {
+    (void)panel;
+    if (auto target = delegate_.lock()) target->gridDetailMenuView_didChangedGridBorderColor_withIndex(*this, color, index);
+    updateBorderColorButton();
+}
+
+void SPXCollageGridDetailMenuView::detailColorMenuView_didChangeGridBorderImage_withIndex(
+    SPXCollageDetailColorMenuView& panel, const ImagePtr& image, int index) {
+    (void)panel;
+    if (auto target = delegate_.lock()) target->gridDetailMenuView_didChangedGridBorderImage_withIndex(*this, image, index);
+    updateBorderColorButton();
+}
+
+void SPXCollageGridDetailMenuView::detailColorMenuView_didChangeGridImageBorderColor_withIndex(
+    SPXCollageDetailColorMenuView& panel, const std::optional<Color>& color, int index) {
+    (void)panel;
+    if (auto target = delegate_.lock())
+        target->gridDetailMenuView_didChangedGridImageBorderColor_withIndex(*this, color, index);
+}
+
+void SPXCollageGridDetailMenuView::detailColorMenuView_didChangeGridImageBorderWidth(SPXCollageDetailColorMenuView& panel,
+                                                                                    float value) {
+    (void)panel;
+    if (auto target = delegate_.lock()) target->gridDetailMenuView_didChangedGridImageBorderWidth(*this, value * 40 / 100);
+}
+
+void SPXCollageGridDetailMenuView::detailColorMenuViewDidTapAlbumButton(SPXCollageDetailColorMenuView& panel) {
+    (void)panel;
+    if (auto target = delegate_.lock()) target->gridDetailMenuViewDidTapAlbumButton(*this);
 }

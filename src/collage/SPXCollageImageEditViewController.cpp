@@ -1,6 +1,7 @@
 #include "collage/SPXCollageImageEditViewController.h"
 
 #include "collage/SPXCollageResolutionRenderer.h"
+#include "collage/SPXUtility+Collage.h"
 #include "collage/canvas/SPXCollageFreeCanvas.h"
 #include "collage/canvas/SPXCollageGridCanvas.h"
 #include "collage/model/SPXCollagePropertyManager.h"
@@ -78,12 +79,19 @@ void SPXCollageImageEditViewController::setupStage() {
     context->collageFreeCanvas = free;
     context->stickerCanvas = free;
     free->setGestureView(view());
+    // Cards and stamps show only within the stage, as the saved collage has them; while a layer
+    // is dragged the canvas lets it out, so it can reach the trash below the stage.
+    free->setClipsToBounds(true);
     stageView()->addSubview(free);
 }
 
 bool SPXCollageImageEditViewController::isCollageStickerEdited() const {
     const auto free = freeCanvas();
     return free && !free->stickerLayersIncludeBrushDraw().empty();
+}
+
+SPXCollageImageEditViewController::~SPXCollageImageEditViewController() {
+    SPXUtility::moveTempCollageBackgroundImageToTrash();
 }
 
 std::shared_ptr<SPXCollageFreeCanvas> SPXCollageImageEditViewController::freeCanvas() const {

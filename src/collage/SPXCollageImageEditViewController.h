@@ -21,6 +21,8 @@ class SPXCollageImageEditViewController : public SPXImageEditViewController,
                                           public SPXCollageControllerRatioDelegate {
 public:
     SPXCollageImageEditViewController() = default;
+    // The free background copies of this collage's undo go to the trash with the screen.
+    ~SPXCollageImageEditViewController() override;
     std::string className() const override { return "SPXCollageImageEditViewController"; }
     // Fills the router's collage slot and the hub's collage tool slot.
     static void registerMaker();

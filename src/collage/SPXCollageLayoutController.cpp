@@ -11,7 +11,10 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "collage/SPXSkinManager+Collage.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
@@ -57,6 +60,9 @@ void SPXCollageLayoutController::reloadAllRows() {
 
 void SPXCollageLayoutController::scrollToCurrentDefineSet_isScroll(const platform::ui::IndexPath& indexPath,
                                                                     bool isScroll) {
+    if (isScroll && isSectionFolded(indexPath.section())) unfoldSection(indexPath.section());
+    // A layout in a folded section is not shown as selected.
+    if (isSectionFolded(indexPath.section())) return;
     std::weak_ptr<SPXHorizontalTableView> weak = tableView_;
     platform::dispatch::DispatchQueue::main()->async([weak, indexPath, isScroll] {
         if (auto table = weak.lock())
@@ -82,6 +88,7 @@ std::optional<std::int64_t> SPXCollageLayoutController::numberOfSectionsInTableV
 std::int64_t SPXCollageLayoutController::tableView_numberOfRowsInSection(platform::ui::TableView& tableView,
                                                                          std::int64_t section) {
     (void)tableView;
+    if (isSectionFolded(section)) return 0;
     const auto manager = propertyManager_.lock();
     const auto factory = manager ? manager->gridFactory() : nullptr;
     return factory ? factory->numberOfLayoutInSection(section) : 0;
@@ -116,7 +123,74 @@ std::shared_ptr<platform::ui::View> SPXCollageLayoutController::tableView_viewFo
     label->setTextColor(SPXSkinManager::colorFromColorKey(57));
     label->setTransform(platform::graphics::AffineTransform::makeRotation(static_cast<float>(M_PI / 2)));
     header->addSubview(label);
+    // The fold arrow, upright on screen beside the count: down while folded, up while open.
+    auto arrow = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect{46.5f, 16, 14, 14});
+    arrow->setTag(kSectionArrowTag);
+    updateSectionViewArrow_section(arrow, section);
+    header->addSubview(arrow);
+    std::weak_ptr<SPXCollageLayoutController> weak =
+        std::static_pointer_cast<SPXCollageLayoutController>(shared_from_this());
+    header->addGestureRecognizer(std::make_shared<platform::ui::TapGestureRecognizer>(
+        shared_from_this(), "handleSectionTapGesture:", [weak, section](platform::ui::GestureRecognizer& recognizer) {
+            if (recognizer.state() != platform::ui::GestureRecognizerState::Ended) return;
+            if (auto self = weak.lock()) self->handleSectionTap(section);
+        }));
     return header;
+}
+
+// ---- Folding ----
+
+std::string SPXCollageLayoutController::sectionKeyWithSection(std::int64_t section) {
+    return "section-" + std::to_string(section);
+}
+
+bool SPXCollageLayoutController::isSectionFolded(std::int64_t section) const {
+    const auto found = sectionFoldDictionary_.find(sectionKeyWithSection(section));
+    return found != sectionFoldDictionary_.end() && found->second;
+}
+
+void SPXCollageLayoutController::handleSectionTap(std::int64_t section) {
+    if (section == 0 || !tableView_) return;
+    const bool folded = !isSectionFolded(section);
+    sectionFoldDictionary_[sectionKeyWithSection(section)] = folded;
+    const float header = tableView_->rectForHeaderInSection(section).origin.y;
+    const float offset = tableView_->contentOffset().y;
+    tableView_->reloadSections_withRowAnimation({section}, platform::ui::TableViewRowAnimation::Fade);
+    if (header < offset) {
+        tableView_->setContentOffset_animated({tableView_->contentOffset().x, header}, true);
+    } else if (!folded && header > offset + platform::ui::Screen::mainScreen()->bounds().size.width / 2) {
+        std::weak_ptr<SPXHorizontalTableView> weak = tableView_;
+        platform::dispatch::DispatchQueue::main()->async([weak, section] {
+            if (auto table = weak.lock())
+                table->scrollToRowAtIndexPath_atScrollPosition_animated({section, 0},
+                                                                        platform::ui::TableViewScrollPosition::Middle, true);
+        });
+    }
+    // The selection follows the collage again after the reload.
+    if (const auto collage = collageDelegate()) scrollToCurrentDefineSet_isScroll(collage->currLayoutIndex(), false);
+}
+
+void SPXCollageLayoutController::updateSectionViewArrow_section(const std::shared_ptr<platform::ui::ImageView>& arrow,
+                                                                std::int64_t section) const {
+    if (isSectionFolded(section))
+        SPXSkinManager::setCollageEditLayoutSectionHeaderArrowSelect(arrow);
+    else
+        SPXSkinManager::setCollageEditLayoutSectionHeaderArrow(arrow);
+}
+
+void SPXCollageLayoutController::unfoldSection(std::int64_t section) {
+    sectionFoldDictionary_[sectionKeyWithSection(section)] = false;
+    if (tableView_) tableView_->reloadSections_withRowAnimation({section}, platform::ui::TableViewRowAnimation::Fade);
+}
+
+void SPXCollageLayoutController::resetTable() {
+    sectionFoldDictionary_.clear();
+    reloadAllRows();
+    if (const auto collage = collageDelegate()) scrollToCurrentDefineSet_isScroll(collage->currLayoutIndex(), true);
+}
+
+void SPXCollageLayoutController::reloadRowAtIndex(const platform::ui::IndexPath& indexPath) {
+    if (!isSectionFolded(indexPath.section())) reloadAllRows();
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SPXCollageLayoutController::tableView_cellForRowAtIndexPath(

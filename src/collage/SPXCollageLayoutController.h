@@ -1,16 +1,22 @@
 // SPXCollageLayoutController: the collage's layout list (segment 0): a strip 107 points high of
 // layout thumbnails running left to right, the free layout first, then the grid layouts in
-// sections by photo count (a header with the count before each). Tapping a thumbnail hands the
-// layout to the collage mode controller. The sections' folding, the go-to-front button and the
-// free thumbnail's animation are not part of this build. Main thread.
+// sections by photo count (a header with the count before each; a tap on it folds or unfolds
+// the section, a state kept in memory for the controller's life). Tapping a thumbnail hands the
+// layout to the collage mode controller. The go-to-front button and the free thumbnail's
+// animation are not part of this build. Main thread.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "collage/SPXCollageBaseController.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+namespace platform::ui {
+class ImageView;
+}
 class SPXCollagePropertyManager;
 class SPXHorizontalTableView;
 
@@ -25,6 +31,7 @@ class SPXCollageLayoutController : public SPXCollageBaseController,
                                    public platform::ui::TableViewDataSource,
                                    public platform::ui::TableViewDelegate {
 public:
+    static constexpr std::int64_t kSectionArrowTag = 224746;
     using SPXCollageBaseController::SPXCollageBaseController;
     std::string className() const override { return "SPXCollageLayoutController"; }
 
@@ -34,6 +41,18 @@ public:
     // Shows the layout as selected (scrolled to the middle with isScroll).
     void scrollToCurrentDefineSet_isScroll(const platform::ui::IndexPath& indexPath, bool isScroll);
     void reloadAllRows();
+    // Reloads the table when the layout's section is unfolded.
+    void reloadRowAtIndex(const platform::ui::IndexPath& indexPath);
+
+    // ---- Folding ----
+    static std::string sectionKeyWithSection(std::int64_t section);
+    bool isSectionFolded(std::int64_t section) const;
+    // A tap on a section's header: folded <-> unfolded (a section never tapped is unfolded).
+    void handleSectionTap(std::int64_t section);
+    void unfoldSection(std::int64_t section);
+    void updateSectionViewArrow_section(const std::shared_ptr<platform::ui::ImageView>& arrow, std::int64_t section) const;
+    // Every section unfolded, the current layout selected and scrolled to.
+    void resetTable();
 
     void setPropertyManager(const std::shared_ptr<SPXCollagePropertyManager>& manager) { propertyManager_ = manager; }
     void setThumbnailTableViewDelegate(const std::shared_ptr<SPXCollageLayoutThumbnailTableViewDelegate>& delegate) {
@@ -64,4 +83,5 @@ private:
     std::shared_ptr<SPXCollagePropertyManager> thumbnailPropertyManager_;
     std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
     std::weak_ptr<SPXCollageLayoutThumbnailTableViewDelegate> thumbnailTableViewDelegate_;
+    std::map<std::string, bool> sectionFoldDictionary_;
 };

@@ -1,5 +1,6 @@
 #include "collage/SPXCollageLayoutDetailController.h"
 
+#include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
 #include "collage/model/SPXCollagePropertyManager.h"
 #include "editor/SPXImageEditContext.h"
@@ -22,7 +23,8 @@ constexpr std::int32_t kGridModifyMode = 14;
 }  // namespace
 
 void SPXCollageLayoutDetailController::setupView(const std::shared_ptr<platform::ui::View>& container,
-                                                 const std::shared_ptr<SPXCollageGridDetailMenuViewDelegate>& menuDelegate) {
+                                                 const std::shared_ptr<SPXCollageGridDetailMenuViewDelegate>& menuDelegate,
+                                                 const std::shared_ptr<SPXCollageFreeDetailMenuViewDelegate>& freeMenuDelegate) {
     const auto screen = platform::ui::Screen::mainScreen()->bounds().size;
     gridDetailMenuView_ = std::make_shared<SPXCollageGridDetailMenuView>(editContext(), controlDelegate(), collageDelegate());
     gridDetailMenuView_->setFrame({0, 0, screen.width, 107});
@@ -33,6 +35,15 @@ void SPXCollageLayoutDetailController::setupView(const std::shared_ptr<platform:
         container->sendSubviewToBack(gridDetailMenuView_);
     }
     gridDetailMenuView_->initView();
+    freeDetailMenuView_ = std::make_shared<SPXCollageFreeDetailMenuView>(editContext(), controlDelegate(), collageDelegate());
+    freeDetailMenuView_->setFrame({0, 0, screen.width, 107});
+    freeDetailMenuView_->setHidden(true);
+    freeDetailMenuView_->setDelegate(freeMenuDelegate);
+    if (container) {
+        container->addSubview(freeDetailMenuView_);
+        container->sendSubviewToBack(freeDetailMenuView_);
+    }
+    freeDetailMenuView_->initView();
 
     gridResetButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
     gridResetButton_->setHidden(true);
@@ -60,9 +71,12 @@ void SPXCollageLayoutDetailController::updateMenuText() {
     gridResetButton_->setFrame({5, height - 193, size.width + 27, 28});
     gridResetButton_->setTitle_forState(title, platform::ui::kControlStateNormal);
     if (gridDetailMenuView_) gridDetailMenuView_->updateMenuText();
+    if (freeDetailMenuView_) freeDetailMenuView_->updateMenuText();
 }
 
 std::shared_ptr<platform::ui::View> SPXCollageLayoutDetailController::currentMenuView() const {
+    const auto collage = collageDelegate();
+    if (collage && collage->collageImageEditMode() != kGridMode && freeDetailMenuView_) return freeDetailMenuView_;
     return gridDetailMenuView_;
 }
 
@@ -88,6 +102,11 @@ void SPXCollageLayoutDetailController::handleEditMenuChanged() {
 
 void SPXCollageLayoutDetailController::handleEditMenuPreprocessing() {
     const auto collage = collageDelegate();
+    if (collage && collage->collageImageEditMode() == kGridMode) {
+        if (gridDetailMenuView_) gridDetailMenuView_->showColorMenuView_animated(false, false);
+    } else if (freeDetailMenuView_) {
+        freeDetailMenuView_->showColorMenuView_animated(false, false);
+    }
     if (collage && collage->collageImageEditMode() == kGridModifyMode) {
         const auto context = editContext();
         if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(kGridMode);

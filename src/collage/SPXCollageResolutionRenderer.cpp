@@ -114,8 +114,51 @@ void SPXCollageResolutionRenderer::drawGridCanvasToResolutionImage(BitmapContext
     for (const auto& slot : slots_) {
         if (!slot.snapshot) continue;
         GStateScope state(context);
+        if (gridBorderWidth_ >= 0) {
+            // The slot drawn on its own at the output resolution, clipped to its outline with the
+            // half-border band cleared, then laid on the collage: a path clip keeps every draw of
+            // the slot on the context's direct path, where a mask clip would not. The tile covers
+            // whole output pixels, so it is laid without resampling.
+            const double f = static_cast<double>(k) * screenScale_;
+            const double tx = (collageCanvasSize_.width - gridCanvasSize_.width) * 0.5;
+            const double ty = (collageCanvasSize_.height - gridCanvasSize_.height) * 0.5;
+            const double x0 = std::floor((tx + slot.frame.origin.x) * f + 1e-3);
+            const double y0 = std::floor((ty + slot.frame.origin.y) * f + 1e-3);
+            const double x1 = std::ceil((tx + slot.frame.origin.x + slot.frame.size.width) * f - 1e-3);
+            const double y1 = std::ceil((ty + slot.frame.origin.y + slot.frame.size.height) * f - 1e-3);
+            if (!(x1 > x0) || !(y1 > y0)) continue;
+            const Size tileSize{static_cast<CGFloat>((x1 - x0) / f), static_cast<CGFloat>((y1 - y0) / f)};
+            const platform::graphics::Point tileOrigin{static_cast<CGFloat>(x0 / f - tx), static_cast<CGFloat>(y0 / f - ty)};
+            const auto tile = BitmapContext::createImageContext(tileSize, false, static_cast<CGFloat>(f));
+            if (!tile) continue;
+            tile->translateCTM(-tileOrigin.x, -tileOrigin.y);
+            {
+                GStateScope clipped(*tile);
+                tile->beginPath();
+                tile->addPath(slot.outline);
+                tile->clip();
+                tile->translateCTM(slot.frame.origin.x, slot.frame.origin.y);
+                slot.snapshot->render(*tile);
+            }
+            // The band is cleared outside the clip, so its edge is cleared whole.
+            if (gridBorderWidth_ > 0) {
+                tile->setBlendMode(platform::graphics::BlendMode::Copy);
+                tile->setStrokeColor(Color::clear());
+                platform::graphics::Path band = slot.outline;
+                band.setLineWidth(gridBorderWidth_);
+                tile->strokePath(band);
+            }
+            const auto bitmap = tile->makeImage();
+            if (!bitmap) continue;
+            // drawImage lays a bitmap upright in a y-up space: flipped into the image context's.
+            context.translateCTM(tileOrigin.x, tileOrigin.y + tileSize.height);
+            context.scaleCTM(1, -1);
+            context.drawImage({0, 0, tileSize.width, tileSize.height}, *bitmap);
+            continue;
+        }
         context.translateCTM(slot.frame.origin.x, slot.frame.origin.y);
-        // The slot's mask at the output resolution: the outline filled, less the half-border band.
+        // A negative border grows the outline by half its width: the slot's mask at the output
+        // resolution, the outline filled and stroked.
         {
             const auto mask = BitmapContext::createImageContext(slot.frame.size, false, k * screenScale_);
             if (!mask) continue;

@@ -89,4 +89,91 @@ void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& but
     applyLook(button, tinted("collage_icon_freetool", 10)->state(kSelected));
 }
 
+
+// ---- Colour panel, shadow panel and the free detail menu ----
+
+namespace {
+
+void applyCloseLook(const std::shared_ptr<platform::ui::Button>& button, const std::string& icon, std::uint32_t key) {
+    const auto plate = image("text_color_tabbtn1_select_02")->layerModels(std::vector<SPXSkinModelPtr>{
+        SPXSkinModel::skinModelWithColorKey(30), SPXSkinModel::skinModelWithColorKey(40)});
+    applyLook(button, plate->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(icon, key)->state(kNormal));
+}
+
+void applyFreeMenuLook(const std::shared_ptr<platform::ui::Button>& button, const std::string& icon, bool disables) {
+    constexpr unsigned kDisabled = platform::ui::kControlStateDisabled;
+    applyLook(button, tinted(icon, 57)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted(icon, 57)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
+    if (disables) applyLook(button, tinted(icon, 57)->alpha(0.2f)->destination(kBackground)->state(kDisabled));
+    applyLook(button, SPXSkinModel::skinModelWithFontKey(5)->color(57)->state(kNormal));
+    applyLook(button, SPXSkinModel::skinModelWithFontKey(5)->color(57)->alpha(0.5f)->state(kHighlighted));
+    if (disables) applyLook(button, SPXSkinModel::skinModelWithFontKey(5)->color(57)->alpha(0.2f)->state(kDisabled));
+}
+
+}  // namespace
+
+void setCollageEditColorPopupCloseOk(const std::shared_ptr<platform::ui::Button>& button) {
+    applyCloseLook(button, "filter_manual_icon_ok", 10);
+}
+void setCollageEditColorPopupBackground01(const std::shared_ptr<platform::ui::Button>& button) {
+    applyCloseLook(button, "filter_manual_icon_close", 57);
+}
+void setCollageEditColorPopupBackground02(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, image("text_color_bg_02_2")
+                        ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(30),
+                                                                   SPXSkinModel::skinModelWithColorKey(40)})
+                        ->capInsets({0, 10, 0, 80}));
+}
+void setCollageEditColorPopupBackground03(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("text_color_bg_03", 30)->capInsets({2, 2, 2, 2}));
+}
+void setCollageEditColorPopupScrollShadow(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_color_gra_bg", 30)->capInsets({0, 2, 0, 2}));
+}
+void setCollageEditColorPopupShadowImageWheel(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("shadow_board", 40));
+}
+void setCollageEditColorPopupShadowImageAlbum(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("shadow_center_square", 57));
+}
+void setCollageEditColorPopupShadowButtonNoColor(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, image("text_color_effect_none")->state(kNormal));
+}
+void setCollageEditColorPopupShadowViewColor(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("text_color_effect_normal", 30));
+}
+void setCollageEditColorPopupShadowViewColorSelected(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("text_color_effect_selected", 57));
+}
+void setCollageEditlayoutDetailMenuFreeBackground(const std::shared_ptr<platform::ui::Button>& button) {
+    applyFreeMenuLook(button, "collage_icon_04_background", false);
+}
+void setCollageEditlayoutDetailMenuFreeBorder(const std::shared_ptr<platform::ui::Button>& button) {
+    applyFreeMenuLook(button, "collage_icon_02_border", true);
+}
+void setCollageEditlayoutDetailMenuFreeShadow(const std::shared_ptr<platform::ui::Button>& button) {
+    applyFreeMenuLook(button, "collage_icon_03_shadow", true);
+}
+void setCollageEditlayoutDetailMenuFreeUndo(const std::shared_ptr<platform::ui::Button>& button) {
+    applyFreeMenuLook(button, "stamp_btn_03undo", true);
+}
+
+void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("collage_delete_close", 57)->state(kNormal));
+    applyLook(button, tinted("collage_delete_open", 67)->state(kSelected));
+}
+
+void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, bool open) {
+    applyLook(label, SPXSkinModel::skinModelWithFontKey(12)->color(open ? 67 : 57));
+}
+
+void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_sortingbar_arrow01", 66));
+}
+
+void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, tinted("collage_layout_sortingbar_arrow02", 66));
+}
+
 }  // namespace SPXSkinManager

@@ -38,5 +38,28 @@ void setCollageButtonRatio11(const std::shared_ptr<platform::ui::Button>& button
 void setCollageButtonRatio34(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageButtonRatio43(const std::shared_ptr<platform::ui::Button>& button);
 void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& button);
+// The fold arrow of a layout section's header: folded, unfolded.
+void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view);
+// The trash can: closed in the normal state, open (larger, lid off) while selected.
+void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
+// The trash guide under the can: colour key 57 while the can is closed, 67 while it is open.
+void setCollageTrashLabel(const std::shared_ptr<platform::ui::Label>& label, bool open);
+
+// ---- Colour panel, shadow panel and the free detail menu ----
+void setCollageEditColorPopupCloseOk(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditColorPopupBackground01(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditColorPopupBackground02(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupBackground03(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupScrollShadow(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupShadowImageWheel(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupShadowImageAlbum(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupShadowButtonNoColor(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditColorPopupShadowViewColor(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditColorPopupShadowViewColorSelected(const std::shared_ptr<platform::ui::ImageView>& view);
+void setCollageEditlayoutDetailMenuFreeBackground(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditlayoutDetailMenuFreeBorder(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditlayoutDetailMenuFreeShadow(const std::shared_ptr<platform::ui::Button>& button);
+void setCollageEditlayoutDetailMenuFreeUndo(const std::shared_ptr<platform::ui::Button>& button);
 
 }  // namespace SPXSkinManager

@@ -49,7 +49,8 @@ public:
     // ---- Set-up ----
     void setGestureView(const std::shared_ptr<platform::ui::View>& view) override;
     void setGesturesEnabled(bool enabled) override { setGesturesEnabled_isTeleport(enabled, false); }
-    void setGesturesEnabled_isTeleport(bool enabled, bool teleport);
+    // Off also clips the layers to the canvas (subclasses may keep clipping while on).
+    virtual void setGesturesEnabled_isTeleport(bool enabled, bool teleport);
     bool gesturesEnabled() const { return gesturesEnabled_; }
     void addLongPressAndPanGestureToButton(const std::shared_ptr<platform::ui::Button>& button) override;
     const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& stickerGestures() const { return gestures_; }

@@ -9,7 +9,17 @@
 
 #include "camera/SPXCameraViewControllerContract.h"
 #include "collage/SPXCollageController.h"
+#include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageDetailColorMenuView.h"
+#include "collage/SPXCollageDetailColorSelView.h"
+#include "collage/SPXUtility+Collage.h"
+#include "editor/SPXImageShapeCropViewControllerContract.h"
+#include "editor/crop/SPXImageShapeMetaData.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Touch.h"
+#include "decorations/SPXStickerLayer.h"
+#include "platform/foundation/Sandbox.h"
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
@@ -594,4 +604,352 @@ TEST_F(SPXCollageImageEditViewControllerTest, FreeLayoutCardIsDraggedTappedAndSa
     settle();
     EXPECT_TRUE(controller->isImageChanged(*screen->changeManager()));
     EXPECT_TRUE(screen->isSaveImageChanged());
+}
+
+namespace {
+
+struct FreeMenuRecorder : SPXCollageFreeDetailMenuViewDelegate {
+    std::vector<std::string> events;
+    void freeDetailMenuView_willShowHideColorMenuView(Menu&, bool) override {}
+    void freeDetailMenuView_didChangedBorderWidth(Menu&, float w) override { events.push_back("width " + std::to_string(w)); }
+    void freeDetailMenuView_didChangedRoundness(Menu&, float) override { events.push_back("roundness"); }
+    void freeDetailMenuView_didChangedBackgroundColor_withIndex(Menu&, const std::optional<Color>&, int i) override {
+        events.push_back("background " + std::to_string(i));
+    }
+    void freeDetailMenuView_didChangedBackgroundImage(Menu&, const ImagePtr& image) override {
+        events.push_back(image ? "photo" : "no photo");
+    }
+    void freeDetailMenuView_didChangedBorderColor_withIndex(Menu&, const std::optional<Color>&, int) override {}
+    void freeDetailMenuView_didChangedFreeShadowColor(Menu&, const std::optional<Color>&) override {}
+    void freeDetailMenuView_didChangedFreeShadowOffset(Menu&, platform::graphics::Size) override {}
+    void freeDetailMenuView_didChangedFreeShadowOpacity(Menu&, float) override {}
+    void freeDetailMenuView_didChangedFreeShadowRadius(Menu&, float) override {}
+    void freeDetailMenuViewDidTapAlbumButton(Menu&) override {}
+    void freeDetailMenuView_saveLastChangedBackgroundImage(Menu&, const ImagePtr&) override {}
+};
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, FreeMenuStylesTheCardsAndUndoStepsBackThroughPanelCloses) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settle();
+    const auto menu = controller->collageLayoutDetailController()->freeDetailMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(controller->layoutDetailMenuView(), menu) << "a free collage customises with the free menu";
+    EXPECT_FALSE(menu->isHidden());
+    for (const auto& [button, x] : {std::pair{menu->backgroundButton(), 27.0f}, {menu->borderButton(), 100.0f},
+                                    {menu->shadowButton(), 173.0f}, {menu->undoButton(), 246.0f}})
+        EXPECT_EQ(button->frame().origin.x, x);
+    EXPECT_TRUE(menu->borderButton()->isEnabled()) << "the free collage holds photos";
+    EXPECT_FALSE(menu->undoButton()->isEnabled());
+    const auto manager = controller->propertyManager();
+
+    // The shadow offset is per 90 points of card, so a 150 x 113 card takes (9, 9) as (15, 11.3)
+    // (the card compensates its own scale), as a card made with that style would.
+    controller->changeFreeShadowOffset({9, 9});
+    const auto card = controller->freeCanvas()->collageLayers().front();
+    const auto shown = card->borderLayer()->shadowOffset();
+    EXPECT_NEAR(shown.width / shown.height, 150.0f / 113.0f, 1e-3);
+    manager->setFreeShadowOffset({0, 0});
+    controller->freeCanvas()->applyFreeStyle();
+    EXPECT_EQ(card->borderLayer()->shadowOffset(), (platform::graphics::Size{0, 0}));
+    manager->setFreeShadowOffset({9, 9});
+    controller->freeCanvas()->applyFreeStyle();
+    EXPECT_NEAR(card->borderLayer()->shadowOffset().width, shown.width, 1e-4);
+    EXPECT_NEAR(card->borderLayer()->shadowOffset().height, shown.height, 1e-4);
+
+    // Opened and closed without a change: nothing to undo.
+    menu->tapBackgroundButton();
+    settle();
+    ASSERT_TRUE(menu->colorMenuView());
+    EXPECT_EQ(menu->colorMenuView()->colorMenuMode(), SPXCollageColorMenuModeFreeBackground);
+    menu->colorMenuView()->handleCloseButton();
+    settle();
+    EXPECT_FALSE(menu->colorMenuView());
+    EXPECT_TRUE(menu->undoStack().empty());
+
+    // Two panels with changes: a purple background, then a 20-point border.
+    menu->tapBackgroundButton();
+    settle();
+    menu->colorMenuView()->colorSelView()->handleSwatch(12);
+    EXPECT_EQ(manager->freeBackgroundColorIndex(), 12);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->backgroundColor(), Color::rgbHex(0x7820B9));
+    menu->colorMenuView()->handleCloseButton();
+    settle();
+    menu->tapBorderButton();
+    settle();
+    const auto slider = menu->colorMenuView()->freeBorderSlider();
+    slider->setValue(50);
+    menu->colorMenuView()->handleSlider(*slider);
+    EXPECT_FLOAT_EQ(manager->freeBorderWidth(), 20);
+    menu->colorMenuView()->handleCloseButton();
+    settle();
+    ASSERT_EQ(menu->undoStack().size(), 3u);
+    EXPECT_TRUE(menu->undoButton()->isEnabled());
+
+    menu->tapUndoButton();
+    EXPECT_EQ(manager->freeBackgroundColorIndex(), 12);
+    EXPECT_FLOAT_EQ(manager->freeBorderWidth(), 4);
+    EXPECT_TRUE(menu->undoButton()->isEnabled());
+    menu->tapUndoButton();
+    EXPECT_EQ(manager->freeBackgroundColorIndex(), 2);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->backgroundColor(), Color::white(1));
+    EXPECT_FALSE(menu->undoButton()->isEnabled());
+    EXPECT_EQ(menu->undoStack().size(), 1u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyFreeCollageOffersNoBorderOrShadow) {
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settle();
+    const auto menu = controller->collageLayoutDetailController()->freeDetailMenuView();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->borderButton()->isEnabled());
+    EXPECT_FALSE(menu->shadowButton()->isEnabled());
+    EXPECT_FALSE(menu->borderTooltipButton()->isHidden()) << "a tap on Border shows the add-photo hint";
+    EXPECT_FALSE(menu->shadowTooltipButton()->isHidden());
+    EXPECT_TRUE(menu->backgroundButton()->isEnabled());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AGridBackgroundPhotoIsNumberedFromTenThousandAndKept) {
+    EXPECT_EQ(controller->photoGridBGIndex(), 10000u);
+    const auto context = platform::graphics::BitmapContext::createImageContext({400, 400}, true, 1);
+    context->setFillColor(Color::rgbHex(0x2060a0));
+    context->fillRect({0, 0, 400, 400});
+    const auto photo = Image::imageWithCGImage(context->makeImage());
+    controller->imageCropViewController_didFinishCropImage_withResolutionImage_isBeautyButtonTapped(nullptr, photo, photo,
+                                                                                                     false);
+    const auto manager = controller->propertyManager();
+    EXPECT_EQ(manager->gridBorderColorIndex(), 10000);
+    EXPECT_EQ(controller->photoGridBGIndex(), 10001u);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->image(), photo);
+    EXPECT_TRUE(SPXUtility::getCollageBackgroundImageForFreeType(false)) << "CollageGridBG.dat was written";
+
+    // The photo swatch chosen again re-applies the photo in use, 10000.
+    const auto menu = controller->collageLayoutDetailController()->gridDetailMenuView();
+    controller->changeGridBorderColor_withIndex(Color::rgbHex(0xFF6C00), 8);
+    EXPECT_FALSE(screen->editContext()->stagePhotoView->image());
+    controller->gridDetailMenuView_didChangedGridBorderImage_withIndex(*menu, nullptr, 10000);
+    EXPECT_EQ(manager->gridBorderColorIndex(), 10000);
+    EXPECT_EQ(screen->editContext()->stagePhotoView->image(), photo);
+
+    // The next collage starts white, numbers after the saved photo, and offers it; the closed
+    // screen's undo copies went to the trash.
+    SPXUtility::createCollageBackgroundImage_index(photo, 10000);
+    const fs::path temp = fs::path(platform::foundation::Sandbox::current().documents()) / "collageTemp";
+    ASSERT_TRUE(fs::exists(temp));
+    window->setRootViewController(nullptr);
+    screen.reset();
+    controller.reset();
+    grid.reset();
+    EXPECT_FALSE(fs::exists(temp));
+    SetUp();
+    EXPECT_EQ(controller->photoGridBGIndex(), 10001u);
+    EXPECT_EQ(controller->propertyManager()->gridBorderColorIndex(), 2);
+    EXPECT_TRUE(controller->propertyManager()->gridBorderImage());
+}
+
+namespace {
+
+// The shape crop as the collage presents it: what it was given, and its dismissal.
+class ShapeCropDouble : public SPXImageShapeCropViewControllerContract {};
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, ACardCutToAShapeTakesTheCutOutAndKeepsItsCropState) {
+    std::shared_ptr<ShapeCropDouble> crop;
+    SPXImageShapeCropViewControllerContract::maker() = [&crop] {
+        crop = std::make_shared<ShapeCropDouble>();
+        return crop;
+    };
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[2])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_EQ(free->collageLayers().size(), 1u);
+    const auto card = free->collageLayers().front();
+    free->selectLayer(card);
+    free->collagePopupMenuDidTapCrop(*free->existImagePopupMenu());
+    settle();
+    ASSERT_TRUE(crop) << "Crop opened no shape crop";
+    EXPECT_EQ(screen->presentedViewController(), crop);
+    EXPECT_EQ(crop->collageDelegate(), controller);
+    EXPECT_EQ(crop->originalImage(), card->imageModel()->imageForSave());
+    EXPECT_EQ(crop->editImageSize(), (platform::graphics::Size{640, 480}));
+    EXPECT_FALSE(crop->metaData()) << "a card never cut starts afresh";
+
+    // The cut-out: a 100 x 100 disc with its path and the state to reopen it from.
+    const auto context = platform::graphics::BitmapContext::createImageContext({100, 100}, false, 1);
+    context->setFillColor(Color::rgbHex(0x2840d0));
+    context->fillEllipseInRect({0, 0, 100, 100});
+    const auto cut = Image::imageWithCGImage(context->makeImage());
+    platform::graphics::Path path;
+    path.addEllipseInRect({0, 0, 100, 100});
+    auto state = std::make_shared<SPXImageShapeMetaData>();
+    state->setSelectedShapeIndex(3);
+    controller->cropViewControllerDidFinishCropped_withImage_cropPath_saveMetaInfo(crop.get(), cut, path, state);
+    settle();
+    EXPECT_EQ(card->innerImage(), cut);
+    EXPECT_EQ(card->imageModel()->imageShapeMetaInfo(), state);
+    EXPECT_FALSE(screen->presentedViewController()) << "the shape crop closes";
+
+    // Cut again: the crop starts from the kept state.
+    crop.reset();
+    free->selectLayer(card);
+    free->collagePopupMenuDidTapCrop(*free->existImagePopupMenu());
+    settle();
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->metaData(), state);
+    SPXImageShapeCropViewControllerContract::maker() = nullptr;
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheCanvasCoordinatorKeepsMenuTouchesFromTheFreeCanvasAndStoresStyles) {
+    const auto coordinator = controller->canvasController();
+    ASSERT_TRUE(coordinator);
+    const auto free = controller->freeCanvas();
+    EXPECT_EQ(free->delegate(), std::static_pointer_cast<SPXStickerCanvasDelegate>(coordinator));
+    const struct {
+        const char* note;
+        platform::graphics::Point at;
+        bool onButton;
+        bool taken;
+    } cases[] = {{"on the stage", {160, 200}, false, true},
+                 {"just above the menus", {160, 407}, false, true},
+                 {"on the menus", {160, 408}, false, false},
+                 {"on a button over the stage", {160, 200}, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        platform::ui::Touch touch(window, c.at, 0);
+        if (c.onButton) touch.setView(platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom));
+        EXPECT_EQ(coordinator->stickerCanvas_shouldReceiveTouch(free.get(), touch), std::optional<bool>(c.taken));
+    }
+
+    // A gap of 5 is kept less one point; the shadow's opacity changes nothing.
+    const auto manager = controller->propertyManager();
+    coordinator->changeGridBorderWidth(5);
+    EXPECT_FLOAT_EQ(manager->gridBorderWidth(), 4);
+    const auto before = manager->copyCommonProperty();
+    coordinator->changeFreeShadowOpacity(0.25f);
+    EXPECT_TRUE(before->isEqualCommonProperty(*manager));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, ALayoutSectionFoldsAndUnfoldsFromItsHeader) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    auto& table = *list->tableView();
+    const std::int64_t rows = list->tableView_numberOfRowsInSection(table, 2);
+    const std::int64_t nextRows = table.numberOfRowsInSection(3);
+    ASSERT_GT(rows, 0);
+    EXPECT_FALSE(list->isSectionFolded(2)) << "a section never tapped is open";
+
+    list->handleSectionTap(2);
+    settle();
+    EXPECT_TRUE(list->isSectionFolded(2));
+    EXPECT_EQ(list->tableView_numberOfRowsInSection(table, 2), 0);
+    EXPECT_EQ(table.numberOfRowsInSection(2), 0);
+    EXPECT_EQ(table.numberOfRowsInSection(3), nextRows) << "other sections keep their rows";
+    list->handleSectionTap(0);
+    EXPECT_FALSE(list->isSectionFolded(0)) << "the free layout has no header to fold";
+
+    // Asked without scrolling, a folded layout stays folded and unselected; with scrolling its
+    // section opens and the layout is selected.
+    list->scrollToCurrentDefineSet_isScroll({2, 0}, false);
+    settle();
+    EXPECT_TRUE(list->isSectionFolded(2));
+    list->scrollToCurrentDefineSet_isScroll({2, 0}, true);
+    settle();
+    EXPECT_FALSE(list->isSectionFolded(2));
+    EXPECT_EQ(table.numberOfRowsInSection(2), rows);
+    EXPECT_EQ(table.indexPathForSelectedRow(), std::optional<platform::ui::IndexPath>(platform::ui::IndexPath{2, 0}));
+
+    list->handleSectionTap(3);
+    list->handleSectionTap(4);
+    list->resetTable();
+    settle();
+    EXPECT_FALSE(list->isSectionFolded(3));
+    EXPECT_FALSE(list->isSectionFolded(4));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AGridPhotoDroppedOnTheTrashLeavesItsSlotAndTheCollage) {
+    pickFour();
+    using platform::ui::EventInjector;
+    const auto first = grid->imageLayerAtIndex(0);
+    const auto model = first->imageModel();
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(controller->isTrashShown());
+
+    // Lifted by a long press, the trash rises; over the menus (below y 408) the can opens. The
+    // lifted thumbnail floats 40 points above the finger.
+    const auto touches = EventInjector::touchDown({slotCentre(0)});
+    EventInjector::wait(0.5);
+    ASSERT_FALSE(grid->movingThumbnailLayer()->isHidden());
+    EXPECT_TRUE(controller->isTrashShown());
+    const auto from = slotCentre(0);
+    const platform::graphics::Point over{160, 480};
+    for (int i = 1; i <= 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        EventInjector::touchMove(touches, {{from.x + (over.x - from.x) * t, from.y + (over.y - from.y) * t}});
+    }
+    EXPECT_TRUE(controller->isTrashButtonOpen());
+    EventInjector::touchUp(touches);
+    settle();
+    EXPECT_FALSE(first->imageModel()) << "the slot is empty";
+    EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+    EXPECT_EQ(std::count(controller->allImageModelArray().begin(), controller->allImageModelArray().end(), model), 0);
+    EXPECT_FALSE(controller->isTrashButtonOpen());
+    EXPECT_FALSE(controller->isTrashShown()) << "the trash goes down after the throw";
+
+    // Over the menus and back onto the stage before letting go, a photo stays.
+    const auto second = grid->imageLayerAtIndex(1);
+    const auto kept = second->imageModel();
+    const auto again = EventInjector::touchDown({slotCentre(1)});
+    EventInjector::wait(0.5);
+    EventInjector::touchMove(again, {{slotCentre(1).x, 480}});
+    EXPECT_TRUE(controller->isTrashButtonOpen());
+    EventInjector::touchMove(again, {slotCentre(1)});
+    EXPECT_FALSE(controller->isTrashButtonOpen());
+    EventInjector::touchUp(again);
+    settle();
+    EXPECT_EQ(second->imageModel(), kept);
+    EXPECT_EQ(controller->allImageModelArray().size(), 3u);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsItToTheTextTool) {
+    using platform::ui::EventInjector;
+    namespace A = SPXStickerLayerAttributes;
+    controller->reconcilePickedInfos({std::make_shared<PickedPhoto>(kColours[0])});
+    settle();
+    const auto list = controller->collageLayoutController();
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    // A text stamp in the stage's bottom left corner, away from the card near the centre.
+    auto text = SPXStickerLayer::layer();
+    text->setBounds({0, 0, 60, 30});
+    text->setPosition({40, free->bounds().size.height - 30});
+    A::setString(*text, A::kType, std::string(A::kTypeText));
+    free->layer()->addSublayer(text);
+    // The hub is asked for the text tool (segment 9); this test's hub has none and says so.
+    snapora::testing::LogCapture log;
+    const auto at = free->convertPoint_toView(text->position(), nullptr);
+    EventInjector::drag(at, {at.x + 30, at.y - 30}, 0.3);
+    settle();
+    EXPECT_TRUE(log.contains("SPXStaticTextController is not available yet")) << "the text tool was not asked for";
+
+    // A pan that begins on the card stays with the card.
+    snapora::testing::LogCapture cardLog;
+    const auto card = free->collageLayers().front();
+    const auto on = free->convertPoint_toView(card->position(), nullptr);
+    EventInjector::drag(on, {on.x + 20, on.y + 20}, 0.3);
+    settle();
+    EXPECT_FALSE(cardLog.contains("is not available yet"));
+    EXPECT_EQ(free->selectingLayer(), card);
 }

@@ -252,3 +252,177 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     EXPECT_EQ(check.status, 0) << check.output;
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
+
+namespace {
+
+// The collage main menu's customise segment (the second 54-point segment).
+constexpr steps::Place kCustomiseSegment{81, 541};
+// The grid menu's colour button at the right of the sub-menu.
+constexpr steps::Place kGridColourButton{287, 452};
+// The colour panel, risen over the bottom 303 points: swatch 12 (0x7820B9) in the second row of
+// seven, and the close button at the header's right end.
+constexpr steps::Place kPurpleSwatch{243, 484};
+constexpr steps::Place kPanelCloseButton{288, 388};
+constexpr std::uint32_t kPurple = 0x7820B9;
+
+// Picks the photos from a fresh library into the collage and waits for the grid.
+bool pickLibraryPhotos(Road& road, int count) {
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    if (!road.waitForChange(steps::kWholeScreen, home, 5)) return false;
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    if (!road.waitForChange(steps::kWholeScreen, menu, 5)) return false;
+    road.waitForIdle();
+    for (int i = 0; i < count; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    if (!road.waitForChange(steps::kWholeScreen, picked, 5)) return false;
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    return true;
+}
+
+// Next, then the new library photo's pixels (nullopt when none came within the limit).
+std::optional<Picture> saveAndLoad(Road& road) {
+    const auto before = road.libraryPhotos();
+    steps::tap(road, steps::kEditorNextButton);
+    fs::path saved;
+    const auto start = std::chrono::steady_clock::now();
+    while (saved.empty() && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit) {
+        road.waitForIdle(1);
+        for (const auto& file : road.libraryPhotos())
+            if (std::find(before.begin(), before.end(), file) == before.end()) saved = file;
+    }
+    road.step("saved");
+    if (saved.empty()) return std::nullopt;
+    return Picture::loadImageFile(saved);
+}
+
+// How many pixels of a 4-pixel sample grid are within 14 levels of the colour.
+int countNear(const Picture& pixels, std::uint32_t colour) {
+    int count = 0;
+    for (int y = 0; y < pixels.height; y += 4)
+        for (int x = 0; x < pixels.width; x += 4) count += near(pixels.at(x, y), colour);
+    return count;
+}
+
+}  // namespace
+
+TEST(CollageRoads, AGridColourChosenInTheColourPanelShowsBetweenThePhotosOfTheSavedCollage) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 4)) << "the four photos did not reach the grid";
+    road.step("grid");
+
+    // Customise, the colour button: the panel rises with its swatches.
+    steps::tap(road, kCustomiseSegment);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("customise");
+    const Picture menu = road.screen();
+    steps::tap(road, kGridColourButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "the colour button opened nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("colour-panel");
+
+    // Purple, then the close button (now a tick): the panel goes down.
+    steps::tap(road, kPurpleSwatch);
+    road.waitForIdle();
+    road.step("purple");
+    EXPECT_GT(countNear(road.screen(), kPurple), 0) << "the stage shows no purple after the swatch";
+    steps::tap(road, kPanelCloseButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("panel-closed");
+
+    const auto pixels = saveAndLoad(road);
+    ASSERT_TRUE(pixels) << "Next saved no collage into the library";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    // The lines between the photos (about 26 pixels wide at the save size) are purple; white,
+    // the colour before, is gone from them.
+    const int purple = countNear(*pixels, kPurple);
+    EXPECT_GT(purple, 2000) << "the chosen colour does not show between the photos";
+    EXPECT_LT(countNear(*pixels, 0xffffff), purple / 10) << "the old white background still shows";
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
+
+TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    ASSERT_TRUE(pickLibraryPhotos(road, 3)) << "the three photos did not reach the grid";
+
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free");
+    const Picture free = road.screen();
+    int cardX = -1, cardY = -1, cardColour = -1;
+    for (int r = 0; r < 60 && cardX < 0; r += 4)
+        for (int dy : {-r, r})
+            for (int dx : {-r, r})
+                for (int c = 0; c < 3 && cardX < 0; ++c)
+                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
+    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+
+    // The top card dragged down just past the stage's bottom (408), held there while the can
+    // opens, and let go. Its upper part still lies on the stage: only the trash takes it away.
+    road.drag(cardX, cardY, 160, 430, 24, 1.0);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("trashed");
+    const Picture after = road.screen();
+    EXPECT_FALSE(near(after.at(160, 400), kColours[cardColour])) << "the card still lies at the stage's bottom";
+
+    // Another card dragged against the stage's right edge (x 313) shows only within the stage,
+    // as the saved collage will have it.
+    int otherX = -1, otherY = -1, other = -1;
+    for (int r = 0; r < 80 && otherX < 0; r += 4)
+        for (int dy : {-r, r})
+            for (int dx : {-r, r})
+                for (int c = 0; c < 3 && otherX < 0; ++c)
+                    if (c != cardColour && near(after.at(160 + dx, 204 + dy), kColours[c]))
+                        otherX = 160 + dx, otherY = 204 + dy, other = c;
+    ASSERT_GE(otherX, 0) << "no other card left on the stage";
+    road.drag(otherX, otherY, otherX + 140, otherY, 16, 0.2);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("at-the-edge");
+    const Picture edge = road.screen();
+    EXPECT_TRUE(near(edge.at(310, otherY), kColours[other])) << "the card did not reach the stage's edge";
+    EXPECT_FALSE(near(edge.at(317, otherY), kColours[other])) << "the card hangs past the stage";
+
+    const auto pixels = saveAndLoad(road);
+    ASSERT_TRUE(pixels) << "Next saved no collage into the library";
+    EXPECT_EQ(pixels->width, 1920);
+    EXPECT_EQ(pixels->height, 2560);
+    for (int c = 0; c < 3; ++c) {
+        const int count = countNear(*pixels, kColours[c]);
+        if (c == cardColour)
+            EXPECT_EQ(count, 0) << "the trashed card still shows on the saved collage";
+        else
+            EXPECT_GT(count, 1000) << "card " << c << " is missing from the saved collage";
+    }
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}

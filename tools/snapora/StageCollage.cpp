@@ -14,7 +14,11 @@
 #include "Tour.h"
 #include "TourSupport.h"
 #include "collage/SPXCollageController.h"
+#include "collage/SPXCollageDetailColorMenuView.h"
+#include "collage/SPXCollageDetailColorSelView.h"
+#include "collage/SPXCollageFreeDetailMenuView.h"
 #include "collage/SPXCollageGridDetailMenuView.h"
+#include "collage/SPXCollageShadowColorView.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "editor/SPXStaticController.h"
 #include "ui/SPXPinSlider.h"
@@ -154,6 +158,21 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     settleEditor();
     if (!shoot("collage-customise.png")) return false;
 
+    // The colour panel over the grid: a pattern between the photos.
+    if (const auto host = controller->collageLayoutDetailController(); host && host->gridDetailMenuView()) {
+        const auto menu = host->gridDetailMenuView();
+        menu->showColorMenuView_animated(true, true);
+        settleEditor();
+        if (const auto panel = menu->colorMenuView(); panel && panel->colorSelView()) {
+            panel->colorSelView()->handleSwatch(30);
+            settleEditor();
+            report.figures["gridColourIndex"] = std::to_string(manager->gridBorderColorIndex());
+            if (!shoot("collage-colour-panel.png")) return false;
+            panel->handleCloseButton();
+            settleEditor();
+        }
+    }
+
     // Grid modify: a move button dragged 30 points, then back to the grid.
     screen->staticController()->updateSelectedMainMenuIndexWithIndex(0);
     settleEditor();
@@ -216,6 +235,28 @@ bool stageCollage(const fs::path& outDir, StageReport& report) {
     free->deselectImage();
     settleEditor();
     if (!shoot("collage-free.png")) return false;
+
+    // The free menu's shadow panel: the wheel dragged down and right, a darker swatch.
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(1);
+    settleEditor();
+    if (const auto host = controller->collageLayoutDetailController(); host && host->freeDetailMenuView()) {
+        const auto menu = host->freeDetailMenuView();
+        menu->tapShadowButton();
+        settleEditor();
+        if (const auto panel = menu->colorMenuView(); panel && panel->shadowColorView()) {
+            panel->shadowColorView()->handleSwatch(2);
+            const auto wheel = panel->shadowColorView()->wheelView();
+            wheel->moveToPoint({wheel->wheelCenter().x + 30, wheel->wheelCenter().y + 30});
+            settleEditor();
+            report.figures["freeShadowOffset"] = std::to_string(static_cast<int>(manager->freeShadowOffset().width)) +
+                                                 ", " + std::to_string(static_cast<int>(manager->freeShadowOffset().height));
+            if (!shoot("collage-shadow.png")) return false;
+            panel->handleCloseButton();
+            settleEditor();
+        }
+    }
+    screen->staticController()->updateSelectedMainMenuIndexWithIndex(0);
+    settleEditor();
     const auto beforeFree = libraryPhotoFiles();
     owner->result = nullptr;
     if (!tapNextAndWaitForPhoto(*screen, *owner, report)) return false;

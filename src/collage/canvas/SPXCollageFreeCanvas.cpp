@@ -161,6 +161,11 @@ void SPXCollageFreeCanvas::addImageModelsToBack_animated(const std::vector<Model
     for (const auto& model : models) addImageModel_layerIndex_animated(model, 0, animated);
 }
 
+void SPXCollageFreeCanvas::setGesturesEnabled_isTeleport(bool enabled, bool teleport) {
+    SPXStickerCanvas::setGesturesEnabled_isTeleport(enabled, teleport);
+    setClipsToBounds(true);
+}
+
 void SPXCollageFreeCanvas::removeImageWithImageModels(const std::vector<ModelPtr>& models) {
     for (const auto& model : models) {
         for (const auto& card : collageLayers()) {

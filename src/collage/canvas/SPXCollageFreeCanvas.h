@@ -57,6 +57,9 @@ public:
     void setIsCollageMode(bool collageMode) override { isCollageMode_ = collageMode; }
     bool isCollageMode() const override { return isCollageMode_; }
     void enableGestureRecognizer(bool enabled);
+    // The sticker canvas lets its layers out while it takes gestures; the collage keeps its cards
+    // and stamps within the stage, as the saved collage has them.
+    void setGesturesEnabled_isTeleport(bool enabled, bool teleport) override;
     // The photo (type 4) and empty-place (type 2) menus, made once the editor has a view.
     void createExistImagePopupMenu();
     void createEmptyAreaPopupMenu();

@@ -154,6 +154,7 @@ public:
     const std::shared_ptr<platform::ui::Layer>& movingThumbnailLayer() const { return movingThumbnailLayer_; }
     SlotPtr selectedMovingLayer() const { return selectedMovingLayer_.lock(); }
     SlotPtr lastSelectedMovingLayer() const { return lastSelectedMovingLayer_.lock(); }
+    void setLastSelectedMovingLayer(const SlotPtr& slot) { lastSelectedMovingLayer_ = slot; }
 
     bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
                                               platform::ui::Touch& touch) override;

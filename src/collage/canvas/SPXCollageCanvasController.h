@@ -1,0 +1,140 @@
+// SPXCollageCanvasController: the coordinator of one collage's two canvases, the grid canvas and
+// the free canvas. It keeps the list of every photo of the collage, adds and removes photos on
+// the canvas of the current mode, moves all photos between the grid and the free canvas, lays
+// them out again on a new grid layout (a random bigger layout when they outnumber the slots),
+// writes the collage menus' style values into the property record and applies them to the stage
+// and the cards, and, in the free collage, is the free canvas's sticker-canvas delegate: it
+// reports the handling of cards to its delegate (the collage mode controller, which runs the
+// trash) and keeps touches on the menus away from the canvas. Made by the collage mode
+// controller, one per collage; main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "decorations/SPXStickerCanvasContract.h"
+#include "platform/foundation/Object.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Path.h"
+#include "platform/ui/IndexPath.h"
+
+namespace platform::graphics {
+class Image;
+}
+class SPXCollageCanvasController;
+class SPXCollageFreeCanvas;
+class SPXCollageGridCanvas;
+class SPXCollageImageModel;
+class SPXCollagePropertyManager;
+class SPXImageEditContext;
+class SPXImageShapeMetaData;
+class SPXStaticCommonControlDelegate;
+
+class SPXCollageCanvasControllerDelegate {
+public:
+    using LayerPtr = std::shared_ptr<platform::ui::Layer>;
+    virtual ~SPXCollageCanvasControllerDelegate() = default;
+    virtual void collageCanvasController_didBeginHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                   const LayerPtr& layer) = 0;
+    virtual void collageCanvasController_didMoveHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                  const LayerPtr& layer) = 0;
+    virtual void collageCanvasController_didEndHandlingFreeLayer(SPXCollageCanvasController& coordinator,
+                                                                 const LayerPtr& layer) = 0;
+    // The coordinator chose another grid layout by itself (more photos than slots).
+    virtual void collageCanvasController_didChangeLayoutIndex(SPXCollageCanvasController& coordinator,
+                                                              const platform::ui::IndexPath& indexPath) = 0;
+};
+
+class SPXCollageCanvasController : public platform::foundation::Object, public SPXStickerCanvasDelegate {
+public:
+    using Color = platform::graphics::Color;
+    using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using ModelPtr = std::shared_ptr<SPXCollageImageModel>;
+    using IndexPath = platform::ui::IndexPath;
+
+    // initWithImageEditContext:
+    explicit SPXCollageCanvasController(const std::shared_ptr<SPXImageEditContext>& context);
+    std::string className() const override { return "SPXCollageCanvasController"; }
+
+    void setPropertyManager(const std::shared_ptr<SPXCollagePropertyManager>& manager) { propertyManager_ = manager; }
+    void setDelegate(const std::shared_ptr<SPXCollageCanvasControllerDelegate>& delegate) { delegate_ = delegate; }
+    // The editor's tool hub, which switches the main menu to a touched decoration's tool.
+    void setControlDelegate(const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) { controlDelegate_ = hub; }
+    std::shared_ptr<SPXCollageGridCanvas> gridCanvas() const;
+    std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
+
+    // ---- Layouts and modes ----
+    // Makes the layout current and lays every photo out on it again.
+    void changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath);
+    // Every photo becomes a card on the free canvas.
+    void changeToFreeMode();
+    // The cards leave the free canvas; the grid takes the photos on that layout.
+    void changeToGridMode(const IndexPath& indexPath);
+    bool isFreeMode() const { return isFreeMode_; }
+
+    // ---- Photos ----
+    // On the grid (a slot index replaces that slot's photo; -1 appends) or as cards (a layer
+    // index replaces that card's photo). A replaced photo leaves the collage.
+    void addImageModelsToGridCanvas_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index);
+    void addImageModelsToFreeCanvas_atLayerIndex(const std::vector<ModelPtr>& models, std::int64_t index);
+    void removeImageWithImageModels(const std::vector<ModelPtr>& models);
+    // Forgets a photo a canvas has already taken away.
+    void removeImageModel(const ModelPtr& model);
+    std::size_t numberOfImage() const;
+    // Every photo of the collage, in the order they joined.
+    const std::vector<ModelPtr>& allImageModelArray() const { return allImageModelArray_; }
+    void setCroppedImage_withCropPath_saveMetaInfo(const ImagePtr& image, const platform::graphics::Path& path,
+                                                   const std::shared_ptr<SPXImageShapeMetaData>& metaInfo);
+
+    // ---- Styles: each writes the property record and applies the value at once ----
+    // The border between the photos is kept less one point (a width of 5.2 is kept as 4.2).
+    void changeGridBorderWidth(float width);
+    void changeGridOutsideBorderWidth(float width);
+    void changeGridBorderRoundness(float roundness);
+    void changeGridImageBorderWidth(float width);
+    void changeGridImageBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    void changeGridBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    // A background photo; nil shows the stored grid background photo.
+    void changeGridBorderImage_withIndex(const ImagePtr& image, std::int32_t index);
+    void changeFreeBackgroundColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    // A background photo; nil re-reads the saved free background file.
+    void changeFreeBackgroundImage_withIndex(const ImagePtr& image, std::int32_t index);
+    void changeFreeBorderColor_withIndex(const std::optional<Color>& color, std::int32_t index);
+    void changeFreeBorderWidth(float width);
+    void changeFreeBorderRoundness(float roundness);
+    void changeFreeShadowColor(const std::optional<Color>& color);
+    // Per 90 points of card: each card takes (w x its width / 90, h x its height / 90).
+    void changeFreeShadowOffset(platform::graphics::Size offset);
+    // The shadow's opacity follows from its colour: nothing changes.
+    void changeFreeShadowOpacity(float opacity) { (void)opacity; }
+    void changeFreeShadowRadius(float radius);
+
+    // ---- The free canvas's sticker-canvas delegate ----
+    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
+                                                          bool changed) override;
+    void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    // A gesture that begins on a stamp, text or drawing of the free collage hands it to its tool
+    // (main-menu segment 7, 9 or 8) and leaves it unselected; the canvas goes on with its own
+    // handling (the answer is always NO).
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+                                                         platform::ui::GestureRecognizer& recognizer) override;
+    // Touches on the menus (the bottom 160 points) or on a button stay away from the canvas,
+    // unless it is already handling a layer.
+    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
+                                                         platform::ui::Touch& touch) override;
+
+private:
+    void checkSaveImageChanged();
+    std::shared_ptr<SPXCollagePropertyManager> manager() const { return propertyManager_.lock(); }
+
+    std::weak_ptr<SPXImageEditContext> editContext_;
+    std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
+    std::weak_ptr<SPXCollageCanvasControllerDelegate> delegate_;
+    std::weak_ptr<SPXStaticCommonControlDelegate> controlDelegate_;
+    std::vector<ModelPtr> allImageModelArray_;
+    bool isFreeMode_ = false;
+};
