@@ -431,7 +431,7 @@ void RastelMovieWriter::renderAtInternalSizeUsingFramebuffer(
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     static const GLfloat squareVertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
-    const GLfloat* textureCoordinates = RastelFilter::textureCoordinatesForRotation(inputRotation);
+    const GLfloat* textureCoordinates = RastelFilter::textureCoordinatesForRotation(inputRotation.load());
     if (inputFramebufferToUse) {
         glActiveTexture(GL_TEXTURE4);
         glBindTexture(GL_TEXTURE_2D, inputFramebufferToUse->texture());

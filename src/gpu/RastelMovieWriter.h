@@ -153,7 +153,8 @@ private:
     std::shared_ptr<platform::gl::PixelBuffer> renderTarget;
     std::shared_ptr<platform::gl::CacheTexture> renderTexture;
     CGSize videoSize;
-    RastelRotationMode inputRotation = kRastelNoRotation;
+    // Set by the source's thread, read by the writer's queue when it draws a frame.
+    std::atomic<RastelRotationMode> inputRotation{kRastelNoRotation};
     GLuint movieFramebuffer = 0;
     std::shared_ptr<GLProgram> colorSwizzlingProgram;
     GLint colorSwizzlingPositionAttribute = 0, colorSwizzlingTextureCoordinateAttribute = 0,

@@ -40,6 +40,11 @@ bool hasLineStartingWith(const std::vector<std::string>& lines, const std::strin
 
 class QuorCrashTest : public LogClientTest {
 protected:
+#if defined(SNAPORA_SANITIZED_THREAD)
+    // The crashing run is a child forked from this threaded test process, and the thread
+    // sanitizer's runtime cannot go on in such a child once it starts threads of its own.
+    void SetUp() override { GTEST_SKIP() << "a forked crashing child cannot run under the thread sanitizer"; }
+#endif
     // A previous run of the app: it starts the client (the network as given), queues the messages
     // and crashes. Answers whether it ended by the expected signal.
     bool previousRunCrashes(Crash crash, platform::net::NetworkStatus network, std::vector<std::string> queued = {}) {
