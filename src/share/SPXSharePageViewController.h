@@ -31,6 +31,7 @@
 #include "share/SPXSharePageViewControllerContract.h"
 #include "share/SPXShareImageCropViewControllerDelegate.h"
 #include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoFriendsListViewControllerDelegate.h"
 
 namespace platform::system {
 class DocumentInteractionController;
@@ -61,6 +62,7 @@ class SPXSharePageViewController : public SPXSharePageViewControllerContract,
                                    public platform::system::DocumentInteractionControllerDelegate,
                                    public SPXSettingsPageViewControllerDelegate,
                                    public SPXVomoClientDelegate,
+                                   public SPXVomoFriendsListViewControllerDelegate,
                                    public SPXShareImageCropViewControllerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
@@ -153,6 +155,7 @@ public:
     void vomoClientDidLogin() override;
     void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
     void vomoClientDidTokenRefreshFail() override;
+    void vomoFriendsListViewController_willClose(SPXVomoFriendsListViewController& controller, bool willClose) override;
     // Called on the crop screen's background queue.
     void shareImageCropViewController_didCropImage(SPXShareImageCropViewController* controller,
                                                    const ImagePtr& image) override;
@@ -186,6 +189,7 @@ public:
         return docInteractionController_;
     }
     const std::optional<std::string>& vomoOid() const { return vomoOid_; }
+    const std::shared_ptr<platform::ui::ViewController>& vomoFriendsViewController() const { return vomoFriendsViewController_; }
     const std::shared_ptr<SPXShareImageCropViewController>& cropViewController() const { return cropViewController_; }
 
 private:
