@@ -282,8 +282,11 @@ void SPXVomoFriendsListCell::loadThumbnail(const std::string& address) {
     const bool group = item_ && item_->itemType == SPXVomoItem::kGroup;
     // A failed load shows the application's own placeholder, not the skin's.
     auto fallback = [weak, group] {
-        if (auto cell = weak.lock())
-            cell->profileImageView_->setImage(Image::imageNamed(group ? "share_vomo_profile03_img" : "share_vomo_profile02_img"));
+        auto cell = weak.lock();
+        if (!cell) return;
+        const char* name = group ? "share_vomo_profile03_img" : "share_vomo_profile02_img";
+        auto image = Image::imageNamed(name);
+        cell->profileImageView_->setImage(image ? image : SPXSkinManager::imgForSkinWithName(name));
     };
     auto operation = client.HTTPRequestOperationWithRequest_success_failure(
         *request,

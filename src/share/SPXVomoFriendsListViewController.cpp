@@ -597,7 +597,9 @@ std::shared_ptr<platform::ui::TableViewCell> SPXVomoFriendsListViewController::t
                                                                                                            const IndexPath& indexPath) {
     if (isEmpty()) return getEmptyCellWithTableView(tableView);
     const auto kinds = sections();
-    const Section kind = kinds.at(indexPath.section());
+    if (indexPath.section() < 0 || indexPath.section() >= static_cast<std::int64_t>(kinds.size()))
+        return std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default, "");
+    const Section kind = kinds[static_cast<std::size_t>(indexPath.section())];
     std::weak_ptr<SPXVomoSendButtonDelegate> me = selfPtr();
     if (kind == Section::Profile) {
         if (!profileCell_) profileCell_ = SPXVomoFriendsListCell::make("__SPXVomoFriendsListCellId0__");
