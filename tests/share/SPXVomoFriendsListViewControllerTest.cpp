@@ -9,6 +9,7 @@
 #include "foundation/SPXDataManager.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -66,6 +67,7 @@ std::shared_ptr<platform::graphics::Image> photo() {
 class FriendsListTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
         auto& application = Application::sharedApplication();
         application.resetForTesting();
         application.installURLScheme("vomo");
@@ -102,6 +104,7 @@ protected:
         platform::net::ServerConfiguration::resetForTesting();
         Application::sharedApplication().resetForTesting();
         RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
         TapsyTracker::resetForTesting();
     }
 
@@ -183,6 +186,7 @@ protected:
         return text;
     }
 
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>(1000.0);
     snapora::testing::MessengerServer server;
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
     std::shared_ptr<platform::ui::ViewController> host = std::make_shared<platform::ui::ViewController>();
