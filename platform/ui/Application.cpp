@@ -299,6 +299,10 @@ std::set<std::string> Application::declaredSchemes() {
 bool Application::openURL(const foundation::URL& url) {
     if (!canOpenURL(url)) return false;
     opened_.push_back(url.absoluteString());
+    if (opener_) {
+        auto opener = opener_;
+        opener(url);
+    }
     return true;
 }
 
@@ -413,6 +417,7 @@ void Application::resetForTesting() {
     backgroundDeadline_ = 0;
     schemes_ = defaultSchemes();
     opened_.clear();
+    opener_ = nullptr;
 }
 
 int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
