@@ -51,6 +51,8 @@ void SPXVomoFriendsListViewController::showSearchBar(bool) {
             frame.origin.x -= 150;
             screen->searchBar_->setFrame(frame);
             screen->searchBar_->setAlpha(1);
+            screen->searchBarBackground_->setFrame(frame);
+            screen->searchBarBackground_->setAlpha(1);
             screen->searchButton_->setAlpha(0);
             screen->tableHeaderTitleLabel_->setAlpha(0);
             screen->searchAndTitleView_->setImage(titleBarImage("share_vomo_search_bg"));
@@ -78,6 +80,8 @@ void SPXVomoFriendsListViewController::hideSearchBar(bool) {
             frame.origin.x += 150;
             screen->searchBar_->setFrame(frame);
             screen->searchBar_->setAlpha(0);
+            screen->searchBarBackground_->setFrame(frame);
+            screen->searchBarBackground_->setAlpha(0);
             screen->searchButton_->setAlpha(1);
             screen->tableHeaderTitleLabel_->setAlpha(1);
             screen->searchAndTitleView_->setImage(titleBarImage("share_vomo_top_bg"));

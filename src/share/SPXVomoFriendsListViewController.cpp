@@ -237,13 +237,13 @@ void SPXVomoFriendsListViewController::buildTitleBar(CGFloat w) {
     searchBar_->setFont(Font::boldSystemFontOfSize(14));
     searchBar_->setTextColor(rgb(0x3D3D3D));
     searchBar_->setBackgroundColor(Color::clear());
-    // The bar's own frame is its stretched background picture, under the text.
-    if (auto image = SPXSkinManager::classicImageWithName("share_vomo_search_input_bg")) {
-        auto frame = std::make_shared<ImageView>(Rect(0, 0, w - 15 - c, 34));
-        frame->setImage(image->resizableImageWithCapInsets(EdgeInsets{0, 3, 0, 3}));
-        frame->setUserInteractionEnabled(false);
-        searchBar_->insertSubview_atIndex(frame, 0);
-    }
+    // The bar's frame is its stretched background picture, just under the field, moving and
+    // fading with it.
+    searchBarBackground_ = std::make_shared<ImageView>(searchBar_->frame());
+    if (auto image = SPXSkinManager::classicImageWithName("share_vomo_search_input_bg"))
+        searchBarBackground_->setImage(image->resizableImageWithCapInsets(EdgeInsets{0, 3, 0, 3}));
+    searchBarBackground_->setAlpha(0);
+    searchAndTitleView_->addSubview(searchBarBackground_);
     searchBar_->addTarget_action_forControlEvents(
         self, "searchBar:textDidChange:",
         [weak](platform::ui::Control&, platform::ui::Event*) {

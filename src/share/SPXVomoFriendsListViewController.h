@@ -255,6 +255,7 @@ private:
     bool isPrevFriendsSectionFolded_ = false;
     std::shared_ptr<platform::ui::ImageView> searchAndTitleView_;
     std::shared_ptr<platform::ui::TextField> searchBar_;
+    std::shared_ptr<platform::ui::ImageView> searchBarBackground_;
     std::shared_ptr<platform::ui::Button> searchButton_;
     std::shared_ptr<platform::ui::Button> closeSearchButton_;
     std::shared_ptr<platform::ui::Label> tableHeaderTitleLabel_;

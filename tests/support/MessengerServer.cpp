@@ -42,6 +42,8 @@ MessengerServer::MessengerServer() : server_(std::make_unique<httplib::Server>()
         const std::string back = req.get_param_value("returnUrl");
         res.set_redirect(back + "?resultCode=SUCCESS&requestToken=rt1");
     });
+    // The messenger app opened by its own scheme (a chat, the profile settings): nothing to answer.
+    server.Get("/app/open", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     // The content server's messenger API.
     server.Get("/vomo/profile", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);

@@ -107,8 +107,7 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXFontDownloadViewController", "SPXFrameDownloadViewController", "SPXVomoFriendsListViewController",
-    "SPXFrameDownloadPageViewController", nullptr};
+    "SPXFontDownloadViewController", "SPXFrameDownloadViewController", "SPXFrameDownloadPageViewController", nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;
