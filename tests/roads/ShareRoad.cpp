@@ -11,7 +11,7 @@
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
-#include "support/MessengerServer.h"
+#include "tools/share-server/ShareServer.h"
 #include "support/TestSupport.h"
 
 using snapora::roads::Picture;
@@ -145,7 +145,7 @@ TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera
 // "Ángela Ruiz", her send button uploads the photo to the object store and sends it, the row
 // shows the result, and the close button leads back to the share page.
 TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
-    snapora::testing::MessengerServer messenger;
+    snapora::tools::ShareServer messenger;
     Road::Options options;
     options.environment["SNAPORA_SECURE_CONTENT_SERVER"] = messenger.address();
     options.environment["SNAPORA_VOMO_CHANNEL_SERVER"] = messenger.address();

@@ -33,7 +33,7 @@
 #include "share/UserDefaults.h"
 #include "share/messenger/VomoAdapter.h"
 #include "stats/TapsyTracker.h"
-#include "support/MessengerServer.h"
+#include "tools/share-server/ShareServer.h"
 #include "ui/SPXActivityHUD.h"
 #include "ui/SPXCustomAlertView.h"
 #include "ui/SPXLoadingView.h"
@@ -187,7 +187,7 @@ protected:
     }
 
     std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>(1000.0);
-    snapora::testing::MessengerServer server;
+    snapora::tools::ShareServer server;
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
     std::shared_ptr<platform::ui::ViewController> host = std::make_shared<platform::ui::ViewController>();
     std::shared_ptr<platform::ui::Window> window;

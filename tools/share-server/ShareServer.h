@@ -1,4 +1,4 @@
-// snapora::testing::MessengerServer: the messenger's side of sending to friends, on 127.0.0.1,
+// snapora::tools::ShareServer: the messenger's side of sending to friends, on 127.0.0.1,
 // plain HTTP, for tests and roads: the channel API the login kit uses ("/v1/oauth/otp",
 // "/v1/oauth/accessToken", "/v1/profile", DELETE "/v1/oauth/logout"), a stand-in messenger app
 // ("/app/authorize": redirects to the return URL with SUCCESS and a request token), the content
@@ -20,9 +20,9 @@ namespace httplib {
 class Server;
 }
 
-namespace snapora::testing {
+namespace snapora::tools {
 
-class MessengerServer {
+class ShareServer {
 public:
     struct Send {
         std::string kind;  // "F" or "G"
@@ -33,10 +33,10 @@ public:
         std::string objectId, image;
     };
 
-    MessengerServer();
-    ~MessengerServer();
-    MessengerServer(const MessengerServer&) = delete;
-    MessengerServer& operator=(const MessengerServer&) = delete;
+    ShareServer();
+    ~ShareServer();
+    ShareServer(const ShareServer&) = delete;
+    ShareServer& operator=(const ShareServer&) = delete;
 
     std::string address() const;
     int port() const { return port_; }
@@ -72,4 +72,4 @@ private:
     std::vector<std::string> paths_;
 };
 
-}  // namespace snapora::testing
+}  // namespace snapora::tools

@@ -1,15 +1,15 @@
-#include "support/MessengerServer.h"
+#include "tools/share-server/ShareServer.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 
-namespace snapora::testing {
+namespace snapora::tools {
 
 using nlohmann::json;
 
-std::vector<std::string> MessengerServer::friendNames() {
+std::vector<std::string> ShareServer::friendNames() {
     std::vector<std::string> names = {"Ángela Ruiz", "Bruno Costa", "Chloé Martin", "Dário Lopes", "Élise Moreau", "Fábio Nunes",
                                       "Gérard Petit", "Helena Souza", "Inês Duarte", "José Alves", "Karin Öberg", "Léa Dubois",
                                       "Marta Sá", "Noémie Blanc", "Otávio Reis", "Paulo Gama", "Quentin Roy", "Renée Faure",
@@ -18,9 +18,9 @@ std::vector<std::string> MessengerServer::friendNames() {
     return names;
 }
 
-std::vector<std::string> MessengerServer::groupNames() { return {"Café crew", "Família", "Hiking", "Équipe photo"}; }
+std::vector<std::string> ShareServer::groupNames() { return {"Café crew", "Família", "Hiking", "Équipe photo"}; }
 
-MessengerServer::MessengerServer() : server_(std::make_unique<httplib::Server>()) {
+ShareServer::ShareServer() : server_(std::make_unique<httplib::Server>()) {
     auto& server = *server_;
     server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(mutex_);
@@ -124,44 +124,44 @@ MessengerServer::MessengerServer() : server_(std::make_unique<httplib::Server>()
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-MessengerServer::~MessengerServer() {
+ShareServer::~ShareServer() {
     server_->stop();
     thread_.join();
 }
 
-std::string MessengerServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ShareServer::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-void MessengerServer::setLoadStatus(int status) {
+void ShareServer::setLoadStatus(int status) {
     std::lock_guard lock(mutex_);
     loadStatus_ = status;
 }
-void MessengerServer::setLoadErrorCode(std::int64_t code) {
+void ShareServer::setLoadErrorCode(std::int64_t code) {
     std::lock_guard lock(mutex_);
     loadErrorCode_ = code;
 }
-void MessengerServer::setInvitationInterval(std::int64_t days) {
+void ShareServer::setInvitationInterval(std::int64_t days) {
     std::lock_guard lock(mutex_);
     invitationInterval_ = days;
 }
-void MessengerServer::setSendErrorCodes(std::vector<std::int64_t> codes) {
+void ShareServer::setSendErrorCodes(std::vector<std::int64_t> codes) {
     std::lock_guard lock(mutex_);
     sendErrorCodes_ = std::move(codes);
 }
-void MessengerServer::setProfileImageUrl(std::string url) {
+void ShareServer::setProfileImageUrl(std::string url) {
     std::lock_guard lock(mutex_);
     profileImageUrl_ = std::move(url);
 }
-std::vector<MessengerServer::Send> MessengerServer::sends() const {
+std::vector<ShareServer::Send> ShareServer::sends() const {
     std::lock_guard lock(mutex_);
     return sends_;
 }
-std::vector<MessengerServer::Upload> MessengerServer::uploads() const {
+std::vector<ShareServer::Upload> ShareServer::uploads() const {
     std::lock_guard lock(mutex_);
     return uploads_;
 }
-std::vector<std::string> MessengerServer::paths() const {
+std::vector<std::string> ShareServer::paths() const {
     std::lock_guard lock(mutex_);
     return paths_;
 }
 
-}  // namespace snapora::testing
+}  // namespace snapora::tools
