@@ -8,7 +8,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/SearchBar.h"
 #include "share/SPXVomoFriendListContainer.h"
 #include "share/SPXVomoFriendsListViewController.h"
 #include "skin/SPXSkinManager.h"
@@ -51,8 +51,6 @@ void SPXVomoFriendsListViewController::showSearchBar(bool) {
             frame.origin.x -= 150;
             screen->searchBar_->setFrame(frame);
             screen->searchBar_->setAlpha(1);
-            screen->searchBarBackground_->setFrame(frame);
-            screen->searchBarBackground_->setAlpha(1);
             screen->searchButton_->setAlpha(0);
             screen->tableHeaderTitleLabel_->setAlpha(0);
             screen->searchAndTitleView_->setImage(titleBarImage("share_vomo_search_bg"));
@@ -80,8 +78,6 @@ void SPXVomoFriendsListViewController::hideSearchBar(bool) {
             frame.origin.x += 150;
             screen->searchBar_->setFrame(frame);
             screen->searchBar_->setAlpha(0);
-            screen->searchBarBackground_->setFrame(frame);
-            screen->searchBarBackground_->setAlpha(0);
             screen->searchButton_->setAlpha(1);
             screen->tableHeaderTitleLabel_->setAlpha(1);
             screen->searchAndTitleView_->setImage(titleBarImage("share_vomo_top_bg"));
@@ -132,10 +128,11 @@ void SPXVomoFriendsListViewController::searchBar_textDidChange(const std::string
 
 void SPXVomoFriendsListViewController::searchBarSearchButtonClicked() { closeSearchBarIfSearchTextIsBlank(); }
 
-bool SPXVomoFriendsListViewController::textFieldShouldReturn(platform::ui::TextField& textField) {
-    if (&textField == searchBar_.get()) searchBarSearchButtonClicked();
-    return true;
+void SPXVomoFriendsListViewController::searchBar_textDidChange(platform::ui::SearchBar&, const std::string& text) {
+    searchBar_textDidChange(text);
 }
+
+void SPXVomoFriendsListViewController::searchBarSearchButtonClicked(platform::ui::SearchBar&) { searchBarSearchButtonClicked(); }
 
 void SPXVomoFriendsListViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) {
     if (searchBar_ && searchBar_->isFirstResponder()) searchBar_->resignFirstResponder();

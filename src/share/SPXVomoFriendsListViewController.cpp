@@ -26,6 +26,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Touch.h"
 #include "share/SPXVomoClient.h"
@@ -230,26 +231,22 @@ void SPXVomoFriendsListViewController::buildTitleBar(CGFloat w) {
         platform::ui::kControlEventTouchUpInside);
     searchAndTitleView_->addSubview(closeSearchButton_);
 
-    searchBar_ = std::make_shared<platform::ui::TextField>(Rect(155, 5, w - 15 - c, 34));
+    searchBar_ = platform::ui::SearchBar::make(Rect(155, 5, w - 15 - c, 34));
     searchBar_->setAlpha(0);
-    searchBar_->setDelegate(std::weak_ptr<platform::ui::TextFieldDelegate>(self));
+    searchBar_->setDelegate(std::weak_ptr<platform::ui::SearchBarDelegate>(self));
     searchBar_->setPlaceholder(SPXLocalizedString("Search"));
-    searchBar_->setFont(Font::boldSystemFontOfSize(14));
-    searchBar_->setTextColor(rgb(0x3D3D3D));
-    searchBar_->setBackgroundColor(Color::clear());
-    // The bar's frame is its stretched background picture, just under the field, moving and
-    // fading with it.
-    searchBarBackground_ = std::make_shared<ImageView>(searchBar_->frame());
     if (auto image = SPXSkinManager::classicImageWithName("share_vomo_search_input_bg"))
-        searchBarBackground_->setImage(image->resizableImageWithCapInsets(EdgeInsets{0, 3, 0, 3}));
-    searchBarBackground_->setAlpha(0);
-    searchAndTitleView_->addSubview(searchBarBackground_);
-    searchBar_->addTarget_action_forControlEvents(
-        self, "searchBar:textDidChange:",
-        [weak](platform::ui::Control&, platform::ui::Event*) {
-            if (auto screen = weak.lock()) screen->searchBar_textDidChange(screen->searchBar_->text());
-        },
-        platform::ui::kControlEventEditingChanged);
+        searchBar_->setBackgroundImage(image->resizableImageWithCapInsets(EdgeInsets{0, 3, 0, 3}));
+    searchBar_->setImage_forSearchBarIcon(SPXSkinManager::classicImageWithName("share_vomo_search_icon"),
+                                          platform::ui::SearchBarIcon::Search);
+    searchBar_->setImage_forSearchBarIcon(SPXSkinManager::classicImageWithName("share_vomo_delete_btn"),
+                                          platform::ui::SearchBarIcon::Clear);
+    searchBar_->setSearchTextPositionAdjustment(3);
+    auto field = searchBar_->textField();
+    field->setFont(Font::boldSystemFontOfSize(14));
+    field->setTextColor(rgb(0x3D3D3D));
+    field->setBackgroundColor(Color::clear());
+    field->setBorderStyle(platform::ui::TextBorderStyle::None);
     searchAndTitleView_->addSubview(searchBar_);
 
     emptyLabel_ = std::make_shared<Label>(Rect());

@@ -36,7 +36,7 @@
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
-#include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/SearchBar.h"
 #include "share/SPXVomoClientContract.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
 #include "share/SPXVomoSendButtonDelegate.h"
@@ -50,7 +50,6 @@ class Button;
 class ImageView;
 class Label;
 class TableView;
-class TextField;
 class View;
 }  // namespace platform::ui
 class SPXLoadingView;
@@ -63,7 +62,7 @@ class SPXVomoFriendsListViewController : public SPXBaseViewController,
                                          public SPXLoadingViewDelegate,
                                          public platform::ui::TableViewDataSource,
                                          public platform::ui::TableViewDelegate,
-                                         public platform::ui::TextFieldDelegate,
+                                         public platform::ui::SearchBarDelegate,
                                          public platform::ui::GestureRecognizerDelegate,
                                          public platform::ui::AnimationDelegate,
                                          public SPXVomoClientDelegate {
@@ -166,6 +165,8 @@ public:
     void closeSearchBarIfSearchTextIsBlank();
     void searchBar_textDidChange(const std::string& text);
     void searchBarSearchButtonClicked();
+    void searchBar_textDidChange(platform::ui::SearchBar& searchBar, const std::string& text) override;
+    void searchBarSearchButtonClicked(platform::ui::SearchBar& searchBar) override;
     void tapTableView();
     void keyboardWillShow(const platform::foundation::Notification& notification);
     void keyboardWillHide(const platform::foundation::Notification& notification);
@@ -181,7 +182,6 @@ public:
                                                                          std::int64_t section) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer, platform::ui::Touch& touch) override;
-    bool textFieldShouldReturn(platform::ui::TextField& textField) override;
 
     // ---- State ----
     const ItemPtr& profileItem() const { return profileItem_; }
@@ -205,7 +205,7 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& stickerImageView() const { return stickerImageView_; }
     const std::shared_ptr<platform::ui::Button>& searchButton() const { return searchButton_; }
     const std::shared_ptr<platform::ui::Button>& closeSearchButton() const { return closeSearchButton_; }
-    const std::shared_ptr<platform::ui::TextField>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<platform::ui::SearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<platform::ui::Label>& emptyLabel() const { return emptyLabel_; }
     const std::shared_ptr<platform::ui::Label>& tableHeaderTitleLabel() const { return tableHeaderTitleLabel_; }
     const std::shared_ptr<platform::ui::View>& stickerAreaBGView() const { return stickerAreaBGView_; }
@@ -254,8 +254,7 @@ private:
     bool isPrevGroupSectionFolded_ = false;
     bool isPrevFriendsSectionFolded_ = false;
     std::shared_ptr<platform::ui::ImageView> searchAndTitleView_;
-    std::shared_ptr<platform::ui::TextField> searchBar_;
-    std::shared_ptr<platform::ui::ImageView> searchBarBackground_;
+    std::shared_ptr<platform::ui::SearchBar> searchBar_;
     std::shared_ptr<platform::ui::Button> searchButton_;
     std::shared_ptr<platform::ui::Button> closeSearchButton_;
     std::shared_ptr<platform::ui::Label> tableHeaderTitleLabel_;

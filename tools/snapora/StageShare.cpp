@@ -39,7 +39,7 @@
 #include "platform/net/ServerConfiguration.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/SearchBar.h"
 
 namespace snapora::tour {
 
