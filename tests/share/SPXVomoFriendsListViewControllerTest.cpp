@@ -473,3 +473,30 @@ TEST_F(FriendsListTest, SearchFindsAccentFreeNamesAndShowsNoResult) {
     EXPECT_TRUE(list->searchBar()->text().empty());
     EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
 }
+
+// The profile row makes the photo the messenger picture; a picture that never shows in the
+// reloaded profile ends the row in the sent state after the fifth reload.
+TEST_F(FriendsListTest, AProfilePictureUpdateReloadsTheProfileUntilTheFifthRetry) {
+    // Real time: the update's event log waits on the network, which would hold a manual clock.
+    platform::dispatch::Clock::resetForTesting();
+    logIn();
+    server.setProfileImageUrl("http://127.0.0.1:9/old.jpg");
+    open();
+    ASSERT_TRUE(loaded());
+    const auto before = server.paths();
+    auto profileRow = cellOf("u1");
+    ASSERT_TRUE(profileRow);
+    EXPECT_EQ(profileRow->sendButton()->titleForState(platform::ui::kControlStateNormal), SPXLocalizedString("btn_profile_update"));
+    profileRow->sendButtonAction();
+    ASSERT_TRUE(runUntil([&] { return list->profileItem()->sendStatusType == 3; }));
+    const auto after = server.paths();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "POST /v1/profile/image"), 1);
+    const auto reloads = std::count(after.begin(), after.end(), "GET /vomo/profile") -
+                         std::count(before.begin(), before.end(), "GET /vomo/profile");
+    EXPECT_EQ(reloads, SPXVomoFriendsListViewController::kProfileRetryLimit + 1);
+    EXPECT_EQ(list->profileItem()->buttonStatusType, 2);
+    EXPECT_EQ(cellOf("u1")->sendButton()->titleForState(platform::ui::kControlStateNormal), SPXLocalizedString("btn_profile_updated"));
+    ASSERT_TRUE(runUntil([&] { return list->profileItem()->sendStatusType == 1; }));
+    EXPECT_EQ(list->profileItem()->buttonStatusType, 4) << "the profile row does not open the messenger after the update";
+    EXPECT_TRUE(alerts().empty());
+}

@@ -36,6 +36,7 @@ ShareServer::ShareServer() : server_(std::make_unique<httplib::Server>()) {
     server.Get("/v1/profile", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"mid":"u1","displayName":"Ana"})", "application/json");
     });
+    server.Post("/v1/profile/image", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     server.Delete("/v1/oauth/logout", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     // The messenger app: asked to log in, it answers at once through the return URL.
     server.Get("/app/authorize", [](const httplib::Request& req, httplib::Response& res) {

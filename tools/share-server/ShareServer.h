@@ -1,6 +1,6 @@
 // snapora::tools::ShareServer: the messenger's side of sending to friends, on 127.0.0.1,
-// plain HTTP, for tests and roads: the channel API the login kit uses ("/v1/oauth/otp",
-// "/v1/oauth/accessToken", "/v1/profile", DELETE "/v1/oauth/logout"), a stand-in messenger app
+// plain HTTP, for tests, roads and the tour: the channel API the login kit uses ("/v1/oauth/otp",
+// "/v1/oauth/accessToken", "/v1/profile", "/v1/profile/image", DELETE "/v1/oauth/logout"), a stand-in messenger app
 // ("/app/authorize": redirects to the return URL with SUCCESS and a request token), the content
 // server's messenger API ("/vomo/profile", "/vomo/friends" with 30 friends and 4 groups, some
 // names accented, and the sends "/vomo/message/image/F|G") and the object store
