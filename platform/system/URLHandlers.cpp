@@ -1,5 +1,7 @@
 #include "platform/system/URLHandlers.h"
 
+#include <gio/gio.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -56,6 +58,7 @@ public:
     }
     void connection_didFailWithError(platform::net::URLConnection&, const platform::foundation::Error& error) override {
         platform::foundation::log("URL handler " + endpoint_ + " failed: " + error.localizedDescription());
+        self_.reset();
     }
     void connectionDidFinishLoading(platform::net::URLConnection&) override { self_.reset(); }
 
@@ -65,6 +68,55 @@ public:
 private:
     std::string endpoint_;
 };
+
+// What the application's opener serves: the endpoints and whether the desktop takes the rest.
+struct Routes {
+    std::map<std::string, std::string> endpoints;
+    bool desktop = false;
+};
+
+Routes& routes() {
+    static Routes shared;
+    return shared;
+}
+
+void openAtEndpoint(const platform::foundation::URL& url, const std::string& endpoint) {
+    const auto query = url.query();
+    const auto address = platform::foundation::URL::URLWithString(endpoint + (query && !query->empty() ? "?" + *query : ""));
+    if (!address) return;
+    platform::net::URLRequest request(*address);
+    auto handOver = std::make_shared<HandOver>(endpoint);
+    handOver->self_ = handOver;
+    platform::net::URLConnection::initWithRequest_delegate_startImmediately(request, handOver, true);
+}
+
+void openOnDesktop(const platform::foundation::URL& url) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.absoluteString().c_str(), nullptr, &error)) {
+        platform::foundation::log("The desktop could not open " + url.absoluteString() + ": " +
+                                  (error && error->message ? error->message : "no application"));
+    }
+    if (error) g_error_free(error);
+}
+
+// Points the application at the routes as they are now.
+void applyRoutes() {
+    auto& application = platform::ui::Application::sharedApplication();
+    for (const auto& [scheme, endpoint] : routes().endpoints) application.installURLScheme(scheme);
+    application.setSchemeResolver(routes().desktop ? [](const std::string& scheme) {
+        return URLHandlers::desktopHasHandlerForScheme(scheme);
+    } : platform::ui::Application::SchemeResolver());
+    application.setURLOpener([](const platform::foundation::URL& url) {
+        const auto scheme = url.scheme() ? lowercase(*url.scheme()) : "";
+        const auto found = routes().endpoints.find(scheme);
+        if (found != routes().endpoints.end()) {
+            openAtEndpoint(url, found->second);
+            return;
+        }
+        // The registry's own schemes (web, store, mail, ...) and this application's stay recorded only.
+        if (routes().desktop && !platform::ui::Application::sharedApplication().isRegisteredScheme(scheme)) openOnDesktop(url);
+    });
+}
 
 }  // namespace
 
@@ -89,22 +141,30 @@ std::map<std::string, std::string> URLHandlers::parse(const std::string& configu
 }
 
 void URLHandlers::install(const std::string& configuration) {
-    const auto handlers = parse(configuration);
+    auto handlers = parse(configuration);
     if (handlers.empty()) return;
+    for (auto& [scheme, endpoint] : handlers) routes().endpoints[scheme] = endpoint;
+    applyRoutes();
+}
+
+void URLHandlers::useDesktopSchemes() {
+    routes().desktop = true;
+    applyRoutes();
+}
+
+bool URLHandlers::desktopHasHandlerForScheme(const std::string& scheme) {
+    if (scheme.empty()) return false;
+    GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (!info) return false;
+    g_object_unref(info);
+    return true;
+}
+
+void URLHandlers::resetForTesting() {
+    routes() = Routes();
     auto& application = platform::ui::Application::sharedApplication();
-    for (const auto& [scheme, endpoint] : handlers) application.installURLScheme(scheme);
-    application.setURLOpener([handlers](const platform::foundation::URL& url) {
-        const auto scheme = url.scheme() ? lowercase(*url.scheme()) : "";
-        const auto found = handlers.find(scheme);
-        if (found == handlers.end()) return;
-        const auto query = url.query();
-        const auto address = platform::foundation::URL::URLWithString(found->second + (query && !query->empty() ? "?" + *query : ""));
-        if (!address) return;
-        platform::net::URLRequest request(*address);
-        auto handOver = std::make_shared<HandOver>(found->second);
-        handOver->self_ = handOver;
-        platform::net::URLConnection::initWithRequest_delegate_startImmediately(request, handOver, true);
-    });
+    application.setURLOpener(nullptr);
+    application.setSchemeResolver(nullptr);
 }
 
 void URLHandlers::installFromEnvironment() {

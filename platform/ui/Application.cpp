@@ -276,6 +276,12 @@ bool Application::canOpenURL(const foundation::URL& url) const {
     const auto& scheme = url.scheme();
     if (!scheme) return false;
     const std::string name = lowercase(*scheme);
+    if (isRegisteredScheme(name)) return true;
+    return resolver_ && resolver_(name);
+}
+
+bool Application::isRegisteredScheme(const std::string& scheme) const {
+    const std::string name = lowercase(scheme);
     return schemes_.count(name) > 0 || declaredSchemes().count(name) > 0;
 }
 
@@ -418,6 +424,7 @@ void Application::resetForTesting() {
     schemes_ = defaultSchemes();
     opened_.clear();
     opener_ = nullptr;
+    resolver_ = nullptr;
 }
 
 int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,

@@ -179,6 +179,11 @@ public:
     // is called after the URL was recorded.
     using URLOpener = std::function<void(const foundation::URL& url)>;
     void setURLOpener(URLOpener opener) { opener_ = std::move(opener); }
+    // Asked by canOpenURL for a scheme the registry does not hold (the desktop's handlers).
+    using SchemeResolver = std::function<bool(const std::string& scheme)>;
+    void setSchemeResolver(SchemeResolver resolver) { resolver_ = std::move(resolver); }
+    // Whether the registry (or this application's declaration) holds the scheme.
+    bool isRegisteredScheme(const std::string& scheme) const;
     // A URL that another app sends here: the delegate's openURL:sourceApplication:annotation: (or
     // handleOpenURL: when it answers only that); answers the delegate's result.
     bool receiveURL(const foundation::URL& url, const std::string& sourceApplication = "",
@@ -251,6 +256,7 @@ private:
     double backgroundDeadline_ = 0;
     std::set<std::string> schemes_;
     URLOpener opener_;
+    SchemeResolver resolver_;
     std::vector<std::string> opened_;
     std::vector<std::shared_ptr<Touch>> routed_;  // touches of the sequences under way
     std::shared_ptr<dispatch::Timer> expiryTimer_;

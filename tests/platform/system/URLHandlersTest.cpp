@@ -4,18 +4,25 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/URL.h"
 #include "platform/system/URLHandlers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "support/DesktopApplications.h"
 
 using platform::system::URLHandlers;
 using platform::ui::Application;
 
 namespace {
+
+// The desktop's registry reads its folders once: the fixture's are set before anything asks.
+const bool kDesktop = snapora::testing::useFixtureDesktopApplications();
 
 class Recorder : public platform::ui::ApplicationDelegate {
 public:
@@ -75,6 +82,35 @@ TEST(URLHandlersTest, AnEndpointsRedirectToOurSchemeComesBackAsAnAppsURL) {
 
     server.stop();
     thread.join();
+    URLHandlers::resetForTesting();
     application.resetForTesting();
     platform::dispatch::RunLoop::resetForTesting();
+}
+
+// At a desktop, a scheme nothing else takes goes to the application registered for it (the
+// fixture's link opener records the URL); a scheme without one cannot be opened.
+TEST(URLHandlersTest, TheDesktopsSchemeHandlersTakeWhatNothingElseTakes) {
+    ASSERT_TRUE(kDesktop);
+    const auto inbox = std::filesystem::path(platform::foundation::Sandbox::current().tmp()) / "links";
+    std::filesystem::remove_all(inbox);
+    snapora::testing::setViewerInbox(inbox);
+    auto& application = Application::sharedApplication();
+    application.resetForTesting();
+    const auto link = platform::foundation::URL::URLWithString("snaporatest://open/chat?id=7");
+    const auto unknown = platform::foundation::URL::URLWithString("nosuchscheme-snapora://x");
+    EXPECT_FALSE(application.canOpenURL(*link)) << "the desktop answered before it was asked to";
+    URLHandlers::useDesktopSchemes();
+    EXPECT_TRUE(application.canOpenURL(*link));
+    EXPECT_FALSE(application.canOpenURL(*unknown));
+    ASSERT_TRUE(application.openURL(*link));
+    const auto log = inbox / "urls.log";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(log);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "snaporatest://open/chat?id=7");
+    URLHandlers::resetForTesting();
+    application.resetForTesting();
 }
