@@ -276,6 +276,12 @@ bool Application::canOpenURL(const foundation::URL& url) const {
     const auto& scheme = url.scheme();
     if (!scheme) return false;
     const std::string name = lowercase(*scheme);
+    if (isRegisteredScheme(name)) return true;
+    return resolver_ && resolver_(name);
+}
+
+bool Application::isRegisteredScheme(const std::string& scheme) const {
+    const std::string name = lowercase(scheme);
     return schemes_.count(name) > 0 || declaredSchemes().count(name) > 0;
 }
 
@@ -299,6 +305,10 @@ std::set<std::string> Application::declaredSchemes() {
 bool Application::openURL(const foundation::URL& url) {
     if (!canOpenURL(url)) return false;
     opened_.push_back(url.absoluteString());
+    if (opener_) {
+        auto opener = opener_;
+        opener(url);
+    }
     return true;
 }
 
@@ -413,6 +423,8 @@ void Application::resetForTesting() {
     backgroundDeadline_ = 0;
     schemes_ = defaultSchemes();
     opened_.clear();
+    opener_ = nullptr;
+    resolver_ = nullptr;
 }
 
 int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,

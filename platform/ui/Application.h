@@ -175,6 +175,15 @@ public:
     const std::vector<std::string>& openedURLs() const { return opened_; }
     void installURLScheme(const std::string& scheme);
     void uninstallURLScheme(const std::string& scheme);
+    // Where opened URLs go besides the log (the desktop's stand-ins for other apps); the opener
+    // is called after the URL was recorded.
+    using URLOpener = std::function<void(const foundation::URL& url)>;
+    void setURLOpener(URLOpener opener) { opener_ = std::move(opener); }
+    // Asked by canOpenURL for a scheme the registry does not hold (the desktop's handlers).
+    using SchemeResolver = std::function<bool(const std::string& scheme)>;
+    void setSchemeResolver(SchemeResolver resolver) { resolver_ = std::move(resolver); }
+    // Whether the registry (or this application's declaration) holds the scheme.
+    bool isRegisteredScheme(const std::string& scheme) const;
     // A URL that another app sends here: the delegate's openURL:sourceApplication:annotation: (or
     // handleOpenURL: when it answers only that); answers the delegate's result.
     bool receiveURL(const foundation::URL& url, const std::string& sourceApplication = "",
@@ -246,6 +255,8 @@ private:
     BackgroundTaskIdentifier nextTask_ = 1;
     double backgroundDeadline_ = 0;
     std::set<std::string> schemes_;
+    URLOpener opener_;
+    SchemeResolver resolver_;
     std::vector<std::string> opened_;
     std::vector<std::shared_ptr<Touch>> routed_;  // touches of the sequences under way
     std::shared_ptr<dispatch::Timer> expiryTimer_;

@@ -396,6 +396,15 @@ void SPXNavigationController::presentFontDetail_animated(std::int64_t fontId, bo
 
 // ---- Download pages -----------------------------------------------------------------------------
 
+void SPXNavigationController::observeDownloadComplete() {
+    if (downloadObserver_.isActive()) return;
+    std::weak_ptr<SPXNavigationController> weak = selfPtr();
+    downloadObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        kZipDownloadCompleteNotification, nullptr, [weak](const platform::foundation::Notification& note) {
+            if (auto self = weak.lock()) self->downloadCompleteNotification(note);
+        });
+}
+
 void SPXNavigationController::downloadCompleteNotification(const platform::foundation::Notification& notification) {
     (void)notification;
     auto top = topViewController();

@@ -166,6 +166,10 @@ public:
     void dismissViewControllerForDetailPage();
     void downloadCompleteNotification(const platform::foundation::Notification& notification);
     bool isObservingDownloadComplete() const { return downloadObserver_.isActive(); }
+    // Dismisses the screens presented over the router when a download completes (once), for a
+    // detail page opened by another screen; stop forgets that.
+    void observeDownloadComplete();
+    void stopObservingDownloadComplete() { downloadObserver_.reset(); }
 
     // ---- Style menu (no screen sends it) ----
     void styleMenuViewControllerDidHandleBackButton(platform::ui::ViewController* controller);

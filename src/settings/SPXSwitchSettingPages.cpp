@@ -26,6 +26,7 @@
 #include "settings/SPXSkinManager+Settings.h"
 #include "skin/SPXSkinManager.h"
 #include "ui/SPXCustomAlertView.h"
+#include "share/ProgressView.h"
 #include "ui/SPXProgressView.h"
 #include "ui/SPXTooltipManager.h"
 
@@ -689,7 +690,7 @@ void SharingSettingsPageViewController::viewDidLoad() {
     SPXSettingsTablePage::viewDidLoad();
     tableView_->setBackgroundColor(Color::clear());
     auto host = navigationController() ? navigationController()->view() : view();
-    progressView_ = SPXProgressView::initWithFrame(host->bounds());
+    progressView_ = ProgressView::initWithFrame(host->bounds());
     host->addSubview(progressView_);
 }
 

@@ -21,7 +21,7 @@ class Button;
 class Switch;
 class TableView;
 }  // namespace platform::ui
-class SPXProgressView;
+class ProgressView;
 
 // SPXSettingsTablePage: a settings page holding one table (data source and delegate: the page),
 // the common title and the back button (dismissCurrentPage). Rows are built anew on every reload.
@@ -199,7 +199,7 @@ public:
     // "Highest" for 1, "High" for 2 or 0, "Medium" otherwise (localised).
     static std::string qualityText(std::int64_t mode);
     static bool isVomoAuthorized();
-    const std::shared_ptr<SPXProgressView>& progressView() const { return progressView_; }
+    const std::shared_ptr<ProgressView>& progressView() const { return progressView_; }
 
     void vomoClientDidLogin() override;
     void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
@@ -223,5 +223,5 @@ protected:
 private:
     void showProgress(std::int32_t type, const std::string& text, float seconds);
 
-    std::shared_ptr<SPXProgressView> progressView_;
+    std::shared_ptr<ProgressView> progressView_;
 };

@@ -25,6 +25,8 @@
 #include "share/SPXShareImageCropViewController.h"
 #include "share/SPXSharePageViewController.h"
 #include "share/SPXSkinManager+Share.h"
+#include "share/SPXVomoFriendsListViewController.h"
+#include "platform/dispatch/RunLoop.h"
 #include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
@@ -457,8 +459,37 @@ void SPXSharePageViewController::vomoClientDidTokenRefreshFail() {
     vomoClientDidLoginFailWithErrorCode_errorMessage(0, formatted(SPXLocalizedString("Sorry"), kVomoBrand));
 }
 
-void SPXSharePageViewController::showVomoFriendsListView(bool) {
-    // The friends list screen is not part of this build yet: the HUD goes and the page stays.
-    SPXLogNotAvailable("SPXVomoFriendsListViewController");
-    SPXActivityHUD::dismiss();
+void SPXSharePageViewController::showVomoFriendsListView(bool animated) {
+    auto& application = Application::sharedApplication();
+    application.beginIgnoringInteractionEvents();
+    auto list = std::make_shared<SPXVomoFriendsListViewController>();
+    list->setDelegate(std::weak_ptr<SPXVomoFriendsListViewControllerDelegate>(selfPtr()));
+    list->setShareImage(afterShareImage());
+    list->setOid(vomoOid_);
+    vomoFriendsViewController_ = list;
+    std::weak_ptr<SPXVomoFriendsListViewController> weakList = list;
+    std::weak_ptr<SPXSharePageViewController> weak = selfPtr();
+    // The touch block ends with the presentation, or after a few seconds should it never end.
+    auto released = std::make_shared<bool>(false);
+    auto release = [released] {
+        if (*released) return;
+        *released = true;
+        Application::sharedApplication().endIgnoringInteractionEvents();
+    };
+    platform::dispatch::RunLoop::main().performAfterDelay(this, "presentFriendsListGuard", release, 5.0);
+    presentViewController_animated_completion(list, animated, [weak, weakList, release] {
+        SPXActivityHUD::dismiss();
+        auto page = weak.lock();
+        if (auto shown = weakList.lock(); shown && page) shown->didEndToOpenAnimationWithStickerImage(page->afterShareImage());
+        if (page) platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(page.get(), "presentFriendsListGuard");
+        release();
+    });
+}
+
+void SPXSharePageViewController::vomoFriendsListViewController_willClose(SPXVomoFriendsListViewController& controller, bool) {
+    vomoOid_ = controller.oid();
+    std::weak_ptr<SPXSharePageViewController> weak = selfPtr();
+    dismissViewControllerAnimated_completion(true, [weak] {
+        if (auto page = weak.lock()) page->vomoFriendsViewController_.reset();
+    });
 }

@@ -170,6 +170,7 @@ void SPXSharePageViewController::viewWillAppear(bool animated) {
             switchLanguage(defaultLanguage_, kGalleryBundleName);
     }
     setDisableButtonToFree();
+    requestStampData();
 }
 
 void SPXSharePageViewController::viewDidAppear(bool animated) {
@@ -260,6 +261,8 @@ void SPXSharePageViewController::setupViews() {
     setupReturnButton();
     setupSendToVomoMessage();
     setupSendToView();
+    setupStampShopSampleView();
+    setupFrameShopSampleView();
 }
 
 void SPXSharePageViewController::setupBeforeAfterView() {
@@ -331,7 +334,10 @@ void SPXSharePageViewController::layoutReturnButtonContent() {
 void SPXSharePageViewController::updateScrollViewContentSize() {
     if (!scrollView_) return;
     const CGFloat rows = std::ceil(static_cast<CGFloat>(installedSendToAppCount_ + 1) / 2);
-    const CGFloat height = sendToPositionY_ + rows * kGridRowHeight + 20;
+    CGFloat height = sendToPositionY_ + rows * kGridRowHeight + 20;
+    // A shown sample block extends the page to 20 below it.
+    for (const auto& views : samples_)
+        if (views.block && !views.block->isHidden()) height = std::max(height, views.block->frame().maxY() + 20);
     scrollView_->setContentSize(Size(screenSize_.width, height));
 }
 
@@ -339,6 +345,7 @@ void SPXSharePageViewController::updateScrollViewContentSize() {
 
 void SPXSharePageViewController::didReceiveBecomeActiveNotification() {
     setDisableButtonToFree();
+    requestStampData();
     rebuildSendToView();
     updateScrollViewContentSize();
     if (auto app = std::dynamic_pointer_cast<AppDelegate>(Application::sharedApplication().delegate()))
@@ -356,7 +363,15 @@ void SPXSharePageViewController::rebuildSendToView() {
     updateSendToView();
 }
 
-void SPXSharePageViewController::reachabilityChanged() { updateScrollViewContentSize(); }
+void SPXSharePageViewController::reachabilityChanged() {
+    // The sample blocks live only while the network does.
+    auto reachability = SPXReachability::sharedSPXReachability();
+    if (reachability && reachability->m_connect())
+        setupShopSampleScrollView();
+    else
+        hideShopSampleViews();
+    updateScrollViewContentSize();
+}
 
 void SPXSharePageViewController::keyboardDidShow(const platform::foundation::Notification& notification) {
     const auto end = platform::ui::Keyboard::rectFromUserInfo(notification.userInfo, platform::ui::kUIKeyboardFrameEndUserInfoKey);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/system/DocumentInteractionControllerDelegate.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
@@ -31,6 +32,9 @@
 #include "share/SPXSharePageViewControllerContract.h"
 #include "share/SPXShareImageCropViewControllerDelegate.h"
 #include "share/SPXVomoClientContract.h"
+#include "share/SPXVomoFriendsListViewControllerDelegate.h"
+#include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXStampDownloadViewControllerContract.h"
 
 namespace platform::system {
 class DocumentInteractionController;
@@ -44,6 +48,8 @@ class View;
 }  // namespace platform::ui
 
 class SPXShareImageCropViewController;
+class SPXCamStampSection;
+class SPXCamFrameSection;
 
 // The targets of the send grid (there is no code 1).
 enum SPXShareTargetType : std::int32_t {
@@ -61,6 +67,10 @@ class SPXSharePageViewController : public SPXSharePageViewControllerContract,
                                    public platform::system::DocumentInteractionControllerDelegate,
                                    public SPXSettingsPageViewControllerDelegate,
                                    public SPXVomoClientDelegate,
+                                   public SPXVomoFriendsListViewControllerDelegate,
+                                   public SPXDownloadPageViewControllerDelegate,
+                                   public SPXDownloadPageSource,
+                                   public SPXStampDownloadViewControllerDelegate,
                                    public SPXShareImageCropViewControllerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
@@ -139,8 +149,59 @@ public:
     bool prepareDocumentControllerWithFileExtension_image(const std::string& extension, const ImagePtr& image);
     void showVomoFriendsListView(bool animated);
 
+    // ---- Store sample carousels (kind: YES stamps, NO frames) ----
+    void setupStampShopSampleView();
+    void setupFrameShopSampleView();
+    void requestStampData();
+    void requestFrameData();
+    void setupShopSampleScrollView();
+    bool setStampShopSampleData();
+    bool setFrameShopSampleData();
+    void setupStampShopSampleScrollView();
+    void setupFrameShopSampleScrollView();
+    void showStampShopSampleView();
+    void showFrameShopSampleView();
+    std::int32_t getShopSampleIndex(bool stamp) const;
+    std::int32_t getPrevShopSampleIndex(bool stamp) const;
+    std::int32_t getNextShopSampleIndex(bool stamp) const;
+    std::int32_t getNextNextShopSampleIndex(bool stamp) const;
+    static std::int32_t validPageIndex_withListCount(std::int32_t index, std::int32_t count);
+    void updateSampleImageWithType(bool stamp);
+    void updateSampleImageWithIndex_type(std::int32_t index, bool stamp);
+    void updateScrollView_withType(platform::ui::ScrollView& scrollView, bool stamp);
+    // x: the tap's x in the block.
+    void handleShopSampleTapAtX_type(CGFloat x, bool stamp);
+    void handleShopSampleTap(bool stamp);
+    // The carousel's page width P, picture width B and height H.
+    static CGFloat shopSamplePageWidth();
+    static CGFloat shopSamplePictureWidth();
+    static CGFloat shopSamplePictureHeight();
+    const std::vector<std::shared_ptr<SPXCamStampSection>>& stampShopSampleList() const { return stampShopSampleList_; }
+    const std::vector<std::shared_ptr<SPXCamFrameSection>>& frameShopSampleList() const { return frameShopSampleList_; }
+    const std::shared_ptr<platform::ui::ImageView>& shopSampleView(bool stamp) const { return samples_[stamp ? 0 : 1].block; }
+    const std::shared_ptr<platform::ui::Label>& shopSampleLabel(bool stamp) const { return samples_[stamp ? 0 : 1].label; }
+    const std::shared_ptr<platform::ui::ScrollView>& shopSampleScrollView(bool stamp) const { return samples_[stamp ? 0 : 1].scroll; }
+    const std::shared_ptr<platform::ui::View>& shopSampleScrollEventView(bool stamp) const {
+        return samples_[stamp ? 0 : 1].eventView;
+    }
+    std::int32_t previousPageIndex() const { return previousPageIndex_; }
+    // The pager and its pages.
+    void downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
+                                                     const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerBeforeViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    std::shared_ptr<platform::ui::ViewController> pageViewController_viewControllerAfterViewController(
+        SPXDownloadPageViewControllerContract* pager, const std::shared_ptr<platform::ui::ViewController>& page) override;
+    void pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
+        SPXDownloadPageViewControllerContract* pager, bool finished,
+        const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
+    void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) override;
+
     // ---- Delegates ----
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
     bool gestureRecognizer_shouldReceiveTouch(platform::ui::GestureRecognizer& recognizer,
                                               platform::ui::Touch& touch) override;
     std::shared_ptr<platform::ui::ViewController> documentInteractionControllerViewControllerForPreview(
@@ -153,6 +214,7 @@ public:
     void vomoClientDidLogin() override;
     void vomoClientDidLoginFailWithErrorCode_errorMessage(std::int64_t code, const std::string& message) override;
     void vomoClientDidTokenRefreshFail() override;
+    void vomoFriendsListViewController_willClose(SPXVomoFriendsListViewController& controller, bool willClose) override;
     // Called on the crop screen's background queue.
     void shareImageCropViewController_didCropImage(SPXShareImageCropViewController* controller,
                                                    const ImagePtr& image) override;
@@ -186,9 +248,28 @@ public:
         return docInteractionController_;
     }
     const std::optional<std::string>& vomoOid() const { return vomoOid_; }
+    const std::shared_ptr<platform::ui::ViewController>& vomoFriendsViewController() const { return vomoFriendsViewController_; }
     const std::shared_ptr<SPXShareImageCropViewController>& cropViewController() const { return cropViewController_; }
 
 private:
+    // The views of one carousel block.
+    struct ShopSampleViews {
+        std::shared_ptr<platform::ui::ImageView> block;
+        std::shared_ptr<platform::ui::Label> label;
+        std::shared_ptr<platform::ui::ScrollView> scroll;
+        std::shared_ptr<platform::ui::View> eventView;
+    };
+    void setupShopSampleView(bool stamp);
+    void setupShopSampleCarousel(bool stamp);
+    void showShopSampleView(bool stamp);
+    void hideShopSampleViews();
+    std::int32_t shopSampleCount(bool stamp) const;
+    std::optional<platform::foundation::URL> shopSamplePictureURL(std::int32_t index, bool stamp, bool second) const;
+    std::string shopSampleName(std::int32_t index, bool stamp) const;
+    void loadShopSamplePicture(const std::shared_ptr<platform::ui::Button>& button, std::int32_t index, bool stamp, bool second);
+    std::shared_ptr<platform::ui::ViewController> shopSampleDetailPage(std::int32_t index);
+    void showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool forward);
+
     std::shared_ptr<SPXSharePageViewController> selfPtr();
     // A custom button on the scroll view calling the member on touch-up inside.
     ButtonPtr makeButton(const Rect& frame, const char* selector, void (SPXSharePageViewController::*action)());
@@ -234,4 +315,9 @@ private:
 
     std::vector<platform::foundation::ObserverToken> observers_;
     platform::foundation::ObserverToken enterBackgroundObserver_;
+
+    std::vector<std::shared_ptr<SPXCamStampSection>> stampShopSampleList_;
+    std::vector<std::shared_ptr<SPXCamFrameSection>> frameShopSampleList_;
+    ShopSampleViews samples_[2];
+    std::int32_t previousPageIndex_ = 0;
 };

@@ -84,6 +84,15 @@ void setShareLayeredButtonBackground(const ShareButtonPtr& button, const std::st
                       ->state(kControlStateHighlighted));
 }
 
+void setShareLayeredImageBackground(const ShareViewPtr& imageView, const std::string& imageName, std::uint32_t firstLayerKey,
+                                    std::uint32_t secondLayerKey, const EdgeInsets& capInsets) {
+    if (!imageView) return;
+    applyLook(imageView, image(imageName)
+                             ->layerModels(std::vector<SPXSkinModelPtr>{colorLayer(firstLayerKey), colorLayer(secondLayerKey)})
+                             ->capInsets(capInsets)
+                             ->destination(SPXSkinImageDestinationImage));
+}
+
 ImagePtr shareTintedImage(const std::string& imageName, std::uint32_t colorKey) {
     return getImageWithSkinModel(image(imageName)->color(colorKey));
 }

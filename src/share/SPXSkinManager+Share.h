@@ -31,6 +31,11 @@ void setShareButtonSetting(const ShareButtonPtr& button);
 void setShareLayeredButtonBackground(const ShareButtonPtr& button, const std::string& imageName,
                                      std::uint32_t firstLayerKey, std::uint32_t secondLayerKey,
                                      const platform::graphics::EdgeInsets& capInsets);
+// The two-layer image shown by an image view (the store sample blocks), layers coloured with
+// the keys, with the cap insets.
+void setShareLayeredImageBackground(const ShareViewPtr& imageView, const std::string& imageName,
+                                    std::uint32_t firstLayerKey, std::uint32_t secondLayerKey,
+                                    const platform::graphics::EdgeInsets& capInsets);
 // The image tinted with the colour key (nil when it is missing).
 ImagePtr shareTintedImage(const std::string& imageName, std::uint32_t colorKey);
 

@@ -231,6 +231,11 @@ std::string SPXVomoNetworkManager::createOID(const std::string& mid) { return mi
 void SPXVomoNetworkManager::sendToOBS(const platform::graphics::Image& image, std::function<void(const std::string&)> success,
                                       Failure failure) {
     auto client = SPXVomoClient::sharedVomoClient();
+    // Without the kit's configuration there is no login, so no upload: the store's refusal.
+    if (!client) {
+        if (failure) failure(SPXVomoError(SPXVomoError::kObjectStoreDomain, 403));
+        return;
+    }
     sendToOBS_mid_token(image, client->vomoAdapter()->MID(), client->accessToken(), std::move(success), std::move(failure));
 }
 

@@ -4,12 +4,14 @@
 // byte for byte and exiftool reads), and the return button leading back to the camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
+#include "tools/share-server/ShareServer.h"
 #include "support/TestSupport.h"
 
 using snapora::roads::Picture;
@@ -28,6 +30,16 @@ constexpr steps::Place kShareReturnButton{160, 269};
 constexpr steps::Place kShareOthersButton{235, 464};
 // The open-in menu: the viewer's button in the group above Cancel.
 constexpr steps::Place kOpenInFirstApplication{160, 486};
+// The send-to-friends button below the return button.
+constexpr steps::Place kShareSendToFriendsButton{160, 326};
+// The friends list (status bar 20 points): the photo area, the title bar's search button, the
+// close button, and the first row below its section header (its send button at the right).
+constexpr Region kFriendsPhotoBand{74, 36, 172, 84};
+constexpr steps::Place kFriendsSearchButton{300, 185};
+constexpr steps::Place kFriendsCloseButton{20, 42};
+constexpr Region kFriendsFirstRow{0, 229, 320, 50};
+constexpr Region kFriendsFirstRowButton{214, 229, 96, 50};
+constexpr steps::Place kFriendsFirstRowSend{280, 254};
 constexpr double kSaveLimit = 20;
 constexpr double kHandOverLimit = 10;
 
@@ -36,22 +48,13 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace
-
-TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera) {
-    const fs::path inbox = snapora::testing::makeTempDir("share-inbox");
-    Road::Options options;
-    options.environment["XDG_DATA_DIRS"] = snapora::testing::fixturePath("share/xdg").string() + ":/usr/share";
-    options.environment["XDG_DATA_HOME"] = "/nonexistent/snapora-road-xdg-data";
-    options.environment["XDG_CONFIG_HOME"] = "/nonexistent/snapora-road-xdg-config";
-    options.environment["SNAPORA_SHARE_RECORDER"] = snapora::testing::fixturePath("share/record-received.sh").string();
-    options.environment["SNAPORA_SHARE_RECEIVED"] = inbox.string();
-    Road road(options);
-    ASSERT_TRUE(road.error().empty()) << road.error();
+// From a fresh launch to the share page: a library photo opened from the camera's recent-photo
+// button, given a look in the editor and saved with Next; the page shows it beside its source.
+void reachSharePage(Road& road) {
     const Picture photo = steps::roadPhoto();
-    ASSERT_FALSE(photo.empty());
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    EXPECT_FALSE(photo.empty());
+    EXPECT_TRUE(steps::addLibraryPhoto(road, 1));
+    EXPECT_TRUE(steps::firstLaunchToCamera(road));
 
     // The camera's recent-photo button opens the gallery on the newest photo's viewer; Design:
     // the editor.
@@ -74,7 +77,7 @@ TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera
     while (road.libraryPhotos().size() == before.size() &&
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < kSaveLimit)
         road.waitForIdle(1);
-    ASSERT_EQ(road.libraryPhotos().size(), before.size() + 1) << "Next saved no photo";
+    EXPECT_EQ(road.libraryPhotos().size(), before.size() + 1) << "Next saved no photo";
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("share-page");
@@ -85,6 +88,23 @@ TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera
         EXPECT_TRUE(shown.isUpright(45)) << "a thumbnail is not the photo: " << shown.upright << " upright, " << shown.bestOther
                                          << " another way";
     }
+}
+
+}  // namespace
+
+TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera) {
+    const fs::path inbox = snapora::testing::makeTempDir("share-inbox");
+    Road::Options options;
+    options.environment["XDG_DATA_DIRS"] = snapora::testing::fixturePath("share/xdg").string() + ":/usr/share";
+    options.environment["XDG_DATA_HOME"] = "/nonexistent/snapora-road-xdg-data";
+    options.environment["XDG_CONFIG_HOME"] = "/nonexistent/snapora-road-xdg-config";
+    options.environment["SNAPORA_SHARE_RECORDER"] = snapora::testing::fixturePath("share/record-received.sh").string();
+    options.environment["SNAPORA_SHARE_RECEIVED"] = inbox.string();
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    reachSharePage(road);
+    if (::testing::Test::HasFailure()) return;
+    const Picture photo = steps::roadPhoto();
 
     // Others: the open-in menu lists the desktop application; choosing it hands the JPEG over.
     steps::tap(road, kShareOthersButton);
@@ -116,5 +136,91 @@ TEST(ShareRoad, ASavedPhotoGoesToADesktopApplicationAndTheReturnLeadsToTheCamera
     road.waitForStill(steps::kCameraBottomBar);
     road.step("returned");
     EXPECT_TRUE(steps::cameraShows(road)) << "the return button did not lead to the camera";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// Sending to messenger friends as a person does: from the share page the send-to-friends button
+// logs in through the messenger app (a web endpoint of the project's messenger server standing
+// for it answers through the return URL), the friends list opens, an accent-free search finds
+// "Ángela Ruiz", her send button uploads the photo to the object store and sends it, the row
+// shows the result, and the close button leads back to the share page.
+TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
+    snapora::tools::ShareServer messenger;
+    Road::Options options;
+    options.environment["SNAPORA_SECURE_CONTENT_SERVER"] = messenger.address();
+    options.environment["SNAPORA_VOMO_CHANNEL_SERVER"] = messenger.address();
+    options.environment["SNAPORA_VOMO_OBJECT_STORE_SERVER"] = messenger.address();
+    options.environment["SNAPORA_URL_HANDLERS"] =
+        "vomo=" + messenger.address() + "/app/open,vomoauth=" + messenger.address() + "/app/authorize";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    reachSharePage(road);
+    if (::testing::Test::HasFailure()) return;
+    const Picture photo = steps::roadPhoto();
+
+    // Send to friends: the login goes through the messenger app and comes back; the list opens
+    // under the "logged in" message.
+    steps::tap(road, kShareSendToFriendsButton);
+    const auto loginStart = std::chrono::steady_clock::now();
+    const auto listLoaded = [&] {
+        const auto paths = messenger.paths();
+        return std::find(paths.begin(), paths.end(), "GET /vomo/friends") != paths.end();
+    };
+    while (!listLoaded() &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - loginStart).count() < kHandOverLimit)
+        road.waitForIdle(1);
+    ASSERT_TRUE(listLoaded()) << "the login did not lead to the friends list";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("friends-list");
+    // The photo sits at the top of the list.
+    EXPECT_TRUE(steps::uprightness(road.picture(kFriendsPhotoBand), photo).isUpright(45)) << "the list does not show the photo";
+
+    // The search: "angela" finds "Ángela Ruiz" as the first row.
+    const Picture rows = road.picture(kFriendsFirstRow);
+    steps::tap(road, kFriendsSearchButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    ASSERT_TRUE(road.type("angela"));
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(kFriendsFirstRow, rows, 0.5)) << "the search changed nothing";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("search");
+
+    // Her send button: the photo flies, is uploaded once and sent to her.
+    const Picture idle = road.picture(kFriendsFirstRowButton);
+    steps::tap(road, kFriendsFirstRowSend);
+    const auto sendStart = std::chrono::steady_clock::now();
+    while (messenger.sends().empty() &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - sendStart).count() < kHandOverLimit)
+        road.waitForIdle(1);
+    ASSERT_EQ(messenger.sends().size(), 1u) << "nothing was sent";
+    EXPECT_EQ(messenger.sends()[0].targetMid, "f01");
+    EXPECT_EQ(messenger.sends()[0].kind, "F");
+    const auto uploads = messenger.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(messenger.sends()[0].oid, "obj-1");
+    const fs::path uploaded = snapora::testing::makeTempDir("friends-upload") / "upload.jpg";
+    std::ofstream(uploaded, std::ios::binary) << uploads[0].image;
+    const auto exif = snapora::testing::runCommand("exiftool -s3 -FileType '" + uploaded.string() + "'");
+    EXPECT_EQ(exif.output.substr(0, 4), "JPEG") << exif.output;
+    const auto pixels = Picture::loadImageFile(uploaded);
+    ASSERT_TRUE(pixels);
+    EXPECT_TRUE(steps::uprightness(*pixels, photo).isUpright(40)) << "the uploaded JPEG is not the photo";
+    // The row shows the result: the button changes; the recipient is remembered.
+    EXPECT_TRUE(road.waitForChange(kFriendsFirstRowButton, idle, 0.5)) << "the row did not show the send";
+    road.waitForIdle();
+    road.step("sent");
+    const auto recent = snapora::testing::runCommand(
+        "plistutil -f xml -i '" + (road.home() / "Documents" / "vomo_info" / "vomo_sent_mid_list.plist").string() + "'");
+    EXPECT_NE(recent.output.find("<string>f01</string>"), std::string::npos) << recent.output;
+
+    // The close button: back to the share page.
+    steps::tap(road, kFriendsCloseButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("closed");
+    const Region band{kShareAfterThumbnail.x, kShareAfterThumbnail.y + 24, kShareAfterThumbnail.width, kShareAfterThumbnail.height - 48};
+    EXPECT_TRUE(steps::uprightness(road.picture(band), photo).isUpright(45)) << "the close did not lead back to the share page";
     steps::expectNoUnavailableBuiltScreens(road);
 }

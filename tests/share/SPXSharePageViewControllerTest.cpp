@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "ShareTestSupport.h"
+#include "share/SPXVomoFriendsListViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "platform/foundation/Sandbox.h"
@@ -473,4 +474,64 @@ TEST_F(SharePageTest, WithAnAccountTheComposerPostsThePhotoAndCountsIt) {
     EXPECT_EQ(takeClicks(), (std::vector<std::string>{"shr_stf.facebookbutton", "shr_stf.sharedone"}));
     service.stop();
     thread.join();
+}
+
+namespace {
+
+// The login session as the page sees it.
+class SessionDouble : public SPXVomoClientContract {
+public:
+    bool authorized = false;
+    int logins = 0;
+    void authorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate>) override { ++logins; }
+    void unAuthorizeWithDelegate(std::weak_ptr<SPXVomoClientDelegate>) override { authorized = false; }
+    bool isAuthorized() const override { return authorized; }
+};
+
+}  // namespace
+
+// Send-to-friends: logged out it starts the login, whose success says so and opens the list;
+// logged in it opens the list at once with the photo and the object id of an earlier upload,
+// which the list hands back when it closes.
+TEST_F(SharePageTest, SendToFriendsOpensTheFriendsListAndKeepsItsObjectId) {
+    auto session = std::make_shared<SessionDouble>();
+    SPXVomoClientContract::instance() = session;
+    auto photo = apptest::solidImage(60, 40);
+    auto page = openAfterEditor(photo);
+    ASSERT_TRUE(page);
+    page->handleSendToVomoMessage();
+    EXPECT_EQ(session->logins, 1);
+    EXPECT_FALSE(page->vomoFriendsViewController());
+
+    page->vomoClientDidLogin();
+    run(0.6);
+    auto list = std::dynamic_pointer_cast<SPXVomoFriendsListViewController>(page->vomoFriendsViewController());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->view()->window()) << "the list is not on screen";
+    EXPECT_EQ(list->shareImage(), photo);
+    EXPECT_EQ(Application::sharedApplication().ignoringInteractionEventsCountForTesting(), 0);
+    std::string loggedIn = SPXLocalizedString("alert_logedin");
+    loggedIn.replace(loggedIn.find("%@"), 2, "VOMO");
+    bool loggedInSaid = false;
+    for (const auto& texts : alertTexts())
+        for (const auto& text : texts) loggedInSaid = loggedInSaid || text == loggedIn;
+    EXPECT_TRUE(loggedInSaid) << "no logged-in message";
+
+    list->setOid(std::string("obj-9"));
+    list->tapCloseButton();
+    run(0.6);
+    EXPECT_FALSE(page->vomoFriendsViewController());
+    EXPECT_FALSE(list->view()->window()) << "the list stayed on screen";
+    EXPECT_EQ(page->vomoOid(), "obj-9");
+
+    SPXCustomAlertView::hideAllCustomAlertView();
+    session->authorized = true;
+    page->handleSendToVomoMessage();
+    run(0.6);
+    list = std::dynamic_pointer_cast<SPXVomoFriendsListViewController>(page->vomoFriendsViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->oid(), "obj-9");
+    list->tapCloseButton();
+    run(0.6);
+    SPXVomoClientContract::instance().reset();
 }

@@ -26,6 +26,7 @@
 #include "notice/UIWebViewQBNoticeAddition.h"
 #include "decorations/SPXDecorationListSlots.h"
 #include "share/SPXSharePageViewController.h"
+#include "platform/system/URLHandlers.h"
 #include "share/SPXVomoClient.h"
 #include "share/messenger/VomoAdapter.h"
 #include "decorations/SPXPostStampTableViewController.h"
@@ -373,6 +374,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& args) 
 
     // A peer that closes a connection must not end the application: writes then fail instead.
     ::signal(SIGPIPE, SIG_IGN);
+    // Other apps standing behind URL schemes as web endpoints (SNAPORA_URL_HANDLERS).
+    platform::system::URLHandlers::installFromEnvironment();
     AppDelegate::registerClass();
     QBNoticeManager::fillStartupSlot();
     SPXCameraViewController::registerInSlot();

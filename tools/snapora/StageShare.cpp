@@ -3,8 +3,11 @@
 // and its ".igo" hand-over file, the Facebook composer of a tour account, and Others: the open-in menu listing the tour's one desktop
 // application (a viewer entry in a tour XDG folder that copies the file it gets into the output
 // folder as share-handed-over.jpg), chosen as a person would.
+// Then send to friends: the login through the messenger kit against the project's share server,
+// the friends list, a send to two friends and a group, and a search for an accent-free name.
 // Figures: gridTargets (the grid's targets before Others), uploads of the square (its pixel
-// size), and whether the viewer received the JPEG byte for byte.
+// size), whether the viewer received the JPEG byte for byte, loginState, friendUploads, sends
+// and objectId.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +29,17 @@
 #include "platform/ui/Window.h"
 #include "share/SPXShareImageCropViewController.h"
 #include "share/SPXSharePageViewController.h"
+#include "share/SPXVomoClient.h"
+#include "share/SPXVomoFriendsListCell.h"
+#include "share/SPXVomoFriendsListViewController.h"
+#include "share/SPXVomoItem.h"
+#include "share/messenger/VomoAdapter.h"
+#include "tools/share-server/ShareServer.h"
+#include "ui/SPXCustomAlertView.h"
+#include "platform/net/ServerConfiguration.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/SearchBar.h"
 
 namespace snapora::tour {
 
@@ -70,6 +84,93 @@ std::shared_ptr<platform::graphics::Image> edited(const std::shared_ptr<platform
     scope.context()->setFillColor(platform::graphics::Color::rgb(1, 0.6f, 0.2f, 0.25f));
     scope.context()->fillRect({0, 0, size.width, size.height});
     return scope.image();
+}
+
+// The row of the list's record with the member id, made as the table makes it.
+std::shared_ptr<SPXVomoFriendsListCell> rowOf(SPXVomoFriendsListViewController& list, const std::string& mid) {
+    auto& table = *list.tableView();
+    for (std::int64_t s = 0; s < table.numberOfSections(); ++s)
+        for (std::int64_t r = 0; r < table.numberOfRowsInSection(s); ++r) {
+            auto cell = std::dynamic_pointer_cast<SPXVomoFriendsListCell>(
+                list.tableView_cellForRowAtIndexPath(table, platform::ui::IndexPath(s, r)));
+            if (cell && cell->item() && cell->item()->mid == mid) return cell;
+        }
+    return nullptr;
+}
+
+// Send to friends: the login through the messenger app (its stand-in answers through the return
+// URL), the list, a send to two friends and a group, and a search.
+bool sendToFriends(SPXSharePageViewController& page, const fs::path& outDir, StageReport& report) {
+    snapora::tools::ShareServer server;
+    auto configuration = platform::net::ServerConfiguration::current();
+    configuration.secureContentServer = server.address();
+    configuration.vomoChannelServer = server.address();
+    configuration.vomoObjectStoreServer = server.address();
+    platform::net::ServerConfiguration::overrideForTesting(configuration);
+    auto& application = platform::ui::Application::sharedApplication();
+    application.installURLScheme("vomo");
+    application.installURLScheme("vomoauth");
+    VomoAdapter::resetForTesting();
+    SPXVomoClient::resetForTesting();
+    SPXVomoClient::fillStartupSlot();
+    const auto cleanUp = [&] {
+        SPXCustomAlertView::hideAllCustomAlertView();
+        SPXVomoClientContract::instance().reset();
+        SPXVomoClient::resetForTesting();
+        VomoAdapter::resetForTesting();
+        platform::net::ServerConfiguration::resetForTesting();
+        application.uninstallURLScheme("vomo");
+        application.uninstallURLScheme("vomoauth");
+    };
+    auto client = SPXVomoClient::sharedVomoClient();
+    if (!client) {
+        cleanUp();
+        report.message = "the messenger kit has no configuration";
+        return false;
+    }
+    page.handleSendToVomoMessage();
+    RunLoop::main().runUntil([&] { return client->vomoAdapter()->state() == VomoAdapter::kStateWaitingForApp; }, 10);
+    // What the messenger app sends back once the user allowed the login.
+    VomoAdapter::handleOpenURL_class(
+        *platform::foundation::URL::URLWithString("vomo3rdp.com.snapora.app://authorize/?resultCode=SUCCESS&requestToken=tour"));
+    auto list = std::dynamic_pointer_cast<SPXVomoFriendsListViewController>(
+        RunLoop::main().runUntil([&] { return page.vomoFriendsViewController() != nullptr; }, 10) ? page.vomoFriendsViewController()
+                                                                                                   : nullptr);
+    report.figures["loginState"] = static_cast<std::int64_t>(client->vomoAdapter()->state());
+    if (!list || !RunLoop::main().runUntil([&] { return list->isEndedGetFriendsList() && !list->loadingView(); }, 10)) {
+        cleanUp();
+        report.message = "the friends list did not open after the login";
+        return false;
+    }
+    SPXCustomAlertView::hideAllCustomAlertView();
+    settle();
+    if (!writeScreenshot(screenImage(), outDir, "share-friends.png", report)) return cleanUp(), false;
+
+    for (const char* mid : {"f02", "f05", "g1"}) {
+        if (auto row = rowOf(*list, mid)) row->sendButtonAction();
+        settle(0.6);
+    }
+    RunLoop::main().runUntil([&] { return server.sends().size() >= 3; }, 10);
+    settle(0.3);
+    if (!writeScreenshot(screenImage(), outDir, "share-sent.png", report)) return cleanUp(), false;
+    report.figures["friendUploads"] = static_cast<std::int64_t>(server.uploads().size());
+    report.figures["sends"] = static_cast<std::int64_t>(server.sends().size());
+    report.figures["objectId"] = list->oid().value_or("");
+
+    list->tapSearchButton();
+    settle();
+    list->searchBar()->setText("angela");
+    list->searchBar_textDidChange("angela");
+    settle();
+    if (!writeScreenshot(screenImage(), outDir, "share-search.png", report)) return cleanUp(), false;
+    list->tapCloseSearchButton();
+    settle();
+    list->tapCloseButton();
+    settle();
+    const bool sent = server.sends().size() == 3 && server.uploads().size() == 1;
+    cleanUp();
+    if (!sent) report.message = "the friends list did not send the photo once uploaded to two friends and a group";
+    return sent;
 }
 
 }  // namespace
@@ -176,10 +277,11 @@ bool stageShare(const fs::path& outDir, StageReport& report) {
         return false;
     }
     report.files.push_back("share-handed-over.jpg");
+    const bool friendsShown = sendToFriends(*page, outDir, report);
     navigation->popToRootViewControllerAnimated(false);
     settle();
     application.uninstallURLScheme("instagram");
-    return true;
+    return friendsShown;
 }
 
 }  // namespace snapora::tour

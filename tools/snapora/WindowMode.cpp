@@ -1,5 +1,7 @@
 #include "WindowMode.h"
 
+#include "platform/system/URLHandlers.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -109,6 +111,8 @@ std::optional<std::string> startWindow(const WindowOptions& options) {
         return std::nullopt;
     }
     auto error = openWindow(options);
+    // At a desktop, other apps' URL schemes are the desktop's handlers.
+    if (!error) platform::system::URLHandlers::useDesktopSchemes();
     if (error && options.mode == WindowOptions::Mode::Automatic) {
         platform::foundation::log(*error + "; running without a window");
         return std::nullopt;

@@ -107,7 +107,7 @@ bool firstLaunchToHome(Road& road) { return firstLaunchToCamera(road) && cameraT
 namespace snapora::roads::AppSteps {
 
 const char* const kNotYetBuilt[] = {
-    "SPXVomoFriendsListViewController", nullptr};
+    nullptr};
 
 std::vector<Picture> homeSteadyPictures(Road& road) {
     std::vector<Picture> pictures;
