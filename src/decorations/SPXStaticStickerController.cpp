@@ -372,10 +372,7 @@ void SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChange
     bringToControlButtonToFront();
 }
 
-void SPXStaticStickerController::finishHandlingLayer(const LayerPtr& layer, bool changed) {
-    auto c = canvas();
-    if (!c) return;
-    if (changed) c->resetLayerName();
+void SPXStaticStickerController::restoreMenusAndCovers() {
     auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) {
         editor->bringEditMenuViewToFront();
@@ -383,6 +380,13 @@ void SPXStaticStickerController::finishHandlingLayer(const LayerPtr& layer, bool
         if (isZoomScaleOfCanvasScrollViewMinimum()) editor->showCoverImageView(true);
     }
     if (auto scroll = context ? context->canvasScrollView : nullptr) scroll->setClipsToBounds(true);
+}
+
+void SPXStaticStickerController::finishHandlingLayer(const LayerPtr& layer, bool changed) {
+    auto c = canvas();
+    if (!c) return;
+    if (changed) c->resetLayerName();
+    restoreMenusAndCovers();
     if (!layer) return;
     // A drop is one undo step even when nothing moved.
     if (A::type(*layer) != A::kTypeCollage) pushSnapshot();
@@ -402,13 +406,7 @@ void SPXStaticStickerController::stickerCanvas_didFinishLayerZPositionChange_swi
 }
 
 void SPXStaticStickerController::stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) {
-        editor->bringEditMenuViewToFront();
-        editor->showCoverImageView(false);
-        if (isZoomScaleOfCanvasScrollViewMinimum()) editor->showCoverImageView(true);
-    }
-    if (auto scroll = context ? context->canvasScrollView : nullptr) scroll->setClipsToBounds(true);
+    restoreMenusAndCovers();
     auto c = canvas();
     auto hub = controlDelegate();
     if (c && c->selectingLayer()) {
@@ -422,13 +420,7 @@ void SPXStaticStickerController::stickerCanvasDidTrashLayer(SPXStickerCanvasCont
 }
 
 void SPXStaticStickerController::stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) {
-        editor->bringEditMenuViewToFront();
-        editor->showCoverImageView(false);
-        if (isZoomScaleOfCanvasScrollViewMinimum()) editor->showCoverImageView(true);
-    }
-    if (auto scroll = context ? context->canvasScrollView : nullptr) scroll->setClipsToBounds(true);
+    restoreMenusAndCovers();
     if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
     pushSnapshot();
     checkSaveImageChanged();

@@ -109,6 +109,9 @@ protected:
     // reloaded when it changed, the menus and cover views come back, the scroll view clips again,
     // the drop is one undo step (collage photos keep their own) and the layer stays selected.
     void finishHandlingLayer(const LayerPtr& layer, bool changed);
+    // After a drop or a trashing: the editor's menus to the front, the cover views back at zoom 1,
+    // and the scroll view clipping again.
+    void restoreMenusAndCovers();
 
 private:
     std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;

@@ -80,6 +80,24 @@ void tapAndSettle(Road& road, steps::Place place) {
     road.waitForStill(steps::kWholeScreen);
 }
 
+// A library photo in the editor, the text tool, the text typed and Next: the font list.
+void openFontListFor(Road& road, const std::string& text) {
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, steps::kEditorLooksSegment);
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    tapAndSettle(road, kTextSegmentAfterScroll);
+    tapAndSettle(road, kMenuTextButton);
+    ASSERT_TRUE(road.type(text));
+    road.waitForIdle();
+    tapAndSettle(road, kInputNextButton);
+}
+
 }  // namespace
 
 TEST(TextRoad, TextInThreeScriptsTypedPlacedAndSaved) {
@@ -171,20 +189,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     options.typedCharacters = "Snapora";
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
-    tapAndSettle(road, steps::kHomeAlbumButton);
-    tapAndSettle(road, steps::kGalleryFirstThumbnail);
-    tapAndSettle(road, steps::kViewerDesignButton);
-    tapAndSettle(road, steps::kEditorLooksSegment);
-    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    tapAndSettle(road, kTextSegmentAfterScroll);
-    tapAndSettle(road, kMenuTextButton);
-    ASSERT_TRUE(road.type("Snapora"));
-    road.waitForIdle();
-    tapAndSettle(road, kInputNextButton);
+    ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     road.step("font-list");
     tapAndSettle(road, kFontListDownloadTab);
     road.step("download-tab");
@@ -251,20 +256,7 @@ TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
     options.typedCharacters = "Snapora";
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
-    tapAndSettle(road, steps::kHomeAlbumButton);
-    tapAndSettle(road, steps::kGalleryFirstThumbnail);
-    tapAndSettle(road, steps::kViewerDesignButton);
-    tapAndSettle(road, steps::kEditorLooksSegment);
-    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    tapAndSettle(road, kTextSegmentAfterScroll);
-    tapAndSettle(road, kMenuTextButton);
-    ASSERT_TRUE(road.type("Snapora"));
-    road.waitForIdle();
-    tapAndSettle(road, kInputNextButton);
+    ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     tapAndSettle(road, kFontListSecondRow);
     tapAndSettle(road, kColourPanelClose);
     tapAndSettle(road, kMenuFontButton);
