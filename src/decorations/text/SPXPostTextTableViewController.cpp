@@ -563,6 +563,12 @@ void SPXPostTextTableViewController::reachabilityChanged() {
 
 void SPXPostTextTableViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) { hideSectionMenu(); }
 
+void SPXPostTextTableViewController::touchesBegan_withEvent(const platform::ui::TouchSet& touches,
+                                                           platform::ui::Event* event) {
+    hideSectionMenu();
+    SPXBaseViewController::touchesBegan_withEvent(touches, event);
+}
+
 std::shared_ptr<platform::ui::View> SPXPostTextTableViewController::tableView_viewForHeaderInSection(
     TableView& table, std::int64_t section) {
     const std::string key = sectionKey(table, section);

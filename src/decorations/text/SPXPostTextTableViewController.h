@@ -179,6 +179,8 @@ public:
     std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& table,
                                                                          std::int64_t section) override;
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    // A touch that reaches the screen's own view closes the section menu.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
 private:
     void reloadCurrentTable();

@@ -335,6 +335,13 @@ TEST_F(PostTextPickerFoldingTest, TheHistoryMenuClearsTheHistoryAfterConfirmatio
     picker->tapSection(0);
     EXPECT_TRUE(menu->isHidden());
     EXPECT_FALSE(picker->isSectionFolded(history, 0));
+    // So do a touch on the screen itself and the start of a drag.
+    picker->tapSectionMenu(0);
+    picker->touchesBegan_withEvent({}, nullptr);
+    EXPECT_TRUE(menu->isHidden());
+    picker->tapSectionMenu(0);
+    history.delegate()->scrollViewWillBeginDragging(history);
+    EXPECT_TRUE(menu->isHidden());
 
     picker->tapSectionMenu(0);
     menu->delegate()->didSelectRow_atIndex_withKey(menu.get(), 0, 0);
