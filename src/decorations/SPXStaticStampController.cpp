@@ -38,23 +38,6 @@ using namespace platform::ui;
 using platform::graphics::Point;
 using platform::graphics::Rect;
 
-// The z-order buttons ask the canvas through this bridge (the canvas answers their questions).
-class SPXStampZOrderBridge : public SPXLayerZPositionHelperProtocol {
-public:
-    std::weak_ptr<SPXStickerCanvasContract> canvas;
-    bool isSelectedLayerTop() override {
-        auto c = canvas.lock();
-        return c && c->isSelectedLayerTop();
-    }
-    bool isSelectedLayerBottom() override {
-        auto c = canvas.lock();
-        return c && c->isSelectedLayerBottom();
-    }
-    void sendSelectingLayerOfZPositionTo(const std::string& direction) override {
-        if (auto c = canvas.lock()) c->sendSelectingLayerOfZPositionTo(direction);
-    }
-};
-
 // ---- Tool ----
 
 SPXStaticStampController::SPXStaticStampController(const std::shared_ptr<SPXImageEditContext>& context,
@@ -64,18 +47,15 @@ SPXStaticStampController::SPXStaticStampController(const std::shared_ptr<SPXImag
 std::shared_ptr<SPXStaticStampController> SPXStaticStampController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
     auto tool = std::make_shared<SPXStaticStampController>(context, hub);
-    tool->takeDelegates();
-    tool->zBridge_ = std::make_shared<SPXStampZOrderBridge>();
-    if (context) {
-        tool->zBridge_->canvas = context->stickerCanvas;
-        tool->zHelper_ = SPXLayerZPositionHelper::create(context);
-        tool->zHelper_->setProtocol(tool->zBridge_);
-    }
+    tool->initStickerController();
     return tool;
 }
 
+std::shared_ptr<SPXStaticStickerController> SPXStaticStampController::stickerControllerSelf() {
+    return std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
+}
+
 SPXStaticStampController::~SPXStaticStampController() {
-    platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this);
     menu_.reset();
     if (longpressTimer_) longpressTimer_->invalidate();
     longpressTimer_.reset();
@@ -91,22 +71,6 @@ void SPXStaticStampController::fillStartupSlot() {
     };
 }
 
-std::shared_ptr<SPXStickerCanvas> SPXStaticStampController::canvas() const {
-    auto context = editContext();
-    return context ? std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas) : nullptr;
-}
-
-std::shared_ptr<SPXStickerManager> SPXStaticStampController::manager() const {
-    auto context = editContext();
-    return context ? std::dynamic_pointer_cast<SPXStickerManager>(context->stickerManager) : nullptr;
-}
-
-void SPXStaticStampController::takeDelegates() {
-    auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
-    if (auto c = canvas()) c->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(self));
-    if (auto m = manager()) m->setDelegate(std::static_pointer_cast<SPXStickerManagerDelegate>(self));
-}
-
 void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
     auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
@@ -118,8 +82,7 @@ void SPXStaticStampController::setupView(const std::shared_ptr<View>& parent) {
         parent->addSubview(menu_);
         parent->sendSubviewToBack(menu_);
     }
-    if (zHelper_) zHelper_->setupButtons();
-    if (auto c = canvas()) c->setAdjustmentDetailMarginHeight(140);
+    SPXStaticStickerController::setupView(parent);
     setupDetail();
 }
 
@@ -138,10 +101,6 @@ void SPXStaticStampController::setupDetail() {
     auto self = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
     const float W = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     const float H = platform::ui::Screen::mainScreen()->bounds().size.height;
-    detailPanel_ = SPXStaticStickerDetailMenuView::create(Rect(0, H - 160 - 34 - 106, W, 140), c, manager());
-    detailPanel_->setDelegate(std::static_pointer_cast<SPXStaticStickerDetailMenuViewDelegate>(self));
-    detailPanel_->setHidden(true);
-    screen->view()->addSubview(detailPanel_);
 
     const std::string text = SPXLocalizedString("Detail");
     auto font = platform::graphics::Font::boldSystemFontOfSize(12);
@@ -191,104 +150,21 @@ void SPXStaticStampController::updateDetailButtonLook(const LayerPtr& layer) {
     manualButton_->setSelected(adjusted);
 }
 
-void SPXStaticStampController::setEditMode(std::int32_t mode) {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->setEditMode(mode);
-}
-
 void SPXStaticStampController::tapManualButton() {
     TapsyTracker::didClickWithAreaId_action("cmr_stp", "detailbutton");
     // Whoever found the button needs no hint about it any more.
     SPXTooltipManager::setDisableSmartTooltipStampDetail();
-    if (!detailPanel_) return;
-    const bool open = detailPanel_->isHidden();
+    auto panel = stickerDetailMenuView();
+    if (!panel) return;
+    const bool open = panel->isHidden();
     if (open && manualButton_) manualButton_->setHidden(true);
     showStickerManualView_animated(open, true);
 }
 
-void SPXStaticStampController::showStickerManualView_animated(bool show, bool animated) {
-    auto c = canvas();
-    if (!detailPanel_ || !c) return;
-    auto panel = detailPanel_;
-    panel->changeBounds = Rect();
-    c->setAllClearCount(0);
-    const float y = platform::ui::Screen::mainScreen()->bounds().size.height - 160;
-    panel->setHidden(false);
-    if (show) {
-        showZButtons(false);
-        panel->openStampDetailAdjustment();
-        panel->updateStampManualCloseButton();
-        const Rect f = panel->frame();
-        panel->setFrame(Rect(f.origin.x, y, f.size.width, 0));
-        panel->setClipsToBounds(true);
-        setEditMode(8);
-    } else {
-        panel->setClipsToBounds(true);
-        if (auto layer = c->selectingLayer()) {
-            layer->setTransform(panel->changeAdjustmentTransform);
-            layer->setOpacity(panel->changeTransparency);
-            layer->setContents(panel->changeImage ? panel->changeImage->CGImage() : nullptr);
-        }
-        panel->stampManualHelper()->clearHelper();
-    }
-    const Rect f = panel->frame();
-    const Rect target = show ? Rect(f.origin.x, y - 34 - 106, f.size.width, 140) : Rect(f.origin.x, y, f.size.width, 0);
-    std::weak_ptr<SPXStaticStampController> weak = std::static_pointer_cast<SPXStaticStampController>(shared_from_this());
-    auto step = [panel, target] { panel->setFrame(target); };
-    auto done = [weak, panel, show, animated, target](bool) {
-        auto tool = weak.lock();
-        auto c = tool ? tool->canvas() : nullptr;
-        if (!c) {
-            if (animated) platform::ui::Application::sharedApplication().endIgnoringInteractionEvents();
-            return;
-        }
-        if (show) {
-            auto context = tool->editContext();
-            if (auto editor = context ? context->editViewDelegate() : nullptr) editor->showCoverImageView(false);
-            c->goToAdjustmentLayer_isRequireReleaseIgnoringEvent(true, animated);
-            panel->setClipsToBounds(false);
-        } else {
-            panel->setFrame(target);
-            panel->closeStampDetailAdjustment();
-            c->comeBackAdjustmentLayer_selectAfterFinished_isRequireReleaseIgnoringEvent(animated, true, animated);
-            panel->setHidden(true);
-        }
-    };
-    if (animated) {
-        platform::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
-        View::animateWithDuration_delay_options_animations_completion(show ? 0.4 : 0.3, 0,
-                                                                     kViewAnimationOptionShowHideTransitionViews, step, done);
-    } else {
-        step();
-        done(true);
-    }
-}
-
-void SPXStaticStampController::stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract*, const LayerPtr&) {
-    auto c = canvas();
-    auto layer = c ? c->selectingLayer() : nullptr;
-    if (!detailPanel_ || !layer) return;
-    auto& panel = *detailPanel_;
-    panel.changeBounds = c->comeBackAdjustmentBounds();
-    panel.changeTransform = c->comeBackAdjustmentTransform();
-    panel.changeAdjustmentTransform = layer->transform();
-    panel.changePosition = c->comeBackAdjustmentPostion();
-    panel.changeAnchorPoint = layer->anchorPoint();
-    panel.changeZoomScale = A::floatValue(*layer, A::kZoomScale);
-    panel.changeOriginalScale = A::floatValue(*layer, A::kOriginalScale);
-    panel.changeHue = A::floatValue(*layer, A::kHue);
-    panel.changeSaturation = A::floatValue(*layer, A::kSaturation);
-    panel.changeBrightness = A::floatValue(*layer, A::kBrightness);
-    panel.changeTransparency = layer->opacity();
-    panel.changeFlip = panel.imageFlipButton()->isSelected();
-}
-
-void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract*,
-                                                                              const LayerPtr&) {
-    if (detailPanel_) detailPanel_->updateStampDetailValue();
-    pushSnapshot();
-    checkSaveImageChanged();
-    auto c = canvas();
+void SPXStaticStampController::stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas,
+                                                                              const LayerPtr& layer) {
+    SPXStaticStickerController::stickerCanvas_didFinishComeBackAdjustmentLayer(canvas, layer);
+    auto c = this->canvas();
     if (c && c->selectingLayer()) {
         updateDetailButtonLook(c->selectingLayer());
         if (manualButton_) manualButton_->setHidden(A::boolValue(*c->selectingLayer(), A::kDetailControlDisabled));
@@ -317,8 +193,7 @@ void SPXStaticStampController::enableMenuAfterDetail() {
 }
 
 void SPXStaticStampController::updateDetailMenuForClosing() {
-    setEditMode(7);
-    showZButtons(true);
+    SPXStaticStickerController::updateDetailMenuForClosing();
     if (manualButton_) manualButton_->setHidden(false);
     enableMenuAfterDetail();
 }
@@ -329,26 +204,18 @@ void SPXStaticStampController::updateDetailMenuForSaving() {
         manualButton_->setHidden(false);
         updateDetailButtonLook(c->selectingLayer());
     }
-    if (c && c->selectingLayer()) showZButtons(true);
-    setEditMode(7);
+    SPXStaticStickerController::updateDetailMenuForSaving();
     enableMenuAfterDetail();
 }
 
 void SPXStaticStampController::handleEditMenuChanged() {
-    takeDelegates();
-    if (auto c = canvas()) c->setIsPinchAndRotateMode(false);
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) {
-        editor->setEditMode(7);
-        editor->handleEditMenuChanged();
-    }
+    SPXStaticStickerController::handleEditMenuChanged();
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "stampbutton");
     // Trashed layers fly towards the menu's trash button, a little above its centre.
     if (auto c = canvas(); c && menu_ && menu_->trashButton()) {
         const Rect trash = menu_->trashButton()->frame();
         const Point centre(trash.origin.x + trash.size.width / 2, trash.origin.y + trash.size.height / 2);
         Point point = c->convertPoint_fromView(centre, menu_.get());
-        c->setTrashPoint(point);
         point.y -= 10;
         c->setTrashPoint(point);
     }
@@ -360,7 +227,7 @@ void SPXStaticStampController::handleEditMenuChanged() {
         f.origin.x = W - 7 - f.size.width;
         manualButton_->setFrame(f);
     }
-    if (auto zView = zHelper_ ? zHelper_->layerZPositionButtonView() : nullptr) {
+    if (auto zView = layerZPositionHelper() ? layerZPositionHelper()->layerZPositionButtonView() : nullptr) {
         Rect f = zView->frame();
         f.origin.x = 2;
         zView->setFrame(f);
@@ -385,18 +252,11 @@ void SPXStaticStampController::updateMenuText() {
         }
     }
     if (menu_) menu_->updateMenuText();
-    if (detailPanel_) detailPanel_->updateMenuText();
+    if (auto panel = stickerDetailMenuView()) panel->updateMenuText();
 }
 
 void SPXStaticStampController::handleEditMenuPreprocessing() {
-    if (detailPanel_ && !detailPanel_->isHidden()) {
-        detailPanel_->setHidden(true);
-        auto context = editContext();
-        auto scroll = context ? context->canvasScrollView : nullptr;
-        if (scroll) scroll->setScrollEnabled(true);
-        detailPanel_->closeStickerManualView(!scroll || scroll->zoomScale() == 1.0f);
-    }
-    showZButtons(false);
+    SPXStaticStickerController::handleEditMenuPreprocessing();
     if (manualButton_) manualButton_->setHidden(true);
 }
 
@@ -408,7 +268,7 @@ void SPXStaticStampController::resetController() {
 
 void SPXStaticStampController::presentStampList(const SPXStampTableState& state) {
     // The picker opens over a closed detail panel, with the layer back in its place.
-    if (detailPanel_ && !detailPanel_->isHidden()) showStickerManualView_animated(false, false);
+    if (auto panel = stickerDetailMenuView(); panel && !panel->isHidden()) showStickerManualView_animated(false, false);
     if (!menu_) return;
     menu_->setTableState(state);
     menu_->stickerMenuViewDidTapSticker(nullptr);
@@ -472,21 +332,6 @@ void SPXStaticStampController::staticStampMenuView_willSaveImageShapeCropFrameAt
     shapeCropFrameWidth_ = width;
 }
 
-void SPXStaticStampController::checkSaveImageChanged() {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->checkSaveImageChanged();
-}
-
-void SPXStaticStampController::pushSnapshot() {
-    auto c = canvas();
-    auto m = manager();
-    if (c && m) m->pushLayers(c->stickerLayersIncludeBrushDraw());
-}
-
-void SPXStaticStampController::showZButtons(bool show) {
-    if (zHelper_) zHelper_->showLayerZPositionButton(show);
-}
-
 void SPXStaticStampController::checkCurrentMenu() {
     auto hub = controlDelegate();
     if (!hub || hub->getCurrentControlMode() == SPXEditMenuSegmentStamp) return;
@@ -494,46 +339,9 @@ void SPXStaticStampController::checkCurrentMenu() {
     hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
 }
 
-void SPXStaticStampController::changeEditMenu(const LayerPtr& layer) {
-    auto hub = controlDelegate();
-    auto c = canvas();
-    if (!hub || !layer || !c) return;
-    const int segment = hub->getCurrentControlMode();
-    const std::string type = A::type(*layer);
-    if (type == A::kTypeStamp && segment != SPXEditMenuSegmentStamp) {
-        showZButtons(false);
-        hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
-        c->selectLayer(layer);
-    } else if (type == A::kTypeText && segment != SPXEditMenuSegmentText) {
-        showZButtons(false);
-        hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentText);
-        c->selectLayer(layer);
-    }
-}
-
 void SPXStaticStampController::handleUndoButton() {
-    undoStep();
+    SPXStaticStickerController::handleUndoButton();
     countSmartTooltipLongpress(0.18);
-}
-
-void SPXStaticStampController::undoStep() {
-    auto c = canvas();
-    auto m = manager();
-    if (!c || !m) return;
-    c->setAllClearCount(0);
-    if (c->isTouching()) return;
-    c->deselectLayer();
-    const auto before = c->stickerLayersIncludeBrushDraw();
-    auto popped = m->popLayers();
-    if (!popped) return;
-    auto changed = SPXStickerManager::getChangedLayer_withNewLayer(before, *popped);
-    c->setStickerLayers(*popped);
-    if (changed)
-        c->selectLayer(changed);
-    else
-        c->selectNextLayer();
-    checkSaveImageChanged();
-    changeEditMenu(c->selectingLayer());
 }
 
 void SPXStaticStampController::handleTrashButton() {
@@ -544,55 +352,25 @@ void SPXStaticStampController::handleTrashButton() {
 
 // ---- Canvas delegate ----
 
-void SPXStaticStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
-    auto hub = controlDelegate();
-    if (!hub) return;
-    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
-    if (layer && A::type(*layer) == A::kTypeText)
-        hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, false);
-    showZButtons(false);
+void SPXStaticStampController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    SPXStaticStickerController::stickerCanvas_didDeselectLayer(canvas, layer);
     if (manualButton_) manualButton_->setHidden(true);
 }
 
-void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr& layer,
+void SPXStaticStampController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                                  int kind) {
-    auto hub = controlDelegate();
-    if (!hub) return;
-    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
-    if (layer && A::type(*layer) == A::kTypeText)
-        hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, true);
-    showZButtons(true);
+    SPXStaticStickerController::stickerCanvas_didSelectLayer_type(canvas, layer, kind);
     if (kind != 0 || !layer || !manualButton_) return;
     manualButton_->setHidden(A::boolValue(*layer, A::kDetailControlDisabled));
     updateDetailButtonLook(layer);
     if (auto parent = manualButton_->superview()) parent->bringSubviewToFront(manualButton_);
 }
 
-void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
     longpressCondition_ = false;
-    auto c = canvas();
+    SPXStaticStickerController::stickerCanvas_didCreateNewLayer(canvas, layer);
+    auto c = this->canvas();
     if (!c || !layer) return;
-    auto hub = controlDelegate();
-    const int segment = hub ? hub->getCurrentControlMode() : SPXEditMenuSegmentNone;
-    const int kind = c->currentLayerType();
-    if (kind == SPXStickerLayerKindText) {
-        if (hub && segment != SPXEditMenuSegmentText) hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentText);
-        TapsyTracker::didClickWithAreaId_action("cmr_txt", "pastesticker");
-        A::setString(*layer, A::kType, std::string(A::kTypeText));
-        c->setCurrentLayerType(SPXStickerLayerKindText);
-    } else {
-        if (hub && segment != SPXEditMenuSegmentStamp) hub->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
-        std::string document = layer->name().value_or(std::string());
-        if (auto slash = document.rfind('/'); slash != std::string::npos) document = document.substr(slash + 1);
-        for (auto at = document.find("_o.png"); at != std::string::npos; at = document.find("_o.png"))
-            document.erase(at, 6);
-        TapsyTracker::didClickWithAreaId_action_documentId("cmr_stp", "pastesticker", document);
-        A::setString(*layer, A::kType, std::string(A::kTypeStamp));
-        c->setCurrentLayerType(SPXStickerLayerKindStamp);
-    }
-    c->selectLayer(layer);
-    pushSnapshot();
-    checkSaveImageChanged();
     if (A::type(*layer) != A::kTypeStamp) return;
     // A stamp dropped into a crowd opens a short window in which undo or trashing counts towards
     // the long-press hint.
@@ -624,19 +402,14 @@ void SPXStaticStampController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasC
     }
 }
 
-void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) {
-        editor->bringCanvasViewToFront();
-        editor->showCoverImageView(false);
-    }
-    changeEditMenu(layer);
-    if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
+void SPXStaticStampController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    SPXStaticStickerController::stickerCanvas_didBeginHandlingLayer(canvas, layer);
     bringDetailButtonToFront();
 }
 
-void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
-    auto c = canvas();
+void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    SPXStaticStickerController::stickerCanvas_didMoveHandlingLayer(canvas, layer);
+    auto c = this->canvas();
     auto view = editorView();
     if (c && view && layer && menu_) {
         // The trash opens for a layer dragged down over the menus, never while zoomed in.
@@ -648,35 +421,18 @@ void SPXStaticStampController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanv
     showEditButtons(false);
 }
 
-void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
+void SPXStaticStampController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
                                                                                 const LayerPtr& layer, bool changed) {
-    if (zHelper_) zHelper_->bringLayerZPositionButtonViewToFront();
+    SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChanged(canvas, layer, changed);
     if (menu_) menu_->setEnabled(true);
-    auto c = canvas();
+    auto c = this->canvas();
     if (menu_ && menu_->isTrashOpen() && c) {
         TapsyTracker::didClickWithAreaId_action("cmr_stp", "movetrash");
         // The canvas reports the trashing, which pushes the undo step and closes the trash.
         c->trashLayerWithNextSelection(false);
         countSmartTooltipLongpress(0.3);
-    } else if (c) {
-        if (changed) c->resetLayerName();
-        auto context = editContext();
-        if (auto editor = context ? context->editViewDelegate() : nullptr) {
-            editor->bringEditMenuViewToFront();
-            editor->showCoverImageView(false);
-            if (isZoomScaleOfCanvasScrollViewMinimum()) editor->showCoverImageView(true);
-        }
-        if (auto scroll = context ? context->canvasScrollView : nullptr) scroll->setClipsToBounds(true);
-        if (layer) {
-            // A drop is one undo step even when nothing moved; collage photos keep their own.
-            if (A::type(*layer) != A::kTypeCollage) pushSnapshot();
-            checkSaveImageChanged();
-            auto base = zHelper_ ? zHelper_->layerZPositionBaseButton() : nullptr;
-            const bool baseSelected = base && base->isSelected();
-            c->selectLayer(layer);
-            if (base) base->setSelected(baseSelected);
-            if (zHelper_) zHelper_->refreshLayerZPositionButton();
-        }
+    } else {
+        finishHandlingLayer(layer, changed);
     }
     bringDetailButtonToFront();
     showEditButtons(true);
@@ -688,18 +444,6 @@ void SPXStaticStampController::stickerCanvas_didEndLongpressHandlingLayer(SPXSti
 }
 
 // ---- Smart tooltips ----
-
-std::shared_ptr<View> SPXStaticStampController::editorView() const {
-    auto context = editContext();
-    auto screen = context ? context->viewController() : nullptr;
-    return screen ? screen->view() : nullptr;
-}
-
-bool SPXStaticStampController::isZoomScaleOfCanvasScrollViewMinimum() const {
-    auto context = editContext();
-    auto scroll = context ? context->canvasScrollView : nullptr;
-    return !scroll || scroll->zoomScale() == 1.0f;
-}
 
 void SPXStaticStampController::countSmartTooltipLongpress(double delay) {
     if (!longpressCondition_) return;
@@ -773,7 +517,8 @@ void SPXStaticStampController::showEditButtons(bool show) {
             const bool detail = A::type(*layer) == A::kTypeStamp && !A::boolValue(*layer, A::kDetailControlDisabled);
             manualButton_->setHidden(!(show && detail));
         }
-        if (zHelper_ && zHelper_->layerZPositionButtonView()) zHelper_->layerZPositionButtonView()->setHidden(!show);
+        auto zHelper = layerZPositionHelper();
+        if (zHelper && zHelper->layerZPositionButtonView()) zHelper->layerZPositionButtonView()->setHidden(!show);
     }
     auto context = editContext();
     if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(show);
@@ -785,53 +530,4 @@ void SPXStaticStampController::stickerCanvas_willBeginCreateStampAnimation(SPXSt
 
 void SPXStaticStampController::stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract*, const LayerPtr&) {
     if (menu_) menu_->setEnabled(true);
-}
-
-void SPXStaticStampController::stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) {
-    auto c = canvas();
-    auto hub = controlDelegate();
-    if (c && c->selectingLayer()) {
-        changeEditMenu(c->selectingLayer());
-        if (hub) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
-    } else if (hub) {
-        hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
-    }
-    pushSnapshot();
-    checkSaveImageChanged();
-}
-
-void SPXStaticStampController::stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) {
-    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
-    pushSnapshot();
-    checkSaveImageChanged();
-}
-
-std::optional<bool> SPXStaticStampController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract*,
-                                                                               Touch& touch) {
-    auto c = canvas();
-    if (c && c->isTouching()) return true;
-    auto context = editContext();
-    auto owner = context ? context->viewController() : nullptr;
-    if (owner) {
-        // The bottom 160 points hold the menus.
-        const float height = SPXUtility::screenBoundsFixedToPortraitOrientation().size.height;
-        const float width = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
-        const Point at = touch.locationInView(owner->view().get());
-        if (Rect(0, height - 62 - 98, width, 160).contains(at)) return false;
-    }
-    if (std::dynamic_pointer_cast<Button>(touch.view())) return false;
-    return true;
-}
-
-void SPXStaticStampController::stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract*,
-                                                                                         const LayerPtr&,
-                                                                                         const LayerPtr&) {
-    if (zHelper_) zHelper_->refreshLayerZPositionButton();
-    pushSnapshot();
-}
-
-// ---- Manager delegate ----
-
-void SPXStaticStampController::stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager*, std::uint32_t count) {
-    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeUndo, count >= 2);
 }

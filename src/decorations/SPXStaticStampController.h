@@ -1,6 +1,6 @@
-// SPXStaticStampController: the editor's stamp tool (segment 7): its bottom menu, the canvas and
-// undo-manager callbacks that keep selection, the main menu, undo and trash in step with the
-// canvas, and the undo step.
+// SPXStaticStampController: the editor's stamp tool (segment 7): its bottom menu, the Detail
+// button, the trash drag and the smart tooltips, on top of the shared sticker-tool steps
+// (selection, undo snapshots, trash, z-order buttons, detail panel) of SPXStaticStickerController.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,8 @@
 #include "decorations/SPXStaticStampControllerContract.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
 #include "decorations/SPXStaticStampMenuView.h"
-#include "decorations/SPXStaticStickerDetailMenuView.h"
+#include "decorations/SPXStaticStickerController.h"
 #include "decorations/SPXStickerCanvas.h"
-#include "decorations/SPXStickerManager.h"
 
 namespace platform::ui {
 class Button;
@@ -20,14 +19,10 @@ class Button;
 namespace platform::dispatch {
 class Timer;
 }
-class SPXLayerZPositionHelper;
-class SPXStaticStampController;
 
 class SPXStaticStampController : public SPXStaticStampControllerContract,
-                                 public SPXStickerCanvasDelegate,
-                                 public SPXStickerManagerDelegate,
+                                 public SPXStaticStickerController,
                                  public SPXStaticStampMenuViewDelegate,
-                                 public SPXStaticStickerDetailMenuViewDelegate,
                                  public SPXPostBrushStampViewControllerDelegate {
 public:
     using LayerPtr = std::shared_ptr<platform::ui::Layer>;
@@ -40,6 +35,13 @@ public:
     std::string className() const override { return "SPXStaticStampController"; }
     // Fills the editor's slots: this tool, the canvas, the undo manager and the change snapshots.
     static void fillStartupSlot();
+
+    std::shared_ptr<SPXImageEditContext> editContext() const override {
+        return SPXStaticStampControllerContract::editContext();
+    }
+    std::shared_ptr<SPXStaticCommonControlDelegate> controlDelegate() const override {
+        return SPXStaticStampControllerContract::controlDelegate();
+    }
 
     // ---- Tool interface ----
     void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
@@ -70,9 +72,8 @@ public:
                                                                      float width) override;
     std::int32_t previousSelectedImageShapeCropFrameIndex() override { return shapeCropFrameIndex_; }
     float previousSelectedImageShapeCropFrameWidth() override { return shapeCropFrameWidth_; }
-    void changeEditMenu(const LayerPtr& layer);
 
-    // ---- Canvas delegate ----
+    // ---- Canvas delegate (what the stamp tool adds to the shared steps) ----
     void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
     void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
@@ -83,28 +84,13 @@ public:
     void stickerCanvas_willBeginCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didFinishCreateStampAnimation(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didEndLongpressHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) override;
-    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
-    std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
-                                                         platform::ui::Touch& touch) override;
-    void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas,
-                                                                   const LayerPtr& layer,
-                                                                   const LayerPtr& switchedLayer) override;
 
-    // ---- Manager delegate ----
-    void stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager* manager, std::uint32_t count) override;
-
-    const std::shared_ptr<SPXLayerZPositionHelper>& layerZPositionHelper() const { return zHelper_; }
-
-    // ---- Detail button and colour panel ----
+    // ---- Detail button and panel ----
     const std::shared_ptr<platform::ui::Button>& stampManualButton() const { return manualButton_; }
-    const std::shared_ptr<SPXStaticStickerDetailMenuView>& stickerDetailMenuView() const { return detailPanel_; }
     void tapManualButton();
-    void showStickerManualView_animated(bool show, bool animated);
     void updateDetailMenuForOpening() override;
     void updateDetailMenuForClosing() override;
     void updateDetailMenuForSaving() override;
-    void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
 
     // ---- Smart tooltips ----
@@ -117,33 +103,23 @@ public:
     void smartTooltipLongpressCheck();
     bool smartTooltipLongpressCondition() const { return longpressCondition_; }
 
+protected:
+    std::shared_ptr<SPXStaticStickerController> stickerControllerSelf() override;
+
 private:
     // Counts an undo or a trashing inside the long-press window and schedules the hint when due.
     void countSmartTooltipLongpress(double delay);
-    void undoStep();
     void removeFirstSmartTooltip();
-    std::shared_ptr<platform::ui::View> editorView() const;
-    bool isZoomScaleOfCanvasScrollViewMinimum() const;
-    void takeDelegates();
-    std::shared_ptr<SPXStickerCanvas> canvas() const;
-    std::shared_ptr<SPXStickerManager> manager() const;
-    void pushSnapshot();
-    void checkSaveImageChanged();
-    void showZButtons(bool show);
     void bringDetailButtonToFront();
     // Detail and z-order buttons of the selected layer, and the editor's common icons.
     void showEditButtons(bool show);
 
     std::shared_ptr<SPXStaticStampMenuView> menu_;
-    std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
-    std::shared_ptr<class SPXStampZOrderBridge> zBridge_;
     void setupDetail();
     void updateDetailButtonLook(const LayerPtr& layer);
     // The menu's buttons and the trash again after the detail panel closed or was confirmed.
     void enableMenuAfterDetail();
-    void setEditMode(std::int32_t mode);
 
-    std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;
     std::shared_ptr<platform::ui::Button> manualButton_;
     // The border chosen last on the photo-stamp road, preselected next time.
     std::int32_t shapeCropFrameIndex_ = 0;

@@ -40,6 +40,12 @@ constexpr steps::Place kDownloadTabFirstRow{160, 144};
 constexpr steps::Place kFontPageDownloadButton{160, 218};
 constexpr steps::Place kDownloadCompleteOK{160, 334};
 
+// The picker's History tab, its rows (newest first) and the right button of a confirmation.
+constexpr steps::Place kFontListHistoryTab{53, 66};
+constexpr steps::Place kHistorySecondRow{160, 221};
+constexpr Region kHistoryRows{0, 192, 320, 56};  // the second row
+constexpr steps::Place kAlertRightButton{226, 311};
+
 // The photo on the editor's canvas, where the stamp is placed, at its centre.
 constexpr Region kStampBand{0, 180, 320, 50};
 
@@ -72,6 +78,24 @@ void tapAndSettle(Road& road, steps::Place place) {
     steps::tap(road, place);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
+}
+
+// A library photo in the editor, the text tool, the text typed and Next: the font list.
+void openFontListFor(Road& road, const std::string& text) {
+    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+    tapAndSettle(road, steps::kHomeAlbumButton);
+    tapAndSettle(road, steps::kGalleryFirstThumbnail);
+    tapAndSettle(road, steps::kViewerDesignButton);
+    tapAndSettle(road, steps::kEditorLooksSegment);
+    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    tapAndSettle(road, kTextSegmentAfterScroll);
+    tapAndSettle(road, kMenuTextButton);
+    ASSERT_TRUE(road.type(text));
+    road.waitForIdle();
+    tapAndSettle(road, kInputNextButton);
 }
 
 }  // namespace
@@ -165,20 +189,7 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     options.typedCharacters = "Snapora";
     Road road(options);
     ASSERT_TRUE(road.error().empty()) << road.error();
-    ASSERT_TRUE(steps::addLibraryPhoto(road, 1));
-    ASSERT_TRUE(steps::firstLaunchToHome(road));
-    tapAndSettle(road, steps::kHomeAlbumButton);
-    tapAndSettle(road, steps::kGalleryFirstThumbnail);
-    tapAndSettle(road, steps::kViewerDesignButton);
-    tapAndSettle(road, steps::kEditorLooksSegment);
-    road.drag(250, steps::kEditorNextButton.y, 30, steps::kEditorNextButton.y);
-    road.waitForIdle();
-    road.waitForStill(steps::kWholeScreen);
-    tapAndSettle(road, kTextSegmentAfterScroll);
-    tapAndSettle(road, kMenuTextButton);
-    ASSERT_TRUE(road.type("Snapora"));
-    road.waitForIdle();
-    tapAndSettle(road, kInputNextButton);
+    ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
     road.step("font-list");
     tapAndSettle(road, kFontListDownloadTab);
     road.step("download-tab");
@@ -234,5 +245,46 @@ TEST(TextRoad, AFontDownloadedFromTheStoreWritesTheSavedText) {
     const auto log = road.log();
     EXPECT_EQ(log.find("font regist fail"), std::string::npos);
     EXPECT_EQ(log.find("unzipArchive failure"), std::string::npos);
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The font picker's history: two fonts used, the picker opened again on its History tab, the
+// older font held down, "Delete this History?" confirmed: its row leaves the list and the saved
+// history (read by plistutil) no longer names it.
+TEST(TextRoad, AHistoryFontHeldDownIsDeletedFromThePicker) {
+    Road::Options options;
+    options.typedCharacters = "Snapora";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(openFontListFor(road, "Snapora"));
+    tapAndSettle(road, kFontListSecondRow);
+    tapAndSettle(road, kColourPanelClose);
+    tapAndSettle(road, kMenuFontButton);
+    tapAndSettle(road, kFontListSixthRow);
+    road.step("two-fonts-used");
+
+    const auto historyFile =
+        road.home() / "Library" / "Application Support" / "snapora" / "text_history" / "snapora" / "text_history.dat";
+    auto savedHistory = [&] {
+        return snapora::testing::runCommand("plistutil -f xml -i '" + historyFile.string() + "' -o - 2>/dev/null").output;
+    };
+    ASSERT_NE(savedHistory().find("ArialMT"), std::string::npos) << savedHistory();
+    ASSERT_NE(savedHistory().find("C059-Roman"), std::string::npos) << savedHistory();
+
+    tapAndSettle(road, kMenuFontButton);
+    tapAndSettle(road, kFontListHistoryTab);
+    road.step("history-tab");
+    const Picture twoRows = road.picture(kHistoryRows);
+    // Held down past the long press: the confirmation.
+    road.drag(kHistorySecondRow.x, kHistorySecondRow.y, kHistorySecondRow.x, kHistorySecondRow.y, 2, 0.8);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("delete-asked");
+    tapAndSettle(road, kAlertRightButton);
+    road.step("deleted");
+    EXPECT_GT(road.picture(kHistoryRows).difference(twoRows), 3) << "the history list did not change";
+    const auto after = savedHistory();
+    EXPECT_EQ(after.find("ArialMT"), std::string::npos) << "the held font is still in the saved history";
+    EXPECT_NE(after.find("C059-Roman"), std::string::npos) << "the other font left the history too";
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -1,6 +1,7 @@
 // Tour stage "text": the tour photo in the editor on the text segment; Text, a line in five
 // scripts with an emoji typed at size 28, OK, the font list (in English and in Japanese), a CJK
-// font chosen; the colour panel, a red fill and a white outline; the font changed to the script
+// font chosen; the colour panel, a red fill and a white outline; the picker again with the
+// history's section menu open, then the font changed to the script
 // font and undone; Next saves the photo. Screenshots of each step, the saved JPEG, the stamp's image, and the figures: the
 // stamp's history id, its extended font scale, characters drawn as empty boxes, undo counts, the
 // font list's sections in English and Japanese, and the saved photo's colour under a glyph.
@@ -9,6 +10,7 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
@@ -67,6 +69,7 @@ bool stageText(const fs::path& outDir, StageReport& report) {
     ClockScope clockScope(std::make_shared<platform::dispatch::ManualClock>(3000.0));
     SPXStaticStampController::fillStartupSlot();
     SPXStaticTextController::fillStartupSlot();
+    SPXSectionMenuView::registerMaker();
     SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
 
     auto photo = loadTourPhoto(report);
@@ -189,6 +192,19 @@ bool stageText(const fs::path& outDir, StageReport& report) {
     settleEditor();
     auto change = std::dynamic_pointer_cast<SPXPostTextTableViewController>(menu->presentedScreen());
     if (change && findFont(*change, "Zapfino", section, row)) {
+        // The history tab with its section menu open.
+        change->tabChanged(0);
+        settleEditor();
+        change->tapSectionMenu(0);
+        settleEditor();
+        if (!change->sectionMenuView() || change->sectionMenuView()->isHidden()) {
+            report.message = "the history's section menu did not open";
+            return false;
+        }
+        if (!shoot("text-fonts-history-menu.png")) return false;
+        change->hideSectionMenu();
+        change->tabChanged(1);
+        settleEditor();
         change->selectRow(section, row);
         settleEditor();
         undoCounts.emplace_back(static_cast<int>(manager->layerHistoryCount()));

@@ -13,6 +13,7 @@
 #include "decorations/text/SPXPostFontCell.h"
 #include "decorations/text/SPXPostTableView.h"
 #include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
 #include "decorations/text/SPXTextInputViewController.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXSettings.h"
@@ -20,6 +21,7 @@
 #include "foundation/UINavigationItemSPXAdditions.h"
 #include "net/NSErrorSPXAdditions.h"
 #include "net/SPXClient.h"
+#include "net/SPXReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -28,6 +30,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -36,8 +39,10 @@
 #include "platform/ui/TableViewCell.h"
 #include "skin/SPXSkinManager+Common.h"
 #include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
 #include "stats/TapsyTracker.h"
 #include "store/SPXFontDownloadViewControllerContract.h"
+#include "ui/SPXCustomAlertView.h"
 #include "ui/SPXSegmentedControl.h"
 
 using platform::graphics::Rect;
@@ -233,7 +238,17 @@ void SPXPostTextTableViewController::viewDidLoad() {
     title->setBaselineAdjustment(platform::ui::BaselineAdjustment::AlignCenters);
     title->setText(SPXLocalizedString("Font"));
     SPXSkinManager::setCommonNavigationTitleLabel(title);
-    item.setTitleView(title);
+    // Tapping the title takes the current table back to its top.
+    titleButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    titleButton_->setFrame(Rect(0, 0, 120, 32));
+    titleButton_->addSubview(title);
+    titleButton_->addTarget_action_forControlEvents(
+        weak, "tapTitle",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapTitle();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    item.setTitleView(titleButton_);
 
     setupLanguageCodes();
     setupFontNames();
@@ -277,6 +292,25 @@ void SPXPostTextTableViewController::viewDidLoad() {
         (tag == 0 ? historyTableView_ : fontTableView_) = table;
     }
 
+    // The history section's menu: one row, Delete Section.
+    sectionMenuView_ = SPXMakeSectionMenuView(
+        {SPXLocalizedString("Delete Section")},
+        {SPXSkinManager::getImageWithSkinModel(SPXSkinModel::skinModelWithImageName(std::string("list_layer_icon_del"))->color(71))});
+    if (sectionMenuView_) {
+        sectionMenuView_->setDelegate(std::weak_ptr<SPXSectionMenuViewDelegate>(self));
+        sectionMenuView_->setHidden(true);
+        view()->addSubview(sectionMenuView_);
+    }
+    reachabilityObserver_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        kSPXReachabilityChangedNotification, nullptr, [weak](const platform::foundation::Notification&) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            // Notifications may arrive on the monitor's thread; the screen answers on the main one.
+            platform::dispatch::DispatchQueue::main()->async([weak] {
+                if (auto alive = weak.lock()) alive->reachabilityChanged();
+            });
+        });
+
     // Default tab: where the last picker of this edit was left, in the same language; else the
     // history when it holds a font, else the font list.
     const auto& position = remembered();
@@ -291,6 +325,7 @@ void SPXPostTextTableViewController::viewDidLoad() {
 
 void SPXPostTextTableViewController::viewWillDisappear(bool animated) {
     SPXBaseViewController::viewWillDisappear(animated);
+    hideSectionMenu();
     rememberPosition();
 }
 
@@ -308,9 +343,12 @@ std::optional<std::int64_t> SPXPostTextTableViewController::numberOfSectionsInTa
 }
 
 std::int64_t SPXPostTextTableViewController::tableView_numberOfRowsInSection(TableView& table, std::int64_t section) {
+    const bool folded = isSectionFolded(table, section);
     section = modelSection(table, section);
     if (section < 0 || section >= static_cast<std::int64_t>(sections_.size())) return 0;
-    return static_cast<std::int64_t>(sections_[static_cast<std::size_t>(section)].displayNames.size());
+    const auto rows = static_cast<std::int64_t>(sections_[static_cast<std::size_t>(section)].displayNames.size());
+    // A folded section shows its first row only.
+    return folded ? std::min<std::int64_t>(rows, 1) : rows;
 }
 
 std::optional<std::string> SPXPostTextTableViewController::tableView_titleForHeaderInSection(TableView& table,
@@ -379,11 +417,195 @@ std::shared_ptr<platform::ui::TableViewCell> SPXPostTextTableViewController::tab
     const bool lastRow = row + 1 == sections_[section].displayNames.size();
     const bool lastSection = static_cast<std::int64_t>(indexPath.section()) + 1 ==
                              numberOfSectionsInTableView(table).value_or(0);
-    cell->lineView()->setHidden(!sections_[section].isHistory && lastRow && !lastSection);
+    const bool folded = isSectionFolded(table, indexPath.section());
+    cell->lineView()->setHidden(folded || (!sections_[section].isHistory && lastRow && !lastSection));
+    // A folded section's one row lies under the fade image; its cover button unfolds it.
+    cell->coverButton()->setHidden(!folded);
+    cell->fadeImageView()->setHidden(!folded);
+    cell->fadeImageView()->setFrame(Rect(0, 0, width, height));
+    cell->coverButton()->setTag(indexPath.section());
+    std::weak_ptr<SPXPostTextTableViewController> weak =
+        std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+    cell->coverButton()->removeTarget_action_forControlEvents(nullptr, "tapSection:",
+                                                              platform::ui::kControlEventTouchUpInside);
+    cell->coverButton()->addTarget_action_forControlEvents(
+        {}, "tapSection:",
+        [weak](platform::ui::Control& control, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapSection(control.tag());
+        },
+        platform::ui::kControlEventTouchUpInside);
+    if (sections_[section].isHistory && cell->gestureRecognizers().empty()) {
+        auto press = std::make_shared<platform::ui::LongPressGestureRecognizer>(
+            weak, "handleLongPressGesture:", [weak](platform::ui::GestureRecognizer& recognizer) {
+                if (auto screen = weak.lock()) screen->handleLongPressGesture(recognizer);
+            });
+        press->setMinimumPressDuration(0.3);
+        cell->addGestureRecognizer(press);
+    }
     return cell;
 }
 
+// ---- Folding, section menu, deletions ----
+
+std::string SPXPostTextTableViewController::sectionKey(const TableView& table, std::int64_t section) const {
+    // A font list of one section has no header, so nothing to fold it with.
+    if (table.tag() == 1 && static_cast<std::int64_t>(sections_.size() - historySectionCount()) == 1) return {};
+    const std::int64_t model = modelSection(table, section);
+    if (model < 0 || model >= static_cast<std::int64_t>(sections_.size())) return {};
+    return sections_[static_cast<std::size_t>(model)].title;
+}
+
+bool SPXPostTextTableViewController::isSectionFolded(const TableView& table, std::int64_t section) const {
+    const std::string key = sectionKey(table, section);
+    return !key.empty() && SPXTextSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey(key)->isFolded();
+}
+
+void SPXPostTextTableViewController::reloadCurrentTable() {
+    rebuildSections();
+    if (tabIndex_ == kDownloadTab && fontManualTableView_) fontManualTableView_->reloadData();
+    else if (tableView_) tableView_->reloadData();
+}
+
+void SPXPostTextTableViewController::tapSection(std::int64_t section) {
+    if (sectionMenuView_ && !sectionMenuView_->isHidden()) {
+        hideSectionMenu();
+        return;
+    }
+    if (!tableView_) return;
+    const std::string key = sectionKey(*tableView_, section);
+    if (key.empty()) return;
+    auto state = SPXTextSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey(key);
+    TapsyTracker::didClickWithAreaId_action_documentId("cmr_fms", state->isFolded() ? "openselect" : "closeselect", key);
+    state->setIsFolded(!state->isFolded());
+    tableView_->reloadData();
+}
+
+void SPXPostTextTableViewController::tapSectionMenu(std::int64_t section) {
+    if (!sectionMenuView_ || !tableView_) return;
+    const bool visible = !sectionMenuView_->isHidden();
+    if (visible) {
+        const bool same = sectionMenuView_->key() == static_cast<std::uint32_t>(section);
+        hideSectionMenu();
+        if (same) return;
+    }
+    Rect rect = tableView_->rectForHeaderInSection(section);
+    rect = tableView_->convertRect_toView(rect, view().get());
+    sectionMenuView_->showSectionMenuView_key_button(rect, static_cast<std::uint32_t>(section), nullptr);
+}
+
+void SPXPostTextTableViewController::hideSectionMenu() {
+    if (sectionMenuView_ && !sectionMenuView_->isHidden()) sectionMenuView_->hideSectionMenuView();
+}
+
+void SPXPostTextTableViewController::didSelectRow_atIndex_withKey(SPXSectionMenuViewContract*, std::uint32_t,
+                                                                  std::uint32_t) {
+    hideSectionMenu();
+    TapsyTracker::didClickWithAreaId_action("cmr_fms", "deleteselect");
+    std::weak_ptr<SPXPostTextTableViewController> weak =
+        std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+    lastAlert_ = SPXCustomAlertView::initWithStyle(2);
+    lastAlert_->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Would you like to clear all?"), SPXLocalizedString("alert_cancel"), nullptr,
+        SPXLocalizedString("alert_clear_all"),
+        [weak] {
+            if (auto screen = weak.lock()) screen->clearHistory();
+        },
+        true);
+}
+
+void SPXPostTextTableViewController::clearHistory() {
+    // The next history starts unfolded.
+    SPXTextSectionStateManager::sharedObject()->sectionStateInfoWithSectionKey(SPXLocalizedString("History"))->setIsFolded(false);
+    SPXPostTextHistory::sharedHistory()->removeFontHistory();
+    reloadCurrentTable();
+}
+
+void SPXPostTextTableViewController::handleLongPressGesture(platform::ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != platform::ui::GestureRecognizerState::Began || !historyTableView_) return;
+    auto cell = std::dynamic_pointer_cast<platform::ui::TableViewCell>(recognizer.view());
+    if (!cell) return;
+    auto indexPath = historyTableView_->indexPathForCell(cell.get());
+    if (!indexPath || indexPath->row() < 0) return;
+    confirmDeleteHistoryRow(static_cast<std::size_t>(indexPath->row()));
+}
+
+void SPXPostTextTableViewController::confirmDeleteHistoryRow(std::size_t row) {
+    if (historySectionCount() == 0 || row >= sections_.front().displayNames.size()) return;
+    const std::string shown = sections_.front().displayNames[row];
+    std::weak_ptr<SPXPostTextTableViewController> weak =
+        std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+    lastAlert_ = SPXCustomAlertView::initWithStyle(2);
+    lastAlert_->showMessage_withLeftButtonText_leftButtonAction_rightButtonText_rightButtonAction_animated(
+        SPXLocalizedString("Delete this History?"), SPXLocalizedString("alert_cancel"), nullptr,
+        SPXLocalizedString("alert_clear_all"),
+        [weak, shown] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            SPXPostTextHistory::sharedHistory()->removeFont(shown);
+            screen->reloadCurrentTable();
+        },
+        true);
+}
+
+void SPXPostTextTableViewController::tapTitle() {
+    std::shared_ptr<platform::ui::ScrollView> current = tableView_;
+    if (tabIndex_ == kDownloadTab && fontManualTableView_) current = fontManualTableView_;
+    if (!current) return;
+    current->setContentOffset_animated(platform::graphics::Point(0, -current->contentInset().top), true);
+}
+
+void SPXPostTextTableViewController::reachabilityChanged() {
+    if (SPXReachability::sharedSPXReachability()->m_connect())
+        reloadCurrentTable();
+    else
+        requestFontData();
+}
+
+void SPXPostTextTableViewController::scrollViewWillBeginDragging(platform::ui::ScrollView&) { hideSectionMenu(); }
+
+void SPXPostTextTableViewController::touchesBegan_withEvent(const platform::ui::TouchSet& touches,
+                                                           platform::ui::Event* event) {
+    hideSectionMenu();
+    SPXBaseViewController::touchesBegan_withEvent(touches, event);
+}
+
+std::shared_ptr<platform::ui::View> SPXPostTextTableViewController::tableView_viewForHeaderInSection(
+    TableView& table, std::int64_t section) {
+    const std::string key = sectionKey(table, section);
+    if (key.empty()) return nullptr;
+    const float width = table.bounds().size.width;
+    auto header = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    header->setFrame(Rect(0, 0, width, 37));
+    header->setTag(section);
+    SPXSkinManager::setCommonButtonSectionHeaderBackground(header);
+    std::weak_ptr<SPXPostTextTableViewController> weak =
+        std::static_pointer_cast<SPXPostTextTableViewController>(shared_from_this());
+    header->addTarget_action_forControlEvents(
+        {}, "tapSection:",
+        [weak, section](platform::ui::Control&, platform::ui::Event*) {
+            if (auto screen = weak.lock()) screen->tapSection(section);
+        },
+        platform::ui::kControlEventTouchUpInside);
+    if (auto post = dynamic_cast<SPXPostTableView*>(&table)) post->setupSectionTitle_inSection_title(header, section, key);
+    if (auto icon = header->viewWithTag(SPXPostTableView::kFoldIconTag))
+        SPXSkinManager::setCommonSectionFoldIcon_isFolded(icon, isSectionFolded(table, section));
+    if (table.tag() == 0) {
+        auto menu = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+        menu->setFrame(Rect(width - 43, 2, 42, 29));
+        SPXSkinManager::setCommonButtonSectionMenu(menu);
+        menu->addTarget_action_forControlEvents(
+            {}, "tapSectionMenu:",
+            [weak, section](platform::ui::Control&, platform::ui::Event*) {
+                if (auto screen = weak.lock()) screen->tapSectionMenu(section);
+            },
+            platform::ui::kControlEventTouchDown);
+        header->addSubview(menu);
+    }
+    return header;
+}
+
 void SPXPostTextTableViewController::tableView_didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) {
+    hideSectionMenu();
     if (auto& states = SPXFontStateManagerContract::instance()) states->saveFontState();
     selectRow(static_cast<std::size_t>(modelSection(table, indexPath.section())), static_cast<std::size_t>(indexPath.row()));
 }

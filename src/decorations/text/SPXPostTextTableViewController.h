@@ -11,6 +11,12 @@
 // Tab 2, the download tab (SPXPostTextManualTableView), lists the server's font catalogue:
 // made and requested when first shown, filled from the cached catalogue first, with an error view
 // when neither the cache nor the server answers; download status notifications update it.
+// In the history and font list tabs every section with a header folds to its first row under a
+// fade (the header or the row's cover button toggles it; the state is kept per section title).
+// The history's header has a menu whose Delete Section clears the history after a confirmation;
+// a long press on a history row offers to delete that font from the history. Tapping the title
+// scrolls the current table to the top. Losing the network requests the catalogue again;
+// regaining it reloads the current table.
 // Main thread only; delegate held weakly.
 // Tests: tests/decorations/text/SPXPostTextTableViewControllerTest.cpp
 #pragma once
@@ -28,10 +34,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "decorations/SPXSectionMenuViewContract.h"
 
 namespace platform::ui {
 class TableView;
 }
+class SPXCustomAlertView;
+class SPXSectionMenuViewContract;
 class SPXSegmentedControl;
 class SPXStampListErrorViewContract;
 class SPXStampListErrorViewDelegate;
@@ -52,6 +61,7 @@ class SPXPostTextTableViewController : public SPXBaseViewController,
                                        public platform::ui::TableViewDataSource,
                                        public platform::ui::TableViewDelegate,
                                        public SPXPostTextManualTableViewDelegate,
+                                       public SPXSectionMenuViewDelegate,
                                        public SPXClientDelegate {
 public:
     static constexpr float kRowHeight = 50;
@@ -120,6 +130,29 @@ public:
                                                        const std::optional<std::string>& fontURL) override;
     void deleteHistoryFont(const std::string& fontName) override;
 
+    // ---- Folding, the history's section menu and deletions ----
+    // A section's fold key: its title. Sections without a header never fold.
+    std::string sectionKey(const platform::ui::TableView& table, std::int64_t section) const;
+    bool isSectionFolded(const platform::ui::TableView& table, std::int64_t section) const;
+    // A tap on a header or a folded row's cover: hides an open section menu, else toggles the fold.
+    void tapSection(std::int64_t section);
+    // The history header's menu button: shows, moves or hides the section menu.
+    void tapSectionMenu(std::int64_t section);
+    void didSelectRow_atIndex_withKey(SPXSectionMenuViewContract* menu, std::uint32_t index,
+                                      std::uint32_t key) override;
+    void hideSectionMenu();
+    const std::shared_ptr<SPXSectionMenuViewContract>& sectionMenuView() const { return sectionMenuView_; }
+    // A long press on a history row (when it begins): asks to delete that font from the history.
+    void handleLongPressGesture(platform::ui::GestureRecognizer& recognizer);
+    void confirmDeleteHistoryRow(std::size_t row);
+    // The confirmation shown last (for the user's answer).
+    const std::shared_ptr<SPXCustomAlertView>& lastAlert() const { return lastAlert_; }
+    // The title's tap: the current table back to its top, animated.
+    void tapTitle();
+    const std::shared_ptr<platform::ui::Button>& titleButton() const { return titleButton_; }
+    // The network came or went.
+    void reachabilityChanged();
+
     // ---- View ----
     void loadView() override;
     void viewDidLoad() override;
@@ -143,8 +176,15 @@ public:
         platform::ui::TableView& table, const platform::ui::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::ui::TableView& table,
                                            const platform::ui::IndexPath& indexPath) override;
+    std::shared_ptr<platform::ui::View> tableView_viewForHeaderInSection(platform::ui::TableView& table,
+                                                                         std::int64_t section) override;
+    void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
+    // A touch that reaches the screen's own view closes the section menu.
+    void touchesBegan_withEvent(const platform::ui::TouchSet& touches, platform::ui::Event* event) override;
 
 private:
+    void reloadCurrentTable();
+    void clearHistory();
     void showTab(int index);
     void rememberPosition();
     std::size_t historySectionCount() const;
@@ -168,4 +208,8 @@ private:
     bool isDownloadNewMarkShown_ = false;
     platform::foundation::ObserverToken downloadStatusObserver_;
     std::shared_ptr<SPXStampListErrorViewDelegate> refreshTarget_;
+    std::shared_ptr<SPXSectionMenuViewContract> sectionMenuView_;
+    std::shared_ptr<SPXCustomAlertView> lastAlert_;
+    std::shared_ptr<platform::ui::Button> titleButton_;
+    platform::foundation::ObserverToken reachabilityObserver_;
 };

@@ -15,6 +15,7 @@
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
+#include "editor/SPXLayerZPositionHelper.h"
 #include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "net/SPXDiskData.h"
@@ -45,7 +46,13 @@ SPXStaticTextController::SPXStaticTextController(const std::shared_ptr<SPXImageE
 
 std::shared_ptr<SPXStaticTextController> SPXStaticTextController::create(
     const std::shared_ptr<SPXImageEditContext>& context, const std::shared_ptr<SPXStaticCommonControlDelegate>& hub) {
-    return std::make_shared<SPXStaticTextController>(context, hub);
+    auto tool = std::make_shared<SPXStaticTextController>(context, hub);
+    tool->initStickerController();
+    return tool;
+}
+
+std::shared_ptr<SPXStaticStickerController> SPXStaticTextController::stickerControllerSelf() {
+    return std::static_pointer_cast<SPXStaticTextController>(shared_from_this());
 }
 
 SPXStaticTextController::~SPXStaticTextController() {
@@ -65,39 +72,6 @@ void SPXStaticTextController::fillStartupSlot() {
     SPXFontStateManager::registerInstance();
 }
 
-std::shared_ptr<SPXStickerCanvas> SPXStaticTextController::canvas() const {
-    auto context = editContext();
-    return context ? std::dynamic_pointer_cast<SPXStickerCanvas>(context->stickerCanvas) : nullptr;
-}
-
-std::shared_ptr<SPXStickerManager> SPXStaticTextController::manager() const {
-    auto context = editContext();
-    return context ? std::dynamic_pointer_cast<SPXStickerManager>(context->stickerManager) : nullptr;
-}
-
-void SPXStaticTextController::takeDelegates() {
-    auto self = std::static_pointer_cast<SPXStaticTextController>(shared_from_this());
-    if (auto c = canvas()) c->setDelegate(std::static_pointer_cast<SPXStickerCanvasDelegate>(self));
-    if (auto m = manager()) m->setDelegate(std::static_pointer_cast<SPXStickerManagerDelegate>(self));
-}
-
-void SPXStaticTextController::pushSnapshot() {
-    auto c = canvas();
-    auto m = manager();
-    if (c && m) m->pushLayers(c->stickerLayersIncludeBrushDraw());
-}
-
-void SPXStaticTextController::checkSaveImageChanged() {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->checkSaveImageChanged();
-}
-
-bool SPXStaticTextController::isZoomScaleOfCanvasScrollViewMinimum() const {
-    auto context = editContext();
-    auto scroll = context ? context->canvasScrollView : nullptr;
-    return !scroll || scroll->zoomScale() == 1.0f;
-}
-
 // ---- Tool interface ----
 
 void SPXStaticTextController::setupView(const std::shared_ptr<platform::ui::View>& parent) {
@@ -110,16 +84,11 @@ void SPXStaticTextController::setupView(const std::shared_ptr<platform::ui::View
         parent->addSubview(menu_);
         parent->sendSubviewToBack(menu_);
     }
+    SPXStaticStickerController::setupView(parent);
 }
 
 void SPXStaticTextController::handleEditMenuChanged() {
-    takeDelegates();
-    if (auto c = canvas()) c->setIsPinchAndRotateMode(false);
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) {
-        editor->setEditMode(7);
-        editor->handleEditMenuChanged();
-    }
+    SPXStaticStickerController::handleEditMenuChanged();
     TapsyTracker::didClickWithAreaId_action("cmr_mnu", "textbutton");
     // Trashed layers fly to the Delete button, a little above its centre.
     if (auto c = canvas(); c && menu_) {
@@ -131,12 +100,23 @@ void SPXStaticTextController::handleEditMenuChanged() {
     }
     if (auto hub = controlDelegate()) updateUIForNewMark(!hub->isNewMarkHidden(SPXEditMenuSegmentText));
     if (menu_) menu_->updateMenuText();
+    // The z-order buttons keep to the left edge.
+    auto zHelper = layerZPositionHelper();
+    if (auto zView = zHelper ? zHelper->layerZPositionButtonView() : nullptr) {
+        Rect f = zView->frame();
+        f.origin.x = 2;
+        zView->setFrame(f);
+    }
 }
 
-void SPXStaticTextController::handleEditMenuPreprocessing() { hideColorMenuView(); }
+void SPXStaticTextController::handleEditMenuPreprocessing() {
+    SPXStaticStickerController::handleEditMenuPreprocessing();
+    hideColorMenuView();
+}
 
 void SPXStaticTextController::updateMenuText() {
     if (menu_) menu_->updateMenuText();
+    if (auto panel = stickerDetailMenuView()) panel->updateMenuText();
 }
 
 void SPXStaticTextController::resetController() {
@@ -191,6 +171,7 @@ void SPXStaticTextController::showStaticTextColorMenuView_animated(bool show, bo
         panel->changeColorMode_animated(colorMode_, false);
         if (editor) editor->setEditMode(8);
         if (auto c = canvas()) c->setGesturesEnabled(true);
+        showZButtons(false);
     } else {
         colorMode_ = panel->colorMode();
         if (editor) editor->setEditMode(7);
@@ -231,6 +212,7 @@ void SPXStaticTextController::finishHidingColorMenuView() {
     panel->unregisterFont();
     panel->removeFromSuperview();
     colorMenu_.reset();
+    showZButtons(true);
 }
 
 void SPXStaticTextController::hideColorMenuView() {
@@ -238,124 +220,54 @@ void SPXStaticTextController::hideColorMenuView() {
     if (colorMenu_->textColorMenuViewDidTapClose(nullptr)) handleUndoButton();
 }
 
-void SPXStaticTextController::handleUndoButton() {
-    auto c = canvas();
-    auto m = manager();
-    if (!c || !m) return;
-    c->setAllClearCount(0);
-    if (c->isTouching()) return;
-    c->deselectLayer();
-    const auto before = c->stickerLayersIncludeBrushDraw();
-    auto popped = m->popLayers();
-    if (!popped) return;
-    auto changed = SPXStickerManager::getChangedLayer_withNewLayer(before, *popped);
-    c->setStickerLayers(*popped);
-    if (changed)
-        c->selectLayer(changed);
-    else
-        c->selectNextLayer();
-    checkSaveImageChanged();
-}
+void SPXStaticTextController::handleUndoButton() { SPXStaticStickerController::handleUndoButton(); }
 
 // ---- Canvas delegate ----
 
-void SPXStaticTextController::stickerCanvas_didDeselectLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
-    auto hub = controlDelegate();
-    if (!hub) return;
-    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
-    if (layer && A::type(*layer) == A::kTypeText)
-        hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, false);
-}
-
-void SPXStaticTextController::stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract*, const LayerPtr& layer, int) {
-    auto hub = controlDelegate();
-    if (!hub) return;
-    hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, true);
-    if (layer && A::type(*layer) == A::kTypeText)
-        hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTextColorAndFont, true);
-}
-
-void SPXStaticTextController::stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
+void SPXStaticTextController::showEditButtons(bool show) {
     auto c = canvas();
-    if (!c || !layer) return;
-    TapsyTracker::didClickWithAreaId_action("cmr_txt", "pastesticker");
-    A::setString(*layer, A::kType, std::string(A::kTypeText));
-    c->setCurrentLayerType(SPXStickerLayerKindText);
-    c->selectLayer(layer);
-    pushSnapshot();
-    checkSaveImageChanged();
+    auto zHelper = layerZPositionHelper();
+    if (c && c->selectingLayer() && zHelper && zHelper->layerZPositionButtonView())
+        zHelper->layerZPositionButtonView()->setHidden(!show);
+    auto context = editContext();
+    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(show);
 }
 
-void SPXStaticTextController::stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract*, const LayerPtr&) {
-    auto context = editContext();
-    if (auto editor = context ? context->editViewDelegate() : nullptr) {
-        editor->bringCanvasViewToFront();
-        editor->showCoverImageView(false);
+void SPXStaticTextController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) {
+    SPXStaticStickerController::stickerCanvas_didMoveHandlingLayer(canvas, layer);
+    auto c = this->canvas();
+    auto view = editorView();
+    if (c && layer && menu_ && view) {
+        // A layer dragged down over the menus opens the trash, never while zoomed in.
+        const Point at = c->convertPoint_toView(layer->position(), view.get());
+        const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
+        menu_->setTrashOpen(at.y > height - 62 - 98 && isZoomScaleOfCanvasScrollViewMinimum());
     }
+    if (!colorMenu_) showEditButtons(false);
 }
 
-void SPXStaticTextController::stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract*, const LayerPtr& layer) {
-    auto c = canvas();
-    auto context = editContext();
-    auto screen = context ? context->viewController() : nullptr;
-    if (!c || !layer || !menu_ || !screen) return;
-    // A layer dragged down over the menus opens the trash, never while zoomed in.
-    const Point at = c->convertPoint_toView(layer->position(), screen->view().get());
-    const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
-    menu_->setTrashOpen(at.y > height - 62 - 98 && isZoomScaleOfCanvasScrollViewMinimum());
-    if (auto editor = context->editViewDelegate()) editor->displayCommonIcon(false);
-}
-
-void SPXStaticTextController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract*,
+void SPXStaticTextController::stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas,
                                                                                const LayerPtr& layer, bool changed) {
+    SPXStaticStickerController::stickerCanvas_didEndHandlingLayer_stickerChanged(canvas, layer, changed);
     if (menu_) menu_->setEnabled(true);
-    auto c = canvas();
-    auto context = editContext();
+    auto c = this->canvas();
     if (c && menu_ && menu_->isTrashOpen()) {
         TapsyTracker::didClickWithAreaId_action("cmr_txt", "movetrash");
         c->trashLayerWithNextSelection(false);
-    } else if (c) {
-        if (changed) c->resetLayerName();
-        if (auto editor = context ? context->editViewDelegate() : nullptr) {
-            editor->bringEditMenuViewToFront();
-            editor->showCoverImageView(false);
-            if (isZoomScaleOfCanvasScrollViewMinimum()) editor->showCoverImageView(true);
-        }
-        if (auto scroll = context ? context->canvasScrollView : nullptr) scroll->setClipsToBounds(true);
-        if (layer) {
-            pushSnapshot();
-            checkSaveImageChanged();
-        }
+    } else {
+        finishHandlingLayer(layer, changed);
     }
-    if (auto editor = context ? context->editViewDelegate() : nullptr) editor->displayCommonIcon(true);
+    if (!colorMenu_) showEditButtons(true);
 }
 
-void SPXStaticTextController::stickerCanvasDidTrashLayer(SPXStickerCanvasContract*) {
-    auto c = canvas();
-    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, c && c->selectingLayer());
-    pushSnapshot();
-    checkSaveImageChanged();
-}
-
-void SPXStaticTextController::stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract*) {
-    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeTrash, false);
-    pushSnapshot();
-    checkSaveImageChanged();
-}
-
-std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract*,
+std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
                                                                               platform::ui::Touch& touch) {
-    auto c = canvas();
+    if (!SPXStaticStickerController::stickerCanvas_shouldReceiveTouch(canvas, touch).value_or(true)) return false;
+    auto c = this->canvas();
     if (c && c->isTouching()) return true;
     auto context = editContext();
     auto owner = context ? context->viewController() : nullptr;
     const Rect screen = SPXUtility::screenBoundsFixedToPortraitOrientation();
-    if (owner) {
-        // The bottom 160 points hold the menus.
-        const Point at = touch.locationInView(owner->view().get());
-        if (Rect(0, screen.size.height - 62 - 98, screen.size.width, 160).contains(at)) return false;
-    }
-    if (std::dynamic_pointer_cast<platform::ui::Button>(touch.view())) return false;
     // The open colour panel takes its own touches, except on its top strip of tabs.
     if (colorMenu_ && !colorMenu_->isHidden() && owner) {
         const float height = platform::ui::Screen::mainScreen()->bounds().size.height;
@@ -364,10 +276,6 @@ std::optional<bool> SPXStaticTextController::stickerCanvas_shouldReceiveTouch(SP
         if (Rect(0, height - body, screen.size.width, body).contains(at)) return false;
     }
     return true;
-}
-
-void SPXStaticTextController::stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager*, std::uint32_t count) {
-    if (auto hub = controlDelegate()) hub->updateMenuButtonStatusWithType_status(SPXMenuButtonTypeUndo, count >= 2);
 }
 
 // ---- Fonts ----

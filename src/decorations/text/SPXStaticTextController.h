@@ -1,6 +1,7 @@
 // SPXStaticTextController: the photo editor's text tool (main-menu segment 9). Text layers live
-// on the same sticker canvas as stamps; this tool adds the text menu, keeps selection, undo and
-// trash in step with the canvas while text mode is on, and runs the font housekeeping once per
+// on the same sticker canvas as stamps and share the sticker tools' selection, undo, trash,
+// z-order buttons and detail panel (SPXStaticStickerController); this tool adds the text menu,
+// the trash drag over its Delete button, and runs the font housekeeping once per
 // editor screen at its first new-mark check: downloaded fonts past their valid date leave the
 // text history, the font list is requested once, and the segment shows its new mark while a
 // catalogue font that is not downloaded has an unseen new-mark date.
@@ -19,8 +20,7 @@
 #include <string>
 
 #include "decorations/SPXStaticTextControllerContract.h"
-#include "decorations/SPXStickerCanvasContract.h"
-#include "decorations/SPXStickerManager.h"
+#include "decorations/SPXStaticStickerController.h"
 #include "decorations/text/SPXStaticTextColorMenuView.h"
 #include "decorations/text/SPXStaticTextMenuView.h"
 #include "net/SPXClientDelegate.h"
@@ -33,8 +33,7 @@ class SPXStickerCanvas;
 class SPXTextStampMaker;
 
 class SPXStaticTextController : public SPXStaticTextControllerContract,
-                                public SPXStickerCanvasDelegate,
-                                public SPXStickerManagerDelegate,
+                                public SPXStaticStickerController,
                                 public SPXStaticTextMenuViewDelegate,
                                 public SPXStaticTextColorMenuViewDelegate,
                                 public SPXClientDelegate {
@@ -50,6 +49,13 @@ public:
     std::string className() const override { return "SPXStaticTextController"; }
     // Fills the editor's slot for this tool, the picker's reset and the text stores.
     static void fillStartupSlot();
+
+    std::shared_ptr<SPXImageEditContext> editContext() const override {
+        return SPXStaticTextControllerContract::editContext();
+    }
+    std::shared_ptr<SPXStaticCommonControlDelegate> controlDelegate() const override {
+        return SPXStaticTextControllerContract::controlDelegate();
+    }
 
     // ---- Tool interface ----
     void setupView(const std::shared_ptr<platform::ui::View>& parent) override;
@@ -80,21 +86,12 @@ public:
     const std::shared_ptr<platform::dispatch::OperationQueue>& operationQueue() const { return queue_; }
     int colorMode() const { return colorMode_; }
 
-    // ---- Canvas delegate ----
-    void stickerCanvas_didDeselectLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didSelectLayer_type(SPXStickerCanvasContract* canvas, const LayerPtr& layer, int kind) override;
-    void stickerCanvas_didCreateNewLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
-    void stickerCanvas_didBeginHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
+    // ---- Canvas delegate (what the text tool adds to the shared steps) ----
     void stickerCanvas_didMoveHandlingLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didEndHandlingLayer_stickerChanged(SPXStickerCanvasContract* canvas, const LayerPtr& layer,
                                                           bool changed) override;
-    void stickerCanvasDidTrashLayer(SPXStickerCanvasContract* canvas) override;
-    void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
     std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
                                                          platform::ui::Touch& touch) override;
-
-    // ---- Manager delegate ----
-    void stickerManager_layerHistoryDidChangeWithCount(SPXStickerManager* manager, std::uint32_t count) override;
 
     // ---- Fonts ----
     void client_didGetCameraFontList_error(SPXClient& client, const std::shared_ptr<SPXCamFontList>& list,
@@ -106,13 +103,13 @@ public:
     // Drops downloaded fonts past their valid date from the text history.
     static void removeExpiredFontsFromHistory(const SPXCamFontList& list);
 
+    // The z-order buttons of the selected layer and the editor's common icons.
+    void showEditButtons(bool show);
+
+protected:
+    std::shared_ptr<SPXStaticStickerController> stickerControllerSelf() override;
+
 private:
-    std::shared_ptr<SPXStickerCanvas> canvas() const;
-    std::shared_ptr<SPXStickerManager> manager() const;
-    void takeDelegates();
-    void pushSnapshot();
-    void checkSaveImageChanged();
-    bool isZoomScaleOfCanvasScrollViewMinimum() const;
     void addTextColorMenuView();
     void finishHidingColorMenuView();
 

@@ -6,7 +6,16 @@
 
 #include "decorations/text/SPXPostTextHistory.h"
 #include "decorations/SPXCamFontList.h"
+#include "decorations/SPXSectionMenuView.h"
 #include "decorations/SPXStampListErrorView.h"
+#include "decorations/text/SPXPostFontCell.h"
+#include "decorations/text/SPXTextSectionStateManager.h"
+#include "net/SPXReachability.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TableView.h"
+#include "ui/SPXCustomAlertView.h"
 #include "foundation/SPXSettings.h"
 #include "net/SPXClient.h"
 #include "platform/dispatch/RunLoop.h"
@@ -207,6 +216,153 @@ TEST_F(PostTextPickerDownloadTabTest, AFailedRequestWithoutACacheShowsTheErrorVi
     auto picker = openDownloadTab();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, 5));
     EXPECT_TRUE(picker->fontManualTableView()->sectionFontList().empty());
+}
+
+TEST_F(PostTextPickerDownloadTabTest, LosingTheNetworkRequestsTheCatalogueAgain) {
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[]},"error":{"code":1004}})");
+    auto picker = openDownloadTab();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->textListErrorView()->isHidden(); }, 5));
+    server_->setContent("/font/v2/overview", R"({"result":{"fonts":[
+        {"id":3,"fileName":"Round","fontFormatType":"OTF","systemFontName":"Round-Regular",
+         "downloadableDate":"2099-01-01T00:00:00+0900","details":[{"language":"en","name":"Round"}]}]}})");
+    ASSERT_FALSE(SPXReachability::sharedSPXReachability()->m_connect());
+    platform::foundation::NotificationCenter::defaultCenter().post(kSPXReachabilityChangedNotification, nullptr, {});
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !picker->fontManualTableView()->sectionFontList().empty(); }, 5));
+    EXPECT_TRUE(picker->textListErrorView()->isHidden());
+}
+
+// Folding, the history's section menu, the long-press deletion and the title's scroll, on a
+// loaded picker in Japanese with two history fonts.
+class PostTextPickerFoldingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SPXSectionMenuView::registerMaker();
+        SPXTextSectionStateManager::resetSharedObjectForTesting();
+        auto history = SPXPostTextHistory::sharedHistory();
+        history->setUserHash("snapora");
+        history->addFont_englishFont_fontId_fontURL("DejaVuSerif", "DejaVuSerif", -1, std::nullopt);
+        history->addFont_englishFont_fontId_fontURL("JP Gothic", "NotoSansCJKjp-Regular", -1, std::nullopt);
+    }
+    void TearDown() override {
+        SPXSettings::setUserLanguage_isSync(std::nullopt, false);
+        SPXPostTextHistory::resetSharedHistoryForTesting();
+        SPXTextSectionStateManager::resetSharedObjectForTesting();
+        SPXSectionMenuViewContract::maker() = nullptr;
+    }
+    std::shared_ptr<SPXPostTextTableViewController> open(const std::string& language) {
+        SPXSettings::setUserLanguage_isSync(language, false);
+        auto picker = SPXPostTextTableViewController::create();
+        picker->setDelegate(chosen_);
+        picker->loadViewIfNeeded();
+        return picker;
+    }
+    static std::int64_t rows(platform::ui::TableView& table, std::int64_t section) {
+        return table.dataSource()->tableView_numberOfRowsInSection(table, section);
+    }
+    std::shared_ptr<Chosen> chosen_ = std::make_shared<Chosen>();
+};
+
+TEST_F(PostTextPickerFoldingTest, SectionsWithHeadersFoldToTheirFirstRow) {
+    auto picker = open("ja");
+    auto& history = *picker->historyTableView();
+    auto& fonts = *picker->fontTableView();
+    ASSERT_EQ(picker->tabIndex(), 0);
+    ASSERT_EQ(rows(history, 0), 2);
+    const auto fontRows = rows(fonts, 0);
+    ASSERT_GT(fontRows, 1);
+
+    picker->tapSection(0);
+    EXPECT_EQ(rows(history, 0), 1);
+    EXPECT_TRUE(picker->isSectionFolded(history, 0));
+    auto cell = std::dynamic_pointer_cast<SPXPostFontCell>(
+        history.dataSource()->tableView_cellForRowAtIndexPath(history, platform::ui::IndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->coverButton()->isHidden());
+    EXPECT_FALSE(cell->fadeImageView()->isHidden());
+    // The folded row's cover unfolds it.
+    cell->coverButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    EXPECT_EQ(rows(history, 0), 2);
+
+    // The font list's sections fold by their own titles; the history's state is not theirs.
+    picker->tabChanged(1);
+    picker->tapSection(0);
+    EXPECT_EQ(rows(fonts, 0), 1);
+    EXPECT_EQ(rows(fonts, 1), static_cast<std::int64_t>(picker->fontNames().size()));
+    EXPECT_FALSE(picker->isSectionFolded(history, 0));
+    ASSERT_TRUE(fonts.delegate()->tableView_viewForHeaderInSection(fonts, 0));
+
+    // A font list of one section has no header and does not fold.
+    auto english = open("en");
+    auto& single = *english->fontTableView();
+    english->tabChanged(1);
+    const auto all = rows(single, 0);
+    english->tapSection(0);
+    EXPECT_EQ(rows(single, 0), all);
+    EXPECT_FALSE(single.delegate()->tableView_viewForHeaderInSection(single, 0));
+}
+
+TEST_F(PostTextPickerFoldingTest, ALongPressedHistoryRowIsDeletedOnlyWhenConfirmed) {
+    auto picker = open("ja");
+    auto& history = *picker->historyTableView();
+    auto cell = history.dataSource()->tableView_cellForRowAtIndexPath(history, platform::ui::IndexPath(0, 1));
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->gestureRecognizers().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::ui::LongPressGestureRecognizer>(cell->gestureRecognizers().front()));
+
+    picker->confirmDeleteHistoryRow(1);
+    ASSERT_TRUE(picker->lastAlert());
+    picker->lastAlert()->tapLeftButton();
+    EXPECT_EQ(SPXPostTextHistory::sharedHistory()->fontList().size(), 2u);
+
+    picker->confirmDeleteHistoryRow(1);
+    picker->lastAlert()->tapRightButton();
+    EXPECT_EQ(SPXPostTextHistory::sharedHistory()->fontList(), (std::vector<std::string>{"JP Gothic"}));
+    EXPECT_EQ(rows(history, 0), 1);
+    // A row past the end asks nothing.
+    auto before = picker->lastAlert();
+    picker->confirmDeleteHistoryRow(5);
+    EXPECT_EQ(picker->lastAlert(), before);
+}
+
+TEST_F(PostTextPickerFoldingTest, TheHistoryMenuClearsTheHistoryAfterConfirmation) {
+    auto picker = open("ja");
+    auto& history = *picker->historyTableView();
+    auto menu = picker->sectionMenuView();
+    ASSERT_TRUE(menu);
+    picker->tapSectionMenu(0);
+    EXPECT_FALSE(menu->isHidden());
+    // A header tap with the menu open only closes the menu.
+    picker->tapSection(0);
+    EXPECT_TRUE(menu->isHidden());
+    EXPECT_FALSE(picker->isSectionFolded(history, 0));
+    // So do a touch on the screen itself and the start of a drag.
+    picker->tapSectionMenu(0);
+    picker->touchesBegan_withEvent({}, nullptr);
+    EXPECT_TRUE(menu->isHidden());
+    picker->tapSectionMenu(0);
+    history.delegate()->scrollViewWillBeginDragging(history);
+    EXPECT_TRUE(menu->isHidden());
+
+    picker->tapSectionMenu(0);
+    menu->delegate()->didSelectRow_atIndex_withKey(menu.get(), 0, 0);
+    EXPECT_TRUE(menu->isHidden());
+    ASSERT_TRUE(picker->lastAlert());
+    picker->lastAlert()->tapRightButton();
+    EXPECT_TRUE(SPXPostTextHistory::sharedHistory()->fontList().empty());
+    EXPECT_EQ(history.dataSource()->numberOfSectionsInTableView(history).value_or(-1), 0);
+}
+
+TEST_F(PostTextPickerFoldingTest, TheTitleScrollsTheCurrentTableToItsTop) {
+    auto picker = open("en");
+    picker->tabChanged(1);
+    auto table = picker->fontTableView();
+    table->layoutIfNeeded();
+    table->setContentOffset(platform::graphics::Point(0, 400));
+    ASSERT_FLOAT_EQ(table->contentOffset().y, 400);
+    ASSERT_TRUE(picker->titleButton());
+    picker->titleButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    RunLoop::main().runUntil([&] { return table->contentOffset().y <= 0; }, 2);
+    EXPECT_FLOAT_EQ(table->contentOffset().y, -table->contentInset().top);
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+// The steps the stamp and text tools share, in the editor with both real tools: new layers tagged
+// by the canvas's kind move the main menu, undo follows the restored layer's kind, and both tools
+// show the z-order buttons for their selected layer.
+#include <gtest/gtest.h>
+
+#include "decorations/SPXStaticStampController.h"
+#include "decorations/SPXStickerCanvas.h"
+#include "decorations/SPXStickerLayer.h"
+#include "decorations/SPXStickerManager.h"
+#include "decorations/text/SPXPostTextHistory.h"
+#include "decorations/text/SPXStaticTextController.h"
+#include "editor/SPXImageEditContext.h"
+#include "editor/SPXImageEditViewController.h"
+#include "editor/SPXLayerZPositionHelper.h"
+#include "editor/SPXStaticController.h"
+#include "foundation/SPXUtility.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+
+namespace A = SPXStickerLayerAttributes;
+using platform::graphics::Bitmap;
+using platform::graphics::Image;
+using platform::graphics::Point;
+using platform::ui::Application;
+
+namespace {
+
+class SPXStaticStickerControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::dispatch::Clock::setClock(clock);
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        SPXStaticStampController::fillStartupSlot();
+        SPXStaticTextController::fillStartupSlot();
+        SPXPostTextHistory::sharedHistory()->setUserHash("snapora");
+        window = std::make_shared<platform::ui::Window>();
+        window->makeKeyAndVisible();
+        editor = std::make_shared<SPXImageEditViewController>();
+        editor->init();
+        editor->setIsAlbumImage(true);
+        editor->setSaveSourceImage(Image::imageWithCGImage(Bitmap::createFilled(800, 600, 0xff808080)));
+        editor->setCropImage(Image::imageWithCGImage(Bitmap::createFilled(320, 240, 0xff808080)));
+        window->setRootViewController(editor);
+        editor->loadViewIfNeeded();
+        settle();
+        hub = editor->staticController();
+        stamp = std::dynamic_pointer_cast<SPXStaticStampController>(hub->staticStampController());
+        text = std::dynamic_pointer_cast<SPXStaticTextController>(hub->staticTextController());
+        canvas = std::dynamic_pointer_cast<SPXStickerCanvas>(editor->editContext()->stickerCanvas);
+        manager = std::dynamic_pointer_cast<SPXStickerManager>(editor->editContext()->stickerManager);
+        ASSERT_TRUE(stamp && text && canvas && manager);
+    }
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        SPXStaticStampControllerContract::maker() = nullptr;
+        SPXStaticTextControllerContract::maker() = nullptr;
+        SPXStickerCanvasContract::maker() = nullptr;
+        SPXStickerManagerContract::maker() = nullptr;
+        SPXStickerLayerHistoryContract::maker() = nullptr;
+        SPXPostTextHistory::resetSharedHistoryForTesting();
+        platform::ui::ViewAnimation::resetForTesting();
+        platform::ui::LayerAnimationEngine::shared().resetForTesting();
+        Application::sharedApplication().resetForTesting();
+        platform::photos::PhotoLibrary::resetForTesting();
+        platform::dispatch::RunLoop::resetForTesting();
+        platform::dispatch::Clock::resetForTesting();
+        platform::foundation::DeviceProfile::resetForTesting();
+        SPXUtility::resetForTesting();
+    }
+    void settle() {
+        platform::dispatch::RunLoop::main().runFor(1.0);
+        platform::dispatch::RunLoop::main().runUntil([] { return false; }, 0.3);
+        platform::dispatch::RunLoop::main().runFor(0.5);
+    }
+    void segment(SPXEditMenuSegment index) {
+        hub->updateSelectedMainMenuIndexWithIndex(index);
+        settle();
+    }
+    static std::shared_ptr<Image> square(std::uint32_t argb) {
+        return Image::imageWithCGImage(Bitmap::createFilled(60, 60, argb));
+    }
+    // Stages a layer of the given kind and lets the canvas create it, as the menus do.
+    std::shared_ptr<platform::ui::Layer> place(int kind, std::uint32_t argb, Point at) {
+        auto image = square(argb);
+        if (kind == SPXStickerLayerKindText)
+            canvas->updateWithTextStamp_textImage(600001, image);
+        else if (kind == SPXStickerLayerKindBrushStamp)
+            canvas->updateWithBrushStamp(77);
+        else
+            canvas->updateWithPhotoStamp(image);
+        canvas->createNewLayerWithImage_atPoint_animation(image, at, false);
+        settle();
+        return canvas->selectingLayer();
+    }
+    bool zButtonsShown(const SPXStaticStickerController& tool) const {
+        auto view = tool.layerZPositionHelper() ? tool.layerZPositionHelper()->layerZPositionButtonView() : nullptr;
+        return view && !view->isHidden();
+    }
+
+    std::shared_ptr<platform::dispatch::ManualClock> clock = std::make_shared<platform::dispatch::ManualClock>();
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<SPXImageEditViewController> editor;
+    std::shared_ptr<SPXStaticController> hub;
+    std::shared_ptr<SPXStaticStampController> stamp;
+    std::shared_ptr<SPXStaticTextController> text;
+    std::shared_ptr<SPXStickerCanvas> canvas;
+    std::shared_ptr<SPXStickerManager> manager;
+};
+
+TEST_F(SPXStaticStickerControllerTest, NewLayersAreTaggedByKindMoveTheMenuAndAreOneUndoStepEach) {
+    struct Case {
+        SPXEditMenuSegment from;
+        int kind;
+        std::string_view type;
+        SPXEditMenuSegment to;
+        int kindAfter;
+    };
+    // A brush stamp counts as a stamp; each kind pulls the main menu to its own segment.
+    const Case cases[] = {
+        {SPXEditMenuSegmentText, SPXStickerLayerKindStamp, A::kTypeStamp, SPXEditMenuSegmentStamp, 0},
+        {SPXEditMenuSegmentStamp, SPXStickerLayerKindText, A::kTypeText, SPXEditMenuSegmentText, 2},
+        {SPXEditMenuSegmentText, SPXStickerLayerKindBrushStamp, A::kTypeStamp, SPXEditMenuSegmentStamp, 0},
+    };
+    float x = 80;
+    for (const auto& c : cases) {
+        segment(c.from);
+        const auto before = manager->layerHistoryCount();
+        auto layer = place(c.kind, 0xffff0000, Point(x += 40, 120));
+        ASSERT_TRUE(layer) << c.type;
+        EXPECT_EQ(A::type(*layer), c.type);
+        EXPECT_EQ(canvas->currentLayerType(), c.kindAfter) << c.type;
+        EXPECT_EQ(hub->getCurrentControlMode(), c.to) << c.type;
+        EXPECT_EQ(manager->layerHistoryCount(), before + 1) << c.type;
+    }
+}
+
+TEST_F(SPXStaticStickerControllerTest, UndoSelectsWhatIsLeftAndFollowsItsKind) {
+    segment(SPXEditMenuSegmentText);
+    auto textLayer = place(SPXStickerLayerKindText, 0xff00ff00, Point(100, 100));
+    auto stampLayer = place(SPXStickerLayerKindStamp, 0xffff0000, Point(200, 150));
+    ASSERT_TRUE(textLayer && stampLayer);
+    ASSERT_EQ(hub->getCurrentControlMode(), SPXEditMenuSegmentStamp);
+
+    // Undoing the stamp leaves the text layer, which takes the menu back to the text segment.
+    stamp->handleUndoButton();
+    settle();
+    EXPECT_EQ(canvas->stickerLayers().size(), 1u);
+    ASSERT_TRUE(canvas->selectingLayer());
+    EXPECT_EQ(A::type(*canvas->selectingLayer()), A::kTypeText);
+    EXPECT_EQ(hub->getCurrentControlMode(), SPXEditMenuSegmentText);
+
+    // The text tool undoes through the same step: the canvas is empty again.
+    text->handleUndoButton();
+    settle();
+    EXPECT_TRUE(canvas->stickerLayers().empty());
+    EXPECT_FALSE(canvas->selectingLayer());
+}
+
+TEST_F(SPXStaticStickerControllerTest, BothToolsShowTheZOrderButtonsOfTheSelectedLayer) {
+    segment(SPXEditMenuSegmentText);
+    place(SPXStickerLayerKindText, 0xff00ff00, Point(100, 100));
+    EXPECT_TRUE(zButtonsShown(*text));
+    canvas->deselectLayer();
+    settle();
+    EXPECT_FALSE(zButtonsShown(*text));
+
+    segment(SPXEditMenuSegmentStamp);
+    place(SPXStickerLayerKindStamp, 0xffff0000, Point(200, 150));
+    EXPECT_TRUE(zButtonsShown(*stamp));
+    ASSERT_TRUE(stamp->layerZPositionHelper()->layerZPositionButtonView());
+    EXPECT_EQ(stamp->layerZPositionHelper()->layerZPositionButtonView()->tag(),
+              SPXStaticStickerController::kLayerZPositionButtonViewTag);
+    // Leaving the tool hides them.
+    segment(SPXEditMenuSegmentText);
+    ASSERT_EQ(hub->getCurrentControlMode(), SPXEditMenuSegmentText);
+    EXPECT_FALSE(zButtonsShown(*stamp));
+}
+
+}  // namespace
