@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXPhotoViewController.h"
 
+#include <filesystem>
+
 #include "gallery/legacy/KXPhotoPagingScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -167,6 +169,7 @@ void KXPhotoViewController::viewDidLoad() {
         isMultipleSelection(), self);
     if (bottomMenuBarView_) {
         if (!config || !config->usingEdit()) bottomMenuBarView_->addInfoButton();
+        else if (!config->hiddenEditMode()) bottomMenuBarView_->addEditButtons(bundleName());
         if (config && config->skipCrop()) bottomMenuBarView_->addShareButton();
         // Deleting needs the newer photo framework, a single pick, and an album to remove from.
         if (KXUtility::isIOS8EqualOrOver() && !isMultipleSelection() &&
@@ -174,6 +177,24 @@ void KXPhotoViewController::viewDidLoad() {
             bottomMenuBarView_->addTrashButton();
         view()->addSubview(bottomMenuBarView_);
         updateForCurrentLanuage();
+        // In edit mode the bar carries the edit group, so the information button floats above it.
+        if (config && config->usingEdit()) {
+            const float barTop = bottomMenuBarView_->frame().origin.y;
+            floatingInfoButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+            floatingInfoButton_->setFrame(Rect(7, barTop - 31 - 6, 31, 31));
+            floatingInfoButton_->setImage_forState(SPXSkinManager::getGalleryEndIconInfoImage(),
+                                                   platform::ui::kControlStateNormal);
+            floatingInfoButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleTopMargin |
+                                                     platform::ui::kViewAutoresizingFlexibleRightMargin);
+            std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+            floatingInfoButton_->addTarget_action_forControlEvents(
+                weakSelf, "didSelectedInfoButton:",
+                [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                    if (auto viewer = weakSelf.lock()) viewer->didSelectedInfoButton(static_cast<platform::ui::Button*>(&sender));
+                },
+                platform::ui::kControlEventTouchUpInside);
+            view()->addSubview(floatingInfoButton_);
+        }
     }
     tilePages();
 }
@@ -313,7 +334,23 @@ void KXPhotoViewController::configurePage(const std::shared_ptr<KXPhotoScrollVie
         return;
     }
     std::weak_ptr<KXPhotoViewController> self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    // The messenger skin shows the edited copy the edit store keeps, when there is one.
+    if (isVomoConfigLoaded()) {
+        if (auto edited = editedImageWithGalleryAsset(*asset)) {
+            page->setupViewWithImage_delegate(edited, self);
+            return;
+        }
+    }
     page->setupViewWithAsset_delegate_instantly(asset, self, true);
+}
+
+std::shared_ptr<platform::graphics::Image> KXPhotoViewController::editedImageWithGalleryAsset(const KXAsset& asset) const {
+    auto library = assetsLibrary();
+    if (!library) return nullptr;
+    const auto path = library->editedFilePathForAssetURL_persistentID(asset.URL(), asset.groupPersistID());
+    std::error_code error;
+    if (!path || path->empty() || !std::filesystem::exists(*path, error)) return nullptr;
+    return platform::graphics::Image::imageWithContentsOfFile(*path);
 }
 
 void KXPhotoViewController::cancelPreloadQueue() {

@@ -88,6 +88,13 @@ public:
     void didSelectedInfoViewCloseButton(platform::ui::Button* sender);
     // Deletes the current photo from the library (see the class comment).
     void didSelectedTrashButton(platform::ui::Button* sender) override;
+    // Edit and rotate (edit-mode bars): the picker has no editor of its own, so both do nothing.
+    void didSelectedEditButton(platform::ui::Button*) override {}
+    void didSelectedRotateButton(platform::ui::Button*) override {}
+    // The information button floating above an edit-mode bar (nullptr otherwise).
+    const std::shared_ptr<platform::ui::Button>& floatingInfoButton() const { return floatingInfoButton_; }
+    // The edited copy of asset kept by the library's edit store, nullptr without a readable one.
+    std::shared_ptr<platform::graphics::Image> editedImageWithGalleryAsset(const KXAsset& asset) const;
     // The current photo has data to describe (its file size is not 0).
     bool hasInfo() const;
     void setupInfoView();
@@ -151,6 +158,7 @@ private:
     float downGestureminX_ = 0;
     float downGesturemaxX_ = 0;
     std::shared_ptr<KXAssetInfoView> infoView_;
+    std::shared_ptr<platform::ui::Button> floatingInfoButton_;
     bool ignoringTouches_ = false;
     std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
 };

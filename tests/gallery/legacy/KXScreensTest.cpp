@@ -1010,3 +1010,86 @@ TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
 }
 
 }  // namespace
+
+// Edit mode (the messenger skin's configurations): the viewer's bar carries the edit group in
+// place of the information button, which floats above the bar; the edited copy the edit store
+// keeps is what the page shows.
+TEST_F(KXScreensTest, EditModeViewerShowsTheEditGroupAndTheStoredEditedCopy) {
+    struct Row {
+        const char* note;
+        bool hiddenEditMode;
+    } rows[] = {{"edit group shown", false}, {"edit group hidden", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto c = config();
+        c->legacyConfig()->setUsingEdit(true);
+        c->legacyConfig()->setHiddenEditMode(row.hiddenEditMode);
+        c->legacyConfig()->setBundleName(std::string("VomoGallery_VOMOSkin.bundle"));
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(6));
+        auto thumbnails = topThumbnails();
+        auto library = picker()->assetsLibrary();
+        auto asset = thumbnails->assetWithSection_row(0, 0);
+        ASSERT_NE(asset, nullptr);
+        auto edited = platform::graphics::Image::imageWithData(snapora::testing::photos::makeJpeg(64, 48));
+        ASSERT_TRUE(library->setEditedImage_forAssetURL_persistentID(edited, asset->URL(), asset->groupPersistID()));
+
+        // In edit mode a thumbnail opens no viewer by itself: the host opens it over the album.
+        auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(0, 0, thumbnails);
+        viewer->setPickerConfig(c->legacyConfig());
+        picker()->pushViewController_animated(viewer, false);
+        run(0.6);
+        auto bar = viewer->bottomMenuBarView();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->infoButton(), nullptr);
+        ASSERT_NE(viewer->floatingInfoButton(), nullptr);
+        EXPECT_EQ(viewer->floatingInfoButton()->frame(),
+                  platform::graphics::Rect(7, bar->frame().origin.y - 37, 31, 31));
+        if (row.hiddenEditMode) {
+            EXPECT_EQ(bar->editButton(), nullptr);
+            EXPECT_EQ(bar->rotateButton(), nullptr);
+        } else {
+            ASSERT_NE(bar->editButton(), nullptr);
+            ASSERT_NE(bar->rotateButton(), nullptr);
+            EXPECT_EQ(bar->editButton()->frame(), platform::graphics::Rect(10, 2, 33, 50));
+            EXPECT_EQ(bar->rotateButton()->frame(), platform::graphics::Rect(65, 14, 26, 26));
+            EXPECT_NE(bar->rotateButton()->backgroundImageForState(platform::ui::kControlStateNormal), nullptr);
+            // Edit and rotate are offered but the picker has no editor: a tap changes nothing.
+            tap(bar->rotateButton());
+            tap(bar->editButton());
+            EXPECT_EQ(topViewer(), viewer);
+            EXPECT_EQ(asset->rotateCount(), 0u);
+        }
+        // The page shows the stored edited copy, not the 40 x 30 photo.
+        auto page = viewer->pageForIndex(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->image(), nullptr);
+        EXPECT_EQ(page->image()->size().width * page->image()->scale(), 64);
+        // The floating button opens the information panel.
+        tap(viewer->floatingInfoButton());
+        EXPECT_NE(viewer->infoView(), nullptr);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST(KXEndMenuBarViewTest, PressedEditButtonTakesTheBarsLeftEnd) {
+    auto bar = KXEndMenuBarView::make("KXEndMenuBarView", platform::graphics::Rect(0, 518, 320, 50), false, {});
+    // Without an edit group the bar's background always fills it.
+    bar->setEditButtonPressed(true);
+    EXPECT_EQ(bar->backgroundView()->frame(), platform::graphics::Rect(0, 0, 320, 50));
+    bar->addEditButtons("VomoGallery_VOMOSkin.bundle");
+    bar->setEditButtonPressed(true);
+    EXPECT_EQ(bar->backgroundView()->frame(), platform::graphics::Rect(53, 0, 267, 50));
+    EXPECT_EQ(bar->editButtonBGImageView()->frame(), platform::graphics::Rect(0, 0, 53, 52));
+    bar->setEditButtonPressed(false);
+    EXPECT_EQ(bar->backgroundView()->frame(), platform::graphics::Rect(0, 0, 320, 50));
+    EXPECT_EQ(bar->editButtonBGImageView()->frame().size.width, 0);
+    // The edited mark: mode 1 has its own selected image.
+    const auto plain = bar->editButton()->imageForState(platform::ui::kControlStateSelected);
+    bar->setModeOfEditButton_edited(1, true);
+    EXPECT_TRUE(bar->editButton()->isSelected());
+    EXPECT_NE(bar->editButton()->imageForState(platform::ui::kControlStateSelected), plain);
+    bar->setModeOfEditButton_edited(0, false);
+    EXPECT_FALSE(bar->editButton()->isSelected());
+}
