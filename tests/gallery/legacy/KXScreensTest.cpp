@@ -44,6 +44,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
@@ -1092,4 +1093,30 @@ TEST(KXEndMenuBarViewTest, PressedEditButtonTakesTheBarsLeftEnd) {
     EXPECT_NE(bar->editButton()->imageForState(platform::ui::kControlStateSelected), plain);
     bar->setModeOfEditButton_edited(0, false);
     EXPECT_FALSE(bar->editButton()->isSelected());
+}
+
+// With several movie picks a movie thumbnail plays in the platform's plain movie screen, which
+// picks nothing: the movie is ticked on the thumbnails.
+TEST_F(KXScreensTest, MultipleMoviePickerPlaysInThePlainMovieScreen) {
+    std::filesystem::create_directories(platform::photos::PhotoStore::defaultRoot());
+    std::filesystem::copy_file(snapora::testing::fixturePath("gpu/clip-bt601.mov"),
+                               platform::photos::PhotoStore::defaultRoot() / "clip.mov");
+    auto c = config();
+    c->legacyConfig()->setPickerType(1);
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(3);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(1));
+    // Below the check button, which takes the thumbnail's upper right.
+    auto movie = thumbnail(0, 0);
+    ASSERT_NE(movie, nullptr);
+    EventInjector::tap(movie->convertPoint_toView({10, movie->bounds().size.height - 10}, window.get()), window);
+    run(0.6);
+    auto screen = std::dynamic_pointer_cast<platform::ui::MoviePlayerViewController>(picker()->presentedViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+    run(2.5);
+    EXPECT_EQ(picker()->presentedViewController(), nullptr) << "the screen goes at the movie's end";
+    EXPECT_TRUE(delegate->finished.empty());
+    EXPECT_EQ(topThumbnails(), picker()->topViewController());
 }
