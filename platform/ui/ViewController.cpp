@@ -329,6 +329,8 @@ bool ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation orien
         view->setBounds(Rect(0, 0, landscape ? area.size.height : area.size.width,
                              landscape ? area.size.width : area.size.height));
         view->setCenter({area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2});
+        // The screens inside take their new sizes before they are told to lay out for the turn.
+        view->layoutIfNeeded();
     }
     for (const auto& controller : chain) controller->willAnimateRotationToInterfaceOrientation_duration(orientation, duration);
     for (const auto& controller : chain) {

@@ -188,6 +188,15 @@ void KXAssetsViewController::setupSortOptionTitleView() {
     navigationItem()->setTitleView(button);
 }
 
+void KXAssetsViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                               double duration) {
+    KXThumbnailsViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(navigationItem()->titleView())) {
+        button->setNeedsLayout();
+        fitTitleButton(*button);
+    }
+}
+
 void KXAssetsViewController::didTapShowSortOptionButton(platform::ui::Button& button) {
     if (!assetSections_) return;
     if (button.isSelected()) {

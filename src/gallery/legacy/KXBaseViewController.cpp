@@ -144,6 +144,12 @@ bool KXBaseViewController::shouldAutorotateToInterfaceOrientation(platform::ui::
     return set && set->count(static_cast<int>(orientation)) > 0;
 }
 
+void KXBaseViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                             double duration) {
+    ViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    if (std::dynamic_pointer_cast<platform::ui::Label>(navigationItem()->titleView())) setupNavigationBar();
+}
+
 unsigned KXBaseViewController::supportedInterfaceOrientations() {
     auto config = pickerConfig();
     return config ? config->supportedInterfaceOrientationMask() : 0;

@@ -60,6 +60,8 @@ public:
     // ---- Rotation: the configuration's ----
     bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) override;
     bool shouldAutorotate() override { return true; }
+    // Rebuilds the title label for the new orientation (17 points in landscape, 20 in portrait).
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
     unsigned supportedInterfaceOrientations() override;
 
     // ---- Loading indicator ----

@@ -220,6 +220,12 @@ void KXPhotoViewController::viewWillAppear(bool animated) {
     setupCheckedBox();
     if (auto library = assetsLibrary(); library && bottomMenuBarView_)
         bottomMenuBarView_->setCheckedBadgeCount_animated(static_cast<std::uint32_t>(library->selectedAssets().size()), false);
+    fitPagesToBoundsIfNeeded();
+}
+
+void KXPhotoViewController::viewDidAppear(bool animated) {
+    KXBaseViewController::viewDidAppear(animated);
+    fitPagesToBoundsIfNeeded();
 }
 
 void KXPhotoViewController::viewForceLoad() {
@@ -535,12 +541,78 @@ void KXPhotoViewController::scrollViewWillBeginDragging(platform::ui::ScrollView
 }
 
 void KXPhotoViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
-    tilePages();
+    if (shouldTilePages_) tilePages();
     if (!scrollView.isDragging()) return;
     const auto p = scrollView.panGestureRecognizer()->locationInView(view().get());
     downGestureminX_ = std::min(downGestureminX_, p.x);
     downGesturemaxX_ = std::max(downGesturemaxX_, p.x);
     if (downGesturemaxX_ - downGestureminX_ < 40 && p.y - downGestureStartPoint_.y > 80) handleCloseAction();
+}
+
+// ---- Rotation ----
+
+void KXPhotoViewController::recordPagePosition(float width) {
+    const float offset = pagingScrollView_->contentOffset().x;
+    if (width <= 0) return;
+    if (offset < 0) {
+        firstVisiblePageIndexBeforeRotation_ = 0;
+        percentScrolledIntoFirstVisiblePage_ = offset / width;
+    } else {
+        firstVisiblePageIndexBeforeRotation_ = static_cast<std::int32_t>(std::floor(offset / width));
+        percentScrolledIntoFirstVisiblePage_ = (offset - width * static_cast<float>(firstVisiblePageIndexBeforeRotation_)) / width;
+    }
+}
+
+void KXPhotoViewController::layOutPagesAtRecordedPosition() {
+    const auto bounds = pagingScrollView_->bounds();
+    pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
+    for (const auto& [index, page] : visiblePages_) {
+        page->setFrame(frameForPageAtIndex(index));
+        page->setMaxMinZoomScalesForCurrentBounds();
+        page->centerImage();
+    }
+    const float x = bounds.size.width * (static_cast<float>(firstVisiblePageIndexBeforeRotation_) + percentScrolledIntoFirstVisiblePage_);
+    if (!std::isfinite(x)) return;
+    auto paging = std::dynamic_pointer_cast<KXPhotoPagingScrollView>(pagingScrollView_);
+    const bool refusing = paging && paging->disableSetContentOffset();
+    if (refusing) paging->setDisableSetContentOffset(false);
+    pagingScrollView_->setContentOffset_animated({x, 0}, false);
+    if (refusing) paging->setDisableSetContentOffset(true);
+}
+
+void KXPhotoViewController::fitPagesToBoundsIfNeeded() {
+    const auto pages = numberOfPages();
+    if (!pagingScrollView_ || pages <= 0) return;
+    const float laidOut = pagingScrollView_->contentSize().width / static_cast<float>(pages);
+    if (std::fabs(laidOut - pagingScrollView_->bounds().size.width) < 0.5f) return;
+    // Laid out for other bounds (loaded before the screen took its turned place).
+    shouldTilePages_ = false;
+    recordPagePosition(laidOut);
+    layOutPagesAtRecordedPosition();
+    shouldTilePages_ = true;
+    tilePages();
+}
+
+void KXPhotoViewController::willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                     double duration) {
+    KXBaseViewController::willRotateToInterfaceOrientation_duration(to, duration);
+    if (!pagingScrollView_) return;
+    shouldTilePages_ = false;
+    recordPagePosition(pagingScrollView_->bounds().size.width);
+}
+
+void KXPhotoViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                              double duration) {
+    KXBaseViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    if (!pagingScrollView_) return;
+    layOutPagesAtRecordedPosition();
+    shouldTilePages_ = true;
+    updateTitlePositionWithStatusBarHeight();
+}
+
+void KXPhotoViewController::didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) {
+    KXBaseViewController::didRotateFromInterfaceOrientation(from);
+    if (pagingScrollView_) tilePages();
 }
 
 // ---- Information panel ----

@@ -53,6 +53,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void updateForCurrentLanuage() override;
     // "gallery_attach", "gallery_send", "gallery_select", "gallery_edit" or "gallery_ok", by
     // selection mode, skin and configuration.
@@ -102,6 +103,13 @@ public:
     void updateTitlePositionWithStatusBarHeight();
     const std::shared_ptr<KXAssetInfoView>& infoView() const { return infoView_; }
     void handleCloseAction();
+    // Turning keeps the page shown: its index and the fraction scrolled into it are taken before
+    // the turn and applied to the new page width; pages are not re-tiled while turning.
+    void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    std::int32_t firstVisiblePageIndexBeforeRotation() const { return firstVisiblePageIndexBeforeRotation_; }
+    float percentScrolledIntoFirstVisiblePage() const { return percentScrolledIntoFirstVisiblePage_; }
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
 
@@ -123,6 +131,12 @@ private:
     platform::graphics::Rect frameForPageAtIndex(std::int64_t index) const;
     void tilePages();
     void configurePage(const std::shared_ptr<KXPhotoScrollView>& page, std::int64_t index);
+    // The page index and the fraction scrolled into it, for pages width wide.
+    void recordPagePosition(float width);
+    // Content size, page frames and zoom for the current bounds, at the recorded position.
+    void layOutPagesAtRecordedPosition();
+    // Pages laid out for other bounds (a screen made upright and shown turned) are laid out again.
+    void fitPagesToBoundsIfNeeded();
 
 public:
     // ---- What the pages ask ----
@@ -159,6 +173,9 @@ private:
     float downGesturemaxX_ = 0;
     std::shared_ptr<KXAssetInfoView> infoView_;
     std::shared_ptr<platform::ui::Button> floatingInfoButton_;
+    std::int32_t firstVisiblePageIndexBeforeRotation_ = 0;
+    float percentScrolledIntoFirstVisiblePage_ = 0;
+    bool shouldTilePages_ = true;
     bool ignoringTouches_ = false;
     std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
 };

@@ -1,4 +1,5 @@
 #include "gallery/legacy/KXUtility.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,7 +127,11 @@ bool KXUtility::isIOS6EqualOrOver() { return systemVersionAsFloat() >= 6.0f; }
 bool KXUtility::isIOS7EqualOrOver() { return systemVersionAsFloat() >= 7.0f; }
 bool KXUtility::isIOS8EqualOrOver() { return systemVersionAsFloat() >= 8.0f; }
 bool KXUtility::isHighResolutionScreen() { return mainScreenScale() > 1; }
-bool KXUtility::isStatusBarOrientationLandscape() { return false; }  // the picker is held to portrait
+bool KXUtility::isStatusBarOrientationLandscape() {
+    const auto orientation = platform::ui::Application::sharedApplication().statusBarOrientation();
+    return orientation == platform::ui::InterfaceOrientation::LandscapeLeft ||
+           orientation == platform::ui::InterfaceOrientation::LandscapeRight;
+}
 float KXUtility::statusBarHeight() { return DeviceProfile::current().statusBarHeight; }
 float KXUtility::mainScreenScale() { return DeviceProfile::current().screenScale; }
 

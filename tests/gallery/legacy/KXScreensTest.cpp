@@ -1120,3 +1120,78 @@ TEST_F(KXScreensTest, MultipleMoviePickerPlaysInThePlainMovieScreen) {
     EXPECT_TRUE(delegate->finished.empty());
     EXPECT_EQ(topThumbnails(), picker()->topViewController());
 }
+
+// The device turned on its side while the older picker is open: the door's pickers stay portrait;
+// one that allows landscape lays its rows out with the landscape columns, keeps the first visible
+// thumbnail in view, and its viewer keeps the page shown.
+TEST_F(KXScreensTest, TurningTheDeviceRelaysThePickerOutInLandscape) {
+    using platform::ui::InterfaceOrientation;
+    using platform::ui::ViewController;
+    for (int i = 0; i < 12; ++i) writePhoto("Day/d" + std::to_string(i) + ".jpg", std::string("2026:04:01 08:") + (i < 10 ? "0" : "") + std::to_string(i) + ":00");
+    auto c = config();
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(18));
+    auto& application = platform::ui::Application::sharedApplication();
+    EXPECT_FALSE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft))
+        << "the door's pickers are portrait only";
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::Portrait);
+
+    // A picker allowing landscape (the library's common configuration).
+    c->legacyConfig()->setSupportedInterfaceOrientationSet(std::set<int>{1, 4, 3});
+    c->legacyConfig()->setSupportedInterfaceOrientationMask(26);
+    auto thumbnails = topThumbnails();
+    auto table = thumbnails->tableView();
+    // Section of the twelve photos of one day, scrolled to its third row (items 8-11).
+    std::int64_t day = -1;
+    for (std::int64_t s = 0; s < static_cast<std::int64_t>(thumbnails->assetSections()->sectionCount()); ++s)
+        if (thumbnails->numberOfThumbnailsInSection(s) == 12) day = s;
+    ASSERT_GE(day, 0);
+    const float rowHeight = KXAssetsCell::heightOfCell();
+    const float rowY = table->rectForRowAtIndexPath(platform::ui::IndexPath(day, 2)).origin.y;
+    table->setContentOffset_animated({0, rowY + 1}, false);
+    run(0.2);
+    auto title = std::dynamic_pointer_cast<platform::ui::Button>(thumbnails->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    auto titleFits = [&] {
+        const auto arrow = title->currentImage();
+        const float room = title->frame().size.width - (arrow ? arrow->size().width + 3 : 0);
+        return title->titleLabel()->sizeThatFits({10000, 44}).width <= room;
+    };
+    // Four portrait columns become seven: the eight items above the visible row take one row
+    // instead of two (the other days hold one photo each and keep their single row).
+    EXPECT_FLOAT_EQ(thumbnails->tableContentOffsetAfterRotation(InterfaceOrientation::LandscapeLeft), rowY + 1 - rowHeight);
+
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    run(0.3);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(thumbnails->tableViewOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_FLOAT_EQ(table->bounds().size.width, KXUtility::screenHeight());
+    const int columns = KXAssetsCell::imageCountPerCell(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(columns, static_cast<int>(KXUtility::screenHeight() / 79));
+    EXPECT_EQ(thumbnails->tableView_numberOfRowsInSection(*table, day), (12 + columns - 1) / columns);
+    auto shown = thumbnail(day, 8);
+    ASSERT_NE(shown, nullptr) << "the first visible thumbnail stays in view";
+    const float buttonY = shown->convertPoint_toView({0, 0}, table.get()).y - table->contentOffset().y;
+    EXPECT_GE(buttonY, -rowHeight);
+    EXPECT_LE(buttonY, table->bounds().size.height);
+    // The sort title button fits its title at the landscape size.
+    EXPECT_LE(title->titleLabel()->font()->pointSize(), 17);
+    EXPECT_TRUE(titleFits());
+
+    // The viewer on its second photo keeps that photo across turns.
+    tap(thumbnail(day, 8));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    const auto page = viewer->currentIndex();
+    EXPECT_EQ(viewer->getAssetByIndex(page), thumbnails->assetWithSection_row(day, 8)) << "opened on the photo tapped";
+    EXPECT_FLOAT_EQ(viewer->pagingScrollView()->bounds().size.width, KXUtility::screenHeight());
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::Portrait));
+    run(0.3);
+    EXPECT_EQ(viewer->currentIndex(), page);
+    EXPECT_FLOAT_EQ(viewer->pagingScrollView()->contentOffset().x, KXUtility::screenWidth() * static_cast<float>(page));
+    auto shownPage = viewer->pageForIndex(page);
+    ASSERT_NE(shownPage, nullptr);
+    EXPECT_EQ(shownPage->frame().size.width, KXUtility::screenWidth());
+    EXPECT_EQ(viewer->bottomMenuBarView()->selectButton()->frame().origin.x, KXUtility::screenWidth() - 135);
+    EXPECT_TRUE(titleFits()) << "refitted for portrait";
+}
