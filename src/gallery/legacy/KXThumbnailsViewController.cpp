@@ -163,6 +163,23 @@ void KXThumbnailsViewController::didRotateFromInterfaceOrientation(platform::ui:
     tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight | platform::ui::kViewAutoresizingFlexibleWidth);
 }
 
+void KXThumbnailsViewController::rotateViewIfNeeded() {
+    toInterfaceOrientation_ = platform::ui::Application::sharedApplication().statusBarOrientation();
+    if (!isLandscape(toInterfaceOrientation_) || !tableView_) return;
+    // A view left upright while covered takes the turned rectangle; one that turned with the
+    // window keeps its bounds.
+    auto bounds = view()->bounds();
+    if (bounds.size.width < bounds.size.height) {
+        tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingNone);
+        std::swap(bounds.size.width, bounds.size.height);
+        tableView_->setFrame(bounds);
+        view()->setBounds(bounds);
+        tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight | platform::ui::kViewAutoresizingFlexibleWidth);
+    }
+    updateTableFooterViewFrame();
+    shouldScrollToBottom_ = true;
+}
+
 void KXThumbnailsViewController::updateBarButtonItem() {
     const float height = isLandscape(toInterfaceOrientation_) ? 26 : 30;
     for (const auto& item : {navigationItem()->leftBarButtonItem(), navigationItem()->rightBarButtonItem()}) {

@@ -31,6 +31,8 @@ public:
     void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
     void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    // Back from the viewer while turned: the table and the view take the landscape rectangle.
+    void rotateViewIfNeeded();
     // The vertical offset that keeps the first visible thumbnail in view once the rows hold the
     // columns of the target orientation instead of those of the table's orientation.
     float tableContentOffsetAfterRotation(platform::ui::InterfaceOrientation target);

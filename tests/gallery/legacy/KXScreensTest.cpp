@@ -35,6 +35,7 @@
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXPhotoScrollView.h"
+#include "gallery/legacy/KXPhotoPagingScrollView.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -1194,4 +1195,46 @@ TEST_F(KXScreensTest, TurningTheDeviceRelaysThePickerOutInLandscape) {
     EXPECT_EQ(shownPage->frame().size.width, KXUtility::screenWidth());
     EXPECT_EQ(viewer->bottomMenuBarView()->selectButton()->frame().origin.x, KXUtility::screenWidth() - 135);
     EXPECT_TRUE(titleFits()) << "refitted for portrait";
+}
+
+// A host steering the open picker: the viewer's page and its refusal of page 0, the selected
+// item of a library asset, and the way back from the viewer to the thumbnails.
+TEST_F(KXScreensTest, HostSteersTheViewerAndReturnsToTheThumbnails) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto thumbnails = topThumbnails();
+    // The newest photo, at the bottom where the screen opens.
+    tap(thumbnail(static_cast<std::int64_t>(thumbnails->assetSections()->sectionCount()) - 1, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(picker()->viewControllers().size(), 3u);
+    const auto opened = picker()->currentIndexOfPhotoScrollView();
+    ASSERT_GT(opened, 0u);
+
+    // Refusing page 0, the viewer stays; the host's own move goes through and the refusal stays.
+    picker()->enableSetContentOffsetOfPagingScrollView(false);
+    viewer->scrollToIndex(0);
+    EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), opened);
+    picker()->scrollPhotoScrollViewToIndex(0);
+    EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), 0u);
+    auto paging = std::dynamic_pointer_cast<KXPhotoPagingScrollView>(viewer->pagingScrollView());
+    ASSERT_NE(paging, nullptr);
+    EXPECT_TRUE(paging->disableSetContentOffset());
+    picker()->enableSetContentOffsetOfPagingScrollView(true);
+    EXPECT_FALSE(paging->disableSetContentOffset());
+
+    // Only a selected item answers for its library asset.
+    auto item = viewer->getAssetByIndex(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(picker()->updateGalleryAssetForALAsset(item->originalAsset()), nullptr);
+    picker()->assetsLibrary()->toggleAssetSelection(item);
+    EXPECT_EQ(picker()->updateGalleryAssetForALAsset(item->originalAsset()), item);
+
+    picker()->showGalleryAlbums();
+    run(0.5);
+    EXPECT_EQ(picker()->topViewController(), thumbnails);
+    EXPECT_EQ(viewer->photoDataSource(), nullptr);
+    EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), 0xFFFFFFFFu) << "no viewer on top";
+    picker()->showGalleryAlbums();  // two screens: nothing happens
+    EXPECT_EQ(picker()->topViewController(), thumbnails);
 }
