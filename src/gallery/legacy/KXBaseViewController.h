@@ -52,7 +52,10 @@ public:
     void didClickWithAreaId_action(const std::optional<std::string>& areaId, const std::optional<std::string>& action);
     virtual void cancel();
     virtual void back();
+    // The title label for the status bar's orientation, or for the given one: bold 17 points in
+    // landscape, 20 otherwise.
     void setupNavigationBar();
+    void setupNavigationBarWithInterfaceOrientation(platform::ui::InterfaceOrientation orientation);
     void setTitle(const std::string& title);
     void setupRightBarButtonItemAsCancel();
     void setupLeftBarButtonItemAsBack(const std::optional<std::string>& title);

@@ -6,6 +6,7 @@
 #include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXSlider.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -181,7 +182,7 @@ void KXThumbnailsViewController::rotateViewIfNeeded() {
 }
 
 void KXThumbnailsViewController::updateBarButtonItem() {
-    const float height = isLandscape(toInterfaceOrientation_) ? 26 : 30;
+    const float height = KXViewUtil::navigatinoBarButtonHeightForOrientation();
     for (const auto& item : {navigationItem()->leftBarButtonItem(), navigationItem()->rightBarButtonItem()}) {
         auto custom = item ? item->customView() : nullptr;
         if (!custom) continue;

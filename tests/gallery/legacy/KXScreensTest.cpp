@@ -37,6 +37,7 @@
 #include "gallery/legacy/KXPhotoScrollView.h"
 #include "gallery/legacy/KXPhotoPagingScrollView.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
@@ -1175,6 +1176,15 @@ TEST_F(KXScreensTest, TurningTheDeviceRelaysThePickerOutInLandscape) {
     const float buttonY = shown->convertPoint_toView({0, 0}, table.get()).y - table->contentOffset().y;
     EXPECT_GE(buttonY, -rowHeight);
     EXPECT_LE(buttonY, table->bounds().size.height);
+    // The bar's buttons shrink to the landscape bar.
+    int barButtons = 0;
+    for (const auto& item : {thumbnails->navigationItem()->leftBarButtonItem(), thumbnails->navigationItem()->rightBarButtonItem()})
+        if (item && item->customView()) {
+            ++barButtons;
+            EXPECT_EQ(item->customView()->frame().size.height, 26);
+        }
+    EXPECT_EQ(barButtons, 2);
+    EXPECT_EQ(KXViewUtil::navigatinoBarHeightForOrientation(), 32);
     // The sort title button fits its title at the landscape size.
     EXPECT_LE(title->titleLabel()->font()->pointSize(), 17);
     EXPECT_TRUE(titleFits());
@@ -1195,6 +1205,8 @@ TEST_F(KXScreensTest, TurningTheDeviceRelaysThePickerOutInLandscape) {
     EXPECT_EQ(shownPage->frame().size.width, KXUtility::screenWidth());
     EXPECT_EQ(viewer->bottomMenuBarView()->selectButton()->frame().origin.x, KXUtility::screenWidth() - 135);
     EXPECT_TRUE(titleFits()) << "refitted for portrait";
+    EXPECT_EQ(KXViewUtil::navigatinoBarButtonHeightForOrientation(), 30);
+    EXPECT_EQ(KXViewUtil::navigatinoBarLabelFontSizeForOrientation(), 20);
 }
 
 // A host steering the open picker: the viewer's page and its refusal of page 0, the selected
