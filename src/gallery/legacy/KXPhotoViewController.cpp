@@ -256,6 +256,7 @@ void KXPhotoViewController::showSection_row(std::int64_t section, std::int64_t r
 
 void KXPhotoViewController::reloadData() {
     if (!isViewLoaded()) return;
+    infoButtonIndex_ = -1;
     if (numberOfPages() == 0) {
         didTapLeftButtonInMenuBar(nullptr);
         return;
@@ -274,6 +275,8 @@ void KXPhotoViewController::reloadData() {
 void KXPhotoViewController::reloadCurrentImage() {
     const std::int64_t index = currentIndex();
     if (auto page = pageForIndex(index)) configurePage(page, index);
+    infoButtonIndex_ = index;
+    updateInfoButtonForAsset(getAssetByIndex(index));
 }
 
 std::shared_ptr<KXPhotoScrollView> KXPhotoViewController::pageForIndex(std::int64_t index) const {
@@ -317,6 +320,11 @@ void KXPhotoViewController::tilePages() {
     }
     setupTitle();
     setupCheckedBox();
+    // The info buttons follow the photo on show (looked at once per page reached).
+    if (static_cast<std::int64_t>(currentIndex()) != infoButtonIndex_) {
+        infoButtonIndex_ = currentIndex();
+        updateInfoButtonForAsset(getAssetByIndex(infoButtonIndex_));
+    }
 }
 
 void KXPhotoViewController::showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page) {
@@ -616,6 +624,28 @@ void KXPhotoViewController::didRotateFromInterfaceOrientation(platform::ui::Inte
 }
 
 // ---- Information panel ----
+
+bool KXPhotoViewController::hasInfo(const std::shared_ptr<KXAsset>& asset) const {
+    auto size = [](const KXAsset& item) {
+        auto original = item.originalAsset();
+        auto representation = original ? original->defaultRepresentation() : nullptr;
+        return representation ? representation->size() : 0;
+    };
+    if (!asset) return false;
+    if (size(*asset) > 0) return true;
+    // A file still being written reads 0: the library looks the asset up once more.
+    if (auto library = assetsLibrary()) library->updateGalleryAsset(*asset);
+    return size(*asset) > 0;
+}
+
+void KXPhotoViewController::updateInfoButtonForAsset(const std::shared_ptr<KXAsset>& asset) {
+    const bool described = hasInfo(asset);
+    for (const auto& button : {bottomMenuBarView_ ? bottomMenuBarView_->infoButton() : nullptr, floatingInfoButton_}) {
+        if (!button) continue;
+        button->setEnabled(described);
+        button->setAlpha(described ? 1.0f : 0.5f);
+    }
+}
 
 bool KXPhotoViewController::hasInfo() const {
     auto asset = currentGalleryAsset();

@@ -98,6 +98,10 @@ public:
     std::shared_ptr<platform::graphics::Image> editedImageWithGalleryAsset(const KXAsset& asset) const;
     // The current photo has data to describe (its file size is not 0).
     bool hasInfo() const;
+    // The photo has data to describe, after one more look-up when its size reads 0.
+    bool hasInfo(const std::shared_ptr<KXAsset>& asset) const;
+    // The info buttons are enabled (alpha 1) for a photo with data, dimmed (0.5) otherwise.
+    void updateInfoButtonForAsset(const std::shared_ptr<KXAsset>& asset);
     void setupInfoView();
     // Asks an open panel to lay itself out again.
     void updateTitlePositionWithStatusBarHeight();
@@ -176,6 +180,7 @@ private:
     std::int32_t firstVisiblePageIndexBeforeRotation_ = 0;
     float percentScrolledIntoFirstVisiblePage_ = 0;
     bool shouldTilePages_ = true;
+    std::int64_t infoButtonIndex_ = -1;  // the page the info buttons were last set for
     bool ignoringTouches_ = false;
     std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
 };

@@ -5,6 +5,8 @@
 // in the camera state and a camera launch reopens it; check boxes stop at the limit.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "LegacyFixtures.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "gallery/SPXGalleryController.h"
@@ -1249,4 +1251,38 @@ TEST_F(KXScreensTest, HostSteersTheViewerAndReturnsToTheThumbnails) {
     EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), 0xFFFFFFFFu) << "no viewer on top";
     picker()->showGalleryAlbums();  // two screens: nothing happens
     EXPECT_EQ(picker()->topViewController(), thumbnails);
+}
+
+// A photo without data (an empty file) is listed and shown, but its info button is dimmed and
+// does nothing; the button comes back on the next photo.
+TEST_F(KXScreensTest, InfoButtonIsDimmedForAPhotoWithoutData) {
+    std::ofstream(platform::photos::PhotoStore::defaultRoot() / "empty.jpg").flush();
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(7));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto info = viewer->bottomMenuBarView()->infoButton();
+    ASSERT_NE(info, nullptr);
+    int dimmed = 0;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(viewer->numberOfPages()); ++i) {
+        viewer->scrollToIndex(i);
+        run(0.2);
+        auto asset = viewer->currentGalleryAsset();
+        ASSERT_NE(asset, nullptr);
+        auto original = asset->originalAsset();
+        ASSERT_NE(original, nullptr);
+        const std::string name = original->defaultRepresentation()->filename();
+        const bool empty = name == "empty.jpg";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(info->isEnabled(), !empty);
+        EXPECT_FLOAT_EQ(info->alpha(), empty ? 0.5f : 1.0f);
+        if (empty) {
+            ++dimmed;
+            viewer->didSelectedInfoButton(nullptr);
+            EXPECT_EQ(viewer->infoView(), nullptr);
+        }
+    }
+    EXPECT_EQ(dimmed, 1);
 }
