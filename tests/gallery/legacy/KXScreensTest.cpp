@@ -1240,6 +1240,11 @@ TEST_F(KXScreensTest, HostSteersTheViewerAndReturnsToTheThumbnails) {
     // Only a selected item answers for its library asset.
     auto item = viewer->getAssetByIndex(0);
     ASSERT_NE(item, nullptr);
+    // Its full-resolution picture (40 x 30) a quarter turn on, within 20 pixels: 15 x 20.
+    auto turned = KXUtility::fullResolutionEditedImage_forMaxSize_rotateCount(item->originalAsset()->defaultRepresentation(), 20, 1);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->size(), platform::graphics::Size(15, 20));
+    EXPECT_EQ(KXUtility::fullResolutionEditedImage_forMaxSize_rotateCount(nullptr, 20, 1), nullptr);
     EXPECT_EQ(picker()->updateGalleryAssetForALAsset(item->originalAsset()), nullptr);
     picker()->assetsLibrary()->toggleAssetSelection(item);
     EXPECT_EQ(picker()->updateGalleryAssetForALAsset(item->originalAsset()), item);
