@@ -1,8 +1,8 @@
 // Tour stage "legacy-picker": with the profile "7.1" the gallery door opens the older picker on a
 // library of 12 drawn photos over three days (album "Trips"), the clock on the library's last
 // day. Screenshots: the camera roll's thumbnails in day sections, the grouping menu, the same
-// screen with the phone on its side, the viewer,
-// the album list and the photo stamp's History bar. Figures: the album rows, the last two day
+// screen with the phone on its side, the viewer, the album list and the photo stamp's History
+// bar. Figures: the album rows, the last two day
 // headings, the camera roll's count, the picked asset URLs and the camera state a cancel from the
 // viewer leaves.
 #include <cstdio>
