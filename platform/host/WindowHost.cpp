@@ -19,6 +19,7 @@
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 // SDL last: its window-system header brings Xlib's macros.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -366,6 +367,15 @@ void WindowHost::keyDown(int key, bool repeat) {
     case SDLK_F4:
         capture::CaptureDevice::reportDeviceMoved();
         break;
+    case SDLK_F5:
+    case SDLK_F6: {
+        // The device turned on its side (home button left for F5, right for F6), or back upright.
+        const auto side = key == SDLK_F5 ? ui::InterfaceOrientation::LandscapeLeft : ui::InterfaceOrientation::LandscapeRight;
+        const bool upright = ui::Application::sharedApplication().statusBarOrientation() == side;
+        const auto to = upright ? ui::InterfaceOrientation::Portrait : side;
+        if (!ui::ViewController::turnDeviceToInterfaceOrientation(to)) foundation::log("Window: the screen on show stays as it is");
+        break;
+    }
     default:
         break;
     }

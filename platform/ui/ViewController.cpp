@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -287,6 +288,57 @@ void ViewController::runAfterTransition() {
 bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) {
     const int bit = static_cast<int>(orientation);
     return bit > 0 && (supportedInterfaceOrientations() & (1u << bit)) != 0;
+}
+
+namespace {
+
+// The controllers of a window's chain, parents before children, presenters before presented.
+void collectChain(const std::shared_ptr<ViewController>& controller, std::vector<std::shared_ptr<ViewController>>& out) {
+    if (!controller) return;
+    out.push_back(controller);
+    for (const auto& child : controller->childViewControllers()) collectChain(child, out);
+    collectChain(controller->presentedViewController(), out);
+}
+
+}  // namespace
+
+bool ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
+    auto& application = Application::sharedApplication();
+    auto window = application.keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root || orientation == InterfaceOrientation::Unknown) return false;
+    const auto from = application.statusBarOrientation();
+    if (orientation == from) return true;
+    auto decider = root->topPresentedViewController();
+    if (!decider) decider = root;
+    if (!decider->shouldAutorotate() || !decider->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+    std::vector<std::shared_ptr<ViewController>> chain;
+    collectChain(root, chain);
+    for (const auto& controller : chain) controller->willRotateToInterfaceOrientation_duration(orientation, duration);
+    application.setStatusBarOrientation(orientation);
+    const bool landscape = orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
+    const Rect area = window->bounds();
+    const CGFloat turn = orientation == InterfaceOrientation::LandscapeRight  ? static_cast<CGFloat>(M_PI / 2)
+                         : orientation == InterfaceOrientation::LandscapeLeft ? static_cast<CGFloat>(-M_PI / 2)
+                         : orientation == InterfaceOrientation::PortraitUpsideDown ? static_cast<CGFloat>(M_PI)
+                                                                                    : 0;
+    for (const auto& controller : chain) {
+        if (!controller->isViewLoaded() || controller->view_->superview().get() != window.get()) continue;
+        auto view = controller->view_;
+        view->setTransform(graphics::AffineTransform::makeRotation(turn));
+        view->setBounds(Rect(0, 0, landscape ? area.size.height : area.size.width,
+                             landscape ? area.size.width : area.size.height));
+        view->setCenter({area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2});
+        // The screens inside take their new sizes before they are told to lay out for the turn.
+        view->layoutIfNeeded();
+    }
+    for (const auto& controller : chain) controller->willAnimateRotationToInterfaceOrientation_duration(orientation, duration);
+    for (const auto& controller : chain) {
+        const auto previous = controller->orientation_;
+        controller->orientation_ = orientation;
+        controller->didRotateFromInterfaceOrientation(previous);
+    }
+    return true;
 }
 
 bool ViewController::rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {

@@ -133,6 +133,15 @@ public:
     // Turns the controller (and its children and presented controller) to an orientation it
     // supports, with the three rotation calls; false (nothing called) when it refuses.
     bool rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration = 0.3);
+    // The device turned (the stand-in for the phone's orientation sensor; tests, the tour and the
+    // window host's F5 and F6 keys turn it): the topmost controller presented in the key window
+    // (or its root) decides by shouldAutorotate and shouldAutorotateToInterfaceOrientation. When
+    // it agrees, every controller of the window's chain (root, children, presented) gets
+    // willRotate; then the status bar orientation changes and the views the window holds directly
+    // are turned a quarter turn about the window's centre with their width and height exchanged
+    // (the screen itself stays portrait, as on the phone below iOS 8); then willAnimateRotation
+    // and didRotate. False, with nothing changed, when there is no key window or it refuses.
+    static bool turnDeviceToInterfaceOrientation(InterfaceOrientation orientation, double duration = 0.3);
     virtual bool prefersStatusBarHidden() { return false; }
     virtual StatusBarStyle preferredStatusBarStyle() { return StatusBarStyle::Default; }
 

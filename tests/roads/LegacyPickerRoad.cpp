@@ -3,8 +3,10 @@
 // opens the viewer, its select button hands the photo over, and the router takes it on to the
 // editor's crop step as it does from the iOS 8 gallery, showing it upright (the library photo is
 // stored turned, EXIF orientation 6). On the way, the viewer's info button slides up the photo's
-// information panel, whose date row shows the photo's EXIF shooting date.
+// information panel, whose date row shows the photo's EXIF shooting date; turning the phone on its
+// side leaves the viewer upright (the pickers the app opens are portrait only).
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
 
 #include "roads/driver/AppSteps.h"
 #include "roads/driver/Road.h"
@@ -80,6 +82,13 @@ TEST(LegacyPickerRoad, AlbumPhotoPickedThroughTheOlderPickerReachesTheEditorsCro
     const auto viewer = steps::uprightness(road.picture(steps::kViewerLandscapePhoto), photo);
     EXPECT_TRUE(viewer.isUpright(kSamePhoto)) << "the viewer shows the photo turned or mirrored: " << viewer.upright
                                               << " upright, " << viewer.bestOther << " another way";
+
+    // The phone turned on its side and back: the picker stays upright, nothing moves.
+    const Picture upright = road.screen();
+    road.key(XK_F5);
+    road.waitForIdle();
+    EXPECT_LT(road.picture(steps::kWholeScreen).difference(upright), 3) << "the portrait-only viewer turned";
+    EXPECT_NE(road.log().find("Window: the screen on show stays as it is"), std::string::npos);
 
     // The information panel: its date row holds text longer than the "Not available" of the
     // location box below (the date "2014/05/03 12:34:56"; both labels are right-aligned).

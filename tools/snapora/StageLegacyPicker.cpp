@@ -1,12 +1,14 @@
 // Tour stage "legacy-picker": with the profile "7.1" the gallery door opens the older picker on a
 // library of 12 drawn photos over three days (album "Trips"), the clock on the library's last
-// day. Screenshots: the camera roll's thumbnails in day sections, the grouping menu, the viewer,
-// the album list and the photo stamp's History bar. Figures: the album rows, the last two day
+// day. Screenshots: the camera roll's thumbnails in day sections, the grouping menu, the same
+// screen with the phone on its side, the viewer, the album list and the photo stamp's History
+// bar. Figures: the album rows, the last two day
 // headings, the camera roll's count, the picked asset URLs and the camera state a cancel from the
 // viewer leaves.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "Tour.h"
 #include "TourSupport.h"
@@ -260,6 +262,26 @@ bool stageLegacyPicker(const fs::path& outDir, StageReport& report) {
         loop.runFor(0.5);
         if (!shoot("legacy-sort.png")) return false;
         EventInjector::tap(centreInWindow(title), window);
+        loop.runFor(0.5);
+    }
+
+    // The same screen with the phone on its side, home button left: the door's pickers are
+    // portrait only, so this one is let turn for the shot; the window shows the turned screen
+    // sideways, as the phone's upright screen does.
+    if (auto config = picker()->pickerConfig()) {
+        const auto set = config->supportedInterfaceOrientationSet();
+        const auto mask = config->supportedInterfaceOrientationMask();
+        config->setSupportedInterfaceOrientationSet(std::set<int>{1, 4, 3});
+        config->setSupportedInterfaceOrientationMask(26);
+        if (!platform::ui::ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::LandscapeLeft)) {
+            report.message = "the picker did not turn with the phone";
+            return false;
+        }
+        loop.runFor(1.0);
+        if (!shoot("legacy-landscape.png")) return false;
+        platform::ui::ViewController::turnDeviceToInterfaceOrientation(platform::ui::InterfaceOrientation::Portrait);
+        config->setSupportedInterfaceOrientationSet(set);
+        config->setSupportedInterfaceOrientationMask(mask);
         loop.runFor(0.5);
     }
 

@@ -1,4 +1,5 @@
 #include "gallery/legacy/KXAlbumsViewController.h"
+#include "gallery/legacy/KXViewUtil.h"
 
 #include "platform/ui/Layer.h"
 #include "platform/ui/Transition.h"
@@ -108,6 +109,7 @@ void KXAlbumsViewController::viewWillAppear(bool animated) {
     if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden())
         navigation->setNavigationBarHidden_animated(false, false);
     setupNavigationBar();
+    updateBarButtonItem();
     SPXSkinManager::setGalleryStatusBar();
     if (auto bar = bottomMenuBarView_.lock()) {
         auto library = assetsLibrary();
@@ -219,4 +221,25 @@ void KXAlbumsViewController::tableView_didSelectRowAtIndexPath(platform::ui::Tab
     }
     navigation->pushViewController_animated(assets, true);
     tableView.deselectRowAtIndexPath_animated(indexPath, true);
+}
+
+void KXAlbumsViewController::updateBarButtonItem() {
+    for (const auto& item : {navigationItem()->leftBarButtonItem(), navigationItem()->rightBarButtonItem()}) {
+        auto custom = item ? item->customView() : nullptr;
+        if (!custom) continue;
+        auto frame = custom->frame();
+        frame.size.height = 30;
+        custom->setFrame(frame);
+    }
+}
+
+void KXAlbumsViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                               double duration) {
+    KXBaseViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    auto item = navigationItem()->rightBarButtonItem();
+    if (auto custom = item ? item->customView() : nullptr) {
+        auto frame = custom->frame();
+        frame.size.height = KXViewUtil::navigatinoBarButtonHeightForOrientation();
+        custom->setFrame(frame);
+    }
 }

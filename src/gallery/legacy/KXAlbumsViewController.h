@@ -49,6 +49,10 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The bar buttons' custom views 30 points high; on a turn the right one follows the
+    // orientation (26 points in landscape).
+    void updateBarButtonItem();
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
 
     // Row r: 0 the first regular album, 1..L the lazy albums, then the other regular albums.
     std::shared_ptr<KXAssetGroup> assetGroupWithIndexPath(const platform::ui::IndexPath& indexPath) const;

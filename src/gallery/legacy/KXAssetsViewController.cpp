@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXAssetsViewController.h"
 
+#include "platform/ui/MoviePlayerViewController.h"
+
 #include "platform/ui/Layer.h"
 #include "platform/ui/Transition.h"
 
@@ -184,6 +186,15 @@ void KXAssetsViewController::setupSortOptionTitleView() {
         },
         platform::ui::kControlEventTouchUpInside);
     navigationItem()->setTitleView(button);
+}
+
+void KXAssetsViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                               double duration) {
+    KXThumbnailsViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    if (auto button = std::dynamic_pointer_cast<platform::ui::Button>(navigationItem()->titleView())) {
+        button->setNeedsLayout();
+        fitTitleButton(*button);
+    }
 }
 
 void KXAssetsViewController::didTapShowSortOptionButton(platform::ui::Button& button) {
@@ -440,8 +451,16 @@ void KXAssetsViewController::playVideo(const std::shared_ptr<KXAsset>& asset) {
     auto original = asset ? asset->originalAsset() : nullptr;
     if (!original) return;
     const std::string path = platform::photos::PhotoStore::shared()->fileOfAsset(original->record()).string();
-    // One player for both kinds of picker: with several picks it only plays (its select picks
-    // this movie alone, as the single picker's does).
+    // Several picks: the platform's plain movie screen only plays the movie (picks are ticked on
+    // the thumbnails). One pick: the picker's own player, whose select button picks it.
+    if (isMultipleSelection()) {
+        auto screen = platform::ui::MoviePlayerViewController::initWithContentURL(path);
+        auto navigation = navigationController();
+        platform::ui::presentMoviePlayerViewControllerAnimated(navigation ? static_cast<platform::ui::ViewController&>(*navigation)
+                                                                          : *this,
+                                                               screen);
+        return;
+    }
     auto player = KXMoviePlayerViewController::initWithContentURL_asset_delegate(
         path, asset, std::static_pointer_cast<KXBaseViewController>(shared_from_this()));
     if (auto navigation = navigationController()) {

@@ -73,6 +73,8 @@ public:
     void cancel() override;
     void back() override;
     void viewDidLoad() override;
+    // The sort title button fits its title again at the new orientation's size.
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

@@ -1,5 +1,9 @@
 #include "gallery/legacy/KXBaseViewController.h"
 
+#include "platform/ui/Application.h"
+
+#include "gallery/legacy/KXViewUtil.h"
+
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXSelectedSectionDataSource.h"
 
@@ -100,9 +104,14 @@ void KXBaseViewController::back() {
 }
 
 void KXBaseViewController::setupNavigationBar() {
+    setupNavigationBarWithInterfaceOrientation(platform::ui::Application::sharedApplication().statusBarOrientation());
+}
+
+void KXBaseViewController::setupNavigationBarWithInterfaceOrientation(platform::ui::InterfaceOrientation orientation) {
     auto label = std::make_shared<platform::ui::Label>(Rect(0, 0, 0, 0));
     label->setText(title());
-    const bool landscape = KXUtility::isStatusBarOrientationLandscape();
+    const bool landscape = orientation == platform::ui::InterfaceOrientation::LandscapeLeft ||
+                           orientation == platform::ui::InterfaceOrientation::LandscapeRight;
     label->setFont(platform::graphics::Font::boldSystemFontOfSize(landscape ? 17 : 20));
     label->setBackgroundColor(platform::graphics::Color::clear());
     SPXSkinManager::setGalleryNavigationBarTitleLabel(label);
@@ -144,6 +153,13 @@ bool KXBaseViewController::shouldAutorotateToInterfaceOrientation(platform::ui::
     return set && set->count(static_cast<int>(orientation)) > 0;
 }
 
+void KXBaseViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                             double duration) {
+    ViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    if (std::dynamic_pointer_cast<platform::ui::Label>(navigationItem()->titleView()))
+        setupNavigationBarWithInterfaceOrientation(to);
+}
+
 unsigned KXBaseViewController::supportedInterfaceOrientations() {
     auto config = pickerConfig();
     return config ? config->supportedInterfaceOrientationMask() : 0;
@@ -153,7 +169,7 @@ void KXBaseViewController::startAnimatedLoadingIndicator(bool raised) {
     if (loadingIndicator()) return;
     auto indicator = std::make_shared<platform::ui::ActivityIndicatorView>(platform::ui::ActivityIndicatorViewStyle::Gray);
     const auto bounds = view()->bounds();
-    const float barHalf = KXUtility::isStatusBarOrientationLandscape() ? 16 : 22;
+    const float barHalf = KXViewUtil::navigatinoBarHeightForOrientation() / 2;
     indicator->setCenter({bounds.size.width / 2, bounds.size.height / 2 - barHalf - (raised ? 25.0f : 0.0f)});
     indicator->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleLeftMargin |
                                    platform::ui::kViewAutoresizingFlexibleRightMargin |

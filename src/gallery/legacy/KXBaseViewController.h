@@ -52,7 +52,10 @@ public:
     void didClickWithAreaId_action(const std::optional<std::string>& areaId, const std::optional<std::string>& action);
     virtual void cancel();
     virtual void back();
+    // The title label for the status bar's orientation, or for the given one: bold 17 points in
+    // landscape, 20 otherwise.
     void setupNavigationBar();
+    void setupNavigationBarWithInterfaceOrientation(platform::ui::InterfaceOrientation orientation);
     void setTitle(const std::string& title);
     void setupRightBarButtonItemAsCancel();
     void setupLeftBarButtonItemAsBack(const std::optional<std::string>& title);
@@ -60,6 +63,8 @@ public:
     // ---- Rotation: the configuration's ----
     bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) override;
     bool shouldAutorotate() override { return true; }
+    // Rebuilds the title label for the new orientation (17 points in landscape, 20 in portrait).
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
     unsigned supportedInterfaceOrientations() override;
 
     // ---- Loading indicator ----

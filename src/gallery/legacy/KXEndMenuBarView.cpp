@@ -33,7 +33,11 @@ void KXEndMenuBarView::initWithFrame_isMultipleSelection_delegate(bool isMultipl
     isMultipleSelection_ = isMultipleSelection;
     delegate_ = delegate;
     setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
-    SPXSkinManager::setGalleryEndBottomMenuBackground(std::static_pointer_cast<platform::ui::View>(shared_from_this()));
+    // The background is a view of its own so that the pressed edit button can take its left end.
+    bgView_ = std::make_shared<platform::ui::View>(bounds());
+    bgView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleWidth | platform::ui::kViewAutoresizingFlexibleTopMargin);
+    SPXSkinManager::setGalleryEndBottomMenuBackground(bgView_);
+    addSubview(bgView_);
     const float width = frame().size.width;
     selectButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
     selectButton_->setFrame(Rect(KXUtility::screenWidth() - 135, (frame().size.height - 42) / 2, 130, 42));
@@ -90,10 +94,53 @@ void KXEndMenuBarView::addInfoButton() {
     addSubview(infoButton_);
 }
 
+void KXEndMenuBarView::addEditButtons(const std::string& bundleName) {
+    if (editButton_) return;
+    bundleName_ = bundleName;
+    auto self = std::static_pointer_cast<platform::ui::View>(shared_from_this());
+    editButtonBGImageView_ = std::make_shared<platform::ui::ImageView>(Rect(0, 0, 0, 52));
+    editButtonBGImageView_->setImage(KXUtility::image_stretchableImageWithLeftCapWidth_topCapHeight(
+        KXUtility::imageWithRetinaNamed_bundleName("photoedit_pressed", bundleName), 2, 0));
+    addSubview(editButtonBGImageView_);
+    editButton_ = makeBarButton(self, Rect(10, 2, 33, 50), "didSelectedEditButton:", delegate_,
+                                &KXEndMenuBarViewDelegate::didSelectedEditButton);
+    editButton_->setImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_photoedit02", bundleName),
+                                   platform::ui::kControlStateNormal);
+    editButton_->setImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_photoedit02_tab", bundleName),
+                                   platform::ui::kControlStateSelected);
+    addSubview(editButton_);
+    const Rect edit = editButton_->frame();
+    rotateButton_ = makeBarButton(self, Rect(edit.origin.x + edit.size.width + 22, 14, 26, 26), "didSelectedRotateButton:",
+                                  delegate_, &KXEndMenuBarViewDelegate::didSelectedRotateButton);
+    rotateButton_->setExclusiveTouch(false);
+    rotateButton_->setBackgroundImage_forState(KXUtility::imageWithRetinaNamed_bundleName("icon_rotate", bundleName),
+                                               platform::ui::kControlStateNormal);
+    addSubview(rotateButton_);
+}
+
+void KXEndMenuBarView::setModeOfEditButton_edited(int mode, bool edited) {
+    if (!editButton_) return;
+    editButton_->setImage_forState(
+        KXUtility::imageWithRetinaNamed_bundleName(mode == 1 ? "icon_photoedit02_tab2" : "icon_photoedit02_tab", bundleName_),
+        platform::ui::kControlStateSelected);
+    editButton_->setSelected(edited);
+}
+
+void KXEndMenuBarView::setEditButtonPressed(bool pressed) {
+    const Rect bar = bounds();
+    if (pressed && editButton_) {
+        bgView_->setFrame(Rect(53, 0, bar.size.width - 53, bar.size.height));
+        editButtonBGImageView_->setFrame(Rect(0, 0, 53, 52));
+    } else {
+        bgView_->setFrame(bar);
+        if (editButtonBGImageView_) editButtonBGImageView_->setFrame(Rect(0, 0, 0, 52));
+    }
+}
+
 void KXEndMenuBarView::addTrashButton() {
     if (trashButton_) return;
     float x = 3;
-    for (const auto& left : {infoButton_, shareButton_})
+    for (const auto& left : {infoButton_, shareButton_, rotateButton_})
         if (left) x = std::max(x, left->frame().origin.x + left->frame().size.width + 3);
     trashButton_ = makeBarButton(std::static_pointer_cast<platform::ui::View>(shared_from_this()),
                                  Rect(x, (frame().size.height - 42) / 2, 42, 42), "didSelectedTrashButton:", delegate_,

@@ -1,6 +1,7 @@
 // KXEndMenuBarView: the older picker's photo viewer bottom bar, 50 points high: the select
 // (attach) button that finishes the pick, with the number of picked items on it for a multiple
-// pick; at its left the info button (configurations without the edit group), the share button
+// pick; at its left the info button (configurations without the edit group) or the edit group
+// (the edit button over its pressed background and the rotate button), the share button
 // of skip-crop configurations and the trash button (iOS 8 and later, single selection, and only
 // while the viewer browses an album; the viewer removes it otherwise). Made through the class registry by the configuration's name for "KXEndMenuBarView".
 // Main thread.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -22,6 +24,8 @@ public:
     virtual void didTapShareButton(platform::ui::Button*) {}
     virtual void didSelectedInfoButton(platform::ui::Button*) {}
     virtual void didSelectedTrashButton(platform::ui::Button*) {}
+    virtual void didSelectedEditButton(platform::ui::Button*) {}
+    virtual void didSelectedRotateButton(platform::ui::Button*) {}
 };
 
 class KXEndMenuBarView : public platform::ui::View {
@@ -47,6 +51,20 @@ public:
     // The trash button right of the info and share buttons; only once.
     void addTrashButton();
     void removeTrashButton();
+    // The edit group of edit-mode configurations, images from the configuration's bundle: the
+    // pressed background (0 wide), the edit button at x 10 and the rotate button 22 points right
+    // of it. Only once.
+    void addEditButtons(const std::string& bundleName);
+    // The edit button's selected image ("icon_photoedit02_tab2" for mode 1, "icon_photoedit02_tab"
+    // otherwise) and its selected state.
+    void setModeOfEditButton_edited(int mode, bool edited);
+    // Pressed (with the edit group shown): the bar's background starts 53 points in and the
+    // pressed background takes the 53 points at the left; otherwise the background fills the bar.
+    void setEditButtonPressed(bool pressed);
+    const std::shared_ptr<platform::ui::Button>& editButton() const { return editButton_; }
+    const std::shared_ptr<platform::ui::Button>& rotateButton() const { return rotateButton_; }
+    const std::shared_ptr<platform::ui::ImageView>& editButtonBGImageView() const { return editButtonBGImageView_; }
+    const std::shared_ptr<platform::ui::View>& backgroundView() const { return bgView_; }
     const std::shared_ptr<platform::ui::Button>& infoButton() const { return infoButton_; }
     const std::shared_ptr<platform::ui::Button>& trashButton() const { return trashButton_; }
     // A point inside the info button goes to it even where it reaches beyond the bar.
@@ -60,6 +78,11 @@ protected:
 
 private:
     bool isMultipleSelection_ = false;
+    std::shared_ptr<platform::ui::View> bgView_;
+    std::shared_ptr<platform::ui::ImageView> editButtonBGImageView_;
+    std::shared_ptr<platform::ui::Button> editButton_;
+    std::shared_ptr<platform::ui::Button> rotateButton_;
+    std::string bundleName_;
     std::shared_ptr<platform::ui::Button> selectButton_;
     std::shared_ptr<platform::ui::Label> badgeLabel_;
     std::shared_ptr<platform::ui::Button> shareButton_;

@@ -1,5 +1,8 @@
 #include "gallery/legacy/KXImagePickerController.h"
 
+#include "gallery/legacy/KXAsset.h"
+#include "gallery/legacy/KXPhotoPagingScrollView.h"
+
 #include "gallery/SPXGalleryViewUtil.h"
 
 #include <map>
@@ -361,6 +364,63 @@ void KXImagePickerController::didGetAccessable(bool accessible) {
 }
 
 // ---- Steering ----
+
+void KXImagePickerController::showGalleryAlbums() {
+    const auto stack = viewControllers();
+    if (stack.size() != 3) return;
+    cleanUpViewControllers(stack);
+    auto second = stack[1];
+    second->loadViewIfNeeded();
+    popViewControllerAnimated(false);
+    if (auto thumbnails = std::dynamic_pointer_cast<KXAssetsViewController>(second)) {
+        thumbnails->rotateViewIfNeeded();
+        thumbnails->scrollToLastPosition();
+    }
+    if (auto navigationDelegate = delegate())
+        navigationDelegate->navigationController_willShowViewController_animated(*this, second, false);
+}
+
+void KXImagePickerController::cleanUpViewControllers(const std::vector<std::shared_ptr<platform::ui::ViewController>>& controllers) {
+    for (const auto& controller : controllers)
+        if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(controller)) viewer->setPhotoDataSource(nullptr);
+}
+
+void KXImagePickerController::scrollPhotoScrollViewToIndex(std::uint32_t index) {
+    auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(topViewController());
+    if (!viewer) return;
+    auto paging = std::dynamic_pointer_cast<KXPhotoPagingScrollView>(viewer->pagingScrollView());
+    const bool refusing = paging && paging->disableSetContentOffset();
+    if (refusing) paging->setDisableSetContentOffset(false);
+    viewer->scrollToIndex(index);
+    viewer->reloadCurrentImage();
+    if (refusing) paging->setDisableSetContentOffset(true);
+}
+
+void KXImagePickerController::enableSetContentOffsetOfPagingScrollView(bool enable) {
+    auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(topViewController());
+    if (auto paging = viewer ? std::dynamic_pointer_cast<KXPhotoPagingScrollView>(viewer->pagingScrollView()) : nullptr)
+        paging->setDisableSetContentOffset(!enable);
+}
+
+std::shared_ptr<KXAsset> KXImagePickerController::updateGalleryAssetForALAsset(
+    const std::shared_ptr<platform::photos::AssetsLibraryAsset>& asset) {
+    if (!assetsLibrary_ || !asset) return nullptr;
+    const auto selected = assetsLibrary_->selectedAssets();  // a copy: the look-up may change the list
+    for (const auto& item : selected) {
+        if (!item || item->originalAsset() != asset) continue;
+        assetsLibrary_->updateGalleryAsset(*item);
+        return item;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<KXPhotoViewController> KXImagePickerController::showPhotoViewControllerUsingSelectedSection_selectedSectionDataSource(
+    std::uint32_t row, const std::optional<std::vector<std::shared_ptr<KXAsset>>>& assets) {
+    for (const auto& controller : viewControllers())
+        if (auto base = std::dynamic_pointer_cast<KXBaseViewController>(controller))
+            return base->showPhotoViewControllerUsingSelectedAssets_selectedSectionDataSource(row, assets);
+    return nullptr;
+}
 
 void KXImagePickerController::reloadGalleryEnd() {
     if (auto viewer = std::dynamic_pointer_cast<KXPhotoViewController>(topViewController())) viewer->reloadCurrentImage();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "platform/foundation/URL.h"
@@ -23,6 +24,7 @@
 class KXAssetsLibrary;
 class KXAssetsViewController;
 class KXConfig;
+class KXAsset;
 class KXPhotoViewController;
 namespace platform::photos {
 class AssetsLibraryAsset;
@@ -49,9 +51,23 @@ public:
     void didGetAccessable(bool accessible);
 
     // ---- Steering ----
+    // With albums, thumbnails and a viewer on the stack: back to the thumbnails, laid out for the
+    // current orientation at their last place.
+    void showGalleryAlbums();
     void reloadGalleryEnd();
     std::uint32_t currentIndexOfPhotoScrollView() const;
+    // The top viewer moves to index and reloads (a refused move back to page 0 is let through).
+    void scrollPhotoScrollViewToIndex(std::uint32_t index);
+    // The top viewer's paging view refuses moves back to page 0 unless enabled.
+    void enableSetContentOffsetOfPagingScrollView(bool enable);
     void reloadAllGalleryData();
+    // The selected item holding that very library asset, looked up again; nullptr when none does.
+    std::shared_ptr<KXAsset> updateGalleryAssetForALAsset(const std::shared_ptr<platform::photos::AssetsLibraryAsset>& asset);
+    // The viewer over the picks, opened by the bottom-most picker screen (nullptr without one).
+    std::shared_ptr<KXPhotoViewController> showPhotoViewControllerUsingSelectedSection_selectedSectionDataSource(
+        std::uint32_t row, const std::optional<std::vector<std::shared_ptr<KXAsset>>>& assets);
+    // The viewers among controllers let go of their data sources.
+    static void cleanUpViewControllers(const std::vector<std::shared_ptr<platform::ui::ViewController>>& controllers);
 
     // ---- Window ----
     float speedOfWindowLayerAnimation() const;

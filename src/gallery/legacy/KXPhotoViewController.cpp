@@ -1,5 +1,7 @@
 #include "gallery/legacy/KXPhotoViewController.h"
 
+#include <filesystem>
+
 #include "gallery/legacy/KXPhotoPagingScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -167,6 +169,7 @@ void KXPhotoViewController::viewDidLoad() {
         isMultipleSelection(), self);
     if (bottomMenuBarView_) {
         if (!config || !config->usingEdit()) bottomMenuBarView_->addInfoButton();
+        else if (!config->hiddenEditMode()) bottomMenuBarView_->addEditButtons(bundleName());
         if (config && config->skipCrop()) bottomMenuBarView_->addShareButton();
         // Deleting needs the newer photo framework, a single pick, and an album to remove from.
         if (KXUtility::isIOS8EqualOrOver() && !isMultipleSelection() &&
@@ -174,6 +177,24 @@ void KXPhotoViewController::viewDidLoad() {
             bottomMenuBarView_->addTrashButton();
         view()->addSubview(bottomMenuBarView_);
         updateForCurrentLanuage();
+        // In edit mode the bar carries the edit group, so the information button floats above it.
+        if (config && config->usingEdit()) {
+            const float barTop = bottomMenuBarView_->frame().origin.y;
+            floatingInfoButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+            floatingInfoButton_->setFrame(Rect(7, barTop - 31 - 6, 31, 31));
+            floatingInfoButton_->setImage_forState(SPXSkinManager::getGalleryEndIconInfoImage(),
+                                                   platform::ui::kControlStateNormal);
+            floatingInfoButton_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleTopMargin |
+                                                     platform::ui::kViewAutoresizingFlexibleRightMargin);
+            std::weak_ptr<KXPhotoViewController> weakSelf = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+            floatingInfoButton_->addTarget_action_forControlEvents(
+                weakSelf, "didSelectedInfoButton:",
+                [weakSelf](platform::ui::Control& sender, platform::ui::Event*) {
+                    if (auto viewer = weakSelf.lock()) viewer->didSelectedInfoButton(static_cast<platform::ui::Button*>(&sender));
+                },
+                platform::ui::kControlEventTouchUpInside);
+            view()->addSubview(floatingInfoButton_);
+        }
     }
     tilePages();
 }
@@ -199,6 +220,12 @@ void KXPhotoViewController::viewWillAppear(bool animated) {
     setupCheckedBox();
     if (auto library = assetsLibrary(); library && bottomMenuBarView_)
         bottomMenuBarView_->setCheckedBadgeCount_animated(static_cast<std::uint32_t>(library->selectedAssets().size()), false);
+    fitPagesToBoundsIfNeeded();
+}
+
+void KXPhotoViewController::viewDidAppear(bool animated) {
+    KXBaseViewController::viewDidAppear(animated);
+    fitPagesToBoundsIfNeeded();
 }
 
 void KXPhotoViewController::viewForceLoad() {
@@ -229,6 +256,7 @@ void KXPhotoViewController::showSection_row(std::int64_t section, std::int64_t r
 
 void KXPhotoViewController::reloadData() {
     if (!isViewLoaded()) return;
+    infoButtonIndex_ = -1;
     if (numberOfPages() == 0) {
         didTapLeftButtonInMenuBar(nullptr);
         return;
@@ -247,6 +275,8 @@ void KXPhotoViewController::reloadData() {
 void KXPhotoViewController::reloadCurrentImage() {
     const std::int64_t index = currentIndex();
     if (auto page = pageForIndex(index)) configurePage(page, index);
+    infoButtonIndex_ = index;
+    updateInfoButtonForAsset(getAssetByIndex(index));
 }
 
 std::shared_ptr<KXPhotoScrollView> KXPhotoViewController::pageForIndex(std::int64_t index) const {
@@ -290,6 +320,11 @@ void KXPhotoViewController::tilePages() {
     }
     setupTitle();
     setupCheckedBox();
+    // The info buttons follow the photo on show (looked at once per page reached).
+    if (static_cast<std::int64_t>(currentIndex()) != infoButtonIndex_) {
+        infoButtonIndex_ = currentIndex();
+        updateInfoButtonForAsset(getAssetByIndex(infoButtonIndex_));
+    }
 }
 
 void KXPhotoViewController::showErrorOnPage(const std::shared_ptr<KXPhotoScrollView>& page) {
@@ -313,7 +348,23 @@ void KXPhotoViewController::configurePage(const std::shared_ptr<KXPhotoScrollVie
         return;
     }
     std::weak_ptr<KXPhotoViewController> self = std::static_pointer_cast<KXPhotoViewController>(shared_from_this());
+    // The messenger skin shows the edited copy the edit store keeps, when there is one.
+    if (isVomoConfigLoaded()) {
+        if (auto edited = editedImageWithGalleryAsset(*asset)) {
+            page->setupViewWithImage_delegate(edited, self);
+            return;
+        }
+    }
     page->setupViewWithAsset_delegate_instantly(asset, self, true);
+}
+
+std::shared_ptr<platform::graphics::Image> KXPhotoViewController::editedImageWithGalleryAsset(const KXAsset& asset) const {
+    auto library = assetsLibrary();
+    if (!library) return nullptr;
+    const auto path = library->editedFilePathForAssetURL_persistentID(asset.URL(), asset.groupPersistID());
+    std::error_code error;
+    if (!path || path->empty() || !std::filesystem::exists(*path, error)) return nullptr;
+    return platform::graphics::Image::imageWithContentsOfFile(*path);
 }
 
 void KXPhotoViewController::cancelPreloadQueue() {
@@ -498,7 +549,7 @@ void KXPhotoViewController::scrollViewWillBeginDragging(platform::ui::ScrollView
 }
 
 void KXPhotoViewController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
-    tilePages();
+    if (shouldTilePages_) tilePages();
     if (!scrollView.isDragging()) return;
     const auto p = scrollView.panGestureRecognizer()->locationInView(view().get());
     downGestureminX_ = std::min(downGestureminX_, p.x);
@@ -506,7 +557,95 @@ void KXPhotoViewController::scrollViewDidScroll(platform::ui::ScrollView& scroll
     if (downGesturemaxX_ - downGestureminX_ < 40 && p.y - downGestureStartPoint_.y > 80) handleCloseAction();
 }
 
+// ---- Rotation ----
+
+void KXPhotoViewController::recordPagePosition(float width) {
+    const float offset = pagingScrollView_->contentOffset().x;
+    if (width <= 0) return;
+    if (offset < 0) {
+        firstVisiblePageIndexBeforeRotation_ = 0;
+        percentScrolledIntoFirstVisiblePage_ = offset / width;
+    } else {
+        firstVisiblePageIndexBeforeRotation_ = static_cast<std::int32_t>(std::floor(offset / width));
+        percentScrolledIntoFirstVisiblePage_ = (offset - width * static_cast<float>(firstVisiblePageIndexBeforeRotation_)) / width;
+    }
+}
+
+void KXPhotoViewController::layOutPagesAtRecordedPosition() {
+    const auto bounds = pagingScrollView_->bounds();
+    pagingScrollView_->setContentSize({bounds.size.width * static_cast<float>(numberOfPages()), bounds.size.height});
+    for (const auto& [index, page] : visiblePages_) {
+        page->setFrame(frameForPageAtIndex(index));
+        page->setMaxMinZoomScalesForCurrentBounds();
+        page->centerImage();
+    }
+    const float x = bounds.size.width * (static_cast<float>(firstVisiblePageIndexBeforeRotation_) + percentScrolledIntoFirstVisiblePage_);
+    if (!std::isfinite(x)) return;
+    auto paging = std::dynamic_pointer_cast<KXPhotoPagingScrollView>(pagingScrollView_);
+    const bool refusing = paging && paging->disableSetContentOffset();
+    if (refusing) paging->setDisableSetContentOffset(false);
+    pagingScrollView_->setContentOffset_animated({x, 0}, false);
+    if (refusing) paging->setDisableSetContentOffset(true);
+}
+
+void KXPhotoViewController::fitPagesToBoundsIfNeeded() {
+    const auto pages = numberOfPages();
+    if (!pagingScrollView_ || pages <= 0) return;
+    const float laidOut = pagingScrollView_->contentSize().width / static_cast<float>(pages);
+    if (std::fabs(laidOut - pagingScrollView_->bounds().size.width) < 0.5f) return;
+    // Laid out for other bounds (loaded before the screen took its turned place).
+    shouldTilePages_ = false;
+    recordPagePosition(laidOut);
+    layOutPagesAtRecordedPosition();
+    shouldTilePages_ = true;
+    tilePages();
+}
+
+void KXPhotoViewController::willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                     double duration) {
+    KXBaseViewController::willRotateToInterfaceOrientation_duration(to, duration);
+    if (!pagingScrollView_) return;
+    shouldTilePages_ = false;
+    recordPagePosition(pagingScrollView_->bounds().size.width);
+}
+
+void KXPhotoViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                              double duration) {
+    KXBaseViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    if (!pagingScrollView_) return;
+    layOutPagesAtRecordedPosition();
+    shouldTilePages_ = true;
+    updateTitlePositionWithStatusBarHeight();
+}
+
+void KXPhotoViewController::didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) {
+    KXBaseViewController::didRotateFromInterfaceOrientation(from);
+    if (pagingScrollView_) tilePages();
+}
+
 // ---- Information panel ----
+
+bool KXPhotoViewController::hasInfo(const std::shared_ptr<KXAsset>& asset) const {
+    auto size = [](const KXAsset& item) {
+        auto original = item.originalAsset();
+        auto representation = original ? original->defaultRepresentation() : nullptr;
+        return representation ? representation->size() : 0;
+    };
+    if (!asset) return false;
+    if (size(*asset) > 0) return true;
+    // A file still being written reads 0: the library looks the asset up once more.
+    if (auto library = assetsLibrary()) library->updateGalleryAsset(*asset);
+    return size(*asset) > 0;
+}
+
+void KXPhotoViewController::updateInfoButtonForAsset(const std::shared_ptr<KXAsset>& asset) {
+    const bool described = hasInfo(asset);
+    for (const auto& button : {bottomMenuBarView_ ? bottomMenuBarView_->infoButton() : nullptr, floatingInfoButton_}) {
+        if (!button) continue;
+        button->setEnabled(described);
+        button->setAlpha(described ? 1.0f : 0.5f);
+    }
+}
 
 bool KXPhotoViewController::hasInfo() const {
     auto asset = currentGalleryAsset();

@@ -53,6 +53,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void updateForCurrentLanuage() override;
     // "gallery_attach", "gallery_send", "gallery_select", "gallery_edit" or "gallery_ok", by
     // selection mode, skin and configuration.
@@ -88,13 +89,31 @@ public:
     void didSelectedInfoViewCloseButton(platform::ui::Button* sender);
     // Deletes the current photo from the library (see the class comment).
     void didSelectedTrashButton(platform::ui::Button* sender) override;
+    // Edit and rotate (edit-mode bars): the picker has no editor of its own, so both do nothing.
+    void didSelectedEditButton(platform::ui::Button*) override {}
+    void didSelectedRotateButton(platform::ui::Button*) override {}
+    // The information button floating above an edit-mode bar (nullptr otherwise).
+    const std::shared_ptr<platform::ui::Button>& floatingInfoButton() const { return floatingInfoButton_; }
+    // The edited copy of asset kept by the library's edit store, nullptr without a readable one.
+    std::shared_ptr<platform::graphics::Image> editedImageWithGalleryAsset(const KXAsset& asset) const;
     // The current photo has data to describe (its file size is not 0).
     bool hasInfo() const;
+    // The photo has data to describe, after one more look-up when its size reads 0.
+    bool hasInfo(const std::shared_ptr<KXAsset>& asset) const;
+    // The info buttons are enabled (alpha 1) for a photo with data, dimmed (0.5) otherwise.
+    void updateInfoButtonForAsset(const std::shared_ptr<KXAsset>& asset);
     void setupInfoView();
     // Asks an open panel to lay itself out again.
     void updateTitlePositionWithStatusBarHeight();
     const std::shared_ptr<KXAssetInfoView>& infoView() const { return infoView_; }
     void handleCloseAction();
+    // Turning keeps the page shown: its index and the fraction scrolled into it are taken before
+    // the turn and applied to the new page width; pages are not re-tiled while turning.
+    void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    std::int32_t firstVisiblePageIndexBeforeRotation() const { return firstVisiblePageIndexBeforeRotation_; }
+    float percentScrolledIntoFirstVisiblePage() const { return percentScrolledIntoFirstVisiblePage_; }
     void scrollViewWillBeginDragging(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
 
@@ -116,6 +135,12 @@ private:
     platform::graphics::Rect frameForPageAtIndex(std::int64_t index) const;
     void tilePages();
     void configurePage(const std::shared_ptr<KXPhotoScrollView>& page, std::int64_t index);
+    // The page index and the fraction scrolled into it, for pages width wide.
+    void recordPagePosition(float width);
+    // Content size, page frames and zoom for the current bounds, at the recorded position.
+    void layOutPagesAtRecordedPosition();
+    // Pages laid out for other bounds (a screen made upright and shown turned) are laid out again.
+    void fitPagesToBoundsIfNeeded();
 
 public:
     // ---- What the pages ask ----
@@ -151,6 +176,11 @@ private:
     float downGestureminX_ = 0;
     float downGesturemaxX_ = 0;
     std::shared_ptr<KXAssetInfoView> infoView_;
+    std::shared_ptr<platform::ui::Button> floatingInfoButton_;
+    std::int32_t firstVisiblePageIndexBeforeRotation_ = 0;
+    float percentScrolledIntoFirstVisiblePage_ = 0;
+    bool shouldTilePages_ = true;
+    std::int64_t infoButtonIndex_ = -1;  // the page the info buttons were last set for
     bool ignoringTouches_ = false;
     std::shared_ptr<platform::dispatch::OperationQueue> preloadQueue_;
 };

@@ -3,15 +3,19 @@
 #include <algorithm>
 
 #include "gallery/SPXSkinManager+Gallery.h"
+#include "gallery/legacy/KXAssetsCell.h"
 #include "gallery/legacy/KXSlider.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 
 using platform::graphics::Rect;
 
 void KXThumbnailsViewController::viewDidLoad() {
     KXBaseViewController::viewDidLoad();
-    toInterfaceOrientation_ = platform::ui::InterfaceOrientation::Portrait;
+    toInterfaceOrientation_ = platform::ui::Application::sharedApplication().statusBarOrientation();
     setupNavigationBar();
     if (!tableView_) {
         auto self = std::dynamic_pointer_cast<KXThumbnailsViewController>(shared_from_this());
@@ -29,8 +33,10 @@ void KXThumbnailsViewController::viewDidLoad() {
 
 void KXThumbnailsViewController::viewWillAppear(bool animated) {
     KXBaseViewController::viewWillAppear(animated);
+    toInterfaceOrientation_ = platform::ui::Application::sharedApplication().statusBarOrientation();
     if (auto navigation = navigationController(); navigation && navigation->isNavigationBarHidden())
         navigation->setNavigationBarHidden_animated(false, false);
+    updateBarButtonItem();
     if (!slider_) {
         slider_ = KXSlider::initWithScrollView(tableView_);
         view()->addSubview(slider_);
@@ -85,4 +91,103 @@ void KXThumbnailsViewController::updateTableFooterViewFrame() {
     footer->setFrame(hasSections ? Rect(0, 0, bounds.size.width, kFooterHeight) : bounds);
     if (auto label = footerLabel()) label->setFrame(footer->bounds());
     tableView_->setTableFooterView(footer);
+}
+
+// ---- Rotation ----
+
+namespace {
+
+bool isLandscape(platform::ui::InterfaceOrientation orientation) {
+    return orientation == platform::ui::InterfaceOrientation::LandscapeLeft ||
+           orientation == platform::ui::InterfaceOrientation::LandscapeRight;
+}
+
+}  // namespace
+
+Rect KXThumbnailsViewController::coveringTableFrame() {
+    auto bounds = view()->bounds();
+    const float longSide = KXUtility::screenHeight();
+    if (bounds.size.width > bounds.size.height) bounds.size.height = longSide;
+    else bounds.size.width = longSide;
+    return bounds;
+}
+
+float KXThumbnailsViewController::tableContentOffsetAfterRotation(platform::ui::InterfaceOrientation target) {
+    if (!tableView_) return 0;
+    auto cells = tableView_->visibleCells();
+    if (cells.empty()) return 0;
+    auto row = std::dynamic_pointer_cast<KXAssetsCell>(cells.front());
+    if (!row || row->imageButtons().empty()) return tableView_->contentOffset().y;
+    const std::int64_t tag = row->imageButtons().front()->tag();
+    const std::int64_t S = tag / KXAssetsCell::kTagSection, I = tag % KXAssetsCell::kTagSection;
+    const std::int64_t from = KXAssetsCell::imageCountPerCell(toInterfaceOrientation_);
+    const std::int64_t to = KXAssetsCell::imageCountPerCell(target);
+    std::int64_t rows = 0;
+    for (std::int64_t s = 0; s <= S; ++s) {
+        const std::int64_t m = s < S ? numberOfThumbnailsInSection(s) : I;
+        rows += m / from - m / to;
+    }
+    return tableView_->contentOffset().y - KXAssetsCell::heightOfCell() * static_cast<float>(rows);
+}
+
+void KXThumbnailsViewController::willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                          double duration) {
+    KXBaseViewController::willRotateToInterfaceOrientation_duration(to, duration);
+    if (!tableView_) {
+        toInterfaceOrientation_ = to;
+        return;
+    }
+    const float offset = tableContentOffsetAfterRotation(to);
+    toInterfaceOrientation_ = to;
+    tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingNone);
+    tableView_->setFrame(coveringTableFrame());
+    tableView_->setContentOffset_animated({0, offset}, false);
+}
+
+void KXThumbnailsViewController::willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to,
+                                                                                   double duration) {
+    KXBaseViewController::willAnimateRotationToInterfaceOrientation_duration(to, duration);
+    updateTableFooterViewFrame();
+    if (tableView_) {
+        const auto offset = tableView_->contentOffset();
+        tableView_->reloadData();
+        tableView_->setContentOffset_animated({0, std::min(offset.y, getBottomOffsetY())}, false);
+    }
+    updateBarButtonItem();
+}
+
+void KXThumbnailsViewController::didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) {
+    KXBaseViewController::didRotateFromInterfaceOrientation(from);
+    updateTableFooterViewFrame();
+    if (!tableView_) return;
+    tableView_->setFrame(view()->bounds());
+    tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight | platform::ui::kViewAutoresizingFlexibleWidth);
+}
+
+void KXThumbnailsViewController::rotateViewIfNeeded() {
+    toInterfaceOrientation_ = platform::ui::Application::sharedApplication().statusBarOrientation();
+    if (!isLandscape(toInterfaceOrientation_) || !tableView_) return;
+    // A view left upright while covered takes the turned rectangle; one that turned with the
+    // window keeps its bounds.
+    auto bounds = view()->bounds();
+    if (bounds.size.width < bounds.size.height) {
+        tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingNone);
+        std::swap(bounds.size.width, bounds.size.height);
+        tableView_->setFrame(bounds);
+        view()->setBounds(bounds);
+        tableView_->setAutoresizingMask(platform::ui::kViewAutoresizingFlexibleHeight | platform::ui::kViewAutoresizingFlexibleWidth);
+    }
+    updateTableFooterViewFrame();
+    shouldScrollToBottom_ = true;
+}
+
+void KXThumbnailsViewController::updateBarButtonItem() {
+    const float height = KXViewUtil::navigatinoBarButtonHeightForOrientation();
+    for (const auto& item : {navigationItem()->leftBarButtonItem(), navigationItem()->rightBarButtonItem()}) {
+        auto custom = item ? item->customView() : nullptr;
+        if (!custom) continue;
+        auto frame = custom->frame();
+        frame.size.height = height;
+        custom->setFrame(frame);
+    }
 }

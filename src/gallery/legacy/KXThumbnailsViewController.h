@@ -1,7 +1,8 @@
 // KXThumbnailsViewController: the generic half of the older picker's thumbnail screen: the table
 // whose rows are KXAssetsCell runs, its footer (50 points high, or the whole screen for an empty
-// album), and the table's offset kept across disappearances (never past the new bottom). The
-// data comes from its subclass, KXAssetsViewController. Main thread.
+// album), and the table's offset kept across disappearances (never past the new bottom) and
+// rotations (the first visible thumbnail stays in view when the column count changes). The data
+// comes from its subclass, KXAssetsViewController. Main thread.
 // Tests: tests/gallery/legacy/KXThumbnailsTest.cpp
 #pragma once
 
@@ -27,10 +28,22 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void willRotateToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    void willAnimateRotationToInterfaceOrientation_duration(platform::ui::InterfaceOrientation to, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation from) override;
+    // Back from the viewer while turned: the table and the view take the landscape rectangle.
+    void rotateViewIfNeeded();
+    // The vertical offset that keeps the first visible thumbnail in view once the rows hold the
+    // columns of the target orientation instead of those of the table's orientation.
+    float tableContentOffsetAfterRotation(platform::ui::InterfaceOrientation target);
+    // The bar buttons' custom views: 26 points high in landscape, 30 in portrait.
+    void updateBarButtonItem();
 
     // The largest useful vertical offset: content height - table height, never below 0.
     float getBottomOffsetY() const;
     platform::graphics::Rect currentBounds();
+    // The table covering the screen in both orientations (the view's long side as its height).
+    platform::graphics::Rect coveringTableFrame();
     platform::ui::InterfaceOrientation tableViewOrientation() const { return toInterfaceOrientation_; }
     void setupTableFooterView();
     virtual void updateTableFooterViewFrame();

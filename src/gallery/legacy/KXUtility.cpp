@@ -1,4 +1,6 @@
 #include "gallery/legacy/KXUtility.h"
+#include "platform/photos/AssetRepresentation.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,7 +128,11 @@ bool KXUtility::isIOS6EqualOrOver() { return systemVersionAsFloat() >= 6.0f; }
 bool KXUtility::isIOS7EqualOrOver() { return systemVersionAsFloat() >= 7.0f; }
 bool KXUtility::isIOS8EqualOrOver() { return systemVersionAsFloat() >= 8.0f; }
 bool KXUtility::isHighResolutionScreen() { return mainScreenScale() > 1; }
-bool KXUtility::isStatusBarOrientationLandscape() { return false; }  // the picker is held to portrait
+bool KXUtility::isStatusBarOrientationLandscape() {
+    const auto orientation = platform::ui::Application::sharedApplication().statusBarOrientation();
+    return orientation == platform::ui::InterfaceOrientation::LandscapeLeft ||
+           orientation == platform::ui::InterfaceOrientation::LandscapeRight;
+}
 float KXUtility::statusBarHeight() { return DeviceProfile::current().statusBarHeight; }
 float KXUtility::mainScreenScale() { return DeviceProfile::current().screenScale; }
 
@@ -207,6 +213,38 @@ int KXUtility::nextRotateOrientationFromOrientation(int orientation) {
 int KXUtility::imageOrientationWithRotateCount_fromImageOrientation(std::uint32_t turns, int orientation) {
     for (std::uint32_t i = 0; i < turns % 4; ++i) orientation = nextRotateOrientationFromOrientation(orientation);
     return orientation;
+}
+
+KXUtility::ImagePtr KXUtility::fullResolutionEditedImage_forMaxSize_rotateCount(
+    const std::shared_ptr<platform::photos::AssetRepresentation>& representation, std::int32_t maximum, std::uint32_t turns) {
+    if (!representation || representation->size() == 0) {
+        KXLogger::log(3, "invalid representation = " + (representation ? representation->filename() : std::string("(null)")));
+        return nullptr;
+    }
+    const auto metadata = representation->metadata();
+    const bool adjusted = metadata.find("AdjustmentXMP") != metadata.end();
+    std::shared_ptr<platform::graphics::Bitmap> bitmap;
+    int orientation = 0;
+    if (!adjusted) {
+        bitmap = representation->fullResolutionImage();
+        orientation = static_cast<int>(representation->orientation());
+    } else {
+        bitmap = representation->fullScreenImage();
+    }
+    if (!bitmap) return nullptr;
+    orientation = imageOrientationWithRotateCount_fromImageOrientation(turns, orientation);
+    auto image = platform::graphics::Image::imageWithCGImage(bitmap, representation->scale(),
+                                                             static_cast<platform::graphics::ImageOrientation>(orientation));
+    return resizeImage_forMaxSize(image, maximum);
+}
+
+KXUtility::ImagePtr KXUtility::fixImageOrientation(const ImagePtr& image) {
+    if (!image || image->imageOrientation() == platform::graphics::ImageOrientation::Up) return image;
+    // Drawing honours the orientation, so the drawn bitmap is the upright picture.
+    const Size size = image->size();
+    platform::graphics::ImageContextScope scope(size, false, image->scale());
+    image->drawInRect(Rect(0, 0, size.width, size.height));
+    return platform::graphics::getImageFromCurrentImageContext();
 }
 
 // ---- Bar items, colours, formatting ----

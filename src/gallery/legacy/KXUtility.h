@@ -10,6 +10,10 @@
 // Tests: tests/gallery/legacy/KXUtilityTest.cpp
 #pragma once
 
+namespace platform::photos {
+class AssetRepresentation;
+}
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +79,14 @@ public:
     // times.
     static int nextRotateOrientationFromOrientation(int orientation);
     static int imageOrientationWithRotateCount_fromImageOrientation(std::uint32_t turns, int orientation);
+    // The representation's photo turned by turns quarter turns clockwise (as an orientation of
+    // the image), no larger than maximum pixels either way; nullptr for an empty representation.
+    // Photos carrying adjustments use the representation's screen-sized image, upright.
+    static ImagePtr fullResolutionEditedImage_forMaxSize_rotateCount(
+        const std::shared_ptr<platform::photos::AssetRepresentation>& representation, std::int32_t maximum,
+        std::uint32_t turns = 0);
+    // The image redrawn with its orientation up (the same image when already up).
+    static ImagePtr fixImageOrientation(const ImagePtr& image);
 
     // ---- Bar items, colours, formatting ----
     static std::shared_ptr<platform::ui::BarButtonItem> actionButtonItemWithText_target_action_bundleName(

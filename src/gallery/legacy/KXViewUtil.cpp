@@ -1,11 +1,17 @@
 #include "gallery/legacy/KXViewUtil.h"
 
+#include "gallery/legacy/KXUtility.h"
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace KXViewUtil {
+
+float navigatinoBarHeightForOrientation() { return KXUtility::isStatusBarOrientationLandscape() ? 32 : 44; }
+float navigatinoBarButtonHeightForOrientation() { return KXUtility::isStatusBarOrientationLandscape() ? 26 : 30; }
+float navigatinoBarLabelFontSizeForOrientation() { return KXUtility::isStatusBarOrientationLandscape() ? 17 : 20; }
 
 std::shared_ptr<platform::ui::AlertView> alertWithMessage_delegate_cancelButtonTitle_otherButtonTitles(
     const std::string& message, std::weak_ptr<platform::ui::AlertViewDelegate> delegate,

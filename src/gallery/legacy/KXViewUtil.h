@@ -1,5 +1,6 @@
-// KXViewUtil: small view operations the older picker's screens and bars share: the alert
-// without title that the bars ask questions with, and the top window a host puts a HUD on.
+// KXViewUtil: small view operations the older picker's screens and bars share: the bar, bar
+// button and title sizes of the status bar's orientation, the alert without title that the bars
+// ask questions with, and the top window a host puts a HUD on.
 // Main thread.
 // Tests: tests/gallery/legacy/KXScreensTest.cpp
 #pragma once
@@ -16,6 +17,12 @@ class Window;
 }  // namespace platform::ui
 
 namespace KXViewUtil {
+
+// By the status bar's orientation, landscape / portrait: the navigation bar's height (32 / 44),
+// its buttons' height (26 / 30) and its title's font size (17 / 20).
+float navigatinoBarHeightForOrientation();
+float navigatinoBarButtonHeightForOrientation();
+float navigatinoBarLabelFontSizeForOrientation();
 
 // Shows and returns an alert without title: the message, the delegate, the cancel title and
 // only the first of the other titles.

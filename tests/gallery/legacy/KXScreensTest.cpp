@@ -5,6 +5,8 @@
 // in the camera state and a camera launch reopens it; check boxes stop at the limit.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "LegacyFixtures.h"
 #include "camera/SPXCameraStatusManager.h"
 #include "gallery/SPXGalleryController.h"
@@ -35,7 +37,9 @@
 #include "gallery/legacy/KXImagePickerController.h"
 #include "gallery/legacy/KXPhotoViewController.h"
 #include "gallery/legacy/KXPhotoScrollView.h"
+#include "gallery/legacy/KXPhotoPagingScrollView.h"
 #include "gallery/legacy/KXUtility.h"
+#include "gallery/legacy/KXViewUtil.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
@@ -44,6 +48,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertOverlayWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/BarButtonItem.h"
@@ -1010,3 +1015,279 @@ TEST(KXErrorViewTest, KindsChooseMessageAndButton) {
 }
 
 }  // namespace
+
+// Edit mode (the messenger skin's configurations): the viewer's bar carries the edit group in
+// place of the information button, which floats above the bar; the edited copy the edit store
+// keeps is what the page shows.
+TEST_F(KXScreensTest, EditModeViewerShowsTheEditGroupAndTheStoredEditedCopy) {
+    struct Row {
+        const char* note;
+        bool hiddenEditMode;
+    } rows[] = {{"edit group shown", false}, {"edit group hidden", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto c = config();
+        c->legacyConfig()->setUsingEdit(true);
+        c->legacyConfig()->setHiddenEditMode(row.hiddenEditMode);
+        c->legacyConfig()->setBundleName(std::string("VomoGallery_VOMOSkin.bundle"));
+        launch(c);
+        ASSERT_TRUE(waitForThumbnails(6));
+        auto thumbnails = topThumbnails();
+        auto library = picker()->assetsLibrary();
+        auto asset = thumbnails->assetWithSection_row(0, 0);
+        ASSERT_NE(asset, nullptr);
+        auto edited = platform::graphics::Image::imageWithData(snapora::testing::photos::makeJpeg(64, 48));
+        ASSERT_TRUE(library->setEditedImage_forAssetURL_persistentID(edited, asset->URL(), asset->groupPersistID()));
+
+        // In edit mode a thumbnail opens no viewer by itself: the host opens it over the album.
+        auto viewer = KXPhotoViewController::initWithSection_row_photoDataSource(0, 0, thumbnails);
+        viewer->setPickerConfig(c->legacyConfig());
+        picker()->pushViewController_animated(viewer, false);
+        run(0.6);
+        auto bar = viewer->bottomMenuBarView();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->infoButton(), nullptr);
+        ASSERT_NE(viewer->floatingInfoButton(), nullptr);
+        EXPECT_EQ(viewer->floatingInfoButton()->frame(),
+                  platform::graphics::Rect(7, bar->frame().origin.y - 37, 31, 31));
+        if (row.hiddenEditMode) {
+            EXPECT_EQ(bar->editButton(), nullptr);
+            EXPECT_EQ(bar->rotateButton(), nullptr);
+        } else {
+            ASSERT_NE(bar->editButton(), nullptr);
+            ASSERT_NE(bar->rotateButton(), nullptr);
+            EXPECT_EQ(bar->editButton()->frame(), platform::graphics::Rect(10, 2, 33, 50));
+            EXPECT_EQ(bar->rotateButton()->frame(), platform::graphics::Rect(65, 14, 26, 26));
+            EXPECT_NE(bar->rotateButton()->backgroundImageForState(platform::ui::kControlStateNormal), nullptr);
+            // Edit and rotate are offered but the picker has no editor: a tap changes nothing.
+            tap(bar->rotateButton());
+            tap(bar->editButton());
+            EXPECT_EQ(topViewer(), viewer);
+            EXPECT_EQ(asset->rotateCount(), 0u);
+        }
+        // The page shows the stored edited copy, not the 40 x 30 photo.
+        auto page = viewer->pageForIndex(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->image(), nullptr);
+        EXPECT_EQ(page->image()->size().width * page->image()->scale(), 64);
+        // The floating button opens the information panel.
+        tap(viewer->floatingInfoButton());
+        EXPECT_NE(viewer->infoView(), nullptr);
+        root->dismissViewControllerAnimated_completion(false);
+        run(0.5);
+    }
+}
+
+TEST(KXEndMenuBarViewTest, PressedEditButtonTakesTheBarsLeftEnd) {
+    auto bar = KXEndMenuBarView::make("KXEndMenuBarView", platform::graphics::Rect(0, 518, 320, 50), false, {});
+    // Without an edit group the bar's background always fills it.
+    bar->setEditButtonPressed(true);
+    EXPECT_EQ(bar->backgroundView()->frame(), platform::graphics::Rect(0, 0, 320, 50));
+    bar->addEditButtons("VomoGallery_VOMOSkin.bundle");
+    bar->setEditButtonPressed(true);
+    EXPECT_EQ(bar->backgroundView()->frame(), platform::graphics::Rect(53, 0, 267, 50));
+    EXPECT_EQ(bar->editButtonBGImageView()->frame(), platform::graphics::Rect(0, 0, 53, 52));
+    bar->setEditButtonPressed(false);
+    EXPECT_EQ(bar->backgroundView()->frame(), platform::graphics::Rect(0, 0, 320, 50));
+    EXPECT_EQ(bar->editButtonBGImageView()->frame().size.width, 0);
+    // The edited mark: mode 1 has its own selected image.
+    const auto plain = bar->editButton()->imageForState(platform::ui::kControlStateSelected);
+    bar->setModeOfEditButton_edited(1, true);
+    EXPECT_TRUE(bar->editButton()->isSelected());
+    EXPECT_NE(bar->editButton()->imageForState(platform::ui::kControlStateSelected), plain);
+    bar->setModeOfEditButton_edited(0, false);
+    EXPECT_FALSE(bar->editButton()->isSelected());
+}
+
+// With several movie picks a movie thumbnail plays in the platform's plain movie screen, which
+// picks nothing: the movie is ticked on the thumbnails.
+TEST_F(KXScreensTest, MultipleMoviePickerPlaysInThePlainMovieScreen) {
+    std::filesystem::create_directories(platform::photos::PhotoStore::defaultRoot());
+    std::filesystem::copy_file(snapora::testing::fixturePath("gpu/clip-bt601.mov"),
+                               platform::photos::PhotoStore::defaultRoot() / "clip.mov");
+    auto c = config();
+    c->legacyConfig()->setPickerType(1);
+    c->legacyConfig()->setCanMultiSelect(true);
+    c->legacyConfig()->setMaxSelectCount(3);
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(1));
+    // Below the check button, which takes the thumbnail's upper right.
+    auto movie = thumbnail(0, 0);
+    ASSERT_NE(movie, nullptr);
+    EventInjector::tap(movie->convertPoint_toView({10, movie->bounds().size.height - 10}, window.get()), window);
+    run(0.6);
+    auto screen = std::dynamic_pointer_cast<platform::ui::MoviePlayerViewController>(picker()->presentedViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->moviePlayer()->playbackState(), platform::ui::MoviePlaybackState::Playing);
+    run(2.5);
+    EXPECT_EQ(picker()->presentedViewController(), nullptr) << "the screen goes at the movie's end";
+    EXPECT_TRUE(delegate->finished.empty());
+    EXPECT_EQ(topThumbnails(), picker()->topViewController());
+}
+
+// The device turned on its side while the older picker is open: the door's pickers stay portrait;
+// one that allows landscape lays its rows out with the landscape columns, keeps the first visible
+// thumbnail in view, and its viewer keeps the page shown.
+TEST_F(KXScreensTest, TurningTheDeviceRelaysThePickerOutInLandscape) {
+    using platform::ui::InterfaceOrientation;
+    using platform::ui::ViewController;
+    for (int i = 0; i < 12; ++i) writePhoto("Day/d" + std::to_string(i) + ".jpg", std::string("2026:04:01 08:") + (i < 10 ? "0" : "") + std::to_string(i) + ":00");
+    auto c = config();
+    launch(c);
+    ASSERT_TRUE(waitForThumbnails(18));
+    auto& application = platform::ui::Application::sharedApplication();
+    EXPECT_FALSE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft))
+        << "the door's pickers are portrait only";
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::Portrait);
+
+    // A picker allowing landscape (the library's common configuration).
+    c->legacyConfig()->setSupportedInterfaceOrientationSet(std::set<int>{1, 4, 3});
+    c->legacyConfig()->setSupportedInterfaceOrientationMask(26);
+    auto thumbnails = topThumbnails();
+    auto table = thumbnails->tableView();
+    // Section of the twelve photos of one day, scrolled to its third row (items 8-11).
+    std::int64_t day = -1;
+    for (std::int64_t s = 0; s < static_cast<std::int64_t>(thumbnails->assetSections()->sectionCount()); ++s)
+        if (thumbnails->numberOfThumbnailsInSection(s) == 12) day = s;
+    ASSERT_GE(day, 0);
+    const float rowHeight = KXAssetsCell::heightOfCell();
+    const float rowY = table->rectForRowAtIndexPath(platform::ui::IndexPath(day, 2)).origin.y;
+    table->setContentOffset_animated({0, rowY + 1}, false);
+    run(0.2);
+    auto title = std::dynamic_pointer_cast<platform::ui::Button>(thumbnails->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    auto titleFits = [&] {
+        const auto arrow = title->currentImage();
+        const float room = title->frame().size.width - (arrow ? arrow->size().width + 3 : 0);
+        return title->titleLabel()->sizeThatFits({10000, 44}).width <= room;
+    };
+    // Four portrait columns become seven: the eight items above the visible row take one row
+    // instead of two (the other days hold one photo each and keep their single row).
+    EXPECT_FLOAT_EQ(thumbnails->tableContentOffsetAfterRotation(InterfaceOrientation::LandscapeLeft), rowY + 1 - rowHeight);
+
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    run(0.3);
+    EXPECT_EQ(application.statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(thumbnails->tableViewOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_FLOAT_EQ(table->bounds().size.width, KXUtility::screenHeight());
+    const int columns = KXAssetsCell::imageCountPerCell(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(columns, static_cast<int>(KXUtility::screenHeight() / 79));
+    EXPECT_EQ(thumbnails->tableView_numberOfRowsInSection(*table, day), (12 + columns - 1) / columns);
+    auto shown = thumbnail(day, 8);
+    ASSERT_NE(shown, nullptr) << "the first visible thumbnail stays in view";
+    const float buttonY = shown->convertPoint_toView({0, 0}, table.get()).y - table->contentOffset().y;
+    EXPECT_GE(buttonY, -rowHeight);
+    EXPECT_LE(buttonY, table->bounds().size.height);
+    // The bar's buttons shrink to the landscape bar.
+    int barButtons = 0;
+    for (const auto& item : {thumbnails->navigationItem()->leftBarButtonItem(), thumbnails->navigationItem()->rightBarButtonItem()})
+        if (item && item->customView()) {
+            ++barButtons;
+            EXPECT_EQ(item->customView()->frame().size.height, 26);
+        }
+    EXPECT_EQ(barButtons, 2);
+    EXPECT_EQ(KXViewUtil::navigatinoBarHeightForOrientation(), 32);
+    // The sort title button fits its title at the landscape size.
+    EXPECT_LE(title->titleLabel()->font()->pointSize(), 17);
+    EXPECT_TRUE(titleFits());
+
+    // The viewer on its second photo keeps that photo across turns.
+    tap(thumbnail(day, 8));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    const auto page = viewer->currentIndex();
+    EXPECT_EQ(viewer->getAssetByIndex(page), thumbnails->assetWithSection_row(day, 8)) << "opened on the photo tapped";
+    EXPECT_FLOAT_EQ(viewer->pagingScrollView()->bounds().size.width, KXUtility::screenHeight());
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::Portrait));
+    run(0.3);
+    EXPECT_EQ(viewer->currentIndex(), page);
+    EXPECT_FLOAT_EQ(viewer->pagingScrollView()->contentOffset().x, KXUtility::screenWidth() * static_cast<float>(page));
+    auto shownPage = viewer->pageForIndex(page);
+    ASSERT_NE(shownPage, nullptr);
+    EXPECT_EQ(shownPage->frame().size.width, KXUtility::screenWidth());
+    EXPECT_EQ(viewer->bottomMenuBarView()->selectButton()->frame().origin.x, KXUtility::screenWidth() - 135);
+    EXPECT_TRUE(titleFits()) << "refitted for portrait";
+    EXPECT_EQ(KXViewUtil::navigatinoBarButtonHeightForOrientation(), 30);
+    EXPECT_EQ(KXViewUtil::navigatinoBarLabelFontSizeForOrientation(), 20);
+}
+
+// A host steering the open picker: the viewer's page and its refusal of page 0, the selected
+// item of a library asset, and the way back from the viewer to the thumbnails.
+TEST_F(KXScreensTest, HostSteersTheViewerAndReturnsToTheThumbnails) {
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(6));
+    auto thumbnails = topThumbnails();
+    // The newest photo, at the bottom where the screen opens.
+    tap(thumbnail(static_cast<std::int64_t>(thumbnails->assetSections()->sectionCount()) - 1, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(picker()->viewControllers().size(), 3u);
+    const auto opened = picker()->currentIndexOfPhotoScrollView();
+    ASSERT_GT(opened, 0u);
+
+    // Refusing page 0, the viewer stays; the host's own move goes through and the refusal stays.
+    picker()->enableSetContentOffsetOfPagingScrollView(false);
+    viewer->scrollToIndex(0);
+    EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), opened);
+    picker()->scrollPhotoScrollViewToIndex(0);
+    EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), 0u);
+    auto paging = std::dynamic_pointer_cast<KXPhotoPagingScrollView>(viewer->pagingScrollView());
+    ASSERT_NE(paging, nullptr);
+    EXPECT_TRUE(paging->disableSetContentOffset());
+    picker()->enableSetContentOffsetOfPagingScrollView(true);
+    EXPECT_FALSE(paging->disableSetContentOffset());
+
+    // Only a selected item answers for its library asset.
+    auto item = viewer->getAssetByIndex(0);
+    ASSERT_NE(item, nullptr);
+    // Its full-resolution picture (40 x 30) a quarter turn on, within 20 pixels: 15 x 20.
+    auto turned = KXUtility::fullResolutionEditedImage_forMaxSize_rotateCount(item->originalAsset()->defaultRepresentation(), 20, 1);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->size(), platform::graphics::Size(15, 20));
+    EXPECT_EQ(KXUtility::fullResolutionEditedImage_forMaxSize_rotateCount(nullptr, 20, 1), nullptr);
+    EXPECT_EQ(picker()->updateGalleryAssetForALAsset(item->originalAsset()), nullptr);
+    picker()->assetsLibrary()->toggleAssetSelection(item);
+    EXPECT_EQ(picker()->updateGalleryAssetForALAsset(item->originalAsset()), item);
+
+    picker()->showGalleryAlbums();
+    run(0.5);
+    EXPECT_EQ(picker()->topViewController(), thumbnails);
+    EXPECT_EQ(viewer->photoDataSource(), nullptr);
+    EXPECT_EQ(picker()->currentIndexOfPhotoScrollView(), 0xFFFFFFFFu) << "no viewer on top";
+    picker()->showGalleryAlbums();  // two screens: nothing happens
+    EXPECT_EQ(picker()->topViewController(), thumbnails);
+}
+
+// A photo without data (an empty file) is listed and shown, but its info button is dimmed and
+// does nothing; the button comes back on the next photo.
+TEST_F(KXScreensTest, InfoButtonIsDimmedForAPhotoWithoutData) {
+    std::ofstream(platform::photos::PhotoStore::defaultRoot() / "empty.jpg").flush();
+    launch(config());
+    ASSERT_TRUE(waitForThumbnails(7));
+    scrollToTop();
+    tap(thumbnail(0, 0));
+    auto viewer = topViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto info = viewer->bottomMenuBarView()->infoButton();
+    ASSERT_NE(info, nullptr);
+    int dimmed = 0;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(viewer->numberOfPages()); ++i) {
+        viewer->scrollToIndex(i);
+        run(0.2);
+        auto asset = viewer->currentGalleryAsset();
+        ASSERT_NE(asset, nullptr);
+        auto original = asset->originalAsset();
+        ASSERT_NE(original, nullptr);
+        const std::string name = original->defaultRepresentation()->filename();
+        const bool empty = name == "empty.jpg";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(info->isEnabled(), !empty);
+        EXPECT_FLOAT_EQ(info->alpha(), empty ? 0.5f : 1.0f);
+        if (empty) {
+            ++dimmed;
+            viewer->didSelectedInfoButton(nullptr);
+            EXPECT_EQ(viewer->infoView(), nullptr);
+        }
+    }
+    EXPECT_EQ(dimmed, 1);
+}

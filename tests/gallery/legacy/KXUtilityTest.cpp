@@ -3,12 +3,15 @@
 // a missing plural text.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "gallery/legacy/KXLogger.h"
 #include "gallery/legacy/KXUtility.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Image.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,3 +121,28 @@ TEST(KXLoggerTest, LevelNamesAndThreshold) {
 }
 
 }  // namespace
+
+// A picture stored turned (orientation Right: shown a quarter turn clockwise) redrawn upright:
+// the stored left half (red) comes out on top; an upright image is handed back as it is.
+TEST(KXImageOrientationTest, TurnedImageIsRedrawnUpright) {
+    const int w = 8, h = 4;
+    std::vector<std::uint8_t> bytes(platform::graphics::Bitmap::strideForWidth(w, platform::graphics::Bitmap::Format::ARGB32) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t argb = x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+            std::memcpy(&bytes[static_cast<std::size_t>(y) * platform::graphics::Bitmap::strideForWidth(w, platform::graphics::Bitmap::Format::ARGB32) + x * 4], &argb, 4);
+        }
+    auto bitmap = platform::graphics::Bitmap::create(w, h, platform::graphics::Bitmap::Format::ARGB32, bytes);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->pixelAt(0, 0), 0xFFFF0000u);
+    auto upright = platform::graphics::Image::imageWithCGImage(bitmap, 1, platform::graphics::ImageOrientation::Up);
+    EXPECT_EQ(KXUtility::fixImageOrientation(upright), upright);
+    auto turned = platform::graphics::Image::imageWithCGImage(bitmap, 1, platform::graphics::ImageOrientation::Right);
+    auto fixed = KXUtility::fixImageOrientation(turned);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->imageOrientation(), platform::graphics::ImageOrientation::Up);
+    ASSERT_EQ(fixed->CGImage()->width(), h);
+    ASSERT_EQ(fixed->CGImage()->height(), w);
+    EXPECT_EQ(fixed->CGImage()->pixelAt(h / 2, 1), 0xFFFF0000u) << "top";
+    EXPECT_EQ(fixed->CGImage()->pixelAt(h / 2, w - 2), 0xFF0000FFu) << "bottom";
+}

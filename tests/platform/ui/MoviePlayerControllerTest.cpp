@@ -7,7 +7,10 @@
 #include "ViewTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/MoviePlayerController.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -77,6 +80,54 @@ TEST_F(MoviePlayerControllerTest, AMovieThatCannotBeReadLastsNothingAndReportsAn
     EXPECT_EQ(movie->playbackState(), MoviePlaybackState::Stopped);
     EXPECT_EQ(finishReasons, std::vector<std::int64_t>{1});
     EXPECT_TRUE(states.empty());
+}
+
+// The plain movie screen: plays once on show, pauses and resumes by its toggle, and goes away by
+// Done, at the movie's end and when the movie cannot be read.
+TEST_F(MoviePlayerControllerTest, PlainMovieScreenPlaysOnShowAndGoesAwayByDoneEndOrFailure) {
+    const auto broken = snapora::testing::makeTempDir("movie") / "broken.mov";
+    std::ofstream(broken) << "not a movie";
+    const std::string clip = snapora::testing::fixturePath("gpu/clip-bt601.mov").string();
+    enum class Leave { Done, End, Failure };
+    struct Row {
+        const char* note;
+        std::string path;
+        Leave leave;
+    } rows[] = {{"Done", clip, Leave::Done}, {"the end", clip, Leave::End}, {"unreadable", broken.string(), Leave::Failure}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.note);
+        auto root = std::make_shared<platform::ui::ViewController>();
+        window->setRootViewController(root);
+        auto screen = platform::ui::MoviePlayerViewController::initWithContentURL(row.path);
+        platform::ui::presentMoviePlayerViewControllerAnimated(*root, screen);
+        run(0.6);
+        if (row.leave == Leave::Failure) {
+            run(0.6);  // it goes once it has come up
+            EXPECT_EQ(root->presentedViewController(), nullptr) << "nothing to play: the screen goes";
+            EXPECT_EQ(screen->moviePlayer()->duration(), 0);
+            continue;
+        }
+        ASSERT_EQ(root->presentedViewController(), screen);
+        EXPECT_EQ(screen->moviePlayer()->playbackState(), MoviePlaybackState::Playing);
+        EXPECT_TRUE(screen->playPauseButton()->isSelected());
+        auto centre = [&](const std::shared_ptr<platform::ui::Button>& button) {
+            const auto b = button->bounds();
+            return button->convertPoint_toView({b.size.width / 2, b.size.height / 2}, window.get());
+        };
+        platform::ui::EventInjector::tap(centre(screen->playPauseButton()), window);
+        run(0.3);
+        EXPECT_EQ(screen->moviePlayer()->playbackState(), MoviePlaybackState::Paused);
+        EXPECT_FALSE(screen->playPauseButton()->isSelected());
+        if (row.leave == Leave::Done) {
+            platform::ui::EventInjector::tap(centre(screen->doneButton()), window);
+        } else {
+            platform::ui::EventInjector::tap(centre(screen->playPauseButton()), window);
+            run(2.5);
+        }
+        run(0.6);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(screen->moviePlayer()->playbackState(), MoviePlaybackState::Stopped);
+    }
 }
 
 }  // namespace

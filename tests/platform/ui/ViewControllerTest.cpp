@@ -204,6 +204,63 @@ TEST_F(ViewControllerTest, OrientationsFollowTheSupportedMask) {
     EXPECT_EQ(any->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
 }
 
+// Turning the device: the top presented controller decides; the whole chain gets the three calls
+// with the status bar already turned when the views are laid out; the window's own views turn.
+TEST_F(ViewControllerTest, TurningTheDeviceTurnsTheWindowsViewsWhenTheTopControllerAgrees) {
+    class Recording : public ViewController {
+    public:
+        unsigned mask = platform::ui::kInterfaceOrientationMaskAllButUpsideDown;
+        std::vector<std::string> calls;
+        unsigned supportedInterfaceOrientations() override { return mask; }
+        void willRotateToInterfaceOrientation_duration(InterfaceOrientation, double) override {
+            calls.push_back("will " + barAndBounds());
+        }
+        void willAnimateRotationToInterfaceOrientation_duration(InterfaceOrientation, double) override {
+            calls.push_back("animate " + barAndBounds());
+        }
+        void didRotateFromInterfaceOrientation(InterfaceOrientation) override { calls.push_back("did"); }
+        std::string barAndBounds() {
+            const auto size = view()->bounds().size;
+            return std::to_string(static_cast<int>(platform::ui::Application::sharedApplication().statusBarOrientation())) +
+                   " " + std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height));
+        }
+    };
+    auto root = std::make_shared<Recording>();
+    window->setRootViewController(root);
+    auto modal = std::make_shared<Recording>();
+    root->presentViewController_animated_completion(modal, false);
+    const auto area = window->bounds().size;
+    const std::string portrait = std::to_string(static_cast<int>(area.width)) + "x" + std::to_string(static_cast<int>(area.height));
+    const std::string landscape = std::to_string(static_cast<int>(area.height)) + "x" + std::to_string(static_cast<int>(area.width));
+
+    modal->mask = platform::ui::kInterfaceOrientationMaskPortrait;
+    EXPECT_FALSE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    EXPECT_TRUE(root->calls.empty() && modal->calls.empty());
+    EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarOrientation(), InterfaceOrientation::Portrait);
+
+    modal->mask = platform::ui::kInterfaceOrientationMaskAllButUpsideDown;
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::LandscapeLeft));
+    EXPECT_EQ(modal->calls, (std::vector<std::string>{"will 1 " + portrait, "animate 4 " + landscape, "did"}));
+    EXPECT_EQ(modal->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(root->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+    // The turned view still covers the window.
+    const auto frame = modal->view()->frame();
+    EXPECT_NEAR(frame.origin.x, 0, 0.01);
+    EXPECT_NEAR(frame.origin.y, 0, 0.01);
+    EXPECT_NEAR(frame.size.width, area.width, 0.01);
+    EXPECT_NEAR(frame.size.height, area.height, 0.01);
+    // Home button on the left: the window's left edge is the top, so its top left corner is the
+    // turned view's top right.
+    const auto corner = window->convertPoint_toView({1, 1}, modal->view().get());
+    EXPECT_NEAR(corner.x, area.height - 1, 0.01);
+    EXPECT_NEAR(corner.y, 1, 0.01);
+
+    ASSERT_TRUE(ViewController::turnDeviceToInterfaceOrientation(InterfaceOrientation::Portrait));
+    EXPECT_EQ(modal->view()->bounds().size, area);
+    EXPECT_EQ(platform::ui::Application::sharedApplication().statusBarOrientation(), InterfaceOrientation::Portrait);
+    root->dismissViewControllerAnimated_completion(false);
+}
+
 TEST_F(ViewControllerTest, MemoryWarningsReachLoadedControllers) {
     class Counting : public ViewController {
     public:
