@@ -19,6 +19,7 @@
 #include "decorations/brush/SPXPostBrushHistoryCell.h"
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
+#include "ui/SPXStrokeLabel.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
@@ -641,6 +642,80 @@ TEST_F(SPXBrushToolRoadTest, APickedRollerOnSevenZeroTwoGetsAdjustedImagesAtOnce
         settle();
         editor.reset();
     }
+}
+
+// The maker's zoom: taps step by 0.5, holding steps by 0.1 with the factor shown large until
+// shortly after the finger lifts; a stroke through the zoom control moves it beside the
+// background button, and a stroke through it there moves it back.
+TEST_F(SPXBrushToolRoadTest, TheMakersZoomStepsAndHoldsAndItsControlsDodgeTheFinger) {
+    SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto stamps = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(stamps);
+    stamps->staticStampMenuView()->stickerMenuViewDidTapDraw(stamps->staticStampMenuView()->drawButton().get());
+    settle();
+    auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(editor->presentedViewController());
+    ASSERT_TRUE(maker);
+    auto scroll = maker->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    auto label = maker->zoomScaleLabel();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isHidden());
+
+    // Taps: 1.0 to 1.5; from 1.3 in to 1.5 and out to 1.0 (zoom-out then disabled).
+    maker->handleZoomInOut(maker->zoomInButton().get());
+    settle();
+    EXPECT_NEAR(scroll->zoomScale(), 1.5f, 0.01f);
+    EXPECT_EQ(label->text(), "x1.5");
+    for (const auto& [button, expected] : {std::pair{maker->zoomInButton(), 1.5f}, std::pair{maker->zoomOutButton(), 1.0f}}) {
+        scroll->setZoomScale_animated(1.3f, false);
+        maker->handleZoomInOut(button.get());
+        settle();
+        EXPECT_NEAR(scroll->zoomScale(), expected, 0.01f);
+    }
+    EXPECT_FALSE(maker->zoomOutButton()->isEnabled());
+    settle();
+    EXPECT_TRUE(label->isHidden()) << "the factor hides a second after zooming ends";
+
+    // Holding zoom-in: 0.2 s to begin, 0.1 s to the first step, then a step every 0.05 s.
+    const Point inButton = maker->zoomInButton()->convertPoint_toView({19, 16}, nullptr);
+    auto touches = EventInjector::touchDown({inButton});
+    run(0.2 + 0.1 + 0.05 * 4 + 0.01);
+    const float held = scroll->zoomScale();
+    EXPECT_GE(held, 1.3f);
+    EXPECT_LE(held, 1.7f);
+    EXPECT_FALSE(label->isHidden());
+    EventInjector::touchUp(touches);
+    run(0.2);
+    const float released = scroll->zoomScale();
+    EXPECT_GE(released, held);
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), released) << "no steps after the finger lifts";
+    EXPECT_FALSE(label->isHidden());
+    settle();
+    EXPECT_TRUE(label->isHidden());
+    scroll->setZoomScale_animated(1.0f, false);
+    settle();
+
+    // Strokes through the zoom control move it aside and back.
+    auto zoom = maker->zoomWrapperView();
+    const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float home = zoom->frame().origin.x;
+    EXPECT_FLOAT_EQ(home, S - 7 - 76.5f);
+    auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
+    ASSERT_TRUE(live);
+    auto through = [&](Point target) {
+        const auto bounds = live->bounds();
+        stroke(live->convertPoint_toView({bounds.size.width * 0.5f, bounds.size.height * 0.5f}, nullptr), target);
+    };
+    through(zoom->convertPoint_toView({38, 16}, nullptr));
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, maker->backgroundButton()->frame().size.width + 14);
+    EXPECT_FLOAT_EQ(maker->backgroundButton()->frame().origin.x, 7);
+    through(zoom->convertPoint_toView({38, 16}, nullptr));
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, home);
 }
 
 TEST_F(SPXBrushToolRoadTest, ThePickersHistoryLosesOneBrushByLongPressAndAllByItsMenu) {
