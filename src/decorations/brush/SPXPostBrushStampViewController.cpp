@@ -6,6 +6,7 @@
 #include "app/SPXBaseNavigationController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXSkinManager+Brush.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
@@ -153,7 +154,7 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     backgroundSwatch_->layer()->setCornerRadius(2);
     backgroundSwatch_->setUserInteractionEnabled(false);
     backgroundButton_->addSubview(backgroundSwatch_);
-    skinColour(backgroundButton_, 30, 0.9f);
+    SPXSkinManager::setEditStampPaintButtonBackgroundSetting(backgroundButton_);
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
     backgroundButton_->addTarget_action_forControlEvents(
         self, "handleBGMenuButton:",
@@ -167,7 +168,7 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     backgroundMenuView_->setUserInteractionEnabled(true);
     backgroundMenuView_->setClipsToBounds(true);
     backgroundMenuView_->setHidden(true);
-    skinColour(backgroundMenuView_, 30, 0.9f);
+    SPXSkinManager::setEditStampPaintViewBackgroundSetting(backgroundMenuView_);
     const int choices = bgThumbnailImage_ ? 4 : 3;
     const Color swatches[3] = {Color::whiteColor(), Color::rgb(125 / 255.0f, 125 / 255.0f, 125 / 255.0f), Color::black()};
     for (int i = 0; i < choices; ++i) {
@@ -213,7 +214,7 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
     const float W = viewSize_.width, H = viewSize_.height;
     bottomMenuView_ = std::make_shared<ImageView>(Rect{0, H - 53, W, 53});
     bottomMenuView_->setUserInteractionEnabled(true);
-    skinColour(bottomMenuView_, 30);
+    SPXSkinManager::setEditStampPaintBottomMenuBackground(bottomMenuView_);
     view()->addSubview(bottomMenuView_);
     auto self = std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
@@ -227,12 +228,13 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
             kControlEventTouchUpInside);
     };
     closeButton_ = textButton({7, 7, 83, 40}, SPXLocalizedString("Close"));
+    SPXSkinManager::setEditStampPaintButtonClose(closeButton_);
     bind(closeButton_, "didTapCancelButton:", &SPXPostBrushStampViewController::didTapCancelButton);
     bottomMenuView_->addSubview(closeButton_);
     doneButton_ = textButton({W - 7 - 83, 7, 83, 40}, SPXLocalizedString("Done"));
     doneButton_->setTag(kDoneButtonTag);
     doneButton_->setEnabled(false);
-    skinColour(doneButton_, 20);
+    SPXSkinManager::setEditStampPaintButtonDone(doneButton_);
     bind(doneButton_, "didTapDoneButton:", &SPXPostBrushStampViewController::didTapDoneButton);
     bottomMenuView_->addSubview(doneButton_);
     const float w = 44.545456f;
@@ -240,10 +242,7 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
     historyButtonView_->setUserInteractionEnabled(true);
     auto history = std::make_shared<Button>(Rect{0, 0, w, 40});
     history->setExclusiveTouch(true);
-    UIViewSkin::applySkin(history, SPXSkinModel::skinModelWithImageName("category_icon_history")
-                                       ->color(57)
-                                       ->destination(SPXSkinImageDestinationBackground)
-                                       ->state(kControlStateNormal));
+    SPXSkinManager::setEditStampPaintButtonHistory(history);
     bind(history, "didTapHistoryButton:", &SPXPostBrushStampViewController::didTapHistoryButton);
     historyButtonView_->addSubview(history);
     auto brushes = SPXPostBrushHistoryContract::instance();
@@ -255,7 +254,7 @@ void SPXPostBrushStampViewController::setupZoomScale() {
     const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     zoomWrapperView_ = std::make_shared<ImageView>(Rect{S - 7 - 76.5f, 7, 76.5f, 32});
     zoomWrapperView_->setUserInteractionEnabled(true);
-    skinColour(zoomWrapperView_, 30, 0.9f);
+    SPXSkinManager::setEditStampPaintViewBackgroundSetting(std::static_pointer_cast<ImageView>(zoomWrapperView_));
     auto self = std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
     auto make = [&](const Rect& frame, bool zoomIn) {

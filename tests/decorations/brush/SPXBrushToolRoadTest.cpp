@@ -664,6 +664,12 @@ TEST_F(SPXBrushToolRoadTest, TheMakersZoomStepsAndHoldsAndItsControlsDodgeTheFin
     auto label = maker->zoomScaleLabel();
     ASSERT_TRUE(label);
     EXPECT_TRUE(label->isHidden());
+    // The screen's skin: the bottom buttons' plates, Done's own disabled look, the background plate.
+    EXPECT_TRUE(maker->closeButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_TRUE(maker->doneButton()->backgroundImageForState(platform::ui::kControlStateDisabled));
+    EXPECT_NE(maker->doneButton()->backgroundImageForState(platform::ui::kControlStateDisabled),
+              maker->doneButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_TRUE(maker->backgroundButton()->backgroundImageForState(platform::ui::kControlStateNormal));
 
     // Taps: 1.0 to 1.5; from 1.3 in to 1.5 and out to 1.0 (zoom-out then disabled).
     maker->handleZoomInOut(maker->zoomInButton().get());
