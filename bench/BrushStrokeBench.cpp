@@ -5,7 +5,8 @@
 // the same path, same width and round caps, clipped to the same rectangle on a surface of that
 // size. And a brush layer's full redraw of 200 stored strokes beside Cairo stroking the 200 paths.
 // The ratios are printed at the end; goals: the default brush and the replay at most 1.5, a Neon
-// move under 16 ms.
+// move under 16 ms. Also printed: the same move as a frame draws the canvas layer, with only the
+// changed rectangle of its kept picture redrawn, beside the layer drawn whole.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -135,6 +136,26 @@ void BM_LiveMove(benchmark::State& state, int brushId, const std::string& name) 
     timedAfter(state, name, [&] { live.restart(); }, [&] { live.move(); });
 }
 
+// The same move through the platform: the canvas layer's kept picture after the move, as a frame
+// draws it (the changed rectangle patched into the kept picture, or, with `whole`, the layer
+// drawn again as a whole), into a context of the canvas's pixel size.
+void BM_LiveMoveFrame(benchmark::State& state, bool whole, const std::string& name) {
+    LiveStroke live(1000);
+    auto frame = BitmapContext::createImageContext({kWidth, kHeight}, false, kScale);
+    timedAfter(state, name,
+               [&] {
+                   live.restart();
+                   live.canvas->layer()->renderInContext(*frame);
+               },
+               [&] {
+                   EventInjector::touchMove(live.touches, {strokePoint(299)});
+                   if (whole) live.canvas->setNeedsDisplay();
+                   live.canvas->layer()->renderInContext(*frame);
+               });
+}
+void BM_LiveMoveFramePatched(benchmark::State& state) { BM_LiveMoveFrame(state, false, "frame-patched"); }
+void BM_LiveMoveFrameWhole(benchmark::State& state) { BM_LiveMoveFrame(state, true, "frame-whole"); }
+
 void BM_LiveMoveDefault(benchmark::State& state) { BM_LiveMove(state, 1000, "default"); }
 void BM_LiveMoveNeon(benchmark::State& state) { BM_LiveMove(state, 2015, "neon"); }
 
@@ -232,6 +253,8 @@ void printRatio(const char* what, const std::string& key, const std::string& ref
 
 BENCHMARK(BM_LiveMoveDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveMoveNeon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMoveFramePatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMoveFrameWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoMoveReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoReplayReference)->Unit(benchmark::kMillisecond);
@@ -246,6 +269,11 @@ int main(int argc, char** argv) {
     if (auto neon = gSeconds.find("neon"); neon != gSeconds.end())
         std::printf("BrushStroke Neon move: %.2f ms; goal under 16 ms: %s\n", neon->second * 1000,
                     neon->second < 0.016 ? "met" : "not met");
+    auto patched = gSeconds.find("frame-patched"), whole = gSeconds.find("frame-whole");
+    if (patched != gSeconds.end() && whole != gSeconds.end())
+        std::printf("BrushStroke move as a frame draws the canvas layer: %.3f ms with the changed rectangle patched, "
+                    "%.3f ms drawn whole\n",
+                    patched->second * 1000, whole->second * 1000);
     benchmark::Shutdown();
     return 0;
 }
