@@ -322,9 +322,19 @@ void SPXPostBrushStampViewController::showBackgroundMenuView_animated(bool show,
     if (show) {
         backgroundButton_->setHidden(true);
         backgroundMenuView_->setHidden(false);
+        const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
         auto frame = backgroundButton_->frame();
         frame.size.width = L + 5 + 5 + 96 + 4 + (bgThumbnailImage_ ? 32 : 0);
-        auto apply = [menu = backgroundMenuView_, frame] { menu->setFrame(frame); };
+        // A button moved to the right opens its menu leftwards, just left of the zoom control; a
+        // zoom control moved beside the button keeps 7 points right of the opened menu.
+        const Rect zoomFrame = zoomWrapperView_ ? zoomWrapperView_->frame() : Rect{S - 7 - 76.5f, 7, 76.5f, 32};
+        if (frame.origin.x > 7) frame.origin.x = S - 7 - zoomFrame.size.width - 7 - frame.size.width;
+        Rect zoom = zoomFrame;
+        if (zoomWrapperView_ && !isZoomWrapperViewPositionRight()) zoom.origin.x = frame.origin.x + frame.size.width + 7;
+        auto apply = [menu = backgroundMenuView_, frame, control = zoomWrapperView_, zoom] {
+            menu->setFrame(frame);
+            if (control) control->setFrame(zoom);
+        };
         if (animated) {
             View::animateWithDuration_animations(0.3, apply);
         } else {
@@ -335,7 +345,16 @@ void SPXPostBrushStampViewController::showBackgroundMenuView_animated(bool show,
     std::weak_ptr<SPXPostBrushStampViewController> weak =
         std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     auto collapse = [weak] {
-        if (auto screen = weak.lock()) screen->backgroundMenuView_->setFrame(screen->backgroundButton_->frame());
+        auto screen = weak.lock();
+        if (!screen) return;
+        const Rect button = screen->backgroundButton_->frame();
+        screen->backgroundMenuView_->setFrame(button);
+        // A zoom control beside the menu returns beside the button.
+        if (screen->zoomWrapperView_ && !screen->isZoomWrapperViewPositionRight()) {
+            Rect zoom = screen->zoomWrapperView_->frame();
+            zoom.origin.x = button.origin.x + button.size.width + 7;
+            screen->zoomWrapperView_->setFrame(zoom);
+        }
     };
     auto done = [weak](bool) {
         auto screen = weak.lock();

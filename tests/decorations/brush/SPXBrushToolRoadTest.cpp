@@ -720,6 +720,14 @@ TEST_F(SPXBrushToolRoadTest, TheMakersZoomStepsAndHoldsAndItsControlsDodgeTheFin
     through(zoom->convertPoint_toView({38, 16}, nullptr));
     EXPECT_FLOAT_EQ(zoom->frame().origin.x, maker->backgroundButton()->frame().size.width + 14);
     EXPECT_FLOAT_EQ(maker->backgroundButton()->frame().origin.x, 7);
+    // Beside the button, the zoom control keeps beside the opened background menu and comes back.
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    const auto menu = maker->backgroundMenuView()->frame();
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, menu.origin.x + menu.size.width + 7);
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, maker->backgroundButton()->frame().size.width + 14);
     through(zoom->convertPoint_toView({38, 16}, nullptr));
     EXPECT_FLOAT_EQ(zoom->frame().origin.x, home);
 }
