@@ -5,7 +5,8 @@
 // the same path, same width and round caps, clipped to the same rectangle on a surface of that
 // size. And a brush layer's full redraw of 200 stored strokes beside Cairo stroking the 200 paths.
 // The ratios are printed at the end; goals: the default brush and the replay at most 1.5, a Neon
-// move under 16 ms.
+// move under 16 ms. Also printed: the same move as a frame draws the canvas layer, with only the
+// changed rectangle of its kept picture redrawn, beside the layer drawn whole.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -42,6 +43,21 @@ void timed(benchmark::State& state, const std::string& name, Body&& body) {
     if (state.iterations() > 0) gSeconds[name] = seconds / static_cast<double>(state.iterations());
 }
 
+// As timed, with a setup before each iteration that is neither timed nor counted.
+template <class Setup, class Body>
+void timedAfter(benchmark::State& state, const std::string& name, Setup&& setup, Body&& body) {
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (state.iterations() > 0) gSeconds[name] = seconds / static_cast<double>(state.iterations());
+}
+
 // The n-th point of a long wandering stroke.
 Point strokePoint(int n) {
     return {640 + 500 * std::sin(n * 0.021f) * std::cos(n * 0.0033f), 480 + 380 * std::sin(n * 0.017f + 1)};
@@ -73,6 +89,9 @@ void addToCairo(cairo_t* cr, const Path& path) {
 }
 
 // A live canvas in a window with 299 points of a stroke drawn; the benchmark feeds the 300th.
+// Each measured move starts from a fresh 299-point stroke, so every move is the 300th point (a
+// stroke that kept growing, or points fed back and forth over one spot, would measure a longer
+// or self-overlapping path than the reference strokes).
 struct LiveStroke {
     std::shared_ptr<platform::ui::Window> window = std::make_shared<platform::ui::Window>(Rect{0, 0, kWidth, kHeight});
     std::shared_ptr<SPXBrushDrawingCanvas> canvas = SPXBrushDrawingCanvas::create({0, 0, kWidth, kHeight});
@@ -86,15 +105,21 @@ struct LiveStroke {
         canvas->setDelegate(recorder);
         canvas->selectCurrentBrush(brushId);
         canvas->setBrushWidth(3);
-        touches = EventInjector::touchDown({strokePoint(0)});
-        for (int n = 1; n < 299; ++n) EventInjector::touchMove(touches, {strokePoint(n)});
         store->scaleCTM(kScale, kScale);
+        restart();
     }
     ~LiveStroke() { EventInjector::touchUp(touches); }
 
-    // One move and the redraw of its rectangle in the backing store.
-    void move(int n) {
-        EventInjector::touchMove(touches, {strokePoint(299 + n % 2)});
+    // Lifts the finger and draws the first 299 points of a new stroke.
+    void restart() {
+        if (!touches.empty()) EventInjector::touchUp(touches);
+        touches = EventInjector::touchDown({strokePoint(0)});
+        for (int n = 1; n < 299; ++n) EventInjector::touchMove(touches, {strokePoint(n)});
+    }
+
+    // The 300th point's move and the redraw of its rectangle in the backing store.
+    void move() {
+        EventInjector::touchMove(touches, {strokePoint(299)});
         const Rect r = recorder->last;
         store->saveGState();
         store->clipToRect(r);
@@ -108,18 +133,38 @@ struct LiveStroke {
 
 void BM_LiveMove(benchmark::State& state, int brushId, const std::string& name) {
     LiveStroke live(brushId);
-    int n = 0;
-    timed(state, name, [&] { live.move(n++); });
+    timedAfter(state, name, [&] { live.restart(); }, [&] { live.move(); });
 }
+
+// The same move through the platform: the canvas layer's kept picture after the move, as a frame
+// draws it (the changed rectangle patched into the kept picture, or, with `whole`, the layer
+// drawn again as a whole), into a context of the canvas's pixel size.
+void BM_LiveMoveFrame(benchmark::State& state, bool whole, const std::string& name) {
+    LiveStroke live(1000);
+    auto frame = BitmapContext::createImageContext({kWidth, kHeight}, false, kScale);
+    timedAfter(state, name,
+               [&] {
+                   live.restart();
+                   live.canvas->layer()->renderInContext(*frame);
+               },
+               [&] {
+                   EventInjector::touchMove(live.touches, {strokePoint(299)});
+                   if (whole) live.canvas->setNeedsDisplay();
+                   live.canvas->layer()->renderInContext(*frame);
+               });
+}
+void BM_LiveMoveFramePatched(benchmark::State& state) { BM_LiveMoveFrame(state, false, "frame-patched"); }
+void BM_LiveMoveFrameWhole(benchmark::State& state) { BM_LiveMoveFrame(state, true, "frame-whole"); }
 
 void BM_LiveMoveDefault(benchmark::State& state) { BM_LiveMove(state, 1000, "default"); }
 void BM_LiveMoveNeon(benchmark::State& state) { BM_LiveMove(state, 2015, "neon"); }
 
 void BM_CairoMoveReference(benchmark::State& state) {
     LiveStroke live(1000);
+    live.move();
+    // The 300-point path and the rectangle of its last move, as the canvas drew them.
     const Path path = live.canvas->resultPath()->path();
     const float width = live.canvas->resultPath()->strokeWidth();
-    live.move(0);
     const Rect r = live.recorder->last;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * 2, kHeight * 2);
     timed(state, "move-reference", [&] {
@@ -208,6 +253,8 @@ void printRatio(const char* what, const std::string& key, const std::string& ref
 
 BENCHMARK(BM_LiveMoveDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveMoveNeon)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMoveFramePatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMoveFrameWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoMoveReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoReplayReference)->Unit(benchmark::kMillisecond);
@@ -222,6 +269,11 @@ int main(int argc, char** argv) {
     if (auto neon = gSeconds.find("neon"); neon != gSeconds.end())
         std::printf("BrushStroke Neon move: %.2f ms; goal under 16 ms: %s\n", neon->second * 1000,
                     neon->second < 0.016 ? "met" : "not met");
+    auto patched = gSeconds.find("frame-patched"), whole = gSeconds.find("frame-whole");
+    if (patched != gSeconds.end() && whole != gSeconds.end())
+        std::printf("BrushStroke move as a frame draws the canvas layer: %.3f ms with the changed rectangle patched, "
+                    "%.3f ms drawn whole\n",
+                    patched->second * 1000, whole->second * 1000);
     benchmark::Shutdown();
     return 0;
 }

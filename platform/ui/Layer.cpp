@@ -609,7 +609,11 @@ void Layer::setNeedsDisplay() {
     needsDisplay_ = true;
 }
 
-void Layer::setNeedsDisplayInRect(const Rect&) { setNeedsDisplay(); }
+void Layer::setNeedsDisplayInRect(const Rect& rect) {
+    markTreeChanged();
+    drawingCache_->invalidateRect(rect);
+    needsDisplay_ = true;
+}
 
 void Layer::displayIfNeeded() {
     if (needsDisplay_) display();

@@ -30,6 +30,7 @@ LayerDrawingCache::Lookup LayerDrawingCache::lookup(const Key& key) const {
     if (valid_ && key_ == key) {
         answer.found = true;
         answer.picture = picture_;
+        answer.dirty = dirty_;
     }
     return answer;
 }
@@ -44,6 +45,7 @@ void LayerDrawingCache::store(const Key& key, std::uint64_t generation, std::sha
     valid_ = true;
     key_ = key;
     picture_ = std::move(picture);
+    dirty_ = graphics::Rect::null();
 }
 
 void LayerDrawingCache::invalidate() {
@@ -51,6 +53,19 @@ void LayerDrawingCache::invalidate() {
     ++generation_;
     valid_ = false;
     picture_.reset();
+    dirty_ = graphics::Rect::null();
+}
+
+void LayerDrawingCache::invalidateRect(const graphics::Rect& rect) {
+    if (rect.isNull() || rect.isEmpty()) {
+        invalidate();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    // A render that looked up before this change must not store its picture after it.
+    ++generation_;
+    if (!valid_) return;
+    dirty_ = dirty_.isNull() ? rect : dirty_.unionWith(rect);
 }
 
 }  // namespace platform::ui

@@ -7,6 +7,9 @@
 // layer's bounds and contents scale, the context's interpolation and antialiasing and the drawing
 // delegate; anything else that changes the drawing must go through setNeedsDisplay, which calls
 // invalidate(). A picture that holds no paint is kept as "empty" without pixels.
+// setNeedsDisplayInRect calls invalidateRect(): the picture is kept with the changed rectangle,
+// and the next render of the same key redraws only that rectangle of it (as the phone's backing
+// store does), cleared and clipped.
 // Threads: any; renders on background queues take the cache's own lock. A render that began before
 // an invalidation never stores its (possibly stale) picture after it: store() carries the
 // generation that lookup() answered.
@@ -42,6 +45,9 @@ public:
         // The picture; nullptr with found set when the drawing painted nothing.
         std::shared_ptr<const graphics::Bitmap> picture;
         std::uint64_t generation = 0;
+        // With found: the part of the bounds to draw again over the picture; null when the
+        // picture is whole.
+        graphics::Rect dirty = graphics::Rect::null();
     };
 
     // Whether every byte of the rows is zero (a picture that painted nothing).
@@ -53,6 +59,9 @@ public:
     void store(const Key& key, std::uint64_t generation, std::shared_ptr<const graphics::Bitmap> picture);
     // Forgets the picture (the drawing changed).
     void invalidate();
+    // Marks a rectangle of the bounds changed; a kept picture stays for the rest. A null
+    // rectangle forgets the picture, as invalidate() does.
+    void invalidateRect(const graphics::Rect& rect);
 
 private:
     mutable std::mutex mutex_;
@@ -60,6 +69,7 @@ private:
     Key key_;
     std::shared_ptr<const graphics::Bitmap> picture_;
     std::uint64_t generation_ = 0;
+    graphics::Rect dirty_ = graphics::Rect::null();
 };
 
 }  // namespace platform::ui

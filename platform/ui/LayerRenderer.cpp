@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -545,7 +546,37 @@ void LayerRenderer::drawOwnDrawing(BitmapContext& context, const Layer& layer) {
         kept = cache->lookup(key);
     }
     std::shared_ptr<const Bitmap> image = kept.picture;
-    if (!kept.found) {
+    const bool patch = kept.found && !kept.dirty.isNull() &&
+                       (!kept.picture || (kept.picture->width() == width && kept.picture->height() == height &&
+                                          kept.picture->format() == Bitmap::Format::ARGB32));
+    if (patch) {
+        // Only a rectangle changed: the kept picture with that rectangle cleared and drawn again.
+        std::shared_ptr<BitmapContext> picture = BitmapContext::create(width, height);
+        if (!picture) return;
+        if (kept.picture) {
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+            for (int y = 0; y < height; ++y)
+                std::memcpy(picture->data() + picture->bytesPerRow() * static_cast<std::size_t>(y),
+                            kept.picture->data() + kept.picture->bytesPerRow() * static_cast<std::size_t>(y), rowBytes);
+            picture->markDirty();
+        }
+        const Rect changed = pictureTransform.apply(kept.dirty).integral().intersection(Rect{0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)});
+        if (!changed.isNull() && !changed.isEmpty()) {
+            picture->clipToRect(changed);
+            picture->clearRect(changed);
+            picture->concatCTM(pictureTransform);
+            picture->setInterpolationQuality(context.interpolationQuality());
+            if (layer.edgeAntialiasingMask() == 0) picture->setShouldAntialias(false);
+            if (layer.clipsDrawingToBounds()) picture->clipToRect(bounds);
+            layer.drawInContext(*picture);
+        }
+        if (LayerDrawingCache::isBlank(picture->data(), width, height, picture->bytesPerRow())) {
+            if (cache) cache->store(key, kept.generation, nullptr);
+            return;
+        }
+        image = picture->makeImage();
+        if (cache) cache->store(key, kept.generation, image);
+    } else if (!kept.found || !kept.dirty.isNull()) {
         std::shared_ptr<BitmapContext> picture = BitmapContext::create(width, height);
         if (!picture) return;
         picture->concatCTM(pictureTransform);

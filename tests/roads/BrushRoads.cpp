@@ -28,6 +28,8 @@ constexpr steps::Place kBrushSize6{294, 386};
 // The stamp menu's Draw button; the maker's Done button.
 constexpr steps::Place kStampDrawButton{159, 458};
 constexpr steps::Place kMakerDoneButton{272, 541};
+// The zoom-in half of the maker's zoom control (top right).
+constexpr steps::Place kMakerZoomInButton{294, 23};
 
 bool openEditor(Road& road) {
     if (!steps::addLibraryPhoto(road, 1) || !steps::firstLaunchToHome(road)) return false;
@@ -144,5 +146,27 @@ TEST(BrushRoads, AStampDrawnOnTheMakerIsPlacedOnThePhoto) {
     for (double fx = 0.25; fx <= 0.75; fx += 0.05)
         for (double fy = 0.2; fy <= 0.8; fy += 0.02) darkest = std::min(darkest, meanAt(*pixels, fx, fy, 8));
     EXPECT_LT(darkest, 40) << "no dark stroke of the stamp in the saved photo";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// Holding the maker's zoom-in button zooms the drawing in while it is held: the stroke shows
+// larger, with the zoom factor written large over it.
+TEST(BrushRoads, HoldingTheMakersZoomButtonZoomsTheDrawing) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(openEditor(road));
+    steps::tap(road, kStampSegment);
+    road.waitForIdle();
+    steps::tap(road, kStampDrawButton);
+    road.waitForIdle();
+    const Picture board = road.picture({0, 100, 320, 200});
+    road.drag(80, 200, 240, 230, 24, 0.1);
+    ASSERT_TRUE(road.waitForChange({0, 100, 320, 200}, board, 0.3)) << "the maker drew nothing";
+    road.waitForIdle();
+    const Picture drawn = road.picture({0, 60, 320, 300});
+    // A press that stays on the zoom-in button for a second.
+    road.drag(kMakerZoomInButton.x, kMakerZoomInButton.y, kMakerZoomInButton.x, kMakerZoomInButton.y, 1, 1.0);
+    EXPECT_TRUE(road.waitForChange({0, 60, 320, 300}, drawn, 0.5)) << "holding zoom-in did not zoom the drawing";
+    road.step("maker-zoomed");
     steps::expectNoUnavailableBuiltScreens(road);
 }

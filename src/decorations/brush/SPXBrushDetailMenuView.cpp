@@ -1,5 +1,7 @@
 #include "decorations/brush/SPXBrushDetailMenuView.h"
 
+#include "foundation/SPXUtility.h"
+
 #include <cmath>
 
 #include "filters/SPXImageManualHelper.h"
@@ -145,11 +147,18 @@ void SPXBrushDetailMenuView::applyBHST() {
         finishUpdate();
         return;
     }
-    auto sourceImages = [weak, b, h, s, alpha] {
+    // On systems 7.0 to 7.0.2 a roller's images are never adjusted with a brightness between -2
+    // and 2 (those versions drew such a result wrongly): 0 to 3 go to 3, -3 to -1 to -3.
+    std::int32_t rb = b;
+    if (isRollerStampBrush_ && SPXUtility::isOSVersionOver7_0Under7_0_3()) {
+        if (b >= 0 && b <= 3) rb = 3;
+        else if (b >= -3 && b <= -1) rb = -3;
+    }
+    auto sourceImages = [weak, rb, h, s, alpha] {
         auto panel = weak.lock();
         if (!panel) return;
         panel->manualHelper_->changeImagesWithBrightness_hue_saturation_completion(
-            b, h, s, [weak, alpha](const std::vector<std::shared_ptr<platform::graphics::Image>>& adjusted) {
+            rb, h, s, [weak, alpha](const std::vector<std::shared_ptr<platform::graphics::Image>>& adjusted) {
                 auto p = weak.lock();
                 if (!p) return;
                 if (auto target = p->delegate()) target->didUpdateBrushSourceImages_withAlpha(adjusted, alpha);
@@ -158,7 +167,7 @@ void SPXBrushDetailMenuView::applyBHST() {
     };
     if (isRollerStampBrush_) {
         manualHelper_->applyBrightness_hue_saturation_completion(
-            b, h, s, [weak, alpha, sourceImages](const std::shared_ptr<platform::graphics::Image>& image) {
+            rb, h, s, [weak, alpha, sourceImages](const std::shared_ptr<platform::graphics::Image>& image) {
                 auto panel = weak.lock();
                 auto target = panel ? panel->delegate() : nullptr;
                 if (!target) return;
@@ -198,7 +207,14 @@ void SPXBrushDetailMenuView::handleResetButton() {
     } else if (!colours.empty()) {
         target->didUpdateBrushSourceColors(colours);
     } else {
-        if (isRollerStampBrush_) target->didUpdateRollerStampBrushImage_withAlpha(manualHelper_->originalImage(), 0);
+        if (isRollerStampBrush_) {
+            // 7.0 to 7.0.2 never show a roller unadjusted: its reset applies the reset sliders.
+            if (SPXUtility::isOSVersionOver7_0Under7_0_3()) {
+                applyBHST();
+            } else {
+                target->didUpdateRollerStampBrushImage_withAlpha(manualHelper_->originalImage(), 0);
+            }
+        }
         target->didUpdateBrushSourceImages_withAlpha(images, 0);
     }
 }

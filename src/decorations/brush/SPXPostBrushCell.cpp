@@ -1,22 +1,16 @@
 #include "decorations/brush/SPXPostBrushCell.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include "decorations/SPXPostStampCell.h"
 #include "net/TQURLImageButton.h"
 #include "decorations/brush/SPXBrushClass.h"
-#include "decorations/brush/SPXBrushLayer.h"
 #include "decorations/brush/SPXBrushManager.h"
 #include "decorations/brush/SPXCamBrush.h"
-#include "decorations/brush/SPXRollerStampBrush.h"
 #include "decorations/brush/SPXSplinePath.h"
-#include "decorations/brush/SPXStaticBrushDrawMenuView.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "skin/SPXSkinManager.h"
@@ -28,12 +22,6 @@ using platform::graphics::Size;
 namespace {
 
 float portraitWidth() { return SPXUtility::screenBoundsFixedToPortraitOrientation().size.width; }
-
-// Pictures drawn once per brush and size for the process.
-std::map<std::pair<int, int>, std::shared_ptr<Image>>& drawnPictures() {
-    static std::map<std::pair<int, int>, std::shared_ptr<Image>> pictures;
-    return pictures;
-}
 
 }  // namespace
 
@@ -64,50 +52,14 @@ bool SPXPostBrushCell::isBackgroundColorIsSimilar(const SPXCamBrush& brush) {
     return stroke->isSimilarColor(*background);
 }
 
-std::shared_ptr<Image> SPXPostBrushCell::pictureOfBrush(SPXCamBrush& brush, Size size) {
+std::shared_ptr<Image> SPXPostBrushCell::pictureOfBrush(SPXCamBrush& brush) {
     // Pictures of an older version's paths live in the classic bundle now.
     const std::string legacy = "snaporacore.bundle/images/";
     if (brush.displayImageName().rfind(legacy, 0) == 0)
         brush.setDisplayImageName("classic.bundle/" + brush.displayImageName().substr(legacy.size()));
-    if (auto image = UIImageSPXAdditions::imageWithRetinaNamedForCamera(brush.displayImageName())) return image;
-    const auto key = std::make_pair(static_cast<int>(brush.brushID()), static_cast<int>(size.width));
-    auto& cache = drawnPictures();
-    if (auto found = cache.find(key); found != cache.end()) return found->second;
-    const int drawType = SPXBrushManager::brushDrawTypeFromBrushId(brush.brushID());
-    const int index = SPXBrushManager::brushIndexFromBrushId(brush.brushID());
-    const auto name = SPXBrushManager::getBrushClassFromBrushDrawType(drawType);
-    auto stroke = name ? SPXBrushClass::make(*name) : nullptr;
-    if (!stroke) return nullptr;
-    stroke->setBrushTypeIndex(index);
-    stroke->setBrushDrawingTypeIndex(drawType);
-    stroke->setBrushIndex(index);
-    std::shared_ptr<Image> picture;
-    if (auto roller = std::dynamic_pointer_cast<SPXRollerStampBrush>(stroke)) {
-        // The roller's frames side by side across the picture.
-        roller->setWidth(3);
-        const auto& frames = roller->imageSet();
-        platform::graphics::ImageContextScope scope(size, false, 0);
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            const float cell = size.width / static_cast<float>(std::max<std::size_t>(frames.size(), 1));
-            const float side = std::min(cell, size.height) * 0.8f;
-            frames[i]->drawInRect({cell * i + (cell - side) / 2, (size.height - side) / 2, side, side});
-        }
-        picture = scope.image();
-    } else {
-        stroke->setSizeTypeIndex(4);
-        stroke->setWidth(4);
-        stroke->setLineCapStyle(platform::graphics::LineCap::Round);
-        stroke->setLineJoinStyle(platform::graphics::LineJoin::Round);
-        stroke->appendPath(SPXStaticBrushDrawMenuView::samplePathForDrawType(drawType));
-        platform::graphics::ImageContextScope scope(size, false, 0);
-        if (auto context = scope.context()) {
-            context->scaleCTM(size.width / 147, size.height / 147);
-            stroke->draw();
-        }
-        picture = scope.image();
-    }
-    cache[key] = picture;
-    return picture;
+    // The pictures are made at build time (tools/brush-thumbs); a missing one leaves the button
+    // without an image.
+    return UIImageSPXAdditions::imageWithRetinaNamedForCamera(brush.displayImageName());
 }
 
 float SPXPostBrushCell::updateCellWithBrushArray(const BrushList& brushes) {
@@ -119,7 +71,7 @@ float SPXPostBrushCell::updateCellWithBrushArray(const BrushList& brushes) {
         button->imageView()->setContentMode(platform::ui::ContentMode::ScaleAspectFit);
         if (i >= brushes.size() || !brushes[i]) continue;
         auto& brush = *brushes[i];
-        button->setImage_forState(pictureOfBrush(brush, button->bounds().size), platform::ui::kControlStateNormal);
+        button->setImage_forState(pictureOfBrush(brush), platform::ui::kControlStateNormal);
         button->setHidden(false);
         if (isBackgroundColorIsSimilar(brush)) {
             // A light plate under a brush that would vanish on the table.

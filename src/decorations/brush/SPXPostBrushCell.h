@@ -1,7 +1,7 @@
 // SPXPostBrushCell: a row of the brush picker's catalogue tabs: square buttons, each showing one
 // brush's picture, with a light backing plate under a brush whose colour is close to the table's;
-// the fade image and cover button show over a folded section. A missing picture is drawn by the
-// stroke engine on the sample stroke. Main thread only.
+// the fade image and cover button show over a folded section. The pictures are prepared images
+// (made at build time by tools/brush-thumbs); the row draws no strokes. Main thread only.
 #pragma once
 
 #include <memory>
@@ -30,9 +30,9 @@ public:
     std::shared_ptr<SPXCamBrush> brushFromButton(const platform::ui::Button& button) const;
     // Whether the brush's colour is close to the table background.
     static bool isBackgroundColorIsSimilar(const SPXCamBrush& brush);
-    // The brush's picture: its display image, or the engine's drawing of it on the sample
-    // stroke (rollers: their frames side by side) at the size given in points.
-    static std::shared_ptr<platform::graphics::Image> pictureOfBrush(SPXCamBrush& brush, platform::graphics::Size size);
+    // The brush's picture: its display image (an older version's path rewritten into the
+    // brush); nullptr when the file is missing.
+    static std::shared_ptr<platform::graphics::Image> pictureOfBrush(SPXCamBrush& brush);
 
 protected:
     BrushList dataArray_;

@@ -6,6 +6,7 @@
 #include "app/SPXBaseNavigationController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/brush/SPXPostBrushHistory.h"
+#include "decorations/brush/SPXSkinManager+Brush.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
@@ -21,12 +22,16 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Layer.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXCustomAlertView.h"
+#include "ui/SPXStrokeLabel.h"
 
 using namespace platform::ui;
 using platform::graphics::Color;
@@ -149,7 +154,7 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     backgroundSwatch_->layer()->setCornerRadius(2);
     backgroundSwatch_->setUserInteractionEnabled(false);
     backgroundButton_->addSubview(backgroundSwatch_);
-    skinColour(backgroundButton_, 30, 0.9f);
+    SPXSkinManager::setEditStampPaintButtonBackgroundSetting(backgroundButton_);
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
     backgroundButton_->addTarget_action_forControlEvents(
         self, "handleBGMenuButton:",
@@ -163,7 +168,7 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     backgroundMenuView_->setUserInteractionEnabled(true);
     backgroundMenuView_->setClipsToBounds(true);
     backgroundMenuView_->setHidden(true);
-    skinColour(backgroundMenuView_, 30, 0.9f);
+    SPXSkinManager::setEditStampPaintViewBackgroundSetting(backgroundMenuView_);
     const int choices = bgThumbnailImage_ ? 4 : 3;
     const Color swatches[3] = {Color::whiteColor(), Color::rgb(125 / 255.0f, 125 / 255.0f, 125 / 255.0f), Color::black()};
     for (int i = 0; i < choices; ++i) {
@@ -209,7 +214,7 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
     const float W = viewSize_.width, H = viewSize_.height;
     bottomMenuView_ = std::make_shared<ImageView>(Rect{0, H - 53, W, 53});
     bottomMenuView_->setUserInteractionEnabled(true);
-    skinColour(bottomMenuView_, 30);
+    SPXSkinManager::setEditStampPaintBottomMenuBackground(bottomMenuView_);
     view()->addSubview(bottomMenuView_);
     auto self = std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
@@ -223,12 +228,13 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
             kControlEventTouchUpInside);
     };
     closeButton_ = textButton({7, 7, 83, 40}, SPXLocalizedString("Close"));
+    SPXSkinManager::setEditStampPaintButtonClose(closeButton_);
     bind(closeButton_, "didTapCancelButton:", &SPXPostBrushStampViewController::didTapCancelButton);
     bottomMenuView_->addSubview(closeButton_);
     doneButton_ = textButton({W - 7 - 83, 7, 83, 40}, SPXLocalizedString("Done"));
     doneButton_->setTag(kDoneButtonTag);
     doneButton_->setEnabled(false);
-    skinColour(doneButton_, 20);
+    SPXSkinManager::setEditStampPaintButtonDone(doneButton_);
     bind(doneButton_, "didTapDoneButton:", &SPXPostBrushStampViewController::didTapDoneButton);
     bottomMenuView_->addSubview(doneButton_);
     const float w = 44.545456f;
@@ -236,10 +242,7 @@ void SPXPostBrushStampViewController::setupBottomMenuBar() {
     historyButtonView_->setUserInteractionEnabled(true);
     auto history = std::make_shared<Button>(Rect{0, 0, w, 40});
     history->setExclusiveTouch(true);
-    UIViewSkin::applySkin(history, SPXSkinModel::skinModelWithImageName("category_icon_history")
-                                       ->color(57)
-                                       ->destination(SPXSkinImageDestinationBackground)
-                                       ->state(kControlStateNormal));
+    SPXSkinManager::setEditStampPaintButtonHistory(history);
     bind(history, "didTapHistoryButton:", &SPXPostBrushStampViewController::didTapHistoryButton);
     historyButtonView_->addSubview(history);
     auto brushes = SPXPostBrushHistoryContract::instance();
@@ -251,25 +254,52 @@ void SPXPostBrushStampViewController::setupZoomScale() {
     const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
     zoomWrapperView_ = std::make_shared<ImageView>(Rect{S - 7 - 76.5f, 7, 76.5f, 32});
     zoomWrapperView_->setUserInteractionEnabled(true);
-    skinColour(zoomWrapperView_, 30, 0.9f);
+    SPXSkinManager::setEditStampPaintViewBackgroundSetting(std::static_pointer_cast<ImageView>(zoomWrapperView_));
     auto self = std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     std::weak_ptr<SPXPostBrushStampViewController> weak = self;
-    auto make = [&](const Rect& frame, const std::string& title) {
+    auto make = [&](const Rect& frame, bool zoomIn) {
         auto button = std::make_shared<Button>(frame);
-        button->setTitle_forState(title, kControlStateNormal);
         button->addTarget_action_forControlEvents(
             self, "handleZoomInOut:",
             [weak](Control& control, Event*) {
                 if (auto screen = weak.lock()) screen->handleZoomInOut(dynamic_cast<Button*>(&control));
             },
             kControlEventTouchUpInside | kControlEventTouchUpOutside);
+        // Holding a button zooms on in small steps until it is let go.
+        auto press = std::make_shared<LongPressGestureRecognizer>(
+            self, "handleContinuousZoomInOut:", [weak, zoomIn](GestureRecognizer& recognizer) {
+                if (auto screen = weak.lock()) screen->handleContinuousZoomInOut(zoomIn, recognizer);
+            });
+        press->setMinimumPressDuration(0.2);
+        button->addGestureRecognizer(press);
+        setZoomButtonSkin(*button, zoomIn, false);
         zoomWrapperView_->addSubview(button);
         return button;
     };
-    zoomOutButton_ = make({0, 0, 38, 32}, "-");
+    zoomOutButton_ = make({0, 0, 38, 32}, false);
     zoomOutButton_->setEnabled(false);
-    zoomInButton_ = make({38.5f, 0, 38, 32}, "+");
+    auto separator = std::make_shared<View>(Rect{38, 0.5f, 0.5f, 31});
+    skinColour(separator, 40);
+    zoomWrapperView_->addSubview(separator);
+    zoomInButton_ = make({38.5f, 0, 38, 32}, true);
     view()->addSubview(zoomWrapperView_);
+
+    // The large zoom factor shown over the drawing while it changes.
+    zoomScaleLabel_ = std::make_shared<SPXStrokeLabel>(stageView_ ? stageView_->bounds() : Rect{0, 0, viewSize_.width, viewSize_.height});
+    zoomScaleLabel_->setFont(platform::graphics::Font::systemFontOfSize(26));
+    zoomScaleLabel_->setTextColor(SPXSkinManager::colorFromColorKey(32).value_or(Color::whiteColor()));
+    zoomScaleLabel_->setBackgroundColor(Color::clear());
+    zoomScaleLabel_->setTextAlignment(platform::graphics::TextAlignment::Center);
+    zoomScaleLabel_->setStrokeColor(Color::rgb(0, 0, 0, 0.45f));
+    zoomScaleLabel_->setUserInteractionEnabled(false);
+    zoomScaleLabel_->setHidden(true);
+    view()->addSubview(zoomScaleLabel_);
+}
+
+void SPXPostBrushStampViewController::setZoomButtonSkin(Button& button, bool zoomIn, bool pressed) {
+    auto model = SPXSkinModel::skinModelWithImageName(std::string(zoomIn ? "stamp_btn_zoomin" : "stamp_btn_zoomout"))
+                     ->color(pressed ? 40 : 57);
+    UIViewSkin::applySkin(std::static_pointer_cast<View>(button.shared_from_this()), model);
 }
 
 // ---- Background ----
@@ -292,9 +322,19 @@ void SPXPostBrushStampViewController::showBackgroundMenuView_animated(bool show,
     if (show) {
         backgroundButton_->setHidden(true);
         backgroundMenuView_->setHidden(false);
+        const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
         auto frame = backgroundButton_->frame();
         frame.size.width = L + 5 + 5 + 96 + 4 + (bgThumbnailImage_ ? 32 : 0);
-        auto apply = [menu = backgroundMenuView_, frame] { menu->setFrame(frame); };
+        // A button moved to the right opens its menu leftwards, just left of the zoom control; a
+        // zoom control moved beside the button keeps 7 points right of the opened menu.
+        const Rect zoomFrame = zoomWrapperView_ ? zoomWrapperView_->frame() : Rect{S - 7 - 76.5f, 7, 76.5f, 32};
+        if (frame.origin.x > 7) frame.origin.x = S - 7 - zoomFrame.size.width - 7 - frame.size.width;
+        Rect zoom = zoomFrame;
+        if (zoomWrapperView_ && !isZoomWrapperViewPositionRight()) zoom.origin.x = frame.origin.x + frame.size.width + 7;
+        auto apply = [menu = backgroundMenuView_, frame, control = zoomWrapperView_, zoom] {
+            menu->setFrame(frame);
+            if (control) control->setFrame(zoom);
+        };
         if (animated) {
             View::animateWithDuration_animations(0.3, apply);
         } else {
@@ -305,7 +345,16 @@ void SPXPostBrushStampViewController::showBackgroundMenuView_animated(bool show,
     std::weak_ptr<SPXPostBrushStampViewController> weak =
         std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
     auto collapse = [weak] {
-        if (auto screen = weak.lock()) screen->backgroundMenuView_->setFrame(screen->backgroundButton_->frame());
+        auto screen = weak.lock();
+        if (!screen) return;
+        const Rect button = screen->backgroundButton_->frame();
+        screen->backgroundMenuView_->setFrame(button);
+        // A zoom control beside the menu returns beside the button.
+        if (screen->zoomWrapperView_ && !screen->isZoomWrapperViewPositionRight()) {
+            Rect zoom = screen->zoomWrapperView_->frame();
+            zoom.origin.x = button.origin.x + button.size.width + 7;
+            screen->zoomWrapperView_->setFrame(zoom);
+        }
     };
     auto done = [weak](bool) {
         auto screen = weak.lock();
@@ -355,6 +404,45 @@ void SPXPostBrushStampViewController::updateZoomButtons(float scale) {
     zoomOutButton_->setEnabled(scale > 1);
 }
 
+namespace {
+
+std::string zoomText(float scale) {
+    char text[16];
+    std::snprintf(text, sizeof text, "x%0.1f", scale);
+    return text;
+}
+
+}  // namespace
+
+void SPXPostBrushStampViewController::showZoomScaleLabel_animated(bool show, bool animated) {
+    if (!zoomScaleLabel_) return;
+    if (show) platform::dispatch::RunLoop::main().cancelPreviousPerformRequests(this, "hideZoomScaleLabel");
+    auto label = zoomScaleLabel_;
+    if (!animated) {
+        label->setHidden(!show);
+        label->setAlpha(1.0f);
+        return;
+    }
+    label->setHidden(false);
+    View::animateWithDuration_animations_completion(
+        0.3, [label, show] { label->setAlpha(show ? 1.0f : 0.0f); },
+        [label, show](bool) {
+            if (!show) label->setHidden(true);
+        });
+}
+
+void SPXPostBrushStampViewController::hideZoomScaleLabel() { showZoomScaleLabel_animated(false, true); }
+
+void SPXPostBrushStampViewController::hideZoomScaleLabelLater() {
+    std::weak_ptr<SPXPostBrushStampViewController> weak =
+        std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
+    auto& loop = platform::dispatch::RunLoop::main();
+    loop.cancelPreviousPerformRequests(this, "hideZoomScaleLabel");
+    loop.performAfterDelay(this, "hideZoomScaleLabel", [weak] {
+        if (auto screen = weak.lock()) screen->hideZoomScaleLabel();
+    }, 1.0);
+}
+
 void SPXPostBrushStampViewController::handleZoomInOut(Button* sender) {
     auto scroll = canvasScrollView();
     if (!scroll || !sender) return;
@@ -369,7 +457,61 @@ void SPXPostBrushStampViewController::handleZoomInOut(Button* sender) {
         if (z <= 1) zoomOutButton_->setEnabled(false);
     }
     if (z < 1 || z > 4) return;
+    zoomScaleLabel_->setText(zoomText(z));
+    showZoomScaleLabel_animated(true, true);
     scroll->setZoomScale_animated(z, true);
+}
+
+void SPXPostBrushStampViewController::handleContinuousZoomInOut(bool zoomIn, GestureRecognizer& press) {
+    auto& loop = platform::dispatch::RunLoop::main();
+    auto canvas = editContext_->stickerCanvas;
+    const auto state = press.state();
+    auto button = zoomIn ? zoomInButton_ : zoomOutButton_;
+    if (state == GestureRecognizerState::Began) {
+        // A sticker's handle under the press takes it (the buttons may lie over one).
+        if (canvas && canvas->checkHandleLayerAtPoint(press.locationInView(canvas.get()))) return;
+        loop.cancelPreviousPerformRequests(this, "hideZoomScaleLabel");
+        loop.cancelPreviousPerformRequests(this, "handleZoomScale:");
+        showZoomScaleLabel_animated(true, true);
+        if (button) setZoomButtonSkin(*button, zoomIn, true);
+        std::weak_ptr<SPXPostBrushStampViewController> weak =
+            std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
+        loop.performAfterDelay(this, "handleZoomScale:", [weak, zoomIn] {
+            if (auto screen = weak.lock()) screen->handleZoomScale(zoomIn);
+        }, 0.1);
+        return;
+    }
+    if (canvas && canvas->isTouching()) return;
+    if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled) {
+        if (button) setZoomButtonSkin(*button, zoomIn, false);
+        loop.cancelPreviousPerformRequests(this, "handleZoomScale:");
+        hideZoomScaleLabelLater();
+        if (editContext_->brushDrawingCanvas) editContext_->brushDrawingCanvas->setUserInteractionEnabled(true);
+    }
+}
+
+void SPXPostBrushStampViewController::handleZoomScale(bool zoomIn) {
+    auto scroll = canvasScrollView();
+    if (!scroll) return;
+    zoomInButton_->setEnabled(true);
+    zoomOutButton_->setEnabled(true);
+    float z = std::round(scroll->zoomScale() * 10) / 10 + (zoomIn ? 0.1f : -0.1f);
+    if (!zoomIn && z <= 1) {
+        zoomOutButton_->setEnabled(false);
+        z = std::round(z);
+    }
+    if (zoomIn && z >= 4) {
+        zoomInButton_->setEnabled(false);
+        z = std::floor(z);
+    }
+    if (z < 1 || z > 4) return;
+    zoomScaleLabel_->setText(zoomText(z));
+    scroll->setZoomScale_animated(z, false);
+    std::weak_ptr<SPXPostBrushStampViewController> weak =
+        std::static_pointer_cast<SPXPostBrushStampViewController>(shared_from_this());
+    platform::dispatch::RunLoop::main().performAfterDelay(this, "handleZoomScale:", [weak, zoomIn] {
+        if (auto screen = weak.lock()) screen->handleZoomScale(zoomIn);
+    }, 0.05);
 }
 
 std::optional<std::shared_ptr<View>> SPXPostBrushStampViewController::viewForZoomingInScrollView(ScrollView& scrollView) {
@@ -380,7 +522,19 @@ std::optional<std::shared_ptr<View>> SPXPostBrushStampViewController::viewForZoo
 
 void SPXPostBrushStampViewController::scrollViewDidZoom(ScrollView& scrollView) {
     if (&scrollView != canvasScrollView().get()) return;
+    showZoomScaleLabel_animated(true, false);
     updateZoomButtons(scrollView.zoomScale());
+    scrollView.setClipsToBounds(true);
+    const float scale = scrollView.zoomScale();
+    if (scale >= 1 && scale <= 4 && zoomScaleLabel_) zoomScaleLabel_->setText(zoomText(scale));
+}
+
+void SPXPostBrushStampViewController::scrollViewDidEndZooming_withView_atScale(ScrollView& scrollView, View*,
+                                                                              platform::graphics::CGFloat scale) {
+    if (&scrollView != canvasScrollView().get()) return;
+    scrollView.setClipsToBounds(true);
+    if (scale >= 1 && scale <= 4 && zoomScaleLabel_) zoomScaleLabel_->setText(zoomText(static_cast<float>(scale)));
+    hideZoomScaleLabelLater();
 }
 
 void SPXPostBrushStampViewController::setScrollEnabled(bool enabled) {
@@ -541,8 +695,51 @@ void SPXPostBrushStampViewController::brushDrawingCanvas_didBeginDrawingAtRect(S
     setScrollEnabled(true);
 }
 
-void SPXPostBrushStampViewController::brushDrawingCanvas_didDrawAtPoint(SPXBrushDrawingCanvas&, Point point) {
+void SPXPostBrushStampViewController::brushDrawingCanvas_didDrawAtPoint(SPXBrushDrawingCanvas& canvas, Point point) {
+    moveTopControlsAwayFromPoint(canvas.convertPoint_toView(point, view().get()));
     brushDrawMenuView_->checkMenuAtPoint(point);
+}
+
+bool SPXPostBrushStampViewController::isZoomWrapperViewPositionRight() const {
+    const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    return zoomWrapperView_ && std::fabs(zoomWrapperView_->frame().origin.x - (S - 7 - 76.5f)) < 0.01f;
+}
+
+void SPXPostBrushStampViewController::moveTopControlsAwayFromPoint(Point p) {
+    if (!zoomWrapperView_ || !backgroundButton_ || !backgroundMenuView_) return;
+    const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    Rect z = zoomWrapperView_->frame(), b = backgroundButton_->frame(), m = backgroundMenuView_->frame();
+    const float zoomRight = S - 7 - 76.5f;                    // the zoom control's own place
+    const float besideButton = b.size.width + 14;              // the zoom control just right of the button
+    const float buttonRight = S - 7 - b.size.width - z.size.width - 7;  // the button just left of the zoom control
+    auto near = [&p](const Rect& r) { return r.insetBy(-5, -20).contains(p); };
+    auto at = [](float x, float place) { return std::fabs(x - place) < 0.01f; };
+    const bool inZoom = near(z), inButton = near(b);
+    if (!inZoom && !inButton) return;
+    if (inZoom) {
+        if (!at(z.origin.x, zoomRight)) {
+            z.origin.x = zoomRight;
+        } else {
+            z.origin.x = besideButton;
+            if (at(b.origin.x, buttonRight)) b.origin.x = m.origin.x = 7;
+        }
+    }
+    if (inButton) {
+        if (!at(b.origin.x, buttonRight)) {
+            b.origin.x = buttonRight;
+            m.origin.x = S - 7 - m.size.width - z.size.width - 7;
+            if (at(z.origin.x, besideButton)) z.origin.x = zoomRight;
+        } else {
+            b.origin.x = m.origin.x = 7;
+        }
+    }
+    backgroundMenuView_->setFrame(m);
+    auto zoom = zoomWrapperView_;
+    auto button = backgroundButton_;
+    View::animateWithDuration_animations(0.3, [zoom, button, z, b] {
+        zoom->setFrame(z);
+        button->setFrame(b);
+    });
 }
 
 void SPXPostBrushStampViewController::brushDrawingCanvas_didEndDrawingAtRect(SPXBrushDrawingCanvas& canvas, const Rect& rect) {

@@ -21,9 +21,11 @@
 
 namespace platform::ui {
 class Button;
+class GestureRecognizer;
 class ImageView;
 }  // namespace platform::ui
 class SPXCanvasScrollView;
+class SPXStrokeLabel;
 class SPXImageEditContext;
 class SPXPostBrushStampViewController;
 
@@ -115,6 +117,17 @@ public:
     // ---- Zooming ----
     std::optional<std::shared_ptr<platform::ui::View>> viewForZoomingInScrollView(platform::ui::ScrollView& scrollView) override;
     void scrollViewDidZoom(platform::ui::ScrollView& scrollView) override;
+    void scrollViewDidEndZooming_withView_atScale(platform::ui::ScrollView& scrollView, platform::ui::View* view,
+                                                  platform::graphics::CGFloat scale) override;
+    // Holding a zoom button: after 0.1 s the zoom changes by 0.1 every 0.05 s until let go.
+    void handleContinuousZoomInOut(bool zoomIn, platform::ui::GestureRecognizer& press);
+    void handleZoomScale(bool zoomIn);
+    void showZoomScaleLabel_animated(bool show, bool animated);
+    void hideZoomScaleLabel();
+    const std::shared_ptr<SPXStrokeLabel>& zoomScaleLabel() const { return zoomScaleLabel_; }
+    // The top controls that move out of a stroke's way.
+    const std::shared_ptr<platform::ui::View>& zoomWrapperView() const { return zoomWrapperView_; }
+    bool isZoomWrapperViewPositionRight() const;
 
 private:
     void setupCommonArea();
@@ -125,6 +138,10 @@ private:
     void finishAndDismiss();
     void setScrollEnabled(bool enabled);
     void updateZoomButtons(float scale);
+    void hideZoomScaleLabelLater();
+    void setZoomButtonSkin(platform::ui::Button& button, bool zoomIn, bool pressed);
+    // Moves the zoom control and the background button away from a drawn point (screen view).
+    void moveTopControlsAwayFromPoint(platform::graphics::Point point);
 
     std::shared_ptr<SPXImageEditContext> editContext_;
     std::weak_ptr<SPXPostBrushStampViewControllerDelegate> delegate_;
@@ -145,5 +162,6 @@ private:
     std::shared_ptr<platform::ui::View> backgroundSwatch_;
     std::shared_ptr<platform::ui::View> zoomWrapperView_;
     std::shared_ptr<platform::ui::Button> zoomInButton_, zoomOutButton_;
+    std::shared_ptr<SPXStrokeLabel> zoomScaleLabel_;
     std::shared_ptr<platform::ui::Button> closeButton_, doneButton_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
 
@@ -98,5 +99,47 @@ void setEditBrushSizeMenuEraser_size(const std::shared_ptr<platform::ui::Button>
 void setEditBrushSizeMenuDivider(const std::shared_ptr<platform::ui::View>& view) {
     applyLook(view, SPXSkinModel::skinModelWithColorKey(40));
 }
+
+// ---- The draw-your-own-stamp screen ----
+
+namespace {
+
+// The screen's rounded plate: "edit_icon_btn" with its two layers, 12 points of cap on each side.
+SPXSkinModelPtr paintPlate(float alpha = 1) {
+    return SPXSkinModel::skinModelWithImageName("edit_icon_btn")
+        ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f),
+                                                   SPXSkinModel::skinModelWithColorKey(40)})
+        ->capInsets(platform::graphics::EdgeInsets{12, 12, 12, 12})
+        ->alpha(alpha);
+}
+
+// "camera_album_btn" in a colour as the background, half alpha highlighted, the title in font 17
+// colour 30; with a disabled look of alpha 0.2 when asked.
+void paintBottomButton(const std::shared_ptr<platform::ui::Button>& button, std::uint32_t key, bool disabledLook) {
+    const platform::graphics::EdgeInsets insets{15, 5, 15, 5};
+    applyLook(button, tinted("camera_album_btn", key)->capInsets(insets)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted("camera_album_btn", key)->capInsets(insets)->alpha(0.5f)->destination(kBackground)->state(kHighlighted));
+    if (disabledLook)
+        applyLook(button, tinted("camera_album_btn", key)->capInsets(insets)->alpha(0.2f)->destination(kBackground)->state(kDisabled));
+    applyLook(button, font(17, 30)->state(kNormal));
+    applyLook(button, font(17, 30)->state(kHighlighted));
+    if (disabledLook) applyLook(button, font(17, 30)->state(kDisabled));
+}
+
+}  // namespace
+
+void setEditStampPaintBottomMenuBackground(const std::shared_ptr<platform::ui::ImageView>& view) {
+    applyLook(view, SPXSkinModel::skinModelWithColorKey(30));
+}
+void setEditStampPaintViewBackgroundSetting(const std::shared_ptr<platform::ui::ImageView>& view) { applyLook(view, paintPlate()); }
+void setEditStampPaintButtonBackgroundSetting(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, paintPlate()->destination(kBackground)->state(kNormal));
+    applyLook(button, paintPlate(0.5f)->destination(kBackground)->state(kHighlighted));
+}
+void setEditStampPaintButtonClose(const std::shared_ptr<platform::ui::Button>& button) { paintBottomButton(button, 57, false); }
+void setEditStampPaintButtonHistory(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("category_icon_history", 57)->destination(kBackground)->state(kNormal));
+}
+void setEditStampPaintButtonDone(const std::shared_ptr<platform::ui::Button>& button) { paintBottomButton(button, 20, true); }
 
 }  // namespace SPXSkinManager

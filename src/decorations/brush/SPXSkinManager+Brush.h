@@ -1,5 +1,5 @@
-// SPXSkinManager+Brush: the skin bindings of the brush bar, its size and eraser menus and the
-// text buttons they use. The undo and clear-all looks are the decoration area's
+// SPXSkinManager+Brush: the skin bindings of the brush bar, its size and eraser menus, the
+// text buttons they use and the draw-your-own-stamp screen. The undo and clear-all looks are the decoration area's
 // (SPXSkinManager+Decorations.h), shared with the crop editor.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 namespace platform::ui {
 class Button;
+class ImageView;
 class View;
 }  // namespace platform::ui
 
@@ -26,5 +27,13 @@ void setEditBrushSizeMenuBrush_size(const std::shared_ptr<platform::ui::Button>&
 // Size number 1-7 ("brush_size_er_01" ..).
 void setEditBrushSizeMenuEraser_size(const std::shared_ptr<platform::ui::Button>& button, int size);
 void setEditBrushSizeMenuDivider(const std::shared_ptr<platform::ui::View>& view);
+
+// The draw-your-own-stamp screen.
+void setEditStampPaintBottomMenuBackground(const std::shared_ptr<platform::ui::ImageView>& view);
+void setEditStampPaintViewBackgroundSetting(const std::shared_ptr<platform::ui::ImageView>& view);
+void setEditStampPaintButtonBackgroundSetting(const std::shared_ptr<platform::ui::Button>& button);
+void setEditStampPaintButtonClose(const std::shared_ptr<platform::ui::Button>& button);
+void setEditStampPaintButtonHistory(const std::shared_ptr<platform::ui::Button>& button);
+void setEditStampPaintButtonDone(const std::shared_ptr<platform::ui::Button>& button);
 
 }  // namespace SPXSkinManager

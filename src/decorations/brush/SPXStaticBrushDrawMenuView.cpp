@@ -541,6 +541,7 @@ void SPXStaticBrushDrawMenuView::postBrushTableViewController_didFinishWithBrush
     handleDidTapBrush();
     setBrushIconImage(createBrushIconImage());
     const bool roller = brushDrawingCanvas_ && brushDrawingCanvas_->currentBrushDrawTypeIndex() == 15;
+    if (roller && SPXUtility::isOSVersionOver7_0Under7_0_3()) prepareRollerStampBrushColours();
     brushSizeMenuView_->setIsDisableFill(roller);
     applyFillToCanvas();
     if (delegate) delegate->handleDidTapBrush(brush);
@@ -568,7 +569,24 @@ void SPXStaticBrushDrawMenuView::redrawSample() {
     brushSampleLayer_->setNeedsDisplay();
 }
 
+// On systems 7.0 to 7.0.2 a roller's images are never used unadjusted: right after the pick the
+// colour panel is prepared, hidden, and its adjustment of the (reset) sliders goes to the canvas.
+void SPXStaticBrushDrawMenuView::prepareRollerStampBrushColours() {
+    initBrushDetailMenuView();
+    if (!brushDetailMenuView_) return;
+    if (rollerStampBrushImageView_) brushDetailMenuView_->setRollerStampBrushImage(rollerStampBrushImageView_->image());
+    const auto images = previewStroke_ ? previewStroke_->getBrushSourceImages() : decltype(previewStroke_->getBrushSourceImages()){};
+    std::vector<std::shared_ptr<platform::graphics::Image>> sourceImages;
+    for (const auto& image : images) sourceImages.push_back(std::const_pointer_cast<platform::graphics::Image>(image));
+    brushDetailMenuView_->setBrushSourceImages(sourceImages);
+    brushDetailMenuView_->applyBHST();
+    if (brushDrawingCanvas_ && previewStroke_) brushDrawingCanvas_->setBrushStrokeImages(images);
+}
+
 void SPXStaticBrushDrawMenuView::initBrushDetailMenuView() {
+    // A panel prepared earlier and never opened is replaced, not left behind in the view.
+    if (brushDetailMenuView_) brushDetailMenuView_->removeFromSuperview();
+    if (brushSampleImageView_) brushSampleImageView_->removeFromSuperview();
     auto host = hostView();
     const float W = portraitWidth();
     const float H = screenHeight();

@@ -146,6 +146,8 @@ public:
 private:
     void init() override;
     void initBrushDetailMenuView();
+    // Systems 7.0 to 7.0.2: the picked roller's images adjusted at once by a hidden colour panel.
+    void prepareRollerStampBrushColours();
     void redrawSample();
     std::shared_ptr<platform::ui::View> hostView() const;
     void applyFillToCanvas();

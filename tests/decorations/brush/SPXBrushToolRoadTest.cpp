@@ -19,6 +19,7 @@
 #include "decorations/brush/SPXPostBrushHistoryCell.h"
 #include "decorations/brush/SPXPostBrushTableViewController.h"
 #include "decorations/brush/SPXPostBrushStampViewController.h"
+#include "ui/SPXStrokeLabel.h"
 #include "decorations/brush/SPXSplinePath.h"
 #include "decorations/brush/SPXStaticBrushController.h"
 #include "decorations/brush/SPXStaticBrushDrawMenuView.h"
@@ -515,6 +516,220 @@ TEST(SPXBrushDetailMenuViewTest, ResetGivesBackTheColoursAndTheirOwnTransparency
     ASSERT_EQ(recorder->colours.size(), 1u);
     EXPECT_EQ(recorder->colours.front(), original);
     EXPECT_EQ(panel->getCurrentBHST().at("T").floatValue(), 30);
+}
+
+// Systems 7.0 to 7.0.2 never adjust a roller with a brightness between -2 and 2, and reset
+// applies the reset sliders instead of handing back the plain image; 7.0.3 on are untouched.
+TEST(SPXBrushDetailMenuViewTest, RollersOnSevenZeroTwoAvoidSmallBrightnesses) {
+    struct Recorder : SPXBrushDetailMenuViewDelegate {
+        ImagePtr roller;
+        int rollerUpdates = 0, imageUpdates = 0;
+        void closeBrushDetailMenuView() override {}
+        void didUpdateBrushSourceColors(const std::vector<Color>&) override {}
+        void didUpdateBrushSourceImages_withAlpha(const std::vector<ImagePtr>&, float) override { ++imageUpdates; }
+        void didUpdateBrushSourceColors_withImages_withAlpha(const std::vector<Color>&, const std::vector<ImagePtr>&, float) override {}
+        void didUpdateRollerStampBrushImage_withAlpha(const ImagePtr& image, float) override {
+            roller = image;
+            ++rollerUpdates;
+        }
+    };
+    const auto source = Image::imageWithCGImage(Bitmap::createFilled(8, 8, 0xff808080));
+    // The grey the roller image gets at a slider brightness, on a system version.
+    auto greyAt = [&](const char* version, int brightness) -> int {
+        platform::foundation::DeviceProfile profile;
+        profile.systemVersion = version;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        SPXUtility::resetForTesting();
+        auto panel = SPXBrushDetailMenuView::create({0, 0, 320, 140});
+        auto recorder = std::make_shared<Recorder>();
+        panel->setDelegate(recorder);
+        panel->setRollerStampBrushImage(source);
+        panel->setBrushSourceImages({source});
+        panel->brightnessSlider()->setValue(static_cast<float>(brightness));
+        panel->applyBHST();
+        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->imageUpdates > 0; }, 5);
+        EXPECT_EQ(recorder->rollerUpdates, 1) << version << " " << brightness;
+        return recorder->roller ? static_cast<int>(recorder->roller->CGImage()->pixelAt(4, 4) & 0xFF) : -1;
+    };
+    const int plain = greyAt("8.0", 0), up3 = greyAt("8.0", 3), down3 = greyAt("8.0", -3), up4 = greyAt("8.0", 4);
+    EXPECT_EQ(plain, 0x80);
+    EXPECT_GT(up3, plain);
+    EXPECT_LT(down3, plain);
+    EXPECT_GT(up4, up3);
+    const struct {
+        int slider;
+        int expected;
+    } rows[] = {{0, up3}, {2, up3}, {3, up3}, {-1, down3}, {-3, down3}, {4, up4}};
+    for (const auto& row : rows) EXPECT_EQ(greyAt("7.0.2", row.slider), row.expected) << "slider " << row.slider;
+    EXPECT_EQ(greyAt("7.0.3", 0), plain);
+
+    // Reset on 7.0.2 adjusts again (brightness 0 applied as 3); elsewhere it hands back the image.
+    for (const char* version : {"7.0.2", "8.0"}) {
+        EXPECT_GE(greyAt(version, 40), 0);
+        auto panel = SPXBrushDetailMenuView::create({0, 0, 320, 140});
+        auto recorder = std::make_shared<Recorder>();
+        panel->setDelegate(recorder);
+        panel->setRollerStampBrushImage(source);
+        panel->setBrushSourceImages({source});
+        panel->handleResetButton();
+        // 7.0.2 hands back the plain images at once and the adjusted ones later.
+        const int updates = std::string(version) == "8.0" ? 1 : 2;
+        platform::dispatch::RunLoop::main().runUntil([&] { return recorder->imageUpdates >= updates; }, 5);
+        ASSERT_TRUE(recorder->roller) << version;
+        EXPECT_EQ(static_cast<int>(recorder->roller->CGImage()->pixelAt(4, 4) & 0xFF), std::string(version) == "8.0" ? plain : up3)
+            << version;
+    }
+    platform::foundation::DeviceProfile::resetForTesting();
+    SPXUtility::resetForTesting();
+}
+
+// Picking a roller on 7.0.2 adjusts its images at once through a hidden colour panel (brightness
+// 3 for the untouched sliders), which the opened panel later replaces; 8.0 keeps the brush's own.
+TEST_F(SPXBrushToolRoadTest, APickedRollerOnSevenZeroTwoGetsAdjustedImagesAtOnce) {
+    for (const char* version : {"7.0.2", "8.0"}) {
+        platform::foundation::DeviceProfile profile;
+        profile.systemVersion = version;
+        platform::foundation::DeviceProfile::overrideForTesting(profile);
+        SPXUtility::resetForTesting();
+        // The roller's picture comes from the style history, which the pick fills.
+        SPXPostBrushHistory::resetSharedHistoryForTesting();
+        SPXPostBrushHistory::sharedHistory()->setUserHash("picker-roller");
+        auto tool = openBrushTool();
+        ASSERT_TRUE(tool);
+        auto bar = tool->staticBrushDrawMenuView();
+        bar->brushDrawMenuViewDidTapStyle(bar->styleButton().get());
+        settle();
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(editor->presentedViewController());
+        ASSERT_TRUE(navigation);
+        auto picker = std::dynamic_pointer_cast<SPXPostBrushTableViewController>(navigation->topViewController());
+        ASSERT_TRUE(picker);
+        picker->tabMenu()->setSelectedSegmentIndex(5);
+        auto rollers = std::dynamic_pointer_cast<SPXPostBrushCell>(
+            picker->tableView_cellForRowAtIndexPath(*picker->tableView(), platform::ui::IndexPath::indexPathForRow_inSection(0, 1)));
+        ASSERT_TRUE(rollers);
+        picker->primeTableViewCell_didTapButton(*rollers, *rollers->buttonArray()[0]);
+        settle();
+        auto live = liveCanvas();
+        ASSERT_EQ(live->currentBrushDrawTypeIndex(), 15);
+        const bool seven = std::string(version) == "7.0.2";
+        EXPECT_FALSE(bar->isDetailMenuViewShow()) << version;
+        if (!seven) {
+            EXPECT_TRUE(live->brushStrokeImages().empty()) << "8.0 keeps the roller's own frames";
+            continue;
+        }
+        // The frames the canvas draws with are brighter than the roller's own.
+        auto own = live->getNewBrushPath()->getBrushSourceImages();
+        const auto& adjusted = live->brushStrokeImages();
+        ASSERT_FALSE(own.empty());
+        ASSERT_EQ(adjusted.size(), own.size());
+        auto sum = [](const platform::graphics::Image& image) {
+            auto bitmap = image.CGImage();
+            long total = 0;
+            for (int y = 0; y < bitmap->height(); ++y)
+                for (int x = 0; x < bitmap->width(); ++x) total += bitmap->pixelAt(x, y) & 0xFF;
+            return total;
+        };
+        EXPECT_GT(sum(*adjusted.front()), sum(*own.front()));
+        // Opening the panel replaces the hidden one: one panel in the view.
+        bar->brushMenuViewDidTapManual(bar->manualButton().get());
+        settle();
+        auto panel = bar->brushDetailMenuView();
+        ASSERT_TRUE(panel);
+        int panels = 0;
+        for (const auto& view : panel->superview()->subviews()) panels += std::dynamic_pointer_cast<SPXBrushDetailMenuView>(view) != nullptr;
+        EXPECT_EQ(panels, 1);
+        panel->handleCloseButton();
+        settle();
+        editor.reset();
+    }
+}
+
+// The maker's zoom: taps step by 0.5, holding steps by 0.1 with the factor shown large until
+// shortly after the finger lifts; a stroke through the zoom control moves it beside the
+// background button, and a stroke through it there moves it back.
+TEST_F(SPXBrushToolRoadTest, TheMakersZoomStepsAndHoldsAndItsControlsDodgeTheFinger) {
+    SPXPostBrushHistory::sharedHistory()->setUserHash("snapora");
+    auto tool = openBrushTool();
+    ASSERT_TRUE(tool);
+    editor->staticController()->updateSelectedMainMenuIndexWithIndex(SPXEditMenuSegmentStamp);
+    settle();
+    auto stamps = std::dynamic_pointer_cast<SPXStaticStampController>(editor->staticController()->staticStampController());
+    ASSERT_TRUE(stamps);
+    stamps->staticStampMenuView()->stickerMenuViewDidTapDraw(stamps->staticStampMenuView()->drawButton().get());
+    settle();
+    auto maker = std::dynamic_pointer_cast<SPXPostBrushStampViewController>(editor->presentedViewController());
+    ASSERT_TRUE(maker);
+    auto scroll = maker->editContext()->canvasScrollView;
+    ASSERT_TRUE(scroll);
+    auto label = maker->zoomScaleLabel();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isHidden());
+    // The screen's skin: the bottom buttons' plates, Done's own disabled look, the background plate.
+    EXPECT_TRUE(maker->closeButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_TRUE(maker->doneButton()->backgroundImageForState(platform::ui::kControlStateDisabled));
+    EXPECT_NE(maker->doneButton()->backgroundImageForState(platform::ui::kControlStateDisabled),
+              maker->doneButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_TRUE(maker->backgroundButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+
+    // Taps: 1.0 to 1.5; from 1.3 in to 1.5 and out to 1.0 (zoom-out then disabled).
+    maker->handleZoomInOut(maker->zoomInButton().get());
+    settle();
+    EXPECT_NEAR(scroll->zoomScale(), 1.5f, 0.01f);
+    EXPECT_EQ(label->text(), "x1.5");
+    for (const auto& [button, expected] : {std::pair{maker->zoomInButton(), 1.5f}, std::pair{maker->zoomOutButton(), 1.0f}}) {
+        scroll->setZoomScale_animated(1.3f, false);
+        maker->handleZoomInOut(button.get());
+        settle();
+        EXPECT_NEAR(scroll->zoomScale(), expected, 0.01f);
+    }
+    EXPECT_FALSE(maker->zoomOutButton()->isEnabled());
+    settle();
+    EXPECT_TRUE(label->isHidden()) << "the factor hides a second after zooming ends";
+
+    // Holding zoom-in: 0.2 s to begin, 0.1 s to the first step, then a step every 0.05 s.
+    const Point inButton = maker->zoomInButton()->convertPoint_toView({19, 16}, nullptr);
+    auto touches = EventInjector::touchDown({inButton});
+    run(0.2 + 0.1 + 0.05 * 4 + 0.01);
+    const float held = scroll->zoomScale();
+    EXPECT_GE(held, 1.3f);
+    EXPECT_LE(held, 1.7f);
+    EXPECT_FALSE(label->isHidden());
+    EventInjector::touchUp(touches);
+    run(0.2);
+    const float released = scroll->zoomScale();
+    EXPECT_GE(released, held);
+    run(0.5);
+    EXPECT_FLOAT_EQ(scroll->zoomScale(), released) << "no steps after the finger lifts";
+    EXPECT_FALSE(label->isHidden());
+    settle();
+    EXPECT_TRUE(label->isHidden());
+    scroll->setZoomScale_animated(1.0f, false);
+    settle();
+
+    // Strokes through the zoom control move it aside and back.
+    auto zoom = maker->zoomWrapperView();
+    const float S = SPXUtility::screenBoundsFixedToPortraitOrientation().size.width;
+    const float home = zoom->frame().origin.x;
+    EXPECT_FLOAT_EQ(home, S - 7 - 76.5f);
+    auto live = std::dynamic_pointer_cast<SPXBrushDrawingCanvas>(maker->editContext()->brushDrawingCanvas);
+    ASSERT_TRUE(live);
+    auto through = [&](Point target) {
+        const auto bounds = live->bounds();
+        stroke(live->convertPoint_toView({bounds.size.width * 0.5f, bounds.size.height * 0.5f}, nullptr), target);
+    };
+    through(zoom->convertPoint_toView({38, 16}, nullptr));
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, maker->backgroundButton()->frame().size.width + 14);
+    EXPECT_FLOAT_EQ(maker->backgroundButton()->frame().origin.x, 7);
+    // Beside the button, the zoom control keeps beside the opened background menu and comes back.
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    const auto menu = maker->backgroundMenuView()->frame();
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, menu.origin.x + menu.size.width + 7);
+    maker->handleBGMenuButton(maker->backgroundButton().get());
+    settle();
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, maker->backgroundButton()->frame().size.width + 14);
+    through(zoom->convertPoint_toView({38, 16}, nullptr));
+    EXPECT_FLOAT_EQ(zoom->frame().origin.x, home);
 }
 
 TEST_F(SPXBrushToolRoadTest, ThePickersHistoryLosesOneBrushByLongPressAndAllByItsMenu) {

@@ -175,3 +175,56 @@ TEST_F(LayerDrawingCacheTest, ABlankDrawingLeavesTheTargetAloneUntilItPaints) {
     EXPECT_EQ(scene.drawer->draws, 2);
     EXPECT_TRUE(uitest::colorNear(*painted, cx, cy, {230, 51, 26, 255}, 3));
 }
+
+namespace {
+
+// Draws antialiased discs, one per added centre; records the clip of its last drawing.
+class DotsDrawer : public LayerDelegate {
+public:
+    void drawLayer_inContext(const Layer&, BitmapContext& context) override {
+        ++draws;
+        lastClip = context.getClipBoundingBox();
+        context.setFillColor(Color::rgb(0.1f, 0.3f, 0.8f, 0.7f));
+        for (const Point& p : dots) context.fillEllipseInRect(Rect(p.x - 4.3f, p.y - 4.3f, 8.6f, 8.6f));
+    }
+    std::vector<Point> dots;
+    Rect lastClip = Rect::null();
+    std::atomic<int> draws{0};
+};
+
+}  // namespace
+
+// A changed rectangle redraws only that part of the kept picture: the drawing is clipped to it,
+// and the result matches a whole fresh drawing pixel for pixel (overlapping translucent discs
+// included); a plain setNeedsDisplay afterwards draws the whole layer again.
+TEST_F(LayerDrawingCacheTest, AChangedRectangleIsRedrawnAloneAndMatchesAFreshDrawing) {
+    Scene scene;
+    auto dots = std::make_shared<DotsDrawer>();
+    scene.disc->setDelegate(dots);
+    dots->dots = {{6, 6}, {12.3f, 9}};
+    scene.render();
+    ASSERT_EQ(dots->draws, 1);
+    const Rect whole = dots->lastClip;
+    // Two more discs, one overlapping the earlier ones; each marks only its own square.
+    for (const Point p : {Point{15.7f, 11.2f}, Point{26, 20}}) {
+        dots->dots.push_back(p);
+        scene.disc->setNeedsDisplayInRect(Rect(p.x - 5, p.y - 5, 10, 10));
+    }
+    auto patched = scene.render();
+    EXPECT_EQ(dots->draws, 2);
+    EXPECT_LT(dots->lastClip.size.width * dots->lastClip.size.height, whole.size.width * whole.size.height)
+        << "the patch drew over the whole layer";
+    // The same discs drawn afresh.
+    Scene fresh;
+    auto all = std::make_shared<DotsDrawer>();
+    all->dots = dots->dots;
+    fresh.disc->setDelegate(all);
+    auto expected = fresh.render();
+    ASSERT_TRUE(patched && expected);
+    EXPECT_TRUE(samePixels(*patched, *expected));
+    // A full invalidation draws the whole layer again.
+    scene.disc->setNeedsDisplay();
+    scene.render();
+    EXPECT_EQ(dots->draws, 3);
+    EXPECT_EQ(dots->lastClip, whole);
+}
