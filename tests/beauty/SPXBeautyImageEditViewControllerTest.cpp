@@ -280,6 +280,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     const auto levelsResult = helper->beautyAppliedImage();
     const int normalEntries = beauty->historyManager()->historyCount(false);
     beauty->selectTab(3);
+    run(0.4);  // the panel's slide ignores touches
     beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
     ASSERT_TRUE(beauty->isBeautyTouchMode());
     const auto page = beauty->touchApplyDetailPage();
@@ -900,6 +901,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheAreaChooserMovesTheSlimmingToThe
     ASSERT_TRUE(beauty->faceSlimSelectView());
     beauty->selectTab(0);
     EXPECT_FALSE(beauty->faceSlimSelectView());
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1) << "touches wait for the panel's slide";
+    run(0.4);
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
