@@ -792,7 +792,10 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
     leaveTouchMode();
     wasBeautyInitialized_ = wasBeautyInitializedBackup_;
     wasBeautyInitializedBackup_ = false;
-    if (!isChanged) return;
+    // Strokes all undone leave no question to ask, but the bridge still holds the touch base
+    // (levels baked in) and the model only the touches: the levels and base come back as after
+    // a change, or the next level change would apply them twice and Done would see no retouch.
+    if (!isChanged && !prevOperationModel_) return;
     // Back to the photo and levels from before the tool: the base image with the kept levels.
     model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
     prevOperationModel_.reset();
@@ -1084,6 +1087,11 @@ void SPXBeautyImageEditViewController::startVisit() {
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
     applyBeautyFilter(true);
+    // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
+    if (status->isFirstBeautifying()) {
+        status->setFirstBeautifying(false);
+        staticController_->beautyControllerAnimateMainMenu();
+    }
 }
 
 void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {

@@ -376,6 +376,31 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     EXPECT_FALSE(beauty->isBeautyTouchMode());
     EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
     EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+
+    // A stroke undone before Cancel (no question asked): the levels come back all the same, and
+    // Done with them; a later slider change renders on the untouched base, not on the touch base.
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(1.0);  // the zoom to the face
+    SPXBeautyTooltip::sharedObject()->dismissTooltip();  // the later use's help bubble
+    run(0.5);
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView({w / 2, h / 2}, nullptr),
+                                      canvas->convertPoint_toView({w / 2 + 30, h / 2}, nullptr), 0.3, window);
+    ASSERT_TRUE(waitForRenders(4));
+    run(0.3);
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(5));
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(6));
+    run(0.5);
+    EXPECT_EQ(alertsOnScreen(), 0);
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    release(beauty->smoothingSlider(), 40);
+    ASSERT_TRUE(waitForRenders(7));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult)) << "the levels were applied twice";
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
