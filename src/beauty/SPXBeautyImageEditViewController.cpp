@@ -23,6 +23,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXMath.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -69,6 +70,11 @@ constexpr int kAutoSmoothingLevel = 40;
 // The operation types of the face areas, in area order: head, cheekbone, cheek, chin.
 constexpr int kFaceAreaTypes[4] = {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone,
                                    SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin};
+
+void (*const kToolLooks[6])(const SPXSkinManager::ButtonPtr&) = {
+    SPXSkinManager::setBeautyEditTouchButtonSlimming,     SPXSkinManager::setBeautyEditTouchButtonEnlargeEyes,
+    SPXSkinManager::setBeautyEditTouchButtonVolumize,     SPXSkinManager::setBeautyEditTouchButtonNoseReshaping,
+    SPXSkinManager::setBeautyEditSkinCareButtonBlemishes, SPXSkinManager::setBeautyEditSkinCareButtonDarkCircle};
 
 bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
     return image && image->size().width > 0 && image->size().height > 0;
@@ -489,6 +495,28 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     touchController_->setZoomScale(t);
 }
 
+platform::graphics::EdgeInsets SPXBeautyImageEditViewController::touchToolTitleInsets(int mode,
+                                                                                   const std::string& language) {
+    // Skin care's two titles always spread past their buttons.
+    if (mode >= 4) return platform::graphics::EdgeInsets{39, -16, 0, -17};
+    struct Spread {
+        long languageKey;
+        float left, right;
+    };
+    // Per tool, the languages whose long titles need room beyond the button; the first match wins.
+    static const std::vector<Spread> kSpreads[4] = {
+        {{15, -10, -11}, {11, -1, -2}},                            // slimming: ms, ru
+        {{16, -2, -3}, {13, -3, -4}, {14, -1, -2}, {12, -1, -2}},  // enlarge eyes: vi, hi, it, de
+        {{16, -3, -4}, {12, -3, -4}},                              // volumize: vi, de
+        {{5, -16, -17}, {15, -6, -7}, {9, -1, -2}},                // nose: th, ms, pt
+    };
+    if (mode >= 0)
+        for (const Spread& spread : kSpreads[mode])
+            if (language == SPXUtility::languageCodeWithLanguageKey(spread.languageKey))
+                return platform::graphics::EdgeInsets{39, spread.left, 0, spread.right};
+    return platform::graphics::EdgeInsets{39, 1, 0, 0};
+}
+
 void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<View>& touchPanel,
                                                        const std::shared_ptr<View>& skinCarePanel) {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
@@ -530,6 +558,9 @@ void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<Vi
         auto button = makeButton(SPXLocalizedString(titles[m]), frame, titles[m],
                                  [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
         button->setTag(100 + m);
+        // The tool's picture over its title, which sits below the 34-point icon.
+        kToolLooks[m](button);
+        button->setTitleEdgeInsets(touchToolTitleInsets(m, SPXSettings::getQBLanguageCode()));
         touchToolButtons_.push_back(button);
     }
 }

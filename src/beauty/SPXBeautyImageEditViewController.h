@@ -153,6 +153,9 @@ public:
     bool isBeautyTouchMode() const { return touchMode_; }
     const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
+    // A touch tool's title insets under its icon: top 39, spread sideways for the languages whose
+    // titles are too long for the 47-point button (skin care's two always are).
+    static platform::graphics::EdgeInsets touchToolTitleInsets(int mode, const std::string& language);
     // The six touch tools, modes 0 to 5 (tags 100 to 105).
     const std::vector<std::shared_ptr<platform::ui::Button>>& touchToolButtons() const { return touchToolButtons_; }
     // The open tool's size and strength page (nil without a tool); its Done and Close are the

@@ -169,6 +169,22 @@ void setBeautyEditTooltipButton(const ButtonPtr& button) { iconButton(button, "t
 void setBeautyEditTooltipDivider(const ViewPtr& view) { applyLook(view, colour(40)); }
 void setBeautyEditTooltipLabel(const ViewPtr& label) { applyLook(label, font(10, 57)); }
 
+// ---- The touch correction and skin-care tools ----
+
+namespace {
+void touchToolButton(const ButtonPtr& button, const char* imageName) {
+    dimmedWhenPressed(button, [&] { return tinted(imageName, 57)->destination(kBackground); });
+    dimmedWhenPressed(button, [] { return font(2, 57); });
+}
+}  // namespace
+
+void setBeautyEditTouchButtonSlimming(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_slim_01"); }
+void setBeautyEditTouchButtonEnlargeEyes(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_eye_02"); }
+void setBeautyEditTouchButtonVolumize(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_volume_03"); }
+void setBeautyEditTouchButtonNoseReshaping(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_nose_04"); }
+void setBeautyEditSkinCareButtonBlemishes(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_blemish_04"); }
+void setBeautyEditSkinCareButtonDarkCircle(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_darkcircle_05"); }
+
 // ---- The bottom row of the tool hub ----
 
 namespace {

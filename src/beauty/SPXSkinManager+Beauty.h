@@ -48,6 +48,16 @@ void setBeautyEditButtonOriginal(const ButtonPtr& button);
 // A tab's warning mark: "beauty_key_warning_icon_02" in colour 65.
 void setBeautyEditGNBExclamationMark(const ViewPtr& imageView);
 
+// ---- The touch correction and skin-care tools ----
+// The tool's picture as the background in colour 57, its title in font 2 colour 57; both at half
+// alpha while pressed.
+void setBeautyEditTouchButtonSlimming(const ButtonPtr& button);
+void setBeautyEditTouchButtonEnlargeEyes(const ButtonPtr& button);
+void setBeautyEditTouchButtonVolumize(const ButtonPtr& button);
+void setBeautyEditTouchButtonNoseReshaping(const ButtonPtr& button);
+void setBeautyEditSkinCareButtonBlemishes(const ButtonPtr& button);
+void setBeautyEditSkinCareButtonDarkCircle(const ButtonPtr& button);
+
 // ---- The bottom row of the tool hub ----
 // A tab: the picture drawn 49 wide, centred, on a background the button's size, in colour 57
 // (10 selected, 57 at half alpha selected and pressed); the title in font 1 in the same colours.

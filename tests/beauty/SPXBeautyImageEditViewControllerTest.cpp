@@ -1073,3 +1073,18 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheF
         EXPECT_NEAR(beauty->beautyHelper()->facePosition().mouth.size.height, engineFirst.mouth.size.height, 1.0);
     }
 }
+
+TEST(SPXBeautyImageEditViewControllerTitles, TouchToolTitlesSpreadForLongLanguagesFirstMatchWinning) {
+    struct Case {
+        int mode;
+        const char* language;
+        float left, right;
+    };
+    for (const Case c : {Case{0, "en", 1, 0}, Case{0, "ms", -10, -11}, Case{0, "ru", -1, -2}, Case{1, "hi", -3, -4},
+                         Case{1, "de", -1, -2}, Case{2, "vi", -3, -4}, Case{2, "ms", 1, 0}, Case{3, "th", -16, -17},
+                         Case{3, "pt", -1, -2}, Case{3, "pt-PT", 1, 0}, Case{4, "en", -16, -17}, Case{5, "ja", -16, -17}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.language);
+        const auto insets = SPXBeautyImageEditViewController::touchToolTitleInsets(c.mode, c.language);
+        EXPECT_EQ(insets, (platform::graphics::EdgeInsets{39, c.left, 0, c.right}));
+    }
+}
