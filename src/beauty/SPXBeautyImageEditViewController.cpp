@@ -208,7 +208,8 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     auto addSlider = [&](int panel, const char* key, float y, float initial) {
         auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 105, 30});
         label->setText(SPXLocalizedString(key));
-        label->setTextColor(Color::whiteColor());
+        // The panel caption's skin look: it reads on the skin's panel background.
+        SPXSkinManager::setBeautyEditLabel(label);
         label->setAdjustsFontSizeToFitWidth(true);
         panels_[panel]->addSubview(label);
         auto slider = std::make_shared<Slider>(Rect{120, y, screen.width - 135, 30});
