@@ -7,7 +7,9 @@
 #include "beauty/SPXBeautyFaceCanvas.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyFaceSettingMenuView.h"
+#include "beauty/SPXBeautyEditContext.h"
 #include "beauty/SPXBeautyMenu.h"
+#include "beauty/SPXBeautyStaticController.h"
 #include "beauty/SPXBeautyTooltip.h"
 #include "beauty/SPXSkinManager+Beauty.h"
 #include "beauty/SPXBeautyToneController.h"
@@ -21,6 +23,7 @@
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXMath.h"
+#include "foundation/SPXSettings.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/SPXUtility+TempImage.h"
 #include "foundation/UIImageSPXAdditions.h"
@@ -56,7 +59,9 @@ using platform::ui::Slider;
 using platform::ui::View;
 
 namespace {
-constexpr float kMenuHeight = 160;
+constexpr float kMenuHeight = SPXBeautyStaticController::kMenuHeight;
+// The two slider rows of a slider panel.
+constexpr float kSliderTopY = 18, kSliderBottomY = 58;
 // The tabs in menu order: three slider panels, the two touch panels, tone.
 constexpr int kTouchTab = 3, kSkinCareTab = 4, kToneTab = 5, kTabCount = 6;
 constexpr int kUndosBeforeReset = 5;
@@ -65,6 +70,11 @@ constexpr int kAutoSmoothingLevel = 40;
 // The operation types of the face areas, in area order: head, cheekbone, cheek, chin.
 constexpr int kFaceAreaTypes[4] = {SPXBeautyOperationTypeHead, SPXBeautyOperationTypeCheekbone,
                                    SPXBeautyOperationTypeFace, SPXBeautyOperationTypeChin};
+
+void (*const kToolLooks[6])(const SPXSkinManager::ButtonPtr&) = {
+    SPXSkinManager::setBeautyEditTouchButtonSlimming,     SPXSkinManager::setBeautyEditTouchButtonEnlargeEyes,
+    SPXSkinManager::setBeautyEditTouchButtonVolumize,     SPXSkinManager::setBeautyEditTouchButtonNoseReshaping,
+    SPXSkinManager::setBeautyEditSkinCareButtonBlemishes, SPXSkinManager::setBeautyEditSkinCareButtonDarkCircle};
 
 bool isUsable(const std::shared_ptr<platform::graphics::Image>& image) {
     return image && image->size().width > 0 && image->size().height > 0;
@@ -75,6 +85,7 @@ SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr crop
     : cropImage_(std::move(cropImage)),
       filterController_(std::dynamic_pointer_cast<SPXStaticFilterControllerContract>(filterController)),
       model_(std::make_shared<SPXOperationModel>()),
+      editContext_(std::make_shared<SPXBeautyEditContext>()),
       history_(std::make_shared<SPXBeautyHistoryManager>()) {
     canvasSize_ = SPXImageEditUtils::canvasSize();
     if (auto edit = SPXImageEditStatusManager::sharedManager()) {
@@ -89,6 +100,7 @@ SPXBeautyImageEditViewController::SPXBeautyImageEditViewController(ImagePtr crop
 SPXBeautyImageEditViewController::~SPXBeautyImageEditViewController() {
     // The visit's base images go to the trash folder; the bridge and status stay with the editor.
     SPXUtility::moveTempBeautyImageToTrash();
+    editContext_->clear();
     helper_.reset();
     if (scrollView_) scrollView_->setDelegate({});
 }
@@ -155,6 +167,11 @@ void SPXBeautyImageEditViewController::setupStage() {
     faceCanvas_->setIsGesturesEnabled(false);
     faceCanvas_->setDelegate(std::weak_ptr<SPXBeautyFaceCanvasDelegate>(selfPtr()));
     stageView_->addSubview(faceCanvas_);
+    editContext_->setStagePhotoView(photoView_);
+    editContext_->setCanvasScrollView(scrollView_);
+    editContext_->setBeautyFaceCanvas(faceCanvas_);
+    editContext_->setBeautyTouchCanvas(touchCanvas_);
+    editContext_->setViewController(std::weak_ptr<platform::ui::ViewController>(selfPtr()));
     touchController_ = std::make_shared<SPXBeautyTouchCorrectionController>();
     touchController_->setDelegate(std::weak_ptr<SPXBeautyTouchCorrectionControllerDelegate>(selfPtr()));
     touchCanvas_->setDelegate(std::weak_ptr<SPXBeautyTouchCanvasDelegate>(touchController_));
@@ -171,23 +188,28 @@ void SPXBeautyImageEditViewController::setupStage() {
 
 void SPXBeautyImageEditViewController::setupSkinMenu() {
     const Size screen = view()->bounds().size;
-    menuView_ = std::make_shared<View>(Rect{0, screen.height - kMenuHeight, screen.width, kMenuHeight});
-    menuView_->setBackgroundColor(Color::rgb(0.1f, 0.1f, 0.1f));
-    view()->addSubview(menuView_);
+    // The tool hub builds the bottom menu: the panel area over the row of Close, tabs and Done.
+    staticController_ = std::make_shared<SPXBeautyStaticController>(editContext_, status_);
+    staticController_->setDelegate(std::weak_ptr<SPXBeautyStaticControllerDelegate>(selfPtr()));
+    staticController_->setupMenuInView(view());
+    menuView_ = staticController_->editMenuView();
+    mainMenu_ = staticController_->mainMenu();
+    closeButton_ = staticController_->closeButton();
+    doneButton_ = staticController_->doneButton();
+    tabButtons_ = mainMenu_->buttons();
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
 
-    // Each panel holds two sliders between the tab row and the Done row.
+    // Each slider panel holds two sliders in the 107-point panel area.
     for (int i = 0; i < 3; ++i) {
-        auto panel = std::make_shared<View>(Rect{0, 30, screen.width, 80});
-        panel->setHidden(i != 0);
-        menuView_->addSubview(panel);
+        auto panel = std::make_shared<View>(Rect{0, 0, screen.width, SPXBeautyStaticController::kPanelHeight});
         panels_.push_back(panel);
     }
     // Every slider change re-reads all four pairs of the panels: the model follows the sliders.
     auto addSlider = [&](int panel, const char* key, float y, float initial) {
         auto label = std::make_shared<platform::ui::Label>(Rect{10, y, 105, 30});
         label->setText(SPXLocalizedString(key));
-        label->setTextColor(Color::whiteColor());
+        // The panel caption's skin look: it reads on the skin's panel background.
+        SPXSkinManager::setBeautyEditLabel(label);
         label->setAdjustsFontSizeToFitWidth(true);
         panels_[panel]->addSubview(label);
         auto slider = std::make_shared<Slider>(Rect{120, y, screen.width - 135, 30});
@@ -234,13 +256,13 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
         panels_[panel]->addSubview(slider);
         return slider;
     };
-    whiteningSlider_ = addSlider(0, "beauty_skin_whitening", 0, 0);
-    smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", 40, 0);
-    slimmingSlider_ = addSlider(1, "beauty_face_slimming", 0, 0);
-    faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", 40, 50);
+    whiteningSlider_ = addSlider(0, "beauty_skin_whitening", kSliderTopY, 0);
+    smoothingSlider_ = addSlider(0, "beauty_skin_smoothing", kSliderBottomY, 0);
+    slimmingSlider_ = addSlider(1, "beauty_face_slimming", kSliderTopY, 0);
+    faceBalanceSlider_ = addSlider(1, "beauty_face_slimming_balance", kSliderBottomY, 50);
     setupFaceFigure(panels_[1]);
-    enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", 0, 0);
-    eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", 40, 50);
+    enlargeEyesSlider_ = addSlider(2, "beauty_eyes_big", kSliderTopY, 0);
+    eyesBalanceSlider_ = addSlider(2, "beauty_eyes_big_balance", kSliderBottomY, 50);
 
     auto makeButton = [&](const std::string& title, Rect frame, std::function<void(SPXBeautyImageEditViewController&)> action,
                           const std::string& selector) {
@@ -261,63 +283,10 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     toneController_ = std::make_shared<SPXBeautyToneController>();
     toneController_->setupView(menuView_, view());
     toneController_->setMenuDelegate(std::weak_ptr<SPXBeautyToneMenuViewDelegate>(selfPtr()));
-    for (int i = kTouchTab; i <= kSkinCareTab; ++i) {
-        auto touch = std::make_shared<View>(Rect{0, 30, screen.width, 80});
-        touch->setHidden(true);
-        menuView_->addSubview(touch);
-        panels_.push_back(touch);
-    }
-    {
-        auto tone = toneController_->toneMenuView();
-        Rect frame = tone->frame();
-        // Its captions start 11 points down; this keeps them clear of the tab row.
-        frame.origin.y = 22;
-        frame.size.width = screen.width;
-        tone->setFrame(frame);
-        panels_.push_back(tone);
-    }
-
-    const char* tabKeys[] = {"beauty_tab_skin",        "beauty_tab_face",      "beauty_tab_eyes",
-                             "beauty_tab_touch_shape", "beauty_tab_touch_skin", "beauty_tab_color"};
-    // The tab row: the main menu's buttons across the menu's width.
-    mainMenu_ = std::make_shared<SPXBeautyMenu>(Rect{0, 0, screen.width, 30});
-    mainMenu_->setNumberOfSegments(kTabCount);
-    mainMenu_->layoutSubviews();
-    mainMenu_->addTarget_action_forControlEvents(
-        selfPtr(), "beautyMenuChanged:",
-        [weak](platform::ui::Control& control, platform::ui::Event*) {
-            auto self = weak.lock();
-            auto menu = dynamic_cast<SPXBeautyMenu*>(&control);
-            if (!self || !menu) return;
-            self->selectTab(static_cast<int>(menu->selectedIndex()));
-            // A refused switch leaves the menu on the tab that shows.
-            menu->setSelectedSegmentIndexWithNoEvent(self->selectedTab_);
-        },
-        platform::ui::kControlEventValueChanged);
-    menuView_->addSubview(mainMenu_);
-    const float tabWidth = mainMenu_->buttons().front()->frame().size.width;
-    for (int i = 0; i < kTabCount; ++i) {
-        const auto& tab = mainMenu_->buttons()[i];
-        tab->setTitleEdgeInsets(platform::graphics::EdgeInsets{});
-        tab->setTitle_forState(SPXLocalizedString(tabKeys[i]), platform::ui::kControlStateNormal);
-        tab->setTitleColor_forState(Color::whiteColor(), platform::ui::kControlStateNormal);
-        tab->setTitleColor_forState(Color::rgb(0.45f, 0.45f, 0.45f), platform::ui::kControlStateDisabled);
-        tab->setTitleColor_forState(Color::rgb(1.0f, 0.55f, 0.6f), platform::ui::kControlStateSelected);
-        // Long titles ("Skin care") shrink to their tab rather than being cut.
-        tab->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        tab->titleLabel()->setMinimumScaleFactor(0.5f);
-        if (i == 1 || i == 2) {
-            // A warning mark on the face and eyes tabs while no face is known.
-            auto mark = std::make_shared<ImageView>(Rect{tabWidth - 12, 2, 10, 10});
-            SPXSkinManager::setBeautyEditGNBExclamationMark(mark);
-            mark->setUserInteractionEnabled(false);
-            mark->setTag(i + 200);
-            mark->setHidden(true);
-            tab->addSubview(mark);
-        }
-        tabButtons_.push_back(tab);
-    }
-    mainMenu_->setSelectedSegmentIndexWithNoEvent(0);
+    for (int i = kTouchTab; i <= kSkinCareTab; ++i)
+        panels_.push_back(std::make_shared<View>(Rect{0, 0, screen.width, SPXBeautyStaticController::kPanelHeight}));
+    panels_.push_back(toneController_->toneMenuView());
+    for (int mode = 0; mode < kTabCount; ++mode) staticController_->setSubMenuView_forMode(panels_[mode], mode);
     const float historyY = std::min(canvasSize_.height, menuView_->frame().origin.y) - 50;
     undoButton_ = makeButton(SPXLocalizedString("Undo"), Rect{10, historyY, 80, 44},
                              [](SPXBeautyImageEditViewController& self) { self.handleUndoButton(); }, "undo");
@@ -344,16 +313,11 @@ void SPXBeautyImageEditViewController::setupSkinMenu() {
     resetButton_->titleLabel()->setMinimumScaleFactor(0.5f);
     resetButton_->setHidden(true);
     view()->addSubview(resetButton_);
-    closeButton_ = makeButton(SPXLocalizedString("Close"), Rect{10, kMenuHeight - 50, 100, 44},
-                              [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapCloseButton(); },
-                              "close");
-    doneButton_ = makeButton(SPXLocalizedString("Done"), Rect{screen.width - 110, kMenuHeight - 50, 100, 44},
-                             [](SPXBeautyImageEditViewController& self) { self.beautyStaticControllerDidTapDoneButton(); },
-                             "done");
-    menuView_->addSubview(closeButton_);
-    menuView_->addSubview(doneButton_);
     setupTouchPanels(panels_[kTouchTab], panels_[kSkinCareTab]);
     setupFloatingControls(historyY);
+    // The skin panel slides in with the first tab.
+    staticController_->selectFirstTab();
+    view()->bringSubviewToFront(menuView_);
 }
 
 void SPXBeautyImageEditViewController::setupFloatingControls(float rowY) {
@@ -532,6 +496,28 @@ void SPXBeautyImageEditViewController::handleZoomInOut(bool zoomIn) {
     touchController_->setZoomScale(t);
 }
 
+platform::graphics::EdgeInsets SPXBeautyImageEditViewController::touchToolTitleInsets(int mode,
+                                                                                   const std::string& language) {
+    // Skin care's two titles always spread past their buttons.
+    if (mode >= 4) return platform::graphics::EdgeInsets{39, -16, 0, -17};
+    struct Spread {
+        long languageKey;
+        float left, right;
+    };
+    // Per tool, the languages whose long titles need room beyond the button; the first match wins.
+    static const std::vector<Spread> kSpreads[4] = {
+        {{15, -10, -11}, {11, -1, -2}},                            // slimming: ms, ru
+        {{16, -2, -3}, {13, -3, -4}, {14, -1, -2}, {12, -1, -2}},  // enlarge eyes: vi, hi, it, de
+        {{16, -3, -4}, {12, -3, -4}},                              // volumize: vi, de
+        {{5, -16, -17}, {15, -6, -7}, {9, -1, -2}},                // nose: th, ms, pt
+    };
+    if (mode >= 0)
+        for (const Spread& spread : kSpreads[mode])
+            if (language == SPXUtility::languageCodeWithLanguageKey(spread.languageKey))
+                return platform::graphics::EdgeInsets{39, spread.left, 0, spread.right};
+    return platform::graphics::EdgeInsets{39, 1, 0, 0};
+}
+
 void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<View>& touchPanel,
                                                        const std::shared_ptr<View>& skinCarePanel) {
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
@@ -563,7 +549,7 @@ void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<Vi
     const int gap = static_cast<int>((width - 188 - 2) / 5);
     const float third = (width - 94 - 1) / 3;
     for (int m = 0; m < SPXBeautyTouchCorrectionController::kModeCount; ++m) {
-        Rect frame{0, 10, 47, 59};
+        Rect frame{0, 24, 47, 59};
         if (m < 4) {
             frame.origin.x = static_cast<float>(gap + 1 + m * (gap + 47));
         } else {
@@ -573,6 +559,9 @@ void SPXBeautyImageEditViewController::setupTouchPanels(const std::shared_ptr<Vi
         auto button = makeButton(SPXLocalizedString(titles[m]), frame, titles[m],
                                  [m](SPXBeautyImageEditViewController& self) { self.chooseTouchTool(m); });
         button->setTag(100 + m);
+        // The tool's picture over its title, which sits below the 34-point icon.
+        kToolLooks[m](button);
+        button->setTitleEdgeInsets(touchToolTitleInsets(m, SPXSettings::getQBLanguageCode()));
         touchToolButtons_.push_back(button);
     }
 }
@@ -835,7 +824,10 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
     leaveTouchMode();
     wasBeautyInitialized_ = wasBeautyInitializedBackup_;
     wasBeautyInitializedBackup_ = false;
-    if (!isChanged) return;
+    // Strokes all undone leave no question to ask, but the bridge still holds the touch base
+    // (levels baked in) and the model only the touches: the levels and base come back as after
+    // a change, or the next level change would apply them twice and Done would see no retouch.
+    if (!isChanged && !prevOperationModel_) return;
     // Back to the photo and levels from before the tool: the base image with the kept levels.
     model_ = prevOperationModel_ ? prevOperationModel_ : std::make_shared<SPXOperationModel>();
     prevOperationModel_.reset();
@@ -845,12 +837,25 @@ void SPXBeautyImageEditViewController::beautyTouchController_didTapCancel_isChan
 }
 
 void SPXBeautyImageEditViewController::selectTab(int tab) {
-    if (tab < 0 || tab >= static_cast<int>(panels_.size()) || touchMode_) return;
-    static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
-                                    "touchbutton", "skincarebutton", "colorbutton"};
+    // As a tap on the tab: the hub asks, switches the panel and reports the change.
+    if (mainMenu_ && tab != mainMenu_->selectedIndex()) mainMenu_->setSelectedSegmentIndex(tab);
+}
+
+bool SPXBeautyImageEditViewController::beautyStaticController_canChangeMode(SPXBeautyStaticController&, int mode) {
+    return mode >= 0 && mode < static_cast<int>(panels_.size()) && !touchMode_;
+}
+
+void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuPreprocessing(SPXBeautyStaticController&,
+                                                                                         int mode) {
     toneController_->handleEditMenuPreprocessing();
     // Another tab closes the face area chooser at once, discarding what it shows.
-    if (tab != 1) showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, false, false);
+    if (mode != 1) showFaceslimSelectMenuView_animated_isSlimmingAreaChanged(false, false, false);
+}
+
+void SPXBeautyImageEditViewController::beautyStaticController_handleEditMenuChanged(SPXBeautyStaticController&,
+                                                                                   int tab) {
+    static const char* actions[] = {"skinbutton",  "facebutton",     "eyesbutton",
+                                    "touchbutton", "skincarebutton", "colorbutton"};
     if (tab == kToneTab) toneController_->handleEditMenuChanged();
     else TapsyTracker::didClickWithAreaId_action("bty_mnu", actions[tab]);
     // Tone is outside the history: undo and redo have nothing to do there.
@@ -858,14 +863,25 @@ void SPXBeautyImageEditViewController::selectTab(int tab) {
     redoButton_->setHidden(tab == kToneTab);
     selectedTab_ = tab;
     checkBeautyInitializedButtonEnabled();
-    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) panels_[i]->setHidden(i != tab);
-    mainMenu_->setSelectedSegmentIndexWithNoEvent(tab);
     updateFaceControlButton();
     if (tab == kTouchTab && openingFinished_) zoomToFaceAnimated(true);
     // The first visit of the face tab without a face goes straight to marking it by hand.
     auto status = status_.lock();
     if (tab == 1 && status && !status->isFaceRecognized() && status->isFirstFaceRecognitionFail())
         showFaceSettingMenu_animated(true, true);
+}
+
+bool SPXBeautyImageEditViewController::beautyStaticControllerIsBeautyEdited(SPXBeautyStaticController&) {
+    // Done hands back a retouch: any level set (the opening's own included) or any tone.
+    return (model_ && !model_->isEmptyModel()) || (toneController_ && toneController_->isBeautyEdited());
+}
+
+void SPXBeautyImageEditViewController::beautyStaticControllerDidTapDoneButton(SPXBeautyStaticController&) {
+    beautyStaticControllerDidTapDoneButton();
+}
+
+void SPXBeautyImageEditViewController::beautyStaticControllerDidTapCloseButton(SPXBeautyStaticController&) {
+    beautyStaticControllerDidTapCloseButton();
 }
 
 void SPXBeautyImageEditViewController::setFaceControlImage(bool faceSet) {
@@ -917,7 +933,7 @@ void SPXBeautyImageEditViewController::setupFaceFigure(const std::shared_ptr<Vie
     }
     const float x = W - 78;
     faceslimSelectBtn_ = Button::buttonWithType(platform::ui::ButtonType::Custom);
-    faceslimSelectBtn_->setFrame(Rect{x, 0, 70, 80});
+    faceslimSelectBtn_->setFrame(Rect{x, 13, 70, 80});
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     faceslimSelectBtn_->addTarget_action_forControlEvents(
         weak, "tapFaceslimSelectBtn:", [weak](platform::ui::Control&, platform::ui::Event*) {
@@ -1103,10 +1119,15 @@ void SPXBeautyImageEditViewController::startVisit() {
     model_->setLeftLevel_rightLevel_forOperationType(0, kAutoSmoothingLevel, SPXBeautyOperationTypeSmoothing);
     openingModel_ = model_->copy();
     applyBeautyFilter(true);
+    // A photo's first visit opened the tab strip at its far end; it now slides back to the start.
+    if (status->isFirstBeautifying()) {
+        status->setFirstBeautifying(false);
+        staticController_->beautyControllerAnimateMainMenu();
+    }
 }
 
 void SPXBeautyImageEditViewController::setWarningIcon_isShow(unsigned index, bool show) {
-    if (mainMenu_) mainMenu_->setWarningIcon_isShow(index, show);
+    if (staticController_) staticController_->setWarningIcon_isShow(index, show);
 }
 
 void SPXBeautyImageEditViewController::showFaceRecognitionFailViews() {
@@ -1126,6 +1147,7 @@ void SPXBeautyImageEditViewController::applyBeautyFilter(bool addHistory, bool t
         model_->setBeautyOriginalImageIndex(baseIndex_);
         history_->addHistory_isBeautyTouchMode(model_, false);
     }
+    if (staticController_) staticController_->beautyControllerDidStartApplyingFilter();
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     helper_->applyFilterForOpertion_touchCached_completionBlock(model_, touchCached, [weak](ImagePtr image, int count) {
         // Completions after the screen has gone do nothing.
@@ -1179,6 +1201,7 @@ void SPXBeautyImageEditViewController::setBeautyFilteredImage_completion(const I
         startBeautyZoomAnimation();
     }
     endOpening();
+    if (staticController_) staticController_->beautyControllerDidEndApplyingFilter();
     if (image && completion) completion();
 }
 
@@ -1260,13 +1283,13 @@ void SPXBeautyImageEditViewController::zoomToPoint_withScale_animated(Point cent
     const float z = std::clamp(scale, scrollView_->minimumZoomScale(), scrollView_->maximumZoomScale());
     if (!std::isfinite(z) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return;
     suspendZoomLabel(0.5);
-    doneButton_->setEnabled(false);
+    staticController_->setDoneButtonEnabled(false);
     const Size size{canvasSize_.width / z, canvasSize_.height / z};
     scrollView_->zoomToRect_animated(Rect{centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height},
                                      animated);
     std::weak_ptr<SPXBeautyImageEditViewController> weak = selfPtr();
     DispatchQueue::main()->after(animated ? 0.4 : 0.0, [weak] {
-        if (auto self = weak.lock()) self->doneButton_->setEnabled(true);
+        if (auto self = weak.lock()) self->staticController_->setDoneButtonEnabled(true);
     });
     updateZoomInOutButton();
 }
@@ -1526,6 +1549,7 @@ void SPXBeautyImageEditViewController::resetAllChanges() {
     model_ = std::make_shared<SPXOperationModel>();
     updateSlidersFromModel();
     applyBeautyFilter(false);
+    staticController_->beautyControllerDidResetAllChanges();
     // The history stays until the next change, so that redo can take the reset back.
     undoButton_->setEnabled(false);
     redoButton_->setEnabled(true);

@@ -23,6 +23,7 @@
 #include "beauty/SPXBeautyFaceMenuFaceSlimSelectView.h"
 #include "beauty/SPXBeautyFaceRecognitionFailView.h"
 #include "beauty/SPXBeautyHistoryManager.h"
+#include "beauty/SPXBeautyStaticController.h"
 #include "beauty/SPXBeautyStatusManager.h"
 #include "beauty/SPXBeautyToneMenuView.h"
 #include "beauty/SPXBeautyTouchApplyDetailViewController.h"
@@ -39,6 +40,7 @@ class Slider;
 class View;
 }  // namespace platform::ui
 
+class SPXBeautyEditContext;
 class SPXBeautyFaceCanvas;
 class SPXBeautyMenu;
 class SPXBeautyFaceSettingMenuView;
@@ -77,7 +79,8 @@ class SPXBeautyImageEditViewController : public SPXBaseViewController,
                                          public SPXBeautyCommonControlDelegate,
                                          public SPXBeautyFaceCanvasDelegate,
                                          public SPXBeautyFaceRecognitionFailViewDelegate,
-                                         public SPXBeautyFaceMenuFaceSlimSelectViewDelegate {
+                                         public SPXBeautyFaceMenuFaceSlimSelectViewDelegate,
+                                         public SPXBeautyStaticControllerDelegate {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ObjectPtr = std::shared_ptr<platform::foundation::Object>;
@@ -150,6 +153,9 @@ public:
     bool isBeautyTouchMode() const { return touchMode_; }
     const std::shared_ptr<SPXBeautyTouchCorrectionController>& touchController() const { return touchController_; }
     const std::shared_ptr<SPXBeautyTouchCanvas>& touchCanvas() const { return touchCanvas_; }
+    // A touch tool's title insets under its icon: top 39, spread sideways for the languages whose
+    // titles are too long for the 47-point button (skin care's two always are).
+    static platform::graphics::EdgeInsets touchToolTitleInsets(int mode, const std::string& language);
     // The six touch tools, modes 0 to 5 (tags 100 to 105).
     const std::vector<std::shared_ptr<platform::ui::Button>>& touchToolButtons() const { return touchToolButtons_; }
     // The open tool's size and strength page (nil without a tool); its Done and Close are the
@@ -197,7 +203,8 @@ public:
     const std::shared_ptr<platform::ui::Button>& zoomInButton() const { return zoomInButton_; }
     const std::shared_ptr<platform::ui::Button>& zoomOutButton() const { return zoomOutButton_; }
     const std::shared_ptr<platform::ui::Label>& zoomScaleLabel() const { return zoomScaleLabel_; }
-    // Shows the panel of a tab: 0 skin, 1 face, 2 eyes, 3 tone (undo and redo hide there), 4 touch.
+    // Opens a tab as a tap on it would: 0 skin, 1 face, 2 eyes, 3 touch correction, 4 skin care,
+    // 5 tone (undo and redo hide there). Refused while a touch tool is open.
     void selectTab(int tab);
     int selectedTab() const { return selectedTab_; }
     const std::shared_ptr<platform::ui::Slider>& slimmingSlider() const { return slimmingSlider_; }
@@ -207,6 +214,15 @@ public:
 
     void beautyStaticControllerDidTapDoneButton();
     void beautyStaticControllerDidTapCloseButton();
+    // The tool hub under the photo and the record the screen shares with it.
+    const std::shared_ptr<SPXBeautyStaticController>& staticController() const { return staticController_; }
+    const std::shared_ptr<SPXBeautyEditContext>& editContext() const { return editContext_; }
+    void beautyStaticControllerDidTapDoneButton(SPXBeautyStaticController& hub) override;
+    void beautyStaticControllerDidTapCloseButton(SPXBeautyStaticController& hub) override;
+    bool beautyStaticController_canChangeMode(SPXBeautyStaticController& hub, int mode) override;
+    void beautyStaticController_handleEditMenuPreprocessing(SPXBeautyStaticController& hub, int mode) override;
+    void beautyStaticController_handleEditMenuChanged(SPXBeautyStaticController& hub, int mode) override;
+    bool beautyStaticControllerIsBeautyEdited(SPXBeautyStaticController& hub) override;
 
     // The model a change would render from; its levels as the panels set them.
     const std::shared_ptr<SPXOperationModel>& operationModel() const { return model_; }
@@ -323,6 +339,8 @@ private:
     std::shared_ptr<SPXOperationModel> model_;
     std::shared_ptr<SPXOperationModel> openingModel_;
     platform::graphics::Size canvasSize_{};
+    std::shared_ptr<SPXBeautyEditContext> editContext_;
+    std::shared_ptr<SPXBeautyStaticController> staticController_;
 
     std::shared_ptr<platform::ui::View> canvasView_;
     std::shared_ptr<platform::ui::ScrollView> scrollView_;

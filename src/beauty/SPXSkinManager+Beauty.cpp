@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Slider.h"
 #include "skin/SPXSkinModel.h"
 #include "skin/UIView+Skin.h"
@@ -167,5 +168,84 @@ void setBeautyEditPopupBackground(const ViewPtr& imageView) { applyLook(imageVie
 void setBeautyEditTooltipButton(const ButtonPtr& button) { iconButton(button, "tooltip_close", 57); }
 void setBeautyEditTooltipDivider(const ViewPtr& view) { applyLook(view, colour(40)); }
 void setBeautyEditTooltipLabel(const ViewPtr& label) { applyLook(label, font(10, 57)); }
+
+// ---- The touch correction and skin-care tools ----
+
+namespace {
+void touchToolButton(const ButtonPtr& button, const char* imageName) {
+    dimmedWhenPressed(button, [&] { return tinted(imageName, 57)->destination(kBackground); });
+    dimmedWhenPressed(button, [] { return font(2, 57); });
+}
+}  // namespace
+
+void setBeautyEditTouchButtonSlimming(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_slim_01"); }
+void setBeautyEditTouchButtonEnlargeEyes(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_eye_02"); }
+void setBeautyEditTouchButtonVolumize(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_volume_03"); }
+void setBeautyEditTouchButtonNoseReshaping(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_nose_04"); }
+void setBeautyEditSkinCareButtonBlemishes(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_blemish_04"); }
+void setBeautyEditSkinCareButtonDarkCircle(const ButtonPtr& b) { touchToolButton(b, "beauty_touch_darkcircle_05"); }
+
+// ---- The bottom row of the tool hub ----
+
+namespace {
+
+using platform::ui::kControlStateSelected;
+
+// Normal in colour 57, selected in 10, selected and pressed in 57 at half alpha.
+template <typename Make>
+void gnbStates(const ButtonPtr& button, Make make, std::uint32_t normalKey, std::uint32_t selectedKey) {
+    applyLook(button, make(normalKey)->state(kControlStateNormal));
+    applyLook(button, make(selectedKey)->state(kControlStateSelected));
+    applyLook(button, make(normalKey)->alpha(0.5f)->state(kControlStateSelected | kControlStateHighlighted));
+}
+
+// The 24-point divider of Close and Done, at x in the button.
+void gnbDivider(const ButtonPtr& button, float x) {
+    const float height = button->frame().size.height;
+    auto divider = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect{x, (height - 24) * 0.5f, 1, 24});
+    divider->setUserInteractionEnabled(false);
+    applyLook(divider, colour(40));
+    button->addSubview(divider);
+}
+
+}  // namespace
+
+void setBeautyEditGNBMenuButton_withImageName(const ButtonPtr& button, const std::string& imageName) {
+    if (!button) return;
+    const auto size = button->frame().size;
+    const platform::graphics::Rect picture{(size.width - 49) * 0.5f, 0, 49, size.height};
+    gnbStates(
+        button,
+        [&](std::uint32_t key) {
+            return SPXSkinModel::skinModelWithImageName(imageName)
+                ->color(key)
+                ->resize(size)
+                ->drawRect(picture)
+                ->destination(kBackground);
+        },
+        57, 10);
+    gnbStates(button, [](std::uint32_t key) { return font(1, key); }, 57, 10);
+}
+
+void setBeautyEditGNBMenuButtonSkin(const ButtonPtr& b) { setBeautyEditGNBMenuButton_withImageName(b, "beauty_gnb_btn_01skin"); }
+void setBeautyEditGNBMenuButtonFace(const ButtonPtr& b) { setBeautyEditGNBMenuButton_withImageName(b, "beauty_gnb_btn_02face"); }
+void setBeautyEditGNBMenuButtonEyes(const ButtonPtr& b) { setBeautyEditGNBMenuButton_withImageName(b, "beauty_gnb_btn_03eye"); }
+void setBeautyEditGNBMenuButtonTouch(const ButtonPtr& b) { setBeautyEditGNBMenuButton_withImageName(b, "beauty_gnb_btn_05touch"); }
+void setBeautyEditGNBMenuButtonSkinCare(const ButtonPtr& b) {
+    setBeautyEditGNBMenuButton_withImageName(b, "beauty_gnb_btn_06skinorder");
+}
+void setBeautyEditGNBMenuButtonColor(const ButtonPtr& b) { setBeautyEditGNBMenuButton_withImageName(b, "beauty_gnb_btn_07tone"); }
+
+void setBeautyEditGNBMenuButtonClose(const ButtonPtr& button) {
+    if (!button) return;
+    gnbStates(button, [](std::uint32_t key) { return tinted("take_close", key); }, 57, 10);
+    gnbDivider(button, button->frame().size.width - 1);
+}
+
+void setBeautyEditGNBMenuButtonDone(const ButtonPtr& button) {
+    if (!button) return;
+    gnbStates(button, [](std::uint32_t key) { return tinted("take_detail_confirm", key); }, 10, 10);
+    gnbDivider(button, 0);
+}
 
 }  // namespace SPXSkinManager

@@ -48,6 +48,31 @@ void setBeautyEditButtonOriginal(const ButtonPtr& button);
 // A tab's warning mark: "beauty_key_warning_icon_02" in colour 65.
 void setBeautyEditGNBExclamationMark(const ViewPtr& imageView);
 
+// ---- The touch correction and skin-care tools ----
+// The tool's picture as the background in colour 57, its title in font 2 colour 57; both at half
+// alpha while pressed.
+void setBeautyEditTouchButtonSlimming(const ButtonPtr& button);
+void setBeautyEditTouchButtonEnlargeEyes(const ButtonPtr& button);
+void setBeautyEditTouchButtonVolumize(const ButtonPtr& button);
+void setBeautyEditTouchButtonNoseReshaping(const ButtonPtr& button);
+void setBeautyEditSkinCareButtonBlemishes(const ButtonPtr& button);
+void setBeautyEditSkinCareButtonDarkCircle(const ButtonPtr& button);
+
+// ---- The bottom row of the tool hub ----
+// A tab: the picture drawn 49 wide, centred, on a background the button's size, in colour 57
+// (10 selected, 57 at half alpha selected and pressed); the title in font 1 in the same colours.
+void setBeautyEditGNBMenuButton_withImageName(const ButtonPtr& button, const std::string& imageName);
+void setBeautyEditGNBMenuButtonSkin(const ButtonPtr& button);
+void setBeautyEditGNBMenuButtonFace(const ButtonPtr& button);
+void setBeautyEditGNBMenuButtonEyes(const ButtonPtr& button);
+void setBeautyEditGNBMenuButtonTouch(const ButtonPtr& button);
+void setBeautyEditGNBMenuButtonSkinCare(const ButtonPtr& button);
+void setBeautyEditGNBMenuButtonColor(const ButtonPtr& button);
+// Close ("take_close", colour 57) with a 24-point divider at its right edge, and Done
+// ("take_detail_confirm", colour 10) with one at its left edge; dividers in colour 40.
+void setBeautyEditGNBMenuButtonClose(const ButtonPtr& button);
+void setBeautyEditGNBMenuButtonDone(const ButtonPtr& button);
+
 // ---- Face setting menu and its failure popup ----
 void setBeautyEditFaceSettingBackground(const ViewPtr& view);
 void setBeautyEditFaceSettingFailPopupBackground(const ViewPtr& imageView);

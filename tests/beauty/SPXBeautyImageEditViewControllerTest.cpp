@@ -280,6 +280,7 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchToolStrokesUndoRedoAndOkMakeAN
     const auto levelsResult = helper->beautyAppliedImage();
     const int normalEntries = beauty->historyManager()->historyCount(false);
     beauty->selectTab(3);
+    run(0.4);  // the panel's slide ignores touches
     beauty->chooseTouchTool(SPXBeautyTouchModeVolumize);
     ASSERT_TRUE(beauty->isBeautyTouchMode());
     const auto page = beauty->touchApplyDetailPage();
@@ -375,6 +376,31 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TouchCancelAfterAStrokeRestoresTheP
     EXPECT_FALSE(beauty->isBeautyTouchMode());
     EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult));
     EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    EXPECT_EQ(ignoreCount(), ignoreBefore);
+
+    // A stroke undone before Cancel (no question asked): the levels come back all the same, and
+    // Done with them; a later slider change renders on the untouched base, not on the touch base.
+    beauty->chooseTouchTool(SPXBeautyTouchModeSlimming);
+    run(1.0);  // the zoom to the face
+    SPXBeautyTooltip::sharedObject()->dismissTooltip();  // the later use's help bubble
+    run(0.5);
+    platform::ui::EventInjector::drag(canvas->convertPoint_toView({w / 2, h / 2}, nullptr),
+                                      canvas->convertPoint_toView({w / 2 + 30, h / 2}, nullptr), 0.3, window);
+    ASSERT_TRUE(waitForRenders(4));
+    run(0.3);
+    beauty->undoButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(5));
+    beauty->touchCancelButton()->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    ASSERT_TRUE(waitForRenders(6));
+    run(0.5);
+    EXPECT_EQ(alertsOnScreen(), 0);
+    EXPECT_FALSE(beauty->isBeautyTouchMode());
+    EXPECT_TRUE(beauty->operationModel()->isEqual(levels.get()));
+    EXPECT_TRUE(beauty->doneButton()->isEnabled());
+    release(beauty->smoothingSlider(), 40);
+    ASSERT_TRUE(waitForRenders(7));
+    EXPECT_TRUE(samePixels(helper->beautyAppliedImage(), levelsResult)) << "the levels were applied twice";
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
@@ -900,6 +926,8 @@ TEST_F(SPXBeautyImageEditViewControllerTest, TheAreaChooserMovesTheSlimmingToThe
     ASSERT_TRUE(beauty->faceSlimSelectView());
     beauty->selectTab(0);
     EXPECT_FALSE(beauty->faceSlimSelectView());
+    EXPECT_EQ(ignoreCount(), ignoreBefore + 1) << "touches wait for the panel's slide";
+    run(0.4);
     EXPECT_EQ(ignoreCount(), ignoreBefore);
 }
 
@@ -1043,5 +1071,20 @@ TEST_F(SPXBeautyImageEditViewControllerTest, ALaterVisitKeepsTheFaceLayoutOfTheF
         // The mouth was shortened once, on detection; later visits leave it as it is.
         EXPECT_NEAR(status()->facePosition().mouth.size.height, first.mouth.size.height, 0.01);
         EXPECT_NEAR(beauty->beautyHelper()->facePosition().mouth.size.height, engineFirst.mouth.size.height, 1.0);
+    }
+}
+
+TEST(SPXBeautyImageEditViewControllerTitles, TouchToolTitlesSpreadForLongLanguagesFirstMatchWinning) {
+    struct Case {
+        int mode;
+        const char* language;
+        float left, right;
+    };
+    for (const Case c : {Case{0, "en", 1, 0}, Case{0, "ms", -10, -11}, Case{0, "ru", -1, -2}, Case{1, "hi", -3, -4},
+                         Case{1, "de", -1, -2}, Case{2, "vi", -3, -4}, Case{2, "ms", 1, 0}, Case{3, "th", -16, -17},
+                         Case{3, "pt", -1, -2}, Case{3, "pt-PT", 1, 0}, Case{4, "en", -16, -17}, Case{5, "ja", -16, -17}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.language);
+        const auto insets = SPXBeautyImageEditViewController::touchToolTitleInsets(c.mode, c.language);
+        EXPECT_EQ(insets, (platform::graphics::EdgeInsets{39, c.left, 0, c.right}));
     }
 }

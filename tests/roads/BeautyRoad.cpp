@@ -24,14 +24,15 @@ namespace {
 
 constexpr double kSaveLimit = 30;  // seconds from Next to the file in the library
 
-// The beauty screen's controls at 320 x 568 points.
+// The beauty screen's controls at 320 x 568 points: the 107-point panel from y 408, then the row
+// of Close (51 wide), the 49-point tabs and Done at y 541.
 constexpr steps::Place kEditorBeautyButton{22, 541};
-constexpr steps::Place kEyesTab{133, 422}, kTouchTab{187, 422}, kSlimTool{50, 477};
-constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{260, 540};
+constexpr steps::Place kEyesTab{173, 541}, kTouchTab{222, 541}, kSlimTool{50, 461};
+constexpr steps::Place kUndoButton{60, 380}, kTouchCancel{48, 542}, kBeautyDone{294, 541};
 // OK of a tool's help popup, which its first use shows in the middle of the screen.
 constexpr steps::Place kHelpOk{160, 420};
-constexpr int kSmoothingY = 492, kEnlargeY = 452, kSlimmingY = 452;
-constexpr steps::Place kSkinTab{27, 422}, kFaceTab{80, 422};
+constexpr int kSmoothingY = 481, kEnlargeY = 441, kSlimmingY = 441;
+constexpr steps::Place kSkinTab{75, 541}, kFaceTab{124, 541};
 // OK of the face setting menu, and the default mouth mark on the stage of a 3:2 photo (the
 // stage zoomed 1.1 about its centre).
 constexpr steps::Place kFaceSettingOk{276, 541}, kStageMouth{160, 248};
