@@ -11,6 +11,7 @@
 #include "editor/SPXCanvasScrollView.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewDelegate.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
 #include "foundation/SPXLocalizedString.h"
 #include "foundation/SPXUtility.h"
 #include "foundation/UIImageSPXAdditions+View.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/graphics/Font.h"
 #include "platform/ui/Layer.h"
 #include "skin/SPXSkinManager.h"
 #include "skin/SPXSkinModel.h"
@@ -141,10 +141,14 @@ void SPXPostBrushStampViewController::setupCommonArea() {
     // The background chooser: a collapsed button showing the current swatch, and the menu of
     // swatches it opens.
     const std::string title = SPXLocalizedString("Background");
-    const float L = 70;
+    // The button is as wide as its title in the skin's font (key 11), plus the swatch.
+    const auto titleFont = SPXSkinManager::fontFromFontKey(11);
+    const float L = std::ceil(NSStringSPXAdditions::compatibleSizeWithFont(title, titleFont).width);
     backgroundButton_ = std::make_shared<Button>(Rect{7, 7, L + 5 + 5 + 32 + 2, 32});
     auto label = std::make_shared<Label>(Rect{5, 0, L, 32});
     label->setText(title);
+    label->setFont(titleFont);
+    if (auto colour = SPXSkinManager::colorFromColorKey(57)) label->setTextColor(*colour);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setUserInteractionEnabled(false);
     backgroundButton_->addSubview(label);
