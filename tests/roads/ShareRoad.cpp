@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "roads/driver/AppSteps.h"
@@ -42,6 +43,13 @@ constexpr Region kFriendsFirstRowButton{214, 229, 96, 50};
 constexpr steps::Place kFriendsFirstRowSend{280, 254};
 constexpr double kSaveLimit = 20;
 constexpr double kHandOverLimit = 10;
+
+// The share page scrolled up by kShareScroll: the frame sample block's pictures and the page
+// above the blocks, and the frame pager's close button (status bar 20 points, bar 44).
+constexpr int kShareScroll = 360;
+constexpr steps::Place kFrameSamplePicture{80, 420};
+constexpr Region kShareAboveSamples{0, 64, 320, 120};
+constexpr steps::Place kPagerCloseButton{22, 42};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -222,5 +230,45 @@ TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
     road.step("closed");
     const Region band{kShareAfterThumbnail.x, kShareAfterThumbnail.y + 24, kShareAfterThumbnail.width, kShareAfterThumbnail.height - 48};
     EXPECT_TRUE(steps::uprightness(road.picture(band), photo).isUpright(45)) << "the close did not lead back to the share page";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The store's frame sets advertised on the share page: with sample pictures in the frame shop's
+// overview the frame block appears below the grid; a tap on its pictures opens the set's frame
+// detail page in the frame pager, and the pager's close leads back to the share page.
+TEST(ShareRoad, AFrameSampleOpensItsFrameSetPage) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    // The frame shop with each set's first two frames as its sample pictures.
+    const std::string shop = readFile(snapora::testing::binaryDir() / "deco-catalogue" / "frame" / "v4" / "store" / "shop.json");
+    ASSERT_FALSE(shop.empty());
+    const std::string withSamples = std::regex_replace(
+        shop, std::regex(R"x("sectionId": ([0-9]+))x"),
+        R"x("smallSampleImage1": "fr$1_1_original", "smallSampleImage2": "fr$1_2_original", "sectionId": $1)x");
+    ASSERT_NE(withSamples, shop);
+    road.setContent("/frame/v4/store/shop", withSamples);
+    reachSharePage(road);
+    if (::testing::Test::HasFailure()) return;
+
+    // Up to the sample blocks.
+    road.drag(160, 520, 160, 520 - kShareScroll, 12, 0.3);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("samples");
+    const Picture share = road.screen();
+    const Picture above = road.picture(kShareAboveSamples);
+
+    steps::tap(road, kFrameSamplePicture);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(steps::kWholeScreen, share, 8)) << "the frame sample opened nothing";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-set-page");
+    EXPECT_FALSE(road.logHas("SPXFrameDownloadViewController is not available yet"));
+
+    steps::tap(road, kPagerCloseButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("closed");
+    road.expectPicture(kShareAboveSamples, above, 6);
     steps::expectNoUnavailableBuiltScreens(road);
 }

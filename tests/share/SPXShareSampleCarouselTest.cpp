@@ -12,7 +12,9 @@
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "net/SPXReachability.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
@@ -64,6 +66,8 @@ protected:
         SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
         SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        SPXReachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(std::nullopt);
         sharetest::ShareTest::TearDown();
     }
     std::shared_ptr<SPXSharePageViewController> pageWithSets(int sets) {
@@ -264,4 +268,36 @@ TEST_F(ShareSampleCarouselTest, ATapWhileLockedOrWithoutThePagerOpensNothing) {
     page->handleShopSampleTap(false);
     run(0.8);
     EXPECT_TRUE(router->presentedViewController());
+}
+
+// The catalogue already held (an unchanged one brings no refresh answer): a page loaded with the
+// network reachable builds both carousels from it; losing the network hides them with the strips.
+TEST_F(ShareSampleCarouselTest, APageLoadedOnlineBuildsTheCarouselsFromTheHeldCatalogue) {
+    using platform::net::NetworkStatus;
+    platform::net::Reachability::setOverrideStatus(NetworkStatus::ReachableViaWiFi);
+    SPXReachability::sharedSPXReachability()->startReachability();
+    ASSERT_TRUE(SPXReachability::sharedSPXReachability()->m_connect());
+    SPXPostDecoList::sharedObject()->setStampDataV2_preload(catalogue(2), false);
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(3), false);
+    auto page = openAfterEditor(apptest::solidImage(60, 40));
+    ASSERT_TRUE(page);
+    run(0.3);
+    for (bool stamp : {true, false}) {
+        ASSERT_TRUE(page->shopSampleView(stamp));
+        EXPECT_FALSE(page->shopSampleView(stamp)->isHidden()) << (stamp ? "stamps" : "frames");
+        ASSERT_TRUE(page->shopSampleScrollEventView(stamp));
+        EXPECT_FALSE(page->shopSampleScrollEventView(stamp)->isHidden());
+    }
+    EXPECT_EQ(page->frameShopSampleList().size(), 3u);
+    EXPECT_GE(page->scrollView()->contentSize().height, page->shopSampleView(false)->frame().maxY())
+        << "the frame block lies beyond the page's end";
+
+    platform::net::Reachability::setOverrideStatus(NetworkStatus::NotReachable);
+    SPXReachability::sharedSPXReachability()->startReachability();
+    platform::foundation::NotificationCenter::defaultCenter().post(kSPXReachabilityChangedNotification, nullptr, {});
+    run(0.1);
+    for (bool stamp : {true, false}) {
+        EXPECT_TRUE(page->shopSampleView(stamp)->isHidden());
+        EXPECT_TRUE(page->shopSampleScrollEventView(stamp)->isHidden());
+    }
 }
