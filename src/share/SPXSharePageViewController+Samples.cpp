@@ -261,6 +261,8 @@ void SPXSharePageViewController::setupShopSampleCarousel(bool stamp) {
             auto button = std::make_shared<TQURLImageButton>(Rect(p * P + (second ? B + 5 : 0), 0, B, H));
             button->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Fill);
             button->setContentVerticalAlignment(platform::ui::ControlContentVerticalAlignment::Fill);
+            // Fill: the sample is stretched over the whole button, never drawn at its own size.
+            button->imageView()->setContentMode(platform::ui::ContentMode::ScaleToFill);
             button->setUserInteractionEnabled(false);
             button->setAdjustsImageWhenHighlighted(false);
             button->setUpdateCallback([](TQURLImageButton& shown, const std::shared_ptr<platform::graphics::Image>& image) {

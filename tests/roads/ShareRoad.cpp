@@ -49,8 +49,21 @@ constexpr double kHandOverLimit = 10;
 // above the blocks, and the frame pager's close button (status bar 20 points, bar 44).
 constexpr int kShareScroll = 360;
 constexpr steps::Place kFrameSamplePicture{80, 490};
+// The frame block's band between its top and the carousel (the set's name): no picture reaches it.
+constexpr Region kFrameSampleNameBand{12, 402, 296, 34};
 constexpr Region kShareAboveSamples{0, 64, 320, 120};
 constexpr steps::Place kPagerCloseButton{22, 42};
+
+// The share of a picture's pixels whose green stands well above red and blue (the fixture frames).
+double greenShare(const Picture& picture) {
+    if (picture.empty()) return 0;
+    std::size_t green = 0;
+    for (const std::uint32_t pixel : picture.pixels) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        if (g > r + 40 && g > b + 40) ++green;
+    }
+    return static_cast<double>(green) / static_cast<double>(picture.pixels.size());
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -271,6 +284,7 @@ TEST(ShareRoad, AFrameSampleOpensItsFrameSetPage) {
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
     road.step("samples");
+    EXPECT_LT(greenShare(road.picture(kFrameSampleNameBand)), 0.02) << "a sample picture spills out of its place";
     const Picture share = road.screen();
     const Picture above = road.picture(kShareAboveSamples);
 
