@@ -237,6 +237,8 @@ void SPXSharePageViewController::setupShopSampleCarousel(bool stamp) {
     views.scroll->setDelegate(std::weak_ptr<platform::ui::ScrollViewDelegate>(selfPtr()));
     views.scroll->setPagingEnabled(true);
     views.scroll->setBounces(false);
+    views.scroll->setBouncesZoom(false);
+    views.scroll->setDelaysContentTouches(true);
     views.scroll->setShowsHorizontalScrollIndicator(false);
     views.scroll->setDirectionalLockEnabled(true);
     views.scroll->setClipsToBounds(false);
