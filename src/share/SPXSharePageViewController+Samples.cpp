@@ -237,6 +237,8 @@ void SPXSharePageViewController::setupShopSampleCarousel(bool stamp) {
     views.scroll->setDelegate(std::weak_ptr<platform::ui::ScrollViewDelegate>(selfPtr()));
     views.scroll->setPagingEnabled(true);
     views.scroll->setBounces(false);
+    views.scroll->setBouncesZoom(false);
+    views.scroll->setDelaysContentTouches(true);
     views.scroll->setShowsHorizontalScrollIndicator(false);
     views.scroll->setDirectionalLockEnabled(true);
     views.scroll->setClipsToBounds(false);
@@ -261,6 +263,8 @@ void SPXSharePageViewController::setupShopSampleCarousel(bool stamp) {
             auto button = std::make_shared<TQURLImageButton>(Rect(p * P + (second ? B + 5 : 0), 0, B, H));
             button->setContentHorizontalAlignment(platform::ui::ControlContentHorizontalAlignment::Fill);
             button->setContentVerticalAlignment(platform::ui::ControlContentVerticalAlignment::Fill);
+            // Fill: the sample is stretched over the whole button, never drawn at its own size.
+            button->imageView()->setContentMode(platform::ui::ContentMode::ScaleToFill);
             button->setUserInteractionEnabled(false);
             button->setAdjustsImageWhenHighlighted(false);
             button->setUpdateCallback([](TQURLImageButton& shown, const std::shared_ptr<platform::graphics::Image>& image) {
@@ -430,24 +434,20 @@ void SPXSharePageViewController::handleShopSampleTap(bool stamp) {
     std::int64_t sectionId = stamp ? stampShopSampleList_[index]->sectionId : frameShopSampleList_[index]->sectionId;
     char documentId[32];
     std::snprintf(documentId, sizeof documentId, "%lld", static_cast<long long>(sectionId));
-    if (!stamp) {
-        // The frame detail page belongs to a later area: without it nothing opens.
-        if (!SPXFrameDownloadViewControllerContract::maker()) {
-            SPXLogNotAvailable("SPXFrameDownloadViewController");
-            return;
-        }
-    }
-    prepareButtonAction();
-    disableButtonStart();
     auto& maker = SPXDownloadPageViewControllerContract::maker();
     auto pager = maker ? maker(stamp ? SPXDownloadPageViewControllerContract::Kind::Stamp : SPXDownloadPageViewControllerContract::Kind::Frame)
                        : nullptr;
-    auto detail = stamp ? shopSampleDetailPage(index) : nullptr;
-    if (!pager || !detail) {
-        SPXLogNotAvailable(stamp ? "SPXDownloadPageViewController" : "SPXFrameDownloadViewController");
-        setDisableButtonToFree();
+    if (!pager) {
+        SPXLogNotAvailable(stamp ? "SPXStampDownloadPageViewController" : "SPXFrameDownloadPageViewController");
         return;
     }
+    auto detail = shopSampleDetailPage(index, stamp);
+    if (!detail) {
+        SPXLogNotAvailable(stamp ? "SPXStampDownloadViewController" : "SPXFrameDownloadViewController");
+        return;
+    }
+    prepareButtonAction();
+    disableButtonStart();
     if (auto app = std::dynamic_pointer_cast<AppDelegate>(platform::ui::Application::sharedApplication().delegate()))
         if (const auto& router = app->viewController()) router->observeDownloadComplete();
     pager->setPageDelegate(std::static_pointer_cast<SPXDownloadPageViewControllerDelegate>(selfPtr()));
@@ -461,10 +461,8 @@ void SPXSharePageViewController::handleShopSampleTap(bool stamp) {
     SPXSkinManager::setCommonNavigationTitleBar(navigation->navigationBar());
     std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager = pager;
     std::weak_ptr<SPXSharePageViewController> weak = selfPtr();
-    presentViewController_animated_completion(navigation, true, [weak, weakPager, index, n, detail] {
-        auto page = weak.lock();
-        if (auto shown = std::dynamic_pointer_cast<SPXStampDownloadViewController>(detail); shown && page)
-            shown->updateSectionNewMark(*page->stampShopSampleList_[index]);
+    presentViewController_animated_completion(navigation, true, [weak, weakPager, index, n, detail, stamp] {
+        if (auto page = weak.lock()) page->markShopSampleSeen(detail, index, stamp);
         if (auto pagerShown = weakPager.lock()) pagerShown->updateButtonForIndex_listCount_isRolling(index, n, true);
     });
     if (auto client = SPXClient::sharedClient()) client->sendSectionDetailEvent_logType(sectionId, stamp ? 0 : 1);
@@ -472,57 +470,86 @@ void SPXSharePageViewController::handleShopSampleTap(bool stamp) {
 
 // ---- Pager ---------------------------------------------------------------------------------------
 
-std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::shopSampleDetailPage(std::int32_t index) {
-    if (index < 0 || index >= shopSampleCount(true)) return nullptr;
-    return SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(
-        index, stampShopSampleList_, std::static_pointer_cast<SPXStampDownloadViewControllerDelegate>(selfPtr()));
+namespace {
+
+// The list index of a detail page and its kind, read from its class; index -1 for anything else.
+struct DetailPage {
+    std::int32_t index = -1;
+    bool stamp = true;
+};
+
+DetailPage detailPageOf(const std::shared_ptr<platform::ui::ViewController>& page) {
+    if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(page))
+        return {static_cast<std::int32_t>(detail->pageIndex()), true};
+    if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page))
+        return {static_cast<std::int32_t>(detail->pageIndex()), false};
+    return {};
 }
 
-namespace {
-std::int32_t pageIndexOf(const std::shared_ptr<platform::ui::ViewController>& page) {
-    auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page);
-    return detail ? static_cast<std::int32_t>(detail->pageIndex()) : -1;
-}
+// The statistics area of the pager of a kind.
+std::string pagerAreaOf(bool stamp) { return stamp ? "cmr_sds" : "cmr_fdl"; }
+
 }  // namespace
+
+std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::shopSampleDetailPage(std::int32_t index, bool stamp) {
+    if (index < 0 || index >= shopSampleCount(stamp)) return nullptr;
+    if (stamp)
+        return SPXStampDownloadViewController::stampDownloadViewControllerForPageIndex_sectionList_delegate(
+            index, stampShopSampleList_, std::static_pointer_cast<SPXStampDownloadViewControllerDelegate>(selfPtr()));
+    auto& maker = SPXFrameDownloadViewControllerContract::pageMaker();
+    if (!maker) return nullptr;
+    return maker(index, frameShopSampleList_, std::static_pointer_cast<SPXFrameDownloadViewControllerDelegate>(selfPtr()));
+}
+
+void SPXSharePageViewController::markShopSampleSeen(const std::shared_ptr<platform::ui::ViewController>& page, std::int32_t index,
+                                                    bool stamp) {
+    if (index < 0 || index >= shopSampleCount(stamp)) return;
+    if (stamp) {
+        if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
+            detail->updateSectionNewMark(*stampShopSampleList_[index]);
+    } else if (auto detail = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(page)) {
+        detail->updateSectionNewMark(*frameShopSampleList_[index]);
+    }
+}
 
 std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::pageViewController_viewControllerBeforeViewController(
     SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
-    const std::int32_t index = pageIndexOf(page);
-    if (index < 0) return nullptr;
-    return shopSampleDetailPage(validPageIndex_withListCount(index - 1, shopSampleCount(true)));
+    const DetailPage shown = detailPageOf(page);
+    if (shown.index < 0) return nullptr;
+    return shopSampleDetailPage(validPageIndex_withListCount(shown.index - 1, shopSampleCount(shown.stamp)), shown.stamp);
 }
 
 std::shared_ptr<platform::ui::ViewController> SPXSharePageViewController::pageViewController_viewControllerAfterViewController(
     SPXDownloadPageViewControllerContract*, const std::shared_ptr<platform::ui::ViewController>& page) {
-    const std::int32_t index = pageIndexOf(page);
-    if (index < 0) return nullptr;
-    return shopSampleDetailPage(validPageIndex_withListCount(index + 1, shopSampleCount(true)));
+    const DetailPage shown = detailPageOf(page);
+    if (shown.index < 0) return nullptr;
+    return shopSampleDetailPage(validPageIndex_withListCount(shown.index + 1, shopSampleCount(shown.stamp)), shown.stamp);
 }
 
 void SPXSharePageViewController::pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(
     SPXDownloadPageViewControllerContract* pager, bool, const std::vector<std::shared_ptr<platform::ui::ViewController>>&, bool) {
     const auto pages = pager->viewControllers();
     if (pages.empty()) return;
-    const std::int32_t i = pageIndexOf(pages.front());
-    if (i < 0) return;
-    if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(pages.front()))
-        detail->updateSectionNewMark(*stampShopSampleList_[i]);
+    const DetailPage shown = detailPageOf(pages.front());
+    const std::int32_t i = shown.index;
+    if (i < 0 || i >= shopSampleCount(shown.stamp)) return;
+    markShopSampleSeen(pages.front(), i, shown.stamp);
     // The flick statistics compare list indexes: the wrap from the last set to 0 counts as back.
-    if (i < previousPageIndex_) TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("flickprev"));
-    if (i > previousPageIndex_) TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("flicknext"));
+    if (i < previousPageIndex_) TapsyTracker::didClickWithAreaId_action(pagerAreaOf(shown.stamp), std::string("flickprev"));
+    if (i > previousPageIndex_) TapsyTracker::didClickWithAreaId_action(pagerAreaOf(shown.stamp), std::string("flicknext"));
     previousPageIndex_ = i;
-    pager->updateButtonForIndex_listCount_isRolling(i, shopSampleCount(true), true);
+    pager->updateButtonForIndex_listCount_isRolling(i, shopSampleCount(shown.stamp), true);
 }
 
-void SPXSharePageViewController::showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool forward) {
-    auto page = shopSampleDetailPage(index);
+void SPXSharePageViewController::showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool stamp,
+                                                    bool forward) {
+    auto page = shopSampleDetailPage(index, stamp);
     if (!page || !pager) return;
-    if (auto detail = std::dynamic_pointer_cast<SPXStampDownloadViewController>(page))
-        detail->updateSectionNewMark(*stampShopSampleList_[index]);
+    markShopSampleSeen(page, index, stamp);
     previousPageIndex_ = index;
     std::weak_ptr<SPXDownloadPageViewControllerContract> weakPager =
         std::static_pointer_cast<SPXDownloadPageViewControllerContract>(pager->shared_from_this());
-    const std::int32_t n = shopSampleCount(true);
+    const std::int32_t n = shopSampleCount(stamp);
     pager->setViewControllers_direction_animated_completion(
         {page}, forward ? SPXDownloadPageViewControllerContract::Direction::Forward : SPXDownloadPageViewControllerContract::Direction::Reverse,
         true, [weakPager, index, n](bool) {
@@ -532,17 +559,31 @@ void SPXSharePageViewController::showShopSamplePage(SPXDownloadPageViewControlle
 
 void SPXSharePageViewController::downloadPageViewController_didTapPrevButton(SPXDownloadPageViewControllerContract* pager,
                                                                             const std::shared_ptr<platform::ui::ViewController>& page) {
-    TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("prev"));
-    showShopSamplePage(pager, validPageIndex_withListCount(pageIndexOf(page) - 1, shopSampleCount(true)), false);
+    const DetailPage shown = detailPageOf(page);
+    TapsyTracker::didClickWithAreaId_action(pagerAreaOf(shown.stamp), std::string("prev"));
+    if (shown.index < 0) return;
+    showShopSamplePage(pager, validPageIndex_withListCount(shown.index - 1, shopSampleCount(shown.stamp)), shown.stamp, false);
 }
 
 void SPXSharePageViewController::downloadPageViewController_didTapNextButton(SPXDownloadPageViewControllerContract* pager,
                                                                             const std::shared_ptr<platform::ui::ViewController>& page) {
-    TapsyTracker::didClickWithAreaId_action(std::string("cmr_sds"), std::string("next"));
-    showShopSamplePage(pager, validPageIndex_withListCount(pageIndexOf(page) + 1, shopSampleCount(true)), true);
+    const DetailPage shown = detailPageOf(page);
+    TapsyTracker::didClickWithAreaId_action(pagerAreaOf(shown.stamp), std::string("next"));
+    if (shown.index < 0) return;
+    showShopSamplePage(pager, validPageIndex_withListCount(shown.index + 1, shopSampleCount(shown.stamp)), shown.stamp, true);
 }
 
-void SPXSharePageViewController::stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract*) {
+namespace {
+void stopRouterObservingDownloads() {
     if (auto app = std::dynamic_pointer_cast<AppDelegate>(platform::ui::Application::sharedApplication().delegate()))
         if (const auto& router = app->viewController()) router->stopObservingDownloadComplete();
+}
+}  // namespace
+
+void SPXSharePageViewController::stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract*) {
+    stopRouterObservingDownloads();
+}
+
+void SPXSharePageViewController::frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract*) {
+    stopRouterObservingDownloads();
 }

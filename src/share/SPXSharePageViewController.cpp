@@ -137,8 +137,12 @@ void SPXSharePageViewController::viewDidLoad() {
     setupViews();
     isFirst_ = true;
 
-    // The store's sample carousels are not shown here; the content ends below the grid.
+    // The content ends below the grid until a sample carousel is built; with the network
+    // reachable the carousels start from the catalogue held now (an unchanged catalogue brings
+    // no refresh answer that would build them).
     updateScrollViewContentSize();
+    if (auto reachability = SPXReachability::sharedSPXReachability(); reachability && reachability->m_connect())
+        setupShopSampleScrollView();
 
     auto tap = std::make_shared<platform::ui::TapGestureRecognizer>(
         selfPtr(), "handleViewTapGesture:", [](platform::ui::GestureRecognizer& recognizer) {

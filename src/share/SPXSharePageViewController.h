@@ -34,6 +34,7 @@
 #include "share/SPXVomoClientContract.h"
 #include "share/SPXVomoFriendsListViewControllerDelegate.h"
 #include "store/SPXDownloadPageViewControllerContract.h"
+#include "store/SPXFrameDownloadViewControllerContract.h"
 #include "store/SPXStampDownloadViewControllerContract.h"
 
 namespace platform::system {
@@ -71,6 +72,7 @@ class SPXSharePageViewController : public SPXSharePageViewControllerContract,
                                    public SPXDownloadPageViewControllerDelegate,
                                    public SPXDownloadPageSource,
                                    public SPXStampDownloadViewControllerDelegate,
+                                   public SPXFrameDownloadViewControllerDelegate,
                                    public SPXShareImageCropViewControllerDelegate {
 public:
     using CGFloat = platform::graphics::CGFloat;
@@ -198,6 +200,7 @@ public:
         SPXDownloadPageViewControllerContract* pager, bool finished,
         const std::vector<std::shared_ptr<platform::ui::ViewController>>& previousViewControllers, bool completed) override;
     void stampDownloadViewControllerTapClose(SPXStampDownloadViewControllerContract* page) override;
+    void frameDownloadViewControllerTapClose(SPXFrameDownloadViewControllerContract* page) override;
 
     // ---- Delegates ----
     void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
@@ -267,8 +270,11 @@ private:
     std::optional<platform::foundation::URL> shopSamplePictureURL(std::int32_t index, bool stamp, bool second) const;
     std::string shopSampleName(std::int32_t index, bool stamp) const;
     void loadShopSamplePicture(const std::shared_ptr<platform::ui::Button>& button, std::int32_t index, bool stamp, bool second);
-    std::shared_ptr<platform::ui::ViewController> shopSampleDetailPage(std::int32_t index);
-    void showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool forward);
+    // A new detail page of the kind for the sample set at index (nullptr outside the list or
+    // when the kind's detail page is not built in).
+    std::shared_ptr<platform::ui::ViewController> shopSampleDetailPage(std::int32_t index, bool stamp);
+    void showShopSamplePage(SPXDownloadPageViewControllerContract* pager, std::int32_t index, bool stamp, bool forward);
+    void markShopSampleSeen(const std::shared_ptr<platform::ui::ViewController>& page, std::int32_t index, bool stamp);
 
     std::shared_ptr<SPXSharePageViewController> selfPtr();
     // A custom button on the scroll view calling the member on touch-up inside.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <thread>
 
 #include "roads/driver/AppSteps.h"
@@ -43,6 +45,26 @@ constexpr steps::Place kFriendsFirstRowSend{280, 254};
 constexpr double kSaveLimit = 20;
 constexpr double kHandOverLimit = 10;
 
+// The share page scrolled up by kShareScroll: the frame sample block's pictures and the page
+// above the blocks, and the frame pager's close button (status bar 20 points, bar 44).
+constexpr int kShareScroll = 360;
+constexpr steps::Place kFrameSamplePicture{80, 490};
+// The frame block's band between its top and the carousel (the set's name): no picture reaches it.
+constexpr Region kFrameSampleNameBand{12, 402, 296, 34};
+constexpr Region kShareAboveSamples{0, 64, 320, 120};
+constexpr steps::Place kPagerCloseButton{22, 42};
+
+// The share of a picture's pixels whose green stands well above red and blue (the fixture frames).
+double greenShare(const Picture& picture) {
+    if (picture.empty()) return 0;
+    std::size_t green = 0;
+    for (const std::uint32_t pixel : picture.pixels) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        if (g > r + 40 && g > b + 40) ++green;
+    }
+    return static_cast<double>(green) / static_cast<double>(picture.pixels.size());
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -50,7 +72,8 @@ std::string readFile(const fs::path& path) {
 
 // From a fresh launch to the share page: a library photo opened from the camera's recent-photo
 // button, given a look in the editor and saved with Next; the page shows it beside its source.
-void reachSharePage(Road& road) {
+// beforeSave runs just before Next.
+void reachSharePage(Road& road, const std::function<void()>& beforeSave = nullptr) {
     const Picture photo = steps::roadPhoto();
     EXPECT_FALSE(photo.empty());
     EXPECT_TRUE(steps::addLibraryPhoto(road, 1));
@@ -72,6 +95,7 @@ void reachSharePage(Road& road) {
     steps::tap(road, steps::kEditorSecondLook);
     EXPECT_TRUE(road.waitForChange(steps::kEditorLandscapePhoto, plain, 0.5)) << "the look changed nothing";
     const auto before = road.libraryPhotos();
+    if (beforeSave) beforeSave();
     steps::tap(road, steps::kEditorNextButton);
     const auto start = std::chrono::steady_clock::now();
     while (road.libraryPhotos().size() == before.size() &&
@@ -222,5 +246,64 @@ TEST(ShareRoad, APhotoIsSentToAFriendFoundByAnAccentFreeSearch) {
     road.step("closed");
     const Region band{kShareAfterThumbnail.x, kShareAfterThumbnail.y + 24, kShareAfterThumbnail.width, kShareAfterThumbnail.height - 48};
     EXPECT_TRUE(steps::uprightness(road.picture(band), photo).isUpright(45)) << "the close did not lead back to the share page";
+    steps::expectNoUnavailableBuiltScreens(road);
+}
+
+// The store's frame sets advertised on the share page: with sample pictures in the frame shop's
+// overview the frame block appears below the grid; a tap on its pictures opens the set's frame
+// detail page in the frame pager, and the pager's close leads back to the share page.
+TEST(ShareRoad, AFrameSampleOpensItsFrameSetPage) {
+    Road::Options options;
+    // The blocks live only while the network is reachable: the road's machine may have none.
+    options.environment["SNAPORA_REACHABILITY"] = "wifi";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    // The frame shop with each set's first two frames as its sample pictures.
+    const std::string shop = readFile(snapora::testing::binaryDir() / "deco-catalogue" / "frame" / "v4" / "store" / "shop.json");
+    ASSERT_FALSE(shop.empty());
+    const std::string withSamples = std::regex_replace(
+        shop, std::regex(R"x("sectionId": ([0-9]+))x"),
+        R"x("smallSampleImage1": "fr$1_1_original", "smallSampleImage2": "fr$1_2_original", "sectionId": $1)x");
+    ASSERT_NE(withSamples, shop);
+    road.setContent("/frame/v4/store/shop", withSamples);
+    // Every set's detail, made from the one the catalogue has.
+    const std::string detail = readFile(snapora::testing::binaryDir() / "deco-catalogue" / "frame" / "v4" / "section" / "3001.json");
+    ASSERT_FALSE(detail.empty());
+    for (const std::string id : {"3002", "3003"})
+        for (const std::string folder : {"/frame/v4/section/", "/frame/v4/section/nofilter/"})
+            road.setContent(folder + id, std::regex_replace(detail, std::regex("3001"), id));
+    // The stamp shop changes after launch, so the share page's catalogue refresh brings an answer
+    // and goes on to the frame shop (an unchanged stamp catalogue ends the refresh early).
+    const std::string stampShop = readFile(snapora::testing::binaryDir() / "deco-catalogue" / "v2" / "stamp" / "store" / "shop.json");
+    ASSERT_FALSE(stampShop.empty());
+    reachSharePage(road, [&] { road.setContent("/v2/stamp/store/shop", stampShop + "\n"); });
+    if (::testing::Test::HasFailure()) return;
+
+    // Up to the sample blocks.
+    road.drag(160, 520, 160, 520 - kShareScroll, 12, 0.3);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("samples");
+    EXPECT_LT(greenShare(road.picture(kFrameSampleNameBand)), 0.02) << "a sample picture spills out of its place";
+    const Picture share = road.screen();
+    const Picture above = road.picture(kShareAboveSamples);
+
+    steps::tap(road, kFrameSamplePicture);
+    road.waitForIdle();
+    EXPECT_TRUE(road.waitForChange(steps::kWholeScreen, share, 8)) << "the frame sample opened nothing";
+    road.waitForStill(steps::kWholeScreen);
+    road.step("frame-set-page");
+    EXPECT_FALSE(road.logHas("SPXFrameDownloadViewController is not available yet"));
+    // The page asked for its set's detail.
+    const auto requests = road.contentRequests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [](const std::string& request) { return request.rfind("GET /frame/v4/section/", 0) == 0; }))
+        << "the frame set page did not load its set";
+
+    steps::tap(road, kPagerCloseButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("closed");
+    road.expectPicture(kShareAboveSamples, above, 6);
     steps::expectNoUnavailableBuiltScreens(road);
 }

@@ -1,5 +1,6 @@
 // The share page's store sample carousels: which sets go in, the pages of the endless carousel
-// and their jumps, a tap on the right edge moving on, and a frame tap without its detail page.
+// and their jumps, a tap on the right edge moving on, and a tap on either kind's pictures opening
+// the set's detail page in the kind's pager, which rolls around the sample list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,20 @@
 #include "ShareTestSupport.h"
 #include "decorations/SPXCamStampModels.h"
 #include "decorations/SPXPostDecoList.h"
+#include "frames/SPXCamFrameModels.h"
+#include "frames/SPXFrameSectionStateManager.h"
 #include "platform/foundation/JSONSerialization.h"
+#include "net/SPXReachability.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "share/SPXSharePageViewController.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXFrameDownloadViewController.h"
+#include "store/SPXStampDownloadViewController.h"
+#include "support/TestSupport.h"
 
 using platform::foundation::Value;
 using platform::graphics::Point;
@@ -36,10 +46,28 @@ std::shared_ptr<SPXCamStampListV2> catalogue(int sets) {
     return std::make_shared<SPXCamStampListV2>(value.value_or(Value()));
 }
 
+// SHOP frames: sets 201.. with both samples and a new mark date.
+std::shared_ptr<SPXCamFrameListV4> frameCatalogue(int sets) {
+    std::string packs;
+    for (int i = 1; i <= sets; ++i)
+        packs += std::string(i > 1 ? "," : "") + R"({"sectionId":)" + std::to_string(200 + i) + R"(,"name":"Frames )" +
+                 std::to_string(i) + R"(","downloadableDate":"2099-01-01T12:00:00+0000","newMarkDate":"2030-05-10T12:00:00+0000",)"
+                 R"("smallSampleImage1":"f1","smallSampleImage2":"f2"})";
+    auto value = platform::foundation::JSONSerialization::JSONObjectWithData(
+        R"({"categories":[{"id":"SHOP","sectionSummaries":[)" + packs + "]}]}");
+    EXPECT_TRUE(value);
+    return std::make_shared<SPXCamFrameListV4>(value.value_or(Value()));
+}
+
 class ShareSampleCarouselTest : public sharetest::ShareTest {
 protected:
     void TearDown() override {
+        SPXDownloadPageViewControllerContract::maker() = nullptr;
+        SPXFrameDownloadViewControllerContract::pageMaker() = nullptr;
         SPXPostDecoList::resetSharedObjectForTesting();
+        SPXFrameSectionStateManager::resetSharedObjectForTesting();
+        SPXReachability::resetForTesting();
+        platform::net::Reachability::setOverrideStatus(std::nullopt);
         sharetest::ShareTest::TearDown();
     }
     std::shared_ptr<SPXSharePageViewController> pageWithSets(int sets) {
@@ -120,4 +148,156 @@ TEST_F(ShareSampleCarouselTest, AnEmptyCatalogueLeavesTheBlocksHidden) {
     EXPECT_FALSE(page->setStampShopSampleData());
     EXPECT_TRUE(page->shopSampleView(true)->isHidden());
     EXPECT_TRUE(page->shopSampleView(false)->isHidden());
+}
+
+// Either kind: a tap on the last set's pictures opens its detail page in the kind's pager; the
+// pager rolls from the last set to the first and back, counts a flick by list index, marks the
+// sets seen, and its close leads back to the share page, which takes taps again.
+TEST_F(ShareSampleCarouselTest, APictureTapOpensTheSetInTheKindsRollingPager) {
+    SPXDownloadPageViewController::registerMaker();
+    SPXFrameDownloadViewController::registerMaker();
+    SPXPostDecoList::sharedObject()->setStampDataV2_preload(catalogue(3), false);
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(3), false);
+    auto page = openAfterEditor(apptest::solidImage(60, 40));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->setStampShopSampleData());
+    ASSERT_TRUE(page->setFrameShopSampleData());
+    page->setupStampShopSampleScrollView();
+    page->setupFrameShopSampleScrollView();
+    const float P = SPXSharePageViewController::shopSamplePageWidth();
+
+    struct Kind {
+        bool stamp;
+        const char* pagerClass;
+        const char* detailClass;
+        const char* select;
+        const char* area;
+    };
+    for (const Kind kind : {Kind{true, "SPXStampDownloadPageViewController", "SPXStampDownloadViewController", "shr_prm.select", "cmr_sds"},
+                            Kind{false, "SPXFrameDownloadPageViewController", "SPXFrameDownloadViewController",
+                                 "shr_prm.frameselect", "cmr_fdl"}}) {
+        SCOPED_TRACE(kind.pagerClass);
+        const std::string area = kind.area;
+        const auto idOf = [&](int index) {
+            return kind.stamp ? page->stampShopSampleList()[index]->sectionId : page->frameShopSampleList()[index]->sectionId;
+        };
+        const auto detailIndex = [](const std::shared_ptr<platform::ui::ViewController>& shown) -> std::int64_t {
+            if (auto stamp = std::dynamic_pointer_cast<SPXStampDownloadViewControllerContract>(shown)) return stamp->pageIndex();
+            if (auto frame = std::dynamic_pointer_cast<SPXFrameDownloadViewControllerContract>(shown)) return frame->pageIndex();
+            return -100;
+        };
+        // Page 3 shows the last set.
+        page->shopSampleScrollView(kind.stamp)->setContentOffset(Point(3 * P, 0));
+        takeClicks();
+        page->handleShopSampleTapAtX_type(10, kind.stamp);
+        run(0.8);
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(router->presentedViewController());
+        ASSERT_TRUE(navigation) << "the tap opened nothing";
+        auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(navigation->topViewController());
+        ASSERT_TRUE(pager);
+        EXPECT_EQ(pager->className(), kind.pagerClass);
+        ASSERT_EQ(pager->viewControllers().size(), 1u);
+        auto shown = pager->viewControllers().front();
+        EXPECT_EQ(shown->className(), kind.detailClass);
+        EXPECT_EQ(detailIndex(shown), 2);
+        EXPECT_EQ(page->previousPageIndex(), 2);
+        EXPECT_TRUE(pager->nextButton()->isEnabled()) << "the sample pager rolls on from the last set";
+        EXPECT_TRUE(pager->prevButton()->isEnabled());
+        if (!kind.stamp)
+            EXPECT_TRUE(SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(idOf(2))->sectionNewMarkDate.has_value())
+                << "the opened set is not marked seen";
+
+        // The data source wraps at both ends of the list and keeps the kind.
+        auto after = page->pageViewController_viewControllerAfterViewController(pager.get(), shown);
+        auto before = page->pageViewController_viewControllerBeforeViewController(pager.get(), shown);
+        ASSERT_TRUE(after && before);
+        EXPECT_EQ(detailIndex(after), 0);
+        EXPECT_EQ(detailIndex(before), 1);
+        EXPECT_EQ(after->className(), kind.detailClass);
+
+        // A swipe from the last set to the first counts as a flick back.
+        pager->setViewControllers_direction_animated_completion({after}, SPXDownloadPageViewControllerContract::Direction::Forward,
+                                                                false, nullptr);
+        page->pageViewController_didFinishAnimating_previousViewControllers_transitionCompleted(pager.get(), true, {shown}, true);
+        EXPECT_EQ(page->previousPageIndex(), 0);
+        // The previous arrow rolls back to the last set.
+        pager->tapPrevButton();
+        run(0.8);
+        ASSERT_FALSE(pager->viewControllers().empty());
+        EXPECT_EQ(detailIndex(pager->viewControllers().front()), 2);
+        EXPECT_EQ(page->previousPageIndex(), 2);
+        EXPECT_TRUE(pager->nextButton()->isEnabled()) << "the arrows did not come back after the step";
+        pager->tapNextButton();
+        run(0.8);
+        EXPECT_EQ(detailIndex(pager->viewControllers().front()), 0);
+        if (!kind.stamp)
+            EXPECT_TRUE(SPXFrameSectionStateManager::sharedObject()->sectionStateInfo(idOf(0))->sectionNewMarkDate.has_value());
+        EXPECT_EQ(takeClicks(), (std::vector<std::string>{kind.select, area + ".flickprev", area + ".prev", area + ".next"}));
+
+        // The close leads back to the share page, which takes taps again.
+        pager->tapCloseButton();
+        run(0.8);
+        EXPECT_FALSE(router->presentedViewController()) << "the close left the pager up";
+        EXPECT_FALSE(page->isDisableButton());
+    }
+}
+
+TEST_F(ShareSampleCarouselTest, ATapWhileLockedOrWithoutThePagerOpensNothing) {
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(2), false);
+    auto page = openAfterEditor(apptest::solidImage(60, 40));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->setFrameShopSampleData());
+    page->setupFrameShopSampleScrollView();
+    // Without the frame pager built in, the tap says so and leaves the buttons free.
+    {
+        snapora::testing::LogCapture log;
+        page->handleShopSampleTap(false);
+        run(0.5);
+        EXPECT_FALSE(router->presentedViewController());
+        EXPECT_FALSE(page->isDisableButton());
+        EXPECT_TRUE(log.contains("SPXFrameDownloadPageViewController is not available yet"));
+    }
+    SPXDownloadPageViewController::registerMaker();
+    SPXFrameDownloadViewController::registerMaker();
+    page->disableButtonStart();
+    page->handleShopSampleTap(false);
+    run(0.5);
+    EXPECT_FALSE(router->presentedViewController()) << "a locked page opened the pager";
+    // After the lock's 4 seconds the tap opens it.
+    run(4.0);
+    page->handleShopSampleTap(false);
+    run(0.8);
+    EXPECT_TRUE(router->presentedViewController());
+}
+
+// The catalogue already held (an unchanged one brings no refresh answer): a page loaded with the
+// network reachable builds both carousels from it; losing the network hides them with the strips.
+TEST_F(ShareSampleCarouselTest, APageLoadedOnlineBuildsTheCarouselsFromTheHeldCatalogue) {
+    using platform::net::NetworkStatus;
+    platform::net::Reachability::setOverrideStatus(NetworkStatus::ReachableViaWiFi);
+    SPXReachability::sharedSPXReachability()->startReachability();
+    ASSERT_TRUE(SPXReachability::sharedSPXReachability()->m_connect());
+    SPXPostDecoList::sharedObject()->setStampDataV2_preload(catalogue(2), false);
+    SPXPostDecoList::sharedObject()->setFrameDataV4_preload(frameCatalogue(3), false);
+    auto page = openAfterEditor(apptest::solidImage(60, 40));
+    ASSERT_TRUE(page);
+    run(0.3);
+    for (bool stamp : {true, false}) {
+        ASSERT_TRUE(page->shopSampleView(stamp));
+        EXPECT_FALSE(page->shopSampleView(stamp)->isHidden()) << (stamp ? "stamps" : "frames");
+        ASSERT_TRUE(page->shopSampleScrollEventView(stamp));
+        EXPECT_FALSE(page->shopSampleScrollEventView(stamp)->isHidden());
+    }
+    EXPECT_EQ(page->frameShopSampleList().size(), 3u);
+    EXPECT_GE(page->scrollView()->contentSize().height, page->shopSampleView(false)->frame().maxY())
+        << "the frame block lies beyond the page's end";
+
+    platform::net::Reachability::setOverrideStatus(NetworkStatus::NotReachable);
+    SPXReachability::sharedSPXReachability()->startReachability();
+    platform::foundation::NotificationCenter::defaultCenter().post(kSPXReachabilityChangedNotification, nullptr, {});
+    run(0.1);
+    for (bool stamp : {true, false}) {
+        EXPECT_TRUE(page->shopSampleView(stamp)->isHidden());
+        EXPECT_TRUE(page->shopSampleScrollEventView(stamp)->isHidden());
+    }
 }

@@ -1,5 +1,5 @@
 // Tour stage "share": the share page after a save of the tour photo (its source beside it), the
-// before/after viewer, the square for the photo-sharing application (fitted, white, watermark 3)
+// before/after viewer, the frame set page opened from the frame sample carousel, the square for the photo-sharing application (fitted, white, watermark 3)
 // and its ".igo" hand-over file, the Facebook composer of a tour account, and Others: the open-in menu listing the tour's one desktop
 // application (a viewer entry in a tour XDG folder that copies the file it gets into the output
 // folder as share-handed-over.jpg), chosen as a person would.
@@ -16,8 +16,12 @@
 
 #include "Tour.h"
 #include "TourSupport.h"
+#include "decorations/SPXPostDecoList.h"
 #include "foundation/SPXSettings.h"
+#include "frames/SPXCamFrameModels.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/system/DocumentInteractionController.h"
@@ -26,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "share/SPXShareImageCropViewController.h"
 #include "share/SPXSharePageViewController.h"
@@ -34,6 +39,9 @@
 #include "share/SPXVomoFriendsListViewController.h"
 #include "share/SPXVomoItem.h"
 #include "share/messenger/VomoAdapter.h"
+#include "store/SPXDownloadPageViewController.h"
+#include "store/SPXFrameDownloadViewController.h"
+#include "tools/content-server/ContentServer.h"
 #include "tools/share-server/ShareServer.h"
 #include "ui/SPXCustomAlertView.h"
 #include "platform/net/ServerConfiguration.h"
@@ -210,6 +218,62 @@ bool stageShare(const fs::path& outDir, StageReport& report) {
     if (!writeScreenshot(screenImage(), outDir, "share-before-after.png", report)) return false;
     navigation->dismissViewControllerAnimated_completion(false);
     settle(4.5);  // the button lock runs out
+
+    // The frame sample carousel: the catalogue fixture's three shop frame sets with their first two
+    // frames as samples; a tap on the first set's pictures opens its page in the frame pager,
+    // closed again.
+    {
+        const fs::path root = fs::path(platform::foundation::Bundle::mainBundle()->resourcePath()).parent_path() / "deco-catalogue";
+        snapora::tools::ContentServer content(root.string());
+        if (!content.start("127.0.0.1", 0)) {
+            report.message = "the content server could not listen on 127.0.0.1";
+            return false;
+        }
+        EndpointScope endpoints(content);
+        // Real time while the detail loads: the stage's still clock would run out its time-outs.
+        ClockScope realTime(std::make_shared<platform::dispatch::SystemClock>());
+        SPXDownloadPageViewController::registerMaker();
+        SPXFrameDownloadViewController::registerMaker();
+        std::string sets;
+        for (int id = 3001; id <= 3003; ++id) {
+            const std::string name = "fr" + std::to_string(id);
+            sets += std::string(id > 3001 ? "," : "") + R"({"sectionId":)" + std::to_string(id) + R"(,"name":"Shop frames )" +
+                    std::to_string(id - 3000) + R"(","downloadableDate":"2099-01-01T12:00:00+0000","smallSampleImage1":")" + name +
+                    R"(_1_original","smallSampleImage2":")" + name + R"(_2_original"})";
+        }
+        auto shop = platform::foundation::JSONSerialization::JSONObjectWithData(
+            R"({"categories":[{"id":"SHOP","sectionSummaries":[)" + sets + "]}]}");
+        if (shop) SPXPostDecoList::sharedObject()->setFrameDataV4_preload(std::make_shared<SPXCamFrameListV4>(*shop), false);
+        if (page->setFrameShopSampleData()) {
+            page->setupFrameShopSampleScrollView();
+            page->showFrameShopSampleView();
+            // The page of the set the fixture has a detail of (3001).
+            const auto& list = page->frameShopSampleList();
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i]->sectionId == 3001 && page->shopSampleScrollView(false))
+                    page->shopSampleScrollView(false)->setContentOffset(
+                        platform::graphics::Point(static_cast<float>(i + 1) * SPXSharePageViewController::shopSamplePageWidth(), 0));
+            page->handleShopSampleTap(false);
+            settle(1.0);
+            // The set's detail comes from the content server on a thread of the client's.
+            const auto detailShown = [&] {
+                auto shown = std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation->presentedViewController());
+                auto pager = shown ? std::dynamic_pointer_cast<SPXDownloadPageViewController>(shown->topViewController()) : nullptr;
+                auto detail = pager && !pager->viewControllers().empty()
+                                  ? std::dynamic_pointer_cast<SPXFrameDownloadViewController>(pager->viewControllers().front())
+                                  : nullptr;
+                return detail && detail->frameDetailInfo() != nullptr;
+            };
+            platform::dispatch::RunLoop::main().runUntil(detailShown, 10);
+            settle(1.0);
+            report.figures["frameSetPageOpened"] = static_cast<std::int64_t>(navigation->presentedViewController() != nullptr);
+            if (!writeScreenshot(screenImage(), outDir, "share-frame-set.png", report)) return false;
+            if (auto shown = std::dynamic_pointer_cast<platform::ui::NavigationController>(navigation->presentedViewController()))
+                if (auto pager = std::dynamic_pointer_cast<SPXDownloadPageViewController>(shown->topViewController()))
+                    pager->tapCloseButton();
+            settle(1.0);
+        }
+    }
 
     // The square: fitted on white with the third watermark, sent as the ".igo" file.
     page->handleSendToInstagram();

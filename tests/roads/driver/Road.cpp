@@ -204,6 +204,17 @@ bool Road::startServers() {
 
 std::string Road::contentServerURL() const { return content_ ? content_->baseURL() : std::string(); }
 
+std::vector<std::string> Road::contentRequests() const {
+    std::vector<std::string> paths;
+    if (content_)
+        for (const auto& request : content_->requests()) paths.push_back(request.method + " " + request.path);
+    return paths;
+}
+
+void Road::setContent(const std::string& path, std::string body, const std::string& contentType) {
+    if (content_) content_->setContent(path, std::move(body), contentType);
+}
+
 bool Road::launch() {
     if (!error_.empty()) return false;
     if (app_ && app_->isRunning()) return true;

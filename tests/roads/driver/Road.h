@@ -149,6 +149,10 @@ public:
     // The photos in the library, oldest first (by name: the library numbers its files).
     std::vector<std::filesystem::path> libraryPhotos() const;
     std::string contentServerURL() const;
+    // The requests the content server received so far, as "METHOD /path".
+    std::vector<std::string> contentRequests() const;
+    // Answers the content server's path with this body from now on (a catalogue of the road's own).
+    void setContent(const std::string& path, std::string body, const std::string& contentType = "application/json; charset=utf-8");
 
 private:
     struct Idle {
