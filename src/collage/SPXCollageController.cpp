@@ -264,6 +264,11 @@ void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui:
                                                                   const platform::ui::IndexPath& indexPath) {
     (void)tableView;
     if (auto free = freeCanvas()) free->deselectImage();
+    // The layout being left keeps its placements; the current one chosen again starts afresh.
+    if (indexPath == lastIndexPath_)
+        canvasController_->removeCollageImageMetaData(indexPath);
+    else
+        canvasController_->updateCollageImageMetaData_withIndex(imageEditMode_, lastIndexPath_);
     if (indexPath.section() == 0) {
         if (!isFreeMode()) changeToFreeMode();
         if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);

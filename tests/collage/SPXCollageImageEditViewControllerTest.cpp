@@ -447,7 +447,9 @@ TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapCh
     EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeFree);
     const auto free = controller->freeCanvas();
     ASSERT_TRUE(free);
-    EXPECT_EQ(free->allImageModels(), controller->allImageModelArray());
+    // Each photo goes to the bottom in turn: the first joined ends on top.
+    const auto joined = controller->allImageModelArray();
+    EXPECT_EQ(free->allImageModels(), std::vector(joined.rbegin(), joined.rend()));
     EXPECT_TRUE(grid->isHidden());
     // Two photos' layout: the cards leave; the photos beyond its slots wait behind the grid.
     list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
