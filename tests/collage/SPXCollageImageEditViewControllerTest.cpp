@@ -955,3 +955,101 @@ TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsIt
     EXPECT_FALSE(cardLog.contains("is not available yet"));
     EXPECT_EQ(free->selectingLayer(), card);
 }
+
+namespace {
+
+std::shared_ptr<SPXCollageGridImageLayer> slotOf(const SPXCollageGridCanvas& grid,
+                                                  const std::shared_ptr<SPXCollageImageModel>& model) {
+    for (std::size_t i = 0; i < grid.numberOfSlots(); ++i)
+        if (const auto slot = grid.imageLayerAtIndex(i); slot && slot->imageModel() == model) return slot;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, ALayoutLeftAndChosenAgainGivesEachPhotoItsSlotAndPlacementBack) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    const auto table = list->tableView();
+    const auto coordinator = controller->canvasController();
+    ASSERT_TRUE(coordinator);
+    const auto layout = controller->lastIndexPath();
+    ASSERT_EQ(grid->numberOfImage(), 4u);
+
+    // One photo zoomed and moved inside its slot.
+    const auto slot = grid->imageLayerAtIndex(0);
+    const auto model = slot->imageModel();
+    const std::string frameId = slot->frameId();
+    const auto inner = slot->imageHandlingLayer();
+    inner->setTransform(platform::ui::Transform3D::makeScale(1.5f, 1.5f));
+    inner->setPosition({inner->position().x + 12, inner->position().y - 7});
+    const auto moved = slot->metaData();
+
+    // A two-slot layout: two photos wait behind; the four-slot layout keeps its snapshot.
+    list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
+    settle();
+    EXPECT_EQ(grid->numberOfImage(), 2u);
+    EXPECT_EQ(coordinator->behindImageModelArray().size(), 2u);
+    ASSERT_TRUE(coordinator->snapshotForLayout(layout));
+    EXPECT_EQ(coordinator->snapshotForLayout(layout)->size(), 4u);
+
+    // Back: every photo has its slot again; the moved one its zoom and place.
+    list->tableView_didSelectRowAtIndexPath(*table, layout);
+    settle();
+    EXPECT_EQ(grid->numberOfImage(), 4u);
+    EXPECT_TRUE(coordinator->behindImageModelArray().empty());
+    const auto back = slotOf(*grid, model);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->frameId(), frameId);
+    const auto restored = back->metaData();
+    EXPECT_EQ(restored.layerTransform, moved.layerTransform);
+    EXPECT_NEAR(restored.layerPosition.x, moved.layerPosition.x, 0.01);
+    EXPECT_NEAR(restored.layerPosition.y, moved.layerPosition.y, 0.01);
+    for (const auto& [id, entry] : *coordinator->snapshotForLayout(layout)) {
+        SCOPED_TRACE(id);
+        const auto it = std::find_if(controller->allImageModelArray().begin(), controller->allImageModelArray().end(),
+                                     [&](const auto& m) { return m->modelId() == id; });
+        ASSERT_NE(it, controller->allImageModelArray().end());
+        EXPECT_EQ(slotOf(*grid, *it)->frameId(), entry.frameId.value_or(""));
+    }
+
+    // Choosing the current layout again forgets its snapshot: laid out afresh.
+    list->tableView_didSelectRowAtIndexPath(*table, layout);
+    settle();
+    EXPECT_FALSE(coordinator->snapshotForLayout(layout));
+    EXPECT_NE(slotOf(*grid, model)->metaData().layerTransform, moved.layerTransform);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutLeftAndChosenAgainKeepsTheCardsPlacesAndStacking) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    const auto table = list->tableView();
+    const auto coordinator = controller->canvasController();
+    const auto layout = controller->lastIndexPath();
+    list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_EQ(free->collageLayers().size(), 4u);
+    // The bottom card moved and turned, then brought to the top.
+    auto card = free->collageLayers().front();
+    card->setPosition({40, 50});
+    card->setTransform(platform::ui::Transform3D::makeRotation(0.5f));
+    free->layer()->addSublayer(card);
+    const auto order = free->allImageModels();
+    const auto model = card->imageModel();
+
+    list->tableView_didSelectRowAtIndexPath(*table, layout);
+    settle();
+    EXPECT_TRUE(free->collageLayers().empty());
+    EXPECT_EQ(coordinator->freeLayersOrder().size(), 4u);
+
+    list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
+    settle();
+    EXPECT_EQ(free->allImageModels(), order);
+    const auto back = free->collageLayers().back();
+    ASSERT_EQ(back->imageModel(), model);
+    EXPECT_NEAR(back->position().x, 40, 0.01);
+    EXPECT_NEAR(back->position().y, 50, 0.01);
+    EXPECT_EQ(back->transform(), platform::ui::Transform3D::makeRotation(0.5f));
+}
