@@ -12,6 +12,7 @@
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "collage/SPXSkinManager+Collage.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -36,6 +37,81 @@ void SPXCollageLayoutController::setupView(const std::shared_ptr<platform::ui::V
     tableView_->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
     tableView_->setBackgroundColor(platform::graphics::Color::clear());
     layoutMenuView_->addSubview(tableView_);
+
+    gotoFrontButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    gotoFrontButton_->setTag(kGotoFrontButtonTag);
+    gotoFrontButton_->setFrame({1, 2, 28, 28});
+    SPXSkinManager::setCollageEditLayoutSectionHeaderGotoFront(gotoFrontButton_);
+    std::weak_ptr<SPXCollageLayoutController> weak = self;
+    gotoFrontButton_->addTarget_action_forControlEvents(
+        self, "gotoFrontLayout:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto controller = weak.lock()) controller->gotoFrontLayout();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    gotoFrontButton_->setHidden(true);
+    layoutMenuView_->addSubview(gotoFrontButton_);
+}
+
+// ---- Go-to-front button ----
+
+float SPXCollageLayoutController::offsetAlong() const {
+    // The table is turned a quarter: its rows run along its own y axis.
+    return tableView_ ? tableView_->contentOffset().y : 0;
+}
+
+void SPXCollageLayoutController::showGotoFrontButton() {
+    isRequireShowGotoFront_ = true;
+    showGotoFrontButton(true);
+}
+
+void SPXCollageLayoutController::hideGotoFrontButton() {
+    isRequireShowGotoFront_ = false;
+    showGotoFrontButton(false);
+}
+
+void SPXCollageLayoutController::showGotoFrontButton(bool show) {
+    if (!gotoFrontButton_) return;
+    if (!show) {
+        gotoFrontButton_->setHidden(true);
+        return;
+    }
+    if (offsetAlong() > rowLength({0, 0}) && isRequireShowGotoFront_) gotoFrontButton_->setHidden(false);
+}
+
+void SPXCollageLayoutController::gotoFrontLayout() {
+    if (tableView_)
+        tableView_->scrollToRowAtIndexPath_atScrollPosition_animated({0, 0}, platform::ui::TableViewScrollPosition::Middle,
+                                                                     true);
+}
+
+void SPXCollageLayoutController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    (void)scrollView;
+    if (offsetAlong() > rowLength({0, 0}) && isRequireShowGotoFront_) {
+        if (gotoFrontButton_) gotoFrontButton_->setHidden(false);
+    } else {
+        hideGotoFrontButton();
+    }
+}
+
+void SPXCollageLayoutController::scrollViewWillEndDragging_withVelocity_targetContentOffset(
+    platform::ui::ScrollView& scrollView, platform::graphics::Point velocity, platform::graphics::Point* targetContentOffset) {
+    (void)scrollView, (void)targetContentOffset;
+    if (velocity.y < -0.25f)
+        showGotoFrontButton();
+    else if (velocity.y > 0.15f)
+        hideGotoFrontButton();
+}
+
+void SPXCollageLayoutController::scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) {
+    (void)scrollView;
+    const std::uint64_t token = ++delayedHideToken_;
+    std::weak_ptr<SPXCollageLayoutController> weak =
+        std::static_pointer_cast<SPXCollageLayoutController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->after(2.0, [weak, token] {
+        const auto self = weak.lock();
+        if (self && self->delayedHideToken_ == token) self->hideGotoFrontButton();
+    });
 }
 
 void SPXCollageLayoutController::handleEditMenuChanged() {

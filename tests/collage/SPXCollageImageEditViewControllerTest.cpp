@@ -1053,3 +1053,49 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutLeftAndChosenAgainKee
     EXPECT_NEAR(back->position().y, 50, 0.01);
     EXPECT_EQ(back->transform(), platform::ui::Transform3D::makeRotation(0.5f));
 }
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheGoToFrontButtonFollowsBackwardFlicksWhileTheFreeLayoutIsOutOfSight) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    const auto table = list->tableView();
+    const auto button = list->gotoFrontButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->tag(), SPXCollageLayoutController::kGotoFrontButtonTag);
+    EXPECT_EQ(button->frame(), Rect(1, 2, 28, 28));
+    EXPECT_TRUE(button->isHidden());
+    const auto flick = [&](float velocity) {
+        platform::graphics::Point target = table->contentOffset();
+        list->scrollViewWillEndDragging_withVelocity_targetContentOffset(*table, {0, velocity}, &target);
+    };
+
+    // The free layout (62 points along at 3:4) still in sight: a backward flick shows nothing.
+    table->setContentOffset({0, 40});
+    flick(-0.3f);
+    EXPECT_TRUE(button->isHidden());
+
+    // Scrolled out of sight: -0.2 is no flick back, -0.3 is; a forward flick hides it again.
+    table->setContentOffset({0, 300});
+    list->hideGotoFrontButton();
+    flick(-0.2f);
+    EXPECT_TRUE(button->isHidden());
+    flick(-0.3f);
+    EXPECT_FALSE(button->isHidden());
+    flick(0.2f);
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(list->isRequireShowGotoFront());
+
+    // At rest it hides after 2 seconds; a tap scrolls the free layout back into sight, which
+    // hides it too.
+    flick(-0.3f);
+    list->scrollViewDidEndDecelerating(*table);
+    platform::dispatch::RunLoop::main().runFor(1.5);
+    EXPECT_FALSE(button->isHidden());
+    platform::dispatch::RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(button->isHidden());
+    flick(-0.3f);
+    ASSERT_FALSE(button->isHidden());
+    button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    EXPECT_LT(table->contentOffset().y, list->rowLength({0, 0}));
+    EXPECT_TRUE(button->isHidden());
+}
