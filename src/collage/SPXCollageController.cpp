@@ -475,7 +475,9 @@ void SPXCollageController::changeRatio(std::int32_t ratio) {
     struct ReloadList {
         std::shared_ptr<SPXCollageLayoutController> list;
         ~ReloadList() {
-            if (list) list->reloadAllRows();  // the thumbnails follow the new ratio
+            if (!list) return;
+            list->reloadAllRows();  // the thumbnails follow the new ratio
+            list->startFreeAnimation();
         }
     } reload{collageLayoutController_};
     if (ratio == 1) {

@@ -11,6 +11,7 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/RandomSource.h"
 #include "collage/SPXSkinManager+Collage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -51,6 +52,28 @@ void SPXCollageLayoutController::setupView(const std::shared_ptr<platform::ui::V
         platform::ui::kControlEventTouchUpInside);
     gotoFrontButton_->setHidden(true);
     layoutMenuView_->addSubview(gotoFrontButton_);
+}
+
+// ---- The free layout's thumbnail ----
+
+void SPXCollageLayoutController::startFreeAnimation() {
+    const auto sign = [](std::int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    std::int32_t t1 = 0, t2 = 0, t3 = 0;
+    do {
+        t1 = static_cast<std::int32_t>(platform::foundation::arc4random() % 15);
+        t2 = -static_cast<std::int32_t>(platform::foundation::arc4random() % 15) * sign(t1);
+        t3 = static_cast<std::int32_t>(platform::foundation::arc4random() % 15) * sign(t1);
+    } while (t1 == 0 && t2 == 0 && t3 == 0);
+    freeThumbnailPhotoAngles_ = {static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
+    if (!tableView_) return;
+    auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(tableView_->cellForRowAtIndexPath({0, 0}));
+    if (!cell) return;
+    cell->setFreeThumbnailPhoto1Angle(freeThumbnailPhotoAngles_[0]);
+    cell->setFreeThumbnailPhoto2Angle(freeThumbnailPhotoAngles_[1]);
+    cell->setFreeThumbnailPhoto3Angle(freeThumbnailPhotoAngles_[2]);
+    // The cards are drawn at their new tilts, then fly in to them.
+    cell->changeLayoutPreDefineSetAtIndex({0, 0});
+    cell->startFreeAnimation();
 }
 
 // ---- Go-to-front button ----
@@ -284,6 +307,11 @@ std::shared_ptr<platform::ui::TableViewCell> SPXCollageLayoutController::tableVi
         thumbnailPropertyManager_->setGridRoundness(manager->gridRoundness() / 5);
     }
     cell->setPropertyManager(thumbnailPropertyManager_);
+    if (indexPath.section() == 0) {
+        cell->setFreeThumbnailPhoto1Angle(freeThumbnailPhotoAngles_[0]);
+        cell->setFreeThumbnailPhoto2Angle(freeThumbnailPhotoAngles_[1]);
+        cell->setFreeThumbnailPhoto3Angle(freeThumbnailPhotoAngles_[2]);
+    }
     cell->changeLayoutPreDefineSetAtIndex(indexPath);
     return cell;
 }

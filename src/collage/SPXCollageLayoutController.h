@@ -8,6 +8,7 @@
 // into sight and 2 seconds after the strip comes to rest. Main thread.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ public:
     // w + 9 for the others (w the thumbnail width); headers 28 (none before the free layout).
     float rowLength(const platform::ui::IndexPath& indexPath) const;
 
+    // ---- The free layout's thumbnail ----
+    // New tilts for its three cards: the first 1 to 14 degrees one way, the second 0 to 14 the
+    // other way, the third 0 to 14 the first's way; its loaded cell takes them and flies in.
+    void startFreeAnimation();
+    const std::array<float, 3>& freeThumbnailPhotoAngles() const { return freeThumbnailPhotoAngles_; }
+
     // ---- Go-to-front button ----
     const std::shared_ptr<platform::ui::Button>& gotoFrontButton() const { return gotoFrontButton_; }
     bool isRequireShowGotoFront() const { return isRequireShowGotoFront_; }
@@ -105,6 +112,7 @@ private:
     std::weak_ptr<SPXCollageLayoutThumbnailTableViewDelegate> thumbnailTableViewDelegate_;
     std::map<std::string, bool> sectionFoldDictionary_;
     std::shared_ptr<platform::ui::Button> gotoFrontButton_;
+    std::array<float, 3> freeThumbnailPhotoAngles_{0, 0, 0};
     bool isRequireShowGotoFront_ = false;
     // The number of the latest delayed hide; an older one finds it changed and does nothing.
     std::uint64_t delayedHideToken_ = 0;

@@ -1099,3 +1099,46 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheGoToFrontButtonFollowsBackwardF
     EXPECT_LT(table->contentOffset().y, list->rowLength({0, 0}));
     EXPECT_TRUE(button->isHidden());
 }
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheFreeThumbnailsCardsTakeNewTiltsAndFlyInOneAfterAnother) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    // The tilts: the first 1 to 14 degrees, the second 0 to -14, the third 0 to 14.
+    for (int i = 0; i < 20; ++i) {
+        list->startFreeAnimation();
+        const auto angles = list->freeThumbnailPhotoAngles();
+        EXPECT_GE(angles[0], 1);
+        EXPECT_LE(angles[0], 14);
+        EXPECT_GE(angles[1], -14);
+        EXPECT_LE(angles[1], 0);
+        EXPECT_GE(angles[2], 0);
+        EXPECT_LE(angles[2], 14);
+    }
+    settle();
+    const auto table = list->tableView();
+    auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell) << "the free layout's cell is not loaded";
+    ASSERT_EQ(cell->freeCards().size(), 3u);
+
+    list->startFreeAnimation();
+    const auto angles = list->freeThumbnailPhotoAngles();
+    EXPECT_EQ(cell->freeThumbnailPhotoAngles(), angles);
+    const auto& cards = cell->freeCards();
+    // Card 1 flies first; the others wait unseen.
+    EXPECT_TRUE(cards[0]->animationForKey("animatePhotoThumb1"));
+    EXPECT_FLOAT_EQ(cards[1]->opacity(), 0);
+    EXPECT_FLOAT_EQ(cards[2]->opacity(), 0);
+    platform::dispatch::RunLoop::main().runFor(0.45);
+    EXPECT_FALSE(cards[0]->animationForKey("animatePhotoThumb1"));
+    EXPECT_TRUE(cards[1]->animationForKey("animatePhotoThumb2"));
+    EXPECT_FLOAT_EQ(cards[1]->opacity(), 1);
+    EXPECT_FLOAT_EQ(cards[2]->opacity(), 0);
+    settle();
+    // At rest: every card shown at its tilt, no animation left.
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(cards[k]->animationKeys().empty());
+        EXPECT_FLOAT_EQ(cards[k]->opacity(), 1);
+        EXPECT_NEAR(cards[k]->transform().rotationZ(), angles[k] / 180.0 * M_PI, 1e-4);
+    }
+}
