@@ -23,6 +23,8 @@
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
+#include "ui/SPXCommonTooltip.h"
+#include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
 #include "ui/SPXPinSlider.h"
 #include "gallery/SPXGalleryControllerContract.h"
@@ -1141,4 +1143,26 @@ TEST_F(SPXCollageImageEditViewControllerTest, TheFreeThumbnailsCardsTakeNewTilts
         EXPECT_FLOAT_EQ(cards[k]->opacity(), 1);
         EXPECT_NEAR(cards[k]->transform().rotationZ(), angles[k] / 180.0 * M_PI, 1e-4);
     }
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyCollageOnAnotherLayoutPointsTheAddPhotoTooltipAtTheTopLeftSlot) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    SPXCommonTooltip::resetForTesting();
+    // A two-slot layout, the collage still empty: the tooltip points at the top-left slot.
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {1, 0});
+    settle();
+    const auto tooltip = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+    ASSERT_TRUE(tooltip) << "no add-photo tooltip";
+    std::shared_ptr<SPXCollageGridImageLayer> topLeft;
+    for (std::size_t i = 0; i < grid->numberOfSlots(); ++i)
+        if (const auto slot = grid->imageLayerAtIndex(i); slot->frame().origin.x < 0 && slot->frame().origin.y < 0)
+            topLeft = slot;
+    ASSERT_TRUE(topLeft);
+    const auto frame = topLeft->frame();
+    const auto expected = grid->convertPoint_toView(
+        {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}, screen->view().get());
+    EXPECT_NEAR(tooltip->positionFromSender().x, expected.x, 0.01);
+    EXPECT_NEAR(tooltip->positionFromSender().y, expected.y, 0.01);
+    SPXCommonTooltip::resetForTesting();
 }

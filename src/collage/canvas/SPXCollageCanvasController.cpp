@@ -15,6 +15,7 @@
 #include "decorations/SPXStickerLayer.h"
 #include "editor/SPXImageEditViewDelegate.h"
 #include "editor/SPXStaticControllerProtocol.h"
+#include "foundation/SPXUtility.h"
 #include "foundation/UIInterfaceSPXAdditions.h"
 #include "platform/foundation/RandomSource.h"
 #include "platform/ui/AnimationGroup.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
+#include "ui/SPXCommonTooltip.h"
 
 namespace {
 
@@ -158,16 +160,63 @@ void SPXCollageCanvasController::changeGridLayoutPreDefineSetAtIndex(const Index
         return;
     }
     std::weak_ptr<SPXCollageGridCanvas> weakGrid = grid;
+    std::weak_ptr<SPXCollageCanvasController> weakSelf =
+        std::static_pointer_cast<SPXCollageCanvasController>(shared_from_this());
     grid->redrawAllArea_adjustFrame_resetImagePosition_resetImageRotate_completion(
-        true, false, true, true, [weakGrid, snapshot] {
+        true, false, true, true, [weakGrid, weakSelf, snapshot, indexPath] {
             const auto canvas = weakGrid.lock();
-            if (!canvas || !snapshot) return;
-            for (std::size_t i = 0; i < canvas->numberOfSlots(); ++i) {
-                const auto slot = canvas->imageLayerAtIndex(i);
-                if (const auto* entry = slot ? entryFor(&*snapshot, slot->imageModel()) : nullptr)
-                    slot->restoreImageHandlingLayerFromMetadata(*entry);
-            }
+            if (canvas && snapshot)
+                for (std::size_t i = 0; i < canvas->numberOfSlots(); ++i) {
+                    const auto slot = canvas->imageLayerAtIndex(i);
+                    if (const auto* entry = slot ? entryFor(&*snapshot, slot->imageModel()) : nullptr)
+                        slot->restoreImageHandlingLayerFromMetadata(*entry);
+                }
+            const auto self = weakSelf.lock();
+            if (!self || !self->allImageModelArray_.empty()) return;
+            const auto screen = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+            self->showAddPhotoPopupView(indexPath.section() == 0
+                                            ? platform::graphics::Point(screen.width / 2, (screen.height - 160) / 2)
+                                            : platform::graphics::Point());
         });
+}
+
+void SPXCollageCanvasController::showAddPhotoPopupView(platform::graphics::Point point) {
+    using platform::graphics::Point;
+    using platform::graphics::Rect;
+    const auto context = editContext_.lock();
+    const auto owner = context ? context->viewController() : nullptr;
+    const auto root = owner ? owner->view() : nullptr;
+    if (!root) return;
+    const auto screen = SPXUtility::screenBoundsFixedToPortraitOrientation().size;
+    const auto grid = gridCanvas();
+    if (point == Point() && grid) {
+        const Point c = grid->convertPoint_fromView({screen.width / 2, (screen.height - 160) / 2}, root.get());
+        const Rect square(c.x - 20, c.y - 20, 40, 40);
+        const std::size_t n = grid->numberOfSlots();
+        std::shared_ptr<SPXCollageGridImageLayer> found;
+        if (n >= 3)
+            for (std::size_t i = 0; i < n && !found; ++i)
+                if (const auto slot = grid->imageLayerAtIndex(i); slot && slot->frame().contains(square)) found = slot;
+        // Slot frames are grown by a point on every side: the top-left slot starts left of and
+        // above the canvas.
+        for (std::size_t i = 0; i < n && !found; ++i)
+            if (const auto slot = grid->imageLayerAtIndex(i); slot && slot->frame().origin.x < 0 && slot->frame().origin.y < 0)
+                found = slot;
+        if (found) {
+            const Rect frame = found->frame();
+            point = grid->convertPoint_toView({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2},
+                                              root.get());
+            if (n >= 3) {
+                const Point inGrid = grid->convertPoint_fromView(point, root.get());
+                int meeting = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    if (const auto slot = grid->imageLayerAtIndex(i); slot && slot->frame().contains(inGrid)) ++meeting;
+                if (meeting >= 2 && meeting <= 4) point.x = std::max(10.0f, static_cast<float>(point.x) - 20);
+            }
+        }
+    }
+    if (point == Point()) point = Point(screen.width / 2, screen.height == 568 ? 103.5f : 81.05f);
+    SPXCommonTooltip::sharedObject()->presentModeType_sender_positionFromSender(9, root, point);
 }
 
 void SPXCollageCanvasController::updateCollageImageMetaData_withIndex(std::int32_t editMode, const IndexPath& indexPath) {

@@ -96,6 +96,10 @@ public:
     // The cards leave the free canvas; the photos, shuffled, wait behind for the layout's slots.
     void changeToGridMode(const IndexPath& indexPath);
     bool isFreeMode() const { return isFreeMode_; }
+    // The add-photo tooltip (the editor's view coordinates). At (0, 0) it points at a slot: the
+    // first (of three or more) holding the 40-point square at the stage's centre, else the
+    // top-left one; a point where 2 to 4 slots meet moves 20 points left (not below x 10).
+    void showAddPhotoPopupView(platform::graphics::Point point);
     // The grid's slot count follows the layout; photos it drops go to the front of the behind list.
     void adjustAreaCountSize();
 
