@@ -158,6 +158,20 @@ bool near(std::uint32_t pixel, std::uint32_t colour) {
     return true;
 }
 
+// The topmost of the cards (all of one size): the colour with the most visible pixels on the
+// stage, and the centre of those pixels.
+bool topmostCard(const Picture& picture, int colours, int& x, int& y, int& colour) {
+    long best = 0;
+    for (int c = 0; c < colours; ++c) {
+        long count = 0, sx = 0, sy = 0;
+        for (int py = 0; py < 408; py += 2)
+            for (int px = 7; px < 313; px += 2)
+                if (near(picture.at(px, py), kColours[c])) ++count, sx += px, sy += py;
+        if (count > best) best = count, x = static_cast<int>(sx / count), y = static_cast<int>(sy / count), colour = c;
+    }
+    return best > 0;
+}
+
 }  // namespace
 
 TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
@@ -203,14 +217,9 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     road.step("free");
     const Picture free = road.screen();
     EXPECT_TRUE(near(free.at(160, 380), 0xffffff)) << "the free collage's background is not white";
-    // The topmost card: the colour found nearest the stage's centre.
+    // The topmost card.
     int cardX = -1, cardY = -1, cardColour = -1;
-    for (int r = 0; r < 60 && cardX < 0; r += 4)
-        for (int dy : {-r, r})
-            for (int dx : {-r, r})
-                for (int c = 0; c < 3 && cardX < 0; ++c)
-                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
-    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+    ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
 
     // Moved by a finger to the top left; the card follows.
     road.drag(cardX, cardY, 80, 80, 12);
@@ -294,12 +303,7 @@ TEST(CollageRoads, AMovedFreeCardIsWhereItWasLeftAfterAGridLayoutAndBack) {
     road.waitForStill(steps::kWholeScreen);
     const Picture free = road.screen();
     int cardX = -1, cardY = -1, cardColour = -1;
-    for (int r = 0; r < 60 && cardX < 0; r += 4)
-        for (int dy : {-r, r})
-            for (int dx : {-r, r})
-                for (int c = 0; c < 3 && cardX < 0; ++c)
-                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
-    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+    ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
     road.drag(cardX, cardY, 80, 80, 12);
     road.waitForIdle();
     road.waitForStill(steps::kWholeScreen);
@@ -456,12 +460,7 @@ TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
     road.step("free");
     const Picture free = road.screen();
     int cardX = -1, cardY = -1, cardColour = -1;
-    for (int r = 0; r < 60 && cardX < 0; r += 4)
-        for (int dy : {-r, r})
-            for (int dx : {-r, r})
-                for (int c = 0; c < 3 && cardX < 0; ++c)
-                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
-    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+    ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
 
     // The top card dragged down just past the stage's bottom (408), held there while the can
     // opens, and let go. Its upper part still lies on the stage: only the trash takes it away.
