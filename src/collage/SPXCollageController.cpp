@@ -264,6 +264,11 @@ void SPXCollageController::layoutThumbnailTableView_didSelectRowAt(platform::ui:
                                                                   const platform::ui::IndexPath& indexPath) {
     (void)tableView;
     if (auto free = freeCanvas()) free->deselectImage();
+    // The layout being left keeps its placements; the current one chosen again starts afresh.
+    if (indexPath == lastIndexPath_)
+        canvasController_->removeCollageImageMetaData(indexPath);
+    else
+        canvasController_->updateCollageImageMetaData_withIndex(imageEditMode_, lastIndexPath_);
     if (indexPath.section() == 0) {
         if (!isFreeMode()) changeToFreeMode();
         if (collageLayoutController_) collageLayoutController_->scrollToCurrentDefineSet_isScroll(indexPath, false);
@@ -470,7 +475,9 @@ void SPXCollageController::changeRatio(std::int32_t ratio) {
     struct ReloadList {
         std::shared_ptr<SPXCollageLayoutController> list;
         ~ReloadList() {
-            if (list) list->reloadAllRows();  // the thumbnails follow the new ratio
+            if (!list) return;
+            list->reloadAllRows();  // the thumbnails follow the new ratio
+            list->startFreeAnimation();
         }
     } reload{collageLayoutController_};
     if (ratio == 1) {

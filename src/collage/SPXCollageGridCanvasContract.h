@@ -3,9 +3,14 @@
 // only hold the canvas use this base.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/View.h"
+
+namespace platform::ui {
+class GestureRecognizer;
+}
 
 class SPXImageEditChangeManager;
 
@@ -18,4 +23,15 @@ public:
         (void)changeManager;
         return false;
     }
+    // The position (canvas coordinates) of the slot under the recogniser's location when that
+    // slot holds a photo; nothing otherwise. The sticker tools compare it with their own layers
+    // to hand a press over to the grid.
+    virtual std::optional<platform::graphics::Point> photoSlotPositionFromGestureRecognizer(
+        const platform::ui::GestureRecognizer& recognizer) const {
+        (void)recognizer;
+        return std::nullopt;
+    }
+    // A long press or pan begun on another view (the sticker canvas above the grid).
+    virtual void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer) { (void)recognizer; }
+    virtual void handlePanGesture(platform::ui::GestureRecognizer& recognizer) { (void)recognizer; }
 };

@@ -11,7 +11,9 @@
 #include "editor/SPXImageEditViewDelegate.h"
 #include "foundation/SPXUtility.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/RandomSource.h"
 #include "collage/SPXSkinManager+Collage.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -36,6 +38,103 @@ void SPXCollageLayoutController::setupView(const std::shared_ptr<platform::ui::V
     tableView_->setDelegate(std::static_pointer_cast<platform::ui::TableViewDelegate>(self));
     tableView_->setBackgroundColor(platform::graphics::Color::clear());
     layoutMenuView_->addSubview(tableView_);
+
+    gotoFrontButton_ = platform::ui::Button::buttonWithType(platform::ui::ButtonType::Custom);
+    gotoFrontButton_->setTag(kGotoFrontButtonTag);
+    gotoFrontButton_->setFrame({1, 2, 28, 28});
+    SPXSkinManager::setCollageEditLayoutSectionHeaderGotoFront(gotoFrontButton_);
+    std::weak_ptr<SPXCollageLayoutController> weak = self;
+    gotoFrontButton_->addTarget_action_forControlEvents(
+        self, "gotoFrontLayout:",
+        [weak](platform::ui::Control&, platform::ui::Event*) {
+            if (auto controller = weak.lock()) controller->gotoFrontLayout();
+        },
+        platform::ui::kControlEventTouchUpInside);
+    gotoFrontButton_->setHidden(true);
+    layoutMenuView_->addSubview(gotoFrontButton_);
+}
+
+// ---- The free layout's thumbnail ----
+
+void SPXCollageLayoutController::startFreeAnimation() {
+    const auto sign = [](std::int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    std::int32_t t1 = 0, t2 = 0, t3 = 0;
+    do {
+        t1 = static_cast<std::int32_t>(platform::foundation::arc4random() % 15);
+        t2 = -static_cast<std::int32_t>(platform::foundation::arc4random() % 15) * sign(t1);
+        t3 = static_cast<std::int32_t>(platform::foundation::arc4random() % 15) * sign(t1);
+    } while (t1 == 0 && t2 == 0 && t3 == 0);
+    freeThumbnailPhotoAngles_ = {static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
+    if (!tableView_) return;
+    auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(tableView_->cellForRowAtIndexPath({0, 0}));
+    if (!cell) return;
+    cell->setFreeThumbnailPhoto1Angle(freeThumbnailPhotoAngles_[0]);
+    cell->setFreeThumbnailPhoto2Angle(freeThumbnailPhotoAngles_[1]);
+    cell->setFreeThumbnailPhoto3Angle(freeThumbnailPhotoAngles_[2]);
+    // The cards are drawn at their new tilts, then fly in to them.
+    cell->changeLayoutPreDefineSetAtIndex({0, 0});
+    cell->startFreeAnimation();
+}
+
+// ---- Go-to-front button ----
+
+float SPXCollageLayoutController::offsetAlong() const {
+    // The table is turned a quarter: its rows run along its own y axis.
+    return tableView_ ? tableView_->contentOffset().y : 0;
+}
+
+void SPXCollageLayoutController::showGotoFrontButton() {
+    isRequireShowGotoFront_ = true;
+    showGotoFrontButton(true);
+}
+
+void SPXCollageLayoutController::hideGotoFrontButton() {
+    isRequireShowGotoFront_ = false;
+    showGotoFrontButton(false);
+}
+
+void SPXCollageLayoutController::showGotoFrontButton(bool show) {
+    if (!gotoFrontButton_) return;
+    if (!show) {
+        gotoFrontButton_->setHidden(true);
+        return;
+    }
+    if (offsetAlong() > rowLength({0, 0}) && isRequireShowGotoFront_) gotoFrontButton_->setHidden(false);
+}
+
+void SPXCollageLayoutController::gotoFrontLayout() {
+    if (tableView_)
+        tableView_->scrollToRowAtIndexPath_atScrollPosition_animated({0, 0}, platform::ui::TableViewScrollPosition::Middle,
+                                                                     true);
+}
+
+void SPXCollageLayoutController::scrollViewDidScroll(platform::ui::ScrollView& scrollView) {
+    (void)scrollView;
+    if (offsetAlong() > rowLength({0, 0}) && isRequireShowGotoFront_) {
+        if (gotoFrontButton_) gotoFrontButton_->setHidden(false);
+    } else {
+        hideGotoFrontButton();
+    }
+}
+
+void SPXCollageLayoutController::scrollViewWillEndDragging_withVelocity_targetContentOffset(
+    platform::ui::ScrollView& scrollView, platform::graphics::Point velocity, platform::graphics::Point* targetContentOffset) {
+    (void)scrollView, (void)targetContentOffset;
+    if (velocity.y < -0.25f)
+        showGotoFrontButton();
+    else if (velocity.y > 0.15f)
+        hideGotoFrontButton();
+}
+
+void SPXCollageLayoutController::scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) {
+    (void)scrollView;
+    const std::uint64_t token = ++delayedHideToken_;
+    std::weak_ptr<SPXCollageLayoutController> weak =
+        std::static_pointer_cast<SPXCollageLayoutController>(shared_from_this());
+    platform::dispatch::DispatchQueue::main()->after(2.0, [weak, token] {
+        const auto self = weak.lock();
+        if (self && self->delayedHideToken_ == token) self->hideGotoFrontButton();
+    });
 }
 
 void SPXCollageLayoutController::handleEditMenuChanged() {
@@ -208,6 +307,11 @@ std::shared_ptr<platform::ui::TableViewCell> SPXCollageLayoutController::tableVi
         thumbnailPropertyManager_->setGridRoundness(manager->gridRoundness() / 5);
     }
     cell->setPropertyManager(thumbnailPropertyManager_);
+    if (indexPath.section() == 0) {
+        cell->setFreeThumbnailPhoto1Angle(freeThumbnailPhotoAngles_[0]);
+        cell->setFreeThumbnailPhoto2Angle(freeThumbnailPhotoAngles_[1]);
+        cell->setFreeThumbnailPhoto3Angle(freeThumbnailPhotoAngles_[2]);
+    }
     cell->changeLayoutPreDefineSetAtIndex(indexPath);
     return cell;
 }

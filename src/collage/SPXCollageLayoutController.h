@@ -2,10 +2,13 @@
 // layout thumbnails running left to right, the free layout first, then the grid layouts in
 // sections by photo count (a header with the count before each; a tap on it folds or unfolds
 // the section, a state kept in memory for the controller's life). Tapping a thumbnail hands the
-// layout to the collage mode controller. The go-to-front button and the free thumbnail's
-// animation are not part of this build. Main thread.
+// layout to the collage mode controller. A small go-to-front button at the strip's top-left
+// corner appears after a flick back toward the start while the free layout is out of sight and
+// scrolls it back into the middle; it hides on a forward flick, when the free layout comes back
+// into sight and 2 seconds after the strip comes to rest. Main thread.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/ui/TableViewDelegate.h"
 
 namespace platform::ui {
+class Button;
 class ImageView;
 }
 class SPXCollagePropertyManager;
@@ -32,6 +36,7 @@ class SPXCollageLayoutController : public SPXCollageBaseController,
                                    public platform::ui::TableViewDelegate {
 public:
     static constexpr std::int64_t kSectionArrowTag = 224746;
+    static constexpr std::int64_t kGotoFrontButtonTag = 581355;
     using SPXCollageBaseController::SPXCollageBaseController;
     std::string className() const override { return "SPXCollageLayoutController"; }
 
@@ -64,6 +69,28 @@ public:
     // w + 9 for the others (w the thumbnail width); headers 28 (none before the free layout).
     float rowLength(const platform::ui::IndexPath& indexPath) const;
 
+    // ---- The free layout's thumbnail ----
+    // New tilts for its three cards: the first 1 to 14 degrees one way, the second 0 to 14 the
+    // other way, the third 0 to 14 the first's way; its loaded cell takes them and flies in.
+    void startFreeAnimation();
+    const std::array<float, 3>& freeThumbnailPhotoAngles() const { return freeThumbnailPhotoAngles_; }
+
+    // ---- Go-to-front button ----
+    const std::shared_ptr<platform::ui::Button>& gotoFrontButton() const { return gotoFrontButton_; }
+    bool isRequireShowGotoFront() const { return isRequireShowGotoFront_; }
+    void showGotoFrontButton();
+    void hideGotoFrontButton();
+    // NO hides the button; YES shows it only while the free layout is scrolled out of sight and
+    // a backward flick asked for it.
+    void showGotoFrontButton(bool show);
+    // Scrolls the free layout to the strip's middle, animated.
+    void gotoFrontLayout();
+    void scrollViewDidScroll(platform::ui::ScrollView& scrollView) override;
+    void scrollViewWillEndDragging_withVelocity_targetContentOffset(platform::ui::ScrollView& scrollView,
+                                                                    platform::graphics::Point velocity,
+                                                                    platform::graphics::Point* targetContentOffset) override;
+    void scrollViewDidEndDecelerating(platform::ui::ScrollView& scrollView) override;
+
     // ---- Table ----
     std::int64_t tableView_numberOfRowsInSection(platform::ui::TableView& tableView, std::int64_t section) override;
     std::shared_ptr<platform::ui::TableViewCell> tableView_cellForRowAtIndexPath(platform::ui::TableView& tableView,
@@ -84,4 +111,11 @@ private:
     std::weak_ptr<SPXCollagePropertyManager> propertyManager_;
     std::weak_ptr<SPXCollageLayoutThumbnailTableViewDelegate> thumbnailTableViewDelegate_;
     std::map<std::string, bool> sectionFoldDictionary_;
+    std::shared_ptr<platform::ui::Button> gotoFrontButton_;
+    std::array<float, 3> freeThumbnailPhotoAngles_{0, 0, 0};
+    bool isRequireShowGotoFront_ = false;
+    // The number of the latest delayed hide; an older one finds it changed and does nothing.
+    std::uint64_t delayedHideToken_ = 0;
+    // The content offset along the strip.
+    float offsetAlong() const;
 };

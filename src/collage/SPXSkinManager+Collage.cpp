@@ -176,4 +176,9 @@ void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::
     applyLook(view, tinted("collage_layout_sortingbar_arrow02", 66));
 }
 
+void setCollageEditLayoutSectionHeaderGotoFront(const std::shared_ptr<platform::ui::Button>& button) {
+    applyLook(button, tinted("collage_layout_scroll_arrow_btn", 34)->destination(kBackground)->state(kNormal));
+    applyLook(button, tinted("collage_layout_scroll_arrow_icon", 36)->state(kNormal));
+}
+
 }  // namespace SPXSkinManager

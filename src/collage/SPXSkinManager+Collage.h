@@ -41,6 +41,8 @@ void setCollageButtonGridModify(const std::shared_ptr<platform::ui::Button>& but
 // The fold arrow of a layout section's header: folded, unfolded.
 void setCollageEditLayoutSectionHeaderArrowSelect(const std::shared_ptr<platform::ui::ImageView>& view);
 void setCollageEditLayoutSectionHeaderArrow(const std::shared_ptr<platform::ui::ImageView>& view);
+// The layout list's go-to-front button: its plate in key 34, its arrow in key 36.
+void setCollageEditLayoutSectionHeaderGotoFront(const std::shared_ptr<platform::ui::Button>& button);
 // The trash can: closed in the normal state, open (larger, lid off) while selected.
 void setCollageButtonTrash(const std::shared_ptr<platform::ui::Button>& button);
 // The trash guide under the can: colour key 57 while the can is closed, 67 while it is open.

@@ -1,5 +1,9 @@
 #include "decorations/SPXStaticStickerController.h"
 
+#include <cmath>
+
+#include "collage/SPXCollageGridCanvasContract.h"
+
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
 #include "editor/SPXCanvasScrollView.h"
@@ -12,6 +16,8 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
@@ -438,6 +444,36 @@ std::optional<bool> SPXStaticStickerController::stickerCanvas_shouldReceiveTouch
         if (Rect(0, height - 62 - 98, screen.size.width, 160).contains(at)) return false;
     }
     if (std::dynamic_pointer_cast<Button>(touch.view())) return false;
+    return true;
+}
+
+std::optional<bool> SPXStaticStickerController::stickerCanvas_didHandlingGesture(SPXStickerCanvasContract*,
+                                                                                 GestureRecognizer& recognizer) {
+    auto context = editContext();
+    auto grid = context ? context->collageGridCanvas : nullptr;
+    auto c = canvas();
+    if (!grid || !c || c->selectingLayer()) return false;
+    const auto state = recognizer.state();
+    if (state == GestureRecognizerState::Began) {
+        isCollageGridCanvasHandling_ = false;
+        const Point at = recognizer.locationInView(c.get());
+        const auto photo = grid->photoSlotPositionFromGestureRecognizer(recognizer);
+        if (!photo) return false;
+        const auto sticker = c->layerAtPoint_reverseSearch(at, true);
+        const Point stickerAt = sticker ? sticker->position() : Point();
+        const auto distance = [&](Point p) { return std::hypot(p.x - at.x, p.y - at.y); };
+        if (distance(*photo) < distance(stickerAt)) {
+            if (auto hub = controlDelegate()) hub->updateSelectedMainMenuIndexWithIndex(0);
+            isCollageGridCanvasHandling_ = true;
+        }
+    }
+    if (!isCollageGridCanvasHandling_) return false;
+    if (dynamic_cast<platform::ui::LongPressGestureRecognizer*>(&recognizer))
+        grid->handleLongpressGesture(recognizer);
+    else if (dynamic_cast<platform::ui::PanGestureRecognizer*>(&recognizer))
+        grid->handlePanGesture(recognizer);
+    if (state == GestureRecognizerState::Ended || state == GestureRecognizerState::Cancelled)
+        c->setGesturesEnabled(false);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "decorations/SPXStickerManager.h"
 
 namespace platform::ui {
+class GestureRecognizer;
 class View;
 class Touch;
 }  // namespace platform::ui
@@ -77,6 +78,14 @@ public:
     void stickerCanvasDidTrashAllLayers(SPXStickerCanvasContract* canvas) override;
     std::optional<bool> stickerCanvas_shouldReceiveTouch(SPXStickerCanvasContract* canvas,
                                                          platform::ui::Touch& touch) override;
+    // In a grid collage, with no layer selected, a press that begins on a grid photo nearer to
+    // that photo's centre than to the topmost sticker's (a missing sticker counts as (0, 0))
+    // belongs to the grid: the main menu goes to segment 0 and the long press or pan is handed
+    // to the grid canvas until it ends, when the sticker canvas's gestures switch off. YES while
+    // the grid has the gesture.
+    std::optional<bool> stickerCanvas_didHandlingGesture(SPXStickerCanvasContract* canvas,
+                                                         platform::ui::GestureRecognizer& recognizer) override;
+    bool isCollageGridCanvasHandling() const { return isCollageGridCanvasHandling_; }
     void stickerCanvas_didFinishGoToAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didFinishComeBackAdjustmentLayer(SPXStickerCanvasContract* canvas, const LayerPtr& layer) override;
     void stickerCanvas_didFinishLayerZPositionChange_switchedLayer(SPXStickerCanvasContract* canvas,
@@ -114,6 +123,7 @@ protected:
     void restoreMenusAndCovers();
 
 private:
+    bool isCollageGridCanvasHandling_ = false;
     std::shared_ptr<SPXStaticStickerDetailMenuView> detailPanel_;
     std::shared_ptr<SPXLayerZPositionHelper> zHelper_;
     std::shared_ptr<class SPXStickerZOrderBridge> zBridge_;

@@ -23,6 +23,8 @@
 #include "collage/SPXCollageLayoutController.h"
 #include "collage/SPXCollageLayoutDetailController.h"
 #include "collage/SPXCollageLayoutThumbnailCell.h"
+#include "ui/SPXCommonTooltip.h"
+#include "ui/SPXCommonTooltipViewController.h"
 #include "ui/SPXHorizontalTableView.h"
 #include "ui/SPXPinSlider.h"
 #include "gallery/SPXGalleryControllerContract.h"
@@ -447,7 +449,9 @@ TEST_F(SPXCollageImageEditViewControllerTest, LayoutListShowsTheLayoutsAndATapCh
     EXPECT_EQ(controller->imageEditMode(), SPXCollageEditModeFree);
     const auto free = controller->freeCanvas();
     ASSERT_TRUE(free);
-    EXPECT_EQ(free->allImageModels(), controller->allImageModelArray());
+    // Each photo goes to the bottom in turn: the first joined ends on top.
+    const auto joined = controller->allImageModelArray();
+    EXPECT_EQ(free->allImageModels(), std::vector(joined.rbegin(), joined.rend()));
     EXPECT_TRUE(grid->isHidden());
     // Two photos' layout: the cards leave; the photos beyond its slots wait behind the grid.
     list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
@@ -952,4 +956,213 @@ TEST_F(SPXCollageImageEditViewControllerTest, APanOnATextOfTheFreeCollageHandsIt
     settle();
     EXPECT_FALSE(cardLog.contains("is not available yet"));
     EXPECT_EQ(free->selectingLayer(), card);
+}
+
+namespace {
+
+std::shared_ptr<SPXCollageGridImageLayer> slotOf(const SPXCollageGridCanvas& grid,
+                                                  const std::shared_ptr<SPXCollageImageModel>& model) {
+    for (std::size_t i = 0; i < grid.numberOfSlots(); ++i)
+        if (const auto slot = grid.imageLayerAtIndex(i); slot && slot->imageModel() == model) return slot;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SPXCollageImageEditViewControllerTest, ALayoutLeftAndChosenAgainGivesEachPhotoItsSlotAndPlacementBack) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    const auto table = list->tableView();
+    const auto coordinator = controller->canvasController();
+    ASSERT_TRUE(coordinator);
+    const auto layout = controller->lastIndexPath();
+    ASSERT_EQ(grid->numberOfImage(), 4u);
+
+    // One photo zoomed and moved inside its slot.
+    const auto slot = grid->imageLayerAtIndex(0);
+    const auto model = slot->imageModel();
+    const std::string frameId = slot->frameId();
+    const auto inner = slot->imageHandlingLayer();
+    inner->setTransform(platform::ui::Transform3D::makeScale(1.5f, 1.5f));
+    inner->setPosition({inner->position().x + 12, inner->position().y - 7});
+    const auto moved = slot->metaData();
+
+    // A two-slot layout: two photos wait behind; the four-slot layout keeps its snapshot.
+    list->tableView_didSelectRowAtIndexPath(*table, {1, 0});
+    settle();
+    EXPECT_EQ(grid->numberOfImage(), 2u);
+    EXPECT_EQ(coordinator->behindImageModelArray().size(), 2u);
+    ASSERT_TRUE(coordinator->snapshotForLayout(layout));
+    EXPECT_EQ(coordinator->snapshotForLayout(layout)->size(), 4u);
+
+    // Back: every photo has its slot again; the moved one its zoom and place.
+    list->tableView_didSelectRowAtIndexPath(*table, layout);
+    settle();
+    EXPECT_EQ(grid->numberOfImage(), 4u);
+    EXPECT_TRUE(coordinator->behindImageModelArray().empty());
+    const auto back = slotOf(*grid, model);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->frameId(), frameId);
+    const auto restored = back->metaData();
+    EXPECT_EQ(restored.layerTransform, moved.layerTransform);
+    EXPECT_NEAR(restored.layerPosition.x, moved.layerPosition.x, 0.01);
+    EXPECT_NEAR(restored.layerPosition.y, moved.layerPosition.y, 0.01);
+    for (const auto& [id, entry] : *coordinator->snapshotForLayout(layout)) {
+        SCOPED_TRACE(id);
+        const auto it = std::find_if(controller->allImageModelArray().begin(), controller->allImageModelArray().end(),
+                                     [&](const auto& m) { return m->modelId() == id; });
+        ASSERT_NE(it, controller->allImageModelArray().end());
+        EXPECT_EQ(slotOf(*grid, *it)->frameId(), entry.frameId.value_or(""));
+    }
+
+    // Choosing the current layout again forgets its snapshot: laid out afresh.
+    list->tableView_didSelectRowAtIndexPath(*table, layout);
+    settle();
+    EXPECT_FALSE(coordinator->snapshotForLayout(layout));
+    EXPECT_NE(slotOf(*grid, model)->metaData().layerTransform, moved.layerTransform);
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheFreeLayoutLeftAndChosenAgainKeepsTheCardsPlacesAndStacking) {
+    pickFour();
+    const auto list = controller->collageLayoutController();
+    const auto table = list->tableView();
+    const auto coordinator = controller->canvasController();
+    const auto layout = controller->lastIndexPath();
+    list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
+    settle();
+    const auto free = controller->freeCanvas();
+    ASSERT_EQ(free->collageLayers().size(), 4u);
+    // The bottom card moved and turned, then brought to the top.
+    auto card = free->collageLayers().front();
+    card->setPosition({40, 50});
+    card->setTransform(platform::ui::Transform3D::makeRotation(0.5f));
+    free->layer()->addSublayer(card);
+    const auto order = free->allImageModels();
+    const auto model = card->imageModel();
+
+    list->tableView_didSelectRowAtIndexPath(*table, layout);
+    settle();
+    EXPECT_TRUE(free->collageLayers().empty());
+    EXPECT_EQ(coordinator->freeLayersOrder().size(), 4u);
+
+    list->tableView_didSelectRowAtIndexPath(*table, {0, 0});
+    settle();
+    EXPECT_EQ(free->allImageModels(), order);
+    const auto back = free->collageLayers().back();
+    ASSERT_EQ(back->imageModel(), model);
+    EXPECT_NEAR(back->position().x, 40, 0.01);
+    EXPECT_NEAR(back->position().y, 50, 0.01);
+    EXPECT_EQ(back->transform(), platform::ui::Transform3D::makeRotation(0.5f));
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheGoToFrontButtonFollowsBackwardFlicksWhileTheFreeLayoutIsOutOfSight) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    const auto table = list->tableView();
+    const auto button = list->gotoFrontButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->tag(), SPXCollageLayoutController::kGotoFrontButtonTag);
+    EXPECT_EQ(button->frame(), Rect(1, 2, 28, 28));
+    EXPECT_TRUE(button->isHidden());
+    const auto flick = [&](float velocity) {
+        platform::graphics::Point target = table->contentOffset();
+        list->scrollViewWillEndDragging_withVelocity_targetContentOffset(*table, {0, velocity}, &target);
+    };
+
+    // The free layout (62 points along at 3:4) still in sight: a backward flick shows nothing.
+    table->setContentOffset({0, 40});
+    flick(-0.3f);
+    EXPECT_TRUE(button->isHidden());
+
+    // Scrolled out of sight: -0.2 is no flick back, -0.3 is; a forward flick hides it again.
+    table->setContentOffset({0, 300});
+    list->hideGotoFrontButton();
+    flick(-0.2f);
+    EXPECT_TRUE(button->isHidden());
+    flick(-0.3f);
+    EXPECT_FALSE(button->isHidden());
+    flick(0.2f);
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(list->isRequireShowGotoFront());
+
+    // At rest it hides after 2 seconds; a tap scrolls the free layout back into sight, which
+    // hides it too.
+    flick(-0.3f);
+    list->scrollViewDidEndDecelerating(*table);
+    platform::dispatch::RunLoop::main().runFor(1.5);
+    EXPECT_FALSE(button->isHidden());
+    platform::dispatch::RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(button->isHidden());
+    flick(-0.3f);
+    ASSERT_FALSE(button->isHidden());
+    button->sendActionsForControlEvents(platform::ui::kControlEventTouchUpInside);
+    settle();
+    EXPECT_LT(table->contentOffset().y, list->rowLength({0, 0}));
+    EXPECT_TRUE(button->isHidden());
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, TheFreeThumbnailsCardsTakeNewTiltsAndFlyInOneAfterAnother) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    // The tilts: the first 1 to 14 degrees, the second 0 to -14, the third 0 to 14.
+    for (int i = 0; i < 20; ++i) {
+        list->startFreeAnimation();
+        const auto angles = list->freeThumbnailPhotoAngles();
+        EXPECT_GE(angles[0], 1);
+        EXPECT_LE(angles[0], 14);
+        EXPECT_GE(angles[1], -14);
+        EXPECT_LE(angles[1], 0);
+        EXPECT_GE(angles[2], 0);
+        EXPECT_LE(angles[2], 14);
+    }
+    settle();
+    const auto table = list->tableView();
+    auto cell = std::dynamic_pointer_cast<SPXCollageLayoutThumbnailCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell) << "the free layout's cell is not loaded";
+    ASSERT_EQ(cell->freeCards().size(), 3u);
+
+    list->startFreeAnimation();
+    const auto angles = list->freeThumbnailPhotoAngles();
+    EXPECT_EQ(cell->freeThumbnailPhotoAngles(), angles);
+    const auto& cards = cell->freeCards();
+    // Card 1 flies first; the others wait unseen.
+    EXPECT_TRUE(cards[0]->animationForKey("animatePhotoThumb1"));
+    EXPECT_FLOAT_EQ(cards[1]->opacity(), 0);
+    EXPECT_FLOAT_EQ(cards[2]->opacity(), 0);
+    platform::dispatch::RunLoop::main().runFor(0.45);
+    EXPECT_FALSE(cards[0]->animationForKey("animatePhotoThumb1"));
+    EXPECT_TRUE(cards[1]->animationForKey("animatePhotoThumb2"));
+    EXPECT_FLOAT_EQ(cards[1]->opacity(), 1);
+    EXPECT_FLOAT_EQ(cards[2]->opacity(), 0);
+    settle();
+    // At rest: every card shown at its tilt, no animation left.
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(cards[k]->animationKeys().empty());
+        EXPECT_FLOAT_EQ(cards[k]->opacity(), 1);
+        EXPECT_NEAR(cards[k]->transform().rotationZ(), angles[k] / 180.0 * M_PI, 1e-4);
+    }
+}
+
+TEST_F(SPXCollageImageEditViewControllerTest, AnEmptyCollageOnAnotherLayoutPointsTheAddPhotoTooltipAtTheTopLeftSlot) {
+    const auto list = controller->collageLayoutController();
+    ASSERT_TRUE(list);
+    SPXCommonTooltip::resetForTesting();
+    // A two-slot layout, the collage still empty: the tooltip points at the top-left slot.
+    list->tableView_didSelectRowAtIndexPath(*list->tableView(), {1, 0});
+    settle();
+    const auto tooltip = SPXCommonTooltip::sharedObject()->displayingTooltipController();
+    ASSERT_TRUE(tooltip) << "no add-photo tooltip";
+    std::shared_ptr<SPXCollageGridImageLayer> topLeft;
+    for (std::size_t i = 0; i < grid->numberOfSlots(); ++i)
+        if (const auto slot = grid->imageLayerAtIndex(i); slot->frame().origin.x < 0 && slot->frame().origin.y < 0)
+            topLeft = slot;
+    ASSERT_TRUE(topLeft);
+    const auto frame = topLeft->frame();
+    const auto expected = grid->convertPoint_toView(
+        {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}, screen->view().get());
+    EXPECT_NEAR(tooltip->positionFromSender().x, expected.x, 0.01);
+    EXPECT_NEAR(tooltip->positionFromSender().y, expected.y, 0.01);
+    SPXCommonTooltip::resetForTesting();
 }

@@ -3,6 +3,7 @@
 // show the z-order buttons for their selected layer.
 #include <gtest/gtest.h>
 
+#include "collage/SPXCollageGridCanvasContract.h"
 #include "decorations/SPXStaticStampController.h"
 #include "decorations/SPXStickerCanvas.h"
 #include "decorations/SPXStickerLayer.h"
@@ -22,6 +23,8 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayerAnimationEngine.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -32,6 +35,38 @@ using platform::graphics::Point;
 using platform::ui::Application;
 
 namespace {
+
+// A grid of one photo slot: the rectangle holds a photo whose slot centre is its centre.
+class GridWithOnePhoto : public SPXCollageGridCanvasContract {
+public:
+    explicit GridWithOnePhoto(platform::graphics::Rect photo)
+        : SPXCollageGridCanvasContract(platform::graphics::Rect(0, 0, 320, 320)), photo_(photo) {}
+    std::optional<Point> photoSlotPositionFromGestureRecognizer(
+        const platform::ui::GestureRecognizer& recognizer) const override {
+        const Point at = recognizer.locationInView(this);
+        if (!photo_.contains(at)) return std::nullopt;
+        return Point(photo_.origin.x + photo_.size.width / 2, photo_.origin.y + photo_.size.height / 2);
+    }
+    void handleLongpressGesture(platform::ui::GestureRecognizer&) override { ++longPresses; }
+    void handlePanGesture(platform::ui::GestureRecognizer&) override { ++pans; }
+    int longPresses = 0;
+    int pans = 0;
+
+private:
+    platform::graphics::Rect photo_;
+};
+
+// A recogniser pressed at a fixed point of any view (the sticker canvas and the grid share
+// their coordinates here).
+template <class Base>
+class PressAt : public Base {
+public:
+    explicit PressAt(Point at) : at_(at) {}
+    Point locationInView(const platform::ui::View*) const override { return at_; }
+
+private:
+    Point at_;
+};
 
 class SPXStaticStickerControllerTest : public ::testing::Test {
 protected:
@@ -184,6 +219,70 @@ TEST_F(SPXStaticStickerControllerTest, BothToolsShowTheZOrderButtonsOfTheSelecte
     segment(SPXEditMenuSegmentText);
     ASSERT_EQ(hub->getCurrentControlMode(), SPXEditMenuSegmentText);
     EXPECT_FALSE(zButtonsShown(*stamp));
+}
+
+TEST_F(SPXStaticStickerControllerTest, APressNearerToAGridPhotoThanToAnyStickerGoesToTheGrid) {
+    using platform::ui::GestureRecognizerState;
+    segment(SPXEditMenuSegmentStamp);
+    ASSERT_EQ(canvas->delegate().get(), static_cast<SPXStickerCanvasDelegate*>(stamp.get()));
+
+    // Without a grid (an ordinary photo) the tool never takes a gesture.
+    auto plain = std::make_shared<PressAt<platform::ui::PanGestureRecognizer>>(Point(150, 150));
+    plain->setState(GestureRecognizerState::Began);
+    EXPECT_FALSE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *plain).value_or(true));
+
+    // A photo slot 100..200 (centre 150, 150) and a stamp over its top-left part at (110, 110).
+    auto grid = std::make_shared<GridWithOnePhoto>(platform::graphics::Rect(100, 100, 100, 100));
+    editor->editContext()->collageGridCanvas = grid;
+    place(SPXStickerLayerKindStamp, 0xffff0000, Point(110, 110));
+    ASSERT_TRUE(canvas->selectingLayer());
+
+    struct Case {
+        const char* what;
+        Point at;
+        bool deselect;
+        bool toGrid;
+    };
+    const Case cases[] = {
+        {"a selected sticker keeps every press", Point(138, 138), false, false},
+        {"outside every photo slot", Point(250, 250), true, false},
+        {"on the photo and the stamp, nearer to the stamp", Point(120, 120), true, false},
+        {"on the photo and the stamp, nearer to the photo", Point(138, 138), true, true},
+        {"on the photo alone (no sticker counts as the origin)", Point(190, 190), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deselect) canvas->deselectLayer();
+        segment(SPXEditMenuSegmentStamp);
+        grid->pans = grid->longPresses = 0;
+        canvas->setGesturesEnabled(true);
+        auto pan = std::make_shared<PressAt<platform::ui::PanGestureRecognizer>>(c.at);
+        pan->setState(GestureRecognizerState::Began);
+        EXPECT_EQ(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *pan).value_or(false), c.toGrid);
+        EXPECT_EQ(stamp->isCollageGridCanvasHandling(), c.toGrid);
+        EXPECT_EQ(grid->pans, c.toGrid ? 1 : 0);
+    }
+
+    // The grid keeps a handed-over pan after its beginning.
+    auto pan = std::make_shared<PressAt<platform::ui::PanGestureRecognizer>>(Point(140, 140));
+    grid->pans = 0;
+    pan->setState(GestureRecognizerState::Began);
+    EXPECT_TRUE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *pan).value_or(false));
+    pan->setState(GestureRecognizerState::Changed);
+    ASSERT_EQ(pan->state(), GestureRecognizerState::Changed);
+    EXPECT_TRUE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *pan).value_or(false));
+    EXPECT_EQ(grid->pans, 2);
+    EXPECT_EQ(grid->longPresses, 0);
+
+    // A long press begun on the photo goes to the grid's long-press handling.
+    canvas->setGesturesEnabled(true);
+    auto press = std::make_shared<PressAt<platform::ui::LongPressGestureRecognizer>>(Point(190, 190));
+    press->setMinimumPressDuration(0);
+    press->setState(GestureRecognizerState::Began);
+    ASSERT_EQ(press->state(), GestureRecognizerState::Began);
+    EXPECT_TRUE(stamp->stickerCanvas_didHandlingGesture(canvas.get(), *press).value_or(false));
+    EXPECT_EQ(grid->longPresses, 1);
+    editor->editContext()->collageGridCanvas.reset();
 }
 
 }  // namespace

@@ -158,6 +158,20 @@ bool near(std::uint32_t pixel, std::uint32_t colour) {
     return true;
 }
 
+// The topmost of the cards (all of one size): the colour with the most visible pixels on the
+// stage, and the centre of those pixels.
+bool topmostCard(const Picture& picture, int colours, int& x, int& y, int& colour) {
+    long best = 0;
+    for (int c = 0; c < colours; ++c) {
+        long count = 0, sx = 0, sy = 0;
+        for (int py = 0; py < 408; py += 2)
+            for (int px = 7; px < 313; px += 2)
+                if (near(picture.at(px, py), kColours[c])) ++count, sx += px, sy += py;
+        if (count > best) best = count, x = static_cast<int>(sx / count), y = static_cast<int>(sy / count), colour = c;
+    }
+    return best > 0;
+}
+
 }  // namespace
 
 TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
@@ -203,14 +217,9 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     road.step("free");
     const Picture free = road.screen();
     EXPECT_TRUE(near(free.at(160, 380), 0xffffff)) << "the free collage's background is not white";
-    // The topmost card: the colour found nearest the stage's centre.
+    // The topmost card.
     int cardX = -1, cardY = -1, cardColour = -1;
-    for (int r = 0; r < 60 && cardX < 0; r += 4)
-        for (int dy : {-r, r})
-            for (int dx : {-r, r})
-                for (int c = 0; c < 3 && cardX < 0; ++c)
-                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
-    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+    ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
 
     // Moved by a finger to the top left; the card follows.
     road.drag(cardX, cardY, 80, 80, 12);
@@ -250,6 +259,78 @@ TEST(CollageRoads, ThreeLibraryPhotosLaidFreelyACardMovedAndSaved) {
     EXPECT_EQ(found, 3) << "not every card shows on the saved collage";
     const auto check = snapora::testing::runCommand("exiftool -validate -warning -a '" + saved.string() + "'");
     EXPECT_EQ(check.status, 0) << check.output;
+    road.expectNoLogLine("SPXCollage.* is not available yet");
+}
+
+// The strip's first grid layout: section 1's first row, after the free row (62 points) and the
+// section's 28-point header.
+constexpr steps::Place kFirstGridLayoutRow{120, 455};
+
+TEST(CollageRoads, AMovedFreeCardIsWhereItWasLeftAfterAGridLayoutAndBack) {
+    Road::Options options;
+    options.environment["SNAPORA_RANDOM_SEED"] = "7";
+    Road road(options);
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(addColourPhoto(road, i));
+    ASSERT_TRUE(steps::firstLaunchToHome(road));
+
+    const Picture home = road.screen();
+    steps::tap(road, kHomeCollageButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, home, 5)) << "Collage opened nothing";
+    road.waitForIdle();
+    steps::tap(road, kCollagePlusButton);
+    road.waitForIdle();
+    const Picture menu = road.screen();
+    steps::tap(road, kPlusMenuAlbumRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, menu, 5)) << "Album opened nothing";
+    road.waitForIdle();
+    for (int i = 0; i < 3; ++i) {
+        road.tap(kGridPitch * (i + 1) - 14, kGridTop + 14);
+        road.waitForIdle();
+    }
+    const Picture picked = road.screen();
+    steps::tap(road, kGalleryAddButton);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, picked, 5)) << "Add left nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.drag(40, 455, 300, 455, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture grid = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, grid, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    const Picture free = road.screen();
+    int cardX = -1, cardY = -1, cardColour = -1;
+    ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
+    road.drag(cardX, cardY, 80, 80, 12);
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("moved");
+    ASSERT_TRUE(near(road.screen().at(90, 90), kColours[cardColour])) << "the card did not follow the finger";
+
+    // A two-photo grid layout: the cards leave for its slots.
+    const Picture moved = road.screen();
+    steps::tap(road, kFirstGridLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, moved, 5)) << "the grid layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("grid-layout");
+    const Picture gridShown = road.screen();
+    for (int x : {80, 240})
+        EXPECT_FALSE(near(gridShown.at(x, 200), 0xffffff)) << "no photo fills the slot at x " << x;
+
+    // The free layout again: the moved card slides back to where it was left, still on top.
+    const Picture gridAgain = road.screen();
+    steps::tap(road, kFreeLayoutRow);
+    ASSERT_TRUE(road.waitForChange(steps::kWholeScreen, gridAgain, 5)) << "the free layout changed nothing";
+    road.waitForIdle();
+    road.waitForStill(steps::kWholeScreen);
+    road.step("free-again");
+    const Picture back = road.screen();
+    EXPECT_TRUE(near(back.at(90, 90), kColours[cardColour])) << "the moved card is not back at its place";
+    EXPECT_TRUE(near(back.at(160, 380), 0xffffff)) << "the free collage's background is not white";
     road.expectNoLogLine("SPXCollage.* is not available yet");
 }
 
@@ -379,12 +460,7 @@ TEST(CollageRoads, AFreeCardDraggedToTheTrashIsGoneFromTheSavedCollage) {
     road.step("free");
     const Picture free = road.screen();
     int cardX = -1, cardY = -1, cardColour = -1;
-    for (int r = 0; r < 60 && cardX < 0; r += 4)
-        for (int dy : {-r, r})
-            for (int dx : {-r, r})
-                for (int c = 0; c < 3 && cardX < 0; ++c)
-                    if (near(free.at(160 + dx, 204 + dy), kColours[c])) cardX = 160 + dx, cardY = 204 + dy, cardColour = c;
-    ASSERT_GE(cardX, 0) << "no card near the centre of the stage";
+    ASSERT_TRUE(topmostCard(free, 3, cardX, cardY, cardColour)) << "no card on the stage";
 
     // The top card dragged down just past the stage's bottom (408), held there while the can
     // opens, and let go. Its upper part still lies on the stage: only the trash takes it away.

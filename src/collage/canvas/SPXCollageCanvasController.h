@@ -1,7 +1,10 @@
 // SPXCollageCanvasController: the coordinator of one collage's two canvases, the grid canvas and
-// the free canvas. It keeps the list of every photo of the collage, adds and removes photos on
-// the canvas of the current mode, moves all photos between the grid and the free canvas, lays
-// them out again on a new grid layout (a random bigger layout when they outnumber the slots),
+// the free canvas. It keeps the list of every photo of the collage and the "behind" list of the
+// photos without a slot in the current grid layout, adds and removes photos on the canvas of the
+// current mode, moves all photos between the grid and the free canvas, remembers per layout
+// where each photo was (a placement snapshot recorded when a layout is left) and puts the photos
+// back there on a return, fills the slots of a new grid layout from the behind list (a random
+// bigger layout when the photos outnumber the slots),
 // writes the collage menus' style values into the property record and applies them to the stage
 // and the cards, and, in the free collage, is the free canvas's sticker-canvas delegate: it
 // reports the handling of cards to its delegate (the collage mode controller, which runs the
@@ -10,10 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
+#include "collage/model/SPXCollageImageMetaData.h"
 #include "decorations/SPXStickerCanvasContract.h"
 #include "platform/foundation/Object.h"
 #include "platform/graphics/Color.h"
@@ -66,13 +72,36 @@ public:
     std::shared_ptr<SPXCollageFreeCanvas> freeCanvas() const;
 
     // ---- Layouts and modes ----
-    // Makes the layout current and lays every photo out on it again.
+    // One layout's placements: the photo's modelId to its record.
+    using Placements = std::map<std::string, SPXCollageImageMetaData>;
+
+    // Makes the layout current. With a snapshot of that grid layout its photos return to their
+    // slots (in place of photos that were not there) with their frame ids and, after the
+    // animated redraw, their in-slot placement; empty slots take behind photos from the front.
+    // The coordinator's first layout change only records that it ran (the collage is still
+    // empty then); every later one redraws.
     void changeGridLayoutPreDefineSetAtIndex(const IndexPath& indexPath);
-    // Every photo becomes a card on the free canvas.
+    // Records the placements of the layout being left: edit mode 12 the free cards (position,
+    // transforms and stacking order; none recorded keeps the earlier ones), any other the grid
+    // slots' records (none removes that layout's snapshot).
+    void updateCollageImageMetaData_withIndex(std::int32_t editMode, const IndexPath& indexPath);
+    // Forgets the snapshot of that layout (it is chosen again, to be laid out afresh).
+    void removeCollageImageMetaData(const IndexPath& indexPath);
+    const Placements* snapshotForLayout(const IndexPath& indexPath) const;
+    const std::vector<std::string>& freeLayersOrder() const { return freeLayersOrder_; }
+    // Every photo becomes a card on the free canvas; with a free snapshot the recorded cards
+    // come back at their places and in their stacking order, over the others, sliding out of the
+    // canvas centre in 0.4 s.
     void changeToFreeMode();
-    // The cards leave the free canvas; the grid takes the photos on that layout.
+    // The cards leave the free canvas; the photos, shuffled, wait behind for the layout's slots.
     void changeToGridMode(const IndexPath& indexPath);
     bool isFreeMode() const { return isFreeMode_; }
+    // The add-photo tooltip (the editor's view coordinates). At (0, 0) it points at a slot: the
+    // first (of three or more) holding the 40-point square at the stage's centre, else the
+    // top-left one; a point where 2 to 4 slots meet moves 20 points left (not below x 10).
+    void showAddPhotoPopupView(platform::graphics::Point point);
+    // The grid's slot count follows the layout; photos it drops go to the front of the behind list.
+    void adjustAreaCountSize();
 
     // ---- Photos ----
     // On the grid (a slot index replaces that slot's photo; -1 appends) or as cards (a layer
@@ -85,6 +114,11 @@ public:
     std::size_t numberOfImage() const;
     // Every photo of the collage, in the order they joined.
     const std::vector<ModelPtr>& allImageModelArray() const { return allImageModelArray_; }
+    // The photos of the collage without a slot in the current grid layout.
+    const std::vector<ModelPtr>& behindImageModelArray() const { return behindImageModelArray_; }
+    void addImageModelsToBehindImageModelArray(const std::vector<ModelPtr>& models);
+    // Empties both canvases and both lists.
+    void removeAllImages();
     void setCroppedImage_withCropPath_saveMetaInfo(const ImagePtr& image, const platform::graphics::Path& path,
                                                    const std::shared_ptr<SPXImageShapeMetaData>& metaInfo);
 
@@ -136,5 +170,10 @@ private:
     std::weak_ptr<SPXCollageCanvasControllerDelegate> delegate_;
     std::weak_ptr<SPXStaticCommonControlDelegate> controlDelegate_;
     std::vector<ModelPtr> allImageModelArray_;
+    std::vector<ModelPtr> behindImageModelArray_;
+    std::map<IndexPath, Placements> imageModelSnapShotDatas_;
+    // The free cards' modelIds from bottom to top, as last recorded.
+    std::vector<std::string> freeLayersOrder_;
+    bool hasChangedLayout_ = false;
     bool isFreeMode_ = false;
 };

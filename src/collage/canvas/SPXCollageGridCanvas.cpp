@@ -382,6 +382,13 @@ SPXCollageGridCanvas::SlotPtr SPXCollageGridCanvas::imageLayerFromGestureRecogni
     return imageLayerAtPoint(recognizer.locationInView(this));
 }
 
+std::optional<SPXCollageGridCanvas::Point> SPXCollageGridCanvas::photoSlotPositionFromGestureRecognizer(
+    const platform::ui::GestureRecognizer& recognizer) const {
+    const auto slot = imageLayerFromGestureRecognizer(recognizer);
+    if (!slot || !slot->imageModel()) return std::nullopt;
+    return slot->position();
+}
+
 SPXCollageGridCanvas::SlotPtr SPXCollageGridCanvas::layerOnAllTouches(const platform::ui::GestureRecognizer& recognizer) const {
     SlotPtr common;
     for (std::size_t i = 0; i < recognizer.numberOfTouches(); ++i) {

@@ -137,13 +137,15 @@ public:
     void enableGestureRecognizer(bool enabled);
     void handleSingleTapGesture(platform::ui::GestureRecognizer& recognizer);
     void handleDoubleTapGesture(platform::ui::GestureRecognizer& recognizer);
-    void handlePanGesture(platform::ui::GestureRecognizer& recognizer);
+    void handlePanGesture(platform::ui::GestureRecognizer& recognizer) override;
     void handlePinchGesture(platform::ui::GestureRecognizer& recognizer);
     void handleRotateGesture(platform::ui::GestureRecognizer& recognizer);
-    void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer);
+    void handleLongpressGesture(platform::ui::GestureRecognizer& recognizer) override;
     // The slot under the point (canvas coordinates), nullptr outside every slot.
     SlotPtr imageLayerAtPoint(Point point) const;
     SlotPtr imageLayerFromGestureRecognizer(const platform::ui::GestureRecognizer& recognizer) const;
+    std::optional<Point> photoSlotPositionFromGestureRecognizer(
+        const platform::ui::GestureRecognizer& recognizer) const override;
     // Swaps the photos of two slots; each keeps its angle and shows at its fill size.
     void changeAreaLayer_with(const SlotPtr& a, const SlotPtr& b);
     const std::vector<std::shared_ptr<platform::ui::GestureRecognizer>>& collageGestures() const {
