@@ -17,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "skin/SPXSkinManager.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 
@@ -114,6 +115,12 @@ void SPXFramePreviewController::viewDidLoad() {
         },
         platform::ui::kControlEventTouchUpInside);
     framePreview_->addSubview(applyButton_);
+
+    // A soft shadow under the panel's lower edge, stretched across the screen.
+    shadowStripView_ = std::make_shared<platform::ui::ImageView>(Rect(0, kContent, width, kPanelHeight - kContent));
+    if (auto shadow = SPXSkinManager::classicImageWithName("frame_preview_popup_shadow"))
+        shadowStripView_->setImage(shadow->resizableImageWithCapInsets(platform::graphics::EdgeInsets{0, 1, 0, 1}));
+    framePreview_->addSubview(shadowStripView_);
 
     // Entrance: down 88 points, then to rest; the delegate hears the second step start.
     auto panel = framePreview_;
