@@ -482,6 +482,8 @@ constexpr steps::Place kCameraStripSponsorHead{238, 464};
 constexpr steps::Place kPickerStampTitle{196, 22};
 // The camera preview's middle, where a stamp placed at the centre lands.
 constexpr Region kCameraPreviewMiddle{100, 150, 120, 150};
+// The camera's top bar (home, flash, camera switch), where the picker's title bar lies while it shows.
+constexpr Region kCameraTopBar{0, 0, 320, 44};
 
 }  // namespace
 
@@ -498,6 +500,7 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     road.waitForIdle();
     road.waitForStill(steps::kCameraPreview);
     const Picture bare = road.picture(kCameraPreviewMiddle);
+    const Picture cameraTop = road.picture(kCameraTopBar);
     steps::tap(road, kCameraFrameButton);
     road.waitForIdle();
     road.waitForStill(steps::kCameraBottomBar);
@@ -517,9 +520,13 @@ TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnTheP
     road.step("camera-stamp-pack");
     // A stamp chosen there goes to the camera's stamp mode: the picker closes, the stamp is over the preview.
     steps::tap(road, steps::kPickerSecondStamp);
-    road.waitForIdle();
+    const auto start = std::chrono::steady_clock::now();
+    while (road.picture(kCameraTopBar).difference(cameraTop) > 3 &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 15)
+        road.waitForIdle(1);
     road.waitForStill(steps::kCameraPreview);
     road.step("camera-stamp-placed");
+    EXPECT_LE(road.picture(kCameraTopBar).difference(cameraTop), 3) << "the picker stayed over the camera";
     EXPECT_GT(road.picture(kCameraPreviewMiddle).difference(bare), 5) << "no stamp came over the preview";
     steps::expectNoUnavailableBuiltScreens(road);
 }
