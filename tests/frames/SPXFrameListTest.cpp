@@ -537,6 +537,11 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     ASSERT_TRUE(bitmap);
     const auto alphaAt = [&](int y) { return bitmap->pixelAt(bitmap->width() / 2, y) >> 24; };
     EXPECT_GT(alphaAt(0), alphaAt(static_cast<int>(bitmap->height()) - 1) + 20);
+    // Apply stands on its tinted plate at the panel's right end, at least 50 wide.
+    const auto apply = panel->applyButton()->frame();
+    EXPECT_TRUE(panel->applyButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_GE(apply.size.width, 50);
+    EXPECT_FLOAT_EQ(apply.origin.x + apply.size.width, 320 - 5);
 
     // Swipes other than up leave the panel; Apply hands the frame with tab, section and place.
     panel->handleSwipeGesture(platform::ui::kSwipeGestureRecognizerDirectionDown);
