@@ -103,6 +103,13 @@ void SPXLiveStampController::setFrameDelegateOfStampMenu(const std::shared_ptr<S
     if (menu_) menu_->setLiveFrameController(frame);
 }
 
+std::shared_ptr<SPXPostStampTableViewControllerDelegate> SPXLiveStampController::stampMenuAsPickerDelegate() {
+    menuView();
+    return menu_;
+}
+
+SPXStampTableState SPXLiveStampController::stampMenuTableState() const { return menu_ ? menu_->tableState() : SPXStampTableState{}; }
+
 // ---- Menu and extra buttons ----
 
 std::shared_ptr<View> SPXLiveStampController::menuView() {

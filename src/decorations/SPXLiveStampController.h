@@ -50,6 +50,8 @@ public:
     bool isStampMode() const override { return isStampMode_; }
     // Makes the menu when missing, gives it the state and opens its decoration picker.
     void presentStampList_tableState(bool animated, const SPXStampTableState& state) override;
+    std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() override;
+    SPXStampTableState stampMenuTableState() const override;
     void zoomCanvas(const platform::ui::Transform3D& transform) override;
     void resetZoom() override;
     void stickerCanvasSetOrientation(int orientation) override { canvas_->setOrientation(orientation); }

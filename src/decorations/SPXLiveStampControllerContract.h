@@ -20,6 +20,7 @@ class ViewController;
 }  // namespace platform::ui
 
 class SPXLiveFrameControllerContract;
+class SPXPostStampTableViewControllerDelegate;
 
 class SPXLiveStampControllerContract;
 namespace platform::ui {
@@ -77,6 +78,10 @@ public:
     virtual void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>& frame) = 0;
     // The stamp menu's new mark: shown and animated, or not.
     virtual void showNewMarkOfStampMenu(bool show) = 0;
+    // The stamp menu (made when missing), which answers the stamp list of a decoration picker
+    // opened by the frame mode, and the place that list last had.
+    virtual std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() { return nullptr; }
+    virtual SPXStampTableState stampMenuTableState() const { return {}; }
 
     // YES while the stamp pop-up menu shows.
     virtual bool isStampMode() const { return false; }

@@ -17,6 +17,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "skin/SPXSkinManager.h"
+#include "skin/SPXSkinModel.h"
+#include "skin/UIView+Skin.h"
+#include "foundation/NSStringSPXAdditions+Drawing.h"
+#include "platform/ui/Label.h"
 #include "stats/TapsyTracker.h"
 #include "ui/SPXActivityHUD.h"
 
@@ -95,7 +100,19 @@ void SPXFramePreviewController::viewDidLoad() {
     frameImageView_->setContentMode(platform::ui::ContentMode::ScaleToFill);
     content->addSubview(frameImageView_);
 
+    // Close: a rounded plate with the cross over it.
+    auto plate = std::make_shared<platform::ui::ImageView>(Rect(7, 7, 32, 32));
+    UIViewSkin::applySkin(plate, SPXSkinModel::skinModelWithImageName("edit_icon_btn")
+                                     ->layerModels(std::vector<SPXSkinModelPtr>{SPXSkinModel::skinModelWithColorKey(30)->alpha(0.9f),
+                                                                                SPXSkinModel::skinModelWithColorKey(40)})
+                                     ->capInsets(platform::graphics::EdgeInsets{12, 12, 12, 12}));
+    framePreview_->addSubview(plate);
     auto close = std::make_shared<platform::ui::Button>(Rect(0, 0, 46, 46));
+    UIViewSkin::applySkin(close, SPXSkinModel::skinModelWithImageName("edit_icon_close")->color(57)->state(platform::ui::kControlStateNormal));
+    UIViewSkin::applySkin(close, SPXSkinModel::skinModelWithImageName("edit_icon_close")
+                                     ->color(57)
+                                     ->alpha(0.5f)
+                                     ->state(platform::ui::kControlStateHighlighted));
     close->addTarget_action_forControlEvents(
         weakSelf, "handleCloseButton:",
         [weakSelf](platform::ui::Control&, platform::ui::Event*) {
@@ -104,9 +121,27 @@ void SPXFramePreviewController::viewDidLoad() {
         platform::ui::kControlEventTouchUpInside);
     framePreview_->addSubview(close);
 
-    const float applyWidth = 50;
+    // Apply: a tinted button as wide as its word needs (at least 50), the word on a label.
+    const std::string applyText = SPXLocalizedString("gallery_apply");
+    const auto applyFont = SPXSkinManager::fontFromFontKey(17);
+    const Size text = applyFont ? NSStringSPXAdditions::compatibleSizeWithFont(applyText, applyFont) : Size(26, 17);
+    const float applyWidth = std::max(50.0f, static_cast<float>(text.width) + 24);
     applyButton_ = std::make_shared<platform::ui::Button>(Rect(width - 5 - applyWidth, 6, applyWidth, 36));
-    applyButton_->setTitle_forState(SPXLocalizedString("gallery_apply"), platform::ui::kControlStateNormal);
+    UIViewSkin::applySkin(applyButton_, SPXSkinModel::skinModelWithImageName("collage_btn_add")
+                                            ->color(20)
+                                            ->destination(SPXSkinImageDestinationBackground)
+                                            ->state(platform::ui::kControlStateNormal));
+    UIViewSkin::applySkin(applyButton_, SPXSkinModel::skinModelWithImageName("collage_btn_add")
+                                            ->color(20)
+                                            ->alpha(0.5f)
+                                            ->destination(SPXSkinImageDestinationBackground)
+                                            ->state(platform::ui::kControlStateHighlighted));
+    auto applyLabel = std::make_shared<platform::ui::Label>(Rect(12, (36 - text.height) / 2, text.width, text.height));
+    applyLabel->setBackgroundColor(platform::graphics::Color::clear());
+    applyLabel->setTextAlignment(platform::graphics::TextAlignment::Center);
+    UIViewSkin::applySkin(applyLabel, SPXSkinModel::skinModelWithFontKey(17)->color(50));
+    applyLabel->setText(applyText);
+    applyButton_->addSubview(applyLabel);
     applyButton_->addTarget_action_forControlEvents(
         weakSelf, "handleApplyButton:",
         [weakSelf](platform::ui::Control&, platform::ui::Event*) {
@@ -114,6 +149,12 @@ void SPXFramePreviewController::viewDidLoad() {
         },
         platform::ui::kControlEventTouchUpInside);
     framePreview_->addSubview(applyButton_);
+
+    // A soft shadow under the panel's lower edge, stretched across the screen.
+    shadowStripView_ = std::make_shared<platform::ui::ImageView>(Rect(0, kContent, width, kPanelHeight - kContent));
+    if (auto shadow = SPXSkinManager::classicImageWithName("frame_preview_popup_shadow"))
+        shadowStripView_->setImage(shadow->resizableImageWithCapInsets(platform::graphics::EdgeInsets{0, 1, 0, 1}));
+    framePreview_->addSubview(shadowStripView_);
 
     // Entrance: down 88 points, then to rest; the delegate hears the second step start.
     auto panel = framePreview_;

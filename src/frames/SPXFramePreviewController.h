@@ -58,6 +58,7 @@ public:
     const std::shared_ptr<platform::ui::ImageView>& frameImageView() const { return frameImageView_; }
     const std::shared_ptr<platform::ui::ImageView>& editImageView() const { return editImageView_; }
     const std::shared_ptr<platform::ui::Button>& applyButton() const { return applyButton_; }
+    const std::shared_ptr<platform::ui::ImageView>& shadowStripView() const { return shadowStripView_; }
     const std::shared_ptr<platform::dispatch::OperationQueue>& operationQueue() const { return operationQueue_; }
     std::int32_t framePositionTab = 0, framePositionSection = 0, framePositionColumn = 0;
 
@@ -78,6 +79,7 @@ private:
     std::shared_ptr<SPXCamFrameV4> selectedFrame_;
     std::shared_ptr<platform::ui::View> framePreview_;
     std::shared_ptr<platform::ui::View> frameShadowView_;
+    std::shared_ptr<platform::ui::ImageView> shadowStripView_;
     std::shared_ptr<platform::ui::GradientLayer> gradientBackgroundLayer_;
     std::shared_ptr<platform::ui::ImageView> editImageView_;
     std::shared_ptr<platform::ui::ImageView> frameImageView_;

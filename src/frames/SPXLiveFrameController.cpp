@@ -8,6 +8,7 @@
 #include "camera/SPXCameraStatusManager.h"
 #include "camera/SPXCameraViewLayout.h"
 #include "camera/SPXSkinManager+Camera.h"
+#include "decorations/SPXLiveStampControllerContract.h"
 #include "decorations/SPXPostDecoList.h"
 #include "filters/SPXImageManualHelper.h"
 #include "foundation/SPXLocalizedString.h"
@@ -539,6 +540,8 @@ void SPXLiveFrameController::tableView_didChangeFrameCategory_withInit(SPXFrameT
 
 void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SPXFrameTableState& state) {
     tableState_ = state;
+    // The camera ties the stamp mode's menu to this mode before the picker covers it.
+    if (auto delegate = delegate_.lock()) delegate->willAppearModalView(0);
     if (auto strip = frameMenuView_ ? frameMenuView_->frameTableView() : nullptr) strip->hideFastScroll();
     hideFrameDetailMenuWithAnimation(false);
     auto& maker = SPXPostFrameTableViewControllerContract::maker();
@@ -548,11 +551,16 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
         return;
     }
     auto self = std::static_pointer_cast<SPXLiveFrameController>(shared_from_this());
+    // The stamp mode's menu answers the picker's stamp list and lends it its place.
+    auto stamp = stampController_.lock();
+    auto stampMenu = stamp ? stamp->stampMenuAsPickerDelegate() : nullptr;
+    const SPXStampTableState stampState = stampMenu ? stamp->stampMenuTableState() : SPXStampTableState{};
     // The list opens inside the decoration picker, whose title switches to the stamp list.
     std::shared_ptr<platform::ui::ViewController> shown;
     std::shared_ptr<SPXPostFrameTableViewControllerContract> list;
     if (auto& picker = SPXPostShopViewControllerContract::maker()) {
-        auto container = picker({}, std::nullopt, std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
+        auto container = picker(stampMenu, stampState,
+                                std::weak_ptr<SPXPostFrameTableViewControllerDelegate>(self), state);
         auto concrete = std::dynamic_pointer_cast<SPXPostShopViewController>(container);
         if (concrete && concrete->frameTableViewController()) {
             container->setIsFrameMode(true);
@@ -566,8 +574,12 @@ void SPXLiveFrameController::presentFrameList_tableState(bool animated, const SP
         shown = list;
     }
     if (!list) return;
-    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list))
-        frames->frameRatio = SPXStateManager::sharedInstance()->imageEditMode();
+    if (auto frames = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(list)) {
+        frames->frameRatio = imageMode_;
+        // An empty view in the overlay's place: the list's preview takes its geometry from it.
+        frames->stagePhotoView = std::make_shared<platform::ui::ImageView>(
+            frameImageView_ ? frameImageView_->frame() : platform::graphics::Rect{});
+    }
     owner->presentViewController_animated_completion(shown, animated, nullptr);
 }
 

@@ -83,7 +83,8 @@ public:
     void restoreFrameStatus(const SPXCameraStatusManager& state) override;
     void updateMenuText() override {}
     void removeFrameThumbCache() override;
-    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>& stamp) override { (void)stamp; }
+    // The stamp mode's menu becomes the stamp delegate of the decoration picker this mode opens.
+    void setStampDelegateOfFrameMenu(const std::shared_ptr<SPXLiveStampControllerContract>& stamp) override { stampController_ = stamp; }
     void presentFrameList_tableState(bool animated, const SPXFrameTableState& state) override;
     void setRatioMode(std::uint32_t ratio) override;
     void handleOrientationChange_ratioMode(std::int32_t orientation, std::uint32_t ratio) override;
@@ -180,6 +181,7 @@ private:
 
     std::weak_ptr<SPXLiveFrameControllerDelegate> delegate_;
     std::weak_ptr<platform::ui::ViewController> viewController_;
+    std::weak_ptr<SPXLiveStampControllerContract> stampController_;
     std::shared_ptr<platform::dispatch::OperationQueue> operationQueue_;
     std::shared_ptr<SPXFrameEffectManager> frameEffectManager_;
     std::shared_ptr<SPXImageFrameHelper> imageFrameHelper_;

@@ -24,6 +24,8 @@ public:
     virtual ~SPXLiveFrameControllerDelegate() = default;
     // A frame came back from the frame list while the frame menu was closed: open it.
     virtual void handleLiveFrameButton() {}
+    // A full-screen view is about to cover the camera (0: the decoration picker).
+    virtual void willAppearModalView(std::int32_t code) { (void)code; }
     virtual void liveFrameControllerWillAppearMenu() {}
     virtual void liveFrameControllerWillDisAppearMenu() {}
     virtual void liveFrameController_willShowDetailMenu(bool show) { (void)show; }

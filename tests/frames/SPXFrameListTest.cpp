@@ -529,6 +529,19 @@ TEST_F(SPXFramePackTableTest, ThumbnailOpensThePreviewWhoseApplyHandsTheFrameAnd
     EXPECT_EQ(*panel->selectedFrame()->name, "n8");
     EXPECT_FLOAT_EQ(panel->frameImageView()->frame().size.width, 135) << "the camera's 3:4 box";
     EXPECT_TRUE(panel->editImageView()->isHidden());
+    // The shadow under the panel: a strip below the content, dark at the panel's edge, clear below.
+    EXPECT_EQ(panel->shadowStripView()->frame(), platform::graphics::Rect(0, 180, 320, 4));
+    auto shadow = panel->shadowStripView()->image();
+    ASSERT_TRUE(shadow) << "frame_preview_popup_shadow is missing";
+    auto bitmap = shadow->CGImage();
+    ASSERT_TRUE(bitmap);
+    const auto alphaAt = [&](int y) { return bitmap->pixelAt(bitmap->width() / 2, y) >> 24; };
+    EXPECT_GT(alphaAt(0), alphaAt(static_cast<int>(bitmap->height()) - 1) + 20);
+    // Apply stands on its tinted plate at the panel's right end, at least 50 wide.
+    const auto apply = panel->applyButton()->frame();
+    EXPECT_TRUE(panel->applyButton()->backgroundImageForState(platform::ui::kControlStateNormal));
+    EXPECT_GE(apply.size.width, 50);
+    EXPECT_FLOAT_EQ(apply.origin.x + apply.size.width, 320 - 5);
 
     // Swipes other than up leave the panel; Apply hands the frame with tab, section and place.
     panel->handleSwipeGesture(platform::ui::kSwipeGestureRecognizerDirectionDown);

@@ -8,7 +8,10 @@
 
 #include "FrameTestImages.h"
 #include "camera/SPXCameraStatusManager.h"
+#include "decorations/SPXLiveStampControllerContract.h"
 #include "decorations/SPXPostDecoList.h"
+#include "decorations/SPXPostShopViewController.h"
+#include "decorations/SPXPostStampTableViewController.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameSectionStateManager.h"
 #include "frames/SPXFrameEffectManager.h"
@@ -16,6 +19,7 @@
 #include "frames/SPXLiveFrameDetailMenuView.h"
 #include "frames/SPXLiveFrameMenuView.h"
 #include "frames/SPXPostFrameHistory.h"
+#include "frames/SPXPostFrameTableViewController.h"
 #include "net/TQDiskCache.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
@@ -27,6 +31,7 @@
 #include "ui/SPXPinSlider.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "support/ContentServer.h"
 
 using namespace frametest;
@@ -37,10 +42,30 @@ namespace {
 
 struct Camera : SPXLiveFrameControllerDelegate {
     int changes = 0;
+    std::vector<std::int32_t> modalCodes;
+    void willAppearModalView(std::int32_t code) override { modalCodes.push_back(code); }
     std::vector<std::string> detailReports;
     void liveFrameControllerDidChangeStatus() override { ++changes; }
     void liveFrameController_willShowDetailMenu(bool show) override { detailReports.push_back(show ? "will show" : "will hide"); }
     void liveFrameController_didShowDetailMenu(bool show) override { detailReports.push_back(show ? "did show" : "did hide"); }
+};
+
+// The camera's stamp mode as the frame mode sees it: its menu answers the picker's stamp list.
+struct StampMenu : SPXPostStampTableViewControllerDelegate {};
+struct StampMode : SPXLiveStampControllerContract {
+    std::shared_ptr<StampMenu> menu = std::make_shared<StampMenu>();
+    SPXStampTableState state{};
+    void setDelegate(std::weak_ptr<SPXLiveStampControllerDelegate>) override {}
+    std::shared_ptr<platform::ui::View> stickerCanvas() const override { return nullptr; }
+    std::shared_ptr<platform::ui::View> gestureView() const override { return nullptr; }
+    std::size_t stickerCanvasLayersCount() const override { return 0; }
+    void resetCanvas() override {}
+    void cleanResource() override {}
+    void updateMenuText() override {}
+    void setFrameDelegateOfStampMenu(const std::shared_ptr<SPXLiveFrameControllerContract>&) override {}
+    void showNewMarkOfStampMenu(bool) override {}
+    std::shared_ptr<SPXPostStampTableViewControllerDelegate> stampMenuAsPickerDelegate() override { return menu; }
+    SPXStampTableState stampMenuTableState() const override { return state; }
 };
 
 class SPXLiveFrameControllerTest : public ::testing::Test {
@@ -192,6 +217,72 @@ TEST_F(SPXLiveFrameControllerTest, AChosenFrameShowsTurnsWithThePhoneAndHidesInS
     EXPECT_FALSE(overlay()->image());
     EXPECT_FALSE(SPXCameraStatusManager::sharedInstance()->isFrameApplied());
     EXPECT_EQ(camera->changes, 2);
+}
+
+TEST_F(SPXLiveFrameControllerTest, TheFrameListOpensInTheDecorationPickerWithTheStampModesMenuAsStampDelegate) {
+    // The real picker and frame list; the slots are put back as they were.
+    const auto savedShop = SPXPostShopViewControllerContract::maker();
+    const auto savedList = SPXPostFrameTableViewControllerContract::maker();
+    SPXPostFrameTableViewController::fillStartupSlot();
+    SPXPostShopViewController::fillStartupSlot();
+    auto real = SPXPostShopViewControllerContract::maker();
+    std::shared_ptr<SPXPostStampTableViewControllerDelegate> stamps;
+    std::optional<SPXStampTableState> stampState;
+    std::shared_ptr<SPXPostFrameTableViewControllerDelegate> frames;
+    std::optional<SPXFrameTableState> frameState;
+    std::shared_ptr<SPXPostShopViewControllerContract> picker;
+    SPXPostShopViewControllerContract::maker() = [&](auto s, auto ss, auto f, auto fs) {
+        stamps = s.lock(), stampState = ss, frames = f.lock(), frameState = fs;
+        return picker = real(s, ss, f, fs);
+    };
+    auto stampMode = std::make_shared<StampMode>();
+    stampMode->state.isMaintainPosition = true;
+    stampMode->state.selectedTabIndex = 4;
+    controller->setStampDelegateOfFrameMenu(stampMode);
+    auto window = std::make_shared<platform::ui::Window>();
+    window->setRootViewController(owner);
+    window->makeKeyAndVisible();
+    controller->menuView();
+    controller->handleOrientationChange_ratioMode(3, 1);  // image mode 2
+    SPXFrameTableState state{};
+    state.isMaintainPosition = true;
+    state.selectedTabIndex = 5;
+    state.selectedSectionId = 5;
+    controller->presentFrameList_tableState(false, state);
+
+    EXPECT_EQ(camera->modalCodes, std::vector<std::int32_t>{0}) << "the camera is told before the picker covers it";
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(owner->presentedViewController(), picker) << "the picker itself is presented, not a bare list";
+    EXPECT_TRUE(picker->isFrameMode());
+    EXPECT_EQ(stamps, std::static_pointer_cast<SPXPostStampTableViewControllerDelegate>(stampMode->menu));
+    ASSERT_TRUE(stampState);
+    EXPECT_EQ(stampState->selectedTabIndex, 4);
+    EXPECT_TRUE(stampState->isMaintainPosition);
+    EXPECT_EQ(frames, std::static_pointer_cast<SPXPostFrameTableViewControllerDelegate>(controller));
+    ASSERT_TRUE(frameState);
+    EXPECT_EQ(frameState->selectedTabIndex, 5);
+    auto shop = std::dynamic_pointer_cast<SPXPostShopViewController>(picker);
+    ASSERT_TRUE(shop && shop->stampList());
+    EXPECT_TRUE(shop->stampList()->isLiveStampMode());
+    auto list = std::dynamic_pointer_cast<SPXPostFrameTableViewController>(shop->frameTableViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->frameRatio, 2) << "the preview's image mode";
+    ASSERT_TRUE(list->stagePhotoView);
+    EXPECT_NE(list->stagePhotoView, controller->frameImageView()) << "an empty stand-in, not the live overlay";
+    EXPECT_EQ(list->stagePhotoView->frame(), controller->frameImageView()->frame());
+    EXPECT_FALSE(list->stagePhotoView->image());
+
+    // Without a stamp mode the picker still opens, its stamp side answered by nobody.
+    owner->dismissViewControllerAnimated_completion(false);
+    controller->setStampDelegateOfFrameMenu(nullptr);
+    controller->presentFrameList_tableState(false, state);
+    EXPECT_FALSE(stamps);
+    ASSERT_TRUE(stampState);
+    EXPECT_EQ(stampState->selectedTabIndex, 0);
+    owner->dismissViewControllerAnimated_completion(false);
+    picker.reset();
+    SPXPostShopViewControllerContract::maker() = savedShop;
+    SPXPostFrameTableViewControllerContract::maker() = savedList;
 }
 
 TEST_F(SPXLiveFrameControllerTest, TheChoiceIsKeptInTheCameraStateAndNothingRecordedSelectsNothing) {

@@ -473,3 +473,60 @@ TEST(FrameRoads, HoldingAFrameInTheCameraPreviewsItAndADetailChangeIsInTheShot) 
     EXPECT_TRUE(hasFile(road.home(), "frame_detail_info.plist")) << "Done did not save the Detail values";
     steps::expectNoUnavailableBuiltScreens(road);
 }
+
+namespace {
+
+// The camera strip's sponsor head, before its first frame.
+constexpr steps::Place kCameraStripSponsorHead{238, 464};
+// The decoration picker's title switch over the frame list: its "Stamp" half.
+constexpr steps::Place kPickerStampTitle{196, 22};
+// The camera preview's middle, where a stamp placed at the centre lands.
+constexpr Region kCameraPreviewMiddle{100, 150, 120, 150};
+// The camera's top bar (home, flash, camera switch), where the picker's title bar lies while it shows.
+constexpr Region kCameraTopBar{0, 0, 320, 44};
+
+}  // namespace
+
+TEST(FrameRoads, TheCamerasFrameListSwitchesToStampsAndAStampChosenThereIsOnThePreview) {
+    Road road;
+    ASSERT_TRUE(road.error().empty()) << road.error();
+    ASSERT_TRUE(steps::firstLaunchToCamera(road));
+    steps::tap(road, kCameraMoreButton);
+    road.waitForIdle();
+    steps::tap(road, kCameraFrameButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+    steps::tap(road, kCameraToastClose);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraPreview);
+    const Picture bare = road.picture(kCameraPreviewMiddle);
+    const Picture cameraTop = road.picture(kCameraTopBar);
+    steps::tap(road, kCameraFrameButton);
+    road.waitForIdle();
+    road.waitForStill(steps::kCameraBottomBar);
+
+    // The sponsor head opens the frame list inside the decoration picker.
+    steps::tap(road, kCameraStripSponsorHead);
+    road.waitForIdle();
+    road.step("camera-frame-list");
+    const Picture frameList = road.picture(steps::kWholeScreen);
+    // Its title's stamp half switches the picker to the stamp list.
+    steps::tap(road, kPickerStampTitle);
+    road.waitForIdle();
+    road.step("camera-frame-list-stamps");
+    EXPECT_GT(road.picture(steps::kWholeScreen).difference(frameList), 3) << "the title's stamp half did not switch the picker";
+    steps::tap(road, steps::kPickerFirstPackTab);
+    road.waitForIdle();
+    road.step("camera-stamp-pack");
+    // A stamp chosen there goes to the camera's stamp mode: the picker closes, the stamp is over the preview.
+    steps::tap(road, steps::kPickerSecondStamp);
+    const auto start = std::chrono::steady_clock::now();
+    while (road.picture(kCameraTopBar).difference(cameraTop) > 3 &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 15)
+        road.waitForIdle(1);
+    road.waitForStill(steps::kCameraPreview);
+    road.step("camera-stamp-placed");
+    EXPECT_LE(road.picture(kCameraTopBar).difference(cameraTop), 3) << "the picker stayed over the camera";
+    EXPECT_GT(road.picture(kCameraPreviewMiddle).difference(bare), 5) << "no stamp came over the preview";
+    steps::expectNoUnavailableBuiltScreens(road);
+}

@@ -170,7 +170,7 @@ constexpr steps::Place kEditorFrameSegment{225, 541};
 // The strip's sponsor head opens the frame list at the sponsor tab, where the downloaded pack
 // follows the sponsor's own pack; the preview's Apply.
 constexpr steps::Place kStripSponsorHead{238, 464};
-constexpr steps::Place kListSecondPackFirstThumbnail{47, 260};
+constexpr steps::Place kListSecondPackFirstThumbnail{47, 295};
 constexpr steps::Place kPreviewApply{290, 24};
 constexpr Region kEditorPhotoLeftEdge{0, 97, 16, 213};
 

@@ -1343,11 +1343,13 @@ bool drawOutput(const Row& row, const OutputFile& file, const std::string& path,
         cairo_restore(cr);
         drawn = true;
     } else if (row.glyph == "gradient") {
-        // Transparent at the start edge, opaque at the end edge ("down": top to bottom).
+        // Transparent at the start edge, opaque at the end edge ("down": top to bottom, "up":
+        // bottom to top, a shadow cast downwards).
         const std::string& a = row.argument;
         cairo_pattern_t* gradient = a == "right" ? cairo_pattern_create_linear(0, 0, canvas.w, 0)
+                                    : a == "up"  ? cairo_pattern_create_linear(0, canvas.h, 0, 0)
                                                  : cairo_pattern_create_linear(0, 0, 0, canvas.h);
-        if (a != "down" && a != "right") pen.error = "gradient needs down or right";
+        if (a != "down" && a != "right" && a != "up") pen.error = "gradient needs down, up or right";
         cairo_pattern_add_color_stop_rgba(gradient, 0, pen.ink.r, pen.ink.g, pen.ink.b, 0);
         cairo_pattern_add_color_stop_rgba(gradient, 1, pen.ink.r, pen.ink.g, pen.ink.b, pen.ink.a);
         cairo_set_source(cr, gradient);

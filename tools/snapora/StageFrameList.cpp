@@ -2,10 +2,12 @@
 // editor's frame tool, and the frame list in the decoration picker as a "frame/category/SHAPE"
 // link opens it (tab 6, the tab menu at 23); the shop tab with its banners; in SIMPLE a pack's
 // menu, the pack folded, the order editor after a move and its Done (the pack states saved); a
-// thumbnail previewed over the photo and applied; then the history tab with that frame.
+// thumbnail previewed over the photo and applied; then the history tab with that frame; last,
+// offline with no catalogue kept, the list's error view.
 // Figures: menuOffsetX, tableStateTab, bannersShown, sectionRows (the stored rows of SIMPLE's
 // packs), previewedFrame, positionInfo, appliedFrame (the tool's frame after Apply),
-// historyFirst and detailPages (the detail pager is the store's: "not available" until it lands).
+// historyFirst, detailPages (the detail pager is the store's: "not available" until it lands)
+// and errorViewType (the kind of error the offline list shows: 0, the network's).
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +18,12 @@
 #include "decorations/SPXPostDecoList.h"
 #include "decorations/SPXPostShopViewController.h"
 #include "decorations/SPXSectionMenuView.h"
+#include "decorations/SPXStampListErrorView.h"
+#include "foundation/SPXLocalizedString.h"
+#include "net/SPXClient.h"
+#include "net/SPXReachability.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Label.h"
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
@@ -224,12 +232,59 @@ bool stageFrameList(const fs::path& outDir, StageReport& report) {
     list->tapCancelButton();
     settleEditor();
 
+    // ---- Offline with no catalogue kept, as on a fresh home: the list's error view ----
+    server.stop();
+    for (int category = 0; category < 2; ++category) {
+        std::error_code error;
+        fs::remove(SPXClient::frameOverviewSerializePathWithUniqueKey(SPXClient::frameOverviewUniqueKeyWithCategory(category)), error);
+    }
+    SPXPostDecoList::resetSharedObjectForTesting();
+    using platform::net::Reachability;
+    const auto previousReachability = Reachability::overrideStatus();
+    Reachability::setOverrideStatus(platform::net::NetworkStatus::NotReachable);
+    SPXReachability::resetForTesting();
+    SPXReachability::sharedSPXReachability()->startReachability();
+    struct ReachabilityReset {
+        std::optional<platform::net::NetworkStatus> previous;
+        ~ReachabilityReset() {
+            SPXReachability::sharedSPXReachability()->stopReachability();
+            Reachability::setOverrideStatus(previous);
+            SPXReachability::resetForTesting();
+        }
+    } reachabilityReset{previousReachability};
+    SPXFrameTableState offline;
+    offline.isMaintainPosition = true;
+    offline.selectedTabIndex = SPXFrameTabIndexSimple;
+    tool->presentFrameList(offline);
+    settleEditor();
+    list = presentedList(*editor);
+    if (!list) {
+        report.message = "the frame list did not open offline";
+        return false;
+    }
+    const auto errorView = [&] { return std::dynamic_pointer_cast<SPXStampListErrorView>(list->stampListErrorView()); };
+    loop.runUntil([&] { return errorView() && !errorView()->isHidden() && !errorView()->messageLabel()->text().empty(); }, 20);
+    settleEditor();
+    // The kind of error the view shows, read back from its message.
+    std::int32_t errorViewType = -1;
+    if (auto view = errorView(); view && !view->isHidden())
+        for (std::int32_t type = 0; type <= SPXListErrorTypeFontExpired; ++type)
+            if (view->messageLabel()->text() == SPXLocalizedString(SPXStampListErrorView::messageKeyForErrorType(type))) {
+                errorViewType = type;
+                break;
+            }
+    report.figures["errorViewType"] = errorViewType;
+    if (!shoot("frame-list-offline.png")) return false;
+    list->tapCancelButton();
+    settleEditor();
+
     const bool ok = report.figures["menuOffsetX"].doubleValue() == 23 && report.figures["tableStateTab"].integerValue() == 6 &&
                     report.figures["bannersShown"].integerValue() == 2 &&
                     !report.figures["previewedFrame"].stringValue().empty() &&
                     report.figures["historyFirst"].stringValue() == report.figures["previewedFrame"].stringValue() &&
-                    report.figures["appliedFrame"].stringValue() == report.figures["previewedFrame"].stringValue();
-    if (!ok) report.message = "the link's tab, the banners, the preview or the history are not as expected";
+                    report.figures["appliedFrame"].stringValue() == report.figures["previewedFrame"].stringValue() &&
+                    report.figures["errorViewType"].integerValue() == SPXListErrorTypeNetwork;
+    if (!ok) report.message = "the link's tab, the banners, the preview, the history or the offline view are not as expected";
     return ok;
 }
 

@@ -7,7 +7,8 @@
 // frame, whether choosing the cached frame again showed the HUD, and the requests per part URL.
 // Then the camera's frame mode over a 3:4 preview: the pack's attached frame (its parts and
 // stickers), turned with the phone (orientation 3, image mode 2), and its hue changed in the
-// camera's Detail panel and kept with Done (figure cameraDetailHue).
+// camera's Detail toast (the screen with the toast over the frame menu) and kept with Done
+// (figures cameraDetailHue, cameraDetailToastShown).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,9 @@
 #include "editor/SPXImageEditContext.h"
 #include "editor/SPXImageEditViewController.h"
 #include "editor/SPXStaticController.h"
+#include "camera/SPXCameraToastMenuView.h"
+#include "camera/SPXCameraViewLayout.h"
+#include "foundation/SPXUtility.h"
 #include "frames/SPXCamFrameModels.h"
 #include "frames/SPXFrameEffectManager.h"
 #include "frames/SPXLiveFrameController.h"
@@ -167,8 +171,26 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     window.reset();
 
     // ---- The camera's frame mode over a 3:4 preview: the same frame, then the phone turned ----
-    auto preview = std::make_shared<platform::ui::View>(platform::graphics::Rect(0, 50, 320, 427));
-    auto camera = SPXLiveFrameController::create(preview, std::make_shared<platform::ui::ViewController>());
+    // A camera screen in a window: the tour photo as the preview, the overlay over it and the frame
+    // menu in a pop-up holder above the button strip (the Detail toast goes over that holder).
+    auto cameraWindow = std::make_shared<platform::ui::Window>();
+    auto cameraScreen = std::make_shared<platform::ui::ViewController>();
+    cameraWindow->setRootViewController(cameraScreen);
+    cameraWindow->makeKeyAndVisible();
+    cameraScreen->view()->setBackgroundColor(platform::graphics::Color::black());
+    auto preview = std::make_shared<platform::ui::ImageView>(platform::graphics::Rect(0, 50, 320, 427));
+    preview->setContentMode(platform::ui::ContentMode::ScaleAspectFill);
+    preview->setClipsToBounds(true);
+    preview->setImage(coffee);
+    cameraScreen->view()->addSubview(preview);
+    auto camera = SPXLiveFrameController::create(preview, cameraScreen);
+    cameraScreen->view()->addSubview(camera->frameImageView());
+    const auto screenBounds = SPXUtility::screenBoundsFixedToPortraitOrientation();
+    const float menuHeight = SPXCameraViewLayout::toastMenuHeight();
+    auto menuHolder = std::make_shared<platform::ui::View>(platform::graphics::Rect(
+        0, screenBounds.size.height - SPXCameraToastMenuView::kButtonStripHeight - menuHeight, screenBounds.size.width, menuHeight));
+    menuHolder->addSubview(camera->menuView());
+    cameraScreen->view()->addSubview(menuHolder);
     auto liveStrip = camera->frameTableView();
     loop.runUntil([&] { return liveStrip->isDisplayFrameCategory(SPXFrameTabIndexSponsor); }, 20);
     // The pack's attached frame (its third).
@@ -196,6 +218,11 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     panel->hueSlider()->setValue(60);
     panel->changeBHST();
     loop.runUntil([&] { return overlayView->image() != beforeHue; }, 20);
+    settleEditor();
+    report.figures["cameraDetailToastShown"] = camera->frameDetailToastMenuView() &&
+                                               camera->frameDetailToastMenuView()->superview() == cameraScreen->view() &&
+                                               camera->frameDetailToastMenuView()->isMenuShow();
+    if (!shoot("frames-camera-detail-toast.png")) return false;
     panel->tapFrameManualDoneButton();
     settleEditor();
     const auto liveName = liveStrip->selectedFrameName();
@@ -207,9 +234,11 @@ bool stageFrames(const fs::path& outDir, StageReport& report) {
     camera->frameEffectManager()->saveFrameEffectValues();
     camera->handleOriginalButton(false);
     camera.reset();
+    cameraWindow.reset();
 
     const bool ok = !history.empty() && history.front()->name == name && !hudShown && worst <= 12 &&
-                    report.figures["imageModeTurned"].integerValue() == 2 && storedHue == 60;
+                    report.figures["imageModeTurned"].integerValue() == 2 && storedHue == 60 &&
+                    report.figures["cameraDetailToastShown"].boolValue();
     if (!ok) report.message = "the saved photo, the history or the cache hit is not as chosen";
     return ok;
 }
