@@ -246,7 +246,7 @@ struct WebView::Engine : std::enable_shared_from_this<WebView::Engine> {
     std::set<std::string> preapproved;  // URIs decided already (a page opened for a new window, a TLS retry)
     std::set<std::string> retriedHosts;
     std::set<std::string> cookiesGiven;
-    std::multiset<gint64> runningScripts;  // start times of the scripts not answered yet
+    std::multiset<gint64> runningScripts;  // when the scripts not answered yet were asked for
     std::map<int, wpe_input_touch_event_raw> touchPoints;
     std::deque<wpe_input_touch_event_raw> touchQueue;
     GSource* touchTimer = nullptr;
@@ -1087,12 +1087,15 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     Engine& e = engine();
     auto wait = std::make_shared<ScriptWait>();
     wait->script = script;
-    WebEngine::shared().invoke([engine = e.shared_from_this(), wait] {
+    // The script's time counts from the asking, as the caller's bound does: on a loaded machine
+    // the engine's thread may start it late, and a script the caller gave up on must count as
+    // hung before the next load, or that load waits behind it.
+    const gint64 started = g_get_monotonic_time();
+    WebEngine::shared().invoke([engine = e.shared_from_this(), wait, started] {
         if (!engine->view) {
             wait->finish("");
             return;
         }
-        const gint64 started = g_get_monotonic_time();
         engine->runningScripts.insert(started);
         struct Call {
             std::shared_ptr<ScriptWait> wait;
