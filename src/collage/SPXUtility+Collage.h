@@ -1,3 +1,10 @@
+// SPXUtility (collage files): the collage background photos. The last grid and free background
+// photos are kept in Documents/CollageBackground ("CollageGridBG.dat", "CollageFreeBG.dat") and
+// outlive the collage; numbered copies of free backgrounds (Documents/collageTemp/
+// "collageTempImage<n>.dat") back the free menu's undo and go to Caches/tempTrash when the
+// collage screen closes. Images are JPEG at quality 1.0, written atomically: a failed write
+// leaves the previous file as it was. Reading a missing or unreadable file answers nil.
+// Tests: tests/collage/SPXCollageBackgroundFilesTest.cpp
 #pragma once
 
 #include <cstdint>
@@ -6,13 +13,6 @@
 
 #include "platform/graphics/Image.h"
 
-// SPXUtility (collage files): the collage background photos. The last grid and free background
-// photos are kept in Documents/CollageBackground ("CollageGridBG.dat", "CollageFreeBG.dat") and
-// outlive the collage; numbered copies of free backgrounds (Documents/collageTemp/
-// "collageTempImage<n>.dat") back the free menu's undo and go to Caches/tempTrash when the
-// collage screen closes. Images are JPEG at quality 1.0, written atomically: a failed write
-// leaves the previous file as it was. Reading a missing or unreadable file answers nil.
-// Tests: tests/collage/SPXCollageBackgroundFilesTest.cpp
 namespace SPXUtility {
 
 using ImagePtr = std::shared_ptr<platform::graphics::Image>;

@@ -1,3 +1,5 @@
+// NSDateStampDownload: the item store's date helpers: the unlimited date that stands for "no time
+// limit", and the last second of a day, which ends use and download periods.
 #pragma once
 
 #include <optional>
@@ -8,8 +10,6 @@ namespace platform::foundation {
 class Calendar;
 }
 
-// NSDateStampDownload: the item store's date helpers: the unlimited date that stands for "no time
-// limit", and the last second of a day, which ends use and download periods.
 namespace NSDateStampDownload {
 
 // 4102412400 seconds after 1970-01-01 00:00 UTC.
